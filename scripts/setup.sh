@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs on a fresh Debian 12 machine.
+# Later work adds names to the lists below; nothing else should install packages.
+set -euo pipefail
+
+BUILD_TOOLS=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev python3)
+LIBRARIES=(
+  qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev libqt5svg5-dev
+  nlohmann-json3-dev libopus-dev libopenal-dev libogg-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+TEST_TOOLS=(opus-tools vorbis-tools espeak-ng sox xvfb xauth procps util-linux fonts-dejavu-core)
+
+need=()
+for p in "${BUILD_TOOLS[@]}" "${LIBRARIES[@]}" "${TEST_TOOLS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
