@@ -60,8 +60,10 @@ std::string env_or_empty(const char* name) {
 TEST(TdRequests, EveryBuilderPassesTheLibrarySchema) {
     const std::string checker = env_or_empty("CORVID_TL_CHECK");
     const std::string schema = env_or_empty("CORVID_SCHEMA");
-    if (checker.empty() || schema.empty() || access(checker.c_str(), R_OK) != 0)
-        GTEST_SKIP() << "CORVID_TL_CHECK / CORVID_SCHEMA not set";
+    // CTest always provides both; a missing one means the test set-up is broken.
+    ASSERT_FALSE(checker.empty() || schema.empty()) << "CORVID_TL_CHECK and CORVID_SCHEMA must be set";
+    ASSERT_EQ(access(checker.c_str(), R_OK), 0) << checker;
+    ASSERT_EQ(access(schema.c_str(), R_OK), 0) << schema;
 
     char dir[] = "/tmp/corvid_td_requests_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
