@@ -67,6 +67,7 @@ const TagRow kErrorRows[] = {
     {"searchChat:", Route::ErrorSearch},         {"callStart:", Route::ErrorCall},
     {"callAccept:", Route::ErrorCall},           {"callDiscard:", Route::ErrorCall},
     {"member:", Route::ErrorMember},             {"liveMember:", Route::ErrorMember},
+    {"getChat:", Route::ErrorGetChat},           {"history:", Route::ErrorHistory},
 };
 
 const TagRow kOkRows[] = {

@@ -177,7 +177,11 @@ TEST_F(WirehostProcess, SecondBackendOnTheSameDatabaseExitsNineAndLeavesEventsAl
   RunResult r = run_wirehost(tree, second);
   EXPECT_EQ(r.exit_code, 9) << r.err;
   EXPECT_NE(r.out.find("FATAL tdlib db locked\n"), std::string::npos) << r.out;
-  EXPECT_EQ(read_file(events_path()), before);
+  // The first backend may still be writing; the second one must neither empty
+  // the file nor add to it.
+  const std::string after = read_file(events_path());
+  EXPECT_EQ(after.compare(0, before.size(), before), 0) << after;
+  EXPECT_EQ(count_of(after, "\"type\":\"backend_run\""), 1) << after;
 
   ssize_t ignored = write(first.stdin_fd, "quit\n", 5);
   (void)ignored;
