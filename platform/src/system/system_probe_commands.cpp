@@ -8,6 +8,8 @@
 
 namespace corvid::platform {
 
+void registerServiceProbeCommands();  // service_probe_commands.cpp
+
 void registerSystemProbeCommands()
 {
     static bool done = false;
@@ -30,7 +32,7 @@ void registerSystemProbeCommands()
         const QString error = answerOpenUi(answer);
         return error.isEmpty() ? okReply() : errorReply(error);
     });
-
+    registerServiceProbeCommands();
 }
 
 }  // namespace corvid::platform
