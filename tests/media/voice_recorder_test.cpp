@@ -13,7 +13,6 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <filesystem>
-#include <regex>
 #include <sys/resource.h>
 #include <thread>
 
@@ -122,13 +121,25 @@ protected:
     int (*exhausted)() = nullptr;
 };
 
+// "Playback length: 0m:02.993s" in opusinfo's report.
 double playbackSeconds(const std::string& opusinfoOutput)
 {
-    std::smatch m;
-    static const std::regex length(R"(Playback length:\s*(\d+)m:(\d+(?:\.\d+)?)s)");
-    if (!std::regex_search(opusinfoOutput, m, length))
+    const std::string key = "Playback length:";
+    const size_t at = opusinfoOutput.find(key);
+    int minutes = 0;
+    double seconds = 0;
+    if (at == std::string::npos
+        || std::sscanf(opusinfoOutput.c_str() + at + key.size(), " %dm:%lfs", &minutes, &seconds) != 2)
         return -1;
-    return std::stoi(m[1]) * 60 + std::stod(m[2]);
+    return minutes * 60 + seconds;
+}
+
+// "voice_<13-digit milliseconds>.ogg"
+bool isVoiceFileName(const std::string& name)
+{
+    if (name.size() != 6 + 13 + 4 || name.compare(0, 6, "voice_") != 0 || name.compare(19, 4, ".ogg") != 0)
+        return false;
+    return std::all_of(name.begin() + 6, name.begin() + 19, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 } // namespace
@@ -155,7 +166,7 @@ TEST_F(RecorderTest, ThreeSecondsOfSpeechMakeAValidFileThatDecodesToTheInput)
     EXPECT_EQ(res.rate, 48000);
     EXPECT_EQ(res.samples, 150 * 960);
     ASSERT_TRUE(fs::is_regular_file(res.filePath));
-    EXPECT_TRUE(std::regex_match(fs::path(res.filePath).filename().string(), std::regex(R"(voice_\d{13}\.ogg)")));
+    EXPECT_TRUE(isVoiceFileName(fs::path(res.filePath).filename().string())) << res.filePath;
     EXPECT_EQ(filesIn(outFolder), std::vector<std::string>{fs::path(res.filePath).filename().string()});
     EXPECT_EQ(fs::status(res.filePath).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
