@@ -48,7 +48,7 @@ ServiceHarness::ServiceHarness(bool withBackend) {
 ServiceHarness::~ServiceHarness() { kill(); }
 
 pid_t ServiceHarness::start(const std::vector<std::string> &extraEnv) {
-    std::vector<std::string> env;
+    std::vector<std::string> env(extraEnv); // first: a later duplicate is never read
     for (char **e = environ; *e; ++e) {
         std::string entry(*e);
         if (entry.rfind("CORVID_DATA_DIR=", 0) == 0 || entry.rfind("CORVID_DEVICE_ROOT=", 0) == 0) continue;
@@ -58,7 +58,6 @@ pid_t ServiceHarness::start(const std::vector<std::string> &extraEnv) {
     env.push_back("CORVID_SERVICE_TIME_SCALE=0.1");
     env.push_back("CORVID_PLATFORM_TRACE=" + tree.file("trace.jsonl"));
     env.push_back("FAKE_BACKEND_LOG=" + dataFile("fake_backend.log"));
-    for (const auto &e : extraEnv) env.push_back(e);
     std::vector<char *> envp;
     for (auto &e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
