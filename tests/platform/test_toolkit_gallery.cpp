@@ -400,8 +400,7 @@ TEST_F(Gallery, EveryKindOfControlIsOnScreen)
 
 TEST_F(Gallery, ScreenshotIsWritten)
 {
-    const QString dir = qEnvironmentVariable("CORVID_BINARY_DIR", tmp.path()) + "/artifacts";
-    const QString path = dir + "/gallery.png";
+    const QString path = toolkit_test::artifactsDir() + "/gallery.png";
     const QJsonObject reply = corvid::probe::call("screenshot", {{"path", path}});
     ASSERT_TRUE(reply.value("ok").toBool()) << reply.value("error").toString().toStdString();
     const QImage shot(path);

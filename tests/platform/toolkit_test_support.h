@@ -3,6 +3,7 @@
 // helper that shows a control tree as the whole scene.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -20,6 +21,9 @@ inline bb::cascades::Application* app()
     static int argc = 1;
     static char name[] = "toolkit_test";
     static char* argv[] = {name, nullptr};
+    // Tests never need a display, whoever starts them.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     static auto* instance = new bb::cascades::Application(argc, argv);
     return instance;
 }
@@ -55,6 +59,15 @@ inline QJsonObject findNode(const QJsonObject& node, const QString& name)
             return hit;
     }
     return {};
+}
+
+// Where test artifacts go: the build tree's "artifacts" folder.
+inline QString artifactsDir()
+{
+    QString binary = qEnvironmentVariable("CORVID_BINARY_DIR");
+    if (binary.isEmpty())
+        binary = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../..");
+    return binary + "/artifacts";
 }
 
 inline QJsonObject tree()
