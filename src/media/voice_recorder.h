@@ -25,6 +25,7 @@
 class VoiceRecorder {
 public:
     VoiceRecorder(OpusDynApi* opus, OpenAlDynApi* openal, std::string outputFolder);
+    // Releases what is still open. The thread running run() must have ended.
     ~VoiceRecorder();
     VoiceRecorder(const VoiceRecorder&) = delete;
     VoiceRecorder& operator=(const VoiceRecorder&) = delete;

@@ -331,6 +331,21 @@ INSTANTIATE_TEST_SUITE_P(Setup, RecorderSetup, ::testing::Values(
               "open 48000 mono\nstart failed\nclose\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RecorderTest, RealTimeDeliveryIsCapturedInFull)
+{
+    // Half a second delivered at the microphone's own pace: the loop waits for
+    // samples instead of finding a full buffer on every pass.
+    setenv("FAKE_OPENAL_SPEED", "1", 1);
+    setenv("FAKE_OPENAL_MAX_FRAMES", "24000", 1);
+    const Result res = recordAll();
+    ASSERT_TRUE(res.ready) << res.startError;
+    EXPECT_EQ(res.recordingError, "");
+    EXPECT_EQ(res.samples, 24000);
+    const ReadStream read = readWithLibogg(readFileBytes(res.filePath));
+    EXPECT_TRUE(read.framingOk);
+    EXPECT_EQ(read.pages.back().granule, 24000);
+}
+
 TEST_F(RecorderTest, StopRightAfterStartFinishesAnEmptyFile)
 {
     setenv("FAKE_OPENAL_SPEED", "1", 1);  // real time: next to nothing is captured
