@@ -18,7 +18,16 @@ function(corvid_add_gtest name)
     ${T_ENV})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+  # gtest_discover_tests splits a list-valued property into separate arguments, so
+  # only the first variable would reach the tests; set the environment from a file
+  # that CTest reads after the discovered test list.
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
+  file(WRITE ${env_file}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
 
 # corvid_add_fuzzer(NAME SOURCES a.cpp LIBS x) - built only in the fuzz build (clang, libFuzzer).

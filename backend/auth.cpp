@@ -1,0 +1,288 @@
+#include "auth.h"
+
+#include <cstdlib>
+
+#include "engine_state.h"
+#include "json_fields.h"
+#include "json_text.h"
+#include "output_channels.h"
+#include "td_requests.h"
+#include "topic_hooks.h"
+#include "user_cache.h"
+
+namespace {
+
+void need(const char* what) {
+    std::string line = std::string("NEED ") + what;
+    print_line(line);
+    dbg(line);
+    emit_event_type_state("need", "what", what);
+}
+
+std::string params_request(const EngineState& st) {
+    return make_set_zuvov_parameters(st.db_dir, st.files_dir, st.api_id, st.api_hash, st.use_test_dc,
+                                     st.use_file_database, st.use_chat_info_database,
+                                     st.use_message_database, st.use_secret_chats, "");
+}
+
+void send_phone(EngineState& st, const std::string& phone) {
+    td_send_request(st, json_add_extra(make_set_auth_phone_number(phone), "setPhone"));
+}
+
+}  // namespace
+
+std::string normalize_phone_number(const std::string& text) {
+    std::string t = trim(text);
+    if (t.empty()) return t;
+    std::string out;
+    for (char c : t) {
+        if (c >= '0' && c <= '9')
+            out += c;
+        else if (c == '+' && out.empty())
+            out += c;
+    }
+    return out;
+}
+
+std::string code_delivery_of(const std::string& json) {
+    static const struct {
+        const char* type;
+        const char* word;
+    } kTypes[] = {
+        {"\"authenticationCodeTypeTelegramMessage\"", "telegram_message"},
+        {"\"authenticationCodeTypeSms\"", "sms"},
+        {"\"authenticationCodeTypeCall\"", "call"},
+        {"\"authenticationCodeTypeFlashCall\"", "flash_call"},
+        {"\"authenticationCodeTypeMissedCall\"", "missed_call"},
+    };
+    // The object also names the next delivery type; only the current one counts.
+    std::string info = extract_json_object_field_raw(json, "code_info");
+    std::string current = extract_json_object_field_raw(info.empty() ? json : info, "type");
+    const std::string& scope = current.empty() ? json : current;
+    for (const auto& t : kTypes)
+        if (json_contains(scope, t.type)) return t.word;
+    return "unknown";
+}
+
+std::string format_code_info_event(const std::string& json, std::string& log) {
+    std::string delivery = code_delivery_of(json);
+    std::string info = extract_json_object_field_raw(json, "code_info");
+    std::string current = extract_json_object_field_raw(info.empty() ? json : info, "type");
+    std::int64_t length = extract_json_int_field(current.empty() ? json : current, "length");
+    std::int64_t timeout = extract_json_int_field(info.empty() ? json : info, "timeout");
+    log = "CODE_INFO type=" + delivery;
+    std::string ev = "{\"type\":\"code_info\",\"delivery\":\"" + json_escape(delivery) + "\"";
+    if (length >= 0) {
+        log += " length=" + std::to_string(length);
+        ev += ",\"length\":" + std::to_string(length);
+    }
+    if (timeout >= 0) {
+        log += " timeout=" + std::to_string(timeout);
+        ev += ",\"timeout\":" + std::to_string(timeout);
+    }
+    ev += "}";
+    return ev;
+}
+
+std::string format_me_line(const std::string& json, std::string& event) {
+    std::int64_t id = 0;
+    const std::string prefix = "{\"@type\":\"user\",\"id\":";
+    if (json.compare(0, prefix.size(), prefix) == 0) {
+        std::int64_t v = 0;
+        std::size_t end = prefix.size();
+        while (end < json.size() && ((json[end] >= '0' && json[end] <= '9') ||
+                                     (end == prefix.size() && json[end] == '-')))
+            ++end;
+        if (parse_i64(std::string_view(json).substr(prefix.size(), end - prefix.size()), v)) id = v;
+    }
+    std::string first = extract_json_string_field(json, "first_name");
+    std::string last = extract_json_string_field(json, "last_name");
+    std::string username = extract_json_string_field(json, "editable_username");
+    std::string phone = extract_json_string_field(json, "phone_number");
+    std::int64_t photo = extract_user_profile_photo_small_file_id(json, 0);
+
+    // Names are outside text: control bytes are escaped so that a name can never
+    // start a status line of its own.
+    std::string line = "ME id=" + std::to_string(id);
+    if (!username.empty()) line += " username=" + escape_log_controls(username);
+    if (!first.empty()) {
+        line += " name=" + escape_log_controls(first);
+        if (!last.empty()) line += " " + escape_log_controls(last);
+    }
+    event = "{\"type\":\"me\",\"id\":" + std::to_string(id);
+    if (!username.empty()) event += ",\"username\":\"" + json_escape(username) + "\"";
+    if (!phone.empty()) event += ",\"phone\":\"" + json_escape(phone) + "\"";
+    if (photo >= 1) event += ",\"photo_small_id\":" + std::to_string(photo);
+    if (!first.empty()) event += ",\"first_name\":\"" + json_escape(first) + "\"";
+    if (!last.empty()) event += ",\"last_name\":\"" + json_escape(last) + "\"";
+    event += "}";
+    return line;
+}
+
+void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
+    st.auth_state = s;
+    const std::string name = auth_state_name(s);
+    print_line("AUTH_STATE " + name);
+    dbg("AUTH_STATE " + name);
+    emit_event_type_state("auth_state", "state", name);
+    if (s == kAuthWaitCode) {
+        std::string log;
+        std::string ev = format_code_info_event(json, log);
+        dbg(log);
+        emit_event_json_line(ev);
+    }
+    switch (s) {
+    case kAuthWaitParameters:
+        if (st.auto_set_params) st.params_requested = true;
+        if (st.params_requested) {
+            dbg("SEND setZuvovParameters");
+            td_send_request(st, params_request(st));
+            st.params_requested = false;
+        } else {
+            need("params");
+        }
+        break;
+    case kAuthWaitPhoneNumber:
+        if (!st.pending_phone.empty()) {
+            std::string phone = st.pending_phone;
+            st.pending_phone.clear();
+            dbg("SEND setAuthenticationPhoneNumber");
+            send_phone(st, phone);
+        } else if (st.auto_send_phone) {
+            const char* env = getenv("TG_PHONE_NUMBER");
+            std::string phone = normalize_phone_number(env ? env : "");
+            if (!phone.empty()) {
+                dbg("SEND setAuthenticationPhoneNumber (from env)");
+                send_phone(st, phone);
+            } else {
+                need("phone");
+            }
+        } else {
+            need("phone");
+        }
+        break;
+    case kAuthWaitCode:
+        if (!st.pending_code.empty()) {
+            std::string code = st.pending_code;
+            st.pending_code.clear();
+            td_send_request(st, make_check_auth_code(code));
+        } else {
+            need("code");
+        }
+        break;
+    case kAuthWaitPassword:
+        if (!st.pending_password.empty()) {
+            std::string password = st.pending_password;
+            st.pending_password.clear();
+            td_send_request(st, make_check_auth_password(password));
+        } else {
+            need("password");
+        }
+        break;
+    case kAuthReady:
+        if (g_hub_mode || st.me_requested) break;
+        dbg("SEND getMe");
+        td_send_request(st, "{\"@type\":\"getMe\",\"@extra\":\"getMe\"}");
+        td_send_request(st, json_add_extra(make_get_scope_notification_settings(
+                                               "notificationSettingsScopePrivateChats"),
+                                           "scope:private"));
+        td_send_request(st, json_add_extra(make_get_scope_notification_settings(
+                                               "notificationSettingsScopeGroupChats"),
+                                           "scope:group"));
+        td_send_request(st, json_add_extra(make_get_scope_notification_settings(
+                                               "notificationSettingsScopeChannelChats"),
+                                           "scope:channel"));
+        dbg("SEND getScopeNotificationSettings");
+        st.me_requested = true;
+        break;
+    case kAuthClosed:
+        print_line("TD_CLOSED");
+        dbg("TD_CLOSED");
+        emit_event_json_line("{\"type\":\"td_closed\"}");
+        st.keep_running = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void run_login_step(EngineState& st) {
+    if (st.auth_state == kAuthWaitParameters && st.params_requested) {
+        dbg("SEND setZuvovParameters (manual)");
+        td_send_request(st, params_request(st));
+        st.params_requested = false;
+        return;
+    }
+    if (!st.pending_phone.empty() &&
+        (st.auth_state == kAuthWaitPhoneNumber || st.auth_state == kAuthWaitCode)) {
+        std::string phone = st.pending_phone;
+        st.pending_phone.clear();
+        dbg("SEND setAuthenticationPhoneNumber");
+        send_phone(st, phone);
+        return;
+    }
+    if (st.auth_state == kAuthWaitCode && !st.pending_code.empty()) {
+        std::string code = st.pending_code;
+        st.pending_code.clear();
+        dbg("SEND checkAuthenticationCode");
+        td_send_request(st, make_check_auth_code(code));
+        return;
+    }
+    if (st.auth_state == kAuthWaitPassword && !st.pending_password.empty()) {
+        std::string password = st.pending_password;
+        st.pending_password.clear();
+        dbg("SEND checkAuthenticationPassword");
+        td_send_request(st, make_check_auth_password(password));
+    }
+}
+
+void handle_get_me_answer(EngineState& st, const std::string& json, const std::string&) {
+    st.me_received = true;
+    std::string event;
+    std::string line = format_me_line(json, event);
+    print_line(line);
+    dbg(line);
+    emit_event_json_line(event);
+    take_user_object(json);
+}
+
+void cmd_phone(EngineState& st, const std::string& rest) {
+    st.pending_phone = normalize_phone_number(rest);
+    print_line("OK phone");
+    dbg("CMD phone");
+}
+
+void cmd_code(EngineState& st, const std::string& rest) {
+    st.pending_code = rest;
+    print_line("OK code");
+    dbg("CMD code");
+}
+
+void cmd_password(EngineState& st, const std::string& rest) {
+    st.pending_password = rest;
+    print_line("OK password");
+    dbg("CMD password");
+}
+
+void cmd_params(EngineState& st, const std::string&) {
+    st.params_requested = true;
+    print_line("OK params");
+    dbg("CMD params");
+}
+
+void cmd_resend(EngineState& st, const std::string&) {
+    td_send_request(st, "{\"@type\":\"resendAuthenticationCode\",\"@extra\":\"resend\"}");
+    print_line("OK resend");
+    dbg("SEND resendAuthenticationCode");
+}
+
+void install_login_hooks(TopicHooks& hooks) {
+    hooks.auth_state_changed = on_auth_state_changed;
+    hooks.login_step = run_login_step;
+    hooks.set_route(Route::GetMe, handle_get_me_answer);
+    hooks.set_command("phone", cmd_phone);
+    hooks.set_command("code", cmd_code);
+    hooks.set_command("password", cmd_password);
+    hooks.set_command("params", cmd_params);
+    hooks.set_command("resend", cmd_resend);
+}

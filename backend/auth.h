@@ -1,0 +1,36 @@
+// Login: mirrors ZUVov's authorization states, reports each change (status line,
+// log line, "auth_state" event), asks for missing input with "NEED" lines and
+// events, and sends the parameters, phone number, code and password as soon as the
+// state allows. The login code, the password and the phone number never reach a
+// log, reply or event.
+#pragma once
+
+#include <string>
+
+struct EngineState;
+struct TopicHooks;
+
+// Keeps digits and one leading '+'; blanks, parentheses, hyphens are dropped.
+std::string normalize_phone_number(const std::string& text);
+
+// "telegram_message", "sms", "call", "flash_call", "missed_call" or "unknown":
+// read from the code info's own current "type", not from the next type.
+std::string code_delivery_of(const std::string& json);
+
+// {"type":"code_info",...} for a WaitCode object; "CODE_INFO ..." log text in `log`.
+std::string format_code_info_event(const std::string& json, std::string& log);
+
+// The "ME ..." status/log text and the "me" event of a getMe answer.
+std::string format_me_line(const std::string& json, std::string& event);
+
+void on_auth_state_changed(EngineState& st, int new_state, const std::string& json);
+void run_login_step(EngineState& st);
+void handle_get_me_answer(EngineState& st, const std::string& json, const std::string& tag);
+
+void cmd_phone(EngineState& st, const std::string& rest);
+void cmd_code(EngineState& st, const std::string& rest);
+void cmd_password(EngineState& st, const std::string& rest);
+void cmd_params(EngineState& st, const std::string& rest);
+void cmd_resend(EngineState& st, const std::string& rest);
+
+void install_login_hooks(TopicHooks& hooks);

@@ -1,0 +1,64 @@
+// The backend's three output channels.
+//
+// - Status lines on standard output (print_line). While an events file is
+//   configured ("quiet mode") command replies ("OK ...", "ERR ...", "PONG",
+//   "BYE", "TD_ERROR ...") are not written; login and fatal lines always are.
+// - Events: one JSON object per line in the events file (emit_event_json_line).
+//   In hub mode only the few event types the service reacts to are written.
+// - Log lines: "[backend] " lines from dbg and "[tdlib:N] " lines from ZUVov's
+//   log callback, to the log file, its mirror and (optionally) standard error.
+//
+// Every write is best effort: a failing or would-block write loses the rest of
+// its line and nobody is told. Descriptors 0-2 are non-blocking.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Output descriptors and flags, set once at start-up on the main thread and only
+// read afterwards (the crash handlers read the descriptors too).
+extern int g_log_fd;
+extern int g_log_mirror_fd;
+extern bool g_log_to_stderr;
+extern int g_events_fd;
+extern bool g_verbose_stdout;
+extern bool g_hub_mode;
+
+// Writes the whole buffer, continuing after partial writes and EINTR; stops
+// silently on 0 or any other error (EAGAIN included).
+void write_best_effort(int fd, const char* data, std::size_t len);
+
+// prefix + text + LF through one 2048-byte buffer (at most 2047 bytes; a longer
+// entry is cut and then lacks its line feed). Nothing for a negative descriptor.
+void write_line_best_effort(int fd, const char* prefix, const char* text);
+void write_whole_line(int fd, std::string_view line);
+
+// Control bytes in a log entry would let outside text (chat titles, names) start
+// a line of its own and pass for a status line in the log the interface scans;
+// they are written as \n, \r or \xHH instead.
+std::string escape_log_controls(std::string_view text);
+
+// "[backend] " log line.
+void dbg(std::string_view text);
+
+// ZUVov's log callback; may run on any ZUVov thread.
+extern "C" void log_cb(int level, const char* text);
+
+// True when print_line would drop this line in quiet mode.
+bool is_quiet_mode_reply(std::string_view line);
+
+// One status line on standard output.
+void print_line(std::string_view line);
+
+// The "type" member's value as the hub filter sees it ("" when not found).
+std::string event_type_of(std::string_view line);
+
+// True when an event of this line may be written in hub mode.
+bool hub_mode_passes(std::string_view line);
+
+// One event line (the text without its line feed).
+void emit_event_json_line(std::string_view line);
+
+// {"type":"<type>","<key>":"<value>"}, all three escaped.
+void emit_event_type_state(std::string_view type, std::string_view key, std::string_view value);

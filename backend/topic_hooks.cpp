@@ -1,0 +1,34 @@
+#include "topic_hooks.h"
+
+#include "auth.h"
+#include "chat_list.h"
+#include "chat_updates.h"
+#include "history.h"
+#include "command_frame.h"
+#include "user_hooks.h"
+
+const char* route_name(Route r) {
+  static const char* const kNames[] = {
+#define CORVID_ROUTE_NAME(name) #name,
+      CORVID_DISPATCH_ROUTES(CORVID_ROUTE_NAME)
+#undef CORVID_ROUTE_NAME
+  };
+  std::size_t i = static_cast<std::size_t>(r);
+  return i < kRouteCount ? kNames[i] : "?";
+}
+
+bool TopicHooks::set_command(const std::string& word, CommandFn fn) {
+  if (find_command_spec(word) == nullptr) return false;
+  commands[word] = fn;
+  return true;
+}
+
+// Each subsystem adds one line here when its handlers exist, e.g.
+//   install_login_hooks(hooks);
+void install_topic_hooks(TopicHooks& hooks) {
+  install_login_hooks(hooks);
+  install_user_hooks(hooks);
+  install_chat_list_hooks(hooks);
+  install_chat_update_hooks(hooks);
+  install_history_hooks(hooks);
+}

@@ -1,0 +1,86 @@
+// The hook points through which the topic subsystems (login, users, chat list,
+// history, sending, ...) plug into the spine: command handlers by word, answer
+// and update handlers by dispatch route, and the steps of each loop pass.
+//
+// A subsystem adds itself with one install_* call in install_topic_hooks()
+// (topic_hooks.cpp). A route without a handler drops its object, except the
+// error routes: an error nobody handles takes the generic error path, so
+// errors are never silent.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
+struct EngineState;
+
+// Runs one command; `rest` is the trimmed text after the word.
+using CommandFn = void (*)(EngineState& st, const std::string& rest);
+// Handles one ZUVov object; `tag` is its unescaped "@extra" ("" when absent).
+using ObjectFn = void (*)(EngineState& st, const std::string& json, const std::string& tag);
+// A recognised authorization state that differs from the current one.
+using AuthStateFn = void (*)(EngineState& st, int new_state, const std::string& json);
+// One step of a loop pass.
+using PassStepFn = void (*)(EngineState& st);
+
+#define CORVID_DISPATCH_ROUTES(X)                                                           \
+  X(UpdateFile)                                                                             \
+  /* error answers by tag */                                                                \
+  X(ErrorThreadOpen) X(ErrorProxyTry) X(ErrorProxyPing) X(ErrorPinnedList) X(ErrorPinned)   \
+  X(ErrorGetUser) X(ErrorResolve) X(ErrorChatInfo) X(ErrorOpenUserChat) X(ErrorUserInfo)    \
+  X(ErrorProps) X(ErrorEdit) X(ErrorDelete) X(ErrorReact) X(ErrorPin) X(ErrorMuteToggle)    \
+  X(ErrorChatAction) X(ErrorRead) X(ErrorSearch) X(ErrorCall) X(ErrorMember)               \
+  X(ErrorGetChat) X(ErrorHistory)                                                           \
+  X(ErrorProxyGet)                                                                          \
+  /* ok answers by tag */                                                                   \
+  X(OkClearHistory) X(OkJoin) X(OkRead) X(OkReact) X(OkPin) X(OkLeave)                     \
+  X(OkDeleteChatHistory) X(OkMuteToggle)                                                    \
+  /* proxy state, early tagged answers */                                                   \
+  X(ProxyState) X(ProxyPingSeconds) X(ProxyTryAdded) X(CallCreated) X(MessageProperties)   \
+  /* the account's own user */                                                              \
+  X(GetMe)                                                                                  \
+  /* tagged answers */                                                                      \
+  X(GetUser) X(UserInfoUser) X(UserInfoUserFull) X(OpenUserChat) X(ChatInfoChat)           \
+  X(ChatInfoUser) X(ChatInfoUserFull) X(ChatInfoBasic) X(ChatInfoBasicFull)                \
+  X(ChatInfoSuper) X(ChatInfoSuperFull) X(DownloadFile) X(ScopeSettings)                   \
+  X(SearchServerChats) X(GetChats) X(SearchChat) X(GetChat) X(ResolveChat) X(MemberGroup)  \
+  X(LiveMemberGroup) X(LiveGetChat) X(History) X(ThreadOpen) X(Preview) X(ChatSearch)      \
+  X(Shared) X(PinnedList) X(Pinned) X(SendMessage)                                          \
+  /* updates */                                                                             \
+  X(UpdateUser) X(UpdateCall) X(UpdateNewCallSignalingData) X(UpdateNewMessage)            \
+  X(UpdateMessageInteractionInfo) X(UpdateMessageSendAcknowledged)                          \
+  X(UpdateMessageSendSucceeded) X(UpdateMessageSendFailed) X(UpdateMessageContent)          \
+  X(UpdateConnectionState) X(UpdateChatNotificationSettings)                                \
+  X(UpdateScopeNotificationSettings) X(UpdateDeleteMessages) X(UpdateChatLastMessage)       \
+  X(UpdateChatPosition) X(UpdateChatReadInbox) X(UpdateChatReadOutbox)                      \
+  X(UpdateChatOnlineMemberCount) X(UpdateChatTitle)
+
+enum class Route : int {
+#define CORVID_ROUTE_ENUM(name) name,
+  CORVID_DISPATCH_ROUTES(CORVID_ROUTE_ENUM)
+#undef CORVID_ROUTE_ENUM
+  Count
+};
+
+constexpr std::size_t kRouteCount = static_cast<std::size_t>(Route::Count);
+
+// "UpdateFile", "ErrorThreadOpen", ... for logs and tests.
+const char* route_name(Route r);
+
+struct TopicHooks {
+  std::array<ObjectFn, kRouteCount> routes{};
+  AuthStateFn auth_state_changed = nullptr;
+  PassStepFn login_step = nullptr;
+  PassStepFn history_retry_step = nullptr;
+  PassStepFn user_request_step = nullptr;
+  std::unordered_map<std::string, CommandFn> commands;
+
+  void set_route(Route r, ObjectFn fn) { routes[static_cast<std::size_t>(r)] = fn; }
+  ObjectFn route(Route r) const { return routes[static_cast<std::size_t>(r)]; }
+  // Registers a command of the protocol; false for a word the protocol lacks.
+  bool set_command(const std::string& word, CommandFn fn);
+};
+
+// Fills `hooks` with every built subsystem's handlers.
+void install_topic_hooks(TopicHooks& hooks);

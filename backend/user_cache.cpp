@@ -1,0 +1,240 @@
+#include "user_cache.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "json_fields.h"
+#include "json_text.h"
+#include "output_channels.h"
+#include "service_texts.h"
+
+UserCacheMap g_user_cache;
+std::unordered_set<std::int64_t> g_user_requested;
+std::vector<std::int64_t> g_user_request_queue;
+std::int64_t g_next_user_request_at_ms = 0;
+
+namespace {
+
+struct UserRetry {
+    std::int64_t user_id;
+    std::int64_t due_ms;
+};
+std::vector<UserRetry> g_user_retries;
+std::unordered_map<std::int64_t, int> g_user_failures;
+
+// Decimal integer starting exactly at `pos` (optional sign); false without digits
+// or outside the 64-bit range.
+bool read_int_at(const std::string& text, std::size_t pos, std::int64_t& value) {
+    if (pos >= text.size()) return false;
+    char c = text[pos];
+    if (c != '-' && c != '+' && (c < '0' || c > '9')) return false;
+    const char* start = text.c_str() + pos;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(start, &end, 10);
+    if (end == start || errno != 0) return false;
+    value = v;
+    return true;
+}
+
+bool same_user(const UserInfo& a, const UserInfo& b) {
+    return a.first_name == b.first_name && a.last_name == b.last_name &&
+           a.username == b.username && a.photo_small_id == b.photo_small_id &&
+           a.status_type == b.status_type && a.was_online == b.was_online &&
+           a.expires == b.expires;
+}
+
+void read_status(const std::string& text, std::size_t from, UserInfo& user) {
+    std::size_t k = text.find("\"status\":", from);
+    if (k == std::string::npos) return;
+    std::size_t v = k + 9;
+    while (v < text.size() && is_blank_byte(static_cast<unsigned char>(text[v]))) ++v;
+    if (v >= text.size() || text[v] != '{') return;
+    std::string status = extract_json_object_raw_at(text, v);
+    if (status.empty()) return;
+    if (json_contains(status, "\"@type\":\"userStatusOnline\"")) {
+        user.status_type = "online";
+        user.expires = extract_json_int_field(status, "expires");
+    } else if (json_contains(status, "\"@type\":\"userStatusOffline\"")) {
+        user.status_type = "offline";
+        user.was_online = extract_json_int_field(status, "was_online");
+    } else if (json_contains(status, "\"@type\":\"userStatusRecently\"")) {
+        user.status_type = "recently";
+    } else if (json_contains(status, "\"@type\":\"userStatusLastWeek\"")) {
+        user.status_type = "last_week";
+    } else if (json_contains(status, "\"@type\":\"userStatusLastMonth\"")) {
+        user.status_type = "last_month";
+    } else if (json_contains(status, "\"@type\":\"userStatusEmpty\"")) {
+        user.status_type = "empty";
+    }
+}
+
+}  // namespace
+
+std::string user_display_name(const UserInfo& user) {
+    std::string name = user.first_name;
+    if (!user.last_name.empty()) {
+        if (!name.empty()) name += ' ';
+        name += user.last_name;
+    }
+    if (name.empty()) name = user.username;
+    return name;
+}
+
+bool update_user_cache_from_json(const std::string& text, std::int64_t& user_id) {
+    user_id = 0;
+    const std::string marker = "\"@type\":\"user\",\"id\":";
+    std::size_t p = text.find(marker);
+    if (p == std::string::npos) return false;
+    std::int64_t id = 0;
+    if (!read_int_at(text, p + marker.size(), id)) return false;
+    UserInfo user;
+    user.first_name = extract_json_string_field(text, "first_name");
+    user.last_name = extract_json_string_field(text, "last_name");
+    user.username = extract_json_string_field(text, "editable_username");
+    if (user.username.empty()) user.username = extract_json_string_field(text, "username");
+    if (user.username.empty()) user.username = extract_first_active_username(text);
+    user.photo_small_id = extract_user_profile_photo_small_file_id(text, p);
+    read_status(text, p, user);
+    if (id < 1) return false;
+    user_id = id;
+    auto it = g_user_cache.find(id);
+    if (it != g_user_cache.end() && same_user(it->second, user)) return false;
+    g_user_cache[id] = user;
+    return true;
+}
+
+std::string format_user_event(std::int64_t user_id) {
+    if (user_id < 1) return std::string();
+    auto it = g_user_cache.find(user_id);
+    if (it == g_user_cache.end()) return std::string();
+    const UserInfo& u = it->second;
+    std::string line = "{\"type\":\"user\",\"id\":" + std::to_string(user_id);
+    std::string name = user_display_name(u);
+    if (!name.empty()) line += ",\"name\":\"" + json_escape(name) + "\"";
+    if (u.photo_small_id >= 1) line += ",\"photo_small_id\":" + std::to_string(u.photo_small_id);
+    if (!u.status_type.empty()) line += ",\"status_type\":\"" + json_escape(u.status_type) + "\"";
+    if (u.was_online >= 1) line += ",\"was_online\":" + std::to_string(u.was_online);
+    if (u.expires >= 1) line += ",\"expires\":" + std::to_string(u.expires);
+    line += "}";
+    return line;
+}
+
+void emit_user_event(std::int64_t user_id) {
+    std::string line = format_user_event(user_id);
+    if (!line.empty()) emit_event_json_line(line);
+}
+
+void take_user_object(const std::string& text) {
+    std::int64_t id = 0;
+    if (!update_user_cache_from_json(text, id)) return;
+    emit_user_event(id);
+    update_pending_service_messages();
+}
+
+void queue_user_request(std::int64_t user_id) {
+    if (user_id < 1) return;
+    if (g_user_cache.count(user_id) || g_user_requested.count(user_id)) return;
+    g_user_requested.insert(user_id);
+    g_user_request_queue.push_back(user_id);
+}
+
+std::string resolve_user_name(std::int64_t user_id, std::vector<std::int64_t>& missing_user_ids) {
+    if (user_id < 1) return "Someone";
+    auto it = g_user_cache.find(user_id);
+    if (it != g_user_cache.end()) {
+        std::string name = user_display_name(it->second);
+        if (!name.empty()) return name;
+    }
+    if (std::find(missing_user_ids.begin(), missing_user_ids.end(), user_id) == missing_user_ids.end())
+        missing_user_ids.push_back(user_id);
+    queue_user_request(user_id);
+    return "User " + std::to_string(user_id);
+}
+
+std::int64_t extract_service_user_id(const std::string& text, const std::string& content_type) {
+    const std::string marker = "\"content\":{\"@type\":\"" + content_type + "\",\"user_id\":";
+    std::size_t p = text.find(marker);
+    if (p == std::string::npos) return 0;
+    std::int64_t v = 0;
+    if (!read_int_at(text, p + marker.size(), v)) return 0;
+    return v;
+}
+
+std::int64_t extract_user_profile_photo_small_file_id(const std::string& text, std::size_t from) {
+    std::size_t a = text.find("\"profile_photo\":{", from);
+    if (a == std::string::npos) return 0;
+    std::size_t b = text.find("\"small\":{", a);
+    if (b == std::string::npos) return 0;
+    std::size_t c = text.find("\"id\":", b);
+    if (c == std::string::npos) return 0;
+    std::int64_t v = 0;
+    if (!read_int_at(text, c + 5, v)) return 0;
+    return v;
+}
+
+std::string extract_first_active_username(const std::string& text) {
+    const std::string marker = "\"active_usernames\":[\"";
+    std::size_t p = text.find(marker);
+    if (p == std::string::npos) return std::string();
+    std::string out;
+    if (!extract_json_string_from_pos(text, p + marker.size(), out)) return std::string();
+    return out;
+}
+
+std::string extract_username_guess(const std::string& text) {
+    std::string name = extract_json_string_field(text, "editable_username");
+    if (name.empty()) name = extract_json_string_field(text, "username");
+    if (name.empty()) name = extract_first_active_username(text);
+    if (!name.empty() && name[0] == '@') name.erase(0, 1);
+    return name;
+}
+
+std::int64_t extract_sender_user_id(const std::string& text) {
+    const std::string marker = "\"sender_id\":{\"@type\":\"messageSenderUser\",\"user_id\":";
+    std::size_t p = text.find(marker);
+    if (p == std::string::npos) return 0;
+    std::int64_t v = 0;
+    if (!read_int_at(text, p + marker.size(), v)) return 0;
+    return v;
+}
+
+std::int64_t take_due_user_request(std::int64_t now_ms) {
+    // Failed requests whose delay has passed join the queue again.
+    for (std::size_t i = 0; i < g_user_retries.size();) {
+        if (g_user_retries[i].due_ms <= now_ms) {
+            std::int64_t id = g_user_retries[i].user_id;
+            g_user_retries.erase(g_user_retries.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!g_user_cache.count(id)) g_user_request_queue.push_back(id);
+        } else {
+            ++i;
+        }
+    }
+    if (g_user_request_queue.empty()) return 0;
+    if (g_next_user_request_at_ms != 0 && now_ms < g_next_user_request_at_ms) return 0;
+    std::int64_t id = g_user_request_queue.back();
+    g_user_request_queue.pop_back();
+    g_next_user_request_at_ms = now_ms + kUserRequestSpacingMs;
+    return id;
+}
+
+void note_user_request_failed(std::int64_t user_id, std::int64_t now_ms) {
+    if (user_id < 1 || g_user_cache.count(user_id)) return;
+    int failures = ++g_user_failures[user_id];
+    if (failures > kUserRequestMaxRetries) return;  // stays requested: given up for good
+    std::int64_t delay = kUserRetryBaseDelayMs << (failures - 1);
+    for (const UserRetry& r : g_user_retries)
+        if (r.user_id == user_id) return;
+    g_user_retries.push_back({user_id, now_ms + delay});
+}
+
+void reset_user_cache_for_tests() {
+    g_user_cache.clear();
+    g_user_requested.clear();
+    g_user_request_queue.clear();
+    g_next_user_request_at_ms = 0;
+    g_user_retries.clear();
+    g_user_failures.clear();
+    reset_pending_service_messages_for_tests();
+}

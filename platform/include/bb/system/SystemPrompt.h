@@ -1,0 +1,78 @@
+#pragma once
+// A dialog that asks for one line of text. show() returns at once; finished()
+// follows on the event loop; inputFieldTextEntry() then holds the text the
+// user confirmed. A programmatic cancel() emits no finished().
+
+#include <bb/system/SystemUiButton.h>
+#include <bb/system/SystemUiResult.h>
+#include <corvid/platform/system_ui.h>
+
+#include <QObject>
+#include <memory>
+
+namespace corvid::platform {
+class UiSession;
+}
+
+namespace bb::system {
+
+// The prompt's text field: the text it starts with and its hint.
+class SystemUiInputField : public QObject {
+    Q_OBJECT
+public:
+    explicit SystemUiInputField(QObject* parent = nullptr) : QObject(parent) {}
+    QString defaultText() const { return m_defaultText; }
+    void setDefaultText(const QString& text) { m_defaultText = text; }
+    QString emptyText() const { return m_emptyText; }
+    void setEmptyText(const QString& text) { m_emptyText = text; }
+    int maximumLength() const { return m_maximumLength; }
+    void setMaximumLength(int length) { m_maximumLength = length; }
+
+private:
+    QString m_defaultText;
+    QString m_emptyText;
+    int m_maximumLength = -1;
+};
+
+class SystemPrompt : public QObject, public corvid::platform::AnswerableUi {
+    Q_OBJECT
+public:
+    explicit SystemPrompt(QObject* parent = nullptr);
+    ~SystemPrompt() override;
+
+    QString title() const { return m_title; }
+    void setTitle(const QString& title) { m_title = title; }
+    QString body() const { return m_body; }
+    void setBody(const QString& body) { m_body = body; }
+    SystemUiInputField* inputField() const { return m_input; }
+    QString inputFieldTextEntry() const { return m_entered; }
+    SystemUiButton* confirmButton() const { return m_confirm; }
+    SystemUiButton* cancelButton() const { return m_cancel; }
+    SystemUiResult::Type result() const { return m_result; }
+    bool isShowing() const;
+
+    QString uiKind() const override { return QStringLiteral("prompt"); }
+    QJsonObject uiDescription() const override;
+    QString answerUi(const QJsonObject& answer) override;
+
+public Q_SLOTS:
+    void show();
+    void cancel();
+
+Q_SIGNALS:
+    void finished(bb::system::SystemUiResult::Type value);
+
+private:
+    void finish(SystemUiResult::Type result, const QString& text);
+
+    QString m_title;
+    QString m_body;
+    SystemUiInputField* m_input;
+    SystemUiButton* m_confirm;
+    SystemUiButton* m_cancel;
+    QString m_entered;
+    SystemUiResult::Type m_result = SystemUiResult::None;
+    std::unique_ptr<corvid::platform::UiSession> m_session;
+};
+
+}  // namespace bb::system

@@ -1,0 +1,69 @@
+#include "common/marker_file.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/settings_file.h"
+
+namespace corvid {
+
+int64_t wall_clock_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::optional<int64_t> read_marker_stamp(const std::string &path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    char buf[64];
+    ssize_t n = ::read(fd, buf, 63);
+    ::close(fd);
+    if (n <= 0) return std::nullopt;
+    std::string_view text(buf, static_cast<size_t>(n));
+    size_t eol = text.find('\n');
+    if (eol != std::string_view::npos) text = text.substr(0, eol);
+    text = trim_blanks(text);
+    if (text.empty() || text.size() > 18) return std::nullopt;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1) return std::nullopt;
+    return value;
+}
+
+namespace {
+bool age_within(int64_t stampMs, int64_t limitMs, int64_t nowMs) {
+    int64_t age = nowMs - stampMs;
+    if (age < -kMarkerFutureToleranceMs) return false;
+    if (age < 0) age = 0;
+    return age <= limitMs;
+}
+} // namespace
+
+bool marker_is_fresh(const std::string &path, int64_t limitMs, int64_t nowMs) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (auto stamp = read_marker_stamp(path)) return age_within(*stamp, limitMs, nowMs);
+    int64_t mtimeMs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    if (mtimeMs < 1) return true;
+    return age_within(mtimeMs, limitMs, nowMs);
+}
+
+bool write_marker_file(const std::string &path, int64_t nowMs) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::fchmod(fd, 0600);
+    std::string line = std::to_string(nowMs) + "\n";
+    bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(fd);
+    return ok;
+}
+
+} // namespace corvid

@@ -1,0 +1,108 @@
+#include "service_main/corvid_headless_service.h"
+
+#include <QDir>
+#include <unistd.h>
+
+#include "common/marker_file.h"
+#include "common/service_token.h"
+#include "service_main/notif_defaults_marker.h"
+#include "service_main/service_log.h"
+
+namespace corvid::service {
+
+namespace {
+HubSummaryTimings scaledTimings(const ServiceConfig &c) {
+    HubSummaryTimings t;
+    t.coalesceMs = c.scaled(5000);
+    t.minIntervalMs = c.scaled(5000);
+    t.detailWaitMs = c.scaled(8000);
+    t.detailRecheckMs = c.scaled(750);
+    t.duplicateWindowMs = c.scaled(2000);
+    return t;
+}
+} // namespace
+
+CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, std::unique_ptr<NotificationSink> sink, QObject *parent)
+    : QObject(parent), config(std::move(cfg)), notifications(std::move(sink)),
+      eventsTail(dataPath("backend_events.jsonl").toStdString()), summary(scaledTimings(config)) {
+    service_log("starting");
+    QDir().mkpath(config.dataDir);
+    if (config.timeScale != 1.0) service_log("time scale %.3f (tick %d ms)", config.timeScale, config.scaled(1000));
+
+    auto tokenResult = corvid::load_or_create_service_token(config.dataDir.toStdString());
+    if (tokenResult.token.empty())
+        service_log("service token unavailable (%s); every command datagram will be dropped", tokenResult.error.c_str());
+    token = tokenResult.token;
+
+    uiAlive = isUiAliveRecent();
+    eventsTail.skipToEnd();
+    applyNotificationDefaultsOnce();
+
+    tickTimer.setInterval(config.scaled(1000));
+    connect(&tickTimer, &QTimer::timeout, this, &CorvidHeadlessService::onTick);
+    notifyTimer.setSingleShot(true);
+    connect(&notifyTimer, &QTimer::timeout, this, &CorvidHeadlessService::onNotifyTimer);
+
+    openCommandSocket();
+    tickTimer.start();
+}
+
+CorvidHeadlessService::~CorvidHeadlessService() {
+    if (cmdSocketFd >= 0) ::close(cmdSocketFd);
+}
+
+QString CorvidHeadlessService::dataPath(const char *name) const {
+    return config.dataDir + QLatin1Char('/') + QLatin1String(name);
+}
+
+void CorvidHeadlessService::onInvokedAction(const QString &action) {
+    service_log("invoked action=%s", action.toUtf8().constData());
+    if (action == QLatin1String(kActionStop)) {
+        enabled = false;
+        backendWanted = false;
+        tickTimer.stop();
+        if (backend.running()) stopBackend();
+        notifyTimer.stop();
+        summary.dropPending();
+        summary.resetLastPost();
+        clearSummary();
+    } else if (action == QLatin1String(kActionStart)) {
+        enabled = true;
+        backendWanted = false;
+        if (backend.running()) stopBackend();
+        notifyTimer.stop();
+        summary.dropPending();
+        clearSummary();
+        if (!tickTimer.isActive()) tickTimer.start();
+    } else if (action == QLatin1String(kActionSystemStarted)) {
+        enabled = true;
+        if (!tickTimer.isActive()) tickTimer.start();
+    }
+}
+
+void CorvidHeadlessService::clearSummary() {
+    summary.clear();
+    if (notifications) notifications->remove(QString::fromLatin1(kSummaryKey));
+}
+
+bool CorvidHeadlessService::isUiRunningActive() const {
+    return corvid::marker_is_fresh(dataPath("ui_running.txt").toStdString(), 15000, corvid::wall_clock_ms());
+}
+
+bool CorvidHeadlessService::isUiAliveRecent() const {
+    return corvid::marker_is_fresh(dataPath("ui_alive.txt").toStdString(), 60000, corvid::wall_clock_ms());
+}
+
+void CorvidHeadlessService::applyNotificationDefaultsOnce() {
+    const std::string marker = dataPath(kNotificationDefaultsMarker).toStdString();
+    if (read_notification_defaults_version(marker) >= kNotificationDefaultsVersion) return;
+    if (!notifications) return;
+    const int err = notifications->applyDefaults(NotificationDefaults{});
+    service_log("notif_defaults apply err=%d", err);
+    if (err == 0) write_notification_defaults_marker(marker);
+    const NotificationSettingsView s = notifications->readSettings();
+    service_log("notif_settings alerts=%d sound=%d vibrate=%d led=%d preview=%d", s.alertsEnabled, s.sound, s.vibrate,
+                s.led, s.preview);
+}
+
+} // namespace corvid::service

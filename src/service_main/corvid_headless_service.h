@@ -1,0 +1,91 @@
+#pragma once
+// The headless service: supervises one wirehost child fed from the UDP command socket,
+// tails the events file and turns new messages into one Hub summary notification.
+#include <QObject>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <QTimer>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "service_main/backend_child.h"
+#include "service_main/events_tail.h"
+#include "service_main/hub_summary.h"
+#include "service_main/notification_sink.h"
+#include "service_main/service_config.h"
+
+namespace corvid::service {
+
+constexpr const char *kActionStart = "com.nimbo.corvid.service.START";
+constexpr const char *kActionStop = "com.nimbo.corvid.service.STOP";
+constexpr const char *kActionSystemStarted = "bb.action.system.STARTED";
+constexpr const char *kSummaryKey = "nimbo_hub_summary";
+constexpr int kMaxPendingCommandLines = 200;
+
+class CorvidHeadlessService : public QObject {
+    Q_OBJECT
+public:
+    CorvidHeadlessService(ServiceConfig config, std::unique_ptr<NotificationSink> sink, QObject *parent = nullptr);
+    ~CorvidHeadlessService() override;
+
+    bool commandSocketOpen() const { return cmdSocketFd != -1; }
+
+public slots:
+    // One invocation delivered to the service (START, STOP, system start; others are logged).
+    void onInvokedAction(const QString &action);
+
+private slots:
+    void onTick();
+    void onCmdSocketActivated(int);
+    void onNotifyTimer();
+
+private:
+    // command socket and supervision
+    void openCommandSocket();
+    void drainCmdSocket();
+    void handleCommandLine(const std::string &line);
+    void startBackend();
+    void stopBackend();
+    void flushPendingLines();
+    bool forwardLine(const std::string &line);
+    void reapBackend();
+    void applyRestartRule(int exitCode);
+    std::vector<std::string> buildBackendEnvironment();
+    void queueLine(const std::string &line, bool atFront = false);
+
+    // events and summaries
+    void tailBackendEvents();
+    void handleEventLine(const std::string &line, int &uiActiveCache);
+    bool isUiRunningActive() const;
+    bool isUiAliveRecent() const;
+    void armNotifyTimer();
+    void postSummary(const QString &body, qint64 timestampSec);
+    void clearSummary();
+    void applyNotificationDefaultsOnce();
+
+    QString dataPath(const char *name) const;
+
+    ServiceConfig config;
+    std::unique_ptr<NotificationSink> notifications;
+    std::string token;
+
+    BackendChild backend;
+    qint64 restartAttempts = 0;
+    qint64 nextStartAt = 0;
+    qint64 backendStartedAt = 0;
+    QTimer tickTimer;
+    QTimer notifyTimer;
+    int cmdSocketFd = -1;
+    QSocketNotifier *cmdSocketNotifier = nullptr;
+    bool enabled = true;
+    bool backendWanted = false;
+    std::deque<std::string> pendingCommandLines;
+
+    EventsTail eventsTail;
+    HubSummary summary;
+    quint64 hubSummariesPosted = 0;
+    bool uiAlive = false;
+};
+
+} // namespace corvid::service

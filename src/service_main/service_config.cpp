@@ -1,0 +1,33 @@
+#include "service_main/service_config.h"
+
+#include <QDir>
+#include <QtGlobal>
+
+#include "common/app_paths.h"
+
+namespace corvid::service {
+
+int ServiceConfig::scaled(qint64 designMs) const {
+    const double ms = double(designMs) * timeScale;
+    if (ms <= 0) return 0;
+    if (ms > 2147483647.0) return 2147483647;
+    return int(ms + 0.5);
+}
+
+ServiceConfig ServiceConfig::fromEnvironment(const QString &appDir) {
+    ServiceConfig c;
+    c.appDir = appDir;
+    c.dataDir = QString::fromStdString(corvid::app_data_dir_for(appDir.toStdString()));
+    bool ok = false;
+    const int port = qEnvironmentVariable("CORVID_SERVICE_PORT").toInt(&ok);
+    if (ok && port > 0 && port < 65536) c.port = quint16(port);
+    const double scale = qEnvironmentVariable("CORVID_SERVICE_TIME_SCALE").toDouble(&ok);
+    if (ok && scale > 0.0 && scale <= 10.0) c.timeScale = scale;
+    // Device paths live under CORVID_DEVICE_ROOT, by default a "device" folder beside the data folder.
+    QString deviceRoot = qEnvironmentVariable("CORVID_DEVICE_ROOT");
+    if (deviceRoot.isEmpty()) deviceRoot = QDir::cleanPath(c.dataDir + QStringLiteral("/../device"));
+    c.sharedSettingsDir = QDir::cleanPath(deviceRoot + QStringLiteral("/accounts/1000/shared/misc/larkfield"));
+    return c;
+}
+
+} // namespace corvid::service

@@ -1,0 +1,23 @@
+#pragma once
+// Settings of one service process, from its environment:
+//   CORVID_SERVICE_PORT        UDP command port on 127.0.0.1 (default 47010)
+//   CORVID_SERVICE_TIME_SCALE  factor for the long waits: the 1000 ms tick, restart waits,
+//                              the summary's coalescing, minimum interval and detail wait
+//                              (default 1; tests use e.g. 0.1). The 1200 ms kill grace time
+//                              and the marker freshness limits are never scaled.
+#include <QString>
+
+namespace corvid::service {
+
+struct ServiceConfig {
+    quint16 port = 47010;
+    double timeScale = 1.0;
+    QString appDir;
+    QString dataDir;
+    QString sharedSettingsDir; // the shared project folder with tg_api.env and friends
+
+    int scaled(qint64 designMs) const;
+    static ServiceConfig fromEnvironment(const QString &appDir);
+};
+
+} // namespace corvid::service

@@ -1,0 +1,103 @@
+// Reading the events file and turning new messages into the Hub summary.
+#include "service_main/corvid_headless_service.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include "common/marker_file.h"
+#include "service_main/hub_open_request.h"
+#include "service_main/service_log.h"
+
+namespace corvid::service {
+
+void CorvidHeadlessService::tailBackendEvents() {
+    EventsTail::Result r = eventsTail.readNewLines();
+    if (r.restarted) service_log("events file shrank or was replaced; reading it from the top");
+    if (r.droppedLongLines) service_log("events: %zu overlong line(s) dropped", r.droppedLongLines);
+    // The foreground marker is read at most once per pass: a burst of events is one moment.
+    int uiActiveCache = -1;
+    for (const std::string &line : r.lines) handleEventLine(line, uiActiveCache);
+}
+
+void CorvidHeadlessService::handleEventLine(const std::string &line, int &uiActiveCache) {
+    if (line.empty()) return;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), int(line.size())), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return;
+    const QJsonObject object = doc.object();
+    const QString type = object.value(QStringLiteral("type")).toString();
+    auto uiActive = [&]() {
+        if (uiActiveCache < 0) uiActiveCache = isUiRunningActive() ? 1 : 0;
+        return uiActiveCache == 1;
+    };
+    const qint64 now = corvid::wall_clock_ms();
+    if (type == QLatin1String("hub_notify_message")) {
+        if (!enabled) return;
+        if (summary.enqueueMessage(object.toVariantMap(), now, enabled, uiActive())) armNotifyTimer();
+    } else if (type == QLatin1String("chat_unread")) {
+        const qint64 chatId = object.value(QStringLiteral("chat_id")).toVariant().toLongLong();
+        const int count = object.value(QStringLiteral("unread_count")).toVariant().toInt();
+        if (!enabled || chatId == 0) return;
+        if (summary.applyChatUnread(chatId, count, now, enabled, uiActive())) armNotifyTimer();
+    } else if (type == QLatin1String("call_update")) {
+        // Incoming-call alerts are not handled by this service build; the state is logged.
+        service_log("call_update call_id=%lld state=%s ui_active=%d",
+                    static_cast<long long>(object.value(QStringLiteral("call_id")).toVariant().toLongLong()),
+                    object.value(QStringLiteral("state")).toString().trimmed().left(64).toUtf8().constData(),
+                    uiActive() ? 1 : 0);
+    }
+}
+
+void CorvidHeadlessService::armNotifyTimer() {
+    if (!enabled || summary.pendingCount() == 0 || notifyTimer.isActive()) return;
+    notifyTimer.start(int(summary.armDelayMs(corvid::wall_clock_ms())));
+}
+
+void CorvidHeadlessService::onNotifyTimer() {
+    const qint64 now = corvid::wall_clock_ms();
+    HubSummary::Decision d = summary.takeDue(now, enabled, isUiRunningActive(), uiAlive);
+    switch (d.kind) {
+    case HubSummary::Decision::Nothing:
+        notifyTimer.stop();
+        return;
+    case HubSummary::Decision::Rearm:
+    case HubSummary::Decision::RecheckDetail:
+        notifyTimer.start(int(d.delayMs));
+        return;
+    case HubSummary::Decision::SkipDuplicate:
+        service_log("skip duplicate hub summary");
+        return;
+    case HubSummary::Decision::Suppressed:
+        service_log("hub notify suppressed (UI active)");
+        return;
+    case HubSummary::Decision::Post:
+        postSummary(d.body, d.timestampSec);
+        return;
+    }
+}
+
+void CorvidHeadlessService::postSummary(const QString &body, qint64 timestampSec) {
+    const qint64 now = corvid::wall_clock_ms();
+    const QString key = QString::fromLatin1(kSummaryKey);
+    notifications->remove(key);
+    HubPost post;
+    post.key = key;
+    post.type = 0;
+    post.title = QStringLiteral("Skylark");
+    post.body = body;
+    post.timestampSec = timestampSec >= 1 ? timestampSec : now / 1000;
+    post.invokeTarget = QStringLiteral("com.nimbo.corvid");
+    post.invokeAction = QStringLiteral("bb.action.START");
+    post.invokeUri = QStringLiteral("corvid://hub?screen=chats");
+    if (!write_hub_open_request(dataPath("hub_open.env").toStdString(), "chats", 0, 0, "summary", now))
+        service_log("hub_open.env not written");
+    const int err = notifications->post(post);
+    service_log("notify summary err=%d key=%s", err, kSummaryKey);
+    if (err == 0) {
+        ++hubSummariesPosted;
+        summary.markPosted(now, body);
+    }
+}
+
+} // namespace corvid::service

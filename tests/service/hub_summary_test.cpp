@@ -1,0 +1,150 @@
+#include "service_main/hub_summary.h"
+
+#include <gtest/gtest.h>
+
+using corvid::service::HubSummary;
+using Kind = HubSummary::Decision::Kind;
+
+namespace {
+
+constexpr qint64 T0 = 1700000000000;
+
+QVariantMap message(qint64 chat, const QString &title, const QString &text, const QString &sender = {}, qint64 date = 0) {
+    QVariantMap m{{"type", "hub_notify_message"}, {"chat_id", chat}, {"chat_title", title}, {"text", text}};
+    if (!sender.isEmpty()) m.insert("sender_name", sender);
+    if (date) m.insert("date", date);
+    return m;
+}
+
+TEST(HubSummary, LineTextsFromTitleSenderAndText) {
+    struct Case {
+        QVariantMap event;
+        QString line;
+    } cases[] = {
+        {message(1, "Team", "hi", "Alice"), "Team: Alice: hi"},
+        {message(1, "Team", "hi", "Team"), "Team: hi"},
+        {message(1, "", "", ""), "Chat: New message"},
+        {message(1, " A\tB ", "x\r\ny  z", ""), "A B: x y z"},
+        {message(1, "T", QString(177, 'a'), ""), "T: " + QString(177, 'a')},
+        {message(1, "T", QString(178, 'a'), ""), "T: " + QString(177, 'a') + QChar(0x2026)},
+    };
+    for (const auto &c : cases) {
+        HubSummary s;
+        s.enqueueMessage(c.event, T0, true, false);
+        ASSERT_EQ(s.lines().size(), 1);
+        EXPECT_EQ(s.lines().first().text, c.line);
+    }
+}
+
+TEST(HubSummary, BodyKeepsFiveLinesPerChatNewestFirstAndCountsChatlessMessages) {
+    HubSummary s;
+    for (int i = 1; i <= 6; ++i) s.enqueueMessage(message(1, "A", QString("a%1").arg(i)), T0, true, false);
+    s.enqueueMessage(message(2, "B", "b1"), T0, true, false);
+    s.enqueueMessage(message(2, "B", "b2"), T0, true, false);
+    s.enqueueMessage(message(0, "Z", "no chat"), T0, true, false);
+    EXPECT_EQ(s.lines().size(), 8);
+    auto d = s.takeDue(T0 + 5000, true, false, false);
+    ASSERT_EQ(d.kind, Kind::Post);
+    EXPECT_EQ(d.body, "9 new messages from 2 chats\nB: b2\nB: b1\nA: a6\nA: a5\nA: a4\nA: a3\nA: a2");
+}
+
+TEST(HubSummary, StoredLinesAreCapped) {
+    HubSummary s;
+    for (int i = 0; i < 101; ++i) s.enqueueMessage(message(1 + i, "C", QString::number(i)), T0, true, false);
+    EXPECT_EQ(s.lines().size(), HubSummary::kMaxStoredLines);
+    EXPECT_EQ(s.lines().last().text, "C: 1");
+}
+
+TEST(HubSummary, IgnoredWhenDisabledOrInterfaceInFront) {
+    HubSummary s;
+    EXPECT_FALSE(s.enqueueMessage(message(1, "A", "x"), T0, false, false));
+    EXPECT_FALSE(s.enqueueMessage(message(1, "A", "x"), T0, true, true));
+    EXPECT_EQ(s.pendingCount(), 0);
+    EXPECT_TRUE(s.enqueueMessage(message(1, "A", "x"), T0, true, false));
+    EXPECT_EQ(s.takeDue(T0 + 5000, true, true, true).kind, Kind::Suppressed);
+    EXPECT_EQ(s.pendingCount(), 0);
+}
+
+TEST(HubSummary, UnreadRisesAndFalls) {
+    HubSummary s;
+    struct Step {
+        int count;
+        qint64 total;
+        qint64 pending;
+    } steps[] = {{0, 0, 0}, {3, 3, 3}, {5, 5, 5}, {2, 2, 5}, {0, 0, 5}};
+    for (const auto &st : steps) {
+        s.applyChatUnread(7, st.count, T0, true, false);
+        EXPECT_EQ(s.pendingUnreadTotal(), st.total) << st.count;
+        EXPECT_EQ(s.pendingCount(), st.pending) << st.count;
+    }
+    EXPECT_EQ(s.pendingUnreadChats(), 0);
+    HubSummary first;
+    EXPECT_TRUE(first.applyChatUnread(8, 4, T0, true, false));
+    EXPECT_EQ(first.pendingUnreadTotal(), 4);
+    auto d = first.takeDue(T0 + 5000, true, false, false);
+    EXPECT_EQ(d.body, "4 new messages from 1 chat");
+}
+
+TEST(HubSummary, TimingRules) {
+    HubSummary s; // coalesce 5000, min interval 5000
+    s.enqueueMessage(message(1, "A", "x"), T0, true, false);
+    EXPECT_EQ(s.armDelayMs(T0), 5000);
+    auto d = s.takeDue(T0 + 5000, true, false, false);
+    ASSERT_EQ(d.kind, Kind::Post);
+    s.markPosted(T0 + 5000, d.body);
+    // The same text again within 2000 ms is skipped.
+    corvid::service::HubSummaryTimings quick;
+    quick.coalesceMs = 0;
+    quick.minIntervalMs = 0;
+    HubSummary q(quick);
+    q.enqueueMessage(message(1, "A", "x"), T0, true, false);
+    auto first = q.takeDue(T0, true, false, false);
+    q.markPosted(T0, first.body);
+    q.applyChatUnread(1, 0, T0, true, false); // seeds the chat
+    q.enqueueMessage(message(0, "", ""), T0, true, false);
+    EXPECT_EQ(q.takeDue(T0 + 100, true, false, false).kind, Kind::Post); // body changed (count 2)
+    // Minimum interval: an item 2 s after a post waits until 5 s after it.
+    corvid::service::HubSummaryTimings noCoalesce;
+    noCoalesce.coalesceMs = 0;
+    HubSummary m(noCoalesce);
+    m.enqueueMessage(message(1, "A", "x"), T0, true, false);
+    m.markPosted(T0, m.takeDue(T0, true, false, false).body);
+    m.enqueueMessage(message(1, "A", "y"), T0 + 2000, true, false);
+    EXPECT_EQ(m.armDelayMs(T0 + 2000), 3000);
+    EXPECT_EQ(m.takeDue(T0 + 2500, true, false, false).kind, Kind::Rearm);
+}
+
+TEST(HubSummary, DuplicateBodyWithinTwoSecondsIsSkipped) {
+    corvid::service::HubSummaryTimings t;
+    t.coalesceMs = 0;
+    t.minIntervalMs = 0;
+    HubSummary s(t);
+    s.applyChatUnread(5, 1, T0, true, false);
+    auto d = s.takeDue(T0, true, false, false);
+    s.markPosted(T0, d.body);
+    s.applyChatUnread(5, 0, T0, true, false);
+    s.applyChatUnread(5, 1, T0, true, false);
+    EXPECT_EQ(s.takeDue(T0 + 1000, true, false, false).kind, Kind::SkipDuplicate);
+}
+
+TEST(HubSummary, DetailWaitWhileInterfaceAliveAndOnlyUnreadPending) {
+    HubSummary s;
+    s.applyChatUnread(5, 2, T0, true, false);
+    auto d = s.takeDue(T0 + 5000, true, false, true);
+    EXPECT_EQ(d.kind, Kind::RecheckDetail);
+    EXPECT_EQ(d.delayMs, 750);
+    EXPECT_EQ(s.takeDue(T0 + 8000, true, false, true).kind, Kind::Post);
+}
+
+TEST(HubSummary, ClearEmptiesState) {
+    HubSummary s;
+    s.enqueueMessage(message(1, "A", "x"), T0, true, false);
+    s.applyChatUnread(1, 3, T0, true, false);
+    s.clear();
+    s.dropPending();
+    EXPECT_TRUE(s.lines().isEmpty());
+    EXPECT_EQ(s.pendingUnreadTotal(), 0);
+    EXPECT_EQ(s.takeDue(T0, true, false, false).kind, Kind::Nothing);
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+// corvid-service as a whole, in its own package tree, with the stand-in backend.
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+#include "common/marker_file.h"
+#include "service_harness.h"
+
+namespace {
+
+using H = ServiceHarness;
+
+pid_t backend_pid(const std::string &log) {
+    size_t pos = log.rfind("start pid=");
+    return pos == std::string::npos ? -1 : std::stoi(log.substr(pos + 10));
+}
+
+pid_t parent_of(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    char state;
+    int ppid = -1;
+    std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid);
+    return ppid;
+}
+
+bool process_gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    return !stat.good();
+}
+
+TEST(ServiceProcess, TokenDatagramStartsChildBackendInOrderAndWrongTokenChangesNothing) {
+    H h;
+    pid_t service = h.start();
+    h.send("0123456789abcdef0123456789abcdef\nstate\n");
+    h.send("ping");
+    ASSERT_TRUE(H::waitFor([&] { return H::count(h.serviceLog(), "cmd datagram dropped") == 2; }));
+    EXPECT_NE(h.serviceLog().find("wrong token"), std::string::npos);
+    EXPECT_EQ(h.serviceLog().find("state"), std::string::npos) << "content of a dropped datagram was logged";
+    EXPECT_EQ(h.backendLog(), "");
+
+    h.sendCommands("state\nchats\n");
+    ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line chats") != std::string::npos; }));
+    pid_t backend = backend_pid(h.backendLog());
+    EXPECT_EQ(parent_of(backend), service);
+    std::string log = h.backendLog();
+    EXPECT_LT(log.find("line ping"), log.find("line state"));
+    EXPECT_LT(log.find("line state"), log.find("line chats"));
+    ASSERT_TRUE(H::waitFor([&] { return H::read(h.dataFile("backend_events.jsonl")).find("pong") != std::string::npos; }));
+
+    struct stat st {};
+    for (const char *name : {"wirehost_service.out", "wirehost_service.err", "backend_events.jsonl", "service.token"}) {
+        ASSERT_EQ(::stat(h.dataFile(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+}
+
+TEST(ServiceProcess, BadDatagramsAreLoggedAndServiceKeepsServing) {
+    H h;
+    h.start();
+    const std::string tok = h.token();
+    h.send("");
+    h.send("\xff\xfe garbage");
+    h.send(tok + "\n\xc3\x28");
+    h.send(tok);
+    h.send(std::string(60000, 'x'));
+    h.send("\n\n\n");
+    ASSERT_TRUE(H::waitFor([&] { return H::count(h.serviceLog(), "cmd datagram dropped") >= 4; }));
+    h.sendCommands("ping2\n");
+    ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line ping2") != std::string::npos; }));
+    EXPECT_EQ(H::count(h.backendLog(), "line "), 2); // "ping" from the service, then ping2
+}
+
+TEST(ServiceProcess, StopInvocationEndsBackendAndRemovesSummary) {
+    H h;
+    h.start();
+    h.sendCommands("state");
+    ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line state") != std::string::npos; }));
+    pid_t backend = backend_pid(h.backendLog());
+    h.invoke("com.nimbo.corvid.service.STOP");
+    ASSERT_TRUE(H::waitFor([&] { return process_gone(backend); }, 3000));
+    EXPECT_NE(h.trace().find("\"kind\":\"notification_remove\""), std::string::npos);
+    EXPECT_NE(h.trace().find("nimbo_hub_summary"), std::string::npos);
+    EXPECT_NE(h.serviceLog().find("backend stopping"), std::string::npos);
+}
+
+TEST(ServiceProcess, BackendIgnoringTerminateIsKilled) {
+    H h;
+    h.start({"FAKE_BACKEND_IGNORE_TERM=1"});
+    h.sendCommands("state");
+    ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line state") != std::string::npos; }));
+    pid_t backend = backend_pid(h.backendLog());
+    h.invoke("com.nimbo.corvid.service.START");
+    ASSERT_TRUE(H::waitFor([&] { return process_gone(backend); }, 4000));
+    EXPECT_NE(h.serviceLog().find("backend killed after 1200 ms"), std::string::npos);
+}
+
+TEST(ServiceProcess, LockedDatabaseExitIsRestartedWithGrowingWaits) {
+    H h;
+    h.start({"FAKE_BACKEND_EXIT=9"});
+    h.sendCommands("state");
+    ASSERT_TRUE(H::waitFor([&] { return h.serviceLog().find("attempt=3") != std::string::npos; }, 10000));
+    const std::string log = h.serviceLog();
+    size_t a = log.find("backend restart in 5000 ms (attempt=1");
+    size_t b = log.find("backend restart in 10000 ms (attempt=2");
+    size_t c = log.find("backend restart in 20000 ms (attempt=3");
+    ASSERT_NE(a, std::string::npos) << log;
+    ASSERT_NE(b, std::string::npos) << log;
+    ASSERT_NE(c, std::string::npos) << log;
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_NE(log.find("exitCode=9"), std::string::npos);
+}
+
+TEST(ServiceProcess, MissingBackendProgramIsLoggedAndRetried) {
+    H h(false);
+    pid_t service = h.start();
+    h.sendCommands("state");
+    ASSERT_TRUE(H::waitFor([&] { return H::count(h.serviceLog(), "posix_spawn failed") >= 2; }));
+    EXPECT_FALSE(process_gone(service));
+}
+
+const char *kTwoMessages =
+    "{\"type\":\"hub_notify_message\",\"chat_id\":11,\"message_id\":5,\"date\":1700000000,\"chat_title\":\"Team\","
+    "\"sender_name\":\"Alice\",\"text\":\"hello\\nthere\"}\n"
+    "{\"type\":\"hub_notify_message\",\"chat_id\":11,\"message_id\":6,\"date\":1700000003,\"chat_title\":\"Team\","
+    "\"sender_name\":\"Team\",\"text\":\"<b>bold</b>\"}\n";
+
+TEST(ServiceProcess, TwoMessagesGiveOneSummaryWhenInterfaceIsNotInFront) {
+    H h;
+    corvid::write_marker_file(h.dataFile("ui_running.txt"), corvid::wall_clock_ms() - 60000);
+    h.start();
+    h.appendEvents("{\"type\":\"hub_notify_message\",\"chat_id\":11,\"text\":\"broken");
+    h.appendEvents("\nnot json\n[1,2]\n");
+    h.appendEvents(kTwoMessages);
+    ASSERT_TRUE(H::waitFor([&] { return h.trace().find("notification_post") != std::string::npos; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // past a second coalescing window
+    const std::string trace = h.trace();
+    EXPECT_EQ(H::count(trace, "notification_post"), 1);
+    EXPECT_NE(trace.find("\"title\":\"Skylark\""), std::string::npos);
+    EXPECT_NE(trace.find("\"body\":\"2 new messages from 1 chat\\nTeam: <b>bold</b>\\nTeam: Alice: hello there\""),
+              std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("\"invoke_uri\":\"corvid://hub?screen=chats\""), std::string::npos);
+    EXPECT_NE(trace.find("\"invoke_target\":\"com.nimbo.corvid\""), std::string::npos);
+    EXPECT_NE(trace.find("\"timestamp\":1700000003"), std::string::npos);
+    const std::string open = H::read(h.dataFile("hub_open.env"));
+    EXPECT_EQ(open.rfind("HUB_OPEN=chats\nHUB_TS_MS=", 0), 0u) << open;
+    EXPECT_NE(open.find("\nHUB_REASON=summary\n"), std::string::npos);
+    EXPECT_EQ(H::count(open, "\n"), 3);
+    struct stat st {};
+    ASSERT_EQ(::stat(h.dataFile("hub_open.env").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(ServiceProcess, NoSummaryWhileInterfaceIsInFront) {
+    H h;
+    corvid::write_marker_file(h.dataFile("ui_running.txt"), corvid::wall_clock_ms());
+    h.start();
+    h.appendEvents(kTwoMessages);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // three coalescing windows
+    EXPECT_EQ(H::count(h.trace(), "notification_post"), 0);
+    EXPECT_FALSE(std::ifstream(h.dataFile("hub_open.env")).good());
+}
+
+TEST(ServiceProcess, ReplacedEventsFileIsReadFromTheTop) {
+    H h;
+    h.start();
+    h.appendEvents("{\"type\":\"noise\",\"pad\":\"" + std::string(4000, 'p') + "\"}\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let a tick pass the noise
+    const std::string fresh = h.tree.file("new_events.jsonl");
+    { std::ofstream(fresh) << kTwoMessages; }
+    ASSERT_EQ(std::rename(fresh.c_str(), h.dataFile("backend_events.jsonl").c_str()), 0);
+    ASSERT_TRUE(H::waitFor([&] { return h.trace().find("notification_post") != std::string::npos; }));
+    EXPECT_NE(h.serviceLog().find("events file shrank or was replaced"), std::string::npos);
+}
+
+TEST(ServiceProcess, NotificationDefaultsAppliedOnceOverTwoStarts) {
+    H h;
+    h.start();
+    h.kill();
+    h.start();
+    h.kill();
+    EXPECT_EQ(H::count(h.trace(), "notification_defaults_apply"), 1);
+    EXPECT_EQ(H::read(h.dataFile("service_notif_defaults_applied.txt")), "v2\n");
+    EXPECT_EQ(H::count(h.serviceLog(), "notif_settings alerts=1 sound=1 vibrate=1 led=1 preview=1"), 1);
+}
+
+TEST(ServiceProcess, SharedSettingsSetOnlyAllowedKeys) {
+    H h;
+    std::filesystem::create_directories(h.deviceFile("accounts/1000/shared/misc/larkfield"));
+    std::ofstream(h.deviceFile("accounts/1000/shared/misc/larkfield/td_debug.env"))
+        << "TG_API_ID = 1234\nLD_PRELOAD=/tmp/evil.so\nBACKEND_EVENTS_FILE=/tmp/elsewhere\nZUVOV_DB_DIR=/tmp/db\n";
+    h.start();
+    h.sendCommands("state");
+    ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line state") != std::string::npos; }));
+    const std::string env = H::read(h.dataFile("fake_backend.log.env"));
+    EXPECT_NE(env.find("\nTG_API_ID=1234\n"), std::string::npos);
+    EXPECT_EQ(env.find("LD_PRELOAD"), std::string::npos);
+    EXPECT_NE(env.find("\nBACKEND_EVENTS_FILE=" + h.dataFile("backend_events.jsonl") + "\n"), std::string::npos);
+    EXPECT_NE(env.find("\nZUVOV_DB_DIR=" + h.dataFile("zuvov-db") + "\n"), std::string::npos);
+    EXPECT_NE(env.find("\nLD_LIBRARY_PATH=" + h.appDir + "\n"), std::string::npos);
+    EXPECT_NE(h.serviceLog().find("key LD_PRELOAD not allowed"), std::string::npos);
+}
+
+} // namespace
