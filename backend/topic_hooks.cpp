@@ -18,7 +18,7 @@ const char* route_name(Route r) {
 }
 
 bool TopicHooks::set_command(const std::string& word, CommandFn fn) {
-  if (find_command_spec(word) == nullptr) return false;
+  if (find_command_entry(word) == nullptr) return false;
   commands[word] = fn;
   return true;
 }
