@@ -12,6 +12,9 @@
 
 using namespace bb::cascades;
 
+static ::testing::Environment* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new toolkit_test::AppEnvironment);
+
 namespace {
 
 // Rows as high as their value asks ({"h": px}), or 100 px; counts binds per row.
