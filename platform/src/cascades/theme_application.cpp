@@ -70,8 +70,13 @@ void Window::setScene(AbstractPane* pane)
 {
     if (pane == m_scene)
         return;
-    if (m_scene)
+    if (m_scene) {
+        // The old scene leaves the window at once (nothing finds or draws it) and
+        // is deleted when control returns to the event loop.
+        m_scene->hide();
+        m_scene->setParent(nullptr);
         m_scene->deleteLater();
+    }
     m_scene = pane;
     if (pane)
         pane->attachTo(this);
