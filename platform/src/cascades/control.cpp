@@ -268,8 +268,14 @@ void Control::applyFrame(const QRectF& frame)
     m_frame = frame;
     const QRect r(qRound(frame.x() + translationX()), qRound(frame.y() + translationY()),
                   std::max(0, int(std::lround(frame.width()))), std::max(0, int(std::lround(frame.height()))));
+    const bool resized = r.size() != size();
     if (geometry() != r)
         setGeometry(r);
+    // Children only need placing again when the size or anything measured changed.
+    if (!resized && m_arrangedGen == layout::generation() && m_arrangedOnce)
+        return;
+    m_arrangedGen = layout::generation();
+    m_arrangedOnce = true;
     layoutChildren();
 }
 

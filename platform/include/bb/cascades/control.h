@@ -171,6 +171,8 @@ private:
     quint64 m_cacheGen = 0;
     qreal m_cacheNatAvail = -1, m_cacheNat = 0;
     qreal m_cacheHWidth = -1, m_cacheH = 0;
+    quint64 m_arrangedGen = 0;
+    bool m_arrangedOnce = false;
 };
 
 // Nearest Control ancestor of a widget (skipping the toolkit's private widgets).
