@@ -1,6 +1,8 @@
 // Touch delivery, tracking, taps and layout frame notices.
 
 #include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -265,4 +267,55 @@ TEST(LayoutFrames, ReportedAfterLayoutAndOnEverySizeChangeWithoutReentry)
     toolkit_test::settle();
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[2], QRectF(0, 0, 180, 70));
+}
+
+TEST(Touch, TappingARowTriggersItsIndexPath)
+{
+    class Rows : public ListItemProvider {
+    public:
+        VisualNode* createItem(ListView*, const QString&) override
+        {
+            auto* c = new Container;
+            c->setPreferredHeight(100);
+            return c;
+        }
+        void updateItem(ListView*, VisualNode*, const QString&, const QVariantList&, const QVariant&) override {}
+    };
+    auto* list = new ListView;
+    auto* model = new ArrayDataModel;
+    for (int i = 0; i < 40; ++i)
+        model->append(i);
+    list->setDataModel(model);
+    list->setListItemProvider(new Rows);
+    QSignalSpy triggered(list, &ListView::triggered);
+    toolkit_test::show(list);
+    list->scroll(250);  // row 5 now starts at y = 250
+    toolkit_test::settle();
+    touchinput::press(window(), QPointF(50, 260));
+    touchinput::release(QPointF(50, 260));
+    ASSERT_EQ(triggered.count(), 1);
+    EXPECT_EQ(triggered.first().first().toList(), QVariantList{5});
+}
+
+TEST(Touch, DesktopMouseDrivesTouchesAndTaps)
+{
+    auto* root = absoluteRoot();
+    auto* pad = box("pad", 200, 200, 100, 100);
+    root->add(pad);
+    auto* tap = new TapHandler(pad);
+    pad->addGestureHandler(tap);
+    QSignalSpy taps(tap, &TapHandler::tapped);
+    std::vector<Seen> seen;
+    record(pad, &seen);
+    toolkit_test::show(root);
+    QWindow* handle = window()->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, QPoint(150, 150));
+    QTest::mouseMove(handle, QPoint(160, 150));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, QPoint(160, 150));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front().type, TouchType::Down);
+    EXPECT_EQ(seen.front().local, QPointF(50, 50));
+    EXPECT_EQ(seen.back().type, TouchType::Up);
+    EXPECT_EQ(taps.count(), 1);
 }
