@@ -4,6 +4,8 @@
 #include "chat_list.h"
 #include "chat_updates.h"
 #include "history.h"
+#include "hub_decisions.h"
+#include "message_updates.h"
 #include "command_frame.h"
 #include "user_hooks.h"
 
@@ -31,4 +33,6 @@ void install_topic_hooks(TopicHooks& hooks) {
   install_chat_list_hooks(hooks);
   install_chat_update_hooks(hooks);
   install_history_hooks(hooks);
+  install_hub_hooks(hooks);
+  install_message_update_hooks(hooks);
 }
