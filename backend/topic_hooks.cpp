@@ -6,6 +6,7 @@
 #include "history.h"
 #include "hub_decisions.h"
 #include "message_updates.h"
+#include "sending.h"
 #include "command_frame.h"
 #include "user_hooks.h"
 
@@ -35,4 +36,5 @@ void install_topic_hooks(TopicHooks& hooks) {
   install_history_hooks(hooks);
   install_hub_hooks(hooks);
   install_message_update_hooks(hooks);
+  install_sending_hooks(hooks);
 }
