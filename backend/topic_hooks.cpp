@@ -7,6 +7,9 @@
 #include "hub_decisions.h"
 #include "message_updates.h"
 #include "sending.h"
+#include "chat_actions.h"
+#include "threads_pins.h"
+#include "message_actions.h"
 #include "command_frame.h"
 #include "user_hooks.h"
 
@@ -37,4 +40,7 @@ void install_topic_hooks(TopicHooks& hooks) {
   install_hub_hooks(hooks);
   install_message_update_hooks(hooks);
   install_sending_hooks(hooks);
+  install_chat_action_hooks(hooks);
+  install_thread_pin_hooks(hooks);
+  install_message_action_hooks(hooks);
 }
