@@ -4,6 +4,12 @@
 #include "chat_list.h"
 #include "chat_updates.h"
 #include "history.h"
+#include "hub_decisions.h"
+#include "message_updates.h"
+#include "sending.h"
+#include "chat_actions.h"
+#include "threads_pins.h"
+#include "message_actions.h"
 #include "command_frame.h"
 #include "user_hooks.h"
 
@@ -31,4 +37,10 @@ void install_topic_hooks(TopicHooks& hooks) {
   install_chat_list_hooks(hooks);
   install_chat_update_hooks(hooks);
   install_history_hooks(hooks);
+  install_hub_hooks(hooks);
+  install_message_update_hooks(hooks);
+  install_sending_hooks(hooks);
+  install_chat_action_hooks(hooks);
+  install_thread_pin_hooks(hooks);
+  install_message_action_hooks(hooks);
 }
