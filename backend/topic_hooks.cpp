@@ -1,6 +1,7 @@
 #include "topic_hooks.h"
 
 #include "auth.h"
+#include "chat_info.h"
 #include "chat_list.h"
 #include "chat_updates.h"
 #include "history.h"
@@ -31,4 +32,5 @@ void install_topic_hooks(TopicHooks& hooks) {
   install_chat_list_hooks(hooks);
   install_chat_update_hooks(hooks);
   install_history_hooks(hooks);
+  install_chat_info_hooks(hooks);
 }
