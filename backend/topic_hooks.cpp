@@ -6,6 +6,7 @@
 #include "chat_updates.h"
 #include "history.h"
 #include "command_frame.h"
+#include "files.h"
 #include "user_hooks.h"
 
 const char* route_name(Route r) {
@@ -33,4 +34,5 @@ void install_topic_hooks(TopicHooks& hooks) {
   install_chat_update_hooks(hooks);
   install_history_hooks(hooks);
   install_chat_info_hooks(hooks);
+  install_file_hooks(hooks);
 }
