@@ -1,5 +1,7 @@
 #include "files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "command_frame.h"
@@ -41,6 +43,17 @@ void start_download(EngineState& st, const std::string& rest, bool progress) {
         return;
     }
     if (!command_gate_open(st, word)) return;
+    auto done = st.completed_download_paths.find(id);
+    if (done != st.completed_download_paths.end()) {
+        struct stat info {};
+        if (::stat(done->second.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            emit_file_event(id, done->second);
+            print_line(std::string("OK ") + word);
+            dbg(std::string("HIT completed_download (") + word + ")");
+            return;
+        }
+        st.completed_download_paths.erase(done);  // removed since: fetch it again
+    }
     if (!is_pending(st, id)) st.pending_download_ids.push_back(id);
     if (progress) st.progress_file_ids.insert(id);
     td_send_request(st, json_add_extra(make_download_file(id), "download:" + std::to_string(id)));
@@ -79,6 +92,16 @@ std::string extract_file_local_path(const std::string& json) {
     return out;
 }
 
+namespace {
+
+void report_complete(EngineState& st, std::int64_t id, const std::string& path) {
+    emit_file_event(id, path);
+    forget_pending(st, id);
+    st.completed_download_paths[id] = path;
+}
+
+}  // namespace
+
 void emit_file_event(std::int64_t id, const std::string& path) {
     emit_event_json_line("{\"type\":\"file\",\"id\":" + std::to_string(id) + ",\"path\":\"" + json_escape(path) + "\"}");
 }
@@ -93,20 +116,18 @@ void handle_download_answer(EngineState& st, const std::string& json, const std:
     if (!is_pending(st, id) || !is_file_download_completed(json)) return;
     const std::string path = extract_file_local_path(json);
     if (path.empty()) return;
-    emit_file_event(id, path);
-    forget_pending(st, id);
+    report_complete(st, id, path);
     end_progress_tracking(st, id);
 }
 
 void handle_update_file_at(EngineState& st, const std::string& json, std::int64_t now_ms) {
     const std::int64_t id = extract_json_int_field(json, "id");
     if (id < 1) return;
-    if (is_pending(st, id) && is_file_download_completed(json)) {
+    const bool completed_now = is_file_download_completed(json);
+    if (!completed_now) st.completed_download_paths.erase(id);  // deleted or re-downloading
+    if (is_pending(st, id) && completed_now) {
         const std::string path = extract_file_local_path(json);
-        if (!path.empty()) {
-            emit_file_event(id, path);
-            forget_pending(st, id);
-        }
+        if (!path.empty()) report_complete(st, id, path);
         end_progress_tracking(st, id);
         return;
     }

@@ -1,6 +1,8 @@
 // File downloads: "download" fetches a file in the background, "downloadp" also
 // reports its progress ("file_progress", throttled per file). Only files asked
-// for produce a "file" event, one per completion, carrying the local path.
+// for produce a "file" event, one per completion, carrying the local path. A file
+// already reported complete whose path still holds a file is answered at once,
+// without another downloadFile.
 #pragma once
 
 #include <cstdint>

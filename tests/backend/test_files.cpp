@@ -2,6 +2,11 @@
 // throttled "file_progress" reports of the file the user waits for.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "dispatch.h"
 #include "engine_capture.h"
 #include "files.h"
@@ -89,6 +94,37 @@ TEST_F(Files, CompleteAnswerReportsAtOnce) {
     feed(update(file_json(10, 10, 10, 10, false, true, "")));
     EXPECT_TRUE(cap.events().empty());
     EXPECT_EQ(cap.st.pending_download_ids, std::vector<std::int64_t>({10}));
+}
+
+TEST_F(Files, CompletedFileIsAnsweredWithoutAskingAgain) {
+    char dir[] = "/tmp/corvid_files_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/12_doc.pdf";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("pdf", f);
+    std::fclose(f);
+
+    cmd_download(cap.st, "12");
+    feed(update(file_json(12, 3, 3, 3, false, true, path)));
+    cap.clear();
+    cmd_downloadp(cap.st, "12");
+    EXPECT_TRUE(cap.requests().empty());
+    EXPECT_EQ(cap.events(), std::vector<std::string>({"{\"type\":\"file\",\"id\":12,\"path\":\"" + path + "\"}"}));
+    EXPECT_EQ(cap.status(), std::vector<std::string>({"OK downloadp"}));
+
+    // Gone from disk: fetched again.
+    std::remove(path.c_str());
+    cap.clear();
+    cmd_download(cap.st, "12");
+    EXPECT_EQ(cap.requests().size(), 1u);
+    EXPECT_TRUE(cap.events().empty());
+    rmdir(dir);
+
+    // ZUVov says the file is no longer complete: the next request goes out.
+    cap.st.completed_download_paths[13] = "/tmp";
+    feed(update(file_json(13, 3, 3, 0, false, false)));
+    EXPECT_EQ(cap.st.completed_download_paths.count(13), 0u);
 }
 
 TEST_F(Files, ProgressThrottle) {
