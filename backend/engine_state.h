@@ -161,6 +161,8 @@ struct EngineState {
 
   // --- search ---
   std::unordered_map<std::int64_t, std::int32_t> search_pending_chats;
+  // Monotonic time (ms) after which a public search still waiting for chats ends.
+  std::unordered_map<std::int64_t, std::int64_t> search_pending_deadline_ms;
 
   // --- downloads ---
   std::vector<std::int64_t> pending_download_ids;

@@ -5,6 +5,7 @@
 #include "chat_list.h"
 #include "chat_updates.h"
 #include "history.h"
+#include "search.h"
 #include "command_frame.h"
 #include "files.h"
 #include "user_hooks.h"
@@ -35,4 +36,5 @@ void install_topic_hooks(TopicHooks& hooks) {
   install_history_hooks(hooks);
   install_chat_info_hooks(hooks);
   install_file_hooks(hooks);
+  install_search_hooks(hooks);
 }
