@@ -1,6 +1,7 @@
 #include "topic_hooks.h"
 
 #include "auth.h"
+#include "calls.h"
 #include "chat_info.h"
 #include "chat_list.h"
 #include "chat_updates.h"
@@ -37,4 +38,5 @@ void install_topic_hooks(TopicHooks& hooks) {
   install_chat_info_hooks(hooks);
   install_file_hooks(hooks);
   install_search_hooks(hooks);
+  install_call_hooks(hooks);
 }
