@@ -6,6 +6,8 @@
 #include "chat_list.h"
 #include "chat_updates.h"
 #include "history.h"
+#include "memtest.h"
+#include "proxies.h"
 #include "search.h"
 #include "command_frame.h"
 #include "files.h"
@@ -39,4 +41,6 @@ void install_topic_hooks(TopicHooks& hooks) {
   install_file_hooks(hooks);
   install_search_hooks(hooks);
   install_call_hooks(hooks);
+  install_proxy_hooks(hooks);
+  install_memtest_hooks(hooks);
 }
