@@ -1,6 +1,7 @@
 #include "json_text.h"
 
 #include <cstdio>
+#include <string.h>
 
 bool is_blank_byte(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -148,7 +149,10 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 }
 
 bool json_contains(std::string_view json, std::string_view needle) {
-    return json.find(needle) != std::string_view::npos;
+    // memmem rather than find: needles start with '"' or '{', which occur everywhere
+    // in JSON, and find() stops at each of them to compare.
+    if (needle.empty()) return true;
+    return needle.size() <= json.size() && memmem(json.data(), json.size(), needle.data(), needle.size()) != nullptr;
 }
 
 bool json_starts_with(std::string_view json, std::string_view prefix) {
@@ -256,5 +260,5 @@ bool json_has_extra(std::string_view json, std::string_view tag) {
     needle += "\"@extra\":\"";
     needle.append(tag.data(), tag.size());
     needle.push_back('"');
-    return json.find(needle) != std::string_view::npos;
+    return json_contains(json, needle);
 }

@@ -1,7 +1,11 @@
 #include "topic_hooks.h"
 
 #include "auth.h"
+#include "chat_list.h"
+#include "chat_updates.h"
+#include "history.h"
 #include "command_frame.h"
+#include "user_hooks.h"
 
 const char* route_name(Route r) {
   static const char* const kNames[] = {
@@ -23,4 +27,8 @@ bool TopicHooks::set_command(const std::string& word, CommandFn fn) {
 //   install_login_hooks(hooks);
 void install_topic_hooks(TopicHooks& hooks) {
   install_login_hooks(hooks);
+  install_user_hooks(hooks);
+  install_chat_list_hooks(hooks);
+  install_chat_update_hooks(hooks);
+  install_history_hooks(hooks);
 }

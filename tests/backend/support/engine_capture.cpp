@@ -51,6 +51,10 @@ EngineCapture::EngineCapture() {
     saved_stdout_ = ::dup(1);
     out_fd_ = open_fresh(dir_ + "/stdout");
     ::dup2(out_fd_, 1);
+    // Status lines go to descriptor 1; the test framework's own report keeps going
+    // to the real standard output through a stream of its own.
+    saved_stdout_file_ = stdout;
+    stdout = ::fdopen(::dup(saved_stdout_), "w");
     g_requests_store.clear();
     g_captured_requests = &g_requests_store;
     st.td.td_send = capture_send;
@@ -59,6 +63,9 @@ EngineCapture::EngineCapture() {
 
 EngineCapture::~EngineCapture() {
     g_captured_requests = nullptr;
+    std::fflush(stdout);
+    std::fclose(stdout);
+    stdout = saved_stdout_file_;
     ::dup2(saved_stdout_, 1);
     ::close(saved_stdout_);
     ::close(out_fd_);

@@ -3,6 +3,7 @@
 // lines, events, log lines) redirected into temporary files that tests read back.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ public:
 private:
     std::string dir_;
     int saved_stdout_ = -1;
+    std::FILE* saved_stdout_file_ = nullptr;
     int out_fd_ = -1;
     int saved_events_fd_ = -1;
     int saved_log_fd_ = -1;

@@ -1,0 +1,447 @@
+#include "chat_list.h"
+
+#include <vector>
+
+#include "chat_notify_cache.h"
+#include "command_frame.h"
+#include "dispatch.h"
+#include "json_fields.h"
+#include "json_text.h"
+#include "message_reader.h"
+#include "output_channels.h"
+#include "td_requests.h"
+#include "topic_hooks.h"
+
+namespace {
+
+constexpr std::size_t kMaxChatListIds = 200;
+
+// Splits a tag's fields after its prefix at ':'.
+std::vector<std::string> tag_fields(const std::string& tag, std::size_t prefix_len) {
+    std::vector<std::string> out;
+    std::string rest = tag.size() > prefix_len ? tag.substr(prefix_len) : std::string();
+    std::size_t start = 0;
+    while (true) {
+        std::size_t c = rest.find(':', start);
+        out.push_back(rest.substr(start, c == std::string::npos ? std::string::npos : c - start));
+        if (c == std::string::npos) break;
+        start = c + 1;
+    }
+    return out;
+}
+
+std::int64_t field_i64(const std::vector<std::string>& f, std::size_t i, std::int64_t def = 0) {
+    std::int64_t v = def;
+    if (i < f.size() && parse_i64(f[i], v)) return v;
+    return def;
+}
+
+bool is_group_type(const std::string& t) {
+    return t == "basic_group" || t == "supergroup" || t == "channel";
+}
+
+void send_next_chat_list_chat(EngineState& st) {
+    if (st.chat_list_remaining < 1 || st.chat_list_next_index >= st.chat_list_ids.size()) return;
+    std::int64_t id = st.chat_list_ids[st.chat_list_next_index++];
+    td_send_request(st, json_add_extra(make_get_chat(id), "getChat:" + std::to_string(st.chat_list_gen) +
+                                                              ":" + std::to_string(id)));
+}
+
+void emit_chats_end(std::int64_t gen) {
+    emit_event_json_line("{\"type\":\"chats_end\",\"gen\":" + std::to_string(gen) + "}");
+}
+
+void finish_chat_list_chat(EngineState& st) {
+    std::int64_t r = st.chat_list_remaining;
+    if (r >= 1) {
+        st.chat_list_remaining = r - 1;
+        if (r > 1) {
+            send_next_chat_list_chat(st);
+            return;
+        }
+    }
+    emit_chats_end(st.chat_list_gen);
+}
+
+std::string filtered_line(const ChatFields& c, const char* reason) {
+    return "CHAT_FILTERED chat_id=" + std::to_string(c.chat_id) + " chat_type=" + c.chat_type +
+           " title=" + c.title + " reason=" + reason;
+}
+
+void send_member_request(EngineState& st, const std::string& tag_head, bool basic, std::int64_t group_id) {
+    std::string tag = tag_head + (basic ? "bg:" : "sg:") + std::to_string(group_id);
+    td_send_request(st, json_add_extra(basic ? make_get_basic_group(group_id) : make_get_supergroup(group_id), tag));
+}
+
+ChatFields fields_from_check(std::int64_t chat_id, const PendingChatMemberCheck& p) {
+    ChatFields c;
+    c.chat_id = chat_id;
+    c.title = p.title;
+    c.chat_type = p.chat_type;
+    c.unread_count = p.unread_count;
+    c.last_read_outbox_message_id = p.last_read_outbox_message_id;
+    c.order = p.order;
+    c.has_last_message = p.has_last_message;
+    c.last_message = p.last_message;
+    c.photo_small_id = p.photo_small_id;
+    return c;
+}
+
+ChatFields fields_from_live(std::int64_t chat_id, const PendingLiveMemberCheck& p) {
+    ChatFields c;
+    c.chat_id = chat_id;
+    c.title = p.title;
+    c.chat_type = p.chat_type;
+    c.unread_count = p.unread_count;
+    c.last_read_outbox_message_id = p.last_read_outbox_message_id;
+    c.order = p.order;
+    c.has_last_message = p.has_last_message;
+    c.last_message = p.last_message;
+    c.photo_small_id = p.photo_small_id;
+    return c;
+}
+
+// Ends the load's membership check of a chat: row when a member, then the next chat.
+void finish_member_check(EngineState& st, std::int64_t gen, std::int64_t chat_id, bool member) {
+    PendingChatMemberCheck& p = st.pending_chat_member_check;
+    if (!p.active || p.gen != gen || p.chat_id != chat_id) return;
+    if (member) emit_chat_event(st, fields_from_check(chat_id, p));
+    st.chats_shown.insert(chat_id);
+    st.live_chat_requested.erase(chat_id);
+    p = PendingChatMemberCheck();
+    finish_chat_list_chat(st);
+}
+
+void finish_live_member_check(EngineState& st, std::int64_t chat_id, bool member, bool log_filtered) {
+    auto it = st.pending_live_member_checks.find(chat_id);
+    if (it == st.pending_live_member_checks.end()) return;
+    ChatFields c = fields_from_live(chat_id, it->second);
+    if (member)
+        emit_chat_event(st, c);
+    else if (log_filtered)
+        dbg(filtered_line(c, "not_member_live"));
+    st.chats_shown.insert(chat_id);
+    st.live_chat_requested.erase(chat_id);
+    st.pending_live_member_checks.erase(it);
+}
+
+}  // namespace
+
+std::string chat_text_without_last_message(const std::string& chat_json) {
+    const std::string key = "\"last_message\":";
+    std::size_t k = chat_json.find(key);
+    if (k == std::string::npos) return chat_json;
+    std::size_t v = k + key.size();
+    if (v >= chat_json.size() || chat_json[v] != '{') return chat_json;
+    std::string raw = extract_json_object_raw_at(chat_json, v);
+    if (raw.empty()) return chat_json;
+    return chat_json.substr(0, v) + "null" + chat_json.substr(v + raw.size());
+}
+
+std::string parse_chat_type(const std::string& json) {
+    if (json_contains(json, "\"@type\":\"chatTypePrivate\"")) return "private";
+    if (json_contains(json, "\"@type\":\"chatTypeSecret\"")) return "secret";
+    if (json_contains(json, "\"@type\":\"chatTypeBasicGroup\"")) return "basic_group";
+    if (json_contains(json, "\"@type\":\"chatTypeSupergroup\""))
+        return json_contains(json, "\"is_channel\":true") ? "channel" : "supergroup";
+    return "unknown";
+}
+
+std::int64_t extract_chat_id_from_chat_object(const std::string& json) {
+    const std::string prefix = "{\"@type\":\"chat\",\"id\":";
+    if (!json_starts_with(json, prefix)) return 0;
+    std::size_t end = prefix.size();
+    if (end < json.size() && json[end] == '-') ++end;
+    while (end < json.size() && json[end] >= '0' && json[end] <= '9') ++end;
+    std::int64_t v = 0;
+    if (!parse_i64(std::string_view(json).substr(prefix.size(), end - prefix.size()), v)) return 0;
+    return v;
+}
+
+bool extract_chat_main_order_known(const std::string& json, std::int64_t& order) {
+    std::size_t p = json.find("\"@type\":\"chatListMain\"");
+    if (p == std::string::npos) return false;
+    std::int64_t v = extract_json_int64_field_loose(std::string_view(json).substr(p), "order");
+    if (v == -1 && json.find("\"order\":", p) == std::string::npos) return false;
+    if (v == -1) {
+        // -1 is also the scanner's "absent"; only a literal -1 counts as a value.
+        std::size_t o = json.find("\"order\":", p) + 8;
+        if (json.compare(o, 2, "-1") != 0 && json.compare(o, 3, "\"-1") != 0) return false;
+    }
+    order = v;
+    return true;
+}
+
+std::int64_t extract_chat_main_order(const std::string& json) {
+    std::int64_t order = 0;
+    return extract_chat_main_order_known(json, order) ? order : 0;
+}
+
+std::int64_t extract_chat_photo_small_file_id(const std::string& json) {
+    std::size_t a = json.find("\"photo\":{");
+    if (a == std::string::npos) return 0;
+    std::size_t b = json.find("\"small\":{", a);
+    if (b == std::string::npos) return 0;
+    std::int64_t v = extract_json_int_field(std::string_view(json).substr(b + 8), "id");
+    return v < 0 ? 0 : v;
+}
+
+bool chat_member_status_is_member(const std::string& json) {
+    if (json_contains(json, "\"@type\":\"chatMemberStatusLeft\"") ||
+        json_contains(json, "\"@type\":\"chatMemberStatusBanned\""))
+        return false;
+    if (json_contains(json, "\"@type\":\"chatMemberStatusRestricted\"") &&
+        json_contains(json, "\"is_member\":false"))
+        return false;
+    return true;
+}
+
+std::string chat_member_status_kind(const std::string& json) {
+    if (json_contains(json, "\"@type\":\"chatMemberStatusCreator\"")) return "creator";
+    if (json_contains(json, "\"@type\":\"chatMemberStatusAdministrator\"")) return "administrator";
+    if (json_contains(json, "\"@type\":\"chatMemberStatusMember\"")) return "member";
+    if (json_contains(json, "\"@type\":\"chatMemberStatusRestricted\""))
+        return json_contains(json, "\"is_member\":false") ? "restricted_non_member" : "restricted";
+    if (json_contains(json, "\"@type\":\"chatMemberStatusLeft\"")) return "left";
+    if (json_contains(json, "\"@type\":\"chatMemberStatusBanned\"")) return "banned";
+    return "unknown";
+}
+
+ChatFields read_chat_fields(std::int64_t tag_chat_id, const std::string& chat_json) {
+    ChatFields c;
+    const std::string own = chat_text_without_last_message(chat_json);
+    c.chat_id = tag_chat_id;
+    std::int64_t object_id = extract_chat_id_from_chat_object(chat_json);
+    if (object_id != 0) c.chat_id = object_id;
+    c.title = extract_json_string_field(own, "title");
+    c.chat_type = parse_chat_type(extract_json_object_field_raw(own, "type"));
+    c.unread_count = extract_json_int_field(own, "unread_count");
+    if (c.unread_count < 0) c.unread_count = 0;
+    c.last_read_outbox_message_id = extract_json_int_field(own, "last_read_outbox_message_id");
+    if (c.last_read_outbox_message_id < 0) c.last_read_outbox_message_id = 0;
+    c.order = extract_chat_main_order(own);
+    c.photo_small_id = extract_chat_photo_small_file_id(own);
+    std::string last = extract_json_object_field_raw(chat_json, "last_message");
+    c.has_last_message = !last.empty() && parse_first_message(last, c.last_message, kPreviewTextLimit, true);
+    if (c.chat_type == "basic_group")
+        c.group_id = extract_json_int_field(own, "basic_group_id");
+    else
+        c.group_id = extract_json_int_field(own, "supergroup_id");
+    return c;
+}
+
+std::string format_chat_event(std::int64_t chat_id, const std::string& title, const std::string& chat_type,
+                              std::int64_t unread_count, std::int64_t last_read_outbox_message_id,
+                              const MessagePreview* last, std::int64_t photo_small_id, std::int64_t order,
+                              bool muted_known, bool muted) {
+    std::string e = "{\"type\":\"chat\",\"id\":" + std::to_string(chat_id) + ",\"title\":\"" + json_escape(title) + "\"";
+    if (!chat_type.empty()) e += ",\"chat_type\":\"" + json_escape(chat_type) + "\"";
+    if (photo_small_id >= 1) e += ",\"photo_small_id\":" + std::to_string(photo_small_id);
+    if (order != 0) e += ",\"order\":" + std::to_string(order);
+    if (unread_count >= 0) e += ",\"unread_count\":" + std::to_string(unread_count);
+    if (last_read_outbox_message_id >= 0)
+        e += ",\"last_read_outbox_message_id\":" + std::to_string(last_read_outbox_message_id);
+    if (last && last->id != 0) {
+        e += ",\"last_message_id\":" + std::to_string(last->id);
+        if (last->date >= 1) e += ",\"last_date\":" + std::to_string(last->date);
+        if (!last->content_type.empty()) e += ",\"last_content_type\":\"" + json_escape(last->content_type) + "\"";
+        if (!last->text.empty()) e += ",\"last_text\":\"" + json_escape(last->text) + "\"";
+        e += std::string(",\"last_outgoing\":") + (last->outgoing ? "true" : "false");
+    }
+    e += std::string(",\"muted_known\":") + (muted_known ? "true" : "false");
+    e += std::string(",\"muted\":") + (muted ? "true" : "false") + "}";
+    return e;
+}
+
+void emit_chat_event(EngineState& st, const ChatFields& c) {
+    bool muted = false;
+    bool known = chat_mute_state(st, c.chat_id, muted);
+    emit_event_json_line(format_chat_event(c.chat_id, c.title, c.chat_type, c.unread_count,
+                                           c.last_read_outbox_message_id,
+                                           c.has_last_message ? &c.last_message : nullptr, c.photo_small_id,
+                                           c.order, known, muted));
+}
+
+void request_live_chat(EngineState& st, std::int64_t chat_id) {
+    if (chat_id == 0 || st.chat_list_remaining >= 1) return;
+    auto m = st.chat_is_member.find(chat_id);
+    if (m != st.chat_is_member.end() && !m->second) return;
+    if (st.chats_shown.count(chat_id) || st.live_chat_requested.count(chat_id)) return;
+    st.live_chat_requested.insert(chat_id);
+    td_send_request(st, json_add_extra(make_get_chat(chat_id), "liveGetChat:" + std::to_string(chat_id)));
+}
+
+void cmd_chats(EngineState& st, const std::string& rest) {
+    if (!command_gate_open(st, "chats")) return;
+    std::int64_t limit = 50;
+    std::int64_t parsed = 0;
+    if (parse_i64(rest, parsed)) limit = parsed;
+    if (limit < 1) limit = 1;
+    if (limit > static_cast<std::int64_t>(kMaxChatListIds)) limit = kMaxChatListIds;
+    st.chat_list_gen += 1;
+    st.chat_list_remaining = 0;
+    emit_event_json_line("{\"type\":\"chats_begin\",\"gen\":" + std::to_string(st.chat_list_gen) + "}");
+    td_send_request(st, json_add_extra("{\"@type\":\"getChats\",\"chat_list\":{\"@type\":\"chatListMain\"},\"limit\":" +
+                                           std::to_string(limit) + "}",
+                                       "getChats:" + std::to_string(st.chat_list_gen)));
+    print_line("OK chats");
+    dbg("SEND getChats");
+}
+
+void handle_get_chats_answer(EngineState& st, const std::string& json, const std::string& tag) {
+    std::int64_t gen = 0;
+    if (!parse_i64(tag.substr(9), gen) || gen != st.chat_list_gen) return;
+    st.chat_list_ids = extract_json_int64_array_field(json, "chat_ids", kMaxChatListIds);
+    st.chat_list_remaining = static_cast<std::int64_t>(st.chat_list_ids.size());
+    st.chat_list_next_index = 0;
+    st.pending_chat_member_check = PendingChatMemberCheck();
+    if (st.chat_list_ids.empty()) {
+        emit_chats_end(st.chat_list_gen);
+        return;
+    }
+    send_next_chat_list_chat(st);
+}
+
+void handle_get_chat_answer(EngineState& st, const std::string& json, const std::string& tag) {
+    std::vector<std::string> f = tag_fields(tag, 8);  // getChat:<gen>:<chat>
+    std::int64_t gen = 0;
+    if (f.empty() || !parse_i64(f[0], gen) || gen != st.chat_list_gen) return;
+    ChatFields c = read_chat_fields(field_i64(f, 1), json);
+    if (c.chat_id == 0) {
+        finish_chat_list_chat(st);
+        return;
+    }
+    remember_chat(st, c.chat_id, c.title, c.chat_type, chat_text_without_last_message(json));
+    auto m = st.chat_is_member.find(c.chat_id);
+    if (m != st.chat_is_member.end() && !m->second) {
+        dbg(filtered_line(c, "not_member"));
+    } else if (m != st.chat_is_member.end()) {
+        emit_chat_event(st, c);
+    } else if (is_group_type(c.chat_type) && c.group_id >= 1 && !st.pending_chat_member_check.active) {
+        PendingChatMemberCheck& p = st.pending_chat_member_check;
+        p.active = true;
+        p.gen = gen;
+        p.chat_id = c.chat_id;
+        p.chat_type = c.chat_type;
+        p.unread_count = c.unread_count;
+        p.last_read_outbox_message_id = c.last_read_outbox_message_id;
+        p.order = c.order;
+        p.last_message = c.last_message;
+        p.has_last_message = c.has_last_message;
+        p.photo_small_id = c.photo_small_id;
+        p.title = c.title;
+        p.group_id = c.group_id;
+        p.is_basic_group = c.chat_type == "basic_group";
+        dbg("MEMBER_CHECK chat_id=" + std::to_string(c.chat_id) + " chat_type=" + c.chat_type +
+            " group_id=" + std::to_string(c.group_id) + " title=" + c.title);
+        send_member_request(st, "member:" + std::to_string(gen) + ":" + std::to_string(c.chat_id) + ":",
+                            p.is_basic_group, c.group_id);
+        return;
+    } else {
+        emit_chat_event(st, c);
+        st.chat_is_member[c.chat_id] = true;
+    }
+    st.chats_shown.insert(c.chat_id);
+    st.live_chat_requested.erase(c.chat_id);
+    finish_chat_list_chat(st);
+}
+
+void handle_get_chat_error(EngineState& st, const std::string& json, const std::string& tag) {
+    // The error is reported as any other; the load goes on with the next chat instead
+    // of stalling, so one unreadable chat cannot hide the rest of the list.
+    handle_generic_td_error(json);
+    std::vector<std::string> f = tag_fields(tag, 8);
+    std::int64_t gen = 0;
+    if (f.empty() || !parse_i64(f[0], gen) || gen != st.chat_list_gen || st.chat_list_remaining < 1) return;
+    dbg("CHAT_LOAD_ERROR chat_id=" + std::to_string(field_i64(f, 1)) +
+        " code=" + std::to_string(extract_json_int_field(json, "code")) +
+        " msg=" + extract_json_string_field(json, "message"));
+    finish_chat_list_chat(st);
+}
+
+void handle_member_answer(EngineState& st, const std::string& json, const std::string& tag) {
+    std::vector<std::string> f = tag_fields(tag, 7);  // member:<gen>:<chat>:bg|sg:<group>
+    std::int64_t gen = field_i64(f, 0), chat_id = field_i64(f, 1);
+    if (gen == 0 || chat_id == 0 || gen != st.chat_list_gen) return;
+    bool member = chat_member_status_is_member(json);
+    dbg("MEMBER_STATUS chat_id=" + std::to_string(chat_id) + " status=" + chat_member_status_kind(json) +
+        " member=" + (member ? "1" : "0"));
+    st.chat_is_member[chat_id] = member;
+    finish_member_check(st, gen, chat_id, member);
+}
+
+void handle_live_member_answer(EngineState& st, const std::string& json, const std::string& tag) {
+    std::vector<std::string> f = tag_fields(tag, 11);  // liveMember:<chat>:bg|sg:<group>
+    std::int64_t chat_id = field_i64(f, 0);
+    if (chat_id == 0 || !st.pending_live_member_checks.count(chat_id)) return;
+    bool member = chat_member_status_is_member(json);
+    dbg("LIVE_MEMBER_STATUS chat_id=" + std::to_string(chat_id) + " status=" + chat_member_status_kind(json) +
+        " member=" + (member ? "1" : "0"));
+    st.chat_is_member[chat_id] = member;
+    finish_live_member_check(st, chat_id, member, true);
+}
+
+void handle_member_error(EngineState& st, const std::string& json, const std::string& tag) {
+    const bool live = tag.compare(0, 11, "liveMember:") == 0;
+    std::vector<std::string> f = tag_fields(tag, live ? 11 : 7);
+    std::int64_t gen = live ? 0 : field_i64(f, 0);
+    std::int64_t chat_id = field_i64(f, live ? 0 : 1);
+    if (chat_id == 0) return;
+    if (live ? !st.pending_live_member_checks.count(chat_id) : (gen == 0 || gen != st.chat_list_gen)) return;
+    dbg(std::string(live ? "LIVE_MEMBER_ERROR" : "MEMBER_CHECK_ERROR") + " chat_id=" + std::to_string(chat_id) +
+        " code=" + std::to_string(extract_json_int_field(json, "code")) +
+        " msg=" + extract_json_string_field(json, "message") + " fallback=show");
+    // The chat is shown, but its membership stays unknown so that a later load asks
+    // again instead of trusting one failed answer for the life of the process.
+    if (live)
+        finish_live_member_check(st, chat_id, true, false);
+    else
+        finish_member_check(st, gen, chat_id, true);
+}
+
+void handle_live_get_chat_answer(EngineState& st, const std::string& json, const std::string& tag) {
+    std::int64_t tag_id = 0;
+    parse_i64(tag.substr(12), tag_id);  // liveGetChat:<chat>
+    ChatFields c = read_chat_fields(tag_id, json);
+    if (c.chat_id == 0) return;
+    remember_chat(st, c.chat_id, c.title, c.chat_type, chat_text_without_last_message(json));
+    st.live_chat_requested.erase(c.chat_id);
+    auto m = st.chat_is_member.find(c.chat_id);
+    if (m != st.chat_is_member.end() && !m->second) {
+        dbg(filtered_line(c, "not_member_live_cached"));
+        st.chats_shown.insert(c.chat_id);
+    } else if (m != st.chat_is_member.end()) {
+        emit_chat_event(st, c);
+        st.chats_shown.insert(c.chat_id);
+    } else if (is_group_type(c.chat_type) && c.group_id >= 1) {
+        st.chats_shown.insert(c.chat_id);
+        PendingLiveMemberCheck& p = st.pending_live_member_checks[c.chat_id];
+        p.chat_type = c.chat_type;
+        p.unread_count = c.unread_count;
+        p.last_read_outbox_message_id = c.last_read_outbox_message_id;
+        p.order = c.order;
+        p.last_message = c.last_message;
+        p.has_last_message = c.has_last_message;
+        p.photo_small_id = c.photo_small_id;
+        p.title = c.title;
+        dbg("LIVE_MEMBER_CHECK chat_id=" + std::to_string(c.chat_id) + " chat_type=" + c.chat_type +
+            " group_id=" + std::to_string(c.group_id) + " title=" + c.title);
+        send_member_request(st, "liveMember:" + std::to_string(c.chat_id) + ":", c.chat_type == "basic_group",
+                            c.group_id);
+    } else {
+        emit_chat_event(st, c);
+        st.chat_is_member[c.chat_id] = true;
+        st.chats_shown.insert(c.chat_id);
+    }
+}
+
+void install_chat_list_hooks(TopicHooks& hooks) {
+    hooks.set_command("chats", cmd_chats);
+    hooks.set_route(Route::GetChats, handle_get_chats_answer);
+    hooks.set_route(Route::GetChat, handle_get_chat_answer);
+    hooks.set_route(Route::MemberGroup, handle_member_answer);
+    hooks.set_route(Route::LiveMemberGroup, handle_live_member_answer);
+    hooks.set_route(Route::ErrorMember, handle_member_error);
+    hooks.set_route(Route::ErrorGetChat, handle_get_chat_error);
+    hooks.set_route(Route::LiveGetChat, handle_live_get_chat_answer);
+}

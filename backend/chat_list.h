@@ -1,0 +1,63 @@
+// The chat list: "chats" loads the main list as chats_begin, one "chat" event per
+// row and chats_end, fetching the chats one at a time in list order. Chats the user
+// has left are filtered out after a membership check of their basic group or
+// supergroup. Chats first seen in updates are fetched one by one ("live" chats).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine_state.h"
+#include "records.h"
+
+struct TopicHooks;
+
+// The fields of one ZUVov chat object as the rows use them.
+struct ChatFields {
+    std::int64_t chat_id = 0;
+    std::string title;
+    std::string chat_type;
+    std::int64_t unread_count = 0;
+    std::int64_t last_read_outbox_message_id = 0;
+    std::int64_t order = 0;
+    bool has_last_message = false;
+    MessagePreview last_message;
+    std::int64_t photo_small_id = 0;
+    std::int64_t group_id = 0;  // basic group or supergroup id, 0 when none
+};
+
+// The chat object without its "last_message" value: the message sits ahead of the
+// chat's own counters and settings and carries look-alike members (a reply info's
+// last_read_outbox_message_id, a title change's "title").
+std::string chat_text_without_last_message(const std::string& chat_json);
+
+ChatFields read_chat_fields(std::int64_t tag_chat_id, const std::string& chat_json);
+
+std::string parse_chat_type(const std::string& json);
+std::int64_t extract_chat_id_from_chat_object(const std::string& json);
+bool extract_chat_main_order_known(const std::string& json, std::int64_t& order);
+std::int64_t extract_chat_main_order(const std::string& json);
+std::int64_t extract_chat_photo_small_file_id(const std::string& json);
+bool chat_member_status_is_member(const std::string& json);
+std::string chat_member_status_kind(const std::string& json);
+
+std::string format_chat_event(std::int64_t chat_id, const std::string& title,
+                              const std::string& chat_type, std::int64_t unread_count,
+                              std::int64_t last_read_outbox_message_id,
+                              const MessagePreview* last_message, std::int64_t photo_small_id,
+                              std::int64_t order, bool muted_known, bool muted);
+void emit_chat_event(EngineState& st, const ChatFields& chat);
+
+// Fetches a chat first seen in an update, unless a load runs or it is known.
+void request_live_chat(EngineState& st, std::int64_t chat_id);
+
+void cmd_chats(EngineState& st, const std::string& rest);
+void handle_get_chats_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_get_chat_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_get_chat_error(EngineState& st, const std::string& json, const std::string& tag);
+void handle_member_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_live_member_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_member_error(EngineState& st, const std::string& json, const std::string& tag);
+void handle_live_get_chat_answer(EngineState& st, const std::string& json, const std::string& tag);
+
+void install_chat_list_hooks(TopicHooks& hooks);

@@ -1,0 +1,123 @@
+#include "chat_updates.h"
+
+#include "chat_list.h"
+#include "engine_state.h"
+#include "json_fields.h"
+#include "json_text.h"
+#include "message_reader.h"
+#include "output_channels.h"
+#include "topic_hooks.h"
+
+namespace {
+
+bool known_not_member(const EngineState& st, std::int64_t chat_id) {
+    auto it = st.chat_is_member.find(chat_id);
+    return it != st.chat_is_member.end() && !it->second;
+}
+
+// The update's own chat id comes before any nested message.
+std::int64_t update_chat_id(const std::string& json) {
+    std::int64_t id = extract_json_int_field(json, "chat_id");
+    return id == -1 ? 0 : id;
+}
+
+std::int64_t non_negative(std::int64_t v) { return v < 0 ? 0 : v; }
+
+void emit_pair(const char* type, std::int64_t chat_id, const char* key, std::int64_t value) {
+    emit_event_json_line(std::string("{\"type\":\"") + type + "\",\"chat_id\":" + std::to_string(chat_id) +
+                         ",\"" + key + "\":" + std::to_string(value) + "}");
+}
+
+}  // namespace
+
+std::string format_chat_last_message_event(std::int64_t chat_id, const MessagePreview* last) {
+    std::string e = "{\"type\":\"chat_last_message\",\"chat_id\":" + std::to_string(chat_id);
+    if (!last) return e + ",\"message_id\":0,\"outgoing\":false}";
+    e += ",\"message_id\":" + std::to_string(last->id);
+    e += std::string(",\"outgoing\":") + (last->outgoing ? "true" : "false");
+    if (last->date >= 1) e += ",\"date\":" + std::to_string(last->date);
+    if (!last->content_type.empty()) e += ",\"content_type\":\"" + json_escape(last->content_type) + "\"";
+    if (!last->text.empty()) e += ",\"text\":\"" + json_escape(last->text) + "\"";
+    return e + "}";
+}
+
+std::string format_chat_position_event(std::int64_t chat_id, std::int64_t order, bool pinned_known, bool pinned) {
+    if (chat_id == 0) return std::string();
+    std::string e = "{\"type\":\"chat_position\",\"chat_id\":" + std::to_string(chat_id) +
+                    ",\"order\":" + std::to_string(order);
+    if (pinned_known) e += std::string(",\"pinned\":") + (pinned ? "true" : "false");
+    return e + "}";
+}
+
+void handle_update_chat_last_message(EngineState& st, const std::string& json, const std::string&) {
+    std::int64_t chat_id = update_chat_id(json);
+    if (chat_id != 0 && known_not_member(st, chat_id)) return;
+    // Positions follow the message in the update; read them without the message.
+    std::string last = extract_json_object_field_raw(json, "last_message");
+    MessagePreview p;
+    bool has = !last.empty() && parse_first_message(last, p, kPreviewTextLimit, true);
+    if (has) {
+        if (chat_id == 0) chat_id = p.chat_id;
+        if (chat_id == 0 || known_not_member(st, chat_id)) return;
+    } else if (chat_id == 0) {
+        return;
+    }
+    request_live_chat(st, chat_id);
+    emit_event_json_line(format_chat_last_message_event(chat_id, has ? &p : nullptr));
+    std::int64_t order = 0;
+    if (extract_chat_main_order_known(chat_text_without_last_message(json), order))
+        emit_event_json_line(format_chat_position_event(chat_id, order, false, false));
+}
+
+void handle_update_chat_position(EngineState& st, const std::string& json, const std::string&) {
+    std::int64_t chat_id = update_chat_id(json);
+    if (known_not_member(st, chat_id)) return;
+    std::string position = extract_json_object_field_raw(json, "position");
+    if (position.empty() || !json_contains(position, "\"@type\":\"chatListMain\"")) return;
+    std::int64_t order = 0;
+    if (!extract_chat_main_order_known(position, order)) return;
+    bool pinned = false;
+    bool pinned_known = extract_json_bool_field(position, "is_pinned", pinned);
+    std::string line = format_chat_position_event(chat_id, order, pinned_known, pinned);
+    if (!line.empty()) emit_event_json_line(line);
+}
+
+void handle_update_chat_read_inbox(EngineState& st, const std::string& json, const std::string&) {
+    std::int64_t chat_id = update_chat_id(json);
+    if (chat_id == 0 || known_not_member(st, chat_id)) return;
+    request_live_chat(st, chat_id);
+    emit_pair("chat_unread", chat_id, "unread_count", non_negative(extract_json_int_field(json, "unread_count")));
+}
+
+void handle_update_chat_read_outbox(EngineState& st, const std::string& json, const std::string&) {
+    std::int64_t chat_id = update_chat_id(json);
+    if (chat_id == 0 || known_not_member(st, chat_id)) return;
+    emit_pair("chat_read_outbox", chat_id, "last_read_outbox_message_id",
+              non_negative(extract_json_int_field(json, "last_read_outbox_message_id")));
+}
+
+void handle_update_chat_online_member_count(EngineState& st, const std::string& json, const std::string&) {
+    std::int64_t chat_id = update_chat_id(json);
+    if (chat_id == 0 || known_not_member(st, chat_id)) return;
+    emit_pair("chat_online_count", chat_id, "count", non_negative(extract_json_int_field(json, "online_member_count")));
+}
+
+void handle_update_chat_title(EngineState& st, const std::string& json, const std::string&) {
+    std::int64_t chat_id = update_chat_id(json);
+    std::string title = extract_json_string_field(json, "title");
+    if (chat_id == 0 || title.empty() || known_not_member(st, chat_id)) return;
+    st.chat_titles[chat_id] = title;
+    st.chats_shown.insert(chat_id);
+    st.live_chat_requested.erase(chat_id);
+    emit_event_json_line("{\"type\":\"chat_title\",\"chat_id\":" + std::to_string(chat_id) + ",\"title\":\"" +
+                         json_escape(title) + "\"}");
+}
+
+void install_chat_update_hooks(TopicHooks& hooks) {
+    hooks.set_route(Route::UpdateChatLastMessage, handle_update_chat_last_message);
+    hooks.set_route(Route::UpdateChatPosition, handle_update_chat_position);
+    hooks.set_route(Route::UpdateChatReadInbox, handle_update_chat_read_inbox);
+    hooks.set_route(Route::UpdateChatReadOutbox, handle_update_chat_read_outbox);
+    hooks.set_route(Route::UpdateChatOnlineMemberCount, handle_update_chat_online_member_count);
+    hooks.set_route(Route::UpdateChatTitle, handle_update_chat_title);
+}

@@ -1,0 +1,25 @@
+// Chat row updates: last message, main-list position, unread count, outbox read
+// mark, members online and title, each as a small event for one field of one row.
+// Updates for chats the user is known to have left are dropped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "records.h"
+
+struct EngineState;
+struct TopicHooks;
+
+std::string format_chat_last_message_event(std::int64_t chat_id, const MessagePreview* last);
+std::string format_chat_position_event(std::int64_t chat_id, std::int64_t order, bool pinned_known,
+                                       bool pinned);
+
+void handle_update_chat_last_message(EngineState& st, const std::string& json, const std::string& tag);
+void handle_update_chat_position(EngineState& st, const std::string& json, const std::string& tag);
+void handle_update_chat_read_inbox(EngineState& st, const std::string& json, const std::string& tag);
+void handle_update_chat_read_outbox(EngineState& st, const std::string& json, const std::string& tag);
+void handle_update_chat_online_member_count(EngineState& st, const std::string& json, const std::string& tag);
+void handle_update_chat_title(EngineState& st, const std::string& json, const std::string& tag);
+
+void install_chat_update_hooks(TopicHooks& hooks);

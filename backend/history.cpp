@@ -1,0 +1,326 @@
+#include "history.h"
+
+#include "command_frame.h"
+#include "dispatch.h"
+#include "engine_state.h"
+#include "json_fields.h"
+#include "json_text.h"
+#include "message_events.h"
+#include "message_reader.h"
+#include "output_channels.h"
+#include "startup.h"
+#include "td_requests.h"
+#include "topic_hooks.h"
+#include "user_cache.h"
+
+namespace {
+
+constexpr std::int32_t kMaxPageMessages = 100;
+
+// Takes the next blank-separated parameter off `rest`; the last one is the whole
+// trimmed remainder.
+std::string next_param(std::string& rest) {
+    std::string head, tail;
+    split_once(rest, ' ', head, tail);
+    rest = trim(tail);
+    return trim(head);
+}
+
+std::int32_t clamp32(std::int64_t v, std::int32_t lo, std::int32_t hi) {
+    return static_cast<std::int32_t>(v < lo ? lo : (v > hi ? hi : v));
+}
+
+struct Page {
+    std::int64_t chat_id = 0;
+    std::int64_t gen = 0;
+    bool clear = true;
+    std::int64_t from_message_id = 0;
+    std::int32_t limit = 30;
+};
+
+void emit_history_begin(const Page& p) {
+    emit_event_json_line("{\"type\":\"history_begin\",\"chat_id\":" + std::to_string(p.chat_id) +
+                         ",\"gen\":" + std::to_string(p.gen) + ",\"clear\":" + (p.clear ? "true" : "false") +
+                         ",\"from_message_id\":" + std::to_string(p.from_message_id) +
+                         ",\"limit\":" + std::to_string(p.limit) + "}");
+}
+
+void emit_history_end(const Page& p, std::uint32_t count, std::int64_t total_count) {
+    emit_event_json_line("{\"type\":\"history_end\",\"chat_id\":" + std::to_string(p.chat_id) +
+                         ",\"gen\":" + std::to_string(p.gen) + ",\"clear\":" + (p.clear ? "true" : "false") +
+                         ",\"from_message_id\":" + std::to_string(p.from_message_id) +
+                         ",\"limit\":" + std::to_string(p.limit) + ",\"count\":" + std::to_string(count) +
+                         ",\"total_count\":" + std::to_string(total_count) + "}");
+}
+
+void send_page(EngineState& st, const Page& p, std::int32_t offset) {
+    td_send_request(st, json_add_extra(make_get_chat_history_with_offset(p.chat_id, p.from_message_id, offset, p.limit),
+                                       make_history_extra(p.chat_id, p.gen, p.clear, p.from_message_id, p.limit)));
+}
+
+void send_pinned_request(EngineState& st, std::int64_t chat_id) {
+    st.pinned_seq += 1;
+    st.history_retry.chat_id = chat_id;
+    td_send_request(st, json_add_extra(make_get_chat_pinned_message(chat_id),
+                                       "pinned:" + std::to_string(chat_id) + ":" + std::to_string(st.pinned_seq)));
+}
+
+void arm_retry_chain(EngineState& st, const Page& p, std::int32_t offset) {
+    HistoryRetryState& r = st.history_retry;
+    r.from_message_id = p.from_message_id;
+    r.offset = offset;
+    r.limit = p.limit;
+    r.attempt = 0;
+    r.deadline_ms = 0;
+    r.gen = p.gen;
+}
+
+// Parses history:<chat>:<gen>:<mode>:<from>:<limit>; false when the chat is unusable.
+bool parse_history_tag(const std::string& tag, Page& p) {
+    std::string rest = tag.size() > 8 ? tag.substr(8) : std::string();
+    std::string pieces[5];
+    for (int i = 0; i < 4; ++i) {
+        std::string head, tail;
+        split_once(rest, ':', head, tail);
+        pieces[i] = head;
+        rest = tail;
+    }
+    pieces[4] = rest;
+    std::int64_t chat_id = 0;
+    if (!parse_i64(pieces[0], chat_id) || chat_id == 0) return false;
+    p.chat_id = chat_id;
+    p.gen = 0;
+    parse_i64(pieces[1], p.gen);
+    p.clear = pieces[2] != "append";
+    p.from_message_id = 0;
+    parse_i64(pieces[3], p.from_message_id);
+    std::int64_t limit = 30;
+    parse_i64(pieces[4], limit);
+    p.limit = clamp32(limit, 1, kMaxPageMessages);
+    return true;
+}
+
+}  // namespace
+
+void cmd_open(EngineState& st, const std::string& rest_in) {
+    std::string rest = rest_in;
+    std::int64_t chat_id = 0;
+    if (!parse_i64(next_param(rest), chat_id) || chat_id == 0) {
+        print_line("ERR usage open <chat_id> [anchor_message_id]");
+        return;
+    }
+    std::int64_t anchor = 0;
+    if (!rest.empty() && !parse_i64(rest, anchor)) anchor = 0;
+    if (!command_gate_open(st, "open")) return;
+    st.history_gen += 1;
+    Page p;
+    p.chat_id = chat_id;
+    p.gen = st.history_gen;
+    p.clear = true;
+    std::int32_t offset = 0;
+    if (anchor >= 1) {
+        p.from_message_id = anchor;
+        offset = -40;
+        p.limit = 81;
+    } else {
+        p.from_message_id = 0;
+        p.limit = 30;
+    }
+    emit_history_begin(p);
+    st.open_chat_id = chat_id;
+    td_send_request(st, json_add_extra(make_open_chat(chat_id), "open:" + std::to_string(chat_id)));
+    send_page(st, p, offset);
+    send_pinned_request(st, chat_id);
+    print_line("OK open");
+    dbg("SEND openChat + getChatHistory + getChatPinnedMessage");
+    arm_retry_chain(st, p, offset);
+}
+
+void cmd_close(EngineState& st, const std::string& rest) {
+    std::int64_t chat_id = 0;
+    if (!parse_i64(rest, chat_id) || chat_id == 0) {
+        print_line("ERR usage close <chat_id>");
+        return;
+    }
+    if (!command_gate_open(st, "close")) return;
+    if (chat_id == st.open_chat_id) st.open_chat_id = 0;
+    if (chat_id == st.history_retry.chat_id) st.history_retry.chat_id = 0;
+    td_send_request(st, "{\"@type\":\"closeChat\",\"chat_id\":" + std::to_string(chat_id) +
+                            ",\"@extra\":\"close:" + std::to_string(chat_id) + "\"}");
+    print_line("OK close");
+    dbg("SEND closeChat");
+}
+
+void cmd_history(EngineState& st, const std::string& rest_in) {
+    std::string rest = rest_in;
+    std::int64_t chat_id = 0;
+    if (!parse_i64(next_param(rest), chat_id) || chat_id == 0) {
+        print_line("ERR usage history <chat_id> [limit]");
+        return;
+    }
+    std::int64_t limit = 30;
+    parse_i64(rest, limit);
+    if (!command_gate_open(st, "history")) return;
+    st.history_gen += 1;
+    Page p;
+    p.chat_id = chat_id;
+    p.gen = st.history_gen;
+    p.clear = true;
+    p.limit = clamp32(limit, 1, kMaxPageMessages);
+    emit_history_begin(p);
+    send_page(st, p, 0);
+    send_pinned_request(st, chat_id);
+    print_line("OK history");
+    dbg("SEND getChatHistory + getChatPinnedMessage");
+    arm_retry_chain(st, p, 0);
+}
+
+void cmd_history_more(EngineState& st, const std::string& rest_in) {
+    std::string rest = rest_in;
+    std::int64_t chat_id = 0, from = 0;
+    bool ok = parse_i64(next_param(rest), chat_id) && chat_id != 0;
+    ok = ok && parse_i64(next_param(rest), from) && from >= 1;
+    if (!ok) {
+        print_line("ERR usage history_more <chat_id> <from_message_id> [limit]");
+        return;
+    }
+    std::int64_t limit = 50;
+    parse_i64(rest, limit);
+    if (!command_gate_open(st, "history_more")) return;
+    st.history_gen += 1;
+    Page p;
+    p.chat_id = chat_id;
+    p.gen = st.history_gen;
+    p.clear = false;
+    p.from_message_id = from;
+    p.limit = clamp32(limit, 1, kMaxPageMessages);
+    emit_history_begin(p);
+    send_page(st, p, -1);
+    print_line("OK history_more");
+    dbg("SEND getChatHistory (more)");
+}
+
+void cmd_history_jump(EngineState& st, const std::string& rest_in) {
+    std::string rest = rest_in;
+    std::int64_t chat_id = 0, message_id = 0;
+    bool ok = parse_i64(next_param(rest), chat_id) && chat_id != 0;
+    ok = ok && parse_i64(next_param(rest), message_id) && message_id >= 1;
+    if (!ok) {
+        print_line("ERR usage history_jump <chat_id> <message_id> [before] [after]");
+        return;
+    }
+    std::int64_t before = 40, after = 40;
+    std::string before_text = next_param(rest);
+    if (!before_text.empty() && parse_i64(before_text, before)) before = clamp32(before, 0, 99);
+    if (!rest.empty() && parse_i64(rest, after)) after = clamp32(after, 0, 99);
+    std::int64_t limit = before + after + 1;
+    if (limit > kMaxPageMessages) limit = kMaxPageMessages;
+    std::int32_t offset = static_cast<std::int32_t>(-after);
+    if (!command_gate_open(st, "history_jump")) return;
+    st.history_gen += 1;
+    Page p;
+    p.chat_id = chat_id;
+    p.gen = st.history_gen;
+    p.clear = true;
+    p.from_message_id = message_id;
+    p.limit = static_cast<std::int32_t>(limit);
+    emit_history_begin(p);
+    send_page(st, p, offset);
+    print_line("OK history_jump");
+    dbg("SEND getChatHistory (jump/around)");
+}
+
+void handle_history_answer_at(EngineState& st, const std::string& json, const std::string& tag,
+                              std::int64_t now_ms) {
+    Page p;
+    if (!parse_history_tag(tag, p)) return;
+    if (p.clear)
+        emit_event_json_line("{\"type\":\"history_clear\",\"chat_id\":" + std::to_string(p.chat_id) +
+                             ",\"gen\":" + std::to_string(p.gen) + "}");
+    std::uint32_t count = 0;
+    std::size_t from = 0;
+    std::size_t begin = 0, end = 0;
+    std::int64_t message_id = 0;
+    while (count < static_cast<std::uint32_t>(p.limit) &&
+           find_message_segment(json, from, begin, end, message_id)) {
+        std::string seg = json.substr(begin, end - begin);
+        from = end;
+        MessagePreview m;
+        read_message_segment(seg, p.chat_id, message_id, m);
+        std::int64_t sender = extract_sender_user_id(seg);
+        std::string sender_name;
+        std::int64_t sender_photo = 0;
+        if (sender >= 1) {
+            queue_user_request(sender);
+            auto it = g_user_cache.find(sender);
+            if (it != g_user_cache.end()) {
+                sender_name = user_display_name(it->second);
+                sender_photo = it->second.photo_small_id;
+            }
+        }
+        emit_message_event(p.chat_id, p.gen, m, sender, sender_name, sender_photo);
+        ++count;
+    }
+    std::int64_t total_count = extract_json_int_field(json, "total_count");
+    HistoryRetryState& r = st.history_retry;
+    dbg("HISTORY chat_id=" + std::to_string(p.chat_id) + " gen=" + std::to_string(p.gen) +
+        " mode=" + (p.clear ? "clear" : "append") + " from=" + std::to_string(p.from_message_id) +
+        " limit=" + std::to_string(p.limit) + " emitted=" + std::to_string(count) +
+        " total_count=" + std::to_string(total_count) + " attempt=" + std::to_string(r.attempt));
+    if (p.chat_id == st.open_chat_id && p.chat_id == r.chat_id && p.gen == r.gen && r.attempt <= 2 &&
+        count <= 1 && r.limit > 1) {
+        r.deadline_ms = now_ms + kHistoryRetryDelaysMs[r.attempt];
+        r.attempt += 1;
+        dbg("history: scheduling getChatHistory retry");
+    }
+    emit_history_end(p, count, total_count);
+}
+
+void handle_history_answer(EngineState& st, const std::string& json, const std::string& tag) {
+    handle_history_answer_at(st, json, tag, mono_ms());
+}
+
+void handle_history_error(EngineState& st, const std::string& json, const std::string& tag) {
+    (void)st;
+    handle_generic_td_error(json);
+    Page p;
+    if (!parse_history_tag(tag, p)) return;
+    dbg("HISTORY_ERROR chat_id=" + std::to_string(p.chat_id) + " gen=" + std::to_string(p.gen) +
+        " code=" + std::to_string(extract_json_int_field(json, "code")) +
+        " msg=" + extract_json_string_field(json, "message"));
+    emit_history_end(p, 0, -1);
+}
+
+void run_history_retry_step_at(EngineState& st, std::int64_t now_ms) {
+    HistoryRetryState& r = st.history_retry;
+    if (r.deadline_ms == 0 || now_ms < r.deadline_ms) return;
+    if (r.chat_id == 0 || st.auth_state != kAuthReady || r.chat_id != st.open_chat_id) {
+        r.deadline_ms = 0;
+        return;
+    }
+    st.history_gen += 1;
+    Page p;
+    p.chat_id = r.chat_id;
+    p.gen = st.history_gen;
+    p.clear = r.from_message_id != 0 || r.offset != 0;
+    p.from_message_id = r.from_message_id;
+    p.limit = r.limit;
+    emit_history_begin(p);
+    send_page(st, p, r.offset);
+    dbg(p.clear ? "SEND getChatHistory (retry:clear)" : "SEND getChatHistory (retry:append)");
+    r.gen = p.gen;
+    r.deadline_ms = 0;
+}
+
+void run_history_retry_step(EngineState& st) { run_history_retry_step_at(st, mono_ms()); }
+
+void install_history_hooks(TopicHooks& hooks) {
+    hooks.set_command("open", cmd_open);
+    hooks.set_command("close", cmd_close);
+    hooks.set_command("history", cmd_history);
+    hooks.set_command("history_more", cmd_history_more);
+    hooks.set_command("history_jump", cmd_history_jump);
+    hooks.set_route(Route::History, handle_history_answer);
+    hooks.set_route(Route::ErrorHistory, handle_history_error);
+    hooks.history_retry_step = run_history_retry_step;
+}

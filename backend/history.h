@@ -1,0 +1,34 @@
+// The open chat and its history pages. Every page is one getChatHistory request
+// whose tag carries the page's chat, generation, mode, start and limit, so that its
+// answer becomes history_clear (for a page that replaces the view), one "message"
+// per message and history_end without any other bookkeeping. A first page that
+// comes back with at most one message is asked again after 0.7, 1.4 and 2.6 s.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct EngineState;
+struct TopicHooks;
+
+// Retry delays of a short first page, by attempt.
+constexpr std::int64_t kHistoryRetryDelaysMs[3] = {700, 1400, 2600};
+
+void cmd_open(EngineState& st, const std::string& rest);
+void cmd_close(EngineState& st, const std::string& rest);
+void cmd_history(EngineState& st, const std::string& rest);
+void cmd_history_more(EngineState& st, const std::string& rest);
+void cmd_history_jump(EngineState& st, const std::string& rest);
+
+// A page answer; `now_ms` is the clock reading used to arm the retry.
+void handle_history_answer_at(EngineState& st, const std::string& json, const std::string& tag,
+                              std::int64_t now_ms);
+void handle_history_answer(EngineState& st, const std::string& json, const std::string& tag);
+// A page request ZUVov refused: reported like any error, and the page still ends
+// (history_end with count 0) so the interface does not stay loading.
+void handle_history_error(EngineState& st, const std::string& json, const std::string& tag);
+
+void run_history_retry_step_at(EngineState& st, std::int64_t now_ms);
+void run_history_retry_step(EngineState& st);
+
+void install_history_hooks(TopicHooks& hooks);

@@ -1,0 +1,35 @@
+#pragma once
+// The primary display: size in pixels, physical size in millimetres and
+// resolution in pixels per metre. Values come from CORVID_DISPLAY
+// ("<w>x<h>@<mm_w>x<mm_h>", e.g. "1440x1440@83x83"), or a test's
+// setDisplayOverride, or else the Qt primary screen.
+
+#include <QObject>
+#include <QSize>
+#include <QSizeF>
+
+namespace bb::device {
+
+class DisplayInfo : public QObject {
+    Q_OBJECT
+public:
+    explicit DisplayInfo(QObject* parent = nullptr);
+    bool isValid() const { return m_pixels.isValid() && !m_pixels.isEmpty(); }
+    QSize pixelSize() const { return m_pixels; }
+    QSizeF physicalSize() const { return m_millimetres; }
+    // Pixels per metre in each direction; (0, 0) when the physical size is unknown.
+    QSizeF resolution() const;
+
+private:
+    QSize m_pixels;
+    QSizeF m_millimetres;
+};
+
+}  // namespace bb::device
+
+namespace corvid::platform {
+// Every DisplayInfo made afterwards reports these; an invalid size clears it.
+void setDisplayOverride(const QSize& pixels, const QSizeF& millimetres);
+// Parses "<w>x<h>@<mm_w>x<mm_h>"; false when malformed or not positive.
+bool parseDisplaySpec(const QString& spec, QSize* pixels, QSizeF* millimetres);
+}  // namespace corvid::platform
