@@ -4,6 +4,7 @@
 
 #include <bb/system/InvokeManager.h>
 #include <corvid/platform/invoke_bus.h>
+#include <corvid/platform/paths.h>
 #include <corvid/probe/probe_registry.h>
 
 #include <gtest/gtest.h>
@@ -117,8 +118,14 @@ protected:
         data = tmp.path() + "/data";
         ASSERT_TRUE(QDir().mkpath(programs));
         ASSERT_TRUE(QDir().mkpath(data));
-        const QString built = qEnvironmentVariable("CORVID_PROGRAM_DIR");
-        const QString binary = qEnvironmentVariable("CORVID_BINARY_DIR");
+        // The build tree is two levels above this test program when the
+        // environment does not say where it is.
+        QString binary = qEnvironmentVariable("CORVID_BINARY_DIR");
+        if (binary.isEmpty())
+            binary = QDir::cleanPath(programDir() + "/../..");
+        QString built = qEnvironmentVariable("CORVID_PROGRAM_DIR");
+        if (built.isEmpty())
+            built = binary + "/package/app/native";
         ASSERT_TRUE(QFile::copy(built + "/corvid-invoke", programs + "/corvid-invoke")) << built.toStdString();
         ASSERT_TRUE(QFile::copy(binary + "/test-programs/corvid_invoke_test_target", programs + "/corvid-service"));
     }

@@ -27,6 +27,9 @@ void ensureApp()
     static int argc = 1;
     static char name[] = "test_system_dialogs";
     static char* argv[] = {name, nullptr};
+    // Tests never need a display, whoever starts them.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!QCoreApplication::instance())
         new QApplication(argc, argv);
 }

@@ -1,0 +1,84 @@
+#pragma once
+// A window onto a larger content control. Vertical mode gives the content the
+// view's width; Both lets it take its natural size. With pinch zoom enabled the
+// content can be scaled between the minimum and maximum scale; the content is
+// laid out at its scaled size (an ImageView therefore draws its picture larger).
+// viewableAreaChanged(area, scale) reports the visible part in content
+// coordinates (unscaled) after every change.
+
+#include <QPointer>
+#include <QRectF>
+
+#include "control.h"
+
+namespace bb::cascades {
+
+class ScrollViewProperties : public QObject {
+    Q_OBJECT
+public:
+    explicit ScrollViewProperties(QObject* parent = nullptr) : QObject(parent) {}
+    void setScrollMode(ScrollMode::Type m) { m_mode = m; emit changed(); }
+    ScrollMode::Type scrollMode() const { return m_mode; }
+    void setPinchToZoomEnabled(bool e) { m_pinch = e; }
+    bool pinchToZoomEnabled() const { return m_pinch; }
+    void setMinContentScale(float s) { m_min = s; emit changed(); }
+    void setMaxContentScale(float s) { m_max = s; emit changed(); }
+    float minContentScale() const { return m_min; }
+    float maxContentScale() const { return m_max; }
+    // How the content starts: ScalingMethod value 2 (None) or 0 (AspectFit: the
+    // content is scaled to fit the view when it is larger).
+    void setInitialScalingMethod(ScalingMethod::Type m) { m_initial = m; emit changed(); }
+    ScalingMethod::Type initialScalingMethod() const { return m_initial; }
+
+signals:
+    void changed();
+
+private:
+    ScrollMode::Type m_mode = ScrollMode::Vertical;
+    bool m_pinch = false;
+    float m_min = 1.0f, m_max = 1.0f;
+    ScalingMethod::Type m_initial = ScalingMethod::None;
+};
+
+class ScrollView : public Control {
+    Q_OBJECT
+public:
+    explicit ScrollView(Container* parent = nullptr);
+    explicit ScrollView(Control* content, Container* parent = nullptr);
+    void setContent(Control* content);  // owned; replaces and deletes the old one
+    Control* content() const { return m_content; }
+    ScrollViewProperties* scrollViewProperties() const { return m_props; }
+    void setScrollMode(ScrollMode::Type m) { m_props->setScrollMode(m); }
+
+    void zoomToPoint(float contentX, float contentY, float scale,
+                     ScrollAnimation::Type animation = ScrollAnimation::Default);
+    void resetViewableArea(ScrollAnimation::Type animation = ScrollAnimation::Default);
+    void scrollToPoint(float contentX, float contentY, ScrollAnimation::Type animation = ScrollAnimation::Default);
+    void scrollBy(float dx, float dy);
+    float contentScale() const { return m_scale; }
+    QRectF viewableArea() const;
+
+signals:
+    void viewableAreaChanged(const QRectF& viewableArea, float contentScale);
+    void contentScaleChanged(float scale);
+
+protected:
+    qreal contentNaturalWidth(qreal available) override;
+    qreal contentHeightAt(qreal width) override;
+    void layoutChildren() override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    QSizeF contentSizeUnscaled();
+    void clampOffset();
+    void notifyArea();
+    QPointer<Control> m_content;
+    QWidget* m_viewport;
+    ScrollViewProperties* m_props;
+    float m_scale = 1.0f;
+    QPointF m_offset;  // in scaled content pixels
+    QRectF m_lastArea;
+    float m_lastScale = -1;
+};
+
+}  // namespace bb::cascades

@@ -1,0 +1,86 @@
+#pragma once
+// A pane with a side menu of tabs. The active pane fills the window; when the
+// side menu is shown it lies over the whole window listing every tab (picture and
+// title). Tapping a tab there emits the tab's triggered() and makes it the active
+// tab; closing the menu is left to the product code.
+
+#include <QList>
+#include <QPointer>
+#include <QUrl>
+
+#include "image.h"
+#include "pane.h"
+
+namespace bb::cascades {
+
+class Container;
+
+class Tab : public QObject {
+    Q_OBJECT
+public:
+    explicit Tab(QObject* parent = nullptr);
+    void setTitle(const QString& title);
+    QString title() const { return m_title; }
+    void setDescription(const QString& d) { m_description = d; }
+    QString description() const { return m_description; }
+    void setImageSource(const QUrl& source);
+    QUrl imageSource() const { return m_imageSource; }
+    void setImage(const Image& image);
+    Image image() const { return m_image; }
+    void setContent(AbstractPane* pane);
+    AbstractPane* content() const { return m_content; }
+    void setEnabled(bool e) { m_enabled = e; emit changed(); }
+    bool isEnabled() const { return m_enabled; }
+
+signals:
+    void triggered();
+    void titleChanged(const QString& title);
+    void changed();
+
+private:
+    QString m_title, m_description;
+    QUrl m_imageSource;
+    Image m_image;
+    QPointer<AbstractPane> m_content;
+    bool m_enabled = true;
+};
+
+class TabbedPane : public AbstractPane {
+    Q_OBJECT
+public:
+    explicit TabbedPane(QObject* parent = nullptr);
+    ~TabbedPane() override;
+
+    void add(Tab* tab);  // owned by the pane
+    void remove(Tab* tab);
+    int count() const { return m_tabs.size(); }
+    Tab* at(int index) const { return m_tabs.value(index); }
+    void setActiveTab(Tab* tab);
+    Tab* activeTab() const { return m_activeTab; }
+
+    // The pane shown over the whole window; owned by the tabbed pane.
+    void setActivePane(AbstractPane* pane);
+    AbstractPane* activePane() const { return m_activePane; }
+
+    void setSidebarState(SidebarState::Type state);
+    SidebarState::Type sidebarState() const { return m_sidebarState; }
+    bool isSidebarVisible() const { return m_sidebarState != SidebarState::Hidden; }
+    void setShowTabsOnActionBar(bool) {}
+
+    void layoutPane() override;
+
+signals:
+    void sidebarStateChanged(bb::cascades::SidebarState::Type state);
+    void activeTabChanged(bb::cascades::Tab* tab);
+    void activePaneChanged(bb::cascades::AbstractPane* pane);
+
+private:
+    void rebuildSidebar();
+    QList<Tab*> m_tabs;
+    QPointer<Tab> m_activeTab;
+    QPointer<AbstractPane> m_activePane;
+    SidebarState::Type m_sidebarState = SidebarState::Hidden;
+    Container* m_sidebar = nullptr;
+};
+
+}  // namespace bb::cascades

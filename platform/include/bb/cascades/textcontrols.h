@@ -1,0 +1,84 @@
+#pragma once
+// Text input: TextField (one line) and TextArea (several lines). Both emit
+// textChanging(text) on every change of the text, typed or set by code, and
+// textChanged(text) after it. setEditable(false) makes the text read-only.
+
+#include "control.h"
+#include "label.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace bb::cascades {
+
+class AbstractTextControl : public Control {
+    Q_OBJECT
+public:
+    explicit AbstractTextControl(Container* parent = nullptr);
+    virtual QString text() const = 0;
+    virtual void setText(const QString& text) = 0;
+    void resetText() { setText(QString()); }
+    virtual void setHintText(const QString& hint) = 0;
+    virtual QString hintText() const = 0;
+    virtual void setEditable(bool editable) = 0;
+    virtual bool isEditable() const = 0;
+    TextStyle* textStyle() const { return m_style; }
+    // Inserts text at the cursor as typing would (the probe types through this).
+    virtual void typeText(const QString& text) = 0;
+
+signals:
+    void textChanging(const QString& text);
+    void textChanged(const QString& text);
+
+protected:
+    TextStyle* m_style;
+};
+
+class TextField : public AbstractTextControl {
+    Q_OBJECT
+public:
+    explicit TextField(Container* parent = nullptr);
+    QString text() const override;
+    void setText(const QString& text) override;
+    void setHintText(const QString& hint) override;
+    QString hintText() const override;
+    void setEditable(bool editable) override;
+    bool isEditable() const override;
+    void typeText(const QString& text) override;
+    QLineEdit* editor() const { return m_edit; }
+
+signals:
+    void submitted(bb::cascades::AbstractTextControl* control);
+
+protected:
+    qreal contentNaturalWidth(qreal available) override;
+    qreal contentHeightAt(qreal width) override;
+    void layoutChildren() override;
+
+private:
+    QLineEdit* m_edit;
+};
+
+class TextArea : public AbstractTextControl {
+    Q_OBJECT
+public:
+    explicit TextArea(Container* parent = nullptr);
+    QString text() const override;
+    void setText(const QString& text) override;
+    void setHintText(const QString& hint) override;
+    QString hintText() const override;
+    void setEditable(bool editable) override;
+    bool isEditable() const override;
+    void typeText(const QString& text) override;
+    QPlainTextEdit* editor() const { return m_edit; }
+
+protected:
+    qreal contentNaturalWidth(qreal available) override;
+    qreal contentHeightAt(qreal width) override;
+    void layoutChildren() override;
+
+private:
+    QPlainTextEdit* m_edit;
+};
+
+}  // namespace bb::cascades

@@ -1,0 +1,57 @@
+#pragma once
+// The test probe: operations on the running UI for tests, by JSON request.
+//
+// When CORVID_UI_CONTROL names a path, the application listens there on a Unix
+// socket: each line sent is one JSON request, each line back its reply. C++ tests
+// in the same process call dispatch() (probe_registry.h) or call() with the same
+// requests. Controls are found by object name ("name": "send_btn", the first
+// visible one wins) or by a path of names ("path": ["chat_page", "send_btn"] or
+// "chat_page/send_btn"), each name searched inside the previous one.
+//
+// Commands of the toolkit (others, such as dialogs and invocations, register
+// themselves through registerCommand):
+//   {"cmd":"tree"[,"name"|"path"][,"all":true]}  control tree: class, name, text,
+//        visible, x/y (window), w/h, children; hidden controls without children
+//        unless "all"
+//   {"cmd":"model","name":LIST}                  rows of a ListView's model
+//   {"cmd":"tap","name":N} / {"cmd":"tap","x":X,"y":Y}
+//   {"cmd":"longpress","name":N[,"ms":800]}
+//   {"cmd":"drag","name":N,"dx":DX,"dy":DY[,"steps":8]}  press, moves, release
+//   {"cmd":"type","name":N,"text":T[,"replace":true]}
+//   {"cmd":"scroll","name":LIST,"position":"end"|"beginning"} or "row":R
+//   {"cmd":"signal","name":"thumbnail"|"fullscreen"|"invisible"|"asleep"|"awake"|
+//        "aboutToQuit"|<registered by registerSignal>[,...arguments]}
+//   {"cmd":"screenshot","path":FILE}             PNG of the window
+//   {"cmd":"settle"}                             runs pending layout and events
+
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+
+#include "corvid/probe/probe_registry.h"
+
+namespace bb::cascades {
+class Control;
+}
+
+namespace corvid::probe {
+
+// Registers the toolkit commands above (the Application does this).
+void installToolkitCommands();
+
+// An application signal owned elsewhere (for example the low-memory monitor):
+// {"cmd":"signal","name":name,...} runs `fire` with the request.
+void registerSignal(const QString& name, std::function<void(const QJsonObject& request)> fire);
+
+// The socket: started by the Application when CORVID_UI_CONTROL is set.
+bool startServer(const QString& path, QString* error = nullptr);
+void startServerFromEnvironment();
+void stopServer();
+
+// In-process shortcut: dispatch({"cmd": cmd, ...args}).
+QJsonObject call(const QString& cmd, QJsonObject args = {});
+
+// Finds a control as the commands do (null when none).
+bb::cascades::Control* findControl(const QJsonObject& request);
+
+}  // namespace corvid::probe

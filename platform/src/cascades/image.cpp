@@ -1,0 +1,83 @@
+#include "bb/cascades/image.h"
+
+#include <QCache>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+
+#include "bb/cascades/color.h"
+
+namespace bb {
+
+ImageData::ImageData(PixelFormat::Type format, int width, int height) : m_format(format)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const QImage::Format f = format == PixelFormat::RGBA_Premultiplied ? QImage::Format_RGBA8888_Premultiplied
+                             : format == PixelFormat::RGBA           ? QImage::Format_RGBA8888
+                                                                     : QImage::Format_RGBX8888;
+    m_image = QImage(width, height, f);
+    m_image.fill(Qt::transparent);
+}
+
+ImageData ImageData::fromImage(const QImage& image)
+{
+    ImageData d;
+    d.m_format = PixelFormat::RGBA_Premultiplied;
+    d.m_image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    return d;
+}
+
+}  // namespace bb
+
+namespace bb::cascades {
+
+const Color Color::Transparent = Color::fromARGB(0x00000000);
+const Color Color::White = Color::fromARGB(0xFFFFFFFF);
+const Color Color::Black = Color::fromARGB(0xFF000000);
+const Color Color::Red = Color::fromARGB(0xFFFF0000);
+const Color Color::Green = Color::fromARGB(0xFF00FF00);
+const Color Color::Blue = Color::fromARGB(0xFF0000FF);
+const Color Color::Gray = Color::fromARGB(0xFFA0A0A4);
+const Color Color::DarkGray = Color::fromARGB(0xFF808080);
+const Color Color::LightGray = Color::fromARGB(0xFFC0C0C0);
+
+QString localPathForUrl(const QUrl& url)
+{
+    if (url.isEmpty())
+        return {};
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    if (url.scheme() == QLatin1String("asset")) {
+        const QString rel = url.path().mid(url.path().startsWith('/') ? 1 : 0);
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/assets/") + rel;
+    }
+    if (url.scheme().isEmpty())
+        return url.path();
+    return {};
+}
+
+QImage loadCachedImage(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    static QCache<QString, QImage> cache(64 * 1024 * 1024);  // cost in bytes
+    const QString key = path + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
+                        QString::number(info.lastModified().toMSecsSinceEpoch());
+    if (QImage* hit = cache.object(key))
+        return *hit;
+    QImage img(path);
+    if (img.isNull())
+        return {};
+    cache.insert(key, new QImage(img), std::max<int>(1, int(img.sizeInBytes())));
+    return img;
+}
+
+Image::Image(const QUrl& source) : m_source(source), m_image(loadCachedImage(localPathForUrl(source))) {}
+
+Image::Image(const bb::ImageData& data) : m_image(data.toImage().copy()) {}
+
+}  // namespace bb::cascades

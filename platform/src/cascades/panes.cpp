@@ -1,0 +1,198 @@
+#include "bb/cascades/container.h"
+#include "bb/cascades/gestures.h"
+#include "bb/cascades/imageview.h"
+#include "bb/cascades/label.h"
+#include "bb/cascades/pane.h"
+#include "bb/cascades/tabbedpane.h"
+#include "bb/cascades/themesupport.h"
+#include "layout_scheduler.h"
+
+namespace bb::cascades {
+
+AbstractPane::AbstractPane(QWidget* parent) : QWidget(parent) {}
+
+void AbstractPane::ownUntilShown(QObject* owner)
+{
+    // A pane is a widget and cannot be a QObject child of a non-widget; it goes
+    // with its owner unless it has been placed in a window by then.
+    if (!owner)
+        return;
+    connect(owner, &QObject::destroyed, this, [this] {
+        if (!parentWidget())
+            delete this;
+    });
+}
+
+void AbstractPane::attachTo(QWidget* parent)
+{
+    QWidget::setParent(parent);
+    if (parent)
+        QWidget::setVisible(true);
+    layout::invalidate();
+}
+
+Page::Page(QObject* parent) : AbstractPane(nullptr)
+{
+    ownUntilShown(parent);
+}
+
+Page::~Page() = default;
+
+void Page::setContent(Control* content)
+{
+    if (content == m_content)
+        return;
+    delete m_content;
+    m_content = content;
+    if (content)
+        content->attachTo(this);
+    layout::invalidate();
+}
+
+void Page::layoutPane()
+{
+    if (m_content)
+        m_content->applyFrame(QRectF(rect()));
+}
+
+Tab::Tab(QObject* parent) : QObject(parent) {}
+
+void Tab::setTitle(const QString& title)
+{
+    m_title = title;
+    emit titleChanged(title);
+    emit changed();
+}
+
+void Tab::setImageSource(const QUrl& source)
+{
+    m_imageSource = source;
+    m_image = Image(source);
+    emit changed();
+}
+
+void Tab::setImage(const Image& image)
+{
+    m_image = image;
+    emit changed();
+}
+
+void Tab::setContent(AbstractPane* pane) { m_content = pane; }
+
+TabbedPane::TabbedPane(QObject* parent) : AbstractPane(nullptr)
+{
+    ownUntilShown(parent);
+    m_sidebar = new Container;
+    m_sidebar->setObjectName(QStringLiteral("sidebar"));
+    m_sidebar->setTopPadding(24);
+    m_sidebar->attachTo(this);
+    m_sidebar->setVisible(false);
+}
+
+TabbedPane::~TabbedPane() = default;
+
+void TabbedPane::add(Tab* tab)
+{
+    if (!tab || m_tabs.contains(tab))
+        return;
+    tab->setParent(this);
+    m_tabs.append(tab);
+    connect(tab, &Tab::changed, this, &TabbedPane::rebuildSidebar);
+    connect(tab, &QObject::destroyed, this, [this](QObject* o) {
+        m_tabs.removeAll(static_cast<Tab*>(o));
+        rebuildSidebar();
+    });
+    if (!m_activeTab)
+        m_activeTab = tab;
+    rebuildSidebar();
+}
+
+void TabbedPane::remove(Tab* tab)
+{
+    if (!m_tabs.removeAll(tab))
+        return;
+    disconnect(tab, nullptr, this, nullptr);
+    tab->setParent(nullptr);
+    rebuildSidebar();
+}
+
+void TabbedPane::setActiveTab(Tab* tab)
+{
+    if (tab == m_activeTab || (tab && !m_tabs.contains(tab)))
+        return;
+    m_activeTab = tab;
+    emit activeTabChanged(tab);
+}
+
+void TabbedPane::setActivePane(AbstractPane* pane)
+{
+    if (pane == m_activePane)
+        return;
+    if (m_activePane)
+        m_activePane->hide();
+    m_activePane = pane;
+    if (pane) {
+        pane->attachTo(this);
+        m_sidebar->raise();
+    }
+    layout::invalidate();
+    emit activePaneChanged(pane);
+}
+
+void TabbedPane::setSidebarState(SidebarState::Type state)
+{
+    if (state == m_sidebarState)
+        return;
+    m_sidebarState = state;
+    m_sidebar->setVisible(state != SidebarState::Hidden);
+    m_sidebar->raise();
+    emit sidebarStateChanged(state);
+}
+
+void TabbedPane::rebuildSidebar()
+{
+    m_sidebar->removeAll();
+    m_sidebar->setBackground(currentVisualStyle() == VisualStyle::Dark ? Color::fromARGB(0xF0202020)
+                                                                      : Color::fromARGB(0xF0F0F0F0));
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        Tab* tab = m_tabs[i];
+        auto* row = new Container;
+        row->setObjectName(QStringLiteral("sidebar_tab_%1").arg(i));
+        auto* rowLayout = new StackLayout;
+        rowLayout->setOrientation(LayoutOrientation::LeftToRight);
+        row->setLayout(rowLayout);
+        row->setHorizontalAlignment(HorizontalAlignment::Fill);
+        row->setLeftPadding(24);
+        row->setTopPadding(12);
+        row->setBottomPadding(12);
+        auto* icon = new ImageView(row);
+        icon->setPreferredSize(72, 72);
+        icon->setImage(tab->image());
+        auto* title = new Label(row);
+        title->setText(tab->title());
+        title->setLeftMargin(24);
+        title->setVerticalAlignment(VerticalAlignment::Center);
+        auto* tapHandler = new TapHandler(row);
+        row->addGestureHandler(tapHandler);
+        connect(tapHandler, &TapHandler::tapped, this, [this, tab = QPointer<Tab>(tab)] {
+            if (!tab)
+                return;
+            setActiveTab(tab);
+            emit tab->triggered();
+        });
+        m_sidebar->add(row);
+    }
+}
+
+void TabbedPane::layoutPane()
+{
+    if (m_activePane) {
+        if (m_activePane->geometry() != rect())
+            m_activePane->setGeometry(rect());
+        m_activePane->layoutPane();
+    }
+    if (m_sidebar->isVisible())
+        m_sidebar->applyFrame(QRectF(rect()));
+}
+
+}  // namespace bb::cascades

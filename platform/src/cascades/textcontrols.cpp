@@ -1,0 +1,122 @@
+#include "bb/cascades/textcontrols.h"
+
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <cmath>
+
+#include "bb/cascades/themesupport.h"
+
+namespace bb::cascades {
+
+namespace {
+QFont fontFor(const TextStyle* style, QFont base)
+{
+    base.setPixelSize(std::max(1, int(std::lround(style->pixelSize()))));
+    base.setBold(style->fontWeight() == FontWeight::Bold);
+    return base;
+}
+constexpr qreal kFieldPadding = 12;
+}  // namespace
+
+AbstractTextControl::AbstractTextControl(Container* parent) : Control(parent), m_style(new TextStyle(this)) {}
+
+// --- TextField ---------------------------------------------------------------
+
+TextField::TextField(Container* parent) : AbstractTextControl(parent), m_edit(new QLineEdit(this))
+{
+    m_edit->setFont(fontFor(m_style, m_edit->font()));
+    m_edit->setFrame(true);
+    setFocusProxy(m_edit);
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& t) {
+        emit textChanging(t);
+        emit textChanged(t);
+    });
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] { emit submitted(this); });
+    connect(m_style, &TextStyle::changed, this, [this] {
+        m_edit->setFont(fontFor(m_style, m_edit->font()));
+        changed();
+    });
+}
+
+QString TextField::text() const { return m_edit->text(); }
+void TextField::setText(const QString& text) { m_edit->setText(text); }
+void TextField::setHintText(const QString& hint) { m_edit->setPlaceholderText(hint); }
+QString TextField::hintText() const { return m_edit->placeholderText(); }
+void TextField::setEditable(bool editable) { m_edit->setReadOnly(!editable); }
+bool TextField::isEditable() const { return !m_edit->isReadOnly(); }
+
+void TextField::typeText(const QString& text)
+{
+    if (m_edit->isReadOnly())
+        return;
+    m_edit->insert(text);
+}
+
+qreal TextField::contentNaturalWidth(qreal available) { return std::max<qreal>(available, 100); }
+
+qreal TextField::contentHeightAt(qreal)
+{
+    return std::ceil(QFontMetricsF(m_edit->font()).height() + 2 * kFieldPadding);
+}
+
+void TextField::layoutChildren() { m_edit->setGeometry(rect()); }
+
+// --- TextArea ----------------------------------------------------------------
+
+TextArea::TextArea(Container* parent) : AbstractTextControl(parent), m_edit(new QPlainTextEdit(this))
+{
+    m_edit->setFont(fontFor(m_style, m_edit->font()));
+    setFocusProxy(m_edit);
+    connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
+        const QString t = m_edit->toPlainText();
+        emit textChanging(t);
+        emit textChanged(t);
+        changed();  // the area grows with its text up to its maximum height
+    });
+    connect(m_style, &TextStyle::changed, this, [this] {
+        m_edit->setFont(fontFor(m_style, m_edit->font()));
+        changed();
+    });
+}
+
+QString TextArea::text() const { return m_edit->toPlainText(); }
+
+void TextArea::setText(const QString& text)
+{
+    if (text == m_edit->toPlainText())
+        return;
+    m_edit->setPlainText(text);
+    m_edit->moveCursor(QTextCursor::End);
+}
+
+void TextArea::setHintText(const QString& hint) { m_edit->setPlaceholderText(hint); }
+QString TextArea::hintText() const { return m_edit->placeholderText(); }
+void TextArea::setEditable(bool editable) { m_edit->setReadOnly(!editable); }
+bool TextArea::isEditable() const { return !m_edit->isReadOnly(); }
+
+void TextArea::typeText(const QString& text)
+{
+    if (m_edit->isReadOnly())
+        return;
+    m_edit->insertPlainText(text);
+}
+
+qreal TextArea::contentNaturalWidth(qreal available) { return std::max<qreal>(available, 100); }
+
+qreal TextArea::contentHeightAt(qreal width)
+{
+    const QFontMetricsF fm(m_edit->font());
+    const QString t = m_edit->toPlainText();
+    const qreal textW = std::max<qreal>(1, width - 2 * kFieldPadding);
+    const qreal h = t.isEmpty() ? fm.height()
+                                : fm.boundingRect(QRectF(0, 0, textW, 1e7), Qt::TextWordWrap,
+                                                  t).height();
+    return std::ceil(std::max(h, fm.height()) + 2 * kFieldPadding);
+}
+
+void TextArea::layoutChildren() { m_edit->setGeometry(rect()); }
+
+}  // namespace bb::cascades
