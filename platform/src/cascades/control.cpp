@@ -16,6 +16,11 @@ VisualNode::~VisualNode() = default;
 
 void VisualNode::setVisible(bool visible)
 {
+    if (m_reparenting) {
+        // QWidget hides a widget while moving it; that is not the node's own choice.
+        QWidget::setVisible(visible);
+        return;
+    }
     const bool changedFlag = m_visible != visible;
     m_visible = visible;
     // A node without a parent widget would become a window of its own if shown.
@@ -29,9 +34,13 @@ void VisualNode::setVisible(bool visible)
 
 void VisualNode::attachTo(QWidget* parent)
 {
+    const bool visible = m_visible;
+    m_reparenting = true;
     QWidget::setParent(parent);
+    m_reparenting = false;
+    m_visible = visible;
     if (parent)
-        QWidget::setVisible(m_visible);
+        QWidget::setVisible(visible);
     layout::invalidate();
 }
 

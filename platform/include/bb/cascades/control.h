@@ -67,6 +67,7 @@ signals:
 
 private:
     bool m_visible = true;
+    bool m_reparenting = false;
     float m_opacity = 1.0f;
     float m_translationX = 0;
     float m_translationY = 0;
