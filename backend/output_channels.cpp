@@ -34,8 +34,23 @@ void write_line_best_effort(int fd, const char* prefix, const char* text) {
   int n = std::snprintf(buf, sizeof buf, "%s%s\n", prefix ? prefix : "", text ? text : "(null)");
   if (n < 0) return;
   std::size_t len = static_cast<std::size_t>(n);
-  if (len > sizeof buf - 1) len = sizeof buf - 1;
+  if (len > sizeof buf - 1) {
+    // A cut line still ends its line, so the next one does not run into it.
+    len = sizeof buf - 1;
+    buf[len - 1] = '\n';
+  }
   write_best_effort(fd, buf, len);
+}
+
+// The line and its line feed go out in one write: a crash report written from a
+// signal handler, or another process tailing the file, never sees half a line
+// joined to the next one.
+void write_whole_line(int fd, std::string_view line) {
+  std::string whole;
+  whole.reserve(line.size() + 1);
+  whole.append(line);
+  whole.push_back('\n');
+  write_best_effort(fd, whole.data(), whole.size());
 }
 
 std::string escape_log_controls(std::string_view text) {
@@ -86,8 +101,7 @@ bool is_quiet_mode_reply(std::string_view line) {
 
 void print_line(std::string_view line) {
   if (!g_verbose_stdout && is_quiet_mode_reply(line)) return;
-  write_best_effort(1, line.data(), line.size());
-  write_best_effort(1, "\n", 1);
+  write_whole_line(1, line);
 }
 
 std::string event_type_of(std::string_view line) {
@@ -112,8 +126,7 @@ bool hub_mode_passes(std::string_view line) {
 void emit_event_json_line(std::string_view line) {
   if (g_events_fd < 0) return;
   if (g_hub_mode && !hub_mode_passes(line)) return;
-  write_best_effort(g_events_fd, line.data(), line.size());
-  write_best_effort(g_events_fd, "\n", 1);
+  write_whole_line(g_events_fd, line);
 }
 
 void emit_event_type_state(std::string_view type, std::string_view key, std::string_view value) {

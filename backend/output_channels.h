@@ -32,6 +32,7 @@ void write_best_effort(int fd, const char* data, std::size_t len);
 // prefix + text + LF through one 2048-byte buffer (at most 2047 bytes; a longer
 // entry is cut and then lacks its line feed). Nothing for a negative descriptor.
 void write_line_best_effort(int fd, const char* prefix, const char* text);
+void write_whole_line(int fd, std::string_view line);
 
 // Control bytes in a log entry would let outside text (chat titles, names) start
 // a line of its own and pass for a status line in the log the interface scans;

@@ -65,12 +65,14 @@ TEST(EventLines, HubModeFiltersWritesAndNormalModeWritesAll) {
             "{\"type\":\"need\",\"what\":\"a\\\"b\\n\"}\n");
 }
 
-TEST(LogLines, LongEntryIsCutTo2047BytesWithoutLineFeed) {
+TEST(LogLines, LongEntryIsCutTo2047BytesAndStillEndsItsLine) {
   TempFd f;
   write_line_best_effort(f.fd, "[backend] ", std::string(3000, 'x').c_str());
+  write_line_best_effort(f.fd, "[backend] ", "next");
   std::string text = slurp(f.fd);
-  EXPECT_EQ(text.size(), 2047u);
-  EXPECT_EQ(text.back(), 'x');
+  ASSERT_EQ(text.size(), 2047u + std::string("[backend] next\n").size());
+  EXPECT_EQ(text.substr(2040, 7), "xxxxxx\n");
+  EXPECT_EQ(text.substr(2047), "[backend] next\n");
   TempFd g;
   write_line_best_effort(g.fd, "[backend] ", nullptr);
   EXPECT_EQ(slurp(g.fd), "[backend] (null)\n");

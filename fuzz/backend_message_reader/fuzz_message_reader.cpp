@@ -1,0 +1,21 @@
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "chat_list.h"
+#include "engine_state.h"
+#include "history.h"
+#include "message_reader.h"
+#include "user_cache.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    MessagePreview preview;
+    parse_first_message(text, preview, kPreviewTextLimit, true);
+    read_chat_fields(1, text);
+    EngineState st;  // no ZUVov bound, no events file: nothing leaves the process
+    handle_history_answer_at(st, text, "history:5:1:clear:0:100", 0);
+    take_user_object(text);
+    if (g_user_cache.size() > 4096) reset_user_cache_for_tests();
+    return 0;
+}

@@ -1,0 +1,16 @@
+// Contents of "downloaded" files. Nothing is stored in the repository: each file is
+// generated from its kind and seed, so its size is known before it is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zsim {
+
+// Size of the generated file for a kind and seed; generate_file_bytes makes exactly this many.
+int64_t generated_file_size(const std::string& kind, uint32_t seed);
+std::string generate_file_bytes(const std::string& kind, uint32_t seed);
+// Sub-folder of the files folder the real library uses for a kind of file.
+std::string files_subdir(const std::string& kind);
+
+}  // namespace zsim
