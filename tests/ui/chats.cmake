@@ -1,0 +1,13 @@
+# Chat list, text formatting, theme, interface scale and image utility tests.
+if(NOT CORVID_BUILD_QT)
+  return()
+endif()
+
+corvid_add_gtest(ui_chats_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_format_text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_chatlist_order.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_chatlist_events.cpp
+  LIBS corvid_chats
+  LABELS ui
+  ENV TZ=UTC)
