@@ -15,8 +15,9 @@ const QString kChatId = QStringLiteral("chat_id");
 
 }  // namespace
 
-ChatListModel::ChatListModel(bb::cascades::ArrayDataModel *model) : rows(model) {
-    indexHints.capacity = kChatIndexHintCapacity;
+ChatListModel::ChatListModel(bb::cascades::ArrayDataModel *model, LruCache<qint64, int> *hints)
+    : rows(model), indexHints(hints ? *hints : ownHints) {
+    ownHints.capacity = kChatIndexHintCapacity;
 }
 
 int ChatListModel::findChatIndexById(qint64 chatId) const {

@@ -19,7 +19,9 @@ class ArrayDataModel;
 
 class ChatListModel {
 public:
-    explicit ChatListModel(bb::cascades::ArrayDataModel *model);
+    // `indexHints` (chat id to row index) may be owned by the caller; the model keeps its own
+    // when none is given.
+    explicit ChatListModel(bb::cascades::ArrayDataModel *model, LruCache<qint64, int> *indexHints = nullptr);
 
     // Called when a row lands at index 0 while the list was scrolled to its top, so the
     // new top row is shown; the owner scrolls the list view to its beginning.
@@ -80,7 +82,8 @@ private:
     void placeRow(const QVariantMap &row, bool wasAtBeginning);
 
     bb::cascades::ArrayDataModel *rows;
-    mutable LruCache<qint64, int> indexHints;
+    LruCache<qint64, int> ownHints;
+    LruCache<qint64, int> &indexHints;
     bool chatsAtBeginning = true;
     bool bulkLoad = false;
     QHash<qint64, qint64> lastMessageIds;

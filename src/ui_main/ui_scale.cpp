@@ -140,3 +140,13 @@ float systemFontScaleToPt8(double *systemPt, int *fontH, int *base8H) {
 void resetSystemFontScaleCache() { font_cache() = FontScaleCache{}; }
 
 int systemFontSettingsReads() { return font_cache().reads; }
+
+ScreenMetrics screen_metrics(float S) {
+    ScreenMetrics m{};
+    m.S = S;
+    m.s = clamp_to(S, 0.35f, 1.15f);
+    m.H = std::max(72.0f, 112.0f * m.s);
+    m.W = clamp_to(720.0f * S, 420.0f, 840.0f);
+    m.chatListBarLeftPadding = std::max(0.0f, 18.0f * m.s + (144.0f * m.s - m.H) / 2.0f);
+    return m;
+}

@@ -35,3 +35,16 @@ float systemFontScaleToPt8(double *systemPt, int *fontH, int *base8H);
 void resetSystemFontScaleCache();
 // How many times the font settings were read (tests).
 int systemFontSettingsReads();
+
+// Sizes the screens derive from the interface scale S: s = S clamped to 0.35..1.15, the
+// header height H = max(72, 112 s), the login form's maximum width W = 720 S clamped to
+// 420..840 and the chat list bar's left padding, which lines its menu icon up with the
+// avatars below.
+struct ScreenMetrics {
+    float S;
+    float s;
+    float H;
+    float W;
+    float chatListBarLeftPadding;
+};
+ScreenMetrics screen_metrics(float S);

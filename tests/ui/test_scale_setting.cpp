@@ -160,3 +160,27 @@ TEST_F(FontSettingsFile, MissingSettingsGiveScaleOne) {
 }
 
 }  // namespace
+
+namespace {
+
+struct MetricsCase {
+    float S, s, H, W, padding;
+};
+
+class ScreenMetricsTable : public ::testing::TestWithParam<MetricsCase> {};
+
+TEST_P(ScreenMetricsTable, SizesFromTheScale) {
+    const MetricsCase &c = GetParam();
+    const ScreenMetrics m = screen_metrics(c.S);
+    EXPECT_NEAR(m.s, c.s, 1e-4) << c.S;
+    EXPECT_NEAR(m.H, c.H, 1e-4) << c.S;
+    EXPECT_NEAR(m.W, c.W, 1e-4) << c.S;
+    EXPECT_NEAR(m.chatListBarLeftPadding, c.padding, 1e-3) << c.S;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScreenMetricsTable,
+                         ::testing::Values(MetricsCase{1.0f, 1.0f, 112, 720, 34}, MetricsCase{0.5f, 0.5f, 72, 420, 9},
+                                           MetricsCase{2.0f, 1.15f, 128.8f, 840, 39.1f},
+                                           MetricsCase{0.3f, 0.35f, 72, 420, 0}));
+
+}  // namespace
