@@ -14,3 +14,9 @@ corvid_add_gtest(ui_chats_tests
   LIBS corvid_chats Qt5::Test
   LABELS ui
   ENV TZ=UTC)
+
+corvid_add_gtest(ui_chatlist_view_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_chatlist_provider.cpp
+  LIBS corvid_chats
+  LABELS ui)
