@@ -61,6 +61,13 @@ TextField *login_field(const QString &hint, const QString &name) {
     return field;
 }
 
+// A screen takes all the room the root stack has below the status line.
+void fill_screen(Container *screen) {
+    set_quota(screen, 1);
+    screen->setHorizontalAlignment(HorizontalAlignment::Fill);
+    screen->setVerticalAlignment(VerticalAlignment::Fill);
+}
+
 }  // namespace
 
 Container *DuVezudOzoda::makeHeaderBar() {
@@ -105,6 +112,7 @@ Container *DuVezudOzoda::makeMenuButton() {
 void DuVezudOzoda::buildLoginScreenContents() {
     const ScreenMetrics m = screen_metrics(uiScale);
     loginScreen->setLayout(stack_layout(LayoutOrientation::TopToBottom));
+    fill_screen(loginScreen);
 
     phoneField = login_field(QStringLiteral("Phone (+E.164)"), loginname::phoneField);
     codeField = login_field(QStringLiteral("Code"), loginname::codeField);
@@ -156,6 +164,7 @@ void DuVezudOzoda::buildLoginScreenContents() {
 void DuVezudOzoda::buildChatListScreenContents() {
     const ScreenMetrics m = screen_metrics(uiScale);
     chatListScreen->setLayout(stack_layout(LayoutOrientation::TopToBottom));
+    fill_screen(chatListScreen);
 
     chatsModel = new ArrayDataModel(this);
     chatsList = new ListView();
