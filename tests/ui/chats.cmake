@@ -18,6 +18,7 @@ corvid_add_gtest(ui_chats_tests
 corvid_add_gtest(ui_chatlist_view_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_chatlist_provider.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_image_avatars.cpp
   LIBS corvid_chats
   LABELS ui)
 
