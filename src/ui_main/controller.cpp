@@ -71,9 +71,9 @@ DuVezudOzoda::DuVezudOzoda(bb::cascades::Application *application)
     m_network = new QNetworkAccessManager(this);
 
     // The look of this run, before any control is made: the interface scale and the theme.
-    uiScale = detectUiScale();
     loadThemeSetting();
     applyTheme();
+    uiScale = detectUiScale();
 
     buildShell();
     buildScreens();

@@ -34,7 +34,13 @@ void DuVezudOzoda::registerProbeCommands() {
     if (qgetenv("CORVID_UI_TEST_MODE") != "1") return;
     corvid::probe::registerCommand(QStringLiteral("shell_send"), [self](const QJsonObject &request) {
         if (!self) return corvid::probe::errorReply(QStringLiteral("no controller"));
-        const SendResult result = self->sendLine(request.value(QStringLiteral("line")).toString());
-        return corvid::probe::okReply(QJsonObject{{"result", int(result)}});
+        // "lines": several lines in one turn of the event loop, before any scheduled start.
+        QJsonArray results;
+        for (const QJsonValue &line : request.value(QStringLiteral("lines")).toArray())
+            results.append(int(self->sendLine(line.toString())));
+        QJsonObject reply{{"results", results}};
+        if (request.contains(QStringLiteral("line")))
+            reply.insert(QStringLiteral("result"), int(self->sendLine(request.value(QStringLiteral("line")).toString())));
+        return corvid::probe::okReply(reply);
     });
 }

@@ -13,3 +13,13 @@ corvid_add_gtest(ui_shell_unit_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_shell_values.cpp ${CMAKE_CURRENT_LIST_DIR}/../common/temp_dir.cpp
   LIBS corvid_ui_core
   LABELS ui)
+
+add_executable(ui_fake_wirehost ${CMAKE_CURRENT_LIST_DIR}/test_backend_link_fake_wirehost.cpp)
+
+corvid_add_gtest(ui_backend_link_process_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_backend_link_process.cpp ${CMAKE_CURRENT_LIST_DIR}/test_shell_harness.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../common/temp_dir.cpp
+  LIBS Qt5::Core Qt5::Network
+  LABELS ui)
+add_dependencies(ui_backend_link_process_tests ui_fake_wirehost corvid wirehost)
+target_compile_definitions(ui_backend_link_process_tests PRIVATE FAKE_WIREHOST_PATH="$<TARGET_FILE:ui_fake_wirehost>")
