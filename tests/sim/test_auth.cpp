@@ -167,3 +167,16 @@ TEST(AuthDetails, FirstObjectsAreTheVersionAndTheParametersState) {
 }
 
 }  // namespace
+
+namespace {
+TEST(AuthDetails, OwnUserCarriesTheLoginPhone) {
+  Client client;
+  client.set_parameters(simtest::fresh_dir("me"));
+  client.request({{"@type", "setAuthenticationPhoneNumber"}, {"phone_number", "+44 20 7946 0000"}});
+  client.request({{"@type", "checkAuthenticationCode"}, {"code", "12345"}});
+  Json me = client.request({{"@type", "getMe"}});
+  EXPECT_EQ(me["id"], 1000);
+  EXPECT_EQ(me["phone_number"], "442079460000");
+  EXPECT_EQ(client.request({{"@type", "getOption"}, {"name", "my_id"}})["value"], "1000");
+}
+}  // namespace
