@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "db_key.h"
 #include "engine_state.h"
 #include "json_fields.h"
 #include "json_text.h"
@@ -22,7 +23,8 @@ void need(const char* what) {
 std::string params_request(const EngineState& st) {
     return make_set_zuvov_parameters(st.db_dir, st.files_dir, st.api_id, st.api_hash, st.use_test_dc,
                                      st.use_file_database, st.use_chat_info_database,
-                                     st.use_message_database, st.use_secret_chats, "");
+                                     st.use_message_database, st.use_secret_chats,
+                                     load_or_create_database_key(st.db_dir));
 }
 
 void send_phone(EngineState& st, const std::string& phone) {

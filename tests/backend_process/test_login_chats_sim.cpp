@@ -85,10 +85,20 @@ public:
         return false;
     }
     void control(const std::string& json_line) {
-        static int seq = 0;
-        std::string tmp = control_dir() + "/cmd" + std::to_string(++seq) + ".tmp";
+        std::string tmp = control_dir() + "/cmd" + std::to_string(++control_seq_) + ".tmp";
         std::ofstream(tmp) << json_line << "\n";
         ::rename(tmp.c_str(), (tmp.substr(0, tmp.size() - 4) + ".json").c_str());
+    }
+    // Waits (bounded) until the sim has read and removed every control file.
+    bool wait_control_taken() {
+        for (int i = 0; i < 1000; ++i) {
+            bool pending = false;
+            for (int k = 1; k <= control_seq_ && !pending; ++k)
+                pending = ::access((control_dir() + "/cmd" + std::to_string(k) + ".json").c_str(), F_OK) == 0;
+            if (!pending) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
     void login(const std::string& password = "") {
         ASSERT_TRUE(wait_stdout("NEED phone")) << stdout_seen_;
@@ -126,6 +136,7 @@ private:
     RunningChild child_;
     RunResult last_;
     std::string stdout_seen_;
+    int control_seq_ = 0;
 };
 
 class LoginChatsSim : public ::testing::Test {
@@ -277,8 +288,7 @@ TEST_F(LoginChatsSim, OpenPagesHistoryAndRetriesAShortFirstPage) {
 
     // A chat whose first page comes back with one message is asked again, in append mode.
     b.control("{\"cmd\":\"short_first_page\",\"count\":1}");
-    b.send("ping");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the sim take the command
+    ASSERT_TRUE(b.wait_control_taken());
     b.send("open 1001");
     ASSERT_TRUE(b.wait_event("{\"type\":\"history_end\",\"chat_id\":1001,\"gen\":3,\"clear\":true,\"from_message_id\":0,"
                              "\"limit\":30,\"count\":1,"));

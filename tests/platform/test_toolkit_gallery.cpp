@@ -20,6 +20,9 @@
 #include "toolkit_test_support.h"
 
 using namespace bb::cascades;
+
+static ::testing::Environment* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new toolkit_test::AppEnvironment);
 using toolkit_test::findNode;
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <gtest/gtest.h>
 
 #include "bb/cascades/application.h"
 #include "bb/cascades/control.h"
@@ -27,6 +28,11 @@ inline bb::cascades::Application* app()
     static auto* instance = new bb::cascades::Application(argc, argv);
     return instance;
 }
+
+// Creates the application before any test builds controls.
+struct AppEnvironment : ::testing::Environment {
+    void SetUp() override { app(); }
+};
 
 // Shows `root` as the content of a fresh page and lays it out.
 inline bb::cascades::Page* show(bb::cascades::Control* root)

@@ -31,9 +31,10 @@ void Container::insert(int index, Control* control)
     index = std::clamp(index, 0, int(m_children.size()));
     m_children.insert(index, control);
     control->attachTo(this);
-    // Later children are drawn over earlier ones.
-    for (Control* c : m_children)
-        c->raise();
+    // Later children are drawn over earlier ones; a child put at the end is on
+    // top already, one put in between sends those after it up again.
+    for (int i = index; i < m_children.size(); ++i)
+        m_children[i]->raise();
     emit controlAdded(control);
 }
 

@@ -16,6 +16,11 @@ VisualNode::~VisualNode() = default;
 
 void VisualNode::setVisible(bool visible)
 {
+    if (m_reparenting) {
+        // QWidget hides a widget while moving it; that is not the node's own choice.
+        QWidget::setVisible(visible);
+        return;
+    }
     const bool changedFlag = m_visible != visible;
     m_visible = visible;
     // A node without a parent widget would become a window of its own if shown.
@@ -29,9 +34,13 @@ void VisualNode::setVisible(bool visible)
 
 void VisualNode::attachTo(QWidget* parent)
 {
+    const bool visible = m_visible;
+    m_reparenting = true;
     QWidget::setParent(parent);
+    m_reparenting = false;
+    m_visible = visible;
     if (parent)
-        QWidget::setVisible(m_visible);
+        QWidget::setVisible(visible);
     layout::invalidate();
 }
 
@@ -259,8 +268,14 @@ void Control::applyFrame(const QRectF& frame)
     m_frame = frame;
     const QRect r(qRound(frame.x() + translationX()), qRound(frame.y() + translationY()),
                   std::max(0, int(std::lround(frame.width()))), std::max(0, int(std::lround(frame.height()))));
+    const bool resized = r.size() != size();
     if (geometry() != r)
         setGeometry(r);
+    // Children only need placing again when the size or anything measured changed.
+    if (!resized && m_arrangedGen == layout::generation() && m_arrangedOnce)
+        return;
+    m_arrangedGen = layout::generation();
+    m_arrangedOnce = true;
     layoutChildren();
 }
 

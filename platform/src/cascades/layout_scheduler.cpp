@@ -16,6 +16,8 @@ struct State {
     quint64 generation = 1;
     bool pending = false;
     bool running = false;
+    bool delivering = false;
+    bool deliverAgain = false;
     std::vector<QPointer<Window>> windows;
     std::vector<LayoutUpdateHandler*> watchers;
 };
@@ -37,15 +39,27 @@ void runPass()
             w->arrangeScene();
     }
     s.running = false;
-    // Reports go out after the pass. A handler may delete other handlers, so each
-    // one is looked up again before use.
-    const auto watchers = s.watchers;
-    for (LayoutUpdateHandler* h : watchers) {
-        auto& live = state().watchers;
-        if (std::find(live.begin(), live.end(), h) == live.end())
-            continue;
-        h->deliverIfChanged();
+    // Reports go out after the pass. A handler that runs a pass itself (by
+    // flushing) gets no nested reports: they follow when it has returned.
+    if (s.delivering) {
+        s.deliverAgain = true;
+        return;
     }
+    s.delivering = true;
+    for (int round = 0; round < 8; ++round) {
+        s.deliverAgain = false;
+        // A handler may delete other handlers, so each one is looked up again.
+        const auto watchers = s.watchers;
+        for (LayoutUpdateHandler* h : watchers) {
+            auto& live = state().watchers;
+            if (std::find(live.begin(), live.end(), h) == live.end())
+                continue;
+            h->deliverIfChanged();
+        }
+        if (!s.deliverAgain)
+            break;
+    }
+    s.delivering = false;
 }
 
 }  // namespace

@@ -70,8 +70,13 @@ void Window::setScene(AbstractPane* pane)
 {
     if (pane == m_scene)
         return;
-    if (m_scene)
+    if (m_scene) {
+        // The old scene leaves the window at once (nothing finds or draws it) and
+        // is deleted when control returns to the event loop.
+        m_scene->hide();
+        m_scene->setParent(nullptr);
         m_scene->deleteLater();
+    }
     m_scene = pane;
     if (pane)
         pane->attachTo(this);
@@ -149,6 +154,11 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     qRegisterMetaType<bb::cascades::TouchEvent*>("bb::cascades::TouchEvent*");
     qRegisterMetaType<QSharedPointer<bb::cascades::IndexMapper>>("QSharedPointer<bb::cascades::IndexMapper>");
     qRegisterMetaType<bb::cascades::DataModelChangeType::Type>("bb::cascades::DataModelChangeType::Type");
+    qRegisterMetaType<bb::cascades::SidebarState::Type>("bb::cascades::SidebarState::Type");
+    qRegisterMetaType<bb::cascades::VisualStyle::Type>("bb::cascades::VisualStyle::Type");
+    qRegisterMetaType<bb::cascades::TouchType::Type>("bb::cascades::TouchType::Type");
+    qRegisterMetaType<bb::cascades::ScrollPosition::Type>("bb::cascades::ScrollPosition::Type");
+    qRegisterMetaType<bb::cascades::Control*>("bb::cascades::Control*");
     m_theme = new ThemeSupport(this);
     m_window = new Window;
     corvid::probe::installToolkitCommands();

@@ -67,6 +67,7 @@ signals:
 
 private:
     bool m_visible = true;
+    bool m_reparenting = false;
     float m_opacity = 1.0f;
     float m_translationX = 0;
     float m_translationY = 0;
@@ -170,6 +171,8 @@ private:
     quint64 m_cacheGen = 0;
     qreal m_cacheNatAvail = -1, m_cacheNat = 0;
     qreal m_cacheHWidth = -1, m_cacheH = 0;
+    quint64 m_arrangedGen = 0;
+    bool m_arrangedOnce = false;
 };
 
 // Nearest Control ancestor of a widget (skipping the toolkit's private widgets).

@@ -125,3 +125,9 @@ struct DataModelChangeType {
 };
 
 }  // namespace bb::cascades
+
+Q_DECLARE_METATYPE(bb::cascades::SidebarState::Type)
+Q_DECLARE_METATYPE(bb::cascades::VisualStyle::Type)
+Q_DECLARE_METATYPE(bb::cascades::DataModelChangeType::Type)
+Q_DECLARE_METATYPE(bb::cascades::TouchType::Type)
+Q_DECLARE_METATYPE(bb::cascades::ScrollPosition::Type)

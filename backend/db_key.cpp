@@ -1,0 +1,82 @@
+#include "db_key.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "output_channels.h"
+
+namespace {
+
+constexpr std::size_t kKeyBytes = 32;
+
+bool read_exact(int fd, std::string& out, std::size_t n) {
+    out.assign(n, '\0');
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::read(fd, &out[got], n - got);
+        if (r <= 0) return false;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string base64_encode(const std::string& bytes) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                     static_cast<unsigned char>(bytes[i + 2]);
+        for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(v >> s) & 63];
+    }
+    std::size_t rest = bytes.size() - i;
+    if (rest) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::string load_or_create_database_key(const std::string& db_dir) {
+    if (db_dir.empty()) return std::string();
+    const std::string path = db_dir + "/db.key";
+    std::string key;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        bool ok = read_exact(fd, key, kKeyBytes);
+        ::close(fd);
+        if (ok) return base64_encode(key);
+        dbg("DB_KEY unreadable path=" + path);
+        return std::string();
+    }
+    int rnd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    bool ok = rnd >= 0 && read_exact(rnd, key, kKeyBytes);
+    if (rnd >= 0) ::close(rnd);
+    if (!ok) {
+        dbg("DB_KEY no_random_source");
+        return std::string();
+    }
+    const std::string tmp = path + ".new";
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, key.data(), key.size()) != static_cast<ssize_t>(key.size()) || ::fsync(fd) != 0) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        dbg("DB_KEY not_stored path=" + path);
+        return std::string();
+    }
+    ::close(fd);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        dbg("DB_KEY not_stored path=" + path);
+        return std::string();
+    }
+    dbg("DB_KEY created path=" + path);
+    return base64_encode(key);
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The chat list behind the chat list screen: an ordered list of `ChatRow` value maps in the
+// toolkit's array model, newest activity first. Every chat event enters through
+// upsertChatRow(), which merges key by key, writes the model only when a value changed,
+// and moves at most the one changed row. Between "chats_begin" and "chats_end" rows are
+// appended in arrival order and sorted once at the end.
+//
+// The chat events' effects on the rows live here too (apply*), so the controller's
+// handlers only add what concerns the screens (the open chat, toasts, downloads).
+#include <QHash>
+#include <QVariantMap>
+#include <functional>
+
+#include "ui_main/lru_cache.h"
+
+namespace bb::cascades {
+class ArrayDataModel;
+}
+
+class ChatListModel {
+public:
+    // `indexHints` (chat id to row index) may be owned by the caller; the model keeps its own
+    // when none is given.
+    explicit ChatListModel(bb::cascades::ArrayDataModel *model, LruCache<qint64, int> *indexHints = nullptr);
+
+    // Called when a row lands at index 0 while the list was scrolled to its top, so the
+    // new top row is shown; the owner scrolls the list view to its beginning.
+    std::function<void()> scrollToTop;
+
+    bb::cascades::ArrayDataModel *model() const { return rows; }
+
+    int findChatIndexById(qint64 chatId) const;
+    QVariantMap rowForChat(qint64 chatId) const;
+    void upsertChatRow(QVariantMap row);
+    void removeChatById(qint64 chatId);
+    void sortChatsModelByOrder();
+    bool isAvatarFileIdUsed(qint64 fileId) const;
+
+    // Follows the list view's at-beginning state.
+    void setAtBeginning(bool atBeginning) { chatsAtBeginning = atBeginning; }
+    bool atBeginning() const { return chatsAtBeginning; }
+
+    // Full load: "chats_begin" empties the list, "chats_end" sorts it once.
+    void beginBulkLoad();
+    void endBulkLoad();
+    bool bulkLoading() const { return bulkLoad; }
+
+    // Newest known last message id of a chat (kept when its row goes); 0 when unknown.
+    qint64 lastMessageId(qint64 chatId) const { return lastMessageIds.value(chatId, 0); }
+    // Last read outgoing message id per chat; 0 when unknown.
+    qint64 readOutboxMark(qint64 chatId) const { return readOutboxMarks.value(chatId, 0); }
+    void setReadOutboxMark(qint64 chatId, qint64 mark) { readOutboxMarks.insert(chatId, mark); }
+
+    // Everything one account showed: rows, hints and side tables. For a logout, so the next
+    // account never sees the previous account's chats.
+    void clearAll();
+
+    // -- Chat events on the rows. Each ignores chat id 0 and, except "chat", chats without
+    // -- a row: only "chat" adds rows.
+    struct ChatEventEffect {
+        qint64 chatId = 0;          // 0: the event was ignored
+        qint64 photoSmallId = 0;    // avatar file id to fetch, 0 when none
+        bool readMarkWritten = false;
+        qint64 readMark = 0;
+    };
+    ChatEventEffect applyChat(const QVariantMap &event);
+    // Returns whether the row took the title (for the open chat's header).
+    bool applyChatTitle(const QVariantMap &event);
+    void applyChatLastMessage(const QVariantMap &event);
+    void applyChatPosition(const QVariantMap &event);
+    void applyChatUnread(const QVariantMap &event);
+    // Returns the mark before the event, or -1 when the event was ignored.
+    qint64 applyChatReadOutbox(const QVariantMap &event);
+    void applyChatNotify(const QVariantMap &event);
+    // The chat row side of a new message: the last message fields of an existing row.
+    void applyMessageNew(const QVariantMap &event);
+    // A message's text was edited: the row's preview follows when it is the last message.
+    void applyMessageTextEdited(qint64 chatId, qint64 messageId, const QString &text);
+
+private:
+    int insertionIndexFor(const QVariantMap &row) const;
+    void placeRow(const QVariantMap &row, bool wasAtBeginning);
+
+    bb::cascades::ArrayDataModel *rows;
+    LruCache<qint64, int> ownHints;
+    LruCache<qint64, int> &indexHints;
+    bool chatsAtBeginning = true;
+    bool bulkLoad = false;
+    QHash<qint64, qint64> lastMessageIds;
+    QHash<qint64, qint64> readOutboxMarks;
+};

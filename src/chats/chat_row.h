@@ -1,0 +1,30 @@
+#pragma once
+// Readers and small texts of one chat row (`ChatRow`): its sort keys, the preview line
+// kept in "last_text" and the letter shown on a chat without an avatar picture.
+#include <QString>
+#include <QVariantMap>
+
+namespace chatkey {
+// Keys of the chat row beyond the shared row keys.
+inline const QString pinned = QStringLiteral("pinned");
+inline const QString lastOutgoing = QStringLiteral("last_outgoing");
+}  // namespace chatkey
+
+// "order", "last_date" (negative counts as 0) and "id" as 64-bit integers; a missing key or
+// text that is not a decimal number gives 0.
+qint64 chat_row_order(const QVariantMap &row);
+qint64 chat_row_last_date(const QVariantMap &row);
+qint64 chat_row_id(const QVariantMap &row);
+
+// True when row a belongs above row b: the greater order first; equal non-zero orders by
+// the greater id; both orders 0 by the later last date, then the greater id. A strict total
+// order over distinct chats.
+bool chat_row_precedes(const QVariantMap &a, const QVariantMap &b);
+
+// Line breaks become blanks; above 240 characters the text is cut to 240 and "..." added.
+// The cut never splits a character that needs two UTF-16 units.
+QString chat_list_preview_text(const QString &text);
+
+// First character (a whole grapheme: emoji, accented letters) of the trimmed title in upper
+// case, or "?" when the trimmed title is empty.
+QString avatar_placeholder_letter(const QString &title);

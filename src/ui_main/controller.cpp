@@ -1,0 +1,194 @@
+// Start-up of the controller and the containers of its screens.
+#include "controller.h"
+
+#include "env_list.h"
+#include "service_datagram.h"
+#include "ui_timing.h"
+
+#include "common/app_paths.h"
+
+#include <bb/cascades/application.h>
+#include <bb/cascades/color.h>
+#include <bb/cascades/container.h>
+#include <bb/cascades/label.h>
+#include <bb/cascades/pane.h>
+#include <bb/cascades/textcontrols.h>
+#include <bb/system/InvokeManager.h>
+#include <corvid/platform/paths.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+DuVezudOzoda::DuVezudOzoda(bb::cascades::Application *application)
+    : QObject(nullptr), m_application(application) {
+    // Folders: the data folder is "../../data" from the program's own folder (the platform
+    // layer lets CORVID_DATA_DIR move it, as it does for every program of the package).
+    m_appDir = QCoreApplication::applicationDirPath();
+    m_dataDir = qEnvironmentVariableIsEmpty("CORVID_DATA_DIR")
+                    ? QString::fromStdString(corvid::app_data_dir_for(m_appDir.toStdString()))
+                    : corvid::platform::dataDir();
+
+    // Markers first, so they exist even when a later step stops the start-up.
+    m_foreground = true;
+    writeUiRunningMarker();
+    m_runningMarkerTimer = new QTimer(this);
+    connect(m_runningMarkerTimer, &QTimer::timeout, this, &DuVezudOzoda::onUiRunningMarkerTick);
+    m_runningMarkerTimer->start(ui_timing::runningMarkerIntervalMs());
+    m_alive = true;
+    writeUiAliveMarker();
+    m_aliveMarkerTimer = new QTimer(this);
+    connect(m_aliveMarkerTimer, &QTimer::timeout, this, &DuVezudOzoda::onUiAliveMarkerTick);
+    m_aliveMarkerTimer->start(ui_timing::aliveMarkerIntervalMs());
+
+    loadUiPerfSettings();
+
+    avatarPathCache.capacity = 512;
+    avatarPathCache.trim();
+    mediaPathCache.capacity = 2048;
+    mediaPathCache.trim();
+    sharedPathCache.capacity = 2048;
+    sharedPathCache.trim();
+    chatIndexCache.capacity = 1024;
+    chatIndexCache.trim();
+    messageIndexCache.capacity = 4096;
+    messageIndexCache.trim();
+
+    // Backend mode, fixed for the life of the process.
+    const QByteArray useService = qgetenv("UI_USE_SERVICE_BACKEND");
+    if (!useService.isEmpty())
+        m_serviceMode = useService == "1";
+    else
+        m_serviceMode = qgetenv("UI_USE_LOCAL_BACKEND") == "0";
+    m_servicePort = service_command_port();
+
+    m_memoryMonitor = new bb::MemoryInfo(this);
+    connect(m_memoryMonitor, &bb::MemoryInfo::lowMemory, this, &DuVezudOzoda::onLowMemory);
+    m_invokeManager = new bb::system::InvokeManager(this);
+    connect(m_invokeManager, &bb::system::InvokeManager::invoked, this, &DuVezudOzoda::onInvoked);
+    connect(m_invokeManager, &bb::system::InvokeManager::childCardDone, this, &DuVezudOzoda::onChildCardDone);
+    m_network = new QNetworkAccessManager(this);
+
+    // The look of this run, before any control is made: the interface scale and the theme.
+    loadThemeSetting();
+    applyTheme();
+    uiScale = detectUiScale();
+
+    buildShell();
+    buildScreens();
+    registerProbeCommands();
+
+    if (m_application) {
+        connect(m_application, &bb::cascades::Application::thumbnail, this, &DuVezudOzoda::onAppThumbnailed);
+        connect(m_application, &bb::cascades::Application::fullscreen, this, &DuVezudOzoda::onAppFullscreen);
+        connect(m_application, &bb::cascades::Application::invisible, this, &DuVezudOzoda::onAppInvisible);
+        connect(m_application, &bb::cascades::Application::asleep, this, &DuVezudOzoda::onAppAsleep);
+        connect(m_application, &bb::cascades::Application::awake, this, &DuVezudOzoda::onAppAwake);
+        connect(m_application, &QCoreApplication::aboutToQuit, this, &DuVezudOzoda::onAppAboutToQuit);
+    }
+
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, &DuVezudOzoda::onBackendRetryTimeout);
+    m_retryCount = 0;
+
+    startBackendAttempt();
+
+    m_pollIdleInterval = 1000;
+    m_pollCurrentInterval = 1000;
+    m_pollActiveInterval = 200;
+    m_pollActivityCountdown = 0;
+    m_pollTimer = new QTimer(this);
+    connect(m_pollTimer, &QTimer::timeout, this, &DuVezudOzoda::onPoll);
+    m_pollTimer->start(m_pollCurrentInterval);
+
+    QTimer::singleShot(500, this, &DuVezudOzoda::onInitNotifications);
+}
+
+// Members are released in reverse order; the process object kills a child that still runs.
+// The orderly shutdown (markers, "quit", socket) happens in onAppAboutToQuit.
+DuVezudOzoda::~DuVezudOzoda() = default;
+
+void DuVezudOzoda::loadUiPerfSettings() {
+    QStringList settings;
+    load_env_file(settings, corvid::platform::devicePath(
+                                QStringLiteral("/accounts/1000/shared/misc/larkfield/td_debug.env")));
+    bubblesDisabled = env_truthy(get_env_value(settings, QStringLiteral("UI_DISABLE_BUBBLES")));
+    uiDebug = env_truthy(get_env_value(settings, QStringLiteral("UI_DEBUG")));
+    const QByteArray processDebug = qgetenv("UI_DEBUG");
+    if (!processDebug.isEmpty()) uiDebug = env_truthy(QString::fromUtf8(processDebug));
+}
+
+void DuVezudOzoda::buildShell() {
+    using namespace bb::cascades;
+    m_statusLabel = new Label();
+    m_statusLabel->setObjectName(QStringLiteral("status_label"));
+    m_statusLabel->setTextFormat(TextFormat::Plain);
+    m_statusLabel->setMultiline(true);
+    m_statusLabel->setMinWidth(0);
+    m_statusLabel->setHorizontalAlignment(HorizontalAlignment::Center);
+    m_statusLabel->textStyle()->setFontSize(FontSize::PercentageValue);
+    m_statusLabel->textStyle()->setFontSizeValue(80.0f * uiScale);
+    m_statusLabel->setTopMargin(14.0f * uiScale);
+    m_statusLabel->textStyle()->setColor(Color::fromARGB(darkTheme ? 0xFFB0B0B0u : 0xFF666666u));
+    setStatus(QStringLiteral("Starting\u2026"));
+
+    m_logView = new TextArea();
+    m_logView->setObjectName(QStringLiteral("debug_log"));
+    m_logView->setEditable(false);
+    m_logView->setText(QString());
+    m_logView->setPreferredHeight(220);
+    m_logView->setVisible(false);
+}
+
+QList<bb::cascades::Container *> DuVezudOzoda::allScreens() const {
+    return {loginScreen,     chatListScreen,   chatScreen,        chatInfoScreen,   userInfoScreen,
+            accountScreen,   interfaceScreen,  filesCacheScreen,  proxyScreen,      photoViewerScreen,
+            videoViewerScreen};
+}
+
+void DuVezudOzoda::showOnlyScreen(bb::cascades::Container *screen) {
+    for (bb::cascades::Container *each : allScreens())
+        if (each) each->setVisible(each == screen);
+}
+
+void DuVezudOzoda::buildScreens() {
+    using namespace bb::cascades;
+    // One top-to-bottom stack under the root page: the status line, the screens (one visible
+    // at a time) and the hidden debug log.
+    m_rootContainer = new Container();
+    m_rootContainer->setObjectName(QStringLiteral("root"));
+    m_rootContainer->add(m_statusLabel);
+    auto makeScreen = [this](const char *name) {
+        auto *screen = new Container();
+        screen->setObjectName(QString::fromLatin1(name));
+        screen->setVisible(false);
+        m_rootContainer->add(screen);
+        return screen;
+    };
+    loginScreen = makeScreen("login_screen");
+    chatListScreen = makeScreen("chat_list_screen");
+    chatScreen = makeScreen("chat_screen");
+    chatInfoScreen = makeScreen("chat_info_screen");
+    userInfoScreen = makeScreen("user_info_screen");
+    accountScreen = makeScreen("account_screen");
+    interfaceScreen = makeScreen("interface_screen");
+    filesCacheScreen = makeScreen("files_cache_screen");
+    proxyScreen = makeScreen("proxy_screen");
+    photoViewerScreen = makeScreen("photo_viewer_screen");
+    videoViewerScreen = makeScreen("video_viewer_screen");
+    m_rootContainer->add(m_logView);
+
+    buildLoginScreenContents();
+    buildChatListScreenContents();
+
+    // Not logged in yet: the login screen comes first.
+    showOnlyScreen(loginScreen);
+
+    // The application owns the scene it shows; without one the controller owns the page.
+    m_rootPage = new Page(m_application ? nullptr : this);
+    m_rootPage->setObjectName(QStringLiteral("root_page"));
+    m_rootPage->setContent(m_rootContainer);
+    if (m_application) m_application->setScene(m_rootPage);
+}

@@ -1,0 +1,296 @@
+#pragma once
+// DuVezudOzoda: the one controller of the corvid interface. It owns every screen, model,
+// timer, cache and the backend child for the life of the application. The class is one, its
+// code is split by concern:
+//   controller.cpp              start-up and the screens' containers
+//   controller_backend.cpp      the backend child, sendLine, retries, service datagrams
+//   controller_status_log.cpp   status lines, the log text, "ui_debug.log", the "zuvov.log" tail
+//   controller_poll.cpp         the poll tick: child output and the events file
+//   controller_dispatch.cpp     the event dispatcher and the login and connection events
+//   controller_lifecycle.cpp    marker files and the application's state signals
+// Other subsystems add their members in their own files (controller_<concern>.cpp) and
+// attach their event handlers with registerEventHandler().
+#include "auth_command_queue.h"
+#include "events_file_tail.h"
+#include "lru_cache.h"
+#include "value_maps.h"
+
+#include <bb/MemoryInfo>
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QVector>
+#include <QUrl>
+
+#include <functional>
+
+class QTimer;
+class QNetworkAccessManager;
+
+class ChatListModel;
+class ChatItemProvider;
+
+namespace bb::cascades {
+class Application;
+class ImageView;
+class ListScrollStateHandler;
+class TapHandler;
+class ArrayDataModel;
+class Container;
+class Label;
+class ListView;
+class Page;
+class TextArea;
+class TextField;
+class Button;
+}  // namespace bb::cascades
+
+namespace bb::system {
+class InvokeManager;
+class InvokeRequest;
+class CardDoneMessage;
+}  // namespace bb::system
+
+// What sendLine did with a line.
+enum class SendResult {
+    Sent,          // written to the child / sent as a datagram
+    Held,          // a login line held until the backend has started
+    NotRunning,    // no backend runs: the line was not sent (a start is scheduled)
+    Refused,       // control characters, or too long for a datagram
+    Failed,        // the write or the datagram failed
+    Ignored,       // empty line
+};
+
+class DuVezudOzoda : public QObject {
+    Q_OBJECT
+public:
+    explicit DuVezudOzoda(bb::cascades::Application *application);
+    ~DuVezudOzoda() override;
+
+    // The one road for commands to the backend. A caller that sends the user's own text
+    // keeps it when the result is not Sent/Held and tells the user "Not sent".
+    SendResult sendLine(const QString &line);
+
+    // The event dispatcher: one parsed event of the events file.
+    void handleEventMap(const QVariantMap &event);
+
+    // Handlers of other subsystems, run for events of their type in registration order.
+    using EventHandler = std::function<void(const QVariantMap &event)>;
+    void registerEventHandler(const QString &type, EventHandler handler);
+    // The event types the dispatcher knows, in the backend's documented order.
+    static const QStringList &knownEventTypes();
+    // Per-login state of other subsystems, dropped when the login is lost; realLogout is set
+    // when the account's session ended (another account may log in next).
+    void registerLoginResetHandler(std::function<void(bool realLogout)> handler);
+    // Media and timers of other subsystems: told when the interface goes to the background
+    // (false: stop playback and capture without sending) or comes back (true), and on low
+    // memory (release what can be rebuilt).
+    void registerForegroundHandler(std::function<void(bool foreground)> handler) {
+        if (handler) m_foregroundHandlers.append(std::move(handler));
+    }
+    void registerLowMemoryHandler(std::function<void()> handler) {
+        if (handler) m_lowMemoryHandlers.append(std::move(handler));
+    }
+
+    void appendLog(const QString &text);
+    void appendUiFileLog(const QString &text);
+    void handleOutput(const QString &text);
+    bool tailZuvovLog();
+    void showToast(const QString &text);
+
+    // Read access for tests, the probe and other subsystems.
+    QString statusText() const { return m_statusText; }
+    QString logText() const { return m_logText; }
+    QString dataDir() const { return m_dataDir; }
+    QString appDir() const { return m_appDir; }
+    bool serviceMode() const { return m_serviceMode; }
+    bool isAuthorized() const { return authorized; }
+    int currentPollInterval() const { return m_pollCurrentInterval; }
+    int pollActivityCountdown() const { return m_pollActivityCountdown; }
+    QStringList heldLoginLines() const { return m_authQueue.lines(); }
+    QProcess::ProcessState backendState() const { return m_backend.state(); }
+    int backendRetryCount() const { return m_retryCount; }
+
+    // Screens (containers of the root page, switched by visibility).
+    bb::cascades::Container *loginScreen = nullptr;
+    bb::cascades::Container *chatListScreen = nullptr;
+    bb::cascades::Container *chatScreen = nullptr;
+    bb::cascades::Container *chatInfoScreen = nullptr;
+    bb::cascades::Container *userInfoScreen = nullptr;
+    bb::cascades::Container *accountScreen = nullptr;
+    bb::cascades::Container *interfaceScreen = nullptr;
+    bb::cascades::Container *filesCacheScreen = nullptr;
+    bb::cascades::Container *proxyScreen = nullptr;
+    bb::cascades::Container *photoViewerScreen = nullptr;
+    bb::cascades::Container *videoViewerScreen = nullptr;
+    // Shows exactly one screen and hides every other one.
+    void showOnlyScreen(bb::cascades::Container *screen);
+    QList<bb::cascades::Container *> allScreens() const;
+
+    // Login form and lists, built by the login and chat-list screens' code.
+    bb::cascades::TextField *phoneField = nullptr;
+    bb::cascades::TextField *codeField = nullptr;
+    bb::cascades::TextField *passwordField = nullptr;
+    bb::cascades::ListView *chatsList = nullptr;
+    bb::cascades::ListView *messagesList = nullptr;
+    bb::cascades::ArrayDataModel *chatsModel = nullptr;
+
+    // Login state.
+    bool authorized = false;
+    bool chatsRequested = false;
+    qint64 openChatId = 0;
+    qint64 ownUserId = 0;
+    qint64 ownPhotoFileId = 0;
+    QString ownName, ownUsername, ownPhone;
+    QString connectionState = QStringLiteral("unknown");
+    QString pendingTgUsername;
+    bool pendingTgResolveSent = false;
+
+    // Side tables and caches.
+    IdMapTable chatInfoMap;
+    IdMapTable messageProperties;
+    IdMapTable userInfoMap;
+    QHash<qint64, QString> userStatusTextCache;
+    LruCache<qint64, QString> avatarPathCache;
+    LruCache<qint64, QString> mediaPathCache;
+    LruCache<qint64, QString> sharedPathCache;
+    LruCache<qint64, int> chatIndexCache;
+    LruCache<qint64, int> messageIndexCache;
+
+    // Interface switches and look.
+    bool darkTheme = true;
+    float uiScale = 1.0f;
+    bool bubblesDisabled = false;
+    bool uiDebug = false;
+    bool backgroundMode = false;
+
+    // Hooks of the login and chat-list screens (filled by their own files).
+    void buildLoginScreenContents();
+    void buildChatListScreenContents();
+    // After a real logout (another account may log in next): forget the previous account's
+    // chat rows and everything derived from them.
+    void forgetAccountChats();
+
+public slots:
+    void onSendPhone();
+    void onSendCode();
+    void onResendCode();
+    void onSendPassword();
+    void onToggleDebugLog();
+
+    void onAppThumbnailed();
+    void onAppFullscreen();
+    void onAppInvisible();
+    void onAppAsleep();
+    void onAppAwake();
+    void onAppAboutToQuit();
+    void onLowMemory(bb::LowMemoryWarningLevel::Type level);
+
+    void onPoll();
+
+private slots:
+    void onStdout();
+    void onStderr();
+    void onBackendStateChanged(QProcess::ProcessState state);
+    void onBackendError(QProcess::ProcessError error);
+    void onBackendFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onBackendRetryTimeout();
+    void onInitNotifications();
+    void onRequestBackendState();
+    void onUiRunningMarkerTick();
+    void onUiAliveMarkerTick();
+    void onInvoked(const bb::system::InvokeRequest &request);
+    void onChildCardDone(const bb::system::CardDoneMessage &message);
+
+private:
+    void setStatus(const QString &text);
+    void registerProbeCommands();
+    void buildShell();
+    void buildScreens();
+    void loadUiPerfSettings();
+    void startBackendAttempt();
+    QStringList buildBackendEnvironment();
+    void flushHeldLoginLines();
+    void scheduleStartFromSendLine(const QString &word);
+    SendResult sendLocal(const QString &line);
+    SendResult sendDatagram(const QString &line);
+    void writeUiRunningMarker();
+    void writeUiAliveMarker();
+    void deleteMarker(const QString &name);
+    void ensureRunningMarkerTimer();
+    void restartPollTimer(int interval);
+    void dispatchEventsFile(bool *activity);
+    void handleChannelOutput(QString &buffer, const QString &text);
+    void drainChildOutput(bool *activity);
+
+    // Login and connection events.
+    void handleAuthState(const QVariantMap &event);
+    void handleCodeInfo(const QVariantMap &event);
+    void handleTdError(const QVariantMap &event);
+    void handleConnectionState(const QVariantMap &event);
+    void dropPerLoginState();
+
+    bb::cascades::Application *m_application = nullptr;
+    QString m_appDir;
+    QString m_dataDir;
+    bool m_foreground = false;
+    bool m_alive = false;
+    QTimer *m_runningMarkerTimer = nullptr;
+    QTimer *m_aliveMarkerTimer = nullptr;
+
+    // Shell controls.
+    bb::cascades::Page *m_rootPage = nullptr;
+    bb::cascades::Container *m_rootContainer = nullptr;
+    bb::cascades::Label *m_statusLabel = nullptr;
+    bb::cascades::TextArea *m_logView = nullptr;
+    QString m_statusText;
+    QString m_logText;
+    bool m_logViewStale = false;
+    bb::MemoryInfo *m_memoryMonitor = nullptr;
+    bb::system::InvokeManager *m_invokeManager = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
+
+    // Backend link.
+    QProcess m_backend;
+    bool m_serviceMode = true;
+    AuthCommandQueue m_authQueue;
+    qint64 m_lastStartToastSecs = 0;
+    int m_commandSocket = -1;
+    int m_servicePort = 47010;
+    QByteArray m_serviceToken;
+    bool m_processSignalsConnected = false;
+    QTimer *m_retryTimer = nullptr;
+    int m_retryCount = 0;
+    QString m_stdoutBuffer;
+    QString m_stderrBuffer;
+    QString m_backendLogPath;
+    QString m_uiLogPath;
+    QString m_eventsPath;
+    QString m_zuvovFilesDir;
+    qint64 m_backendLogOffset = 0;
+    QByteArray m_backendLogPartial;
+    EventsFileTail m_eventsTail;
+    bool m_eventsOffsetInitialised = false;
+
+    // Poll timing.
+    QTimer *m_pollTimer = nullptr;
+    int m_pollCurrentInterval = 1000;
+    int m_pollIdleInterval = 1000;
+    int m_pollActiveInterval = 200;
+    int m_pollActivityCountdown = 0;
+
+    QHash<QString, QVector<EventHandler>> m_eventHandlers;
+    QVector<std::function<void(bool)>> m_loginResetHandlers;
+    QVector<std::function<void(bool)>> m_foregroundHandlers;
+    QVector<std::function<void()>> m_lowMemoryHandlers;
+
+    // Members of the login and chat-list screens, the look and the chat list, declared in
+    // the files of the code that owns them.
+#include "controller_look_members.h"
+#include "chats/controller_chatlist_members.h"
+};

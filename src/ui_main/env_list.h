@@ -1,0 +1,28 @@
+#pragma once
+// Environment lists: ordered "KEY=VALUE" texts, the form in which a child process gets its
+// environment, and the settings files (KEY=VALUE lines, "#" comments) merged into them.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Merges every assignment of the settings file at path into list, in file order, through
+// upsert_env. A missing or unreadable file changes nothing. When keyAllowed is given, keys it
+// refuses are skipped and, when refused is given, listed there.
+void load_env_file(QStringList &list, const QString &path,
+                   const std::function<bool(const QString &key)> &keyAllowed = {},
+                   QStringList *refused = nullptr);
+
+// The text after "key=" of the first entry for key; an empty string when there is none.
+QString get_env_value(const QStringList &list, const QString &key);
+
+// The first entry for key becomes "key=value" in place; without one it is appended.
+void upsert_env(QStringList &list, const QString &key, const QString &value);
+
+// "1", "true", "yes" or "on", trimmed and in any case.
+bool env_truthy(const QString &text);
+
+// Keys a shared settings file may put into the backend's environment: the backend's own
+// switches and credentials. Folders, files, the events file and the library search path are
+// refused, so a file in the shared folder cannot point the backend elsewhere or load code.
+bool settings_key_allowed_for_backend(const QString &key);

@@ -1,0 +1,28 @@
+#pragma once
+// The backend's plain status lines ("AUTH_STATE ", "NEED ", "ME ", "BACKEND_READY ", "FATAL ")
+// and what the status label shows for them. Other lines leave the label as it is.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct StatusLineEffect {
+    QString statusText;
+    bool appendToLog = false;  // "FATAL " lines also go to the log
+};
+
+// A line from the backend's standard output or error (trimmed here).
+std::optional<StatusLineEffect> status_for_output_line(const QString &line);
+
+// A line of "zuvov.log": only lines beginning "[backend]" count, and there the ready line is
+// exactly "BACKEND_READY". The caller logs every "[backend]" line (isBackendLine).
+std::optional<StatusLineEffect> status_for_backend_log_line(const QString &line, bool *isBackendLine);
+
+// Splits buffered channel text into complete lines. Text after the last line feed stays in
+// buffer. A buffer that grows past maxPending without a line feed is dropped (the caller
+// logs it), so a backend that writes without line feeds cannot grow memory without limit.
+struct LineSplit {
+    QStringList lines;
+    int droppedChars = 0;
+};
+LineSplit take_complete_lines(QString &buffer, const QString &text, int maxPending);

@@ -1,0 +1,35 @@
+#pragma once
+// The dark and light themes: the setting file "ui_theme.txt", the colour roles the screens
+// share and the icons that exist in a dark and a light variant.
+#include <QString>
+
+// Dark for "dark", "1" or "true" (trimmed, any letter case); light for any other text.
+bool theme_is_dark_from_text(const QString &text);
+// Reads "ui_theme.txt" in the data folder; a missing or unreadable file gives dark.
+bool load_theme_setting(const QString &dataDir);
+
+enum class ThemeRole {
+    Bar,
+    Text,
+    Subtle,
+    Muted,
+    Hint,
+    Blue,
+    Accent,
+    Selection,
+    Pinned,
+    Panel,
+    ReplyStrip,
+    EditStrip,
+    Lock,
+    Separator,
+    Page,
+};
+// 32-bit ARGB colour of a role in the dark or the light theme.
+unsigned theme_color(ThemeRole role, bool dark);
+
+enum class ThemeIcon { Menu, Attach, Microphone, JumpToBottom };
+// Path of the icon's file relative to the application folder ("assets/osicons/...").
+QString theme_icon_path(ThemeIcon icon, bool dark);
+// The back icon, the same in both themes.
+QString back_icon_path();

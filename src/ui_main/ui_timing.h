@@ -1,0 +1,24 @@
+#pragma once
+// The interface's long waits. CORVID_UI_TEST_TIME_SCALE (a factor from 0.01 to 1) shortens
+// the backend retry delays and the marker refresh intervals so tests of the retry rules stay
+// short; it is read only when CORVID_UI_TEST_MODE is "1" as well, so a stray variable
+// never changes a normal run.
+namespace ui_timing {
+
+double testTimeScale();
+int scaled(int ms);
+
+inline int runningMarkerIntervalMs() { return scaled(5000); }
+inline int aliveMarkerIntervalMs() { return scaled(15000); }
+// Delay before retry number count+1 of a failed start or a locked database.
+inline int retryDelayMs(int count) { return scaled(250 + 250 * count); }
+
+constexpr int kMissingProgramRetries = 5;
+constexpr int kLockedDatabaseRetries = 10;
+constexpr int kStartWaitMs = 2000;
+constexpr int kKillWaitMs = 1000;
+constexpr int kWriteWaitMs = 1000;
+constexpr int kQuitWriteWaitMs = 250;
+constexpr int kQuitFinishWaitMs = 1200;
+
+}  // namespace ui_timing

@@ -1,0 +1,229 @@
+// ListView: virtualised rows, recycling, rebinding on replace, exact scroll edges,
+// keeping the view steady when rows arrive.
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "bb/cascades/container.h"
+#include "bb/cascades/label.h"
+#include "bb/cascades/listview.h"
+#include "toolkit_test_support.h"
+
+using namespace bb::cascades;
+
+static ::testing::Environment* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new toolkit_test::AppEnvironment);
+
+namespace {
+
+// Rows as high as their value asks ({"h": px}), or 100 px; counts binds per row.
+class CountingProvider : public ListItemProvider {
+public:
+    VisualNode* createItem(ListView*, const QString&) override
+    {
+        ++created;
+        auto* item = new CustomListItem;
+        auto* label = new Label;
+        label->setObjectName("row_label");
+        item->setContent(label);
+        return item;
+    }
+    void updateItem(ListView*, VisualNode* item, const QString&, const QVariantList& path,
+                    const QVariant& data) override
+    {
+        const int row = path.value(0).toInt();
+        ++binds[row];
+        lastData[row] = data;
+        auto* label = item->findChild<Label*>("row_label");
+        label->setText(data.toMap().value("text").toString());
+        label->setPreferredHeight(float(data.toMap().value("h", 100).toDouble()));
+    }
+    int created = 0;
+    std::map<int, int> binds;
+    std::map<int, QVariant> lastData;
+};
+
+QVariantMap rowValue(int i, int h = 100) { return QVariantMap{{"text", QString("row %1").arg(i)}, {"h", h}}; }
+
+class ListFixture : public ::testing::Test {
+protected:
+    void build(int rows, std::function<int(int)> height = nullptr)
+    {
+        toolkit_test::app();
+        list = new ListView;
+        list->setObjectName("list");
+        model = new ArrayDataModel;
+        QVariantList values;
+        for (int i = 0; i < rows; ++i)
+            values.append(rowValue(i, height ? height(i) : 100));
+        model->append(values);
+        list->setDataModel(model);
+        provider = new CountingProvider;
+        list->setListItemProvider(provider);
+        state = new ListScrollStateHandler(list);
+        toolkit_test::show(list);  // the page gives the list the whole 768 x 1280 window
+    }
+
+    int viewHeight() const { return list->height(); }
+
+    ListView* list = nullptr;
+    ArrayDataModel* model = nullptr;
+    CountingProvider* provider = nullptr;
+    ListScrollStateHandler* state = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ListFixture, CreatesItemsOnlyForVisibleRowsAndRecyclesThemToTheEnd)
+{
+    build(10000);
+    const int visibleRows = viewHeight() / 100 + 1;
+    const int bound = visibleRows + 2 * 2 + 1;  // two rows of margin on each side
+    EXPECT_LE(provider->created, bound);
+    EXPECT_LE(list->shownRows().size(), bound);
+    EXPECT_GE(list->shownRows().size(), visibleRows);
+    EXPECT_EQ(list->shownRows().first(), 0);
+
+    while (!list->isAtEnd())
+        list->scroll(350);
+    toolkit_test::settle();
+    EXPECT_LE(provider->created, bound) << "items are recycled, not created per row";
+    EXPECT_EQ(list->shownRows().last(), 9999);
+    // Every row passed on the way down was bound once it showed.
+    for (int row : {0, 500, 5000, 9998, 9999})
+        EXPECT_GE(provider->binds[row], 1) << row;
+    EXPECT_EQ(provider->lastData[9999].toMap().value("text").toString(), "row 9999");
+    // Recycled items show the row they now belong to.
+    auto* item = list->itemForRow(9999);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->findChild<Label*>("row_label")->text(), "row 9999");
+}
+
+TEST_F(ListFixture, ReplaceRebindsAShownRowEvenWithAnEqualValue)
+{
+    build(100);
+    const int before = provider->binds[3];
+    model->replace(3, model->value(3));  // "replaced by itself"
+    toolkit_test::settle();
+    EXPECT_EQ(provider->binds[3], before + 1);
+
+    model->replace(4, rowValue(4, 160));
+    toolkit_test::settle();
+    EXPECT_EQ(provider->lastData[4].toMap().value("h").toInt(), 160);
+    EXPECT_EQ(list->itemForRow(4)->height(), 160) << "the row takes its new height";
+    EXPECT_EQ(list->itemForRow(5)->y(), list->itemForRow(4)->y() + 160);
+
+    // A row off screen is bound with its new value when it appears.
+    model->replace(90, QVariantMap{{"text", "changed"}, {"h", 100}});
+    list->scrollToPosition(ScrollPosition::End);
+    toolkit_test::settle();
+    EXPECT_EQ(list->itemForRow(90)->findChild<Label*>("row_label")->text(), "changed");
+}
+
+TEST_F(ListFixture, EdgesAndFirstVisibleRowAreExact)
+{
+    struct Case {
+        const char* what;
+        int rows;
+        std::function<void(ListView*)> act;
+        bool atBeginning, atEnd;
+        int firstVisible;  // -1: computed from the view height at the end
+    };
+    const Case cases[] = {
+        {"shorter than the view", 5, [](ListView*) {}, true, true, 0},
+        {"empty", 0, [](ListView*) {}, true, true, -2},
+        {"long, at the top", 1000, [](ListView*) {}, true, false, 0},
+        {"one pixel down", 1000, [](ListView* l) { l->scroll(1); }, false, false, 0},
+        {"a row and a half down", 1000, [](ListView* l) { l->scroll(150); }, false, false, 1},
+        {"at the end", 1000, [](ListView* l) { l->scrollToPosition(ScrollPosition::End); }, false, true, -1},
+        {"end then back to the start", 1000,
+         [](ListView* l) {
+             l->scrollToPosition(ScrollPosition::End);
+             l->scrollToPosition(ScrollPosition::Beginning);
+         },
+         true, false, 0},
+        {"to row 40", 1000, [](ListView* l) { l->scrollToItem(QVariantList{40}); }, false, false, 40},
+    };
+    for (const Case& c : cases) {
+        build(c.rows);
+        QSignalSpy endSpy(state, &ListScrollStateHandler::atEndChanged);
+        c.act(list);
+        toolkit_test::settle();
+        EXPECT_EQ(state->isAtBeginning(), c.atBeginning) << c.what;
+        EXPECT_EQ(state->isAtEnd(), c.atEnd) << c.what;
+        // At the end the first row partly on screen is the one holding the top edge.
+        const int expectFirst = c.firstVisible == -1 ? (c.rows * 100 - viewHeight()) / 100 : c.firstVisible;
+        if (c.firstVisible == -2) {
+            EXPECT_TRUE(state->firstVisibleItem().isEmpty()) << c.what;
+        } else {
+            EXPECT_EQ(state->firstVisibleItem().value(0).toInt(), expectFirst) << c.what;
+        }
+        if (c.atEnd && c.rows > 5) {
+            EXPECT_EQ(endSpy.count(), 1) << c.what << ": atEndChanged(true) exactly once";
+        }
+    }
+}
+
+TEST_F(ListFixture, EndOfRowsOfDifferentHeightsMeetsTheBottomExactly)
+{
+    build(3000, [](int i) { return 60 + (i * 37) % 140; });
+    list->scrollToPosition(ScrollPosition::End);
+    toolkit_test::settle();
+    EXPECT_TRUE(state->isAtEnd());
+    auto* last = list->itemForRow(2999);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->y() + last->height(), viewHeight());
+    EXPECT_EQ(last->height(), 60 + (2999 * 37) % 140);
+}
+
+TEST_F(ListFixture, APageInsertedAtTheTopKeepsTheRowsOnScreen)
+{
+    build(200);
+    list->scrollToItem(QVariantList{20});
+    toolkit_test::settle();
+    const int yBefore = list->itemForRow(20)->y();
+    QVariantList page;
+    for (int i = 0; i < 50; ++i)
+        page.append(rowValue(-50 + i));
+    model->insert(0, page);  // one block, as history pages arrive
+    toolkit_test::settle();
+    EXPECT_EQ(state->firstVisibleItem().value(0).toInt(), 70);
+    auto* item = list->itemForRow(70);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->y(), yBefore);
+    EXPECT_EQ(item->findChild<Label*>("row_label")->text(), "row 20");
+}
+
+TEST_F(ListFixture, StickToEndFollowsAppendedRows)
+{
+    struct Case {
+        ListViewStickToEdgePolicy::Type policy;
+        bool staysAtEnd;
+    };
+    for (const Case& c : {Case{ListViewStickToEdgePolicy::End, true}, Case{ListViewStickToEdgePolicy::Default, false}}) {
+        build(100);
+        list->setStickToEdgePolicy(c.policy);
+        list->scrollToPosition(ScrollPosition::End);
+        toolkit_test::settle();
+        ASSERT_TRUE(state->isAtEnd());
+        model->append(rowValue(100));
+        model->append(rowValue(101));
+        toolkit_test::settle();
+        EXPECT_EQ(state->isAtEnd(), c.staysAtEnd) << int(c.policy);
+        EXPECT_EQ(list->itemForRow(101) != nullptr && list->itemForRow(101)->y() < viewHeight(), c.staysAtEnd);
+    }
+}
+
+TEST_F(ListFixture, RemovingARowShiftsTheOthersUp)
+{
+    build(30);
+    model->removeAt(2);
+    toolkit_test::settle();
+    EXPECT_EQ(list->itemForRow(2)->findChild<Label*>("row_label")->text(), "row 3");
+    EXPECT_EQ(list->itemForRow(2)->y(), 200);
+    model->clear();
+    toolkit_test::settle();
+    EXPECT_TRUE(list->shownRows().isEmpty());
+    EXPECT_TRUE(state->isAtBeginning() && state->isAtEnd());
+}

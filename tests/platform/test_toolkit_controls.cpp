@@ -1,0 +1,231 @@
+// Panes, the side menu, scroll view zoom, image scaling, theme and data model notices.
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "bb/cascades/container.h"
+#include "bb/cascades/datamodel.h"
+#include "bb/cascades/foreignwindowcontrol.h"
+#include "bb/cascades/imageview.h"
+#include "bb/cascades/label.h"
+#include "bb/cascades/scrollview.h"
+#include "bb/cascades/tabbedpane.h"
+#include "bb/cascades/textcontrols.h"
+#include "bb/cascades/themesupport.h"
+#include "toolkit_test_support.h"
+
+using namespace bb::cascades;
+
+static ::testing::Environment* const appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new toolkit_test::AppEnvironment);
+
+TEST(TabbedPane, SideMenuListsTabsAndTriggersThem)
+{
+    auto* pane = new TabbedPane;
+    auto* page = new Page;
+    auto* content = new Label;
+    content->setObjectName("page_label");
+    content->setText("main page");
+    page->setContent(content);
+    pane->setActivePane(page);
+    auto* chats = new Tab;
+    chats->setTitle("Chats");
+    auto* settings = new Tab;
+    settings->setTitle("Settings");
+    bb::ImageData pixels(bb::PixelFormat::RGBA_Premultiplied, 144, 144);
+    settings->setImage(Image(pixels));
+    pane->add(chats);
+    pane->add(settings);
+    QSignalSpy triggered(settings, &Tab::triggered);
+    QSignalSpy stateSpy(pane, &TabbedPane::sidebarStateChanged);
+    toolkit_test::app()->setScene(pane);
+    toolkit_test::settle();
+
+    QJsonObject tree = toolkit_test::tree();
+    EXPECT_TRUE(toolkit_test::findNode(tree, "page_label").value("visible").toBool());
+    EXPECT_FALSE(toolkit_test::findNode(tree, "sidebar").value("visible").toBool());
+    EXPECT_FALSE(corvid::probe::call("tap", {{"name", "sidebar_tab_1"}}).value("ok").toBool())
+        << "a hidden menu cannot be tapped";
+
+    pane->setSidebarState(SidebarState::VisibleFull);
+    EXPECT_TRUE(pane->isSidebarVisible());
+    EXPECT_EQ(stateSpy.count(), 1);
+    tree = toolkit_test::tree();
+    const QJsonObject sidebar = toolkit_test::findNode(tree, "sidebar");
+    EXPECT_TRUE(sidebar.value("visible").toBool());
+    EXPECT_EQ(sidebar.value("w").toInt(), toolkit_test::app()->mainWindow()->width());
+    const QJsonObject row = toolkit_test::findNode(sidebar, "sidebar_tab_1");
+    ASSERT_FALSE(row.isEmpty());
+    EXPECT_EQ(row.value("children").toArray().at(1).toObject().value("text").toString(), "Settings");
+
+    ASSERT_TRUE(corvid::probe::call("tap", {{"name", "sidebar_tab_1"}}).value("ok").toBool());
+    EXPECT_EQ(triggered.count(), 1);
+    EXPECT_EQ(pane->activeTab(), settings);
+    pane->setSidebarState(SidebarState::Hidden);
+    EXPECT_FALSE(toolkit_test::findNode(toolkit_test::tree(), "sidebar").value("visible").toBool());
+}
+
+TEST(ScrollView, ZoomStaysWithinLimitsAndReportsTheViewableArea)
+{
+    auto* root = new Container;
+    auto* view = new ScrollView;
+    view->setPreferredSize(400, 300);
+    view->scrollViewProperties()->setScrollMode(ScrollMode::Both);
+    view->scrollViewProperties()->setPinchToZoomEnabled(true);
+    view->scrollViewProperties()->setMaxContentScale(6.0f);
+    auto* content = new Container;
+    content->setPreferredSize(800, 600);
+    view->setContent(content);
+    root->add(view);
+    QSignalSpy areas(view, &ScrollView::viewableAreaChanged);
+    toolkit_test::show(root);
+
+    struct Case {
+        float x, y, scale;
+        float expectScale;
+        QRectF expectArea;  // content coordinates
+    };
+    const Case cases[] = {
+        {400, 300, 2.0f, 2.0f, QRectF(300, 225, 200, 150)},   // centred on the point
+        {0, 0, 3.0f, 3.0f, QRectF(0, 0, 400.0 / 3, 100)},      // clamped at the top left
+        {400, 300, 10.0f, 6.0f, QRectF(400 - 400.0 / 12, 300 - 25, 400.0 / 6, 50)},  // capped at 6
+        {800, 600, 1.0f, 1.0f, QRectF(400, 300, 400, 300)},    // clamped at the bottom right
+    };
+    for (const Case& c : cases) {
+        areas.clear();
+        view->zoomToPoint(c.x, c.y, c.scale, ScrollAnimation::Default);
+        toolkit_test::settle();
+        EXPECT_FLOAT_EQ(view->contentScale(), c.expectScale);
+        ASSERT_GE(areas.count(), 1) << c.scale;
+        const QRectF area = areas.last().at(0).toRectF();
+        EXPECT_NEAR(area.x(), c.expectArea.x(), 0.01) << c.x << "," << c.scale;
+        EXPECT_NEAR(area.y(), c.expectArea.y(), 0.01) << c.y << "," << c.scale;
+        EXPECT_NEAR(area.width(), c.expectArea.width(), 0.01);
+        EXPECT_NEAR(area.height(), c.expectArea.height(), 0.01);
+        EXPECT_FLOAT_EQ(areas.last().at(1).toFloat(), c.expectScale);
+        EXPECT_EQ(content->width(), qRound(800 * c.expectScale)) << "content is laid out at its scaled size";
+    }
+    view->resetViewableArea(ScrollAnimation::Default);
+    toolkit_test::settle();
+    EXPECT_EQ(view->viewableArea(), QRectF(0, 0, 400, 300));
+}
+
+TEST(ImageView, ScalingMethodsDrawWhereTheyShould)
+{
+    QTemporaryDir tmp;
+    QImage picture(100, 50, QImage::Format_ARGB32);
+    picture.fill(QColor(255, 0, 0));
+    const QString path = tmp.path() + "/wide.png";
+    ASSERT_TRUE(picture.save(path));
+
+    struct Case {
+        ScalingMethod::Type method;
+        QPoint redAt, clearAt;  // inside a 200 x 200 view
+    };
+    const Case cases[] = {
+        {ScalingMethod::AspectFit, {100, 100}, {100, 20}},   // 200 x 100 band in the middle
+        {ScalingMethod::Fill, {100, 5}, {-1, -1}},            // the whole view
+        {ScalingMethod::None, {100, 100}, {20, 100}},        // 100 x 50 in the middle
+        {ScalingMethod::AspectFill, {5, 5}, {-1, -1}},        // covers, cropped
+    };
+    for (const Case& c : cases) {
+        auto* root = new Container;
+        root->setBackground(Color::fromARGB(0xFF000000));
+        auto* view = new ImageView;
+        view->setPreferredSize(200, 200);
+        view->setImageSource(QUrl::fromLocalFile(path));
+        view->setScalingMethod(c.method);
+        root->add(view);
+        toolkit_test::show(root);
+        const QImage shot = view->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(c.redAt), QColor(255, 0, 0)) << int(c.method);
+        if (c.clearAt.x() >= 0) {
+            EXPECT_NE(shot.pixelColor(c.clearAt), QColor(255, 0, 0)) << int(c.method);
+        }
+    }
+}
+
+TEST(Theme, VisualStyleChangesDefaultTextColour)
+{
+    ThemeSupport* theme = toolkit_test::app()->themeSupport();
+    ASSERT_NE(theme, nullptr);
+    QSignalSpy spy(theme, &ThemeSupport::visualStyleChanged);
+    theme->setVisualStyle(VisualStyle::Bright);
+    EXPECT_EQ(themeTextColor(), theme->defaultTextColor());
+    const QColor bright = themeTextColor();
+    theme->setVisualStyle(VisualStyle::Dark);
+    EXPECT_NE(themeTextColor(), bright);
+    EXPECT_EQ(spy.count(), 2);
+    theme->setVisualStyle(static_cast<VisualStyle::Type>(7));  // not a style: ignored
+    EXPECT_EQ(theme->visualStyle(), VisualStyle::Dark);
+}
+
+TEST(ForeignWindow, SurfacesAreFoundByWindowIdAndShowFrames)
+{
+    auto* root = new Container;
+    auto* surface = new ForeignWindowControl;
+    surface->setPreferredSize(160, 90);
+    surface->setWindowId("corvidVideoSurface");
+    surface->setWindowGroup(toolkit_test::app()->mainWindow()->groupId());
+    surface->setUpdatedProperties(WindowProperty::Position | WindowProperty::Size | WindowProperty::Visible);
+    root->add(surface);
+    toolkit_test::show(root);
+    EXPECT_EQ(surface->updatedProperties(), 0x0B);
+    EXPECT_EQ(ForeignWindowControl::findByWindowId("corvidVideoSurface"), surface);
+    EXPECT_EQ(ForeignWindowControl::findByWindowId("nothing"), nullptr);
+    QImage frame(16, 9, QImage::Format_RGB32);
+    frame.fill(QColor(0, 200, 0));
+    surface->showFrame(frame);
+    EXPECT_EQ(surface->grab().toImage().pixelColor(80, 45), QColor(0, 200, 0));
+    delete surface;
+    EXPECT_EQ(ForeignWindowControl::findByWindowId("corvidVideoSurface"), nullptr);
+}
+
+TEST(ArrayDataModel, NoticesMatchTheChange)
+{
+    ArrayDataModel model;
+    QSignalSpy added(&model, &DataModel::itemAdded), updated(&model, &DataModel::itemUpdated),
+        removed(&model, &DataModel::itemRemoved), changed(&model, &DataModel::itemsChanged);
+    model.append(QVariant("a"));
+    model.append(QVariantList{"b", "c", "d"});
+    model.insert(0, QVariantList{"x", "y"});
+    model.replace(1, model.value(1));  // equal value: still a notice
+    model.replace(99, "out of range");
+    model.removeAt(0);
+    model.removeAt(-1);
+    EXPECT_EQ(added.count(), 1);
+    EXPECT_EQ(changed.count(), 2) << "each block is one change";
+    ASSERT_EQ(updated.count(), 1);
+    EXPECT_EQ(updated.first().first().toList(), QVariantList{1});
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(model.size(), 5);
+    EXPECT_EQ(model.value(0).toString(), "y");
+    EXPECT_EQ(model.value(4).toString(), "d");
+    // The block insert maps old rows past it.
+    auto mapper = changed.at(1).at(1).value<QSharedPointer<IndexMapper>>();
+    ASSERT_TRUE(mapper);
+    QVariantList moved;
+    int replacement = 0;
+    ASSERT_TRUE(mapper->newIndexPath(&moved, &replacement, QVariantList{0}));
+    EXPECT_EQ(moved, QVariantList{2});
+}
+
+TEST(TextArea, TextChangingFiresForTypingAndForCode)
+{
+    auto* root = new Container;
+    auto* area = new TextArea;
+    area->setObjectName("composer");
+    root->add(area);
+    QSignalSpy changing(area, &AbstractTextControl::textChanging);
+    toolkit_test::show(root);
+    ASSERT_TRUE(corvid::probe::call("type", {{"name", "composer"}, {"text", "hi"}}).value("ok").toBool());
+    area->setText("");
+    ASSERT_EQ(changing.count(), 2);
+    EXPECT_EQ(changing.at(0).first().toString(), "hi");
+    EXPECT_EQ(changing.at(1).first().toString(), "");
+    area->setEditable(false);
+    area->typeText("ignored");
+    EXPECT_EQ(area->text(), "");
+}

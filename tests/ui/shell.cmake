@@ -1,0 +1,25 @@
+# Interface shell: events intake, value maps, caches, settings lists, the backend link, the
+# dispatcher, the life cycle and the whole program.
+corvid_add_gtest(ui_events_tail_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_events_tail.cpp ${CMAKE_CURRENT_LIST_DIR}/../common/temp_dir.cpp
+  LIBS corvid_ui_plain
+  LABELS ui)
+
+if(NOT CORVID_BUILD_QT)
+  return()
+endif()
+
+corvid_add_gtest(ui_shell_unit_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_shell_values.cpp ${CMAKE_CURRENT_LIST_DIR}/../common/temp_dir.cpp
+  LIBS corvid_ui_core
+  LABELS ui)
+
+add_executable(ui_fake_wirehost ${CMAKE_CURRENT_LIST_DIR}/test_backend_link_fake_wirehost.cpp)
+
+corvid_add_gtest(ui_backend_link_process_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_backend_link_process.cpp ${CMAKE_CURRENT_LIST_DIR}/test_shell_harness.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../common/temp_dir.cpp
+  LIBS Qt5::Core Qt5::Network
+  LABELS ui)
+add_dependencies(ui_backend_link_process_tests ui_fake_wirehost corvid wirehost)
+target_compile_definitions(ui_backend_link_process_tests PRIVATE FAKE_WIREHOST_PATH="$<TARGET_FILE:ui_fake_wirehost>")

@@ -1,0 +1,231 @@
+// The chat rows as drawn: a fixture of chats bound into a real list view offscreen, read
+// back through the controls' object names, and a picture of the list for a person to check.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <bb/cascades/application.h>
+#include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/imageview.h>
+#include <bb/cascades/label.h>
+#include <bb/cascades/listview.h>
+#include <bb/cascades/pane.h>
+#include <corvid/probe/probe.h>
+
+#include "chats/avatar_images.h"
+#include "chats/chat_item_provider.h"
+
+using namespace bb::cascades;
+
+namespace {
+
+Application *app() {
+    static int argc = 1;
+    static char name[] = "chatlist_provider_test";
+    static char *argv[] = {name, nullptr};
+    static QTemporaryDir dataDir;
+    static Application *instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("CORVID_DATA_DIR", dataDir.path().toUtf8());
+        return new Application(argc, argv);
+    }();
+    return instance;
+}
+
+void settle() {
+    for (int i = 0; i < 4; ++i) {
+        flushLayout();
+        QCoreApplication::processEvents();
+    }
+}
+
+QString artifacts_dir() {
+    const QString dir = qEnvironmentVariable("CORVID_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/artifacts");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QVariantMap chat(qint64 id, const QString &title, int unread, const QString &text, const QString &contentType = {}) {
+    return {{"id", QString::number(id)},          {"title", title},          {"unread_count", QString::number(unread)},
+            {"last_text", text},                  {"last_content_type", contentType},
+            {"last_date", QString::number(QDateTime::currentSecsSinceEpoch() - 60)}};
+}
+
+struct ListFixture {
+    explicit ListFixture(float uiScale, int width = 720) {
+        app();
+        root = new Container();
+        root->setPreferredSize(width, 1280);
+        list = new ListView(root);
+        list->setObjectName(QStringLiteral("chats_list"));
+        list->setPreferredSize(width, 1280);
+        model = new ArrayDataModel(list);
+        list->setDataModel(model);
+        provider = new ChatItemProvider(list, uiScale);
+        list->setListItemProvider(provider);
+        page = new Page();
+        page->setContent(root);
+        app()->setScene(page);
+    }
+    ~ListFixture() {
+        app()->setScene(nullptr);  // the window releases the page
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    VisualNode *item(int row) const { return list->itemForRow(row); }
+    template <typename T>
+    T *control(int row, const char *name) const {
+        return item(row) ? item(row)->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    }
+    Container *root;
+    ListView *list;
+    ArrayDataModel *model;
+    ChatItemProvider *provider;
+    Page *page;
+};
+
+struct RowCase {
+    const char *name;
+    QVariantMap row;
+    bool badgeVisible;
+    const char *badgeText;
+    QString letter;
+    QString preview;
+};
+
+class ChatRowBinding : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(ChatRowBinding, ShowsTheRowsValues) {
+    const RowCase &c = GetParam();
+    ListFixture f(1.0f);
+    f.model->append(QVariant(c.row));
+    settle();
+    ASSERT_NE(f.item(0), nullptr);
+    ASSERT_NE(f.control<Container>(0, "badge"), nullptr);
+    EXPECT_EQ(f.control<Container>(0, "badge")->isVisible(), c.badgeVisible) << c.name;
+    EXPECT_EQ(f.control<Label>(0, "badge_num")->text().toStdString(), c.badgeText) << c.name;
+    EXPECT_EQ(f.control<Label>(0, "avatar_letter")->text(), c.letter) << c.name;
+    EXPECT_EQ(f.control<Label>(0, "preview")->text(), c.preview) << c.name;
+    EXPECT_EQ(f.control<Label>(0, "title")->text(), c.row.value("title").toString()) << c.name;
+    for (const char *label : {"title", "preview", "time", "badge_num", "avatar_letter"})
+        EXPECT_EQ(f.control<Label>(0, label)->textFormat(), TextFormat::Plain) << label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ChatRowBinding,
+    ::testing::Values(
+        RowCase{"no unread", chat(1, "alice", 0, "hi"), false, "", "A", "hi"},
+        RowCase{"99 unread", chat(2, "Bob", 99, "x"), true, "99", "B", "x"},
+        RowCase{"100 unread", chat(3, "Carol", 100, "x"), true, "99+", "C", "x"},
+        RowCase{"unread not a number", QVariantMap{{"id", "4"}, {"title", "D"}, {"unread_count", "lots"}}, false, "", "D", ""},
+        RowCase{"blank title", chat(5, "   ", 1, "x"), true, "1", "?", "x"},
+        RowCase{"empty text shows the content type", chat(6, "Eve", 0, "", "messagePhoto"), false, "", "E", "messagePhoto"},
+        RowCase{"markup title stays text", chat(7, "<b>Mallory</b>", 0, "<i>x</i>"), false, "", "<", "<i>x</i>"}));
+
+TEST(ChatRowAvatar, PictureHidesTheLetterAndPlaceholder) {
+    QTemporaryDir dir;
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString source = dir.filePath(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(picture.save(source));
+    ListFixture f(1.0f);
+    QVariantMap withPicture = chat(1, "Pic", 0, "x");
+    withPicture.insert("avatar_path", ensure_rounded_avatar_png_in(dir.filePath("avatar-cache"), 9, source));
+    f.model->append(QVariant(withPicture));
+    f.model->append(QVariant(chat(2, "NoPic", 0, "y")));
+    settle();
+    EXPECT_TRUE(f.control<ImageView>(0, "avatar_img")->isVisible());
+    EXPECT_FALSE(f.control<Label>(0, "avatar_letter")->isVisible());
+    EXPECT_EQ(f.control<Container>(0, "avatar")->background().argb() >> 24, 0u);
+    EXPECT_FALSE(f.control<ImageView>(1, "avatar_img")->isVisible());
+    EXPECT_TRUE(f.control<Label>(1, "avatar_letter")->isVisible());
+    // A recycled item shows the next row's state, not the one before.
+    f.model->replace(0, QVariant(chat(1, "Pic", 0, "x")));
+    settle();
+    EXPECT_FALSE(f.control<ImageView>(0, "avatar_img")->isVisible());
+    EXPECT_TRUE(f.control<Label>(0, "avatar_letter")->isVisible());
+}
+
+TEST(ChatRowPreview, BadgeMakesThePreviewNarrower) {
+    ListFixture f(1.0f, 720);
+    f.model->append(QVariant(chat(1, "A", 0, "text")));
+    f.model->append(QVariant(chat(2, "B", 3, "text")));
+    settle();
+    ASSERT_GT(f.provider->listWidth(), 0);
+    const float without = f.control<Label>(0, "preview")->maxWidth();
+    const float with = f.control<Label>(1, "preview")->maxWidth();
+    EXPECT_FLOAT_EQ(without, f.provider->listWidth() - 194);
+    EXPECT_FLOAT_EQ(without - with, 56 + 8);
+}
+
+struct WidthCase {
+    float listWidth, uiScale;
+    bool badge;
+    float expected;
+};
+
+class PreviewWidthTable : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(PreviewWidthTable, ListWidthLessAvatarSpacersAndBadge) {
+    const WidthCase &c = GetParam();
+    EXPECT_NEAR(chat_preview_width(c.listWidth, c.uiScale, c.badge), c.expected, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PreviewWidthTable,
+                         ::testing::Values(WidthCase{720, 1.0f, false, 526}, WidthCase{720, 1.0f, true, 462},
+                                           WidthCase{720, 0.3f, false, 720 - 194 * 0.35f},
+                                           WidthCase{720, 0.3f, true, 720 - 194 * 0.35f - 40 - 8 * 0.35f},
+                                           WidthCase{720, 1.3f, false, 720 - 194 * 1.15f},
+                                           WidthCase{100, 1.0f, true, 0}, WidthCase{0, 1.0f, false, 0}));
+
+struct MetricsCase {
+    float uiScale, k;
+    float avatar, badge, title, fontScale;
+};
+
+class RowMetricsTable : public ::testing::TestWithParam<MetricsCase> {};
+
+TEST_P(RowMetricsTable, ClampedScalesAndTitleFont) {
+    const MetricsCase &c = GetParam();
+    const ChatRowMetrics m = chat_row_metrics(c.uiScale, c.k);
+    EXPECT_NEAR(m.avatarSide, c.avatar, 1e-3);
+    EXPECT_NEAR(m.badgeSide, c.badge, 1e-3);
+    EXPECT_FLOAT_EQ(m.titleFontPercent, c.title);
+    EXPECT_NEAR(m.f, c.fontScale, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, RowMetricsTable,
+                         ::testing::Values(MetricsCase{0.3f, 1.0f, 50.4f, 40, 105, 0.35f},
+                                           MetricsCase{1.3f, 1.0f, 165.6f, 64.4f, 120, 1.0f},
+                                           MetricsCase{1.0f, 1.3f, 144, 56, 110, 1.0f},
+                                           MetricsCase{1.0f, 2.0f, 144, 56, 105, 1.0f},
+                                           MetricsCase{0.6f, 1.0f, 86.4f, 40, 105, 0.6f},
+                                           MetricsCase{1.0f, 0.5f, 144, 56, 120, 1.0f}));
+
+TEST(UnreadBadge, PictureIsWrittenOncePerSize) {
+    app();
+    const QString path = unread_badge_png(56);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/unread_badge_bg_rr_56_r10_a128.png")));
+    EXPECT_EQ(QImage(path).size(), QSize(56, 56));
+    EXPECT_TRUE(unread_badge_png(0).isEmpty());
+}
+
+TEST(ChatListPicture, SavesAScreenshotOfTheList) {
+    ListFixture f(1.0f, 720);
+    const char *titles[] = {"Saved Messages", "Жанна", "\xF0\x9F\x9A\x80 Launch team", "<b>not bold</b>", "\xE2\x80\xAE" "evil", "Bob"};
+    int unread[] = {0, 3, 120, 0, 1, 0};
+    for (int i = 0; i < 6; ++i)
+        f.model->append(QVariant(chat(100 + i, QString::fromUtf8(titles[i]), unread[i],
+                                      QStringLiteral("A preview line that is long enough to wrap onto a second line of the row and then be cut off there"))));
+    settle();
+    const QString path = artifacts_dir() + QStringLiteral("/chat_list_rows.png");
+    const QJsonObject reply = corvid::probe::call(QStringLiteral("screenshot"), QJsonObject{{"path", path}});
+    EXPECT_TRUE(QFileInfo(path).isFile()) << QJsonDocument(reply).toJson().toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+// Runs the corvid program in a temporary package tree ("app/native" beside "data") and talks
+// to it through the test probe socket. Used by the program-level tests of the shell.
+#include "../common/temp_dir.h"
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <functional>
+
+class CorvidRun {
+public:
+    CorvidRun();
+    ~CorvidRun();
+
+    QString programDir() const;
+    QString dataDir() const;
+    QString dataFile(const QString &name) const;
+
+    // Copies a program from the build's package folder (CORVID_PROGRAM_DIR).
+    void installPackaged(const QString &name);
+    // The real backend with the simulated ZUVov library.
+    void installRealBackend();
+    // The test stand-in as "wirehost".
+    void installFakeBackend();
+
+    // Starts corvid offscreen with the probe on; extra variables are added to a clean
+    // environment (TG_API_ID/TG_API_HASH demo values included). Waits for the probe.
+    bool start(const QProcessEnvironment &extra = {});
+    QJsonObject probe(const QJsonObject &request, int timeoutMs = 5000);
+    QJsonObject shell() { return probe(QJsonObject{{"cmd", "shell"}}); }
+    QString status() { return shell().value("status").toString(); }
+    // Finds a control in the probe's tree by object name.
+    QJsonObject control(const QString &name);
+
+    // Polls until pred holds or the time is up; returns whether it held. Used to wait for
+    // something that happens on its own schedule, never to assert on time.
+    static bool waitUntil(const std::function<bool()> &pred, int timeoutMs);
+
+    // Asks the program to quit through the probe and waits for it to exit.
+    bool quit(int timeoutMs = 8000);
+    QByteArray standardError();
+    QProcess &process() { return m_process; }
+    QString fakeLogPath() const { return dataFile("fake_backend.log"); }
+    QString readFile(const QString &path) const;
+
+private:
+    TempDir m_root;
+    QProcess m_process;
+    QByteArray m_stderr;
+    QString m_probePath;
+};
+
+// Reads a marker file's stamp (0 when missing or not a number).
+qint64 readMarkerStamp(const QString &path);
+qint64 nowMs();

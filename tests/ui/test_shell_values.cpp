@@ -1,0 +1,305 @@
+// Value helpers of the interface shell: the LRU cache, settings files and environment lists,
+// row values, command lines, held login lines, status lines and service datagrams.
+#include "auth_command_queue.h"
+#include "command_line.h"
+#include "env_list.h"
+#include "lru_cache.h"
+#include "service_datagram.h"
+#include "status_lines.h"
+#include "value_maps.h"
+
+#include "../common/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <list>
+
+namespace {
+
+// ---- LRU cache -------------------------------------------------------------------------
+
+struct LruStep {
+    char op;  // 'i' insert, 'v' value, 'c' contains, 'r' remove, 't' trim to capacity `key`, 'x' clear
+    qint64 key;
+};
+struct LruCase {
+    const char *name;
+    int capacity;
+    std::vector<LruStep> steps;
+    std::list<qint64> keysAfter;  // most recent first
+};
+
+class LruCases : public ::testing::TestWithParam<LruCase> {};
+
+TEST_P(LruCases, KeepsTheMostRecentlyUsed) {
+    const LruCase &c = GetParam();
+    LruCache<qint64, QString> cache;
+    cache.capacity = c.capacity;
+    for (const LruStep &step : c.steps) {
+        switch (step.op) {
+        case 'i': cache.insert(step.key, QString::number(step.key)); break;
+        case 'v': EXPECT_EQ(cache.value(step.key), cache.contains(step.key) ? QString::number(step.key) : QString()); break;
+        case 'c': cache.contains(step.key); break;
+        case 'r': cache.remove(step.key); break;
+        case 't': cache.capacity = static_cast<int>(step.key); cache.trim(); break;
+        case 'x': cache.clear(); break;
+        }
+    }
+    EXPECT_EQ(cache.keysByRecency(), c.keysAfter) << c.name;
+    EXPECT_EQ(cache.size(), static_cast<int>(c.keysAfter.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LruCases,
+    ::testing::Values(
+        LruCase{"unbounded never evicts", 0, {{'i', 1}, {'i', 2}, {'i', 3}, {'t', 0}}, {3, 2, 1}},
+        LruCase{"negative capacity is unbounded", -5, {{'i', 1}, {'i', 2}, {'i', 3}}, {3, 2, 1}},
+        LruCase{"oldest goes first", 2, {{'i', 1}, {'i', 2}, {'i', 3}}, {3, 2}},
+        LruCase{"a read protects", 2, {{'i', 1}, {'i', 2}, {'v', 1}, {'i', 3}}, {3, 1}},
+        LruCase{"contains does not protect", 2, {{'i', 1}, {'i', 2}, {'c', 1}, {'i', 3}}, {3, 2}},
+        LruCase{"update when full evicts nothing", 2, {{'i', 1}, {'i', 2}, {'i', 1}}, {1, 2}},
+        LruCase{"absent read changes nothing", 2, {{'i', 1}, {'i', 2}, {'v', 9}}, {2, 1}},
+        LruCase{"lower capacity then trim", 5, {{'i', 1}, {'i', 2}, {'i', 3}, {'i', 4}, {'t', 2}}, {4, 3}},
+        LruCase{"remove and re-insert", 3, {{'i', 1}, {'i', 2}, {'r', 1}, {'r', 7}, {'i', 1}}, {1, 2}},
+        LruCase{"clear keeps capacity", 2, {{'i', 1}, {'i', 2}, {'x', 0}, {'i', 3}, {'i', 4}, {'i', 5}}, {5, 4}}));
+
+TEST(LruCache, IntValuesDefaultToZero) {
+    LruCache<qint64, int> cache;
+    cache.capacity = 1;
+    cache.insert(5, 7);
+    EXPECT_EQ(cache.value(5), 7);
+    EXPECT_EQ(cache.value(6), 0);
+    cache.insert(6, 8);
+    EXPECT_FALSE(cache.contains(5));
+}
+
+// ---- Settings files and environment lists -------------------------------------------------
+
+TEST(EnvList, SettingsFileLines) {
+    TempDir dir;
+    dir.write("s.env",
+              "  KEY = value  \n"
+              "EQ=a=b\n"
+              "QUOTED=\"x y\"\n"
+              "EMPTY=\n"
+              "=nokey\n"
+              "no assignment\n"
+              "   # C=comment\n"
+              "TWICE=1\n"
+              "Key=case\n"
+              "TWICE=2\r\n");
+    QStringList env{"FIRST=1"};
+    load_env_file(env, QString::fromStdString(dir.file("s.env")));
+    EXPECT_EQ(env, (QStringList{"FIRST=1", "KEY=value", "EQ=a=b", "QUOTED=\"x y\"", "EMPTY=", "TWICE=2", "Key=case"}));
+    EXPECT_EQ(get_env_value(env, "EQ"), "a=b");
+    EXPECT_TRUE(get_env_value(env, "EMPTY").isEmpty());
+    EXPECT_TRUE(get_env_value(env, "C").isEmpty());
+}
+
+TEST(EnvList, MissingFileChangesNothing) {
+    QStringList env{"A=1"};
+    load_env_file(env, "/nonexistent/dir/x.env");
+    EXPECT_EQ(env, QStringList{"A=1"});
+}
+
+TEST(EnvList, LookupNeedsTheWholeKey) {
+    const QStringList env{"TG_API_ID_X=9", "tg_api_id=8", "TG_API_ID=7"};
+    EXPECT_EQ(get_env_value(env, "TG_API_ID"), "7");
+    EXPECT_EQ(get_env_value(env, "TG_API"), "");
+}
+
+TEST(EnvList, UpsertReplacesFirstInPlaceOrAppends) {
+    QStringList env{"A=1", "B=2", "A=3"};
+    upsert_env(env, "A", "x");
+    upsert_env(env, "C", "y");
+    EXPECT_EQ(env, (QStringList{"A=x", "B=2", "A=3", "C=y"}));
+}
+
+TEST(EnvList, SharedSettingsCannotSetPathsOrLoaderVariables) {
+    TempDir dir;
+    dir.write("tg_api.env",
+              "TG_API_ID=42\nLD_PRELOAD=/tmp/evil.so\nLD_LIBRARY_PATH=/tmp\nBACKEND_EVENTS_FILE=/tmp/x\n"
+              "ZUVOV_DB_DIR=/tmp/db\nTG_API_HASH=abc\n");
+    QStringList env{"LD_LIBRARY_PATH=/app", "ZUVOV_DB_DIR=/data/zuvov-db"};
+    QStringList refused;
+    load_env_file(env, QString::fromStdString(dir.file("tg_api.env")), settings_key_allowed_for_backend, &refused);
+    EXPECT_EQ(get_env_value(env, "LD_LIBRARY_PATH"), "/app");
+    EXPECT_EQ(get_env_value(env, "ZUVOV_DB_DIR"), "/data/zuvov-db");
+    EXPECT_EQ(get_env_value(env, "TG_API_ID"), "42");
+    EXPECT_EQ(get_env_value(env, "TG_API_HASH"), "abc");
+    EXPECT_TRUE(get_env_value(env, "LD_PRELOAD").isEmpty());
+    EXPECT_EQ(refused, (QStringList{"LD_PRELOAD", "LD_LIBRARY_PATH", "BACKEND_EVENTS_FILE", "ZUVOV_DB_DIR"}));
+}
+
+TEST(EnvList, Truthy) {
+    for (const char *yes : {"1", "true", "yes", "on", " YeS ", "TRUE", "On"}) EXPECT_TRUE(env_truthy(yes)) << yes;
+    for (const char *no : {"0", "2", "no", "", "off", "y", "truthy", "1 1"}) EXPECT_FALSE(env_truthy(no)) << no;
+}
+
+// ---- Row values ------------------------------------------------------------------------
+
+TEST(ValueMaps, ReadersNeverFail) {
+    const QVariantMap row{{"id", "9221294780217032704"}, {"bad", "12x"}, {"flag", "true"}, {"f2", "True"}};
+    EXPECT_EQ(rowInt(row, "id"), Q_INT64_C(9221294780217032704));
+    EXPECT_EQ(rowInt(row, "bad"), 0);
+    EXPECT_EQ(rowInt(row, "missing"), 0);
+    EXPECT_TRUE(rowBool(row, "flag"));
+    EXPECT_FALSE(rowBool(row, "f2"));
+    EXPECT_FALSE(rowBool(row, "missing"));
+}
+
+TEST(ValueMaps, EventMembersByKind) {
+    const QVariantMap event{{"chat_id", qlonglong(-1001234567890)}, {"big", qlonglong(9221294780217032704LL)},
+                            {"text_id", "77"},   {"flag", true},  {"dbl", 7000000000.0},
+                            {"huge_code", qlonglong(1) << 40}};
+    EXPECT_EQ(eventInt64(event, "chat_id"), Q_INT64_C(-1001234567890));
+    EXPECT_EQ(eventText(event, "big"), "9221294780217032704");
+    EXPECT_EQ(eventInt64(event, "text_id"), 77);
+    EXPECT_EQ(eventText(event, "flag"), "true");
+    EXPECT_EQ(eventText(event, "dbl"), "7000000000");
+    EXPECT_EQ(eventInt32(event, "huge_code"), 0);
+    EXPECT_EQ(eventInt64(event, "missing"), 0);
+    EXPECT_EQ(eventText(event, "missing"), "");
+}
+
+TEST(ValueMaps, MergeReportsOnlyRealChanges) {
+    QVariantMap row{{"id", "5"}, {"title", "A"}, {"unread_count", "2"}};
+    EXPECT_FALSE(mergeIntoRow(row, {{"id", "5"}, {"title", "A"}}));
+    EXPECT_TRUE(mergeIntoRow(row, {{"id", "5"}, {"unread_count", "3"}}));
+    EXPECT_EQ(row, (QVariantMap{{"id", "5"}, {"title", "A"}, {"unread_count", "3"}}));
+    EXPECT_TRUE(mergeIntoRow(row, {{"last_text", "hi"}}));
+    EXPECT_EQ(row.size(), 4);
+}
+
+// ---- Command lines -----------------------------------------------------------------------
+
+TEST(CommandLine, ControlCharactersAreRefused) {
+    struct Case {
+        QString line;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"resolve durov", false},
+        {"send64 1 aGVsbG8=", false},
+        {QString::fromUtf8("react 1 2 \xF0\x9F\x91\x8D"), false},
+        {"resolve x\ndelete_chat 123", true},
+        {"resolve x\rdelete_chat 123", true},
+        {"a\tb", true},
+        {QString("a") + QChar(0) + "b", true},
+        {QString("a") + QChar(0x7F), true},
+        {QString("a") + QChar(0x85) + "b", true},
+        {QString("a") + QChar(0x2028) + "b", true},
+    };
+    for (const Case &c : cases) EXPECT_EQ(command_line_has_control_char(c.line), c.refused) << c.line.toStdString();
+}
+
+TEST(CommandLine, LoginSecretsAreNotLogged) {
+    EXPECT_EQ(loggable_command_line("code 12345"), "code <hidden 5 chars>");
+    EXPECT_EQ(loggable_command_line("password hunter2"), "password <hidden 7 chars>");
+    EXPECT_EQ(loggable_command_line("phone +15550100"), "phone <hidden 9 chars>");
+    EXPECT_EQ(loggable_command_line("resend"), "resend");
+    EXPECT_EQ(loggable_command_line("code"), "code");
+    EXPECT_EQ(loggable_command_line("password q\nz"), "password <hidden 3 chars>");
+    EXPECT_EQ(loggable_command_line("delete_chat 1\nquit"), "delete_chat <hidden 6 chars>");
+    EXPECT_EQ(loggable_command_line("chats 60"), "chats 60");
+    EXPECT_EQ(loggable_command_line(QString(300, 'x'), 240).size(), 240);
+}
+
+// ---- Held login lines ------------------------------------------------------------------
+
+TEST(AuthCommandQueue, NewestLinePerWordInArrivalOrder) {
+    struct Case {
+        QStringList sent;
+        QStringList held;
+    };
+    const Case cases[] = {
+        {{"code 1", "code 2", "code 3"}, {"code 3"}},
+        {{"code 1", "code 2", "code 3", "phone +1"}, {"code 3", "phone +1"}},
+        {{"phone +1", "code 1", "password p", "resend", "phone +2"}, {"code 1", "password p", "resend", "phone +2"}},
+        {{"resend", "resend"}, {"resend"}},
+        {{"code 1", "codex 2"}, {"code 1", "codex 2"}},
+    };
+    for (const Case &c : cases) {
+        AuthCommandQueue queue;
+        for (const QString &line : c.sent) queue.hold(line);
+        EXPECT_EQ(queue.lines(), c.held) << c.sent.join('|').toStdString();
+        EXPECT_EQ(queue.takeAll(), c.held);
+        EXPECT_TRUE(queue.isEmpty());
+    }
+}
+
+// ---- Status lines ------------------------------------------------------------------------
+
+TEST(StatusLines, OutputLines) {
+    struct Case {
+        const char *line;
+        const char *status;  // nullptr: unchanged
+        bool logged;
+    };
+    const Case cases[] = {
+        {"AUTH_STATE WaitPhoneNumber", "Auth: WaitPhoneNumber", false},
+        {"   AUTH_STATE Ready  ", "Auth: Ready", false},
+        {"NEED code", "Need: code", false},
+        {"ME 42 Alice", "ME 42 Alice", false},
+        {"BACKEND_READY client_id=1", "Backend ready", false},
+        {"BACKEND_READY", nullptr, false},
+        {"FATAL tdlib db locked", "FATAL tdlib db locked", true},
+        {"OK chats", nullptr, false},
+        {"auth_state Ready", nullptr, false},
+        {"AUTH_STAT", nullptr, false},
+    };
+    for (const Case &c : cases) {
+        const auto effect = status_for_output_line(c.line);
+        if (!c.status) {
+            EXPECT_FALSE(effect.has_value()) << c.line;
+            continue;
+        }
+        ASSERT_TRUE(effect.has_value()) << c.line;
+        EXPECT_EQ(effect->statusText, c.status);
+        EXPECT_EQ(effect->appendToLog, c.logged);
+    }
+}
+
+TEST(StatusLines, BackendLogLines) {
+    bool backend = false;
+    EXPECT_EQ(status_for_backend_log_line("[backend]  BACKEND_READY ", &backend)->statusText, "Backend ready");
+    EXPECT_FALSE(status_for_backend_log_line("[backend] BACKEND_READY client_id=1", &backend).has_value());
+    EXPECT_TRUE(backend);
+    EXPECT_EQ(status_for_backend_log_line("[backend] AUTH_STATE Ready", &backend)->statusText, "Auth: Ready");
+    EXPECT_FALSE(status_for_backend_log_line("[tdlib:2] AUTH_STATE Ready", &backend).has_value());
+    EXPECT_FALSE(backend);
+}
+
+TEST(StatusLines, LinesArriveInPieces) {
+    QString buffer;
+    EXPECT_TRUE(take_complete_lines(buffer, "AUTH_STA", 100).lines.isEmpty());
+    const LineSplit split = take_complete_lines(buffer, "TE Ready\nNEED code\nME", 100);
+    EXPECT_EQ(split.lines, (QStringList{"AUTH_STATE Ready", "NEED code"}));
+    EXPECT_EQ(buffer, "ME");
+}
+
+TEST(StatusLines, EndlessLineIsDroppedNotKept) {
+    QString buffer;
+    const LineSplit split = take_complete_lines(buffer, QString(150, 'x'), 100);
+    EXPECT_EQ(split.droppedChars, 150);
+    EXPECT_TRUE(buffer.isEmpty());
+}
+
+// ---- Service datagrams ---------------------------------------------------------------
+
+TEST(ServiceDatagram, TokenFirstThenTheLineWithoutLineFeed) {
+    const auto datagram = build_service_datagram("0123456789abcdef0123456789abcdef", "state");
+    ASSERT_TRUE(datagram.has_value());
+    EXPECT_EQ(*datagram, QByteArray("0123456789abcdef0123456789abcdef\nstate"));
+}
+
+TEST(ServiceDatagram, LineOverTheLimitIsRefusedWhole) {
+    const QByteArray token(32, 'a');
+    const int room = kMaxServiceDatagramBytes - token.size() - 1;
+    EXPECT_TRUE(build_service_datagram(token, QString(room, 'x')).has_value());
+    EXPECT_FALSE(build_service_datagram(token, QString(room + 1, 'x')).has_value());
+    // Characters count by their UTF-8 bytes.
+    EXPECT_FALSE(build_service_datagram(token, QString(room / 2 + 1, QChar(0x00E9))).has_value());
+}
+
+}  // namespace
