@@ -34,9 +34,12 @@ unsigned short free_udp_port() {
     return ntohs(addr.sin_port);
 }
 
+// The build's package program folder: from the test environment, or as built in for a
+// benchmark run by hand.
 std::string program_dir() {
     const char *dir = std::getenv("CORVID_PROGRAM_DIR");
-    return dir ? dir : "";
+    if (dir && *dir) return dir;
+    return CORVID_BUILD_PROGRAM_DIR;
 }
 
 // Copied, not linked: the programs find the data folder and each other from their own
