@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hub_decisions.h"
 #include "json_fields.h"
 
 bool extract_chat_notification_settings(const std::string& json, std::int32_t& mute_for,
@@ -66,4 +67,6 @@ void remember_chat(EngineState& st, std::int64_t chat_id, const std::string& tit
         std::int64_t user_id = extract_json_int_field(type, "user_id");
         if (user_id >= 1) st.peer_user_chat_id_cache[user_id] = chat_id;
     }
+    // Messages that waited for this chat's settings can be decided now.
+    flush_pending_hub_notifications(st);
 }

@@ -72,8 +72,8 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
-const std::vector<CommandSpec>& command_index() {
-  static const std::vector<CommandSpec> kIndex = {
+const std::vector<CommandEntry>& command_index() {
+  static const std::vector<CommandEntry> kIndex = {
       {"quit", false},           {"ping", false},          {"state", false},
       {"phone", false},          {"code", false},          {"password", false},
       {"params", false},         {"resend", false},        {"proxy_get", false},
@@ -96,9 +96,9 @@ const std::vector<CommandSpec>& command_index() {
   return kIndex;
 }
 
-const CommandSpec* find_command_spec(std::string_view word) {
-  for (const CommandSpec& spec : command_index()) {
-    if (word == spec.word) return &spec;
+const CommandEntry* find_command_entry(std::string_view word) {
+  for (const CommandEntry& entry : command_index()) {
+    if (word == entry.word) return &entry;
   }
   return nullptr;
 }

@@ -36,14 +36,14 @@ void frame_input(std::string& pending, bool& discarding, std::string_view chunk,
 bool is_valid_utf8(std::string_view s);
 
 // One entry of the protocol's command index.
-struct CommandSpec {
+struct CommandEntry {
   const char* word;
   bool needs_ready;  // the Ready login gate applies
 };
 
-// The spec of a protocol command word, or nullptr.
-const CommandSpec* find_command_spec(std::string_view word);
-const std::vector<CommandSpec>& command_index();
+// The index entry of a protocol command word, or nullptr.
+const CommandEntry* find_command_entry(std::string_view word);
+const std::vector<CommandEntry>& command_index();
 
 // Login gate for commands that need Ready: true when the state is Ready;
 // otherwise prints "ERR not_ready", logs "ERR <word> not_ready" and gives false.

@@ -45,6 +45,7 @@ void run_one_pass(EngineState& st, const TopicHooks& hooks) {
   if (hooks.login_step) hooks.login_step(st);
   if (hooks.history_retry_step) hooks.history_retry_step(st);
   if (hooks.user_request_step) hooks.user_request_step(st);
+  if (hooks.search_timeout_step) hooks.search_timeout_step(st);
 
   if (st.td.td_receive == nullptr) return;
   const char* received = st.td.td_receive(kReceiveTimeoutSeconds);

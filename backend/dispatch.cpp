@@ -68,6 +68,7 @@ const TagRow kErrorRows[] = {
     {"callAccept:", Route::ErrorCall},           {"callDiscard:", Route::ErrorCall},
     {"member:", Route::ErrorMember},             {"liveMember:", Route::ErrorMember},
     {"getChat:", Route::ErrorGetChat},           {"history:", Route::ErrorHistory},
+    {"shared:", Route::ErrorShared},
 };
 
 const TagRow kOkRows[] = {
@@ -231,7 +232,8 @@ DispatchOutcome dispatch_td_object(EngineState& st, const TopicHooks& hooks, con
   }
 
   // 4. proxy list
-  if (tag == "proxyGet" && starts_with_type(json, "proxies")) {
+  // (the library's schema names the list "addedProxies"; "proxies" is the older name)
+  if (tag == "proxyGet" && (starts_with_type(json, "addedProxies") || starts_with_type(json, "proxies"))) {
     return run_route(st, hooks, Route::ProxyState, json, tag);
   }
 

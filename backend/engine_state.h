@@ -161,6 +161,8 @@ struct EngineState {
 
   // --- search ---
   std::unordered_map<std::int64_t, std::int32_t> search_pending_chats;
+  // Monotonic time (ms) after which a public search still waiting for chats ends.
+  std::unordered_map<std::int64_t, std::int64_t> search_pending_deadline_ms;
 
   // --- downloads ---
   std::vector<std::int64_t> pending_download_ids;
@@ -168,6 +170,9 @@ struct EngineState {
   std::unordered_map<std::int64_t, std::int64_t> progress_report_ms;
   std::unordered_map<std::int64_t, std::int32_t> progress_report_percent;
   std::unordered_map<std::int64_t, std::int64_t> progress_report_downloaded;
+  // Files reported complete in this run, by id: a repeated request for one whose
+  // file is still on disk is answered from here without asking ZUVov again.
+  std::unordered_map<std::int64_t, std::string> completed_download_paths;
 
   // --- proxies ---
   std::int64_t proxy_seq_counter = 0;

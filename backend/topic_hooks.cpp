@@ -1,10 +1,22 @@
 #include "topic_hooks.h"
 
 #include "auth.h"
+#include "calls.h"
+#include "chat_info.h"
 #include "chat_list.h"
 #include "chat_updates.h"
 #include "history.h"
+#include "hub_decisions.h"
+#include "message_updates.h"
+#include "sending.h"
+#include "chat_actions.h"
+#include "threads_pins.h"
+#include "message_actions.h"
+#include "memtest.h"
+#include "proxies.h"
+#include "search.h"
 #include "command_frame.h"
+#include "files.h"
 #include "user_hooks.h"
 
 const char* route_name(Route r) {
@@ -18,7 +30,7 @@ const char* route_name(Route r) {
 }
 
 bool TopicHooks::set_command(const std::string& word, CommandFn fn) {
-  if (find_command_spec(word) == nullptr) return false;
+  if (find_command_entry(word) == nullptr) return false;
   commands[word] = fn;
   return true;
 }
@@ -31,4 +43,16 @@ void install_topic_hooks(TopicHooks& hooks) {
   install_chat_list_hooks(hooks);
   install_chat_update_hooks(hooks);
   install_history_hooks(hooks);
+  install_hub_hooks(hooks);
+  install_message_update_hooks(hooks);
+  install_sending_hooks(hooks);
+  install_chat_action_hooks(hooks);
+  install_thread_pin_hooks(hooks);
+  install_message_action_hooks(hooks);
+  install_chat_info_hooks(hooks);
+  install_file_hooks(hooks);
+  install_search_hooks(hooks);
+  install_call_hooks(hooks);
+  install_proxy_hooks(hooks);
+  install_memtest_hooks(hooks);
 }

@@ -31,7 +31,7 @@ using PassStepFn = void (*)(EngineState& st);
   X(ErrorGetUser) X(ErrorResolve) X(ErrorChatInfo) X(ErrorOpenUserChat) X(ErrorUserInfo)    \
   X(ErrorProps) X(ErrorEdit) X(ErrorDelete) X(ErrorReact) X(ErrorPin) X(ErrorMuteToggle)    \
   X(ErrorChatAction) X(ErrorRead) X(ErrorSearch) X(ErrorCall) X(ErrorMember)               \
-  X(ErrorGetChat) X(ErrorHistory)                                                           \
+  X(ErrorGetChat) X(ErrorHistory) X(ErrorShared)                                           \
   X(ErrorProxyGet)                                                                          \
   /* ok answers by tag */                                                                   \
   X(OkClearHistory) X(OkJoin) X(OkRead) X(OkReact) X(OkPin) X(OkLeave)                     \
@@ -74,6 +74,7 @@ struct TopicHooks {
   PassStepFn login_step = nullptr;
   PassStepFn history_retry_step = nullptr;
   PassStepFn user_request_step = nullptr;
+  PassStepFn search_timeout_step = nullptr;
   std::unordered_map<std::string, CommandFn> commands;
 
   void set_route(Route r, ObjectFn fn) { routes[static_cast<std::size_t>(r)] = fn; }

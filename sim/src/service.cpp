@@ -245,22 +245,22 @@ void Service::post_task(int64_t delay_ms, std::function<void()> task) {
 }
 
 const Scenario* Service::scenario() {
-  if (scenario_) return scenario_.get();
-  if (scenario_failed_) return nullptr;
+  std::string key = env_text("ZUVOV_SIM_SCENARIO");
+  auto found = scenarios_.find(key);
+  if (found != scenarios_.end()) return found->second.get();
   auto loaded = std::make_unique<Scenario>();
   std::string error;
   if (!load_configured_scenario(*loaded, error)) {
-    scenario_failed_ = true;
     log(0, "scenario failed to load: " + error);
     std::fprintf(stderr, "zuvov-sim: %s\n", error.c_str());
+    scenarios_[key] = nullptr;
     return nullptr;
   }
   for (const auto& rule : loaded->faults) {
     std::string fault_error;
     if (!faults_.add(rule, fault_error)) log(1, "scenario fault ignored: " + fault_error);
   }
-  scenario_ = std::move(loaded);
-  return scenario_.get();
+  return (scenarios_[key] = std::move(loaded)).get();
 }
 
 void Service::run_control_command(const Json& cmd) {

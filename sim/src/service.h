@@ -48,7 +48,8 @@ class Service {
   void log(int level, const std::string& message);
   int64_t latency_ms() const { return latency_ms_; }
   FaultTable& faults() { return faults_; }
-  // The configured scenario, built on first use. Null (with the reason logged) when it is broken.
+  // The scenario ZUVOV_SIM_SCENARIO names now, built on first use. Null (with the reason
+  // logged) when it is broken.
   const Scenario* scenario();
 
  private:
@@ -108,8 +109,8 @@ class Service {
   FaultTable faults_;
   ControlFolder control_;
   int64_t latency_ms_ = 0;
-  std::unique_ptr<Scenario> scenario_;
-  bool scenario_failed_ = false;
+  // Built scenarios by the ZUVOV_SIM_SCENARIO value they came from (null: it failed).
+  std::map<std::string, std::unique_ptr<Scenario>> scenarios_;
 };
 
 }  // namespace zsim

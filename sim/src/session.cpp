@@ -304,8 +304,9 @@ void ClientSession::on_check_code(Request& req) {
     set_auth_state(&req, AuthState::WaitPassword);
     return;
   }
-  authorized_ = true;
-  record(Json{{"op", "auth"}, {"phone", phone_}});
+  Json op = {{"op", "auth"}, {"phone", phone_}};
+  apply(op);
+  record(op);
   set_auth_state(&req, AuthState::Ready);
   announce_world(&req);
 }
@@ -320,8 +321,9 @@ void ClientSession::on_check_password(Request& req) {
     return;
   }
   answer(req, tl_ok());
-  authorized_ = true;
-  record(Json{{"op", "auth"}, {"phone", phone_}});
+  Json op = {{"op", "auth"}, {"phone", phone_}};
+  apply(op);
+  record(op);
   set_auth_state(&req, AuthState::Ready);
   announce_world(&req);
 }

@@ -31,12 +31,12 @@ std::vector<int64_t> page_ids(const std::vector<int64_t>& ascending, int64_t fro
       }
     }
   }
+  // The window stays anchored at `from`: newer messages that do not exist shorten the
+  // page instead of pulling in more older ones.
   int64_t begin = static_cast<int64_t>(start) + offset;
-  if (begin < 0) begin = 0;
+  int64_t end = std::min<int64_t>(begin + limit, static_cast<int64_t>(newest_first.size()));
   std::vector<int64_t> out;
-  for (int64_t i = begin; i < static_cast<int64_t>(newest_first.size()) && static_cast<int32_t>(out.size()) < limit; ++i) {
-    out.push_back(newest_first[static_cast<size_t>(i)]);
-  }
+  for (int64_t i = std::max<int64_t>(begin, 0); i < end; ++i) out.push_back(newest_first[static_cast<size_t>(i)]);
   return out;
 }
 

@@ -194,9 +194,9 @@ TEST(CommandFrame, StateWritesReadyAndAuthStateEvents) {
 TEST(CommandFrame, EveryIndexedWordIsUniqueAndGatesMatchTheProtocol) {
   int gated = 0;
   std::set<std::string> words;
-  for (const CommandSpec& spec : command_index()) {
-    EXPECT_TRUE(words.insert(spec.word).second) << spec.word;
-    gated += spec.needs_ready ? 1 : 0;
+  for (const CommandEntry& entry : command_index()) {
+    EXPECT_TRUE(words.insert(entry.word).second) << entry.word;
+    gated += entry.needs_ready ? 1 : 0;
   }
   EXPECT_EQ(words.size(), 54u);
   EXPECT_EQ(gated, 40);

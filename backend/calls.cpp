@@ -1,0 +1,294 @@
+#include "calls.h"
+
+#include "command_frame.h"
+#include "engine_state.h"
+#include "json_fields.h"
+#include "json_text.h"
+#include "output_channels.h"
+#include "request_tags.h"
+#include "settings_env.h"
+#include "td_requests.h"
+#include "topic_hooks.h"
+#include "user_cache.h"
+
+namespace {
+
+constexpr std::size_t kMaxLibraryVersions = 32;
+constexpr std::size_t kVersionsInSummary = 8;
+constexpr std::size_t kEnvVersionsLogBytes = 120;
+constexpr std::size_t kReadyVersionsShown = 6;
+constexpr std::size_t kMaxServers = 32;
+
+bool g_call_proto_logged = false;
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+
+bool parse_id(const std::string& s, std::int64_t& out) {
+    out = 0;
+    return parse_i64(s, out) && out >= 1;
+}
+
+std::string join(const std::vector<std::string>& items, std::size_t max_items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size() && i < max_items; ++i) out += (i ? "," : "") + items[i];
+    if (items.size() > max_items) out += ",...";
+    return out + "]";
+}
+
+void send_with_protocol(EngineState& st, const char* word, const char* what, const std::string& request_head,
+                        const std::string& tag) {
+    dbg(std::string("CALL_PROTO ") + what + " " + call_protocol_summary_for_log(get_call_protocol_spec()));
+    td_send_request(st, json_add_extra(request_head + ",\"protocol\":" + make_call_protocol() +
+                                           (std::string(word) == "call_start" ? ",\"is_video\":false}" : "}"),
+                                       tag));
+}
+
+}  // namespace
+
+std::vector<std::string> split_library_versions(const std::string& text) {
+    std::vector<std::string> out;
+    std::string item;
+    auto flush = [&] {
+        std::string t = trim(item);
+        if (!t.empty() && out.size() < kMaxLibraryVersions) out.push_back(t);
+        item.clear();
+    };
+    for (char c : text) {
+        if (c == ',' || c == ';' || c == '\t' || c == '\n' || c == '\r') {
+            flush();
+        } else {
+            item.push_back(c);
+        }
+    }
+    flush();
+    return out;
+}
+
+CallProtocolSpec get_call_protocol_spec() {
+    CallProtocolSpec spec;
+    const std::string env_versions = get_env("NIMBO_CALL_LIBRARY_VERSIONS", "");
+    const std::int64_t force_relay = get_env_i64("NIMBO_FORCE_RELAY", 0);
+    if (!g_call_proto_logged) {
+        g_call_proto_logged = true;
+        std::string line = "CALL_PROTO_DBG voip=0 tgcalls=0";
+        if (!env_versions.empty()) {
+            line += " env_versions=" + env_versions.substr(0, kEnvVersionsLogBytes);
+            if (env_versions.size() > kEnvVersionsLogBytes) line += "...";
+        }
+        if (force_relay != 0) line += " force_relay=1";
+        dbg(line);
+    }
+    const std::int64_t min_layer = get_env_i64("NIMBO_CALL_MIN_LAYER", -1);
+    const std::int64_t max_layer = get_env_i64("NIMBO_CALL_MAX_LAYER", -1);
+    if (min_layer >= 0 && min_layer <= 1000) spec.min_layer = static_cast<std::int32_t>(min_layer);
+    if (max_layer >= 0 && max_layer <= 1000) spec.max_layer = static_cast<std::int32_t>(max_layer);
+    if (!env_versions.empty()) {
+        std::vector<std::string> versions = split_library_versions(env_versions);
+        if (!versions.empty()) spec.library_versions = std::move(versions);
+    }
+    if (force_relay != 0) spec.udp_p2p = false;
+    return spec;
+}
+
+std::string make_call_protocol() {
+    const CallProtocolSpec spec = get_call_protocol_spec();
+    return std::string("{\"@type\":\"callProtocol\",\"udp_p2p\":") + (spec.udp_p2p ? "true" : "false") +
+           ",\"udp_reflector\":" + (spec.udp_reflector ? "true" : "false") + ",\"min_layer\":" + num(spec.min_layer) +
+           ",\"max_layer\":" + num(spec.max_layer) + ",\"library_versions\":" +
+           make_json_string_array(spec.library_versions) + "}";
+}
+
+std::string call_protocol_summary_for_log(const CallProtocolSpec& spec) {
+    return "min_layer=" + num(spec.min_layer) + " max_layer=" + num(spec.max_layer) +
+           " versions=" + join(spec.library_versions, kVersionsInSummary);
+}
+
+// ---- commands ----
+
+void cmd_call_start(EngineState& st, const std::string& rest) {
+    if (!command_gate_open(st, "call_start")) return;
+    std::int64_t user_id = 0;
+    if (!parse_id(rest, user_id)) {
+        print_line("ERR bad_user_id");
+        dbg("ERR call_start bad_user_id");
+        return;
+    }
+    send_with_protocol(st, "call_start", "create", "{\"@type\":\"createCall\",\"user_id\":" + num(user_id),
+                       "callStart:" + num(user_id));
+    print_line("OK call_start");
+    dbg("SEND createCall user_id=" + num(user_id));
+}
+
+void cmd_call_accept(EngineState& st, const std::string& rest) {
+    if (!command_gate_open(st, "call_accept")) return;
+    std::int64_t call_id = 0;
+    if (!parse_id(rest, call_id)) {
+        print_line("ERR bad_call_id");
+        dbg("ERR call_accept bad_call_id");
+        return;
+    }
+    send_with_protocol(st, "call_accept", "accept", "{\"@type\":\"acceptCall\",\"call_id\":" + num(call_id),
+                       "callAccept:" + num(call_id));
+    print_line("OK call_accept");
+    dbg("SEND acceptCall call_id=" + num(call_id));
+    // The peer will hear nothing: say so wherever the call is followed.
+    dbg("CALL_NO_AUDIO call_id=" + num(call_id) + " signalling only, this build has no audio path");
+}
+
+void cmd_call_mute(EngineState& st, const std::string& rest) {
+    if (!command_gate_open(st, "call_mute")) return;
+    std::string id_s, flag_s;
+    split_once(rest, ' ', id_s, flag_s);
+    std::int64_t call_id = 0, flag = 0;
+    if (!parse_id(trim(id_s), call_id)) {
+        print_line("ERR bad_call_id");
+        dbg("ERR call_mute bad_call_id");
+        return;
+    }
+    const std::string flag_t = trim(flag_s);
+    if (flag_t.empty() || !parse_i64(flag_t, flag)) {
+        print_line("ERR usage call_mute <call_id> <0|1>");
+        dbg("ERR call_mute bad_args");
+        return;
+    }
+    print_line("ERR voip_disabled");
+    dbg("ERR call_mute voip_disabled");
+}
+
+void cmd_call_discard(EngineState& st, const std::string& rest) {
+    if (!command_gate_open(st, "call_discard")) return;
+    std::int64_t call_id = 0;
+    if (!parse_id(rest, call_id)) {
+        print_line("ERR bad_call_id");
+        dbg("ERR call_discard bad_call_id");
+        return;
+    }
+    print_line("OK call_discard");
+    td_send_request(st, json_add_extra("{\"@type\":\"discardCall\",\"call_id\":" + num(call_id) +
+                                           ",\"is_disconnected\":false,\"invite_link\":\"\",\"duration\":0,"
+                                           "\"is_video\":false,\"connection_id\":0}",
+                                       "callDiscard:" + num(call_id)));
+    dbg("SEND discardCall call_id=" + num(call_id) + " duration=0 conn_id=0");
+}
+
+// ---- answers and updates ----
+
+void handle_call_created(EngineState&, const std::string& json, const std::string& tag) {
+    const std::int64_t user_id = request_tag_single_number(tag, 10);
+    std::int64_t call_id = extract_json_int_field(json, "id");
+    if (call_id < 0) call_id = 0;
+    emit_event_json_line("{\"type\":\"call_created\",\"user_id\":" + num(user_id) + ",\"call_id\":" + num(call_id) + "}");
+    dbg("TD_OK createCall user_id=" + num(user_id) + " call_id=" + num(call_id));
+}
+
+void handle_call_error(EngineState&, const std::string& json, const std::string& tag) {
+    const TdErrorFields e = read_td_error(json);
+    if (tag.rfind("callDiscard:", 0) == 0 && e.code == 400 && e.message == "Call not found") {
+        emit_event_json_line("{\"type\":\"call_discard_gone\",\"call_id\":" + num(request_tag_single_number(tag, 12)) + "}");
+        dbg("TD_OK discardCall already_gone extra=" + tag);
+        return;
+    }
+    std::string ev = "{\"type\":\"call_error\",\"extra\":\"" + json_escape(tag) + "\",\"code\":" + num(e.code);
+    if (!e.message.empty()) ev += ",\"message\":\"" + json_escape(e.message) + "\"";
+    emit_event_json_line(ev + "}");
+    dbg("TD_ERROR call extra=" + tag + " code=" + num(e.code));
+}
+
+namespace {
+
+void log_call_ready(std::int64_t call_id, const std::string& state) {
+    const std::string protocol = extract_json_object_field_raw(state, "protocol");
+    std::vector<std::string> versions = extract_json_string_array_field(protocol, "library_versions");
+    if (versions.empty()) versions = extract_json_string_array_field(protocol, "libraryVersions");
+    int reflector = 0, webrtc = 0, other = 0;
+    const std::vector<std::string> servers = extract_json_object_array_field_raw(state, "servers", kMaxServers);
+    for (const std::string& server : servers) {
+        const std::string type = extract_json_string_field(extract_json_object_field_raw(server, "type"), "@type");
+        if (type == "callServerTypeTelegramReflector") {
+            ++reflector;
+        } else if (type == "callServerTypeWebrtc") {
+            ++webrtc;
+        } else if (!type.empty()) {
+            ++other;
+        }
+    }
+    dbg("CALL_READY call_id=" + num(call_id) + " min_layer=" + num(extract_json_int_field(protocol, "min_layer")) +
+        " max_layer=" + num(extract_json_int_field(protocol, "max_layer")) + " versions=" +
+        join(versions, kReadyVersionsShown) + " servers=" + num(static_cast<std::int64_t>(servers.size())) +
+        " reflector=" + num(reflector) + " webrtc=" + num(webrtc) + " other=" + num(other));
+}
+
+}  // namespace
+
+void handle_update_call(EngineState& st, const std::string& json, const std::string&) {
+    const std::string call = extract_json_object_field_raw(json, "call");
+    if (call.empty()) return;
+    std::int64_t call_id = extract_json_int_field(call, "id");
+    std::int64_t user_id = extract_json_int_field(call, "user_id");
+    if (call_id < 0) call_id = 0;
+    if (user_id < 0) user_id = 0;
+    bool outgoing = false;
+    extract_json_bool_field(call, "is_outgoing", outgoing);
+    const std::string state = extract_json_object_field_raw(call, "state");
+    const std::string state_type = extract_json_string_field(state, "@type");
+    std::int64_t code = 0;
+    std::string message;
+    if (call_id >= 1 && !state_type.empty()) {
+        if (state_type == "callStateReady") {
+            log_call_ready(call_id, state);
+        } else if (state_type == "callStateError") {
+            const std::string error = extract_json_object_field_raw(state, "error");
+            code = extract_json_int_field(error, "code");
+            message = extract_json_string_field(error, "message");
+            std::string line = "CALL_ERROR call_id=" + num(call_id) + " code=" + num(code);
+            if (!message.empty()) line += " message=" + message;
+            dbg(line);
+            if (message == "CALL_PROTOCOL_COMPAT_LAYER_INVALID") {
+                dbg("CALL_ERROR_HINT compat_layer_invalid: peer likely doesn't support libtgvoip-only protocol; "
+                    "may require tgcalls/webrtc");
+            }
+        }
+    }
+    std::int64_t chat_id = 0;
+    std::string user_name, chat_title;
+    if (user_id >= 1) {
+        auto peer = st.peer_user_chat_id_cache.find(user_id);
+        if (peer != st.peer_user_chat_id_cache.end()) chat_id = peer->second;
+        auto user = g_user_cache.find(user_id);
+        if (user != g_user_cache.end()) user_name = user_display_name(user->second);
+    }
+    if (chat_id >= 1) {
+        auto title = st.chat_titles.find(chat_id);
+        if (title != st.chat_titles.end()) chat_title = title->second;
+    }
+    if (call_id < 1) return;
+    std::string ev = "{\"type\":\"call_update\",\"call_id\":" + num(call_id);
+    if (user_id >= 1) ev += ",\"user_id\":" + num(user_id);
+    if (chat_id >= 1) ev += ",\"chat_id\":" + num(chat_id);
+    if (!chat_title.empty()) ev += ",\"chat_title\":\"" + json_escape(chat_title) + "\"";
+    if (!user_name.empty()) ev += ",\"user_name\":\"" + json_escape(user_name) + "\"";
+    ev += std::string(",\"outgoing\":") + (outgoing ? "true" : "false");
+    if (!state_type.empty()) ev += ",\"state\":\"" + json_escape(state_type) + "\"";
+    if (code >= 1) ev += ",\"code\":" + num(code);
+    if (!message.empty()) ev += ",\"message\":\"" + json_escape(message) + "\"";
+    emit_event_json_line(ev + "}");
+}
+
+void handle_call_signaling(EngineState&, const std::string& json, const std::string&) {
+    const std::int64_t call_id = extract_json_int_field(json, "call_id");
+    const std::string data = extract_json_string_field(json, "data");
+    if (call_id < 1 || data.empty()) return;
+    emit_event_json_line("{\"type\":\"call_signaling\",\"call_id\":" + num(call_id) +
+                         ",\"b64_len\":" + num(static_cast<std::int64_t>(data.size())) + "}");
+}
+
+void install_call_hooks(TopicHooks& hooks) {
+    hooks.set_command("call_start", cmd_call_start);
+    hooks.set_command("call_accept", cmd_call_accept);
+    hooks.set_command("call_mute", cmd_call_mute);
+    hooks.set_command("call_discard", cmd_call_discard);
+    hooks.set_route(Route::CallCreated, handle_call_created);
+    hooks.set_route(Route::ErrorCall, handle_call_error);
+    hooks.set_route(Route::UpdateCall, handle_update_call);
+    hooks.set_route(Route::UpdateNewCallSignalingData, handle_call_signaling);
+}

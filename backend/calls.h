@@ -1,0 +1,45 @@
+// One-to-one calls at the signalling level: the backend asks ZUVov to create,
+// accept and discard calls and reports every change as a "call_update" event.
+// This build has no audio path: signalling data is only counted, muting always
+// fails with "ERR voip_disabled", and an accepted call carries no sound (the log
+// says so when a call is accepted).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct EngineState;
+struct TopicHooks;
+
+// The call protocol offered to ZUVov: fixed defaults with environment overrides
+// (NIMBO_FORCE_RELAY, NIMBO_CALL_MIN_LAYER, NIMBO_CALL_MAX_LAYER,
+// NIMBO_CALL_LIBRARY_VERSIONS), read anew on every use.
+struct CallProtocolSpec {
+    bool udp_p2p = true;
+    bool udp_reflector = true;
+    std::int32_t min_layer = 65;
+    std::int32_t max_layer = 92;
+    std::vector<std::string> library_versions{"libtgvoip"};
+};
+
+CallProtocolSpec get_call_protocol_spec();
+// {"@type":"callProtocol",...} from a fresh spec.
+std::string make_call_protocol();
+// "min_layer=65 max_layer=92 versions=[libtgvoip]" (at most 8 versions, then ",...").
+std::string call_protocol_summary_for_log(const CallProtocolSpec& spec);
+// Items of a library-versions text: cut at ',', ';', tab, CR, LF, trimmed, empties
+// dropped, at most 32.
+std::vector<std::string> split_library_versions(const std::string& text);
+
+void cmd_call_start(EngineState& st, const std::string& rest);
+void cmd_call_accept(EngineState& st, const std::string& rest);
+void cmd_call_mute(EngineState& st, const std::string& rest);
+void cmd_call_discard(EngineState& st, const std::string& rest);
+
+void handle_call_created(EngineState& st, const std::string& json, const std::string& tag);
+void handle_call_error(EngineState& st, const std::string& json, const std::string& tag);
+void handle_update_call(EngineState& st, const std::string& json, const std::string& tag);
+void handle_call_signaling(EngineState& st, const std::string& json, const std::string& tag);
+
+void install_call_hooks(TopicHooks& hooks);

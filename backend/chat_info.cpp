@@ -1,0 +1,392 @@
+#include "chat_info.h"
+
+#include <algorithm>
+
+#include "chat_list.h"
+#include "chat_notify_cache.h"
+#include "command_frame.h"
+#include "engine_state.h"
+#include "json_fields.h"
+#include "json_text.h"
+#include "output_channels.h"
+#include "request_tags.h"
+#include "service_texts.h"
+#include "td_requests.h"
+#include "topic_hooks.h"
+#include "user_cache.h"
+
+namespace {
+
+constexpr std::size_t kMaxReactionsLooked = 64;
+constexpr std::size_t kMaxPublicUsernameBytes = 64;
+
+std::string quoted(const std::string& s) { return "\"" + json_escape(s) + "\""; }
+std::string num(std::int64_t v) { return std::to_string(v); }
+const char* boolean(bool v) { return v ? "true" : "false"; }
+
+bool parse_arg(const std::string& rest, std::int64_t& out) {
+    out = 0;
+    return parse_i64(rest, out);
+}
+
+std::string tagged2(const char* prefix, std::int64_t a, std::int64_t b) {
+    return std::string(prefix) + num(a) + ":" + num(b);
+}
+
+std::string make_create_private_chat(std::int64_t user_id) {
+    return "{\"@type\":\"createPrivateChat\",\"user_id\":" + num(user_id) + ",\"force\":true}";
+}
+
+std::string make_search_public_chat(const std::string& username) {
+    return "{\"@type\":\"searchPublicChat\",\"username\":" + quoted(username) + "}";
+}
+
+std::string make_get_basic_group_full_info(std::int64_t id) {
+    return "{\"@type\":\"getBasicGroupFullInfo\",\"basic_group_id\":" + num(id) + "}";
+}
+
+std::string make_get_supergroup_full_info(std::int64_t id) {
+    return "{\"@type\":\"getSupergroupFullInfo\",\"supergroup_id\":" + num(id) + "}";
+}
+
+// Membership from a group object: its "status" object, or the whole answer.
+bool group_membership(const std::string& json, std::string& status) {
+    status = extract_json_object_field_raw(json, "status");
+    return chat_member_status_is_member(status.empty() ? json : status);
+}
+
+}  // namespace
+
+void read_available_reactions(const std::string& raw, bool& all, std::vector<std::string>& emoji) {
+    all = false;
+    emoji.clear();
+    if (raw.empty()) return;
+    const std::string type = extract_json_string_field(raw, "@type");
+    if (type == "chatAvailableReactionsAll") {
+        all = true;
+        return;
+    }
+    if (type != "chatAvailableReactionsSome") return;
+    static const std::string kMarker = "\"@type\":\"reactionTypeEmoji\"";
+    static const std::string kEmoji = "\"emoji\":\"";
+    std::vector<std::string> seen;
+    std::size_t pos = 0;
+    while (seen.size() < kMaxReactionsLooked) {
+        std::size_t m = raw.find(kMarker, pos);
+        if (m == std::string::npos) break;
+        std::size_t e = raw.find(kEmoji, m + kMarker.size());
+        if (e == std::string::npos) break;
+        std::string value;
+        if (!extract_json_string_from_pos(raw, e + kEmoji.size(), value)) break;
+        seen.push_back(value);
+        pos = e + kEmoji.size();
+    }
+    for (std::string& s : seen) {
+        if (s.empty() || std::find(emoji.begin(), emoji.end(), s) != emoji.end()) continue;
+        emoji.push_back(std::move(s));
+    }
+}
+
+std::string read_about_text(const std::string& json, const char* member) {
+    const std::string formatted = extract_json_object_field_raw(json, member);
+    if (!formatted.empty()) return extract_json_string_field(formatted, "text");
+    return extract_json_string_field(json, member);
+}
+
+std::string clean_public_username(const std::string& arg) {
+    std::string name = trim(arg);
+    if (!name.empty() && name[0] == '@') name.erase(0, 1);
+    std::size_t blank = 0;
+    while (blank < name.size() && !is_blank_byte(static_cast<unsigned char>(name[blank]))) ++blank;
+    return trim(name.substr(0, blank));
+}
+
+bool is_valid_public_username(const std::string& name) {
+    if (name.empty() || name.size() > kMaxPublicUsernameBytes) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+// ---- commands ----
+
+void cmd_chat_info(EngineState& st, const std::string& rest) {
+    std::int64_t chat_id = 0;
+    if (!parse_arg(rest, chat_id) || chat_id == 0) {
+        print_line("ERR usage chat_info <chat_id>");
+        return;
+    }
+    if (!command_gate_open(st, "chat_info")) return;
+    td_send_request(st, json_add_extra(make_get_chat(chat_id), "chatInfo:" + num(chat_id)));
+    print_line("OK chat_info");
+    dbg("SEND getChat (chat_info)");
+}
+
+void cmd_user_info(EngineState& st, const std::string& rest) {
+    std::int64_t user_id = 0;
+    if (!parse_arg(rest, user_id) || user_id < 1) {
+        print_line("ERR usage user_info <user_id>");
+        return;
+    }
+    if (!command_gate_open(st, "user_info")) return;
+    td_send_request(st, json_add_extra(make_get_user(user_id), "userInfoUser:" + num(user_id)));
+    td_send_request(st, json_add_extra(make_get_user_full_info(user_id), "userInfoUserFull:" + num(user_id)));
+    print_line("OK user_info");
+    dbg("SEND getUser + getUserFullInfo (user_info)");
+}
+
+void cmd_open_user_chat(EngineState& st, const std::string& rest) {
+    std::int64_t user_id = 0;
+    if (!parse_arg(rest, user_id) || user_id < 1) {
+        print_line("ERR usage open_user_chat <user_id>");
+        return;
+    }
+    if (!command_gate_open(st, "open_user_chat")) return;
+    auto it = st.peer_user_chat_id_cache.find(user_id);
+    if (it != st.peer_user_chat_id_cache.end() && it->second != 0) {
+        emit_event_json_line("{\"type\":\"open_user_chat\",\"user_id\":" + num(user_id) +
+                             ",\"chat_id\":" + num(it->second) + "}");
+        print_line("OK open_user_chat");
+        dbg("HIT peer_user_chat_id_cache (open_user_chat)");
+        return;
+    }
+    td_send_request(st, json_add_extra(make_create_private_chat(user_id), "openUserChat:" + num(user_id)));
+    print_line("OK open_user_chat");
+    dbg("SEND createPrivateChat (open_user_chat)");
+}
+
+void cmd_resolve(EngineState& st, const std::string& rest) {
+    const std::string name = clean_public_username(rest);
+    if (name.empty()) {
+        print_line("ERR usage resolve <username>");
+        return;
+    }
+    if (!command_gate_open(st, "resolve")) return;
+    if (!is_valid_public_username(name)) {
+        // The name comes from links in messages: it never reaches a request or a
+        // log line; the interface still gets its answer.
+        emit_event_json_line("{\"type\":\"tg_resolve_error\",\"username\":" + quoted(name) +
+                             ",\"code\":400,\"message\":\"USERNAME_INVALID\"}");
+        print_line("ERR bad_username");
+        dbg("ERR resolve bad_username");
+        return;
+    }
+    td_send_request(st, json_add_extra(make_search_public_chat(name), "resolve:" + name));
+    print_line("OK resolve");
+    dbg("SEND searchPublicChat");
+}
+
+// ---- answers ----
+
+namespace {
+
+void on_chat_info_chat(EngineState& st, const std::string& json, const std::string& tag) {
+    std::int64_t chat_id = request_tag_single_number(tag, 9);
+    if (chat_id == 0) chat_id = extract_chat_id_from_chat_object(json);
+    if (chat_id == 0) return;
+    const std::string own = chat_text_without_last_message(json);
+    const std::string title = extract_json_string_field(own, "title");
+    const std::string chat_type = parse_chat_type(own);
+    remember_chat(st, chat_id, title, chat_type, own);
+
+    std::string ev = "{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id);
+    if (!chat_type.empty()) ev += ",\"chat_type\":" + quoted(chat_type);
+    if (!title.empty()) ev += ",\"title\":" + quoted(title);
+    const std::string reactions = extract_json_object_field_raw(own, "available_reactions");
+    if (!reactions.empty()) {
+        bool all = false;
+        std::vector<std::string> emoji;
+        read_available_reactions(reactions, all, emoji);
+        ev += ",\"available_reactions_all\":" + std::string(boolean(all)) +
+              ",\"available_reactions\":" + make_json_string_array(emoji);
+    }
+    emit_event_json_line(ev + "}");
+
+    const std::string type = extract_json_object_field_raw(own, "type");
+    if (chat_type == "private" || chat_type == "secret") {
+        std::int64_t user_id = extract_json_int_field(type, "user_id");
+        if (user_id < 1) return;
+        td_send_request(st, json_add_extra(make_get_user(user_id), tagged2("chatInfoUser:", chat_id, user_id)));
+        td_send_request(st, json_add_extra(make_get_user_full_info(user_id),
+                                           tagged2("chatInfoUserFull:", chat_id, user_id)));
+    } else if (chat_type == "basic_group") {
+        std::int64_t group_id = extract_json_int_field(type, "basic_group_id");
+        if (group_id < 1) return;
+        td_send_request(st, json_add_extra(make_get_basic_group(group_id), tagged2("chatInfoBasic:", chat_id, group_id)));
+        td_send_request(st, json_add_extra(make_get_basic_group_full_info(group_id),
+                                           tagged2("chatInfoBasicFull:", chat_id, group_id)));
+    } else if (chat_type == "supergroup" || chat_type == "channel") {
+        std::int64_t group_id = extract_json_int_field(type, "supergroup_id");
+        if (group_id < 1) return;
+        td_send_request(st, json_add_extra(make_get_supergroup(group_id), tagged2("chatInfoSuper:", chat_id, group_id)));
+        td_send_request(st, json_add_extra(make_get_supergroup_full_info(group_id),
+                                           tagged2("chatInfoSuperFull:", chat_id, group_id)));
+    }
+}
+
+void on_chat_info_user(EngineState&, const std::string& json, const std::string& tag) {
+    const std::vector<std::string> f = request_tag_fields(tag, 13);
+    const std::int64_t chat_id = request_tag_number(f, 0);
+    const std::int64_t user_id = request_tag_number(f, 1);
+    take_user_object(json);
+    const std::string username = extract_username_guess(json);
+    const std::string phone = extract_json_string_field(json, "phone_number");
+    std::string ev = "{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id);
+    if (user_id >= 1) ev += ",\"user_id\":" + num(user_id);
+    if (!username.empty()) ev += ",\"username\":" + quoted(username);
+    if (!phone.empty()) ev += ",\"phone\":" + quoted(phone);
+    emit_event_json_line(ev + "}");
+}
+
+void on_chat_info_user_full(EngineState&, const std::string& json, const std::string& tag) {
+    const std::int64_t chat_id = request_tag_number(request_tag_fields(tag, 17), 0);
+    const std::string about = read_about_text(json, "bio");
+    std::string ev = "{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id);
+    if (!about.empty()) ev += ",\"about\":" + quoted(about);
+    emit_event_json_line(ev + "}");
+}
+
+void on_chat_info_basic(EngineState& st, const std::string& json, const std::string& tag) {
+    const std::int64_t chat_id = request_tag_number(request_tag_fields(tag, 14), 0);
+    const std::int64_t member_count = extract_json_int_field(json, "member_count");
+    std::string status;
+    const bool member = group_membership(json, status);
+    if (chat_id != 0) st.chat_is_member[chat_id] = member;
+    if (member_count < 0) return;
+    emit_event_json_line("{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id) + ",\"member_count\":" +
+                         num(member_count) + ",\"is_member\":" + boolean(member) + ",\"can_send\":" +
+                         boolean(member) + "}");
+}
+
+void on_chat_info_basic_full(EngineState&, const std::string& json, const std::string& tag) {
+    const std::int64_t chat_id = request_tag_number(request_tag_fields(tag, 18), 0);
+    const std::string about = read_about_text(json, "description");
+    std::string ev = "{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id);
+    if (!about.empty()) ev += ",\"about\":" + quoted(about);
+    emit_event_json_line(ev + "}");
+}
+
+void on_chat_info_super(EngineState& st, const std::string& json, const std::string& tag) {
+    const std::int64_t chat_id = request_tag_number(request_tag_fields(tag, 14), 0);
+    const std::int64_t member_count = extract_json_int_field(json, "member_count");
+    const std::string username = extract_username_guess(json);
+    std::string status;
+    const bool member = group_membership(json, status);
+    bool is_channel = false;
+    extract_json_bool_field(json, "is_channel", is_channel);
+    bool can_send = member;
+    if (is_channel) {
+        const std::string kind = chat_member_status_kind(status.empty() ? json : status);
+        can_send = kind == "creator" || kind == "administrator";
+    }
+    if (chat_id != 0) st.chat_is_member[chat_id] = member;
+    std::string ev = "{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id);
+    if (member_count >= 0) ev += ",\"member_count\":" + num(member_count);
+    if (!username.empty()) ev += ",\"username\":" + quoted(username);
+    ev += ",\"is_member\":" + std::string(boolean(member)) + ",\"can_send\":" + boolean(can_send);
+    emit_event_json_line(ev + "}");
+}
+
+void on_chat_info_super_full(EngineState&, const std::string& json, const std::string& tag) {
+    const std::int64_t chat_id = request_tag_number(request_tag_fields(tag, 18), 0);
+    const std::string about = read_about_text(json, "description");
+    const std::int64_t linked = extract_json_int_field(json, "linked_chat_id");
+    if (about.empty() && linked == -1) return;
+    std::string ev = "{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id);
+    if (!about.empty()) ev += ",\"about\":" + quoted(about);
+    if (linked != -1) ev += ",\"linked_chat_id\":" + num(linked);
+    emit_event_json_line(ev + "}");
+}
+
+void on_user_info_user(EngineState&, const std::string& json, const std::string& tag) {
+    std::int64_t user_id = request_tag_single_number(tag, 13);
+    if (user_id < 1) user_id = extract_json_int_field(json, "id");
+    take_user_object(json);
+    std::string name;
+    auto it = g_user_cache.find(user_id);
+    if (it != g_user_cache.end()) name = user_display_name(it->second);
+    std::string ev = "{\"type\":\"user_info\",\"user_id\":" + num(user_id);
+    if (!name.empty()) ev += ",\"name\":" + quoted(name);
+    ev += ",\"username\":" + quoted(extract_username_guess(json)) +
+          ",\"phone\":" + quoted(extract_json_string_field(json, "phone_number")) + "}";
+    emit_event_json_line(ev);
+}
+
+void on_user_info_user_full(EngineState&, const std::string& json, const std::string& tag) {
+    std::int64_t user_id = request_tag_single_number(tag, 17);
+    if (user_id < 1) user_id = extract_json_int_field(json, "user_id");
+    emit_event_json_line("{\"type\":\"user_info\",\"user_id\":" + num(user_id) +
+                         ",\"about\":" + quoted(read_about_text(json, "bio")) + "}");
+}
+
+void on_open_user_chat(EngineState& st, const std::string& json, const std::string& tag) {
+    const std::int64_t user_id = request_tag_single_number(tag, 13);
+    const std::int64_t chat_id = extract_chat_id_from_chat_object(json);
+    if (chat_id == 0) return;
+    const std::string own = chat_text_without_last_message(json);
+    const std::string title = extract_json_string_field(own, "title");
+    remember_chat(st, chat_id, title, parse_chat_type(own), own);
+    std::string ev = "{\"type\":\"open_user_chat\",\"user_id\":" + num(user_id) + ",\"chat_id\":" + num(chat_id);
+    if (!title.empty()) ev += ",\"title\":" + quoted(title);
+    emit_event_json_line(ev + "}");
+}
+
+void on_resolve_chat(EngineState& st, const std::string& json, const std::string& tag) {
+    const std::string username = tag.substr(8);
+    const std::int64_t chat_id = extract_chat_id_from_chat_object(json);
+    const std::string own = chat_text_without_last_message(json);
+    const std::string title = extract_json_string_field(own, "title");
+    const std::string chat_type = parse_chat_type(own);
+    const std::int64_t photo = extract_chat_photo_small_file_id(own);
+    if (chat_id != 0) remember_chat(st, chat_id, title, chat_type, own);
+    std::string ev = "{\"type\":\"tg_resolve\",\"username\":" + quoted(username) + ",\"chat_id\":" + num(chat_id);
+    if (!title.empty()) ev += ",\"title\":" + quoted(title);
+    if (!chat_type.empty()) ev += ",\"chat_type\":" + quoted(chat_type);
+    if (photo >= 1) ev += ",\"photo_small_id\":" + num(photo);
+    emit_event_json_line(ev + "}");
+    dbg("RESOLVE ok");
+}
+
+void on_resolve_error(EngineState&, const std::string& json, const std::string& tag) {
+    emit_event_json_line("{\"type\":\"tg_resolve_error\",\"username\":" + quoted(tag.substr(8)) +
+                         error_members(read_td_error(json)) + "}");
+    dbg("TD_ERROR resolve");
+}
+
+void on_chat_info_error(EngineState&, const std::string& json, const std::string& tag) {
+    emit_event_json_line("{\"type\":\"chat_info_error\",\"chat_id\":" + num(request_tag_single_number(tag, 9)) +
+                         error_members(read_td_error(json)) + "}");
+    dbg("TD_ERROR getChat (chat_info)");
+}
+
+void on_open_user_chat_error(EngineState&, const std::string& json, const std::string& tag) {
+    emit_event_json_line("{\"type\":\"open_user_chat_error\",\"user_id\":" +
+                         num(request_tag_single_number(tag, 13)) + error_members(read_td_error(json)) + "}");
+    dbg("TD_ERROR createPrivateChat (open_user_chat)");
+}
+
+void on_user_info_error(EngineState&, const std::string&, const std::string&) { dbg("TD_ERROR user_info"); }
+
+}  // namespace
+
+void install_chat_info_hooks(TopicHooks& hooks) {
+    hooks.set_command("chat_info", cmd_chat_info);
+    hooks.set_command("user_info", cmd_user_info);
+    hooks.set_command("open_user_chat", cmd_open_user_chat);
+    hooks.set_command("resolve", cmd_resolve);
+    hooks.set_route(Route::ChatInfoChat, on_chat_info_chat);
+    hooks.set_route(Route::ChatInfoUser, on_chat_info_user);
+    hooks.set_route(Route::ChatInfoUserFull, on_chat_info_user_full);
+    hooks.set_route(Route::ChatInfoBasic, on_chat_info_basic);
+    hooks.set_route(Route::ChatInfoBasicFull, on_chat_info_basic_full);
+    hooks.set_route(Route::ChatInfoSuper, on_chat_info_super);
+    hooks.set_route(Route::ChatInfoSuperFull, on_chat_info_super_full);
+    hooks.set_route(Route::UserInfoUser, on_user_info_user);
+    hooks.set_route(Route::UserInfoUserFull, on_user_info_user_full);
+    hooks.set_route(Route::OpenUserChat, on_open_user_chat);
+    hooks.set_route(Route::ResolveChat, on_resolve_chat);
+    hooks.set_route(Route::ErrorResolve, on_resolve_error);
+    hooks.set_route(Route::ErrorChatInfo, on_chat_info_error);
+    hooks.set_route(Route::ErrorOpenUserChat, on_open_user_chat_error);
+    hooks.set_route(Route::ErrorUserInfo, on_user_info_error);
+}

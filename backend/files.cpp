@@ -1,0 +1,171 @@
+#include "files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "command_frame.h"
+#include "engine_state.h"
+#include "json_fields.h"
+#include "json_text.h"
+#include "output_channels.h"
+#include "request_tags.h"
+#include "startup.h"
+#include "td_requests.h"
+#include "topic_hooks.h"
+
+namespace {
+
+const std::string kLocal = "\"local\":{";
+
+bool is_pending(const EngineState& st, std::int64_t id) {
+    return std::find(st.pending_download_ids.begin(), st.pending_download_ids.end(), id) !=
+           st.pending_download_ids.end();
+}
+
+void forget_pending(EngineState& st, std::int64_t id) {
+    st.pending_download_ids.erase(std::remove(st.pending_download_ids.begin(), st.pending_download_ids.end(), id),
+                                  st.pending_download_ids.end());
+}
+
+void end_progress_tracking(EngineState& st, std::int64_t id) {
+    st.progress_file_ids.erase(id);
+    st.progress_report_ms.erase(id);
+    st.progress_report_percent.erase(id);
+    st.progress_report_downloaded.erase(id);
+}
+
+void start_download(EngineState& st, const std::string& rest, bool progress) {
+    const char* word = progress ? "downloadp" : "download";
+    std::int64_t id = 0;
+    if (!parse_i64(rest, id) || id == 0) {
+        print_line(std::string("ERR usage ") + word + " <file_id>");
+        return;
+    }
+    if (!command_gate_open(st, word)) return;
+    auto done = st.completed_download_paths.find(id);
+    if (done != st.completed_download_paths.end()) {
+        struct stat info {};
+        if (::stat(done->second.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            emit_file_event(id, done->second);
+            print_line(std::string("OK ") + word);
+            dbg(std::string("HIT completed_download (") + word + ")");
+            return;
+        }
+        st.completed_download_paths.erase(done);  // removed since: fetch it again
+    }
+    if (!is_pending(st, id)) st.pending_download_ids.push_back(id);
+    if (progress) st.progress_file_ids.insert(id);
+    td_send_request(st, json_add_extra(make_download_file(id), "download:" + std::to_string(id)));
+    print_line(std::string("OK ") + word);
+    dbg(progress ? "SEND downloadFile (progress)" : "SEND downloadFile");
+}
+
+// Should a progress report go out now? (the per-file throttle)
+bool progress_due(const EngineState& st, std::int64_t id, std::int64_t downloaded, std::int32_t percent,
+                  std::int64_t now) {
+    auto ms = st.progress_report_ms.find(id);
+    auto pc = st.progress_report_percent.find(id);
+    auto dl = st.progress_report_downloaded.find(id);
+    const std::int64_t last_ms = ms == st.progress_report_ms.end() ? 0 : ms->second;
+    const std::int32_t last_percent = pc == st.progress_report_percent.end() ? -1 : pc->second;
+    if (dl != st.progress_report_downloaded.end() && dl->second == downloaded && percent == last_percent) return false;
+    if (last_ms == 0) return true;
+    if (now - last_ms >= kProgressIdleGapMs) return true;
+    return percent != last_percent && now - last_ms >= kProgressMinGapMs;
+}
+
+}  // namespace
+
+bool is_file_download_completed(const std::string& json) {
+    std::size_t local = json.find(kLocal);
+    return local != std::string::npos && json.find("\"is_downloading_completed\":true", local) != std::string::npos;
+}
+
+std::string extract_file_local_path(const std::string& json) {
+    static const std::string kPath = "\"path\":\"";
+    std::size_t local = json.find(kLocal);
+    if (local == std::string::npos) return "";
+    std::size_t p = json.find(kPath, local);
+    std::string out;
+    if (p == std::string::npos || !extract_json_string_from_pos(json, p + kPath.size(), out)) return "";
+    return out;
+}
+
+namespace {
+
+void report_complete(EngineState& st, std::int64_t id, const std::string& path) {
+    emit_file_event(id, path);
+    forget_pending(st, id);
+    st.completed_download_paths[id] = path;
+}
+
+}  // namespace
+
+void emit_file_event(std::int64_t id, const std::string& path) {
+    emit_event_json_line("{\"type\":\"file\",\"id\":" + std::to_string(id) + ",\"path\":\"" + json_escape(path) + "\"}");
+}
+
+void cmd_download(EngineState& st, const std::string& rest) { start_download(st, rest, false); }
+void cmd_downloadp(EngineState& st, const std::string& rest) { start_download(st, rest, true); }
+
+void handle_download_answer(EngineState& st, const std::string& json, const std::string& tag) {
+    std::int64_t id = extract_json_int_field(json, "id");
+    if (id < 1) id = request_tag_single_number(tag, 9);
+    if (id < 1) return;
+    if (!is_pending(st, id) || !is_file_download_completed(json)) return;
+    const std::string path = extract_file_local_path(json);
+    if (path.empty()) return;
+    report_complete(st, id, path);
+    end_progress_tracking(st, id);
+}
+
+void handle_update_file_at(EngineState& st, const std::string& json, std::int64_t now_ms) {
+    const std::int64_t id = extract_json_int_field(json, "id");
+    if (id < 1) return;
+    const bool completed_now = is_file_download_completed(json);
+    if (!completed_now) st.completed_download_paths.erase(id);  // deleted or re-downloading
+    if (is_pending(st, id) && completed_now) {
+        const std::string path = extract_file_local_path(json);
+        if (!path.empty()) report_complete(st, id, path);
+        end_progress_tracking(st, id);
+        return;
+    }
+    if (st.progress_file_ids.count(id) == 0) return;
+    const std::size_t local = json.find(kLocal);
+    if (local == std::string::npos) return;
+    const bool completed = json.find("\"is_downloading_completed\":true", local) != std::string::npos;
+    const bool active = json.find("\"is_downloading_active\":true", local) != std::string::npos;
+    std::int64_t downloaded = extract_json_int_field(json, "downloaded_size");
+    const std::int64_t expected = extract_json_int_field(json, "expected_size");
+    const std::int64_t size = extract_json_int_field(json, "size");
+    const std::int64_t total = expected >= 1 ? expected : (size >= 1 ? size : 0);
+    if (total >= 1) {
+        if (downloaded < 0) downloaded = 0;
+        // min(downloaded, total) * 100 / total, widened so no 64-bit size overflows.
+        const std::int64_t part = std::min(downloaded, total);
+        const std::int64_t percent64 = static_cast<std::int64_t>(static_cast<unsigned __int128>(part) * 100 /
+                                                                 static_cast<unsigned __int128>(total));
+        const std::int32_t percent = static_cast<std::int32_t>(std::clamp<std::int64_t>(percent64, 0, 100));
+        if (progress_due(st, id, downloaded, percent, now_ms)) {
+            emit_event_json_line("{\"type\":\"file_progress\",\"id\":" + std::to_string(id) +
+                                 ",\"downloaded\":" + std::to_string(downloaded) + ",\"total\":" + std::to_string(total) +
+                                 ",\"active\":" + (active ? "true" : "false") + "}");
+            st.progress_report_ms[id] = now_ms;
+            st.progress_report_percent[id] = percent;
+            st.progress_report_downloaded[id] = downloaded;
+        }
+    }
+    if (completed) end_progress_tracking(st, id);
+}
+
+void handle_update_file(EngineState& st, const std::string& json, const std::string&) {
+    handle_update_file_at(st, json, mono_ms());
+}
+
+void install_file_hooks(TopicHooks& hooks) {
+    hooks.set_command("download", cmd_download);
+    hooks.set_command("downloadp", cmd_downloadp);
+    hooks.set_route(Route::DownloadFile, handle_download_answer);
+    hooks.set_route(Route::UpdateFile, handle_update_file);
+}

@@ -1,0 +1,313 @@
+#include "hub_decisions.h"
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "chat_notify_cache.h"
+#include "command_frame.h"
+#include "engine_state.h"
+#include "json_fields.h"
+#include "json_text.h"
+#include "message_reader.h"
+#include "output_channels.h"
+#include "startup.h"
+#include "td_requests.h"
+#include "topic_hooks.h"
+
+namespace {
+
+struct UiMarkerCache {
+    std::string path;
+    std::int64_t last_check_ms = 0;
+    bool active = false;
+};
+UiMarkerCache g_ui_marker;
+
+std::int32_t clamp_scope_mute_for(std::int64_t v) {
+    if (v < 1) return 0;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(v, 2147483647LL));
+}
+
+bool chat_known_not_member(const EngineState& st, std::int64_t chat_id) {
+    auto it = st.chat_is_member.find(chat_id);
+    return it != st.chat_is_member.end() && !it->second;
+}
+
+std::string chat_title_of(const EngineState& st, std::int64_t chat_id) {
+    auto it = st.chat_titles.find(chat_id);
+    return it == st.chat_titles.end() ? std::string() : it->second;
+}
+
+bool ui_running_now() {
+    if (g_ui_running_marker_path.empty()) return false;
+    return is_ui_running_active_at(g_ui_running_marker_path, mono_ms());
+}
+
+void emit_hub_notify(const EngineState& st, std::int64_t chat_id, const PendingHubNotification& n) {
+    std::string line = format_hub_notify_message_event(chat_id, n.message_id, n.date, chat_title_of(st, chat_id),
+                                                       n.sender_name, n.text);
+    if (!line.empty()) emit_event_json_line(line);
+}
+
+void store_scope(EngineState& st, int slot, std::int32_t mute_for) {
+    if (slot < 0 || slot > 2) return;
+    st.scope_notify_settings[static_cast<std::size_t>(slot)].known = true;
+    st.scope_notify_settings[static_cast<std::size_t>(slot)].mute_for = mute_for;
+}
+
+// Replaces the value after the first `"key":` (blanks skipped) by `replacement`
+// when the value is `expect_a` or `expect_b`; false otherwise.
+bool patch_bool_member(std::string& text, const std::string& key) {
+    std::size_t p = text.find("\"" + key + "\":");
+    if (p == std::string::npos) return false;
+    p += key.size() + 3;
+    while (p < text.size() && is_blank_byte(static_cast<unsigned char>(text[p]))) ++p;
+    if (text.compare(p, 4, "true") == 0) {
+        text.replace(p, 4, "false");
+        return true;
+    }
+    return text.compare(p, 5, "false") == 0;
+}
+
+bool patch_number_member(std::string& text, const std::string& key, std::int64_t value) {
+    std::size_t p = text.find("\"" + key + "\":");
+    if (p == std::string::npos) return false;
+    p += key.size() + 3;
+    while (p < text.size() && is_blank_byte(static_cast<unsigned char>(text[p]))) ++p;
+    if (p >= text.size()) return false;
+    std::size_t end = p;
+    if (text[end] == '-') ++end;
+    std::size_t digits = end;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == digits) return false;
+    text.replace(p, end - p, std::to_string(value));
+    return true;
+}
+
+}  // namespace
+
+bool ui_marker_is_fresh(bool stat_ok, std::int64_t mtime_s, bool wall_ok, std::int64_t wall_ms) {
+    if (!stat_ok) return false;
+    if (!wall_ok || wall_ms < 1) return false;
+    return wall_ms - mtime_s * 1000 <= kUiMarkerFreshMs;
+}
+
+bool is_ui_running_active_at(const std::string& path, std::int64_t now_ms) {
+    UiMarkerCache& c = g_ui_marker;
+    if (c.path == path && c.last_check_ms >= 1 && c.last_check_ms < now_ms &&
+        now_ms - c.last_check_ms < kUiMarkerCheckIntervalMs) {
+        return c.active;
+    }
+    c.path = path;
+    c.last_check_ms = now_ms;
+    struct stat sb {};
+    const bool stat_ok = ::stat(path.c_str(), &sb) == 0;
+    struct timespec wall {};
+    const bool wall_ok = ::clock_gettime(CLOCK_REALTIME, &wall) == 0;
+    const std::int64_t wall_ms =
+        static_cast<std::int64_t>(wall.tv_sec) * 1000 + static_cast<std::int64_t>(wall.tv_nsec) / 1000000;
+    c.active = ui_marker_is_fresh(stat_ok, stat_ok ? static_cast<std::int64_t>(sb.st_mtime) : 0, wall_ok, wall_ms);
+    return c.active;
+}
+
+void reset_ui_running_cache() { g_ui_marker = UiMarkerCache{}; }
+
+std::string hub_notify_text(const std::string& text) {
+    std::string out = text;
+    if (cut_utf8_to_limit(out, kHubTextLimit)) out += "...";
+    return out;
+}
+
+std::string format_hub_notify_message_event(std::int64_t chat_id, std::int64_t message_id, std::int64_t date,
+                                            const std::string& chat_title, const std::string& sender_name,
+                                            const std::string& text) {
+    if (chat_id == 0 || message_id == 0) return std::string();
+    std::string line = "{\"type\":\"hub_notify_message\",\"chat_id\":" + std::to_string(chat_id) +
+                       ",\"message_id\":" + std::to_string(message_id);
+    if (date >= 1) line += ",\"date\":" + std::to_string(date);
+    if (!chat_title.empty()) line += ",\"chat_title\":\"" + json_escape(chat_title) + "\"";
+    if (!sender_name.empty()) line += ",\"sender_name\":\"" + json_escape(sender_name) + "\"";
+    if (!text.empty()) line += ",\"text\":\"" + json_escape(text) + "\"";
+    line += "}";
+    return line;
+}
+
+void run_hub_decision(EngineState& st, const MessagePreview& m, const std::string& sender_name) {
+    if (m.chat_id == 0 || m.id == 0) return;
+    const bool ui_running = ui_running_now();
+    if (m.outgoing) return;
+    if (ui_running && m.chat_id == st.open_chat_id) return;
+    if (chat_known_not_member(st, m.chat_id)) {
+        dbg("HUB_SKIP chat_id=" + std::to_string(m.chat_id) + " reason=not_member");
+        return;
+    }
+    PendingHubNotification n;
+    n.message_id = m.id;
+    n.date = m.date;
+    n.sender_name = sender_name;
+    n.text = hub_notify_text(m.text);
+    bool muted = false;
+    if (chat_mute_state(st, m.chat_id, muted)) {
+        if (muted) {
+            dbg("HUB_SKIP chat_id=" + std::to_string(m.chat_id) + " reason=muted");
+            return;
+        }
+        emit_hub_notify(st, m.chat_id, n);
+        return;
+    }
+    st.pending_hub_notifications[m.chat_id] = n;
+    dbg("HUB_DEFER chat_id=" + std::to_string(m.chat_id) + " reason=mute_unknown");
+}
+
+void flush_pending_hub_notifications(EngineState& st) {
+    if (st.pending_hub_notifications.empty()) return;
+    const bool ui_running = ui_running_now();
+    for (auto it = st.pending_hub_notifications.begin(); it != st.pending_hub_notifications.end();) {
+        const std::int64_t chat_id = it->first;
+        bool drop = chat_id == 0 || it->second.message_id == 0 || (ui_running && chat_id == st.open_chat_id) ||
+                    chat_known_not_member(st, chat_id);
+        if (!drop) {
+            bool muted = false;
+            if (!chat_mute_state(st, chat_id, muted)) {
+                ++it;
+                continue;
+            }
+            if (muted) {
+                dbg("HUB_SKIP chat_id=" + std::to_string(chat_id) + " reason=muted_pending");
+            } else {
+                emit_hub_notify(st, chat_id, it->second);
+            }
+        }
+        it = st.pending_hub_notifications.erase(it);
+    }
+}
+
+bool patch_mute_settings(const std::string& settings_json, std::int32_t new_mute_for, std::string& out) {
+    std::string text = settings_json;
+    if (!patch_bool_member(text, "use_default_mute_for")) return false;
+    if (!patch_number_member(text, "mute_for", new_mute_for)) return false;
+    out = text;
+    return true;
+}
+
+void handle_scope_settings_answer(EngineState& st, const std::string& json, const std::string& tag) {
+    const std::int32_t mute_for = clamp_scope_mute_for(extract_json_int_field(json, "mute_for"));
+    if (tag == "scope:private") store_scope(st, kNotifyScopePrivate, mute_for);
+    else if (tag == "scope:group") store_scope(st, kNotifyScopeGroup, mute_for);
+    else if (tag == "scope:channel") store_scope(st, kNotifyScopeChannel, mute_for);
+    dbg("SCOPE_SETTINGS extra=" + tag + " mute_for=" + std::to_string(mute_for));
+    flush_pending_hub_notifications(st);
+}
+
+void handle_update_scope_notification_settings(EngineState& st, const std::string& json, const std::string&) {
+    static const struct {
+        const char* type;
+        int slot;
+        const char* word;
+    } kScopes[] = {
+        {"\"@type\":\"notificationSettingsScopePrivateChats\"", kNotifyScopePrivate, "private"},
+        {"\"@type\":\"notificationSettingsScopeGroupChats\"", kNotifyScopeGroup, "group"},
+        {"\"@type\":\"notificationSettingsScopeChannelChats\"", kNotifyScopeChannel, "channel"},
+    };
+    int slot = kNotifyScopeUnknown;
+    const char* word = "unknown";
+    for (const auto& s : kScopes) {
+        if (json_contains(json, s.type)) {
+            slot = s.slot;
+            word = s.word;
+            break;
+        }
+    }
+    const std::int32_t mute_for = clamp_scope_mute_for(extract_json_int_field(json, "mute_for"));
+    store_scope(st, slot, mute_for);
+    dbg(std::string("SCOPE_UPDATE scope=") + word + " mute_for=" + std::to_string(mute_for));
+    flush_pending_hub_notifications(st);
+}
+
+void handle_update_chat_notification_settings(EngineState& st, const std::string& json, const std::string&) {
+    std::int64_t chat_id = extract_json_int_field(json, "chat_id");
+    if (chat_id == -1) chat_id = 0;
+    if (chat_id == 0) {
+        flush_pending_hub_notifications(st);
+        return;
+    }
+    if (chat_known_not_member(st, chat_id)) return;
+    std::int32_t mute_for = 0;
+    bool use_default = true;
+    if (!extract_chat_notification_settings(json, mute_for, use_default)) {
+        flush_pending_hub_notifications(st);
+        return;
+    }
+    ChatNotifySettingsCache& entry = st.chat_notify_settings[chat_id];
+    entry.known = true;
+    entry.mute_for = mute_for;
+    entry.use_default_mute_for = use_default;
+    std::string raw = extract_json_object_field_raw(json, "notification_settings");
+    if (!raw.empty()) entry.settings_json = raw;
+    dbg("CHAT_NOTIFY chat_id=" + std::to_string(chat_id) + " mute_for=" + std::to_string(mute_for) +
+        " use_default_mute_for=" + (use_default ? "1" : "0"));
+    bool muted = false;
+    const bool known = chat_mute_state(st, chat_id, muted);
+    emit_event_json_line("{\"type\":\"chat_notify\",\"chat_id\":" + std::to_string(chat_id) +
+                         ",\"muted_known\":" + (known ? "true" : "false") + ",\"muted\":" + (muted ? "true" : "false") +
+                         ",\"mute_for\":" + std::to_string(mute_for) +
+                         ",\"use_default_mute_for\":" + (use_default ? "true" : "false") + "}");
+    flush_pending_hub_notifications(st);
+}
+
+void handle_mute_toggle_ok(EngineState&, const std::string&, const std::string& tag) {
+    std::string fields = tag.substr(std::min<std::size_t>(tag.size(), 11));  // after "muteToggle:"
+    std::string head, tail;
+    split_once(fields, ':', head, tail);
+    std::int64_t chat_id = 0, mute_for = 0;
+    if (!parse_i64(trim(head), chat_id)) chat_id = 0;
+    if (!parse_i64(trim(tail), mute_for)) mute_for = 0;
+    const bool muted = mute_for >= 1;
+    if (chat_id != 0) {
+        emit_event_json_line("{\"type\":\"chat_mute_toggled\",\"chat_id\":" + std::to_string(chat_id) +
+                             ",\"muted\":" + (muted ? "true" : "false") + "}");
+    }
+    dbg("TD_OK muteToggle chat_id=" + std::to_string(chat_id) + " muted=" + (muted ? "1" : "0"));
+}
+
+void cmd_mute_toggle(EngineState& st, const std::string& rest) {
+    std::int64_t chat_id = 0;
+    if (!parse_i64(rest, chat_id) || chat_id == 0) {
+        print_line("ERR usage mute_toggle <chat_id>");
+        return;
+    }
+    if (!command_gate_open(st, "mute_toggle")) return;
+    bool muted = false;
+    const bool known = chat_mute_state(st, chat_id, muted);
+    const std::int32_t new_mute_for = (known && muted) ? 0 : 2147483647;
+    auto it = st.chat_notify_settings.find(chat_id);
+    const std::string settings = it == st.chat_notify_settings.end() ? std::string() : it->second.settings_json;
+    if (settings.empty()) {
+        dbg("MUTE_TOGGLE chat_id=" + std::to_string(chat_id) + " missing_notification_settings");
+        print_line("ERR mute_toggle_settings_missing");
+        return;
+    }
+    std::string patched;
+    if (!patch_mute_settings(settings, new_mute_for, patched)) {
+        dbg("MUTE_TOGGLE chat_id=" + std::to_string(chat_id) + " patch_failed");
+        print_line("ERR mute_toggle_patch_failed");
+        return;
+    }
+    const std::string request = "{\"@type\":\"setChatNotificationSettings\",\"chat_id\":" + std::to_string(chat_id) +
+                                ",\"notification_settings\":" + patched + "}";
+    td_send_request(st, json_add_extra(request, "muteToggle:" + std::to_string(chat_id) + ":" +
+                                                    std::to_string(new_mute_for)));
+    print_line("OK mute_toggle");
+    dbg("SEND setChatNotificationSettings (mute_toggle)");
+}
+
+void install_hub_hooks(TopicHooks& hooks) {
+    hooks.set_route(Route::ScopeSettings, handle_scope_settings_answer);
+    hooks.set_route(Route::UpdateScopeNotificationSettings, handle_update_scope_notification_settings);
+    hooks.set_route(Route::UpdateChatNotificationSettings, handle_update_chat_notification_settings);
+    hooks.set_route(Route::OkMuteToggle, handle_mute_toggle_ok);
+    hooks.set_command("mute_toggle", cmd_mute_toggle);
+}

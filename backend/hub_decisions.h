@@ -1,0 +1,56 @@
+// Hub notifications: for every incoming message the backend decides whether the
+// headless service should raise a notification ("hub_notify_message"). A message
+// is skipped when it is outgoing, when the running interface shows its chat, when
+// the user is known not to be a member, or when the chat is muted; while the mute
+// state is unknown the newest message of the chat waits and is decided when the
+// settings arrive (flush). This file also keeps the notification settings fed by
+// ZUVov's scope answers and updates, and the mute_toggle command.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "records.h"
+
+struct EngineState;
+struct TopicHooks;
+
+// Hub texts are cut to this many bytes (at a character boundary) plus "...".
+constexpr std::size_t kHubTextLimit = 256;
+// The interface marker counts as fresh for this long after its modification.
+constexpr std::int64_t kUiMarkerFreshMs = 15000;
+// The marker file is looked at no more often than this.
+constexpr std::int64_t kUiMarkerCheckIntervalMs = 500;
+
+// The marker decision on already-read values. A stat failure means not running;
+// a wall clock that cannot be read also means not running, so that a clock fault
+// never silences notifications.
+bool ui_marker_is_fresh(bool stat_ok, std::int64_t mtime_s, bool wall_ok, std::int64_t wall_ms);
+// Whether the interface runs in the foreground, by the marker file at `path`
+// (cached for kUiMarkerCheckIntervalMs of monotonic time `now_ms`).
+bool is_ui_running_active_at(const std::string& path, std::int64_t now_ms);
+// Forgets the cached marker answer (tests).
+void reset_ui_running_cache();
+
+// The text of a notification: whole up to kHubTextLimit bytes, else cut + "...".
+std::string hub_notify_text(const std::string& text);
+std::string format_hub_notify_message_event(std::int64_t chat_id, std::int64_t message_id, std::int64_t date,
+                                            const std::string& chat_title, const std::string& sender_name,
+                                            const std::string& text);
+
+// The decision for one new message; `sender_name` is "" when the sender is unknown.
+void run_hub_decision(EngineState& st, const MessagePreview& m, const std::string& sender_name);
+// Decides every deferred notification whose chat's mute state is now known.
+void flush_pending_hub_notifications(EngineState& st);
+
+// Patches ZUVov's notification settings text for mute_toggle: use_default_mute_for
+// becomes false and mute_for the new value. False when either member is unusable.
+bool patch_mute_settings(const std::string& settings_json, std::int32_t new_mute_for, std::string& out);
+
+void handle_scope_settings_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_update_scope_notification_settings(EngineState& st, const std::string& json, const std::string& tag);
+void handle_update_chat_notification_settings(EngineState& st, const std::string& json, const std::string& tag);
+void handle_mute_toggle_ok(EngineState& st, const std::string& json, const std::string& tag);
+void cmd_mute_toggle(EngineState& st, const std::string& rest);
+
+void install_hub_hooks(TopicHooks& hooks);

@@ -1,0 +1,66 @@
+#include "memtest.h"
+
+#include <sys/mman.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "json_text.h"
+#include "output_channels.h"
+#include "topic_hooks.h"
+
+namespace {
+
+void touch_pages(volatile unsigned char* p, std::uint32_t size) {
+    for (std::uint32_t off = 0; off < size; off += 4096) p[off] = 0;
+    if (size > 0) p[size - 1] = 0;
+}
+
+std::string failure_text(int err) {
+    return " FAIL errno=" + std::to_string(err) + " (" + std::strerror(err) + ")";
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> memtest_sizes(const std::string& arg) {
+    std::int64_t v = 0;
+    if (parse_i64(arg, v) && v >= 1) {
+        return {static_cast<std::uint32_t>(v > kMemtestMaxBytes ? kMemtestMaxBytes : v)};
+    }
+    return {65536, 131072, 262144, 323584, 585728, 1048576, 2097152};
+}
+
+void cmd_memtest(EngineState&, const std::string& rest) {
+    const std::string arg = trim(rest);
+    dbg("MEMTEST begin arg='" + arg + "'");
+    std::int64_t asked = 0;
+    if (parse_i64(arg, asked) && asked > static_cast<std::int64_t>(kMemtestMaxBytes)) {
+        dbg("MEMTEST capped size=" + std::to_string(kMemtestMaxBytes));
+    }
+    for (std::uint32_t size : memtest_sizes(arg)) {
+        const std::string sz = std::to_string(size);
+        void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED) {
+            dbg("MEMTEST mmap  size=" + sz + failure_text(errno));
+        } else {
+            touch_pages(static_cast<volatile unsigned char*>(map), size);
+            munmap(map, size);
+            dbg("MEMTEST mmap  size=" + sz + " OK");
+        }
+        errno = 0;
+        void* block = std::malloc(size);
+        if (block == nullptr) {
+            dbg("MEMTEST malloc size=" + sz + failure_text(errno));
+        } else {
+            touch_pages(static_cast<volatile unsigned char*>(block), size);
+            std::free(block);
+            dbg("MEMTEST malloc size=" + sz + " OK");
+        }
+    }
+    dbg("MEMTEST end");
+    print_line("MEMTEST_DONE");
+    dbg("CMD memtest");
+}
+
+void install_memtest_hooks(TopicHooks& hooks) { hooks.set_command("memtest", cmd_memtest); }

@@ -1,0 +1,266 @@
+#include "message_actions.h"
+
+#include "command_frame.h"
+#include "engine_state.h"
+#include "json_fields.h"
+#include "json_text.h"
+#include "output_channels.h"
+#include "tag_fields.h"
+#include "td_requests.h"
+#include "topic_hooks.h"
+
+namespace {
+
+constexpr std::size_t kMaxEmojiBytes = 64;
+constexpr std::size_t kReactLogArgBytes = 160;
+
+const char* kSendOptions =
+    "{\"@type\":\"messageSendOptions\",\"suggested_post_info\":null,\"disable_notification\":false,"
+    "\"from_background\":false,\"protect_content\":false,\"allow_paid_broadcast\":false,"
+    "\"paid_message_star_count\":0,\"update_order_of_installed_sticker_sets\":false,\"scheduling_state\":null,"
+    "\"effect_id\":0,\"sending_id\":1,\"only_preview\":false}";
+
+std::string i64(std::int64_t v) { return std::to_string(v); }
+
+std::string take(std::string& rest) {
+    std::string head, tail;
+    split_once(rest, ' ', head, tail);
+    rest = trim(tail);
+    return trim(head);
+}
+
+bool nonzero(const std::string& token, std::int64_t& out) { return parse_i64(token, out) && out != 0; }
+
+std::string id_array(const std::vector<std::int64_t>& ids) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < ids.size(); ++i) out += (i ? "," : "") + i64(ids[i]);
+    return out + "]";
+}
+
+void append_error(const std::string& json, std::string& line) {
+    line += ",\"code\":" + i64(extract_json_int_field(json, "code"));
+    const std::string message = extract_json_string_field(json, "message");
+    if (!message.empty()) line += ",\"message\":\"" + json_escape(message) + "\"";
+}
+
+// Decodes one UTF-8 sequence at `p`; false for a broken one.
+bool next_code_point(const std::string& s, std::size_t& p, std::uint32_t& cp) {
+    const unsigned char c = static_cast<unsigned char>(s[p]);
+    const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (n < 0) return false;
+    cp = n == 0 ? c : (c & (0x3F >> n));
+    for (int i = 1; i <= n; ++i) {
+        if (p + i >= s.size()) return false;
+        cp = (cp << 6) | (static_cast<unsigned char>(s[p + i]) & 0x3F);
+    }
+    p += static_cast<std::size_t>(n) + 1;
+    return true;
+}
+
+}  // namespace
+
+bool read_message_id_list(const std::string& text, std::vector<std::int64_t>& ids) {
+    std::vector<std::int64_t> out;
+    std::string rest = trim(text);
+    while (!rest.empty()) {
+        const std::string token = take(rest);
+        if (token.empty()) continue;
+        std::int64_t v = 0;
+        if (!parse_i64(token, v) || v < 1) return false;
+        out.push_back(v);
+    }
+    if (out.empty()) return false;
+    ids = out;
+    return true;
+}
+
+bool is_acceptable_emoji(const std::string& emoji) {
+    if (emoji.empty() || emoji.size() > kMaxEmojiBytes || !is_valid_utf8(emoji)) return false;
+    std::size_t p = 0;
+    while (p < emoji.size()) {
+        std::uint32_t cp = 0;
+        if (!next_code_point(emoji, p, cp)) return false;
+        const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+        const bool blank = cp == 0x20 || cp == 0xA0 || (cp >= 0x2000 && cp <= 0x200B) || cp == 0x3000;
+        const bool direction = (cp >= 0x200E && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+                               (cp >= 0x2066 && cp <= 0x2069) || cp == 0x2028 || cp == 0x2029;
+        if (control || blank || direction) return false;
+    }
+    return true;
+}
+
+void cmd_forward(EngineState& st, const std::string& rest) {
+    static const char* kUsage = "ERR usage forward <chat_id> <from_chat_id> <message_id...>";
+    std::string r = rest;
+    std::int64_t to = 0, from = 0;
+    const std::string to_token = take(r);
+    const std::string from_token = take(r);
+    if (!nonzero(to_token, to) || !nonzero(from_token, from) || r.empty()) {
+        print_line(kUsage);
+        return;
+    }
+    if (!command_gate_open(st, "forward")) return;
+    std::vector<std::int64_t> ids;
+    if (!read_message_id_list(r, ids)) {
+        print_line(kUsage);
+        return;
+    }
+    td_send_request(st, json_add_extra("{\"@type\":\"forwardMessages\",\"chat_id\":" + i64(to) + ",\"from_chat_id\":" +
+                                           i64(from) + ",\"message_ids\":" + id_array(ids) + ",\"options\":" +
+                                           kSendOptions + ",\"send_copy\":false,\"remove_caption\":false}",
+                                       "forward:" + i64(to) + ":" + i64(from)));
+    print_line("OK forward");
+    dbg("SEND forwardMessages");
+}
+
+void cmd_delete(EngineState& st, const std::string& rest) {
+    static const char* kUsage = "ERR usage delete <chat_id> <self|all> <message_id...>";
+    std::string r = rest;
+    std::int64_t chat_id = 0;
+    if (!nonzero(take(r), chat_id) || r.empty()) {
+        print_line(kUsage);
+        return;
+    }
+    if (!command_gate_open(st, "delete")) return;
+    std::string after = r;
+    const std::string word = take(after);
+    bool revoke = false;
+    std::string id_text = r;
+    if (word == "all" || word == "self") {
+        revoke = word == "all";
+        id_text = after;
+    }
+    std::vector<std::int64_t> ids;
+    if (id_text.empty() || !read_message_id_list(id_text, ids)) {
+        print_line(kUsage);
+        return;
+    }
+    td_send_request(st, json_add_extra("{\"@type\":\"deleteMessages\",\"chat_id\":" + i64(chat_id) +
+                                           ",\"message_ids\":" + id_array(ids) + ",\"revoke\":" +
+                                           (revoke ? "true" : "false") + "}",
+                                       "delete:" + i64(chat_id) + ":" + (revoke ? "all" : "self")));
+    print_line("OK delete");
+    dbg(std::string("SEND deleteMessages revoke=") + (revoke ? "1" : "0"));
+}
+
+void cmd_react(EngineState& st, const std::string& rest) {
+    std::string r = rest;
+    std::int64_t chat_id = 0, message_id = 0;
+    const std::string chat_token = take(r);
+    const std::string message_token = take(r);
+    const bool ids_ok = nonzero(chat_token, chat_id) && nonzero(message_token, message_id);
+    const std::string emoji = take(r);
+    const std::string mode = r.empty() ? "add" : r;
+    if (!ids_ok || emoji.empty() || (mode != "add" && mode != "remove") || !is_acceptable_emoji(emoji)) {
+        print_line("ERR usage react <chat_id> <message_id> <emoji> <add|remove>");
+        std::string arg = rest;
+        // The logged copy is cut like any outside text: at a character boundary.
+        if (arg.size() > kReactLogArgBytes) {
+            std::size_t cut = kReactLogArgBytes;
+            while (cut > 0 && (static_cast<unsigned char>(arg[cut]) & 0xC0) == 0x80) --cut;
+            arg = arg.substr(0, cut) + "...";
+        }
+        dbg("ERR react usage arg=" + arg);
+        return;
+    }
+    if (!command_gate_open(st, "react")) return;
+    const bool add = mode == "add";
+    std::string req = std::string("{\"@type\":\"") + (add ? "addMessageReaction" : "removeMessageReaction") +
+                      "\",\"chat_id\":" + i64(chat_id) + ",\"message_id\":" + i64(message_id) +
+                      ",\"reaction_type\":" + make_reaction_type_emoji(emoji);
+    req += add ? ",\"is_big\":false,\"update_recent_reactions\":true}" : "}";
+    td_send_request(st, json_add_extra(req, "react:" + i64(chat_id) + ":" + i64(message_id) + ":" + mode));
+    print_line("OK react");
+    dbg("CMD react chat_id=" + i64(chat_id) + " msg_id=" + i64(message_id) + " emoji=" + emoji + " mode=" + mode);
+    dbg(std::string("SEND ") + (add ? "addMessageReaction" : "removeMessageReaction") + " chat_id=" + i64(chat_id) +
+        " msg_id=" + i64(message_id) + " emoji=" + emoji);
+}
+
+void cmd_pin(EngineState& st, const std::string& rest) {
+    std::string r = rest;
+    std::int64_t chat_id = 0, message_id = 0;
+    const std::string chat_token = take(r);
+    const std::string message_token = take(r);
+    const bool ok = nonzero(chat_token, chat_id) && nonzero(message_token, message_id);
+    if (!ok) {
+        print_line("ERR usage pin <chat_id> <message_id> [disable_notification] [only_for_self]");
+        return;
+    }
+    std::int64_t flag = 0;
+    const bool disable_notification = parse_i64(take(r), flag) && flag != 0;
+    flag = 0;
+    const bool only_for_self = parse_i64(r, flag) && flag != 0;
+    if (!command_gate_open(st, "pin")) return;
+    td_send_request(st, json_add_extra("{\"@type\":\"pinChatMessage\",\"chat_id\":" + i64(chat_id) + ",\"message_id\":" +
+                                           i64(message_id) + ",\"disable_notification\":" +
+                                           (disable_notification ? "true" : "false") +
+                                           ",\"only_for_self\":" + (only_for_self ? "true" : "false") + "}",
+                                       "pin:" + i64(chat_id) + ":" + i64(message_id)));
+    print_line("OK pin");
+    dbg("SEND pinChatMessage chat_id=" + i64(chat_id) + " msg_id=" + i64(message_id) +
+        " disable_notification=" + (disable_notification ? "1" : "0") + " only_for_self=" + (only_for_self ? "1" : "0"));
+}
+
+void handle_delete_error(EngineState&, const std::string& json, const std::string& tag) {
+    const auto f = tag_fields(tag, 7, 2);
+    std::string line = "{\"type\":\"delete_error\",\"chat_id\":" + i64(tag_int(f, 0)) + ",\"scope\":\"" +
+                       json_escape(f.size() > 1 ? f[1] : std::string()) + "\"";
+    append_error(json, line);
+    emit_event_json_line(line + "}");
+    dbg("TD_ERROR deleteMessages");
+}
+
+namespace {
+std::string reaction_head(const char* type, const std::vector<std::string>& f) {
+    std::string line = std::string("{\"type\":\"") + type + "\",\"chat_id\":" + i64(tag_int(f, 0)) +
+                       ",\"id\":" + i64(tag_int(f, 1));
+    if (f.size() > 2 && !f[2].empty()) line += ",\"mode\":\"" + json_escape(f[2]) + "\"";
+    return line;
+}
+}  // namespace
+
+void handle_react_ok(EngineState&, const std::string&, const std::string& tag) {
+    const auto f = tag_fields(tag, 6, 3);
+    emit_event_json_line(reaction_head("reaction_ok", f) + "}");
+    dbg("TD_OK react chat_id=" + i64(tag_int(f, 0)) + " msg_id=" + i64(tag_int(f, 1)));
+}
+
+void handle_react_error(EngineState&, const std::string& json, const std::string& tag) {
+    const auto f = tag_fields(tag, 6, 3);
+    std::string line = reaction_head("reaction_error", f);
+    append_error(json, line);
+    emit_event_json_line(line + "}");
+    dbg("TD_ERROR react chat_id=" + i64(tag_int(f, 0)) + " msg_id=" + i64(tag_int(f, 1)));
+}
+
+void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) {
+    const auto f = tag_fields(tag, 4, 2);
+    const std::int64_t chat_id = tag_int(f, 0), message_id = tag_int(f, 1);
+    emit_event_json_line("{\"type\":\"pin_ok\",\"chat_id\":" + i64(chat_id) + ",\"id\":" + i64(message_id) + "}");
+    if (chat_id != 0) {
+        st.pinned_seq += 1;
+        td_send_request(st, json_add_extra(make_get_chat_pinned_message(chat_id),
+                                           "pinned:" + i64(chat_id) + ":" + i64(st.pinned_seq)));
+    }
+    dbg("TD_OK pinChatMessage chat_id=" + i64(chat_id) + " msg_id=" + i64(message_id));
+}
+
+void handle_pin_error(EngineState&, const std::string& json, const std::string& tag) {
+    const auto f = tag_fields(tag, 4, 2);
+    std::string line = "{\"type\":\"pin_error\",\"chat_id\":" + i64(tag_int(f, 0)) + ",\"id\":" + i64(tag_int(f, 1));
+    append_error(json, line);
+    emit_event_json_line(line + "}");
+    dbg("TD_ERROR pinChatMessage chat_id=" + i64(tag_int(f, 0)) + " msg_id=" + i64(tag_int(f, 1)));
+}
+
+void install_message_action_hooks(TopicHooks& hooks) {
+    hooks.set_command("forward", cmd_forward);
+    hooks.set_command("delete", cmd_delete);
+    hooks.set_command("react", cmd_react);
+    hooks.set_command("pin", cmd_pin);
+    hooks.set_route(Route::ErrorDelete, handle_delete_error);
+    hooks.set_route(Route::OkReact, handle_react_ok);
+    hooks.set_route(Route::ErrorReact, handle_react_error);
+    hooks.set_route(Route::OkPin, handle_pin_ok);
+    hooks.set_route(Route::ErrorPin, handle_pin_error);
+}

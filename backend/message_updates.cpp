@@ -1,0 +1,188 @@
+#include "message_updates.h"
+
+#include <algorithm>
+
+#include "chat_list.h"
+#include "engine_state.h"
+#include "hub_decisions.h"
+#include "json_fields.h"
+#include "json_text.h"
+#include "message_events.h"
+#include "message_reader.h"
+#include "output_channels.h"
+#include "service_texts.h"
+#include "topic_hooks.h"
+#include "user_cache.h"
+
+namespace {
+
+// Deletions beyond this many ids in one update are not reported.
+constexpr std::size_t kMaxDeletedIds = 1024;
+
+std::int64_t id_or_zero(std::int64_t v) { return v < 0 ? 0 : v; }
+std::int64_t chat_or_zero(std::int64_t v) { return v == -1 ? 0 : v; }
+
+}  // namespace
+
+void handle_update_new_message(EngineState& st, const std::string& json, const std::string&) {
+    MessagePreview m;
+    if (!parse_first_message(json, m, kFullTextLimit, false)) return;
+    if (m.chat_id == 0 || m.id == 0) return;
+    request_live_chat(st, m.chat_id);
+    std::string sender_name;
+    std::int64_t sender_photo = 0;
+    const std::int64_t sender = extract_sender_user_id(json);
+    if (sender >= 1) {
+        queue_user_request(sender);
+        auto it = g_user_cache.find(sender);
+        if (it != g_user_cache.end()) {
+            sender_name = user_display_name(it->second);
+            sender_photo = it->second.photo_small_id;
+        }
+    }
+    emit_message_new_event(m, sender >= 1 ? sender : 0, sender_name, sender_photo);
+    run_hub_decision(st, m, sender_name);
+}
+
+void handle_update_message_interaction_info(EngineState&, const std::string& json, const std::string&) {
+    const std::int64_t chat_id = chat_or_zero(extract_json_int_field(json, "chat_id"));
+    const std::int64_t message_id = id_or_zero(extract_json_int_field(json, "message_id"));
+    if (message_id == 0 || chat_id == 0) return;
+    const std::string head = "{\"type\":\"message_reply_count\",\"chat_id\":" + std::to_string(chat_id) +
+                             ",\"id\":" + std::to_string(message_id);
+    const std::string reactions_head = "{\"type\":\"message_reactions\",\"chat_id\":" + std::to_string(chat_id) +
+                                       ",\"id\":" + std::to_string(message_id) + ",\"reactions\":";
+    const std::string info = extract_json_object_field_raw(json, "interaction_info");
+    if (info.empty()) {
+        // ZUVov drops the whole interaction info once nothing is left on the
+        // message (the last reaction taken back): the reactions are gone.
+        if (json_contains(json, "\"interaction_info\":null")) emit_event_json_line(reactions_head + "[]}");
+        return;
+    }
+    const std::string reply_info = extract_json_object_field_raw(info, "reply_info");
+    if (!reply_info.empty()) {
+        std::int64_t count = extract_json_int_field(reply_info, "reply_count");
+        if (count >= 0) {
+            // A count back at 0 is reported too, so the interface drops its old count.
+            count = std::min<std::int64_t>(count, 2147483647LL);
+            emit_event_json_line(head + ",\"reply_count\":" + std::to_string(count) + "}");
+        }
+    }
+    if (json_contains(info, "\"reactions\":")) {
+        std::string array = extract_message_reactions_event_json_array(json);
+        if (array.empty()) array = "[]";  // all reactions taken back
+        dbg("REACTIONS_EMIT src=updateMessageInteractionInfo chat_id=" + std::to_string(chat_id) +
+            " msg_id=" + std::to_string(message_id) + " json=" + array);
+        emit_event_json_line(reactions_head + array + "}");
+    }
+}
+
+void handle_update_message_send_acknowledged(EngineState&, const std::string& json, const std::string&) {
+    const std::int64_t chat_id = chat_or_zero(extract_json_int_field(json, "chat_id"));
+    const std::int64_t message_id = id_or_zero(extract_json_int_field(json, "message_id"));
+    if (message_id == 0 || chat_id == 0) return;
+    emit_event_json_line("{\"type\":\"message_send_acked\",\"chat_id\":" + std::to_string(chat_id) +
+                         ",\"id\":" + std::to_string(message_id) + "}");
+}
+
+void handle_update_message_send_succeeded(EngineState&, const std::string& json, const std::string&) {
+    const std::int64_t old_id = id_or_zero(extract_json_int_field(json, "old_message_id"));
+    if (old_id == 0) return;
+    MessagePreview m;
+    if (!parse_first_message(json, m, kFullTextLimit, false)) return;
+    if (m.chat_id == 0 || m.id == 0) return;
+    std::string line = "{\"type\":\"message_send_succeeded\",\"chat_id\":" + std::to_string(m.chat_id) +
+                       ",\"old_id\":" + std::to_string(old_id) + ",\"new_id\":" + std::to_string(m.id);
+    if (m.date >= 1) line += ",\"date\":" + std::to_string(m.date);
+    emit_event_json_line(line + "}");
+    m.sending_state.clear();
+    emit_message_event(m.chat_id, 0, m, 0, std::string(), 0);
+}
+
+void handle_update_message_send_failed(EngineState&, const std::string& json, const std::string&) {
+    const std::int64_t old_id = id_or_zero(extract_json_int_field(json, "old_message_id"));
+    if (old_id == 0) return;
+    const std::string error = extract_json_string_field(extract_json_object_field_raw(json, "error"), "message");
+    MessagePreview m;
+    std::int64_t chat_id = 0;
+    if (parse_first_message(json, m, kFullTextLimit, false) && m.chat_id != 0) {
+        chat_id = m.chat_id;
+    } else {
+        chat_id = chat_or_zero(extract_json_int_field(json, "chat_id"));
+    }
+    if (chat_id == 0) return;
+    std::string line = "{\"type\":\"message_send_failed\",\"chat_id\":" + std::to_string(chat_id) +
+                       ",\"old_id\":" + std::to_string(old_id);
+    if (!error.empty()) line += ",\"error\":\"" + json_escape(error) + "\"";
+    emit_event_json_line(line + "}");
+}
+
+void handle_update_message_content(EngineState&, const std::string& json, const std::string&) {
+    const std::int64_t chat_id = chat_or_zero(extract_json_int_field(json, "chat_id"));
+    const std::int64_t message_id = id_or_zero(extract_json_int_field(json, "message_id"));
+    if (message_id == 0 || chat_id == 0) return;
+    static const std::string kContent = "\"new_content\":{\"@type\":\"";
+    std::size_t p = json.find(kContent);
+    if (p == std::string::npos) return;
+    p += kContent.size();
+    const std::size_t q = json.find('"', p);
+    if (q == std::string::npos || q == p) return;
+    const std::string type = json.substr(p, q - p);
+    const std::string marker = type == "messageText" ? "\"@type\":\"formattedText\",\"text\":\""
+                                                     : "\"caption\":{\"@type\":\"formattedText\",\"text\":\"";
+    const std::size_t t = json.find(marker, q);
+    if (t == std::string::npos) return;
+    std::string text;
+    if (!extract_json_string_from_pos(json, t + marker.size(), text) || text.empty()) return;
+    emit_message_update_event(chat_id, message_id, text);
+}
+
+const char* connection_state_word(const std::string& json) {
+    static const struct {
+        const char* type;
+        const char* word;
+    } kStates[] = {
+        {"\"connectionStateReady\"", "ready"},
+        {"\"connectionStateWaitingForNetwork\"", "waiting_for_network"},
+        {"\"connectionStateConnecting\"", "connecting"},
+        {"\"connectionStateConnectingToProxy\"", "connecting_to_proxy"},
+        {"\"connectionStateUpdating\"", "updating"},
+    };
+    for (const auto& s : kStates) {
+        if (json_contains(json, s.type)) return s.word;
+    }
+    return "unknown";
+}
+
+void handle_update_connection_state(EngineState&, const std::string& json, const std::string&) {
+    emit_event_type_state("connection_state", "state", connection_state_word(json));
+}
+
+void handle_update_delete_messages(EngineState&, const std::string& json, const std::string&) {
+    const std::int64_t chat_id = chat_or_zero(extract_json_int_field(json, "chat_id"));
+    if (chat_id == 0) return;
+    // Ids ZUVov only dropped from its memory cache still exist: not deleted.
+    bool from_cache = false, permanent = true;
+    extract_json_bool_field(json, "from_cache", from_cache);
+    extract_json_bool_field(json, "is_permanent", permanent);
+    if (from_cache || !permanent) return;
+    const std::vector<std::int64_t> ids = extract_json_int64_array_field(json, "message_ids", kMaxDeletedIds);
+    if (ids.empty()) return;
+    std::string line = "{\"type\":\"messages_deleted\",\"chat_id\":" + std::to_string(chat_id) + ",\"message_ids\":[";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i) line += ",";
+        line += std::to_string(ids[i]);
+    }
+    emit_event_json_line(line + "]}");
+}
+
+void install_message_update_hooks(TopicHooks& hooks) {
+    hooks.set_route(Route::UpdateNewMessage, handle_update_new_message);
+    hooks.set_route(Route::UpdateMessageInteractionInfo, handle_update_message_interaction_info);
+    hooks.set_route(Route::UpdateMessageSendAcknowledged, handle_update_message_send_acknowledged);
+    hooks.set_route(Route::UpdateMessageSendSucceeded, handle_update_message_send_succeeded);
+    hooks.set_route(Route::UpdateMessageSendFailed, handle_update_message_send_failed);
+    hooks.set_route(Route::UpdateMessageContent, handle_update_message_content);
+    hooks.set_route(Route::UpdateConnectionState, handle_update_connection_state);
+    hooks.set_route(Route::UpdateDeleteMessages, handle_update_delete_messages);
+}

@@ -1,0 +1,231 @@
+#include "proxies.h"
+
+#include "engine_state.h"
+#include "json_fields.h"
+#include "json_text.h"
+#include "message_reader.h"
+#include "output_channels.h"
+#include "request_tags.h"
+#include "td_requests.h"
+#include "topic_hooks.h"
+
+namespace {
+
+constexpr std::size_t kMaxProxies = 512;
+constexpr std::size_t kErrorLogBytes = 160;
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+std::string quoted(const std::string& s) { return "\"" + json_escape(s) + "\""; }
+
+std::string next_token(std::string& rest) {
+    std::string head, tail;
+    split_once(rest, ' ', head, tail);
+    rest = trim(tail);
+    return trim(head);
+}
+
+bool has_control_or_blank(const std::string& s) {
+    for (unsigned char c : s) {
+        if (c <= 0x20 || c == 0x7F) return true;
+    }
+    return false;
+}
+
+std::string proxy_object(const ProxyCandidate& p) {
+    return "{\"@type\":\"proxy\",\"server\":" + quoted(p.server) + ",\"port\":" + num(p.port) +
+           ",\"type\":{\"@type\":\"proxyTypeMtproto\",\"secret\":" + quoted(p.secret) + "}}";
+}
+
+std::string error_for_log(const std::string& message) {
+    std::string cut = message;
+    if (cut_utf8_to_limit(cut, kErrorLogBytes)) cut += "...";
+    return cut;
+}
+
+void run_candidate(EngineState& st, const std::string& rest, bool trial) {
+    const char* word = trial ? "proxy_try_mtproto" : "proxy_test_mtproto";
+    ProxyCandidate p;
+    switch (parse_proxy_args(st, rest, p)) {
+        case ProxyArgsResult::ExtraToken:
+            print_line("ERR bad_proxy_args");
+            dbg(std::string("ERR ") + word + " bad args (unexpected extra token)");
+            return;
+        case ProxyArgsResult::Bad:
+            print_line("ERR bad_proxy_args");
+            dbg(std::string("ERR ") + word + " bad args");
+            return;
+        case ProxyArgsResult::Ok:
+            break;
+    }
+    const std::string proxy = proxy_object(p);
+    const std::string detail = " seq=" + num(p.seq) + " server=" + p.server + " port=" + num(p.port) + " secret=" +
+                               proxy_secret_format_label(p.secret) + ":" + num(static_cast<std::int64_t>(p.secret.size()));
+    if (trial) {
+        td_send_request(st, json_add_extra("{\"@type\":\"addProxy\",\"proxy\":" + proxy + ",\"enable\":true}",
+                                           "proxyTry:" + num(p.seq)));
+        print_line("OK proxy_try_mtproto");
+        dbg("SEND addProxy(mtproto)" + detail + " enable=1");
+    } else {
+        td_send_request(st, json_add_extra("{\"@type\":\"pingProxy\",\"proxy\":" + proxy + "}", "proxyPing:" + num(p.seq)));
+        print_line("OK proxy_test_mtproto");
+        dbg("SEND pingProxy(mtproto)" + detail);
+    }
+}
+
+}  // namespace
+
+std::string clean_proxy_secret(const std::string& secret) {
+    std::string out;
+    for (char c : trim(secret)) {
+        if (c == ' ') {
+            out.push_back('+');
+        } else if (c != '\t' && c != '\n' && c != '\r') {
+            out.push_back(c);
+        }
+    }
+    return trim(out);
+}
+
+std::string proxy_secret_format_label(const std::string& secret) {
+    if (is_hex_string_even(secret)) return "hex";
+    if (secret.find_first_of("-_") != std::string::npos) return "b64url";
+    if (secret.find_first_of("+/=") != std::string::npos) return "b64";
+    return "raw";
+}
+
+ProxyArgsResult parse_proxy_args(EngineState& st, const std::string& rest_in, ProxyCandidate& out) {
+    std::string rest = trim(rest_in);
+    const std::string t1 = next_token(rest);
+    const std::string t2 = next_token(rest);
+    const std::string t3 = next_token(rest);
+    std::string server, port_s, secret;
+    if (!rest.empty()) {
+        std::int64_t seq = 0;
+        if (!parse_i64(t1, seq) || seq < 1) return ProxyArgsResult::ExtraToken;
+        out.seq = seq;
+        server = t2;
+        port_s = t3;
+        secret = rest;
+    } else {
+        out.seq = ++st.proxy_seq_counter;
+        server = t1;
+        port_s = t2;
+        secret = t3;
+    }
+    std::int64_t port = 0;
+    if (server.empty() || port_s.empty() || secret.empty() || !parse_i64(port_s, port) || port < 1 || port > 65535) {
+        return ProxyArgsResult::Bad;
+    }
+    // Outside text: nothing that could split a request or a log line gets through.
+    if (has_control_or_blank(server)) return ProxyArgsResult::Bad;
+    out.secret = clean_proxy_secret(secret);
+    if (out.secret.empty() || has_control_or_blank(out.secret)) return ProxyArgsResult::Bad;
+    out.server = server;
+    out.port = static_cast<std::int32_t>(port);
+    return ProxyArgsResult::Ok;
+}
+
+void cmd_proxy_get(EngineState& st, const std::string&) {
+    td_send_request(st, json_add_extra("{\"@type\":\"getProxies\"}", "proxyGet"));
+    print_line("OK proxy_get");
+    dbg("SEND getProxies");
+}
+
+void cmd_proxy_disable(EngineState& st, const std::string&) {
+    td_send_request(st, json_add_extra("{\"@type\":\"disableProxy\"}", "proxyDisable"));
+    print_line("OK proxy_disable");
+    dbg("SEND disableProxy");
+}
+
+void cmd_proxy_remove(EngineState& st, const std::string& rest) {
+    std::int64_t id = 0;
+    if (!parse_i64(rest, id) || id < 1) {
+        print_line("ERR bad_proxy_id");
+        dbg("ERR proxy_remove bad_proxy_id");
+        return;
+    }
+    td_send_request(st, json_add_extra("{\"@type\":\"removeProxy\",\"proxy_id\":" + num(id) + "}", "proxyRemove:" + num(id)));
+    print_line("OK proxy_remove");
+    dbg("SEND removeProxy proxy_id=" + num(id));
+}
+
+void cmd_proxy_test_mtproto(EngineState& st, const std::string& rest) { run_candidate(st, rest, false); }
+void cmd_proxy_try_mtproto(EngineState& st, const std::string& rest) { run_candidate(st, rest, true); }
+
+namespace {
+
+void on_proxy_state(EngineState&, const std::string& json, const std::string&) {
+    const std::vector<std::string> proxies = extract_json_object_array_field_raw(json, "proxies", kMaxProxies);
+    bool enabled = false;
+    extract_json_bool_field(json, "is_enabled", enabled);
+    std::int64_t id = 0, port = 0;
+    std::string server;
+    for (const std::string& p : proxies) {
+        bool on = false;
+        if (!extract_json_bool_field(p, "is_enabled", on) || !on) continue;
+        id = extract_json_int_field(p, "id");
+        server = extract_json_string_field(p, "server");
+        port = extract_json_int_field(p, "port");
+        enabled = true;
+        break;
+    }
+    std::string ev = std::string("{\"type\":\"proxy_state\",\"enabled\":") + (enabled ? "true" : "false") +
+                     ",\"count\":" + num(static_cast<std::int64_t>(proxies.size()));
+    if (id >= 1) ev += ",\"proxy_id\":" + num(id);
+    if (!server.empty() && port >= 1) ev += ",\"server\":" + quoted(server) + ",\"port\":" + num(port);
+    emit_event_json_line(ev + "}");
+    dbg("TD_OK getProxies enabled=" + std::string(enabled ? "1" : "0") + " count=" +
+        num(static_cast<std::int64_t>(proxies.size())) + " active=" + server + ":" + num(port < 0 ? 0 : port));
+}
+
+void on_proxy_state_error(EngineState&, const std::string& json, const std::string&) {
+    const TdErrorFields e = read_td_error(json);
+    emit_event_json_line("{\"type\":\"proxy_state_error\"" + error_members(e) + "}");
+    dbg("TD_ERROR getProxies code=" + num(e.code) + " msg=" + e.message);
+}
+
+void on_ping_seconds(EngineState&, const std::string&, const std::string& tag) {
+    const std::int64_t seq = request_tag_single_number(tag, 10);
+    emit_event_json_line("{\"type\":\"proxy_test_ok\",\"seq\":" + num(seq) + "}");
+    dbg("TD_OK pingProxy seq=" + num(seq));
+}
+
+void on_try_added(EngineState&, const std::string& json, const std::string& tag) {
+    const std::int64_t seq = request_tag_single_number(tag, 9);
+    std::int64_t id = extract_json_int_field(json, "id");
+    if (id < 0) id = 0;
+    emit_event_json_line("{\"type\":\"proxy_try_added\",\"seq\":" + num(seq) + ",\"proxy_id\":" + num(id) + "}");
+    dbg("TD_OK proxyTry seq=" + num(seq) + " proxy_id=" + num(id));
+}
+
+void on_candidate_error(const char* event, const char* log_name, std::size_t prefix_len, const std::string& json,
+                        const std::string& tag) {
+    const std::int64_t seq = request_tag_single_number(tag, prefix_len);
+    const TdErrorFields e = read_td_error(json);
+    emit_event_json_line(std::string("{\"type\":\"") + event + "\",\"seq\":" + num(seq) + error_members(e) + "}");
+    dbg(std::string("TD_ERROR ") + log_name + " seq=" + num(seq) + " code=" + num(e.code) + " msg=" + error_for_log(e.message));
+}
+
+void on_ping_error(EngineState&, const std::string& json, const std::string& tag) {
+    on_candidate_error("proxy_test_error", "pingProxy", 10, json, tag);
+}
+
+void on_try_error(EngineState&, const std::string& json, const std::string& tag) {
+    on_candidate_error("proxy_try_error", "proxyTry", 9, json, tag);
+}
+
+}  // namespace
+
+void install_proxy_hooks(TopicHooks& hooks) {
+    hooks.set_command("proxy_get", cmd_proxy_get);
+    hooks.set_command("proxy_disable", cmd_proxy_disable);
+    hooks.set_command("proxy_remove", cmd_proxy_remove);
+    hooks.set_command("proxy_test_mtproto", cmd_proxy_test_mtproto);
+    hooks.set_command("proxy_try_mtproto", cmd_proxy_try_mtproto);
+    hooks.set_route(Route::ProxyState, on_proxy_state);
+    hooks.set_route(Route::ErrorProxyGet, on_proxy_state_error);
+    hooks.set_route(Route::ProxyPingSeconds, on_ping_seconds);
+    hooks.set_route(Route::ProxyTryAdded, on_try_added);
+    hooks.set_route(Route::ErrorProxyPing, on_ping_error);
+    hooks.set_route(Route::ErrorProxyTry, on_try_error);
+}

@@ -1,0 +1,38 @@
+// MTProto proxy settings through ZUVov: read the state, disable, remove, test a
+// candidate with a ping, or add it as the enabled proxy. Servers, ports and
+// secrets are checked before any request is built; a secret never reaches a log
+// (only its format and length do). No command needs the login.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct EngineState;
+struct TopicHooks;
+
+struct ProxyCandidate {
+    std::int64_t seq = 0;
+    std::string server;
+    std::int32_t port = 0;
+    std::string secret;  // cleaned
+};
+
+enum class ProxyArgsResult { Ok, Bad, ExtraToken };
+
+// Reads "[seq] server port secret"; a line without seq takes the next counter
+// value (the counter advances even when the line is then refused).
+ProxyArgsResult parse_proxy_args(EngineState& st, const std::string& rest, ProxyCandidate& out);
+
+// Spaces inside become '+', tabs and line breaks are dropped, blanks trimmed.
+std::string clean_proxy_secret(const std::string& secret);
+
+// "hex", "b64url", "b64" or "raw": what the log says instead of the secret.
+std::string proxy_secret_format_label(const std::string& secret);
+
+void cmd_proxy_get(EngineState& st, const std::string& rest);
+void cmd_proxy_disable(EngineState& st, const std::string& rest);
+void cmd_proxy_remove(EngineState& st, const std::string& rest);
+void cmd_proxy_test_mtproto(EngineState& st, const std::string& rest);
+void cmd_proxy_try_mtproto(EngineState& st, const std::string& rest);
+
+void install_proxy_hooks(TopicHooks& hooks);

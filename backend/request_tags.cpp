@@ -1,0 +1,42 @@
+#include "request_tags.h"
+
+#include "json_fields.h"
+#include "json_text.h"
+
+std::vector<std::string> request_tag_fields(std::string_view tag, std::size_t prefix_len) {
+    std::vector<std::string> out;
+    if (tag.size() < prefix_len) return out;
+    std::string_view rest = tag.substr(prefix_len);
+    while (true) {
+        std::size_t colon = rest.find(':');
+        out.emplace_back(rest.substr(0, colon));
+        if (colon == std::string_view::npos) break;
+        rest = rest.substr(colon + 1);
+    }
+    return out;
+}
+
+std::int64_t request_tag_number(const std::vector<std::string>& fields, std::size_t i) {
+    std::int64_t v = 0;
+    if (i >= fields.size() || !parse_i64(trim(fields[i]), v)) return 0;
+    return v;
+}
+
+std::int64_t request_tag_single_number(std::string_view tag, std::size_t prefix_len) {
+    std::int64_t v = 0;
+    if (tag.size() < prefix_len || !parse_i64(trim(tag.substr(prefix_len)), v)) return 0;
+    return v;
+}
+
+TdErrorFields read_td_error(const std::string& json) {
+    TdErrorFields e;
+    e.code = extract_json_int_field(json, "code");
+    e.message = extract_json_string_field(json, "message");
+    return e;
+}
+
+std::string error_members(const TdErrorFields& e) {
+    std::string out = ",\"code\":" + std::to_string(e.code);
+    if (!e.message.empty()) out += ",\"message\":\"" + json_escape(e.message) + "\"";
+    return out;
+}

@@ -1,0 +1,525 @@
+#include "search.h"
+
+#include "chat_list.h"
+#include "command_frame.h"
+#include "dispatch.h"
+#include "engine_state.h"
+#include "json_fields.h"
+#include "json_text.h"
+#include "link_scan.h"
+#include "message_reader.h"
+#include "output_channels.h"
+#include "request_tags.h"
+#include "service_texts.h"
+#include "startup.h"
+#include "td_requests.h"
+#include "topic_hooks.h"
+
+namespace {
+
+constexpr std::size_t kMaxPublicChats = 120;
+constexpr std::uint32_t kMaxChatSearchItems = 100;
+constexpr std::uint32_t kMaxSharedItems = 120;
+constexpr std::size_t kMaxLinkTextBytes = 256;
+constexpr std::size_t kMaxLinkUrlBytes = 320;
+constexpr std::int32_t kDefaultLimit = 60;
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+std::string quoted(const std::string& s) { return "\"" + json_escape(s) + "\""; }
+
+// Takes the next space-separated argument off `rest`; the last one is the rest.
+std::string next_param(std::string& rest) {
+    std::string head, tail;
+    split_once(rest, ' ', head, tail);
+    rest = trim(tail);
+    return trim(head);
+}
+
+bool parse_number(const std::string& s, std::int64_t& out) {
+    out = 0;
+    return !s.empty() && parse_i64(s, out);
+}
+
+// The paging arguments shared by the in-chat and shared-media searches.
+void read_from_and_limit(const std::string& from_s, const std::string& limit_s, std::int64_t& from,
+                         std::int32_t& limit) {
+    from = 0;
+    std::int64_t v = 0;
+    if (!from_s.empty() && parse_i64(from_s, v)) from = v < 0 ? 0 : v;
+    std::int64_t l = kDefaultLimit;
+    if (!limit_s.empty() && parse_i64(limit_s, v)) l = v;
+    limit = static_cast<std::int32_t>(l < 1 ? 1 : (l > 100 ? 100 : l));
+}
+
+// Decodes and trims a Base64 query; false with the reply's reason on failure.
+bool decode_query(const std::string& b64, std::string& query, const char*& failure) {
+    std::string raw;
+    if (!base64_decode(b64, raw) || !is_valid_utf8(raw)) {
+        failure = "bad_base64_query";
+        return false;
+    }
+    query = trim(raw);
+    if (query.empty()) {
+        failure = "empty_query";
+        return false;
+    }
+    return true;
+}
+
+std::string make_search_chat_messages(std::int64_t chat_id, const std::string& query, std::int64_t from,
+                                      std::int32_t limit, const char* filter) {
+    return "{\"@type\":\"searchChatMessages\",\"chat_id\":" + num(chat_id) + ",\"topic_id\":null,\"query\":" +
+           quoted(query) + ",\"sender_id\":null,\"from_message_id\":" + num(from) + ",\"offset\":0,\"limit\":" +
+           num(limit) + ",\"filter\":{\"@type\":\"" + filter + "\"}}";
+}
+
+const char* shared_filter(const std::string& kind) {
+    if (kind == "photo") return "searchMessagesFilterPhoto";
+    if (kind == "video") return "searchMessagesFilterVideo";
+    if (kind == "file") return "searchMessagesFilterDocument";
+    if (kind == "link") return "searchMessagesFilterUrl";
+    return nullptr;
+}
+
+void emit_search_end(std::int64_t req, const char* error = nullptr) {
+    std::string ev = "{\"type\":\"search_end\",\"req\":" + num(req);
+    if (error) ev += ",\"error\":" + quoted(error);
+    emit_event_json_line(ev + "}");
+}
+
+void forget_search(EngineState& st, std::int64_t req) {
+    st.search_pending_chats.erase(req);
+    st.search_pending_deadline_ms.erase(req);
+}
+
+// One chat of a public search arrived (or failed): count it; the last one ends it.
+void count_down_search(EngineState& st, std::int64_t req) {
+    auto it = st.search_pending_chats.find(req);
+    if (it == st.search_pending_chats.end()) return;
+    if (it->second > 0) --it->second;
+    if (it->second <= 0) {
+        forget_search(st, req);
+        emit_search_end(req);
+    }
+}
+
+// ---- found messages ----
+
+// The message's own content object: a reply header may carry the content of a
+// replied-to message of another chat ahead of it.
+std::string own_content_of(const std::string& seg) {
+    static const std::string kReply = "\"reply_to\":{";
+    static const std::string kContent = "\"content\":{";
+    std::size_t from = 0;
+    std::size_t r = seg.find(kReply);
+    if (r != std::string::npos) {
+        const std::string raw = extract_json_object_raw_at(seg, r + kReply.size() - 1);
+        if (!raw.empty()) from = r + kReply.size() - 1 + raw.size();
+    }
+    std::size_t p = seg.find(kContent, from);
+    if (p == std::string::npos && from != 0) p = seg.find(kContent);
+    return p == std::string::npos ? "" : extract_json_object_raw_at(seg, p + kContent.size() - 1);
+}
+
+std::string content_type_of(const std::string& content) {
+    static const std::string kHead = "{\"@type\":\"";
+    if (content.compare(0, kHead.size(), kHead) != 0) return "";
+    std::size_t q = content.find('"', kHead.size());
+    return q == std::string::npos ? "" : content.substr(kHead.size(), q - kHead.size());
+}
+
+std::string string_after(const std::string& text, const std::string& marker) {
+    std::size_t p = text.find(marker);
+    std::string out;
+    if (p == std::string::npos || !extract_json_string_from_pos(text, p + marker.size(), out)) return "";
+    return out;
+}
+
+// The message's own text or caption; the preview text when it has none.
+std::string own_text(std::int64_t chat_id, std::int64_t message_id, const std::string& content_type,
+                     const std::string& content, const std::string& seg) {
+    std::string text = string_after(content, content_type == "messageText"
+                                                 ? "\"@type\":\"formattedText\",\"text\":\""
+                                                 : "\"caption\":{\"@type\":\"formattedText\",\"text\":\"");
+    if (text.empty()) text = format_message_preview_and_track(chat_id, message_id, content_type, seg);
+    return text;
+}
+
+struct Segment {
+    std::string text;  // the segment's raw text
+    std::int64_t id = 0;
+};
+
+// Walks the message segments of a found-messages answer.
+class SegmentWalker {
+public:
+    explicit SegmentWalker(const std::string& json) : json_(json) {}
+    bool next(Segment& s) {
+        std::size_t begin = 0, end = 0;
+        std::int64_t id = 0;
+        if (!find_message_segment(json_, pos_, begin, end, id)) return false;
+        s.text = json_.substr(begin, end - begin);
+        s.id = id;
+        pos_ = end;
+        return true;
+    }
+
+private:
+    const std::string& json_;
+    std::size_t pos_ = 0;
+};
+
+std::string link_url(const std::string& content, const std::string& full_text) {
+    std::string url = string_after(content, "\"@type\":\"textEntityTypeTextUrl\",\"url\":\"");
+    if (url.find("://") == std::string::npos || !is_allowed_link_scheme(url)) url = find_plain_url(full_text);
+    cut_utf8_to_limit(url, kMaxLinkUrlBytes);
+    return url;
+}
+
+// The kind's members of one shared item (after "outgoing"); false to skip it.
+bool shared_members(const std::string& kind, std::int64_t chat_id, const Segment& seg, const std::string& content,
+                    const std::string& content_type, std::string& out) {
+    if (kind == "photo") {
+        std::int64_t id = 0;
+        std::int32_t w = 0, h = 0;
+        if (!extract_message_photo_best_file(content, id, w, h) || id < 1) return false;
+        out = ",\"media_file_id\":" + num(id);
+        if (w >= 1) out += ",\"w\":" + num(w);
+        if (h >= 1) out += ",\"h\":" + num(h);
+        return true;
+    }
+    if (kind == "video") {
+        std::int64_t id = 0, thumb = 0;
+        std::int32_t d = 0, w = 0, h = 0;
+        if (!extract_message_video_file(content, id, thumb, d, w, h) || id < 1) {
+            id = thumb = 0;
+            d = w = h = 0;
+            std::int64_t size = 0;
+            std::string name;
+            if (is_message_document_video(content) && extract_message_document_file(content, id, size, name)) {
+                thumb = extract_message_document_thumbnail_file_id(content);
+            }
+        }
+        if (id < 1) return false;
+        out = ",\"media_file_id\":" + num(id);
+        if (thumb >= 1) out += ",\"media_thumb_file_id\":" + num(thumb);
+        if (w >= 1) out += ",\"w\":" + num(w);
+        if (h >= 1) out += ",\"h\":" + num(h);
+        if (d >= 1) out += ",\"duration\":" + num(d);
+        return true;
+    }
+    if (kind == "file") {
+        std::int64_t id = 0, size = 0;
+        std::string name;
+        if (!extract_message_document_file(content, id, size, name) || id < 1) return false;
+        out = ",\"media_file_id\":" + num(id);
+        if (size >= 1) out += ",\"size\":" + num(size);
+        if (!name.empty()) out += ",\"name\":" + quoted(name);
+        return true;
+    }
+    // link
+    std::string text = own_text(chat_id, seg.id, content_type, content, seg.text);
+    const std::string url = link_url(content, text);
+    if (url.empty()) return false;
+    cut_utf8_to_limit(text, kMaxLinkTextBytes);
+    out.clear();
+    if (!text.empty()) out += ",\"text\":" + quoted(text);
+    out += ",\"url\":" + quoted(url);
+    return true;
+}
+
+struct SharedTag {
+    std::int64_t req = 0;
+    std::int64_t chat_id = 0;
+    std::string kind;
+};
+
+SharedTag read_shared_tag(const std::string& tag) {
+    SharedTag t;
+    std::vector<std::string> f = request_tag_fields(tag, 7);
+    t.req = request_tag_number(f, 0);
+    t.chat_id = request_tag_number(f, 1);
+    if (f.size() >= 3) {
+        std::string kind = f[2];
+        for (std::size_t i = 3; i < f.size(); ++i) kind += ":" + f[i];
+        t.kind = to_lower_ascii(trim(kind));
+    }
+    return t;
+}
+
+void emit_shared_end(const SharedTag& t, std::uint32_t count, std::int64_t total, std::int64_t next,
+                     const std::string* error) {
+    std::string ev = "{\"type\":\"shared_end\",\"req\":" + num(t.req) + ",\"chat_id\":" + num(t.chat_id) +
+                     ",\"kind\":" + quoted(t.kind) + ",\"count\":" + num(count) + ",\"total_count\":" + num(total) +
+                     ",\"next_from_message_id\":" + num(next);
+    if (error) ev += ",\"error\":" + quoted(*error);
+    emit_event_json_line(ev + "}");
+}
+
+}  // namespace
+
+// ---- commands ----
+
+void cmd_search_server64(EngineState& st, const std::string& line) {
+    std::string rest = line;
+    const std::string req_s = next_param(rest);
+    const std::string query_s = next_param(rest);
+    std::int64_t req = 0;
+    if (req_s.empty() || query_s.empty() || !parse_number(req_s, req) || req < 1) {
+        print_line("ERR usage search_server64 <req_id> <base64_utf8_query> [limit]");
+        return;
+    }
+    std::string query;
+    const char* failure = nullptr;
+    if (!decode_query(query_s, query, failure)) {
+        print_line(std::string("ERR search_server64 ") + failure);
+        return;
+    }
+    if (!command_gate_open(st, "search_server64")) return;
+    forget_search(st, req);
+    emit_event_json_line("{\"type\":\"search_begin\",\"req\":" + num(req) + "}");
+    td_send_request(st, json_add_extra("{\"@type\":\"searchPublicChats\",\"query\":" + quoted(query) + "}",
+                                       "searchServer:" + num(req)));
+    print_line("OK search_server64");
+    dbg("SEND searchPublicChats");
+}
+
+void cmd_chat_search64(EngineState& st, const std::string& line) {
+    std::string rest = line;
+    const std::string req_s = next_param(rest);
+    const std::string chat_s = next_param(rest);
+    const std::string query_s = next_param(rest);
+    const std::string from_s = next_param(rest);
+    const std::string limit_s = rest;
+    std::int64_t req = 0, chat_id = 0;
+    if (req_s.empty() || chat_s.empty() || query_s.empty() || !parse_number(req_s, req) || req < 1 ||
+        !parse_number(chat_s, chat_id) || chat_id == 0) {
+        print_line("ERR usage chat_search64 <req_id> <chat_id> <base64_utf8_query> [from_message_id] [limit]");
+        return;
+    }
+    std::int64_t from = 0;
+    std::int32_t limit = kDefaultLimit;
+    read_from_and_limit(from_s, limit_s, from, limit);
+    std::string query;
+    const char* failure = nullptr;
+    if (!decode_query(query_s, query, failure)) {
+        print_line(std::string("ERR chat_search64 ") + failure);
+        return;
+    }
+    if (!command_gate_open(st, "chat_search64")) return;
+    emit_event_json_line("{\"type\":\"chat_search_begin\",\"req\":" + num(req) + ",\"chat_id\":" + num(chat_id) + "}");
+    td_send_request(st, json_add_extra(make_search_chat_messages(chat_id, query, from, limit, "searchMessagesFilterEmpty"),
+                                       "chatSearch:" + num(req) + ":" + num(chat_id)));
+    print_line("OK chat_search64");
+    dbg("SEND searchChatMessages (chat_search)");
+}
+
+void cmd_shared64(EngineState& st, const std::string& line) {
+    std::string rest = line;
+    const std::string req_s = next_param(rest);
+    const std::string chat_s = next_param(rest);
+    const std::string kind_s = next_param(rest);
+    const std::string from_s = next_param(rest);
+    const std::string limit_s = rest;
+    std::int64_t req = 0, chat_id = 0;
+    if (req_s.empty() || chat_s.empty() || kind_s.empty() || !parse_number(req_s, req) || req < 1 ||
+        !parse_number(chat_s, chat_id) || chat_id == 0) {
+        print_line("ERR usage shared64 <req_id> <chat_id> <kind> [from_message_id] [limit]");
+        return;
+    }
+    const std::string kind = to_lower_ascii(kind_s);
+    const char* filter = shared_filter(kind);
+    if (filter == nullptr) {
+        print_line("ERR shared64 bad_kind");
+        return;
+    }
+    std::int64_t from = 0;
+    std::int32_t limit = kDefaultLimit;
+    read_from_and_limit(from_s, limit_s, from, limit);
+    if (!command_gate_open(st, "shared64")) return;
+    emit_event_json_line("{\"type\":\"shared_begin\",\"req\":" + num(req) + ",\"chat_id\":" + num(chat_id) +
+                         ",\"kind\":" + quoted(kind) + ",\"from_message_id\":" + num(from) + ",\"limit\":" + num(limit) +
+                         "}");
+    td_send_request(st, json_add_extra(make_search_chat_messages(chat_id, "", from, limit, filter),
+                                       "shared:" + num(req) + ":" + num(chat_id) + ":" + kind));
+    print_line("OK shared64");
+    dbg("SEND searchChatMessages (shared)");
+}
+
+// ---- answers ----
+
+void handle_search_server_answer(EngineState& st, const std::string& json, const std::string& tag) {
+    std::int64_t req = 0;
+    if (!parse_i64(trim(tag.substr(13)), req) || req < 1) return;
+    const std::vector<std::int64_t> ids = extract_json_int64_array_field(json, "chat_ids", kMaxPublicChats);
+    if (ids.empty()) {
+        emit_search_end(req);
+        return;
+    }
+    std::int32_t& count = st.search_pending_chats[req];
+    count = static_cast<std::int32_t>(ids.size());
+    st.search_pending_deadline_ms[req] = mono_ms() + kSearchChatsTimeoutMs;
+    for (std::size_t idx = 0; idx < ids.size(); ++idx) {
+        if (ids[idx] == 0) {
+            if (count > 0) --count;
+            continue;
+        }
+        td_send_request(st, json_add_extra(make_get_chat(ids[idx]),
+                                           "searchChat:" + num(req) + ":" + std::to_string(idx) + ":" + num(ids[idx])));
+    }
+    if (count <= 0) {
+        forget_search(st, req);
+        emit_search_end(req);
+    }
+}
+
+void handle_search_chat_answer(EngineState& st, const std::string& json, const std::string& tag) {
+    const std::vector<std::string> f = request_tag_fields(tag, 11);
+    const std::int64_t req = request_tag_number(f, 0);
+    if (req < 1) return;
+    const std::int64_t idx = request_tag_number(f, 1);
+    std::int64_t chat_id = request_tag_number(f, 2);
+    const std::int64_t own_id = extract_chat_id_from_chat_object(json);
+    if (own_id != 0) chat_id = own_id;
+    const std::string own = chat_text_without_last_message(json);
+    const std::string title = extract_json_string_field(own, "title");
+    const std::int64_t photo = extract_chat_photo_small_file_id(own);
+    std::string ev = "{\"type\":\"search_chat\",\"req\":" + num(req) + ",\"idx\":" + num(idx) + ",\"id\":" + num(chat_id);
+    if (!title.empty()) ev += ",\"title\":" + quoted(title);
+    ev += ",\"chat_type\":" + quoted(parse_chat_type(own));
+    if (photo >= 1) ev += ",\"photo_small_id\":" + num(photo);
+    emit_event_json_line(ev + "}");
+    count_down_search(st, req);
+}
+
+void handle_chat_search_answer(EngineState&, const std::string& json, const std::string& tag) {
+    const std::vector<std::string> f = request_tag_fields(tag, 11);
+    const std::int64_t req = request_tag_number(f, 0);
+    const std::int64_t chat_id = request_tag_number(f, 1);
+    SegmentWalker walker(json);
+    Segment seg;
+    std::uint32_t count = 0;
+    while (count < kMaxChatSearchItems && walker.next(seg)) {
+        const std::string content = own_content_of(seg.text);
+        const std::string type = content_type_of(content);
+        std::string text = own_text(chat_id, seg.id, type, content, seg.text);
+        std::string name;
+        if (type == "messageDocument") {
+            std::int64_t file_id = 0, size = 0;
+            extract_message_document_file(content, file_id, size, name);
+        } else if (type == "messageAudio" || type == "messageVideo" || type == "messageAnimation") {
+            name = string_after(content, "\"file_name\":\"");
+        }
+        if (!name.empty()) text = name;
+        const bool outgoing = seg.text.find("\"is_outgoing\":true") != std::string::npos;
+        const std::int64_t date = extract_json_int_field(seg.text, "date");
+        std::string ev = "{\"type\":\"chat_search_item\",\"req\":" + num(req) + ",\"chat_id\":" + num(chat_id) +
+                         ",\"idx\":" + num(count) + ",\"id\":" + num(seg.id) + ",\"outgoing\":" +
+                         (outgoing ? "true" : "false");
+        if (date >= 1) ev += ",\"date\":" + num(date);
+        if (!type.empty()) ev += ",\"content_type\":" + quoted(type);
+        if (!text.empty()) ev += ",\"text\":" + quoted(text);
+        emit_event_json_line(ev + "}");
+        ++count;
+    }
+    const std::int64_t total = extract_json_int_field(json, "total_count");
+    dbg("CHAT_SEARCH chat_id=" + num(chat_id) + " req=" + num(req) + " emitted=" + num(count) +
+        " total_count=" + num(total));
+    emit_event_json_line("{\"type\":\"chat_search_end\",\"req\":" + num(req) + ",\"chat_id\":" + num(chat_id) +
+                         ",\"count\":" + num(count) + ",\"total_count\":" + num(total) + "}");
+}
+
+void handle_shared_answer(EngineState&, const std::string& json, const std::string& tag) {
+    const SharedTag t = read_shared_tag(tag);
+    if (t.req < 1 || t.chat_id == 0 || t.kind.empty()) return;
+    SegmentWalker walker(json);
+    Segment seg;
+    std::uint32_t count = 0;
+    while (count < kMaxSharedItems && walker.next(seg) && seg.id >= 1) {
+        const std::string content = own_content_of(seg.text);
+        const std::string type = content_type_of(content);
+        std::string members;
+        if (!shared_members(t.kind, t.chat_id, seg, content, type, members)) continue;
+        const std::int64_t date = extract_json_int_field(seg.text, "date");
+        const bool outgoing = seg.text.find("\"is_outgoing\":true") != std::string::npos;
+        std::string ev = "{\"type\":\"shared_item\",\"req\":" + num(t.req) + ",\"chat_id\":" + num(t.chat_id) +
+                         ",\"kind\":" + quoted(t.kind) + ",\"idx\":" + num(count) + ",\"id\":" + num(seg.id);
+        if (date >= 1) ev += ",\"date\":" + num(date);
+        if (outgoing) ev += ",\"outgoing\":true";
+        emit_event_json_line(ev + members + "}");
+        ++count;
+    }
+    const std::int64_t total = extract_json_int_field(json, "total_count");
+    const std::int64_t next = extract_json_int_field(json, "next_from_message_id");
+    emit_shared_end(t, count, total < 0 ? 0 : total, next < 0 ? 0 : next, nullptr);
+}
+
+void handle_search_error(EngineState& st, const std::string& json, const std::string& tag) {
+    const TdErrorFields e = read_td_error(json);
+    if (tag.rfind("chatSearch:", 0) == 0) {
+        const std::vector<std::string> f = request_tag_fields(tag, 11);
+        const std::int64_t req = request_tag_number(f, 0);
+        const std::int64_t chat_id = request_tag_number(f, 1);
+        emit_event_json_line("{\"type\":\"action_error\",\"action\":\"chat_search\",\"chat_id\":" + num(chat_id) +
+                             error_members(e) + "}");
+        if (req >= 1) {
+            emit_event_json_line("{\"type\":\"chat_search_end\",\"req\":" + num(req) + ",\"chat_id\":" + num(chat_id) +
+                                 ",\"count\":0}");
+        }
+        dbg("TD_ERROR searchChatMessages (chat_search)");
+    } else if (tag.rfind("searchServer:", 0) == 0) {
+        const std::int64_t req = request_tag_single_number(tag, 13);
+        emit_event_json_line("{\"type\":\"action_error\",\"action\":\"search\",\"chat_id\":0" + error_members(e) + "}");
+        if (req >= 1) {
+            forget_search(st, req);
+            emit_search_end(req);
+        }
+        dbg("TD_ERROR searchChatsOnServer");
+    } else if (tag.rfind("searchChat:", 0) == 0) {
+        const std::int64_t req = request_tag_number(request_tag_fields(tag, 11), 0);
+        if (req >= 1) count_down_search(st, req);
+        dbg("TD_ERROR getChat (search)");
+    }
+}
+
+void handle_shared_error(EngineState&, const std::string& json, const std::string& tag) {
+    handle_generic_td_error(json);
+    const SharedTag t = read_shared_tag(tag);
+    if (t.req < 1 || t.chat_id == 0 || t.kind.empty()) return;
+    // The page still ends, so the interface does not stay in its loading state.
+    std::string message = read_td_error(json).message;
+    if (message.empty()) message = "error";
+    emit_shared_end(t, 0, 0, 0, &message);
+}
+
+void run_search_timeout_step_at(EngineState& st, std::int64_t now_ms) {
+    if (st.search_pending_deadline_ms.empty()) return;
+    std::vector<std::int64_t> expired;
+    for (const auto& [req, deadline] : st.search_pending_deadline_ms) {
+        if (now_ms >= deadline) expired.push_back(req);
+    }
+    for (std::int64_t req : expired) {
+        forget_search(st, req);
+        emit_search_end(req, "timeout");
+        dbg("SEARCH_TIMEOUT req=" + num(req));
+    }
+}
+
+namespace {
+void run_search_timeout_step(EngineState& st) {
+    if (!st.search_pending_deadline_ms.empty()) run_search_timeout_step_at(st, mono_ms());
+}
+}  // namespace
+
+void install_search_hooks(TopicHooks& hooks) {
+    hooks.set_command("search_server64", cmd_search_server64);
+    hooks.set_command("chat_search64", cmd_chat_search64);
+    hooks.set_command("shared64", cmd_shared64);
+    hooks.set_route(Route::SearchServerChats, handle_search_server_answer);
+    hooks.set_route(Route::SearchChat, handle_search_chat_answer);
+    hooks.set_route(Route::ChatSearch, handle_chat_search_answer);
+    hooks.set_route(Route::Shared, handle_shared_answer);
+    hooks.set_route(Route::ErrorSearch, handle_search_error);
+    hooks.set_route(Route::ErrorShared, handle_shared_error);
+    hooks.search_timeout_step = run_search_timeout_step;
+}

@@ -1,0 +1,31 @@
+// Searches for the interface: public chats on the server (search_server64), the
+// messages of one chat that hold a text (chat_search64) and one chat's shared
+// photos, videos, files or links (shared64). Each carries a request id chosen by
+// the sender and becomes a begin event, items with a dense "idx" and an end event;
+// a search that fails or whose chats never arrive still ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct EngineState;
+struct TopicHooks;
+
+// A public search still waiting for chats after this long ends anyway.
+constexpr std::int64_t kSearchChatsTimeoutMs = 15000;
+
+void cmd_search_server64(EngineState& st, const std::string& rest);
+void cmd_chat_search64(EngineState& st, const std::string& rest);
+void cmd_shared64(EngineState& st, const std::string& rest);
+
+void handle_search_server_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_search_chat_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_chat_search_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_shared_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_search_error(EngineState& st, const std::string& json, const std::string& tag);
+void handle_shared_error(EngineState& st, const std::string& json, const std::string& tag);
+
+// Ends the public searches whose deadline passed by `now_ms`.
+void run_search_timeout_step_at(EngineState& st, std::int64_t now_ms);
+
+void install_search_hooks(TopicHooks& hooks);

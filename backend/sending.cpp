@@ -1,0 +1,381 @@
+#include "sending.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "command_frame.h"
+#include "engine_state.h"
+#include "json_fields.h"
+#include "json_text.h"
+#include "mp4_probe.h"
+#include "output_channels.h"
+#include "td_requests.h"
+#include "topic_hooks.h"
+
+namespace {
+
+constexpr std::int64_t kMaxVoiceSeconds = 86400;
+constexpr std::int32_t kVideoNoteDefaultLength = 360;
+
+struct Tokens {
+    std::string first, second, rest;
+};
+
+// chat token, second token, rest (the whole remainder), each trimmed.
+Tokens split3(const std::string& args) {
+    Tokens t;
+    std::string tail, tail2;
+    split_once(args, ' ', t.first, tail);
+    t.first = trim(t.first);
+    split_once(trim(tail), ' ', t.second, tail2);
+    t.second = trim(t.second);
+    t.rest = trim(tail2);
+    return t;
+}
+
+bool nonzero_int(const std::string& token, std::int64_t& out) {
+    std::int64_t v = 0;
+    if (!parse_i64(token, v) || v == 0) return false;
+    out = v;
+    return true;
+}
+
+bool reply_id(const std::string& token, std::int64_t& out) {
+    std::int64_t v = 0;
+    if (!parse_i64(token, v) || v < 1) return false;
+    out = v;
+    return true;
+}
+
+std::string send_tag(const EngineState& st, const char* prefix, std::int64_t chat_id) {
+    return std::string(prefix) + std::to_string(chat_id) + ":" + std::to_string(st.history_gen + 1);
+}
+
+// Base64 text that decodes to non-empty UTF-8 without NUL bytes.
+enum class Decoded { Ok, BadBase64, BadText };
+Decoded decode_text(const std::string& token, std::string& out, bool allow_empty = false) {
+    if (!base64_decode(token, out) || (!allow_empty && out.empty())) return Decoded::BadBase64;
+    if (out.find('\0') != std::string::npos || !is_valid_utf8(out)) return Decoded::BadText;
+    return Decoded::Ok;
+}
+
+std::string canonical(const std::string& path) {
+    char buf[PATH_MAX];
+    return ::realpath(path.c_str(), buf) != nullptr ? std::string(buf) : std::string();
+}
+
+bool inside(const std::string& path, const std::string& folder) {
+    if (folder.empty()) return false;
+    if (folder == "/") return true;
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path[folder.size()] == '/');
+}
+
+// Checks the decoded path of a file command and gives the path to send. Replies
+// and returns false when the file cannot be sent.
+bool check_file(const EngineState& st, const char* word, const std::string& path, std::string& send_path) {
+    struct stat sb {};
+    if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
+        print_line(std::string("ERR ") + word + " no_such_file");
+        return false;
+    }
+    send_path = canonical(path);
+    if (send_path.empty()) {
+        print_line(std::string("ERR ") + word + " no_such_file");
+        return false;
+    }
+    if (is_private_backend_path(st, send_path)) {
+        print_line(std::string("ERR ") + word + " forbidden_path");
+        dbg(std::string("REFUSE ") + word + " reason=private_folder");
+        return false;
+    }
+    return true;
+}
+
+std::string input_file_local(const std::string& path) {
+    return "{\"@type\":\"inputFileLocal\",\"path\":\"" + json_escape(path) + "\"}";
+}
+
+std::string formatted_text(const std::string& text) {
+    return "{\"@type\":\"formattedText\",\"text\":\"" + json_escape(text) + "\",\"entities\":[]}";
+}
+
+void send_tagged(EngineState& st, std::string request, const std::string& tag) {
+    td_send_request(st, json_add_extra(request, tag));
+}
+
+}  // namespace
+
+std::string send_message_head(std::int64_t chat_id, std::int64_t reply_to_message_id) {
+    std::string r = "{\"@type\":\"sendMessage\",\"chat_id\":" + std::to_string(chat_id) + ",\"topic_id\":null,";
+    append_send_reply_to(r, reply_to_message_id);
+    r += "\"options\":{\"@type\":\"messageSendOptions\",\"suggested_post_info\":null,"
+         "\"disable_notification\":false,\"from_background\":false,\"protect_content\":false,"
+         "\"allow_paid_broadcast\":false,\"paid_message_star_count\":0,"
+         "\"update_order_of_installed_sticker_sets\":false,\"scheduling_state\":null,\"effect_id\":0,"
+         "\"sending_id\":1,\"only_preview\":false},\"reply_markup\":null,\"input_message_content\":";
+    return r;
+}
+
+std::int64_t leading_message_id(const std::string& json) {
+    static const std::string kHead = "{\"@type\":\"message\",\"id\":";
+    if (json.compare(0, kHead.size(), kHead) != 0) return 0;
+    std::size_t p = kHead.size();
+    std::size_t end = p;
+    if (end < json.size() && json[end] == '-') ++end;
+    const std::size_t digits = end;
+    while (end < json.size() && json[end] >= '0' && json[end] <= '9') ++end;
+    if (end == digits) return 0;
+    std::int64_t v = 0;
+    return parse_i64(json.substr(p, end - p), v) ? v : 0;
+}
+
+bool is_private_backend_path(const EngineState& st, const std::string& canonical_path) {
+    const std::string db = st.db_dir.empty() ? std::string() : canonical(st.db_dir);
+    if (inside(canonical_path, db)) return true;
+    // The data folder (events file, logs, settings, the service's token) is
+    // private too, apart from ZUVov's files folder, whose downloads may be sent on.
+    const std::size_t slash = st.events_path.rfind('/');
+    if (slash == std::string::npos) return false;
+    const std::string data = canonical(slash == 0 ? "/" : st.events_path.substr(0, slash));
+    const std::string files = st.files_dir.empty() ? std::string() : canonical(st.files_dir);
+    return inside(canonical_path, data) && !inside(canonical_path, files);
+}
+
+void cmd_send64(EngineState& st, const std::string& rest) {
+    static const char* kUsage = "ERR usage send64 <chat_id> [reply_to_message_id] <base64_utf8_text>";
+    const Tokens t = split3(rest);
+    std::int64_t chat_id = 0, reply = 0;
+    std::string text_token;
+    if (t.rest.empty()) {
+        text_token = t.second;
+    } else {
+        if (!reply_id(t.second, reply)) {
+            print_line(kUsage);
+            return;
+        }
+        text_token = t.rest;
+    }
+    if (!nonzero_int(t.first, chat_id) || text_token.empty()) {
+        print_line(kUsage);
+        return;
+    }
+    if (!command_gate_open(st, "send64")) return;
+    std::string text;
+    switch (decode_text(text_token, text)) {
+    case Decoded::BadBase64: print_line("ERR send64 bad_base64"); return;
+    case Decoded::BadText: print_line("ERR send64 bad_utf8"); return;
+    case Decoded::Ok: break;
+    }
+    send_tagged(st, make_send_message_text(chat_id, text, reply), send_tag(st, "send:", chat_id));
+    print_line("OK send64");
+    dbg("SEND sendMessage (send64)");
+}
+
+void cmd_send(EngineState& st, const std::string& rest) {
+    std::string chat_token, text;
+    split_once(rest, ' ', chat_token, text);
+    chat_token = trim(chat_token);
+    text = trim(text);
+    std::int64_t chat_id = 0;
+    if (!nonzero_int(chat_token, chat_id) || text.empty()) {
+        print_line("ERR usage send <chat_id> <text>");
+        return;
+    }
+    if (!command_gate_open(st, "send")) return;
+    send_tagged(st, make_send_message_text(chat_id, text, 0), send_tag(st, "send:", chat_id));
+    print_line("OK send");
+    dbg("SEND sendMessage");
+}
+
+void cmd_sendfile64(EngineState& st, const std::string& rest) {
+    const Tokens t = split3(rest);
+    std::int64_t chat_id = 0, reply = 0;
+    std::string path_token, caption_token;
+    if (t.rest.empty()) {
+        path_token = t.second;
+    } else if (reply_id(t.second, reply)) {
+        std::string head, tail;
+        split_once(t.rest, ' ', head, tail);
+        path_token = trim(head);
+        caption_token = trim(tail);
+    } else {
+        reply = 0;
+        path_token = t.second;
+        caption_token = t.rest;
+    }
+    if (!nonzero_int(t.first, chat_id) || path_token.empty()) {
+        print_line("ERR usage sendfile64 <chat_id> [reply_to_message_id] <base64_utf8_path> [base64_utf8_caption]");
+        return;
+    }
+    if (!command_gate_open(st, "sendfile64")) return;
+    std::string path, caption;
+    if (decode_text(path_token, path) != Decoded::Ok) {
+        print_line("ERR sendfile64 bad_base64_path");
+        return;
+    }
+    if (!caption_token.empty() && decode_text(caption_token, caption, true) != Decoded::Ok) {
+        print_line("ERR sendfile64 bad_base64_caption");
+        return;
+    }
+    std::string send_path;
+    if (!check_file(st, "sendfile64", path, send_path)) return;
+    std::string r = send_message_head(chat_id, reply);
+    r.reserve(r.size() + send_path.size() + caption.size() + 768);
+    r += "{\"@type\":\"inputMessageDocument\",\"document\":" + input_file_local(send_path) +
+         ",\"thumbnail\":null,\"caption\":" + formatted_text(caption) + ",\"disable_content_type_detection\":false}}";
+    send_tagged(st, r, send_tag(st, "sendfile:", chat_id));
+    print_line("OK sendfile64");
+    dbg("SEND sendMessage (document/sendfile64)");
+}
+
+void cmd_sendvoice64(EngineState& st, const std::string& rest) {
+    static const char* kUsage =
+        "ERR usage sendvoice64 <chat_id> [reply_to_message_id] <base64_utf8_path> <duration_sec>";
+    const Tokens t = split3(rest);
+    std::string third, remainder;
+    split_once(t.rest, ' ', third, remainder);
+    third = trim(third);
+    remainder = trim(remainder);
+    std::int64_t chat_id = 0, reply = 0;
+    std::string path_token, duration_token;
+    if (remainder.empty()) {
+        path_token = t.second;
+        duration_token = third;
+    } else {
+        if (!reply_id(t.second, reply)) {
+            print_line(kUsage);
+            return;
+        }
+        path_token = third;
+        duration_token = remainder;
+    }
+    if (!nonzero_int(t.first, chat_id) || path_token.empty() || duration_token.empty()) {
+        print_line(kUsage);
+        return;
+    }
+    if (!command_gate_open(st, "sendvoice64")) return;
+    std::int64_t duration = 0;
+    if (!parse_i64(duration_token, duration)) {
+        print_line("ERR sendvoice64 bad_duration");
+        return;
+    }
+    duration = duration < 0 ? 0 : (duration > kMaxVoiceSeconds ? kMaxVoiceSeconds : duration);
+    std::string path;
+    if (decode_text(path_token, path) != Decoded::Ok) {
+        print_line("ERR sendvoice64 bad_base64_path");
+        return;
+    }
+    std::string send_path;
+    if (!check_file(st, "sendvoice64", path, send_path)) return;
+    std::string r = send_message_head(chat_id, reply);
+    r += "{\"@type\":\"inputMessageVoiceNote\",\"voice_note\":" + input_file_local(send_path) +
+         ",\"duration\":" + std::to_string(duration) + ",\"waveform\":\"\",\"caption\":" + formatted_text("") +
+         ",\"self_destruct_type\":null}}";
+    send_tagged(st, r, send_tag(st, "sendvoice:", chat_id));
+    print_line("OK sendvoice64");
+    dbg("SEND sendMessage (voice/sendvoice64)");
+}
+
+void cmd_sendvideonote64(EngineState& st, const std::string& rest) {
+    const Tokens t = split3(rest);
+    std::int64_t chat_id = 0, reply = 0;
+    std::string path_token;
+    if (t.rest.empty()) {
+        path_token = t.second;
+    } else if (reply_id(t.second, reply)) {
+        path_token = t.rest;
+    } else {
+        reply = 0;
+        path_token = t.second;
+    }
+    if (!nonzero_int(t.first, chat_id) || path_token.empty()) {
+        print_line("ERR usage sendvideonote64 <chat_id> [reply_to_message_id] <base64_utf8_path>");
+        return;
+    }
+    if (!command_gate_open(st, "sendvideonote64")) return;
+    std::string path;
+    if (decode_text(path_token, path) != Decoded::Ok) {
+        print_line("ERR sendvideonote64 bad_base64_path");
+        return;
+    }
+    std::string send_path;
+    if (!check_file(st, "sendvideonote64", path, send_path)) return;
+    std::int32_t duration = 0, length = kVideoNoteDefaultLength;
+    if (!mp4_probe_video_note(send_path, duration, length)) {
+        dbg("WARN sendvideonote64: mp4 probe failed, using defaults");
+        duration = 0;
+        length = kVideoNoteDefaultLength;
+    }
+    std::string r = send_message_head(chat_id, reply);
+    r += "{\"@type\":\"inputMessageVideoNote\",\"video_note\":" + input_file_local(send_path) +
+         ",\"thumbnail\":null,\"duration\":" + std::to_string(duration) + ",\"length\":" + std::to_string(length) +
+         ",\"self_destruct_type\":null}}";
+    send_tagged(st, r, send_tag(st, "sendvideonote:", chat_id));
+    print_line("OK sendvideonote64");
+    dbg("SEND sendMessage (video_note/sendvideonote64)");
+}
+
+void cmd_edit64(EngineState& st, const std::string& rest) {
+    const Tokens t = split3(rest);
+    std::int64_t chat_id = 0, message_id = 0;
+    if (!nonzero_int(t.first, chat_id) || !nonzero_int(t.second, message_id) || t.rest.empty()) {
+        print_line("ERR usage edit64 <chat_id> <message_id> <base64_utf8_text>");
+        return;
+    }
+    if (!command_gate_open(st, "edit64")) return;
+    std::string text;
+    switch (decode_text(t.rest, text)) {
+    case Decoded::BadBase64: print_line("ERR edit64 bad_base64"); return;
+    case Decoded::BadText: print_line("ERR edit64 bad_utf8"); return;
+    case Decoded::Ok: break;
+    }
+    std::string r = "{\"@type\":\"editMessageText\",\"chat_id\":" + std::to_string(chat_id) +
+                    ",\"message_id\":" + std::to_string(message_id) +
+                    ",\"reply_markup\":null,\"input_message_content\":{\"@type\":\"inputMessageText\",\"text\":" +
+                    formatted_text(text) + ",\"link_preview_options\":null,\"clear_draft\":false}}";
+    send_tagged(st, r, "edit:" + std::to_string(chat_id) + ":" + std::to_string(message_id));
+    print_line("OK edit64");
+    dbg("SEND editMessageText (edit64)");
+}
+
+void handle_send_answer(EngineState&, const std::string& json, const std::string& tag) {
+    std::string head, tail;
+    split_once(tag.size() > 5 ? tag.substr(5) : std::string(), ':', head, tail);
+    std::int64_t chat_id = 0;
+    if (!parse_i64(head, chat_id)) chat_id = 0;
+    const std::int64_t message_id = leading_message_id(json);
+    std::string line = "{\"type\":\"send_ok\",\"chat_id\":" + std::to_string(chat_id);
+    if (message_id != 0) line += ",\"message_id\":" + std::to_string(message_id);
+    emit_event_json_line(line + "}");
+}
+
+void handle_edit_error(EngineState&, const std::string& json, const std::string& tag) {
+    std::string head, tail;
+    split_once(tag.size() > 5 ? tag.substr(5) : std::string(), ':', head, tail);
+    std::string second, ignored;
+    split_once(tail, ':', second, ignored);
+    std::int64_t chat_id = 0, message_id = 0;
+    if (!parse_i64(head, chat_id)) chat_id = 0;
+    if (!parse_i64(second, message_id)) message_id = 0;
+    const std::int64_t code = extract_json_int_field(json, "code");
+    const std::string message = extract_json_string_field(json, "message");
+    std::string line = "{\"type\":\"edit_error\",\"chat_id\":" + std::to_string(chat_id) +
+                       ",\"id\":" + std::to_string(message_id) + ",\"code\":" + std::to_string(code);
+    if (!message.empty()) line += ",\"message\":\"" + json_escape(message) + "\"";
+    emit_event_json_line(line + "}");
+    dbg("TD_ERROR editMessageText");
+}
+
+void install_sending_hooks(TopicHooks& hooks) {
+    hooks.set_command("send64", cmd_send64);
+    hooks.set_command("send", cmd_send);
+    hooks.set_command("sendfile64", cmd_sendfile64);
+    hooks.set_command("sendvoice64", cmd_sendvoice64);
+    hooks.set_command("sendvideonote64", cmd_sendvideonote64);
+    hooks.set_command("edit64", cmd_edit64);
+    hooks.set_route(Route::SendMessage, handle_send_answer);
+    hooks.set_route(Route::ErrorEdit, handle_edit_error);
+}

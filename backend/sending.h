@@ -1,0 +1,38 @@
+// Sending: text messages (send64, send), files as documents (sendfile64), voice
+// notes (sendvoice64), video notes (sendvideonote64, whose duration and side are
+// read from the MP4 file) and text edits (edit64). Every command hands one request
+// to ZUVov; what happens to the message afterwards arrives as updates. The direct
+// answer to a text send becomes "send_ok", a refused edit "edit_error".
+//
+// Files are sent as the user picked them, except files inside the backend's own
+// private folders (ZUVov's database, the data folder beside the events file):
+// those are refused, so no command line can upload the account's keys or logs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct EngineState;
+struct TopicHooks;
+
+// The head of every sendMessage request up to "input_message_content": (the
+// content object and the closing brace follow).
+std::string send_message_head(std::int64_t chat_id, std::int64_t reply_to_message_id);
+
+// The message id that directly follows {"@type":"message","id": at the start of an
+// answer; 0 when the answer does not begin so or the number does not fit.
+std::int64_t leading_message_id(const std::string& json);
+
+// True when the canonical `path` lies inside a folder the backend keeps private.
+bool is_private_backend_path(const EngineState& st, const std::string& canonical_path);
+
+void cmd_send64(EngineState& st, const std::string& rest);
+void cmd_send(EngineState& st, const std::string& rest);
+void cmd_sendfile64(EngineState& st, const std::string& rest);
+void cmd_sendvoice64(EngineState& st, const std::string& rest);
+void cmd_sendvideonote64(EngineState& st, const std::string& rest);
+void cmd_edit64(EngineState& st, const std::string& rest);
+void handle_send_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_edit_error(EngineState& st, const std::string& json, const std::string& tag);
+
+void install_sending_hooks(TopicHooks& hooks);

@@ -1,0 +1,298 @@
+#include "threads_pins.h"
+
+#include "command_frame.h"
+#include "engine_state.h"
+#include "json_fields.h"
+#include "json_text.h"
+#include "message_reader.h"
+#include "output_channels.h"
+#include "tag_fields.h"
+#include "td_requests.h"
+#include "topic_hooks.h"
+
+namespace {
+
+constexpr std::uint32_t kMaxPinnedItems = 100;
+
+std::string next_param(std::string& rest) {
+    std::string head, tail;
+    split_once(rest, ' ', head, tail);
+    rest = trim(tail);
+    return trim(head);
+}
+
+std::int64_t clamp_limit(std::int64_t v) { return v < 1 ? 1 : (v > 100 ? 100 : v); }
+
+std::string i64(std::int64_t v) { return std::to_string(v); }
+const char* b(bool v) { return v ? "true" : "false"; }
+
+// Parameters of a command: required numbers with their test, optional limit.
+struct Params {
+    std::vector<std::int64_t> values;
+    std::int64_t limit = 0;
+};
+
+enum class Need { NonZero, Positive };
+
+bool read_params(const std::string& args, std::initializer_list<Need> needs, std::int64_t default_limit,
+                 bool has_limit, Params& p) {
+    std::string rest = args;
+    const std::size_t n = needs.size();
+    std::size_t i = 0;
+    for (Need need : needs) {
+        ++i;
+        const std::string token = (i == n && !has_limit) ? trim(rest) : next_param(rest);
+        std::int64_t v = 0;
+        if (!parse_i64(token, v)) return false;
+        if (need == Need::NonZero ? v == 0 : v < 1) return false;
+        p.values.push_back(v);
+    }
+    p.limit = default_limit;
+    if (has_limit) {
+        std::int64_t v = 0;
+        if (parse_i64(trim(rest), v)) p.limit = v;
+    }
+    return true;
+}
+
+bool usage_and_gate(EngineState& st, bool ok, const char* word, const char* usage) {
+    if (!ok) {
+        print_line(usage);
+        return false;
+    }
+    return command_gate_open(st, word);
+}
+
+std::string message_row(const char* type, std::int64_t chat_id, const MessagePreview& m) {
+    std::string line = std::string("{\"type\":\"") + type + "\",\"chat_id\":" + i64(chat_id) + ",\"id\":" + i64(m.id) +
+                       ",\"outgoing\":" + b(m.outgoing);
+    if (m.date >= 1) line += ",\"date\":" + i64(m.date);
+    if (!m.content_type.empty()) line += ",\"content_type\":\"" + json_escape(m.content_type) + "\"";
+    if (!m.text.empty()) line += ",\"text\":\"" + json_escape(m.text) + "\"";
+    return line + "}";
+}
+
+void error_code_message(const std::string& json, std::string& line) {
+    line += ",\"code\":" + i64(extract_json_int_field(json, "code"));
+    const std::string message = extract_json_string_field(json, "message");
+    if (!message.empty()) line += ",\"message\":\"" + json_escape(message) + "\"";
+}
+
+}  // namespace
+
+void cmd_thread_open(EngineState& st, const std::string& rest) {
+    Params p;
+    const bool ok = read_params(rest, {Need::NonZero, Need::Positive}, 60, true, p);
+    if (!usage_and_gate(st, ok, "thread_open", "ERR usage thread_open <channel_chat_id> <post_message_id> [limit]"))
+        return;
+    const std::int64_t limit = clamp_limit(p.limit);
+    st.history_gen += 1;
+    const std::string tag = "threadOpen:" + i64(p.values[0]) + ":" + i64(p.values[1]) + ":" + i64(st.history_gen) +
+                            ":" + i64(limit);
+    td_send_request(st, json_add_extra("{\"@type\":\"getMessageThread\",\"chat_id\":" + i64(p.values[0]) +
+                                           ",\"message_id\":" + i64(p.values[1]) + "}",
+                                       tag));
+    print_line("OK thread_open");
+    dbg("SEND getMessageThread");
+}
+
+void handle_thread_info(EngineState& st, const std::string& json, const std::string& tag) {
+    const auto f = tag_fields(tag, 11, 4);
+    const std::int64_t gen = tag_int(f, 2, 0);
+    const std::int64_t limit = clamp_limit(tag_int(f, 3, 60));
+    const std::int64_t thread_chat = extract_json_int_field(json, "chat_id");
+    const std::int64_t thread_id = extract_json_int_field(json, "message_thread_id");
+    if (thread_chat == 0 || thread_chat == -1 || thread_id < 1) return;
+    std::string line = "{\"type\":\"thread_info\",\"channel_chat_id\":" + i64(tag_int(f, 0)) +
+                       ",\"post_message_id\":" + i64(tag_int(f, 1)) + ",\"thread_chat_id\":" + i64(thread_chat) +
+                       ",\"message_thread_id\":" + i64(thread_id);
+    if (gen >= 1) line += ",\"gen\":" + i64(gen);
+    emit_event_json_line(line + "}");
+    st.open_chat_id = thread_chat;
+    td_send_request(st, json_add_extra(make_open_chat(thread_chat), "open:" + i64(thread_chat)));
+    emit_event_json_line("{\"type\":\"history_begin\",\"chat_id\":" + i64(thread_chat) + ",\"gen\":" + i64(gen) +
+                         ",\"clear\":true,\"from_message_id\":0,\"limit\":" + i64(limit) + "}");
+    td_send_request(st, json_add_extra(make_get_message_thread_history(thread_chat, thread_id, 0, 0,
+                                                                       static_cast<int>(limit)),
+                                       make_history_extra(thread_chat, gen, true, 0, static_cast<int>(limit))));
+    dbg("SEND getMessageThreadHistory (thread_open)");
+}
+
+void handle_thread_open_error(EngineState&, const std::string& json, const std::string& tag) {
+    const auto f = tag_fields(tag, 11, 4);
+    std::string line = "{\"type\":\"thread_open_error\",\"channel_chat_id\":" + i64(tag_int(f, 0));
+    if (tag_int(f, 1) >= 1) line += ",\"post_message_id\":" + i64(tag_int(f, 1));
+    if (tag_int(f, 2) >= 1) line += ",\"gen\":" + i64(tag_int(f, 2));
+    error_code_message(json, line);
+    emit_event_json_line(line + "}");
+    dbg("TD_ERROR threadOpen");
+}
+
+void cmd_thread_more(EngineState& st, const std::string& rest) {
+    Params p;
+    const bool ok = read_params(rest, {Need::NonZero, Need::Positive, Need::Positive}, 50, true, p);
+    if (!usage_and_gate(st, ok, "thread_more",
+                        "ERR usage thread_more <thread_chat_id> <message_thread_id> <from_message_id> [limit]"))
+        return;
+    const int limit = static_cast<int>(clamp_limit(p.limit));
+    st.history_gen += 1;
+    emit_event_json_line("{\"type\":\"history_begin\",\"chat_id\":" + i64(p.values[0]) + ",\"gen\":" +
+                         i64(st.history_gen) + ",\"clear\":false,\"from_message_id\":" + i64(p.values[2]) +
+                         ",\"limit\":" + i64(limit) + "}");
+    td_send_request(st, json_add_extra(make_get_message_thread_history(p.values[0], p.values[1], p.values[2], -1, limit),
+                                       make_history_extra(p.values[0], st.history_gen, false, p.values[2], limit)));
+    print_line("OK thread_more");
+    dbg("SEND getMessageThreadHistory (more)");
+}
+
+void handle_pinned_answer(EngineState&, const std::string& json, const std::string& tag) {
+    std::int64_t chat_id = tag_int(tag_fields(tag, 7, 2), 0);
+    MessagePreview m;
+    if (!parse_first_message(json, m, kPreviewTextLimit, true)) return;
+    if (chat_id == 0) chat_id = m.chat_id;
+    if (chat_id == 0) return;
+    emit_event_json_line(message_row("pinned_message", chat_id, m));
+}
+
+void handle_pinned_error(EngineState&, const std::string&, const std::string& tag) {
+    const std::int64_t chat_id = tag_int(tag_fields(tag, 7, 2), 0);
+    if (chat_id != 0) emit_event_json_line("{\"type\":\"pinned_none\",\"chat_id\":" + i64(chat_id) + "}");
+}
+
+void cmd_pinned_list(EngineState& st, const std::string& rest) {
+    Params p;
+    const bool ok = read_params(rest, {Need::NonZero}, 100, true, p);
+    if (!usage_and_gate(st, ok, "pinned_list", "ERR usage pinned_list <chat_id> [limit]")) return;
+    st.pinned_list_gen += 1;
+    const std::int64_t chat_id = p.values[0];
+    emit_event_json_line("{\"type\":\"pinned_list_begin\",\"chat_id\":" + i64(chat_id) + ",\"gen\":" +
+                         i64(st.pinned_list_gen) + "}");
+    td_send_request(st, json_add_extra("{\"@type\":\"searchChatMessages\",\"chat_id\":" + i64(chat_id) +
+                                           ",\"topic_id\":null,\"query\":\"\",\"sender_id\":null,\"from_message_id\":0,"
+                                           "\"offset\":0,\"limit\":" + i64(clamp_limit(p.limit)) +
+                                           ",\"filter\":{\"@type\":\"searchMessagesFilterPinned\"}}",
+                                       "pinned_list:" + i64(chat_id) + ":" + i64(st.pinned_list_gen)));
+    print_line("OK pinned_list");
+    dbg("SEND searchChatMessages (pinned)");
+}
+
+void handle_pinned_list_answer(EngineState&, const std::string& json, const std::string& tag) {
+    const auto f = tag_fields(tag, 12, 2);
+    const std::int64_t chat_id = tag_int(f, 0), gen = tag_int(f, 1);
+    if (chat_id == 0) return;
+    std::uint32_t count = 0;
+    std::size_t from = 0, begin = 0, end = 0;
+    std::int64_t message_id = 0;
+    while (count < kMaxPinnedItems && find_message_segment(json, from, begin, end, message_id)) {
+        const std::string seg = json.substr(begin, end - begin);
+        from = end;
+        MessagePreview m;
+        read_message_segment(seg, chat_id, message_id, m);
+        emit_event_json_line(message_row("pinned_list_item", chat_id, m));
+        ++count;
+    }
+    const std::int64_t total = extract_json_int_field(json, "total_count");
+    dbg("PINNED_LIST chat_id=" + i64(chat_id) + " gen=" + i64(gen) + " emitted=" + i64(count) +
+        " total_count=" + i64(total));
+    emit_event_json_line("{\"type\":\"pinned_list_end\",\"chat_id\":" + i64(chat_id) + ",\"gen\":" + i64(gen) +
+                         ",\"count\":" + i64(count) + ",\"total_count\":" + i64(total) + "}");
+}
+
+void handle_pinned_list_error(EngineState&, const std::string&, const std::string& tag) {
+    const auto f = tag_fields(tag, 12, 2);
+    const std::int64_t chat_id = tag_int(f, 0);
+    if (chat_id == 0) return;
+    emit_event_json_line("{\"type\":\"pinned_list_end\",\"chat_id\":" + i64(chat_id) + ",\"gen\":" + i64(tag_int(f, 1)) +
+                         ",\"count\":0}");
+}
+
+void cmd_props(EngineState& st, const std::string& rest) {
+    Params p;
+    const bool ok = read_params(rest, {Need::NonZero, Need::NonZero}, 0, false, p);
+    if (!usage_and_gate(st, ok, "props", "ERR usage props <chat_id> <message_id>")) return;
+    td_send_request(st, json_add_extra("{\"@type\":\"getMessageProperties\",\"chat_id\":" + i64(p.values[0]) +
+                                           ",\"message_id\":" + i64(p.values[1]) + "}",
+                                       "props:" + i64(p.values[0]) + ":" + i64(p.values[1])));
+    print_line("OK props");
+    dbg("SEND getMessageProperties");
+}
+
+void handle_properties_answer(EngineState&, const std::string& json, const std::string& tag) {
+    const auto f = tag_fields(tag, 6, 2);
+    const std::int64_t chat_id = tag_int(f, 0), message_id = tag_int(f, 1);
+    if (chat_id == 0 || message_id == 0) return;
+    std::string line = "{\"type\":\"message_properties\",\"chat_id\":" + i64(chat_id) + ",\"id\":" + i64(message_id);
+    for (const char* name : {"can_be_deleted_only_for_self", "can_be_deleted_for_all_users", "can_be_edited",
+                             "can_be_forwarded", "can_be_replied", "can_be_copied", "can_be_pinned"}) {
+        bool v = false;
+        extract_json_bool_field(json, name, v);
+        line += std::string(",\"") + name + "\":" + b(v);
+    }
+    emit_event_json_line(line + "}");
+}
+
+void handle_properties_error(EngineState&, const std::string& json, const std::string& tag) {
+    const auto f = tag_fields(tag, 6, 2);
+    std::string line = "{\"type\":\"message_properties_error\",\"chat_id\":" + i64(tag_int(f, 0)) +
+                       ",\"id\":" + i64(tag_int(f, 1));
+    error_code_message(json, line);
+    emit_event_json_line(line + "}");
+    dbg("TD_ERROR getMessageProperties");
+}
+
+void cmd_preview(EngineState& st, const std::string& rest) {
+    Params p;
+    const bool ok = read_params(rest, {Need::NonZero, Need::NonZero}, 0, false, p);
+    if (!usage_and_gate(st, ok, "preview", "ERR usage preview <chat_id> <message_id>")) return;
+    td_send_request(st, json_add_extra("{\"@type\":\"getMessage\",\"chat_id\":" + i64(p.values[0]) +
+                                           ",\"message_id\":" + i64(p.values[1]) + "}",
+                                       "preview:" + i64(p.values[0]) + ":" + i64(p.values[1])));
+    print_line("OK preview");
+    dbg("SEND getMessage (preview)");
+}
+
+void handle_preview_answer(EngineState&, const std::string& json, const std::string& tag) {
+    const auto f = tag_fields(tag, 8, 2);
+    const std::int64_t chat_id = tag_int(f, 0), message_id = tag_int(f, 1);
+    if (chat_id == 0 || message_id == 0) return;
+    MessagePreview m;
+    if (!parse_first_message(json, m, kFullTextLimit, false) || m.text.empty()) return;
+    emit_event_json_line("{\"type\":\"message_preview\",\"chat_id\":" + i64(chat_id) + ",\"id\":" + i64(message_id) +
+                         ",\"text\":\"" + json_escape(m.text) + "\"}");
+}
+
+void cmd_read(EngineState& st, const std::string& rest) {
+    Params p;
+    const bool ok = read_params(rest, {Need::NonZero, Need::Positive}, 0, false, p);
+    if (!usage_and_gate(st, ok, "read", "ERR usage read <chat_id> <message_id>")) return;
+    td_send_request(st, json_add_extra("{\"@type\":\"viewMessages\",\"chat_id\":" + i64(p.values[0]) +
+                                           ",\"message_ids\":[" + i64(p.values[1]) +
+                                           "],\"source\":{\"@type\":\"messageSourceChatHistory\"},\"force_read\":true}",
+                                       "read:" + i64(p.values[0]) + ":" + i64(p.values[1])));
+    print_line("OK read");
+    dbg("SEND viewMessages(force_read)");
+}
+
+void handle_read_ok(EngineState&, const std::string&, const std::string& tag) {
+    const auto f = tag_fields(tag, 5, 2);
+    dbg("TD_OK read chat_id=" + i64(tag_int(f, 0)) + " msg_id=" + i64(tag_int(f, 1)));
+}
+
+void install_thread_pin_hooks(TopicHooks& hooks) {
+    hooks.set_command("thread_open", cmd_thread_open);
+    hooks.set_command("thread_more", cmd_thread_more);
+    hooks.set_command("pinned_list", cmd_pinned_list);
+    hooks.set_command("props", cmd_props);
+    hooks.set_command("preview", cmd_preview);
+    hooks.set_command("read", cmd_read);
+    hooks.set_route(Route::ThreadOpen, handle_thread_info);
+    hooks.set_route(Route::ErrorThreadOpen, handle_thread_open_error);
+    hooks.set_route(Route::Pinned, handle_pinned_answer);
+    hooks.set_route(Route::ErrorPinned, handle_pinned_error);
+    hooks.set_route(Route::PinnedList, handle_pinned_list_answer);
+    hooks.set_route(Route::ErrorPinnedList, handle_pinned_list_error);
+    hooks.set_route(Route::MessageProperties, handle_properties_answer);
+    hooks.set_route(Route::ErrorProps, handle_properties_error);
+    hooks.set_route(Route::Preview, handle_preview_answer);
+    hooks.set_route(Route::OkRead, handle_read_ok);
+}

@@ -1,0 +1,32 @@
+// Single messages and threads of an open chat: comment threads of channel posts
+// (thread_open finds the discussion chat and thread, opens it and loads its first
+// page; thread_more pages back), the pinned message and the list of pinned
+// messages, and per-message queries: what the user may do with a message (props),
+// its text for a reply preview (preview) and a read mark (read). Thread pages are
+// history pages: their answers go through the history page handler.
+#pragma once
+
+#include <string>
+
+struct EngineState;
+struct TopicHooks;
+
+void cmd_thread_open(EngineState& st, const std::string& rest);
+void cmd_thread_more(EngineState& st, const std::string& rest);
+void cmd_pinned_list(EngineState& st, const std::string& rest);
+void cmd_props(EngineState& st, const std::string& rest);
+void cmd_preview(EngineState& st, const std::string& rest);
+void cmd_read(EngineState& st, const std::string& rest);
+
+void handle_thread_info(EngineState& st, const std::string& json, const std::string& tag);
+void handle_thread_open_error(EngineState& st, const std::string& json, const std::string& tag);
+void handle_pinned_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_pinned_error(EngineState& st, const std::string& json, const std::string& tag);
+void handle_pinned_list_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_pinned_list_error(EngineState& st, const std::string& json, const std::string& tag);
+void handle_properties_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_properties_error(EngineState& st, const std::string& json, const std::string& tag);
+void handle_preview_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_read_ok(EngineState& st, const std::string& json, const std::string& tag);
+
+void install_thread_pin_hooks(TopicHooks& hooks);

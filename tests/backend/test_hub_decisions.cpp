@@ -1,0 +1,304 @@
+// Hub notification decisions, deferral until a chat's mute state is known, the
+// interface marker, the notification settings updates and mute_toggle.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "chat_notify_cache.h"
+#include "engine_capture.h"
+#include "hub_decisions.h"
+#include "startup.h"
+
+namespace {
+
+MessagePreview incoming(std::int64_t chat, std::int64_t id, const std::string& text, bool outgoing = false) {
+    MessagePreview m;
+    m.chat_id = chat;
+    m.id = id;
+    m.date = 1700000000;
+    m.text = text;
+    m.outgoing = outgoing;
+    return m;
+}
+
+void set_chat(EngineState& st, std::int64_t chat, bool known, std::int32_t mute_for, bool use_default,
+              NotifyScope scope = kNotifyScopePrivate) {
+    ChatNotifySettingsCache& e = st.chat_notify_settings[chat];
+    e.known = known;
+    e.mute_for = mute_for;
+    e.use_default_mute_for = use_default;
+    e.settings_json = "{\"@type\":\"chatNotificationSettings\",\"use_default_mute_for\":" +
+                      std::string(use_default ? "true" : "false") + ",\"mute_for\":" + std::to_string(mute_for) + "}";
+    st.chat_notify_scope[chat] = scope;
+}
+
+bool has_log(const EngineCapture& cap, const std::string& text) {
+    for (const auto& l : cap.log())
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+class HubDecision : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_marker_ = g_ui_running_marker_path;
+        g_ui_running_marker_path.clear();
+        reset_ui_running_cache();
+        cap.st.chat_titles[5] = "Maya";
+        set_chat(cap.st, 5, true, 0, false);
+        set_chat(cap.st, 6, true, 3600, false);
+    }
+    void TearDown() override {
+        g_ui_running_marker_path = saved_marker_;
+        reset_ui_running_cache();
+    }
+    EngineCapture cap;
+    std::string saved_marker_;
+};
+
+TEST_F(HubDecision, EachKindOfMessageGetsItsOutcome) {
+    struct Case {
+        const char* name;
+        MessagePreview msg;
+        std::string sender;
+        std::string event;  // "" for none
+        std::string log;    // "" for none
+    } cases[] = {
+        {"unmuted chat", incoming(5, 10, "hi \"there\""), "Maya Patel",
+         "{\"type\":\"hub_notify_message\",\"chat_id\":5,\"message_id\":10,\"date\":1700000000,"
+         "\"chat_title\":\"Maya\",\"sender_name\":\"Maya Patel\",\"text\":\"hi \\\"there\\\"\"}",
+         ""},
+        {"outgoing", incoming(5, 11, "mine", true), "", "", ""},
+        {"muted chat", incoming(6, 12, "x"), "", "", "HUB_SKIP chat_id=6 reason=muted"},
+        {"no title, no sender, no date", [] { auto m = incoming(7, 13, "t"); m.date = 0; return m; }(), "",
+         "{\"type\":\"hub_notify_message\",\"chat_id\":7,\"message_id\":13,\"text\":\"t\"}", ""},
+        {"not a member", incoming(8, 14, "t"), "", "", "HUB_SKIP chat_id=8 reason=not_member"},
+    };
+    set_chat(cap.st, 7, true, 0, false);
+    set_chat(cap.st, 8, true, 0, false);
+    cap.st.chat_is_member[8] = false;
+    for (const auto& c : cases) {
+        cap.clear();
+        run_hub_decision(cap.st, c.msg, c.sender);
+        auto ev = cap.events_of("hub_notify_message");
+        if (c.event.empty()) {
+            EXPECT_TRUE(ev.empty()) << c.name;
+        } else {
+            ASSERT_EQ(ev.size(), 1u) << c.name;
+            EXPECT_EQ(ev[0], c.event) << c.name;
+        }
+        if (!c.log.empty()) {
+            EXPECT_TRUE(has_log(cap, c.log)) << c.name;
+        } else {
+            for (const auto& l : cap.log()) EXPECT_EQ(l.find("HUB_"), std::string::npos) << c.name << l;
+        }
+    }
+}
+
+TEST_F(HubDecision, LongTextsAreCutAtACharacterBoundary) {
+    EXPECT_EQ(hub_notify_text(std::string(256, 'a')), std::string(256, 'a'));
+    EXPECT_EQ(hub_notify_text(std::string(300, 'a')), std::string(256, 'a') + "...");
+    // 255 ASCII bytes then a two-byte character straddling the limit: the whole
+    // character goes, never half of it.
+    std::string straddling = std::string(255, 'a') + "\xC3\xA9" + "tail";
+    EXPECT_EQ(hub_notify_text(straddling), std::string(255, 'a') + "...");
+}
+
+TEST_F(HubDecision, UnknownMuteStateDefersTheNewestMessageUntilSettingsArrive) {
+    run_hub_decision(cap.st, incoming(9, 20, "first"), "A");
+    run_hub_decision(cap.st, incoming(9, 21, "second"), "A");
+    EXPECT_TRUE(cap.events_of("hub_notify_message").empty());
+    EXPECT_TRUE(has_log(cap, "HUB_DEFER chat_id=9 reason=mute_unknown"));
+    ASSERT_EQ(cap.st.pending_hub_notifications.size(), 1u);
+
+    // Chat settings that follow the scope default while the default is unknown: still waiting.
+    cap.st.chat_notify_scope[9] = kNotifyScopeGroup;
+    handle_update_chat_notification_settings(
+        cap.st,
+        "{\"@type\":\"updateChatNotificationSettings\",\"chat_id\":9,\"notification_settings\":{\"@type\":"
+        "\"chatNotificationSettings\",\"use_default_mute_for\":true,\"mute_for\":0}}",
+        "");
+    EXPECT_TRUE(cap.events_of("hub_notify_message").empty());
+    EXPECT_EQ(cap.st.pending_hub_notifications.size(), 1u);
+    auto notify = cap.events_of("chat_notify");
+    ASSERT_EQ(notify.size(), 1u);
+    EXPECT_EQ(notify[0], "{\"type\":\"chat_notify\",\"chat_id\":9,\"muted_known\":false,\"muted\":false,"
+                         "\"mute_for\":0,\"use_default_mute_for\":true}");
+
+    handle_update_scope_notification_settings(
+        cap.st,
+        "{\"@type\":\"updateScopeNotificationSettings\",\"scope\":{\"@type\":\"notificationSettingsScopeGroupChats\"},"
+        "\"notification_settings\":{\"@type\":\"scopeNotificationSettings\",\"mute_for\":0}}",
+        "");
+    auto ev = cap.events_of("hub_notify_message");
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_NE(ev[0].find("\"message_id\":21"), std::string::npos) << ev[0];
+    EXPECT_NE(ev[0].find("\"text\":\"second\""), std::string::npos) << ev[0];
+    EXPECT_TRUE(cap.st.pending_hub_notifications.empty());
+}
+
+TEST_F(HubDecision, DeferredMessagesOfMutedLeftOrOpenChatsAreDropped) {
+    run_hub_decision(cap.st, incoming(30, 1, "a"), "");
+    run_hub_decision(cap.st, incoming(31, 1, "b"), "");
+    run_hub_decision(cap.st, incoming(32, 1, "c"), "");
+    set_chat(cap.st, 30, true, 100, false);
+    set_chat(cap.st, 31, true, 0, false);
+    cap.st.chat_is_member[31] = false;
+    flush_pending_hub_notifications(cap.st);
+    EXPECT_TRUE(cap.events_of("hub_notify_message").empty());
+    EXPECT_TRUE(has_log(cap, "HUB_SKIP chat_id=30 reason=muted_pending"));
+    EXPECT_EQ(cap.st.pending_hub_notifications.count(32), 1u);  // still unknown
+
+    // A chat object answer carries the settings: remember_chat flushes.
+    remember_chat(cap.st, 32, "Group 32", "basic_group",
+                  "{\"@type\":\"chat\",\"id\":32,\"notification_settings\":{\"@type\":\"chatNotificationSettings\","
+                  "\"use_default_mute_for\":false,\"mute_for\":0}}");
+    auto ev = cap.events_of("hub_notify_message");
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_NE(ev[0].find("\"chat_title\":\"Group 32\""), std::string::npos) << ev[0];
+}
+
+TEST_F(HubDecision, RunningInterfaceSilencesOnlyItsOpenChat) {
+    char dir[] = "/tmp/hubmarkerXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string marker = std::string(dir) + "/ui_running.txt";
+    std::ofstream(marker) << "1";
+    g_ui_running_marker_path = marker;
+    reset_ui_running_cache();
+    set_chat(cap.st, 40, true, 0, false);
+    cap.st.open_chat_id = 40;
+    run_hub_decision(cap.st, incoming(40, 1, "open"), "");
+    run_hub_decision(cap.st, incoming(5, 2, "other"), "");
+    auto ev = cap.events_of("hub_notify_message");
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_NE(ev[0].find("\"chat_id\":5"), std::string::npos);
+
+    // A stale marker: the interface is gone, the open chat is notified again.
+    struct timespec old[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, marker.c_str(), old, 0), 0);
+    reset_ui_running_cache();
+    cap.clear();
+    run_hub_decision(cap.st, incoming(40, 3, "open again"), "");
+    EXPECT_EQ(cap.events_of("hub_notify_message").size(), 1u);
+    unlink(marker.c_str());
+    rmdir(dir);
+}
+
+TEST(UiMarker, FreshnessRules) {
+    struct Case {
+        bool stat_ok;
+        std::int64_t mtime_s;
+        bool wall_ok;
+        std::int64_t wall_ms;
+        bool fresh;
+    } cases[] = {
+        {false, 100, true, 100000, false},     // no marker file
+        {true, 100, true, 115000, true},       // exactly 15 s old
+        {true, 100, true, 115001, false},      // older
+        {true, 200, true, 100000, true},       // modified in the future
+        {true, 100, false, 0, false},          // wall clock unreadable: not running
+        {true, 100, true, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui_marker_is_fresh(c.stat_ok, c.mtime_s, c.wall_ok, c.wall_ms), c.fresh)
+            << c.mtime_s << " " << c.wall_ms;
+}
+
+TEST(MuteToggle, PatchesTheSettingsText) {
+    struct Case {
+        std::string in;
+        std::int32_t value;
+        bool ok;
+        std::string out;
+    } cases[] = {
+        {"{\"use_default_mute_for\":true,\"mute_for\":0,\"sound_id\":\"-1\"}", 2147483647, true,
+         "{\"use_default_mute_for\":false,\"mute_for\":2147483647,\"sound_id\":\"-1\"}"},
+        {"{\"use_default_mute_for\": false,\"mute_for\": -5}", 0, true, "{\"use_default_mute_for\": false,\"mute_for\": 0}"},
+        {"{\"mute_for\":0}", 0, false, ""},
+        {"{\"use_default_mute_for\":null,\"mute_for\":0}", 0, false, ""},
+        {"{\"use_default_mute_for\":true,\"mute_for\":\"7\"}", 0, false, ""},
+        {"{\"use_default_mute_for\":true,\"mute_for\":", 0, false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(patch_mute_settings(c.in, c.value, out), c.ok) << c.in;
+        if (c.ok) {
+            EXPECT_EQ(out, c.out);
+        }
+    }
+}
+
+TEST(MuteToggle, CommandRepliesAndRequest) {
+    EngineCapture cap;
+    cap.st.auth_state = kAuthReady;
+    set_chat(cap.st, 5, true, 0, false);
+    set_chat(cap.st, 6, true, 3600, false);
+    cmd_mute_toggle(cap.st, "5");
+    cmd_mute_toggle(cap.st, "6");
+    cmd_mute_toggle(cap.st, "77");
+    cmd_mute_toggle(cap.st, "5 6");
+    cmd_mute_toggle(cap.st, "0");
+    const std::vector<std::string> expected_status = {"OK mute_toggle", "OK mute_toggle",
+                                                      "ERR mute_toggle_settings_missing",
+                                                      "ERR usage mute_toggle <chat_id>",
+                                                      "ERR usage mute_toggle <chat_id>"};
+    EXPECT_EQ(cap.status(), expected_status);
+    auto req = cap.requests();
+    ASSERT_EQ(req.size(), 2u);
+    EXPECT_EQ(req[0], "{\"@type\":\"setChatNotificationSettings\",\"chat_id\":5,\"notification_settings\":{\"@type\":"
+                      "\"chatNotificationSettings\",\"use_default_mute_for\":false,\"mute_for\":2147483647},"
+                      "\"@extra\":\"muteToggle:5:2147483647\"}");
+    EXPECT_NE(req[1].find("\"mute_for\":0}"), std::string::npos) << req[1];
+    EXPECT_NE(req[1].find("\"@extra\":\"muteToggle:6:0\""), std::string::npos) << req[1];
+
+    cap.clear();
+    handle_mute_toggle_ok(cap.st, "{\"@type\":\"ok\"}", "muteToggle:6:0");
+    handle_mute_toggle_ok(cap.st, "{\"@type\":\"ok\"}", "muteToggle:x:1");
+    EXPECT_EQ(cap.events(), std::vector<std::string>{"{\"type\":\"chat_mute_toggled\",\"chat_id\":6,\"muted\":false}"});
+    EXPECT_TRUE(has_log(cap, "TD_OK muteToggle chat_id=0 muted=1"));
+
+    cap.st.auth_state = kAuthWaitCode;
+    cap.clear();
+    cmd_mute_toggle(cap.st, "5");
+    EXPECT_EQ(cap.status(), std::vector<std::string>{"ERR not_ready"});
+    EXPECT_TRUE(cap.requests().empty());
+}
+
+TEST(ScopeSettings, AnswersFillTheirSlotWithClampedValues) {
+    EngineCapture cap;
+    struct Case {
+        std::string tag;
+        std::string answer;
+        int slot;
+        std::int32_t mute_for;
+    } cases[] = {
+        {"scope:private", "{\"@type\":\"scopeNotificationSettings\",\"mute_for\":-3}", 0, 0},
+        {"scope:group", "{\"@type\":\"scopeNotificationSettings\",\"mute_for\":99999999999}", 1, 2147483647},
+        {"scope:channel", "{\"@type\":\"scopeNotificationSettings\"}", 2, 0},
+    };
+    for (const auto& c : cases) {
+        handle_scope_settings_answer(cap.st, c.answer, c.tag);
+        EXPECT_TRUE(cap.st.scope_notify_settings[c.slot].known) << c.tag;
+        EXPECT_EQ(cap.st.scope_notify_settings[c.slot].mute_for, c.mute_for) << c.tag;
+    }
+    EngineCapture other;
+    handle_scope_settings_answer(other.st, "{\"@type\":\"scopeNotificationSettings\",\"mute_for\":5}", "scope:odd");
+    for (const auto& s : other.st.scope_notify_settings) EXPECT_FALSE(s.known);
+}
+
+TEST(ChatNotifySettings, UpdateForALeftChatChangesNothing) {
+    EngineCapture cap;
+    cap.st.chat_is_member[3] = false;
+    handle_update_chat_notification_settings(
+        cap.st, "{\"@type\":\"updateChatNotificationSettings\",\"chat_id\":3,\"notification_settings\":{\"@type\":"
+                "\"chatNotificationSettings\",\"use_default_mute_for\":false,\"mute_for\":0}}", "");
+    EXPECT_TRUE(cap.events().empty());
+    EXPECT_EQ(cap.st.chat_notify_settings.count(3), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The send commands as command lines: replies, the requests handed to ZUVov, the
+// file checks (missing, folders, the backend's private folders) and the answers.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "engine_capture.h"
+#include "json_text.h"
+#include "mp4_writer.h"
+#include "sending.h"
+
+namespace {
+
+std::string b64(const std::string& s) {
+    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < s.size(); i += 3) {
+        unsigned v = (unsigned char)s[i] << 16 | (unsigned char)s[i + 1] << 8 | (unsigned char)s[i + 2];
+        out += {k[v >> 18], k[(v >> 12) & 63], k[(v >> 6) & 63], k[v & 63]};
+    }
+    if (s.size() - i == 1) {
+        unsigned v = (unsigned char)s[i] << 16;
+        out += {k[v >> 18], k[(v >> 12) & 63], '=', '='};
+    } else if (s.size() - i == 2) {
+        unsigned v = (unsigned char)s[i] << 16 | (unsigned char)s[i + 1] << 8;
+        out += {k[v >> 18], k[(v >> 12) & 63], k[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+class Sending : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/sendingXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        mkdir((dir + "/data").c_str(), 0700);
+        mkdir((dir + "/data/db").c_str(), 0700);
+        mkdir((dir + "/data/files").c_str(), 0700);
+        mkdir((dir + "/media").c_str(), 0700);
+        std::ofstream(dir + "/media/doc.txt") << "doc";
+        std::ofstream(dir + "/data/db/td.binlog") << "secret";
+        std::ofstream(dir + "/data/token") << "secret";
+        std::ofstream(dir + "/data/files/photo.jpg") << "jpg";
+        std::ofstream(dir + "/media/note.mp4", std::ios::binary)
+            << mp4w::movie({mp4w::trak("vide", 240, 240, 1000, 7600)});
+        std::ofstream(dir + "/media/broken.mp4") << "not an mp4";
+        cap.st.auth_state = kAuthReady;
+        cap.st.db_dir = dir + "/data/db";
+        cap.st.files_dir = dir + "/data/files";
+        cap.st.events_path = dir + "/data/events.jsonl";
+        cap.st.history_gen = 4;
+    }
+    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+
+    std::string dir;
+    EngineCapture cap;
+};
+
+TEST_F(Sending, CommandLinesGiveTheirReplyAndRequest) {
+    const std::string doc = dir + "/media/doc.txt";
+    struct Case {
+        void (*cmd)(EngineState&, const std::string&);
+        std::string args;
+        std::string reply;
+        std::string request_part;  // "" when nothing may be sent
+    } cases[] = {
+        {cmd_send64, "5 QUJD", "OK send64", "\"reply_to\":null,"},
+        {cmd_send64, "5 QUJD", "OK send64", "\"text\":\"ABC\",\"entities\":[]},\"link_preview_options\":null"},
+        {cmd_send64, "5 12 QUJD", "OK send64", "\"reply_to\":{\"@type\":\"inputMessageReplyToMessage\",\"message_id\":12},"},
+        {cmd_send64, "5 12 QUJD REVG", "OK send64", "\"text\":\"ABCDEF\""},
+        {cmd_send64, "5 QUJD", "OK send64", "\"@extra\":\"send:5:5\""},
+        {cmd_send64, "5 0 QUJD", "ERR usage send64 <chat_id> [reply_to_message_id] <base64_utf8_text>", ""},
+        {cmd_send64, "5 x QUJD", "ERR usage send64 <chat_id> [reply_to_message_id] <base64_utf8_text>", ""},
+        {cmd_send64, "0 QUJD", "ERR usage send64 <chat_id> [reply_to_message_id] <base64_utf8_text>", ""},
+        {cmd_send64, "5 ====", "ERR send64 bad_base64", ""},
+        {cmd_send64, "5 QU*D", "ERR send64 bad_base64", ""},
+        {cmd_send64, "5 " + b64("\xC3("), "ERR send64 bad_utf8", ""},
+        {cmd_send, "-100 two  blanks", "OK send", "\"chat_id\":-100,"},
+        {cmd_send, "-100 two  blanks", "OK send", "\"text\":\"two  blanks\""},
+        {cmd_send, "-100", "ERR usage send <chat_id> <text>", ""},
+        {cmd_sendfile64, "5 " + b64(doc), "OK sendfile64",
+         "{\"@type\":\"inputMessageDocument\",\"document\":{\"@type\":\"inputFileLocal\",\"path\":\"" + doc +
+             "\"},\"thumbnail\":null,\"caption\":{\"@type\":\"formattedText\",\"text\":\"\",\"entities\":[]},"
+             "\"disable_content_type_detection\":false},\"@extra\":\"sendfile:5:5\"}"},
+        {cmd_sendfile64, "5 " + b64(doc) + " " + b64("cap"), "OK sendfile64", "\"text\":\"cap\""},
+        {cmd_sendfile64, "5 9 " + b64(doc), "OK sendfile64", "\"message_id\":9},"},
+        {cmd_sendfile64, "5 " + b64(dir + "/media/../media/doc.txt"), "OK sendfile64", "\"path\":\"" + doc + "\""},
+        {cmd_sendfile64, "5 " + b64(dir + "/data/files/photo.jpg"), "OK sendfile64", "photo.jpg"},
+        {cmd_sendfile64, "5 " + b64(dir + "/media/none"), "ERR sendfile64 no_such_file", ""},
+        {cmd_sendfile64, "5 " + b64(dir + "/media"), "ERR sendfile64 no_such_file", ""},
+        {cmd_sendfile64, "5 " + b64(dir + "/data/db/td.binlog"), "ERR sendfile64 forbidden_path", ""},
+        {cmd_sendfile64, "5 " + b64(dir + "/media/../data/token"), "ERR sendfile64 forbidden_path", ""},
+        {cmd_sendfile64, "5 " + b64(doc) + " *", "ERR sendfile64 bad_base64_caption", ""},
+        {cmd_sendfile64, "5 !!", "ERR sendfile64 bad_base64_path", ""},
+        {cmd_sendvoice64, "5 " + b64(doc) + " -3", "OK sendvoice64", "\"duration\":0,"},
+        {cmd_sendvoice64, "5 " + b64(doc) + " 90000", "OK sendvoice64", "\"duration\":86400,"},
+        {cmd_sendvoice64, "5 " + b64(doc) + " 7s", "ERR sendvoice64 bad_duration", ""},
+        {cmd_sendvoice64, "5 3 " + b64(doc), "ERR sendvoice64 bad_duration", ""},
+        {cmd_sendvoice64, "5 x " + b64(doc) + " 4", "ERR usage sendvoice64 <chat_id> [reply_to_message_id] <base64_utf8_path> <duration_sec>", ""},
+        {cmd_sendvideonote64, "5 " + b64(dir + "/media/note.mp4"), "OK sendvideonote64", "\"duration\":8,\"length\":240,"},
+        {cmd_sendvideonote64, "5 " + b64(dir + "/media/broken.mp4") + " extra words", "OK sendvideonote64",
+         "\"duration\":0,\"length\":360,"},
+        {cmd_edit64, "5 9 QUJD", "OK edit64",
+         "{\"@type\":\"editMessageText\",\"chat_id\":5,\"message_id\":9,\"reply_markup\":null,\"input_message_content\":{"
+         "\"@type\":\"inputMessageText\",\"text\":{\"@type\":\"formattedText\",\"text\":\"ABC\",\"entities\":[]},"
+         "\"link_preview_options\":null,\"clear_draft\":false},\"@extra\":\"edit:5:9\"}"},
+        {cmd_edit64, "5 0 QUJD", "ERR usage edit64 <chat_id> <message_id> <base64_utf8_text>", ""},
+        {cmd_edit64, "5 9 =", "ERR edit64 bad_base64", ""},
+    };
+    for (const auto& c : cases) {
+        cap.clear();
+        c.cmd(cap.st, c.args);
+        EXPECT_EQ(cap.status(), std::vector<std::string>{c.reply}) << c.args;
+        auto req = cap.requests();
+        if (c.request_part.empty()) {
+            EXPECT_TRUE(req.empty()) << c.args;
+        } else {
+            ASSERT_EQ(req.size(), 1u) << c.args;
+            EXPECT_NE(req[0].find(c.request_part), std::string::npos) << c.args << "\n" << req[0];
+        }
+    }
+}
+
+TEST_F(Sending, UsageComesBeforeTheLoginGate) {
+    cap.st.auth_state = kAuthWaitCode;
+    cmd_send64(cap.st, "0 QUJD");
+    cmd_send64(cap.st, "5 QUJD");
+    EXPECT_EQ(cap.status(), (std::vector<std::string>{
+                                "ERR usage send64 <chat_id> [reply_to_message_id] <base64_utf8_text>", "ERR not_ready"}));
+    EXPECT_TRUE(cap.requests().empty());
+}
+
+TEST_F(Sending, VideoNoteProbeFailureIsLogged) {
+    cmd_sendvideonote64(cap.st, "5 " + b64(dir + "/media/broken.mp4"));
+    bool warned = false;
+    for (const auto& l : cap.log()) warned |= l.find("WARN sendvideonote64: mp4 probe failed, using defaults") != std::string::npos;
+    EXPECT_TRUE(warned);
+}
+
+TEST(SendAnswers, SendOkAndEditError) {
+    EngineCapture cap;
+    handle_send_answer(cap.st, "{\"@type\":\"message\",\"id\":77,\"sender_id\":{}}", "send:-5:3");
+    handle_send_answer(cap.st, "{\"@type\":\"message\",\"sender_id\":{},\"id\":77}", "send:-5:3");
+    handle_send_answer(cap.st, "{\"@type\":\"message\",\"id\":99999999999999999999}", "send:x");
+    handle_edit_error(cap.st, "{\"@type\":\"error\",\"code\":400,\"message\":\"MESSAGE_NOT_MODIFIED\"}", "edit:5:9");
+    handle_edit_error(cap.st, "{\"@type\":\"error\"}", "edit:5");
+    EXPECT_EQ(cap.events(), (std::vector<std::string>{
+                                "{\"type\":\"send_ok\",\"chat_id\":-5,\"message_id\":77}",
+                                "{\"type\":\"send_ok\",\"chat_id\":-5}",
+                                "{\"type\":\"send_ok\",\"chat_id\":0}",
+                                "{\"type\":\"edit_error\",\"chat_id\":5,\"id\":9,\"code\":400,\"message\":\"MESSAGE_NOT_MODIFIED\"}",
+                                "{\"type\":\"edit_error\",\"chat_id\":5,\"id\":0,\"code\":-1}"}));
+}
+
+}  // namespace
