@@ -83,17 +83,17 @@ protected:
                 ",\"text\":\"Bring the\\nmaps\"}");
         ASSERT_TRUE(H::waitFor([&] { return events_of(h, "chat_last_message").size() >= before + 2; }))
             << H::read(h.dataFile("backend_events.jsonl"));
-        // This backend does not decide Hub notifications yet: write the two decisions as it
-        // will, unless it already has.
-        if (events_of(h, "hub_notify_message").empty()) {
-            const long long now = corvid::wall_clock_ms() / 1000;
-            h.appendEvents("{\"type\":\"hub_notify_message\",\"chat_id\":1001,\"message_id\":9001,\"date\":" +
-                           std::to_string(now) +
-                           ",\"chat_title\":\"Maya Patel\",\"sender_name\":\"Maya Patel\",\"text\":\"Lunch at one?\"}\n"
-                           "{\"type\":\"hub_notify_message\",\"chat_id\":1001,\"message_id\":9002,\"date\":" +
-                           std::to_string(now) +
-                           ",\"chat_title\":\"Maya Patel\",\"sender_name\":\"Maya Patel\",\"text\":\"Bring the\\nmaps\"}\n");
-        }
+    }
+
+    // The interface's first request: the chat list, which also tells the backend which chats
+    // are muted, so it decides each new message at once.
+    void loadChatList() {
+        h.sendCommands("chats");
+        ASSERT_TRUE(H::waitFor([&] {
+            for (const auto &e : events_of(h, "chat"))
+                if (e.value("id", 0LL) == kMayaChat) return true;
+            return false;
+        })) << H::read(h.dataFile("backend_events.jsonl"));
     }
 };
 
@@ -117,7 +117,10 @@ TEST_F(ServiceWithSim, LoginThroughDatagramsThenTwoMessagesGiveOneSummary) {
     startService();
     login();
     EXPECT_EQ(H::read(h.dataFile("wirehost_service.err")).find("5550100"), std::string::npos) << "phone in a log";
+    loadChatList();
     twoIncomingMessages();
+    ASSERT_TRUE(H::waitFor([&] { return events_of(h, "hub_notify_message").size() == 2; }))
+        << H::read(h.dataFile("backend_events.jsonl"));
     ASSERT_TRUE(H::waitFor([&] { return h.hub().find("nimbo_hub_summary") != std::string::npos; }))
         << h.serviceLog() << H::read(h.dataFile("backend_events.jsonl"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200)); // past two more coalescing windows
@@ -142,6 +145,7 @@ TEST_F(ServiceWithSim, NoSummaryWhileInterfaceIsInFront) {
     startService();
     login();
     corvid::write_marker_file(h.dataFile("ui_running.txt"), corvid::wall_clock_ms());
+    loadChatList();
     twoIncomingMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // three coalescing windows
     EXPECT_EQ(H::count(h.trace(), "\"kind\":\"notification_post\""), 0) << h.trace();
