@@ -95,12 +95,12 @@ int64_t generated_file_size(const std::string& kind, uint32_t seed) {
   return 1024 + seed % (120 * 1024);  // document
 }
 
-std::string generate_file_bytes(const std::string& kind, uint32_t seed) {
+std::string generate_file_bytes(const std::string& kind, uint32_t seed, int64_t wanted) {
   if (is_image(kind)) {
     ImageSize s = image_size(kind);
     return png_bytes(s.width, s.height, seed);
   }
-  size_t size = static_cast<size_t>(generated_file_size(kind, seed));
+  size_t size = static_cast<size_t>(wanted >= 0 ? wanted : generated_file_size(kind, seed));
   std::string out;
   out.reserve(size);
   if (kind == "video" || kind == "video_note") {

@@ -579,6 +579,7 @@ bool build_scenario(const std::string& text, Scenario& out, std::string& error) 
   Generator gen(w, pools, end_date);
   for (const ChatRecipe& r : recipes) gen.generate(r);
   for (const ChatRecipe& r : recipes) gen.finish(r);
+  for (const ChatRecipe& r : recipes) apply_document_size(w, r.chat_id, r.history);
 
   const Json scope = s.value("scope_mute", Json::object());
   w.scope_mute[0] = static_cast<int32_t>(json_i64(scope, "private", 0));

@@ -34,6 +34,9 @@ bool build_scenario(const std::string& text, Scenario& out, std::string& error);
 // The scenario named by ZUVOV_SIM_SCENARIO, or the built-in demo account.
 bool load_configured_scenario(Scenario& out, std::string& error);
 
+// The history option "document_size": the chat's documents get that many bytes.
+void apply_document_size(World& w, int64_t chat_id, const Json& history);
+
 // Built-in copies of sim/scenarios/*.json, compiled in so the library works anywhere.
 extern const char* const kDemoScenario;
 extern const char* const kPasswordScenario;

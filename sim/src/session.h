@@ -70,6 +70,7 @@ class ClientSession {
                 bool answer_with_message, Json* pending_out);
   void finish_send(int64_t chat_id, int64_t temp_id, Json send_fail);
   void add_incoming(ChatRecord& chat, Json message, int64_t delay_ms);
+  bool control_incoming_burst(const Json& cmd);
   void start_download(int32_t file_id, int64_t delay_ms);
   void download_step(int32_t file_id);
   void advance_call(int32_t call_id, const std::string& state, int64_t delay_ms);

@@ -147,7 +147,7 @@ void ClientSession::download_step(int32_t file_id) {
     mkdir(files_dir_.c_str(), 0700);
     mkdir(dir.c_str(), 0700);
     std::string path = dir + "/" + std::to_string(f->id) + "_" + safe_file_name(f->name);
-    std::string bytes = generate_file_bytes(f->kind, f->seed);
+    std::string bytes = generate_file_bytes(f->kind, f->seed, f->size);
     f->downloading = false;
     if (static_cast<int64_t>(bytes.size()) != f->size || !write_whole_file(path, bytes)) {
       service_.log(1, "download of file " + std::to_string(f->id) + " failed: cannot write " + path);
@@ -421,6 +421,7 @@ bool ClientSession::control(const Json& cmd) {
     emit_now(cmd["update"], delay);
     return true;
   }
+  if (name == "incoming_burst") return control_incoming_burst(cmd);
   if (name == "short_first_page") {
     first_page_limit_ = static_cast<int32_t>(json_i64(cmd, "count", 1));
     first_page_served_.clear();

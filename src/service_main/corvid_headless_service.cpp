@@ -1,6 +1,11 @@
 #include "service_main/corvid_headless_service.h"
 
 #include <QDir>
+#include <bb/platform/Notification>
+#include <bb/platform/NotificationApplicationSettings>
+#include <bb/platform/NotificationDefaultApplicationSettings>
+#include <bb/system/InvokeManager>
+#include <bb/system/InvokeRequest>
 #include <unistd.h>
 
 #include "common/marker_file.h"
@@ -22,11 +27,13 @@ HubSummaryTimings scaledTimings(const ServiceConfig &c) {
 }
 } // namespace
 
-CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, std::unique_ptr<NotificationSink> sink, QObject *parent)
-    : QObject(parent), config(std::move(cfg)), notifications(std::move(sink)),
+CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, QObject *parent)
+    : QObject(parent), config(std::move(cfg)),
       eventsTail(dataPath("backend_events.jsonl").toStdString()), summary(scaledTimings(config)) {
     service_log("starting");
     QDir().mkpath(config.dataDir);
+    invokeManager = new bb::system::InvokeManager(this);
+    connect(invokeManager, &bb::system::InvokeManager::invoked, this, &CorvidHeadlessService::onInvoked);
     if (config.timeScale != 1.0) service_log("time scale %.3f (tick %d ms)", config.timeScale, config.scaled(1000));
 
     auto tokenResult = corvid::load_or_create_service_token(config.dataDir.toStdString());
@@ -55,7 +62,10 @@ QString CorvidHeadlessService::dataPath(const char *name) const {
     return config.dataDir + QLatin1Char('/') + QLatin1String(name);
 }
 
-void CorvidHeadlessService::onInvokedAction(const QString &action) {
+void CorvidHeadlessService::onInvoked(const bb::system::InvokeRequest &request) {
+    // The bus takes invocations from processes of this user only; target, URI and data
+    // do not change what an action does.
+    const QString action = request.action();
     service_log("invoked action=%s", action.toUtf8().constData());
     if (action == QLatin1String(kActionStop)) {
         enabled = false;
@@ -82,7 +92,13 @@ void CorvidHeadlessService::onInvokedAction(const QString &action) {
 
 void CorvidHeadlessService::clearSummary() {
     summary.clear();
-    if (notifications) notifications->remove(QString::fromLatin1(kSummaryKey));
+    deleteSummaryFromHub();
+}
+
+void CorvidHeadlessService::deleteSummaryFromHub() {
+    const auto err = bb::platform::Notification::deleteFromInbox(QString::fromLatin1(kSummaryKey));
+    if (err != bb::platform::NotificationError::None)
+        service_log("hub delete err=%d key=%s", int(err), kSummaryKey);
 }
 
 bool CorvidHeadlessService::isUiRunningActive() const {
@@ -96,13 +112,19 @@ bool CorvidHeadlessService::isUiAliveRecent() const {
 void CorvidHeadlessService::applyNotificationDefaultsOnce() {
     const std::string marker = dataPath(kNotificationDefaultsMarker).toStdString();
     if (read_notification_defaults_version(marker) >= kNotificationDefaultsVersion) return;
-    if (!notifications) return;
-    const int err = notifications->applyDefaults(NotificationDefaults{});
+    using namespace bb::platform;
+    NotificationDefaultApplicationSettings defaults;
+    defaults.setSound(NotificationPolicy::Allow);
+    defaults.setVibrate(NotificationPolicy::Allow);
+    defaults.setLed(NotificationPolicy::Allow);
+    defaults.setPreview(NotificationPriorityPolicy::Allow);
+    defaults.setVibrateCount(1);
+    const int err = int(defaults.apply());
     service_log("notif_defaults apply err=%d", err);
     if (err == 0) write_notification_defaults_marker(marker);
-    const NotificationSettingsView s = notifications->readSettings();
-    service_log("notif_settings alerts=%d sound=%d vibrate=%d led=%d preview=%d", s.alertsEnabled, s.sound, s.vibrate,
-                s.led, s.preview);
+    const NotificationApplicationSettings s;
+    service_log("notif_settings alerts=%d sound=%d vibrate=%d led=%d preview=%d", s.alertsEnabled() ? 1 : 0,
+                int(s.sound()), int(s.vibrate()), int(s.led()), int(s.preview()));
 }
 
 } // namespace corvid::service

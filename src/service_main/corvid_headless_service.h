@@ -6,14 +6,17 @@
 #include <QStringList>
 #include <QTimer>
 #include <deque>
-#include <memory>
 #include <string>
 
 #include "service_main/backend_child.h"
 #include "service_main/events_tail.h"
 #include "service_main/hub_summary.h"
-#include "service_main/notification_sink.h"
 #include "service_main/service_config.h"
+
+namespace bb::system {
+class InvokeManager;
+class InvokeRequest;
+} // namespace bb::system
 
 namespace corvid::service {
 
@@ -21,21 +24,22 @@ constexpr const char *kActionStart = "com.nimbo.corvid.service.START";
 constexpr const char *kActionStop = "com.nimbo.corvid.service.STOP";
 constexpr const char *kActionSystemStarted = "bb.action.system.STARTED";
 constexpr const char *kSummaryKey = "nimbo_hub_summary";
+constexpr const char *kInterfaceTarget = "com.nimbo.corvid";
 constexpr int kMaxPendingCommandLines = 200;
 
 class CorvidHeadlessService : public QObject {
     Q_OBJECT
 public:
-    CorvidHeadlessService(ServiceConfig config, std::unique_ptr<NotificationSink> sink, QObject *parent = nullptr);
+    // Starts receiving this program's invocations (target "com.nimbo.corvid.service") on the
+    // platform's invocation bus.
+    explicit CorvidHeadlessService(ServiceConfig config, QObject *parent = nullptr);
     ~CorvidHeadlessService() override;
 
     bool commandSocketOpen() const { return cmdSocketFd != -1; }
 
-public slots:
-    // One invocation delivered to the service (START, STOP, system start; others are logged).
-    void onInvokedAction(const QString &action);
-
 private slots:
+    // START, STOP and the system start; any other action is only logged.
+    void onInvoked(const bb::system::InvokeRequest &request);
     void onTick();
     void onCmdSocketActivated(int);
     void onNotifyTimer();
@@ -62,12 +66,13 @@ private:
     void armNotifyTimer();
     void postSummary(const QString &body, qint64 timestampSec);
     void clearSummary();
+    void deleteSummaryFromHub();
     void applyNotificationDefaultsOnce();
 
     QString dataPath(const char *name) const;
 
     ServiceConfig config;
-    std::unique_ptr<NotificationSink> notifications;
+    bb::system::InvokeManager *invokeManager = nullptr;
     std::string token;
 
     BackendChild backend;

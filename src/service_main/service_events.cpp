@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <bb/platform/Notification>
+#include <bb/system/InvokeRequest>
 
 #include "common/marker_file.h"
 #include "service_main/hub_open_request.h"
@@ -78,21 +80,24 @@ void CorvidHeadlessService::onNotifyTimer() {
 }
 
 void CorvidHeadlessService::postSummary(const QString &body, qint64 timestampSec) {
+    using namespace bb::platform;
     const qint64 now = corvid::wall_clock_ms();
     const QString key = QString::fromLatin1(kSummaryKey);
-    notifications->remove(key);
-    HubPost post;
-    post.key = key;
-    post.type = 0;
-    post.title = QStringLiteral("Skylark");
-    post.body = body;
-    post.timestampSec = timestampSec >= 1 ? timestampSec : now / 1000;
-    post.invokeTarget = QStringLiteral("com.nimbo.corvid");
-    post.invokeAction = QStringLiteral("bb.action.START");
-    post.invokeUri = QStringLiteral("corvid://hub?screen=chats");
+    deleteSummaryFromHub();
+    Notification notification(key);
+    notification.setType(NotificationType::Default);
+    notification.setTitle(QStringLiteral("Skylark"));
+    notification.setBody(body);
+    notification.setTimestamp((timestampSec >= 1 ? timestampSec * 1000 : now));
     if (!write_hub_open_request(dataPath("hub_open.env").toStdString(), "chats", 0, 0, "summary", now))
         service_log("hub_open.env not written");
-    const int err = notifications->post(post);
+    // Tapping the entry starts (or brings forward) the interface on its chat list.
+    bb::system::InvokeRequest open;
+    open.setTarget(QString::fromLatin1(kInterfaceTarget));
+    open.setAction(QStringLiteral("bb.action.START"));
+    open.setUri(QStringLiteral("corvid://hub?screen=chats"));
+    notification.setInvokeRequest(open);
+    const int err = int(notification.notify());
     service_log("notify summary err=%d key=%s", err, kSummaryKey);
     if (err == 0) {
         ++hubSummariesPosted;

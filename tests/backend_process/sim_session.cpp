@@ -45,6 +45,7 @@ bool SimSession::start(std::string& error) {
   opt.env["ZUVOV_LOG_FILE"] = log_path_;
   opt.env["ZUVOV_SIM_REQUEST_LOG"] = requests_path_;
   opt.env["ZUVOV_SIM_CONTROL"] = control_dir_;
+  if (!scenario_path_.empty()) opt.env["ZUVOV_SIM_SCENARIO"] = scenario_path_;
   opt.close_stdin = false;
   opt.safety_kill_seconds = 30;
   child_ = start_wirehost(tree_, opt);

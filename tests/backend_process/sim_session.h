@@ -11,6 +11,8 @@ class SimSession {
  public:
   SimSession();
   ~SimSession();
+  // A scenario file for the library instead of the built-in demo account (before start).
+  void set_scenario(const std::string& path) { scenario_path_ = path; }
   // False (with a reason in `error`) when the library is missing or login failed.
   bool start(std::string& error);
   void send(const std::string& line);
@@ -35,6 +37,6 @@ class SimSession {
   TempTree tree_;
   RunningChild child_;
   bool running_ = false;
-  std::string events_path_, log_path_, requests_path_, control_dir_;
+  std::string events_path_, log_path_, requests_path_, control_dir_, scenario_path_;
   int control_seq_ = 0;
 };

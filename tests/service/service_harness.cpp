@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <netinet/in.h>
@@ -32,32 +33,73 @@ unsigned short free_udp_port() {
     ::close(fd);
     return ntohs(addr.sin_port);
 }
+
+// The build's package program folder: from the test environment, or as built in for a
+// benchmark run by hand.
+std::string program_dir() {
+    const char *dir = std::getenv("CORVID_PROGRAM_DIR");
+    if (dir && *dir) return dir;
+    return CORVID_BUILD_PROGRAM_DIR;
+}
+
+// Copied, not linked: the programs find the data folder and each other from their own
+// resolved path. A library link (libz.so.2) stays a link.
+void install(const std::string &from, const std::string &to) {
+    fs::copy(from, to, fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing);
+}
+
+bool socket_accepts(const std::string &path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
 } // namespace
 
-ServiceHarness::ServiceHarness(bool withBackend) {
+ServiceHarness::ServiceHarness(Backend backend) {
     appDir = tree.path() + "/app/native";
     dataDir = tree.path() + "/data";
     fs::create_directories(appDir);
     fs::create_directories(dataDir);
-    // Copied, not linked: the service finds its data folder from its own resolved path.
-    fs::copy_file(CORVID_SERVICE_PATH, appDir + "/corvid-service");
-    if (withBackend) fs::copy_file(FAKE_WIREHOST_PATH, appDir + "/wirehost");
+    const std::string programs = program_dir();
+    install(programs + "/corvid-service", appDir + "/corvid-service");
+    install(programs + "/corvid-invoke", appDir + "/corvid-invoke");
+    if (backend == Backend::StandIn) install(FAKE_WIREHOST_PATH, appDir + "/wirehost");
+    if (backend == Backend::Real)
+        for (const char *name : {"wirehost", "libtdjson.so.1.8.61", "libz.so.2"})
+            install(programs + "/" + name, appDir + "/" + name);
     port = free_udp_port();
 }
 
 ServiceHarness::~ServiceHarness() { kill(); }
 
-pid_t ServiceHarness::start(const std::vector<std::string> &extraEnv) {
+std::vector<std::string> ServiceHarness::environment(const std::vector<std::string> &extraEnv) const {
     std::vector<std::string> env(extraEnv); // first: a later duplicate is never read
     for (char **e = environ; *e; ++e) {
         std::string entry(*e);
-        if (entry.rfind("CORVID_DATA_DIR=", 0) == 0 || entry.rfind("CORVID_DEVICE_ROOT=", 0) == 0) continue;
-        env.push_back(entry);
+        bool ours = false;
+        for (const char *name : {"CORVID_DATA_DIR=", "CORVID_DEVICE_ROOT=", "CORVID_PLATFORM_TRACE=",
+                                 "CORVID_INVOKE_TARGET=", "ZUVOV_"})
+            ours = ours || entry.rfind(name, 0) == 0;
+        if (!ours) env.push_back(entry);
     }
     env.push_back("CORVID_SERVICE_PORT=" + std::to_string(port));
     env.push_back("CORVID_SERVICE_TIME_SCALE=0.1");
     env.push_back("CORVID_PLATFORM_TRACE=" + tree.file("trace.jsonl"));
     env.push_back("FAKE_BACKEND_LOG=" + dataFile("fake_backend.log"));
+    return env;
+}
+
+bool ServiceHarness::serviceReady(int startsBefore) const {
+    return count(serviceLog(), "cmd socket listening") > startsBefore &&
+           socket_accepts(dataFile("invoke-com.nimbo.corvid.service.sock"));
+}
+
+pid_t ServiceHarness::start(const std::vector<std::string> &extraEnv) {
+    std::vector<std::string> env = environment(extraEnv);
     std::vector<char *> envp;
     for (auto &e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -72,26 +114,71 @@ pid_t ServiceHarness::start(const std::vector<std::string> &extraEnv) {
     posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     servicePid = pid;
-    // The invocation socket is opened last: once it accepts, the service is up.
-    waitFor([&] { return count(serviceLog(), "cmd socket listening") > startsBefore; });
-    waitFor([this] {
-        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr {};
-        addr.sun_family = AF_UNIX;
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", dataFile("invoke.com.nimbo.corvid.service.sock").c_str());
-        bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-        ::close(fd);
-        return ok;
-    });
+    waitFor([&] { return serviceReady(startsBefore); });
     return pid;
 }
 
-void ServiceHarness::kill() {
-    if (servicePid <= 0) return;
-    ::kill(servicePid, SIGKILL);
+int ServiceHarness::invoke(const std::string &action, const std::vector<std::string> &extraEnv) const {
+    std::vector<std::string> env = environment(extraEnv);
+    std::vector<char *> envp;
+    for (auto &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = appDir + "/corvid-invoke";
+    std::string targetArg = "--target=com.nimbo.corvid.service";
+    std::string actionArg = "--action=" + action;
+    std::vector<char *> argv{program.data(), targetArg.data(), actionArg.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, tree.file("service.err").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
     int status = 0;
-    ::waitpid(servicePid, &status, 0);
-    servicePid = -1;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<pid_t> ServiceHarness::processesOf(const std::string &program) const {
+    std::vector<pid_t> found;
+    const std::string wanted = fs::weakly_canonical(appDir + "/" + program).string();
+    DIR *proc = ::opendir("/proc");
+    if (!proc) return found;
+    while (dirent *entry = ::readdir(proc)) {
+        char *end = nullptr;
+        long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end) continue;
+        char exe[4096];
+        const std::string link = std::string("/proc/") + entry->d_name + "/exe";
+        ssize_t n = ::readlink(link.c_str(), exe, sizeof exe - 1);
+        if (n <= 0) continue;
+        exe[n] = 0;
+        if (wanted == exe) found.push_back(pid_t(pid));
+    }
+    ::closedir(proc);
+    return found;
+}
+
+pid_t ServiceHarness::runningService() const {
+    std::vector<pid_t> pids = processesOf("corvid-service");
+    return pids.empty() ? -1 : pids.front();
+}
+
+void ServiceHarness::kill() {
+    if (servicePid > 0) {
+        ::kill(servicePid, SIGKILL);
+        int status = 0;
+        ::waitpid(servicePid, &status, 0);
+        servicePid = -1;
+    }
+    // A service the bus started is not our child, and a backend outlives its service by
+    // design: end them by their process ids, then wait until they are gone.
+    std::vector<pid_t> left = processesOf("corvid-service");
+    for (pid_t pid : processesOf("wirehost")) left.push_back(pid);
+    for (pid_t pid : left) ::kill(pid, SIGKILL);
+    waitFor([&] { return processesOf("corvid-service").empty() && processesOf("wirehost").empty(); }, 3000);
 }
 
 void ServiceHarness::send(const std::string &datagram) const {
@@ -107,22 +194,6 @@ void ServiceHarness::send(const std::string &datagram) const {
 std::string ServiceHarness::token() const { return std::string(corvid::trim_blanks(read(dataFile("service.token")))); }
 
 void ServiceHarness::sendCommands(const std::string &lines) const { send(token() + "\n" + lines); }
-
-void ServiceHarness::invoke(const std::string &action) const {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr {};
-    addr.sun_family = AF_UNIX;
-    std::string path = dataFile("invoke.com.nimbo.corvid.service.sock");
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0) {
-        std::string line = "{\"target\":\"com.nimbo.corvid.service\",\"action\":\"" + action + "\"}\n";
-        ssize_t ignored = ::write(fd, line.data(), line.size());
-        (void)ignored;
-        char buf[16];
-        ignored = ::read(fd, buf, sizeof buf); // "ok" once the service took it
-    }
-    ::close(fd);
-}
 
 void ServiceHarness::appendEvents(const std::string &lines) const {
     int fd = ::open(dataFile("backend_events.jsonl").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);

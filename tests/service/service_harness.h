@@ -1,6 +1,8 @@
 #pragma once
-// Runs corvid-service in a package tree of its own (temp folder): app/native holds a copy of
-// the service and the stand-in backend as "wirehost", data/ the application data folder.
+// Runs corvid-service in a package tree of its own (temp folder): app/native holds copies of
+// the service, corvid-invoke and a backend (the stand-in, or the real wirehost with the
+// simulated ZUVov library), data/ the application data folder. Programs come from the
+// package's program folder of the build (CORVID_PROGRAM_DIR).
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -10,24 +12,35 @@
 
 class ServiceHarness {
 public:
-    explicit ServiceHarness(bool withBackend = true);
+    enum class Backend { StandIn, Real, Missing };
+    explicit ServiceHarness(Backend backend = Backend::StandIn);
     ~ServiceHarness();
 
     std::string dataFile(const std::string &name) const { return dataDir + "/" + name; }
     std::string deviceFile(const std::string &rel) const { return tree.path() + "/device/" + rel; }
 
-    // Starts the service with these extra KEY=VALUE settings; returns its pid.
+    // Starts the service with these extra KEY=VALUE settings; returns its pid once it takes
+    // invocations and datagrams.
     pid_t start(const std::vector<std::string> &extraEnv = {});
+    // Ends the service (ours or one the bus started) and every backend of this tree.
     void kill();
 
     void send(const std::string &datagram) const;
     void sendCommands(const std::string &lines) const; // prefixed with the token line
-    void invoke(const std::string &action) const;
+    // Runs the package's corvid-invoke for the service's target; its exit status. A service
+    // started by the bus inherits corvid-invoke's environment (the service settings and
+    // extraEnv) and writes its log where the harness reads it.
+    int invoke(const std::string &action, const std::vector<std::string> &extraEnv = {}) const;
+    // The running corvid-service of this tree, found by its program file; -1 when none.
+    pid_t runningService() const;
+    // Running processes of this tree's program folder with this program name.
+    std::vector<pid_t> processesOf(const std::string &program) const;
 
     std::string token() const;
     std::string serviceLog() const { return read(tree.file("service.err")); }
     std::string backendLog() const { return read(dataFile("fake_backend.log")); }
     std::string trace() const { return read(tree.file("trace.jsonl")); }
+    std::string hub() const { return read(dataFile("hub_notifications.json")); }
     void appendEvents(const std::string &lines) const;
 
     static std::string read(const std::string &path);
@@ -38,4 +51,8 @@ public:
     std::string appDir, dataDir;
     unsigned short port = 0;
     pid_t servicePid = -1;
+
+private:
+    std::vector<std::string> environment(const std::vector<std::string> &extraEnv) const;
+    bool serviceReady(int startsBefore) const;
 };

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <thread>
 
@@ -76,26 +77,14 @@ TEST(ServiceProcess, BadDatagramsAreLoggedAndServiceKeepsServing) {
     EXPECT_EQ(H::count(h.backendLog(), "line "), 2); // "ping" from the service, then ping2
 }
 
-TEST(ServiceProcess, StopInvocationEndsBackendAndRemovesSummary) {
-    H h;
-    h.start();
-    h.sendCommands("state");
-    ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line state") != std::string::npos; }));
-    pid_t backend = backend_pid(h.backendLog());
-    h.invoke("com.nimbo.corvid.service.STOP");
-    ASSERT_TRUE(H::waitFor([&] { return process_gone(backend); }, 3000));
-    EXPECT_NE(h.trace().find("\"kind\":\"notification_remove\""), std::string::npos);
-    EXPECT_NE(h.trace().find("nimbo_hub_summary"), std::string::npos);
-    EXPECT_NE(h.serviceLog().find("backend stopping"), std::string::npos);
-}
-
 TEST(ServiceProcess, BackendIgnoringTerminateIsKilled) {
     H h;
     h.start({"FAKE_BACKEND_IGNORE_TERM=1"});
     h.sendCommands("state");
     ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line state") != std::string::npos; }));
     pid_t backend = backend_pid(h.backendLog());
-    h.invoke("com.nimbo.corvid.service.START");
+    ASSERT_EQ(h.invoke("com.nimbo.corvid.service.START"), 0);
+    // The stop waits 1200 ms for the backend before it kills it.
     ASSERT_TRUE(H::waitFor([&] { return process_gone(backend); }, 4000));
     EXPECT_NE(h.serviceLog().find("backend killed after 1200 ms"), std::string::npos);
 }
@@ -118,7 +107,7 @@ TEST(ServiceProcess, LockedDatabaseExitIsRestartedWithGrowingWaits) {
 }
 
 TEST(ServiceProcess, MissingBackendProgramIsLoggedAndRetried) {
-    H h(false);
+    H h(H::Backend::Missing);
     pid_t service = h.start();
     h.sendCommands("state");
     ASSERT_TRUE(H::waitFor([&] { return H::count(h.serviceLog(), "posix_spawn failed") >= 2; }));
@@ -140,15 +129,18 @@ TEST(ServiceProcess, TwoMessagesGiveOneSummaryWhenInterfaceIsNotInFront) {
     h.appendEvents(kTwoMessages);
     ASSERT_TRUE(H::waitFor([&] { return h.trace().find("notification_post") != std::string::npos; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // past a second coalescing window
-    const std::string trace = h.trace();
-    EXPECT_EQ(H::count(trace, "notification_post"), 1);
-    EXPECT_NE(trace.find("\"title\":\"Skylark\""), std::string::npos);
-    EXPECT_NE(trace.find("\"body\":\"2 new messages from 1 chat\\nTeam: <b>bold</b>\\nTeam: Alice: hello there\""),
-              std::string::npos)
-        << trace;
-    EXPECT_NE(trace.find("\"invoke_uri\":\"corvid://hub?screen=chats\""), std::string::npos);
-    EXPECT_NE(trace.find("\"invoke_target\":\"com.nimbo.corvid\""), std::string::npos);
-    EXPECT_NE(trace.find("\"timestamp\":1700000003"), std::string::npos);
+    EXPECT_EQ(H::count(h.trace(), "\"kind\":\"notification_post\""), 1);
+    const nlohmann::json hub = nlohmann::json::parse(h.hub(), nullptr, false);
+    ASSERT_TRUE(hub.is_object()) << h.hub();
+    ASSERT_EQ(hub.size(), 1u) << hub.dump();
+    const nlohmann::json &entry = hub["nimbo_hub_summary"];
+    EXPECT_EQ(entry["title"], "Skylark");
+    EXPECT_EQ(entry["body"], "2 new messages from 1 chat\nTeam: <b>bold</b>\nTeam: Alice: hello there");
+    EXPECT_EQ(entry["timestamp"], 1700000003);
+    EXPECT_EQ(entry["type"], 0);
+    EXPECT_EQ(entry["invoke"]["target"], "com.nimbo.corvid");
+    EXPECT_EQ(entry["invoke"]["action"], "bb.action.START");
+    EXPECT_EQ(entry["invoke"]["uri"], "corvid://hub?screen=chats");
     const std::string open = H::read(h.dataFile("hub_open.env"));
     EXPECT_EQ(open.rfind("HUB_OPEN=chats\nHUB_TS_MS=", 0), 0u) << open;
     EXPECT_NE(open.find("\nHUB_REASON=summary\n"), std::string::npos);
@@ -156,6 +148,93 @@ TEST(ServiceProcess, TwoMessagesGiveOneSummaryWhenInterfaceIsNotInFront) {
     struct stat st {};
     ASSERT_EQ(::stat(h.dataFile("hub_open.env").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// What each invocation does to a running backend and a posted summary.
+struct InvocationCase {
+    const char *action;
+    bool endsBackend;
+    bool removesSummary;
+};
+
+void PrintTo(const InvocationCase &c, std::ostream *os) { *os << c.action; }
+
+class ServiceInvocation : public ::testing::TestWithParam<InvocationCase> {};
+
+TEST_P(ServiceInvocation, ThroughTheBusFromThePackage) {
+    const InvocationCase c = GetParam();
+    H h;
+    corvid::write_marker_file(h.dataFile("ui_running.txt"), corvid::wall_clock_ms() - 60000);
+    h.start();
+    h.sendCommands("state");
+    ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line state") != std::string::npos; }));
+    const pid_t backend = backend_pid(h.backendLog());
+    h.appendEvents(kTwoMessages);
+    ASSERT_TRUE(H::waitFor([&] { return h.hub().find("nimbo_hub_summary") != std::string::npos; })) << h.serviceLog();
+
+    ASSERT_EQ(h.invoke(c.action), 0) << h.serviceLog();
+    ASSERT_TRUE(H::waitFor([&] {
+        return h.serviceLog().find(std::string("invoked action=") + c.action) != std::string::npos;
+    }));
+    // Stopping the backend takes at most the 1200 ms grace time and a kill.
+    if (c.endsBackend) {
+        EXPECT_TRUE(H::waitFor([&] { return process_gone(backend); }, 2500)) << h.serviceLog();
+        EXPECT_NE(h.serviceLog().find("backend stopping"), std::string::npos);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // three ticks
+        EXPECT_FALSE(process_gone(backend));
+    }
+    EXPECT_EQ(h.hub().find("nimbo_hub_summary") == std::string::npos, c.removesSummary) << h.hub();
+    // Each post replaces the entry (a delete of nothing first); only the action deletes a posted one.
+    EXPECT_EQ(H::count(h.trace(), "\"existed\":true"), c.removesSummary ? 1 : 0) << h.trace();
+
+    // The service keeps taking command lines: a new one reaches a (possibly new) backend.
+    h.sendCommands("chats");
+    EXPECT_TRUE(H::waitFor([&] { return h.backendLog().find("line chats") != std::string::npos; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, ServiceInvocation,
+                         ::testing::Values(InvocationCase{"com.nimbo.corvid.service.STOP", true, true},
+                                           InvocationCase{"com.nimbo.corvid.service.START", true, true},
+                                           InvocationCase{"bb.action.system.STARTED", false, false},
+                                           InvocationCase{"bb.action.OPEN", false, false}),
+                         [](const ::testing::TestParamInfo<InvocationCase> &info) {
+                             std::string name = info.param.action;
+                             name = name.substr(name.rfind('.') + 1);
+                             return name;
+                         });
+
+TEST(ServiceProcess, BusStartsServiceThatIsNotRunning) {
+    H h;
+    ASSERT_EQ(h.runningService(), -1);
+    ASSERT_EQ(h.invoke("com.nimbo.corvid.service.START"), 0) << h.serviceLog();
+    const pid_t service = h.runningService();
+    ASSERT_GT(service, 0);
+    EXPECT_NE(h.trace().find("\"kind\":\"invoke_start\""), std::string::npos) << h.trace();
+    ASSERT_TRUE(H::waitFor([&] {
+        return h.serviceLog().find("invoked action=com.nimbo.corvid.service.START") != std::string::npos;
+    })) << h.serviceLog();
+    // The started service is the package's own: same data folder, command socket and token.
+    ASSERT_TRUE(H::waitFor([&] { return h.serviceLog().find("cmd socket listening") != std::string::npos; }));
+    h.sendCommands("state");
+    ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line state") != std::string::npos; }));
+    EXPECT_EQ(parent_of(backend_pid(h.backendLog())), service);
+
+    // A second invocation reaches the running service instead of starting another one.
+    ASSERT_EQ(h.invoke("com.nimbo.corvid.service.STOP"), 0);
+    ASSERT_TRUE(H::waitFor([&] {
+        return h.serviceLog().find("invoked action=com.nimbo.corvid.service.STOP") != std::string::npos;
+    }));
+    EXPECT_EQ(h.processesOf("corvid-service").size(), 1u);
+    EXPECT_EQ(H::count(h.trace(), "\"kind\":\"invoke_start\""), 1);
+}
+
+TEST(ServiceProcess, InvocationWithoutServiceProgramFails) {
+    H h;
+    std::filesystem::remove(h.appDir + "/corvid-service");
+    EXPECT_EQ(h.invoke("com.nimbo.corvid.service.START", {"CORVID_INVOKE_START_TIMEOUT_MS=500"}), 1);
+    EXPECT_NE(h.serviceLog().find("no program for target com.nimbo.corvid.service"), std::string::npos)
+        << h.serviceLog();
 }
 
 TEST(ServiceProcess, NoSummaryWhileInterfaceIsInFront) {
@@ -186,7 +265,7 @@ TEST(ServiceProcess, NotificationDefaultsAppliedOnceOverTwoStarts) {
     h.kill();
     h.start();
     h.kill();
-    EXPECT_EQ(H::count(h.trace(), "notification_defaults_apply"), 1);
+    EXPECT_EQ(H::count(h.trace(), "\"kind\":\"notification_settings_apply\""), 1);
     EXPECT_EQ(H::read(h.dataFile("service_notif_defaults_applied.txt")), "v2\n");
     EXPECT_EQ(H::count(h.serviceLog(), "notif_settings alerts=1 sound=1 vibrate=1 led=1 preview=1"), 1);
 }
