@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkDatagram>
+#include <QRegularExpression>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -268,6 +269,52 @@ TEST_F(DispatchFixture, PollIntervalFollowsActivity) {
     EXPECT_EQ(ui->currentPollInterval(), 1000);
     ui->onPoll();
     EXPECT_EQ(ui->currentPollInterval(), 200);
+}
+
+TEST_F(DispatchFixture, LogKeepsItsLast12000Characters) {
+    ui->onLowMemory(bb::LowMemoryWarningLevel::LowPriority);  // starts from an empty log
+    ui->appendLog(QString(11999, 'a') + "\n");
+    ui->appendLog("bcd\n");
+    EXPECT_EQ(ui->logText().size(), 12000);
+    EXPECT_TRUE(ui->logText().endsWith("a\nbcd\n"));
+}
+
+TEST_F(DispatchFixture, InterfaceFileLogLinesCarryAUtcStamp) {
+    ui->appendUiFileLog("ui: one");
+    ui->appendUiFileLog("ui: two\n");
+    QFile log(QString::fromStdString(dir.file("data/ui_debug.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QRegularExpression stamp("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z ui: (one|two)$");
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(stamp.match(lines.at(lines.size() - 2)).hasMatch()) << lines.at(lines.size() - 2).toStdString();
+    EXPECT_TRUE(stamp.match(lines.last()).hasMatch()) << lines.last().toStdString();
+    EXPECT_EQ(log.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+}
+
+// The backend's own log is tailed only while the log view is open, from where it stood then.
+TEST_F(DispatchFixture, BackendLogTailStartsWhenTheViewOpens) {
+    QFile zuvovLog(QString::fromStdString(dir.file("data/zuvov.log")));
+    ASSERT_TRUE(zuvovLog.open(QIODevice::Append));
+    zuvovLog.write("[backend] AUTH_STATE Old\n");
+    zuvovLog.flush();
+    ui->onPoll();  // the view is hidden: the poll does not read the backend's log
+    EXPECT_NE(ui->statusText(), "Auth: Old");
+    ui->onToggleDebugLog();  // open: the tail starts at the present end
+    EXPECT_EQ(ui->pollActivityCountdown(), 10);
+    zuvovLog.write("[tdlib:2] AUTH_STATE Ignored\n[backend]  BACKEND_READY \n[backend] NEED co");
+    zuvovLog.flush();
+    EXPECT_TRUE(ui->tailZuvovLog());
+    EXPECT_EQ(ui->statusText(), "Backend ready");
+    zuvovLog.write("de\n");
+    zuvovLog.flush();
+    EXPECT_TRUE(ui->tailZuvovLog());
+    EXPECT_EQ(ui->statusText(), "Need: code");
+    EXPECT_FALSE(ui->tailZuvovLog());
+    EXPECT_FALSE(ui->logText().contains("Old"));
+    EXPECT_FALSE(ui->logText().contains("Ignored"));
+    EXPECT_TRUE(ui->logText().contains("[backend] NEED code\n"));
+    ui->onToggleDebugLog();
 }
 
 }  // namespace
