@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds the package tree and starts corvid on the demo account.
-# Until the interface exists, it starts the backend on the demo account instead and
-# shows it working.
+# Sets up a fresh machine, builds the package tree and starts corvid on the demo account
+# (log in with any phone number and the code 12345). corvid starts wirehost itself and passes
+# the demo API credentials below on to it. Without a built corvid (a build without Qt) it
+# runs the backend alone on the demo account and shows its events.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

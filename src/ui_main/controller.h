@@ -216,6 +216,8 @@ private:
     void startBackendAttempt();
     QStringList buildBackendEnvironment();
     void flushHeldLoginLines();
+    void trimEventsFileBeforeStart();
+    static constexpr qint64 kEventsFileTrimBytes = 16 * 1024 * 1024;
     void scheduleStartFromSendLine(const QString &word);
     SendResult sendLocal(const QString &line);
     SendResult sendDatagram(const QString &line);

@@ -98,6 +98,7 @@ void DuVezudOzoda::startBackendAttempt() {
     }
 
     m_eventsTail.setPath(m_eventsPath.toStdString());
+    trimEventsFileBeforeStart();
     if (!m_eventsOffsetInitialised) {
         m_eventsTail.skipToEnd();
         m_eventsOffsetInitialised = true;
@@ -169,6 +170,24 @@ void DuVezudOzoda::startBackendAttempt() {
         ++m_retryCount;
         m_retryTimer->start(delay);
         setStatus(QStringLiteral("Backend retry %1/%2").arg(m_retryCount).arg(ui_timing::kMissingProgramRetries));
+    }
+}
+
+// The local backend appends to the events file and nothing else shortens it, so without this
+// the file would grow for the life of the installation. Before a local start, with no child
+// running, a file over the limit is read to its end (nothing unread is lost) and emptied.
+void DuVezudOzoda::trimEventsFileBeforeStart() {
+    if (m_serviceMode || m_backend.state() != QProcess::NotRunning) return;
+    QFileInfo info(m_eventsPath);
+    if (!info.exists() || info.size() <= kEventsFileTrimBytes) return;
+    if (m_eventsOffsetInitialised) {
+        bool activity = false;
+        dispatchEventsFile(&activity);
+    }
+    QFile file(m_eventsPath);
+    if (file.open(QIODevice::ReadWrite) && file.resize(0)) {
+        appendLog(QStringLiteral("ui: events file emptied before backend start (%1 bytes)\n").arg(info.size()));
+        m_eventsTail.skipToEnd();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QThread>
 
@@ -176,6 +177,22 @@ TEST(BackendLinkProcess, EventsFileIsTailedAndBadLinesAreLogged) {
     EXPECT_EQ(log.count("[event] json parse error"), 1);
     EXPECT_FALSE(log.contains("OldRunIgnored"));
     EXPECT_TRUE(run.shell().value("ok").toBool());
+}
+
+TEST(BackendLinkProcess, OversizedEventsFileIsEmptiedBeforeALocalStart) {
+    CorvidRun run;
+    run.installFakeBackend();
+    {
+        QFile events(run.dataFile("backend_events.jsonl"));
+        ASSERT_TRUE(events.open(QIODevice::WriteOnly));
+        const QByteArray line = "{\"type\":\"chat_unread\",\"chat_id\":1,\"unread_count\":0}\n";
+        const QByteArray block = line.repeated(1 << 14);
+        while (events.size() <= 17 * 1024 * 1024) events.write(block);
+    }
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Backend ready"; }, 5000)) << run.status().toStdString();
+    EXPECT_LT(QFileInfo(run.dataFile("backend_events.jsonl")).size(), 4096);
+    EXPECT_TRUE(run.shell().value("log").toString().contains("events file emptied before backend start"));
 }
 
 }  // namespace

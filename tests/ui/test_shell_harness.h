@@ -43,7 +43,7 @@ public:
     bool quit(int timeoutMs = 8000);
     QByteArray standardError();
     QProcess &process() { return m_process; }
-    QString fakeLogPath() const { return dataFile("fake_backend.log"); }
+    QString fakeLogPath() const { return dataFile("ui_fake_backend.log"); }
     QString readFile(const QString &path) const;
 
 private:

@@ -1,0 +1,327 @@
+// The controller in-process, in service mode with a test listener as the service: the event
+// dispatcher, the login and connection events, the login actions and the poll timing.
+#include "controller.h"
+
+#include "../common/temp_dir.h"
+
+#include <bb/cascades/container.h>
+#include <bb/cascades/listview.h>
+#include <bb/cascades/textcontrols.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkDatagram>
+#include <QRegularExpression>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct DispatchFixture : ::testing::Test {
+    TempDir dir;
+    QUdpSocket service;
+    std::unique_ptr<DuVezudOzoda> ui;
+
+    void SetUp() override {
+        ASSERT_TRUE(service.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        qputenv("CORVID_DATA_DIR", QByteArray::fromStdString(dir.file("data")));
+        qputenv("CORVID_DEVICE_ROOT", QByteArray::fromStdString(dir.file("device")));
+        qputenv("CORVID_PLATFORM_TRACE", QByteArray::fromStdString(dir.file("trace.jsonl")));
+        qputenv("CORVID_TOAST_TIMEOUT_MS", "0");
+        qputenv("UI_USE_SERVICE_BACKEND", "1");
+        qputenv("CORVID_SERVICE_PORT", QByteArray::number(service.localPort()));
+        QDir().mkpath(QString::fromStdString(dir.file("data")));
+        ui = std::make_unique<DuVezudOzoda>(nullptr);
+    }
+    void TearDown() override { ui.reset(); }
+
+    void event(const char *json) { ui->handleEventMap(QJsonDocument::fromJson(json).object().toVariantMap()); }
+
+    // Command lines the service would have received, without the token line.
+    QStringList sentLines() {
+        QStringList lines;
+        while (service.hasPendingDatagrams() || service.waitForReadyRead(50)) {
+            const QByteArray data = service.receiveDatagram().data();
+            lines.append(QString::fromUtf8(data.mid(data.indexOf('\n') + 1)));
+        }
+        return lines;
+    }
+
+    QStringList toasts() {
+        QStringList bodies;
+        QFile trace(QString::fromStdString(dir.file("trace.jsonl")));
+        if (!trace.open(QIODevice::ReadOnly)) return bodies;
+        for (const QByteArray &line : trace.readAll().split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o.value("kind") == "toast" && o.value("event") == "show") bodies.append(o.value("body").toString());
+        }
+        return bodies;
+    }
+
+    QStringList visibleScreens() {
+        QStringList names;
+        for (auto *screen : ui->allScreens())
+            if (screen->isVisible()) names.append(screen->objectName());
+        return names;
+    }
+};
+
+TEST_F(DispatchFixture, FirstReadyShowsTheChatListAndLoadsItOnce) {
+    EXPECT_EQ(visibleScreens(), QStringList{"login_screen"});
+    event(R"({"type":"auth_state","state":"Ready"})");
+    event(R"({"type":"auth_state","state":"Ready"})");
+    EXPECT_EQ(ui->statusText(), "Auth: Ready");
+    EXPECT_TRUE(ui->isAuthorized());
+    EXPECT_EQ(visibleScreens(), QStringList{"chat_list_screen"});
+    EXPECT_EQ(sentLines(), QStringList{"chats 60"});
+}
+
+TEST_F(DispatchFixture, AuthChangeLeavesExactlyOneScreenVisible) {
+    event(R"({"type":"auth_state","state":"Ready"})");
+    ui->openChatId = 42;
+    ui->chatScreen->setVisible(true);
+    ui->proxyScreen->setVisible(true);
+    ui->photoViewerScreen->setVisible(true);
+    event(R"({"type":"auth_state","state":"WaitZuvovParameters"})");
+    EXPECT_EQ(visibleScreens(), QStringList{"login_screen"});
+    EXPECT_EQ(ui->openChatId, 0);
+    ui->interfaceScreen->setVisible(true);
+    event(R"({"type":"auth_state","state":"Ready"})");
+    EXPECT_EQ(visibleScreens(), QStringList{"chat_list_screen"});
+}
+
+TEST_F(DispatchFixture, BackendRestartKeepsTheAccountALogoutForgetsIt) {
+    bool forgotRealLogout = false;
+    ui->registerLoginResetHandler([&](bool realLogout) { forgotRealLogout = forgotRealLogout || realLogout; });
+    event(R"({"type":"auth_state","state":"Ready"})");
+    ui->userInfoMap.insert(7, QVariantMap{{"name", "Alice"}});
+    ui->chatInfoMap.insert(9, QVariantMap{{"about", "x"}});
+    // A restarted backend reports its states before "Ready" again: same account.
+    event(R"({"type":"auth_state","state":"WaitZuvovParameters"})");
+    event(R"({"type":"auth_state","state":"Ready"})");
+    EXPECT_EQ(sentLines(), QStringList{"chats 60"});
+    EXPECT_TRUE(ui->chatInfoMap.isEmpty());
+    EXPECT_TRUE(ui->userInfoMap.contains(7));
+    EXPECT_FALSE(forgotRealLogout);
+    // A logout: the next account must load its own chats and see none of these.
+    event(R"({"type":"auth_state","state":"WaitPhoneNumber"})");
+    EXPECT_TRUE(forgotRealLogout);
+    EXPECT_TRUE(ui->userInfoMap.isEmpty());
+    event(R"({"type":"auth_state","state":"Ready"})");
+    EXPECT_EQ(sentLines(), QStringList{"chats 60"});
+}
+
+TEST_F(DispatchFixture, PendingUserNameIsResolvedOnceWhenAuthorized) {
+    ui->pendingTgUsername = "  durov ";
+    event(R"({"type":"auth_state","state":"WaitCode"})");
+    event(R"({"type":"auth_state","state":"Ready"})");
+    event(R"({"type":"auth_state","state":"Ready"})");
+    EXPECT_EQ(sentLines(), (QStringList{"chats 60", "resolve durov"}));
+}
+
+TEST_F(DispatchFixture, TdErrorToastsForLoginAndSendingOrWhileLoggedOut) {
+    struct Case {
+        bool authorized;
+        const char *extra;
+        bool toast;
+    };
+    const Case cases[] = {
+        {true, "checkCode", true},   {true, "send:5:1", true},   {true, "sendfile:1", true},
+        {true, "react:1:2", true},   {true, "forward:1", false}, {true, "Send:1", false},
+        {true, "setPhoneX", false},  {false, "forward:1", true}, {false, "", true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        event(c.authorized ? R"({"type":"auth_state","state":"Ready"})" : R"({"type":"auth_state","state":"WaitCode"})");
+        const QString message = QString("failure %1").arg(++n);
+        const QJsonObject error{{"@type", "error"}, {"code", 400}, {"message", message}, {"@extra", c.extra}};
+        ui->handleEventMap(QVariantMap{{"type", "td_error"},
+                                       {"json", QString::fromUtf8(QJsonDocument(error).toJson(QJsonDocument::Compact))}});
+        EXPECT_EQ(toasts().contains(message), c.toast) << c.extra << " authorized=" << c.authorized;
+        EXPECT_TRUE(ui->logText().contains(QString("[event] td_error extra=%1 message=%2").arg(c.extra, message)));
+    }
+    event(R"({"type":"td_error","json":"not json"})");
+    event(R"({"type":"td_error"})");
+    EXPECT_EQ(ui->logText().count("[event] td_error\n"), 2);
+}
+
+TEST_F(DispatchFixture, CodeDeliveryNames) {
+    for (const char *delivery : {"telegram_message", "sms", "call", "flash_call", "missed_call", "  "})
+        ui->handleEventMap(QVariantMap{{"type", "code_info"}, {"delivery", delivery}});
+    EXPECT_EQ(toasts(), (QStringList{"Code sent via Telegram", "Code sent via SMS", "Code sent via Call",
+                                     "Code sent via Flash call", "Code sent via missed_call"}));
+}
+
+TEST_F(DispatchFixture, SimpleStatusEvents) {
+    struct Case {
+        const char *json;
+        const char *status;
+    };
+    const Case cases[] = {
+        {R"({"type":"backend_ready","client_id":1})", "Backend ready"},
+        {R"({"type":"need","what":"code"})", "Need: code"},
+        {R"({"type":"td_closed"})", "ZUVov closed"},
+        {R"({"type":"hub_notify_message","chat_id":1})", "ZUVov closed"},
+        {R"({"type":"no_such_event"})", "ZUVov closed"},
+        {R"({"state":"Ready"})", "ZUVov closed"},
+    };
+    for (const Case &c : cases) {
+        event(c.json);
+        EXPECT_EQ(ui->statusText(), c.status) << c.json;
+    }
+    EXPECT_FALSE(ui->logText().contains("hub_notify"));
+    EXPECT_FALSE(ui->logText().contains("no_such_event"));
+}
+
+TEST_F(DispatchFixture, ConnectionStateDefaultsToUnknown) {
+    event(R"({"type":"connection_state","state":"connecting"})");
+    EXPECT_EQ(ui->connectionState, "connecting");
+    event(R"({"type":"connection_state"})");
+    EXPECT_EQ(ui->connectionState, "unknown");
+}
+
+TEST_F(DispatchFixture, RegisteredHandlersRunInOrderForTheirTypeOnly) {
+    QStringList calls;
+    ui->registerEventHandler("chat", [&](const QVariantMap &e) { calls << "a" + e.value("chat_id").toString(); });
+    ui->registerEventHandler("chat", [&](const QVariantMap &e) { calls << "b" + e.value("chat_id").toString(); });
+    ui->registerEventHandler("chats_end", [&](const QVariantMap &) { calls << "end"; });
+    event(R"({"type":"chat","chat_id":9221294780217032704})");
+    event(R"({"type":"chats_end"})");
+    event(R"({"type":"chat_title","chat_id":1})");
+    EXPECT_EQ(calls, (QStringList{"a9221294780217032704", "b9221294780217032704", "end"}));
+    EXPECT_EQ(DuVezudOzoda::knownEventTypes().size(), 81);
+}
+
+TEST_F(DispatchFixture, PhoneNumberKeepsDigitsAndOneLeadingPlus) {
+    bb::cascades::TextField phone;
+    ui->phoneField = &phone;
+    struct Case {
+        QString typed;
+        QString shown;
+        const char *sent;  // nullptr: nothing sent, toast instead
+    };
+    const Case cases[] = {
+        {" +1 (555) 010-0 ", "+15550100", "phone +15550100"},
+        {"44+7+9", "4479", "phone 4479"},
+        {"+", "+", "phone +"},
+        {QString::fromUtf8("+\xD9\xA1\xD9\xA2\xD9\xA3"), "+123", "phone +123"},  // Arabic-Indic digits
+        {"abc", "", nullptr},
+    };
+    for (const Case &c : cases) {
+        phone.setText(c.typed);
+        ui->onSendPhone();
+        EXPECT_EQ(phone.text(), c.shown) << c.typed.toStdString();
+        EXPECT_EQ(sentLines(), c.sent ? QStringList{c.sent} : QStringList{}) << c.typed.toStdString();
+    }
+    EXPECT_EQ(toasts(), QStringList{"Enter phone (+E.164)"});
+    ui->phoneField = nullptr;
+}
+
+TEST_F(DispatchFixture, CodeAndPasswordAreSentAsTypedAndNeverLogged) {
+    bb::cascades::TextField code, password;
+    ui->codeField = &code;
+    ui->passwordField = &password;
+    code.setText("");
+    ui->onSendCode();
+    code.setText("12345");
+    ui->onSendCode();
+    password.setText("s3cret pass");
+    ui->onSendPassword();
+    ui->onResendCode();
+    EXPECT_EQ(sentLines(), (QStringList{"code", "code 12345", "password s3cret pass", "resend"}));
+    EXPECT_FALSE(ui->logText().contains("12345"));
+    EXPECT_FALSE(ui->logText().contains("s3cret"));
+    ui->codeField = nullptr;
+    ui->passwordField = nullptr;
+}
+
+// The poll: ten ticks at the active interval after activity, then idle; slower in the
+// background.
+TEST_F(DispatchFixture, PollIntervalFollowsActivity) {
+    QFile events(QString::fromStdString(dir.file("data/backend_events.jsonl")));
+    ASSERT_TRUE(events.open(QIODevice::Append));
+    events.write("{\"type\":\"need\",\"what\":\"phone\"}\n");
+    events.flush();
+    ui->onPoll();
+    EXPECT_EQ(ui->statusText(), "Need: phone");
+    EXPECT_EQ(ui->currentPollInterval(), 200);
+    for (int quiet = 1; quiet <= 9; ++quiet) {
+        ui->onPoll();
+        EXPECT_EQ(ui->currentPollInterval(), 200) << quiet;
+    }
+    ui->onPoll();
+    EXPECT_EQ(ui->currentPollInterval(), 1000);
+
+    ui->onAppThumbnailed();
+    EXPECT_EQ(ui->currentPollInterval(), 2500);
+    events.write("{\"type\":\"need\",\"what\":\"code\"}\n");
+    events.flush();
+    ui->onPoll();
+    EXPECT_EQ(ui->currentPollInterval(), 800);
+    ui->onAppFullscreen();
+    EXPECT_EQ(ui->currentPollInterval(), 1000);
+    ui->onPoll();
+    EXPECT_EQ(ui->currentPollInterval(), 200);
+}
+
+TEST_F(DispatchFixture, LogKeepsItsLast12000Characters) {
+    ui->onLowMemory(bb::LowMemoryWarningLevel::LowPriority);  // starts from an empty log
+    ui->appendLog(QString(11999, 'a') + "\n");
+    ui->appendLog("bcd\n");
+    EXPECT_EQ(ui->logText().size(), 12000);
+    EXPECT_TRUE(ui->logText().endsWith("a\nbcd\n"));
+}
+
+TEST_F(DispatchFixture, InterfaceFileLogLinesCarryAUtcStamp) {
+    ui->appendUiFileLog("ui: one");
+    ui->appendUiFileLog("ui: two\n");
+    QFile log(QString::fromStdString(dir.file("data/ui_debug.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QRegularExpression stamp("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z ui: (one|two)$");
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(stamp.match(lines.at(lines.size() - 2)).hasMatch()) << lines.at(lines.size() - 2).toStdString();
+    EXPECT_TRUE(stamp.match(lines.last()).hasMatch()) << lines.last().toStdString();
+    EXPECT_EQ(log.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+}
+
+// The backend's own log is tailed only while the log view is open, from where it stood then.
+TEST_F(DispatchFixture, BackendLogTailStartsWhenTheViewOpens) {
+    QFile zuvovLog(QString::fromStdString(dir.file("data/zuvov.log")));
+    ASSERT_TRUE(zuvovLog.open(QIODevice::Append));
+    zuvovLog.write("[backend] AUTH_STATE Old\n");
+    zuvovLog.flush();
+    ui->onPoll();  // the view is hidden: the poll does not read the backend's log
+    EXPECT_NE(ui->statusText(), "Auth: Old");
+    ui->onToggleDebugLog();  // open: the tail starts at the present end
+    EXPECT_EQ(ui->pollActivityCountdown(), 10);
+    zuvovLog.write("[tdlib:2] AUTH_STATE Ignored\n[backend]  BACKEND_READY \n[backend] NEED co");
+    zuvovLog.flush();
+    EXPECT_TRUE(ui->tailZuvovLog());
+    EXPECT_EQ(ui->statusText(), "Backend ready");
+    zuvovLog.write("de\n");
+    zuvovLog.flush();
+    EXPECT_TRUE(ui->tailZuvovLog());
+    EXPECT_EQ(ui->statusText(), "Need: code");
+    EXPECT_FALSE(ui->tailZuvovLog());
+    EXPECT_FALSE(ui->logText().contains("Old"));
+    EXPECT_FALSE(ui->logText().contains("Ignored"));
+    EXPECT_TRUE(ui->logText().contains("[backend] NEED code\n"));
+    ui->onToggleDebugLog();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
