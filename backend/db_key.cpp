@@ -64,7 +64,10 @@ std::string load_or_create_database_key(const std::string& db_dir) {
         return std::string();
     }
     const std::string tmp = path + ".new";
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A stale temporary file keeps its old rights through O_CREAT, and the rename
+    // would pass them on to the key: start from a fresh one.
+    ::unlink(tmp.c_str());
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 || ::write(fd, key.data(), key.size()) != static_cast<ssize_t>(key.size()) || ::fsync(fd) != 0) {
         if (fd >= 0) ::close(fd);
         ::unlink(tmp.c_str());
