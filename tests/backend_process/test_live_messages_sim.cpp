@@ -112,16 +112,7 @@ protected:
             if (all[i] == line) return i;
         return static_cast<std::size_t>(-1);
     }
-    void expect_requests_pass_schema() {
-        const std::string cmd = std::string("python3 ") + CORVID_TL_CHECK_PATH + " " + CORVID_SCHEMA_PATH +
-                                " --requests " + requests + " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string report;
-        char buf[512];
-        while (fgets(buf, sizeof buf, p)) report += buf;
-        EXPECT_EQ(pclose(p), 0) << report;
-    }
+    void expect_requests_pass_schema() { EXPECT_EQ(check_request_log(requests), ""); }
 
     TempTree tree;
     RunningChild child;
