@@ -16,24 +16,12 @@
 #include <vector>
 
 #include "../backend/support/mp4_writer.h"
+#include "json_text.h"
 #include "process_harness.h"
 
 namespace {
 
-std::string b64(const std::string& s) {
-    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); i += 3) {
-        unsigned v = (unsigned char)s[i] << 16;
-        if (i + 1 < s.size()) v |= (unsigned char)s[i + 1] << 8;
-        if (i + 2 < s.size()) v |= (unsigned char)s[i + 2];
-        out += k[v >> 18];
-        out += k[(v >> 12) & 63];
-        out += i + 1 < s.size() ? k[(v >> 6) & 63] : '=';
-        out += i + 2 < s.size() ? k[v & 63] : '=';
-    }
-    return out;
-}
+std::string b64(const std::string& s) { return base64_encode(s); }
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
