@@ -5,7 +5,7 @@
 #include "json_fields.h"
 #include "json_text.h"
 #include "output_channels.h"
-#include "tag_fields.h"
+#include "request_tags.h"
 #include "td_requests.h"
 #include "topic_hooks.h"
 
@@ -77,7 +77,7 @@ void cmd_delete_chat(EngineState& st, const std::string& rest) {
 void handle_chat_action_ok(EngineState& st, const std::string&, const std::string& tag) {
     const ActionSpec* a = spec_of_tag(tag);
     if (a == nullptr) return;
-    const std::int64_t chat_id = tag_int(tag_fields(tag, std::string(a->tag_prefix).size(), 1), 0);
+    const std::int64_t chat_id = request_tag_number(request_tag_fields(tag, std::string(a->tag_prefix).size(), 1), 0);
     if (chat_id != 0) {
         if (a == &kJoin) st.chat_is_member[chat_id] = true;
         if (a == &kLeave) st.chat_is_member[chat_id] = false;
@@ -100,7 +100,7 @@ void handle_action_error(EngineState&, const std::string& json, const std::strin
     for (const auto& e : kErrors) {
         if (!json_starts_with(tag, e.prefix)) continue;
         const std::size_t prefix_len = std::string(e.prefix).size();
-        const std::int64_t chat_id = tag_int(tag_fields(tag, prefix_len, e.first_field_only ? 2 : 1), 0);
+        const std::int64_t chat_id = request_tag_number(request_tag_fields(tag, prefix_len, e.first_field_only ? 2 : 1), 0);
         const std::int64_t code = extract_json_int_field(json, "code");
         const std::string message = extract_json_string_field(json, "message");
         std::string line = std::string("{\"type\":\"action_error\",\"action\":\"") + e.action +

@@ -9,32 +9,13 @@
 #include "json_text.h"
 #include "message_reader.h"
 #include "output_channels.h"
+#include "request_tags.h"
 #include "td_requests.h"
 #include "topic_hooks.h"
 
 namespace {
 
 constexpr std::size_t kMaxChatListIds = 200;
-
-// Splits a tag's fields after its prefix at ':'.
-std::vector<std::string> tag_fields(const std::string& tag, std::size_t prefix_len) {
-    std::vector<std::string> out;
-    std::string rest = tag.size() > prefix_len ? tag.substr(prefix_len) : std::string();
-    std::size_t start = 0;
-    while (true) {
-        std::size_t c = rest.find(':', start);
-        out.push_back(rest.substr(start, c == std::string::npos ? std::string::npos : c - start));
-        if (c == std::string::npos) break;
-        start = c + 1;
-    }
-    return out;
-}
-
-std::int64_t field_i64(const std::vector<std::string>& f, std::size_t i, std::int64_t def = 0) {
-    std::int64_t v = def;
-    if (i < f.size() && parse_i64(f[i], v)) return v;
-    return def;
-}
 
 bool is_group_type(const std::string& t) {
     return t == "basic_group" || t == "supergroup" || t == "channel";
@@ -303,10 +284,10 @@ void handle_get_chats_answer(EngineState& st, const std::string& json, const std
 }
 
 void handle_get_chat_answer(EngineState& st, const std::string& json, const std::string& tag) {
-    std::vector<std::string> f = tag_fields(tag, 8);  // getChat:<gen>:<chat>
+    std::vector<std::string> f = request_tag_fields(tag, 8);  // getChat:<gen>:<chat>
     std::int64_t gen = 0;
     if (f.empty() || !parse_i64(f[0], gen) || gen != st.chat_list_gen) return;
-    ChatFields c = read_chat_fields(field_i64(f, 1), json);
+    ChatFields c = read_chat_fields(request_tag_number(f, 1), json);
     if (c.chat_id == 0) {
         finish_chat_list_chat(st);
         return;
@@ -350,18 +331,18 @@ void handle_get_chat_error(EngineState& st, const std::string& json, const std::
     // The error is reported as any other; the load goes on with the next chat instead
     // of stalling, so one unreadable chat cannot hide the rest of the list.
     handle_generic_td_error(json);
-    std::vector<std::string> f = tag_fields(tag, 8);
+    std::vector<std::string> f = request_tag_fields(tag, 8);
     std::int64_t gen = 0;
     if (f.empty() || !parse_i64(f[0], gen) || gen != st.chat_list_gen || st.chat_list_remaining < 1) return;
-    dbg("CHAT_LOAD_ERROR chat_id=" + std::to_string(field_i64(f, 1)) +
+    dbg("CHAT_LOAD_ERROR chat_id=" + std::to_string(request_tag_number(f, 1)) +
         " code=" + std::to_string(extract_json_int_field(json, "code")) +
         " msg=" + extract_json_string_field(json, "message"));
     finish_chat_list_chat(st);
 }
 
 void handle_member_answer(EngineState& st, const std::string& json, const std::string& tag) {
-    std::vector<std::string> f = tag_fields(tag, 7);  // member:<gen>:<chat>:bg|sg:<group>
-    std::int64_t gen = field_i64(f, 0), chat_id = field_i64(f, 1);
+    std::vector<std::string> f = request_tag_fields(tag, 7);  // member:<gen>:<chat>:bg|sg:<group>
+    std::int64_t gen = request_tag_number(f, 0), chat_id = request_tag_number(f, 1);
     if (gen == 0 || chat_id == 0 || gen != st.chat_list_gen) return;
     bool member = chat_member_status_is_member(json);
     dbg("MEMBER_STATUS chat_id=" + std::to_string(chat_id) + " status=" + chat_member_status_kind(json) +
@@ -371,8 +352,8 @@ void handle_member_answer(EngineState& st, const std::string& json, const std::s
 }
 
 void handle_live_member_answer(EngineState& st, const std::string& json, const std::string& tag) {
-    std::vector<std::string> f = tag_fields(tag, 11);  // liveMember:<chat>:bg|sg:<group>
-    std::int64_t chat_id = field_i64(f, 0);
+    std::vector<std::string> f = request_tag_fields(tag, 11);  // liveMember:<chat>:bg|sg:<group>
+    std::int64_t chat_id = request_tag_number(f, 0);
     if (chat_id == 0 || !st.pending_live_member_checks.count(chat_id)) return;
     bool member = chat_member_status_is_member(json);
     dbg("LIVE_MEMBER_STATUS chat_id=" + std::to_string(chat_id) + " status=" + chat_member_status_kind(json) +
@@ -383,9 +364,9 @@ void handle_live_member_answer(EngineState& st, const std::string& json, const s
 
 void handle_member_error(EngineState& st, const std::string& json, const std::string& tag) {
     const bool live = tag.compare(0, 11, "liveMember:") == 0;
-    std::vector<std::string> f = tag_fields(tag, live ? 11 : 7);
-    std::int64_t gen = live ? 0 : field_i64(f, 0);
-    std::int64_t chat_id = field_i64(f, live ? 0 : 1);
+    std::vector<std::string> f = request_tag_fields(tag, live ? 11 : 7);
+    std::int64_t gen = live ? 0 : request_tag_number(f, 0);
+    std::int64_t chat_id = request_tag_number(f, live ? 0 : 1);
     if (chat_id == 0) return;
     if (live ? !st.pending_live_member_checks.count(chat_id) : (gen == 0 || gen != st.chat_list_gen)) return;
     dbg(std::string(live ? "LIVE_MEMBER_ERROR" : "MEMBER_CHECK_ERROR") + " chat_id=" + std::to_string(chat_id) +

@@ -9,5 +9,3 @@
 // be read or made (the database is then opened without encryption, and a log line
 // says so).
 std::string load_or_create_database_key(const std::string& db_dir);
-
-std::string base64_encode(const std::string& bytes);

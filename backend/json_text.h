@@ -37,6 +37,8 @@ bool parse_i64(std::string_view s, std::int64_t& out);
 // Standard Base64; blanks are skipped, the first '=' ends decoding successfully,
 // any other byte outside the alphabet fails. Missing padding is accepted.
 bool base64_decode(std::string_view in, std::string& out);
+// Standard Base64 with padding.
+std::string base64_encode(std::string_view bytes);
 
 // Non-empty, even length, hex digits only.
 bool is_hex_string_even(std::string_view s);

@@ -5,7 +5,7 @@
 #include "json_fields.h"
 #include "json_text.h"
 #include "output_channels.h"
-#include "tag_fields.h"
+#include "request_tags.h"
 #include "td_requests.h"
 #include "topic_hooks.h"
 
@@ -202,8 +202,8 @@ void cmd_pin(EngineState& st, const std::string& rest) {
 }
 
 void handle_delete_error(EngineState&, const std::string& json, const std::string& tag) {
-    const auto f = tag_fields(tag, 7, 2);
-    std::string line = "{\"type\":\"delete_error\",\"chat_id\":" + i64(tag_int(f, 0)) + ",\"scope\":\"" +
+    const auto f = request_tag_fields(tag, 7, 2);
+    std::string line = "{\"type\":\"delete_error\",\"chat_id\":" + i64(request_tag_number(f, 0)) + ",\"scope\":\"" +
                        json_escape(f.size() > 1 ? f[1] : std::string()) + "\"";
     append_error(json, line);
     emit_event_json_line(line + "}");
@@ -212,30 +212,30 @@ void handle_delete_error(EngineState&, const std::string& json, const std::strin
 
 namespace {
 std::string reaction_head(const char* type, const std::vector<std::string>& f) {
-    std::string line = std::string("{\"type\":\"") + type + "\",\"chat_id\":" + i64(tag_int(f, 0)) +
-                       ",\"id\":" + i64(tag_int(f, 1));
+    std::string line = std::string("{\"type\":\"") + type + "\",\"chat_id\":" + i64(request_tag_number(f, 0)) +
+                       ",\"id\":" + i64(request_tag_number(f, 1));
     if (f.size() > 2 && !f[2].empty()) line += ",\"mode\":\"" + json_escape(f[2]) + "\"";
     return line;
 }
 }  // namespace
 
 void handle_react_ok(EngineState&, const std::string&, const std::string& tag) {
-    const auto f = tag_fields(tag, 6, 3);
+    const auto f = request_tag_fields(tag, 6, 3);
     emit_event_json_line(reaction_head("reaction_ok", f) + "}");
-    dbg("TD_OK react chat_id=" + i64(tag_int(f, 0)) + " msg_id=" + i64(tag_int(f, 1)));
+    dbg("TD_OK react chat_id=" + i64(request_tag_number(f, 0)) + " msg_id=" + i64(request_tag_number(f, 1)));
 }
 
 void handle_react_error(EngineState&, const std::string& json, const std::string& tag) {
-    const auto f = tag_fields(tag, 6, 3);
+    const auto f = request_tag_fields(tag, 6, 3);
     std::string line = reaction_head("reaction_error", f);
     append_error(json, line);
     emit_event_json_line(line + "}");
-    dbg("TD_ERROR react chat_id=" + i64(tag_int(f, 0)) + " msg_id=" + i64(tag_int(f, 1)));
+    dbg("TD_ERROR react chat_id=" + i64(request_tag_number(f, 0)) + " msg_id=" + i64(request_tag_number(f, 1)));
 }
 
 void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) {
-    const auto f = tag_fields(tag, 4, 2);
-    const std::int64_t chat_id = tag_int(f, 0), message_id = tag_int(f, 1);
+    const auto f = request_tag_fields(tag, 4, 2);
+    const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     emit_event_json_line("{\"type\":\"pin_ok\",\"chat_id\":" + i64(chat_id) + ",\"id\":" + i64(message_id) + "}");
     if (chat_id != 0) {
         st.pinned_seq += 1;
@@ -246,11 +246,11 @@ void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) 
 }
 
 void handle_pin_error(EngineState&, const std::string& json, const std::string& tag) {
-    const auto f = tag_fields(tag, 4, 2);
-    std::string line = "{\"type\":\"pin_error\",\"chat_id\":" + i64(tag_int(f, 0)) + ",\"id\":" + i64(tag_int(f, 1));
+    const auto f = request_tag_fields(tag, 4, 2);
+    std::string line = "{\"type\":\"pin_error\",\"chat_id\":" + i64(request_tag_number(f, 0)) + ",\"id\":" + i64(request_tag_number(f, 1));
     append_error(json, line);
     emit_event_json_line(line + "}");
-    dbg("TD_ERROR pinChatMessage chat_id=" + i64(tag_int(f, 0)) + " msg_id=" + i64(tag_int(f, 1)));
+    dbg("TD_ERROR pinChatMessage chat_id=" + i64(request_tag_number(f, 0)) + " msg_id=" + i64(request_tag_number(f, 1)));
 }
 
 void install_message_action_hooks(TopicHooks& hooks) {

@@ -3,22 +3,22 @@
 #include "json_fields.h"
 #include "json_text.h"
 
-std::vector<std::string> request_tag_fields(std::string_view tag, std::size_t prefix_len) {
+std::vector<std::string> request_tag_fields(std::string_view tag, std::size_t prefix_len, std::size_t max_fields) {
     std::vector<std::string> out;
-    if (tag.size() < prefix_len) return out;
-    std::string_view rest = tag.substr(prefix_len);
-    while (true) {
-        std::size_t colon = rest.find(':');
-        out.emplace_back(rest.substr(0, colon));
+    std::string_view rest = tag.size() > prefix_len ? tag.substr(prefix_len) : std::string_view();
+    while (out.size() + 1 < max_fields) {
+        const std::size_t colon = rest.find(':');
         if (colon == std::string_view::npos) break;
+        out.push_back(trim(rest.substr(0, colon)));
         rest = rest.substr(colon + 1);
     }
+    out.push_back(trim(rest));
     return out;
 }
 
-std::int64_t request_tag_number(const std::vector<std::string>& fields, std::size_t i) {
-    std::int64_t v = 0;
-    if (i >= fields.size() || !parse_i64(trim(fields[i]), v)) return 0;
+std::int64_t request_tag_number(const std::vector<std::string>& fields, std::size_t i, std::int64_t fallback) {
+    std::int64_t v = fallback;
+    if (i >= fields.size() || !parse_i64(fields[i], v)) return fallback;
     return v;
 }
 

@@ -63,8 +63,16 @@ void stderr_line(const char* fmt, const char* a, const char* b) {
   std::fflush(stderr);
 }
 
+// Creates private files 0600; a file left by an older run with wider rights is
+// narrowed too, since the mode given to open only counts when it creates the file.
+int open_private_file(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC, kPrivateFileMode);
+  if (fd >= 0) (void)::fchmod(fd, kPrivateFileMode);
+  return fd;
+}
+
 int open_log_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kPrivateFileMode);
+  int fd = open_private_file(path, O_WRONLY | O_APPEND);
   if (fd < 0) stderr_line("open('%s') failed: %s\n", path.c_str(), std::strerror(errno));
   return fd;
 }
@@ -144,7 +152,7 @@ std::string ui_running_marker_path_for(const std::string& events_path) {
 int acquire_db_lock(const std::string& db_dir) {
   if (db_dir.empty()) return -1;
   std::string path = db_dir + "/wirehost.lock";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kPrivateFileMode);
+  int fd = open_private_file(path, O_RDWR);
   if (fd < 0) {
     dbg("DB_LOCK open failed path=" + path + " err=" + std::strerror(errno));
     return -1;
@@ -270,8 +278,7 @@ int main_impl(int argc, char** argv) {
   // 19. events file
   if (!st.events_path.empty()) {
     const bool append = get_env("BACKEND_EVENTS_APPEND", "0") == "1";
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    g_events_fd = ::open(st.events_path.c_str(), flags, kPrivateFileMode);
+    g_events_fd = open_private_file(st.events_path, O_WRONLY | (append ? O_APPEND : O_TRUNC));
     if (g_events_fd < 0) {
       stderr_line("open('%s') failed: %s\n", st.events_path.c_str(), std::strerror(errno));
       // Without its events file nobody would see a result: replies go to

@@ -6,7 +6,7 @@
 #include "json_text.h"
 #include "message_reader.h"
 #include "output_channels.h"
-#include "tag_fields.h"
+#include "request_tags.h"
 #include "td_requests.h"
 #include "topic_hooks.h"
 
@@ -97,14 +97,14 @@ void cmd_thread_open(EngineState& st, const std::string& rest) {
 }
 
 void handle_thread_info(EngineState& st, const std::string& json, const std::string& tag) {
-    const auto f = tag_fields(tag, 11, 4);
-    const std::int64_t gen = tag_int(f, 2, 0);
-    const std::int64_t limit = clamp_limit(tag_int(f, 3, 60));
+    const auto f = request_tag_fields(tag, 11, 4);
+    const std::int64_t gen = request_tag_number(f, 2, 0);
+    const std::int64_t limit = clamp_limit(request_tag_number(f, 3, 60));
     const std::int64_t thread_chat = extract_json_int_field(json, "chat_id");
     const std::int64_t thread_id = extract_json_int_field(json, "message_thread_id");
     if (thread_chat == 0 || thread_chat == -1 || thread_id < 1) return;
-    std::string line = "{\"type\":\"thread_info\",\"channel_chat_id\":" + i64(tag_int(f, 0)) +
-                       ",\"post_message_id\":" + i64(tag_int(f, 1)) + ",\"thread_chat_id\":" + i64(thread_chat) +
+    std::string line = "{\"type\":\"thread_info\",\"channel_chat_id\":" + i64(request_tag_number(f, 0)) +
+                       ",\"post_message_id\":" + i64(request_tag_number(f, 1)) + ",\"thread_chat_id\":" + i64(thread_chat) +
                        ",\"message_thread_id\":" + i64(thread_id);
     if (gen >= 1) line += ",\"gen\":" + i64(gen);
     emit_event_json_line(line + "}");
@@ -119,10 +119,10 @@ void handle_thread_info(EngineState& st, const std::string& json, const std::str
 }
 
 void handle_thread_open_error(EngineState&, const std::string& json, const std::string& tag) {
-    const auto f = tag_fields(tag, 11, 4);
-    std::string line = "{\"type\":\"thread_open_error\",\"channel_chat_id\":" + i64(tag_int(f, 0));
-    if (tag_int(f, 1) >= 1) line += ",\"post_message_id\":" + i64(tag_int(f, 1));
-    if (tag_int(f, 2) >= 1) line += ",\"gen\":" + i64(tag_int(f, 2));
+    const auto f = request_tag_fields(tag, 11, 4);
+    std::string line = "{\"type\":\"thread_open_error\",\"channel_chat_id\":" + i64(request_tag_number(f, 0));
+    if (request_tag_number(f, 1) >= 1) line += ",\"post_message_id\":" + i64(request_tag_number(f, 1));
+    if (request_tag_number(f, 2) >= 1) line += ",\"gen\":" + i64(request_tag_number(f, 2));
     error_code_message(json, line);
     emit_event_json_line(line + "}");
     dbg("TD_ERROR threadOpen");
@@ -146,7 +146,7 @@ void cmd_thread_more(EngineState& st, const std::string& rest) {
 }
 
 void handle_pinned_answer(EngineState&, const std::string& json, const std::string& tag) {
-    std::int64_t chat_id = tag_int(tag_fields(tag, 7, 2), 0);
+    std::int64_t chat_id = request_tag_number(request_tag_fields(tag, 7, 2), 0);
     MessagePreview m;
     if (!parse_first_message(json, m, kPreviewTextLimit, true)) return;
     if (chat_id == 0) chat_id = m.chat_id;
@@ -155,7 +155,7 @@ void handle_pinned_answer(EngineState&, const std::string& json, const std::stri
 }
 
 void handle_pinned_error(EngineState&, const std::string&, const std::string& tag) {
-    const std::int64_t chat_id = tag_int(tag_fields(tag, 7, 2), 0);
+    const std::int64_t chat_id = request_tag_number(request_tag_fields(tag, 7, 2), 0);
     if (chat_id != 0) emit_event_json_line("{\"type\":\"pinned_none\",\"chat_id\":" + i64(chat_id) + "}");
 }
 
@@ -177,8 +177,8 @@ void cmd_pinned_list(EngineState& st, const std::string& rest) {
 }
 
 void handle_pinned_list_answer(EngineState&, const std::string& json, const std::string& tag) {
-    const auto f = tag_fields(tag, 12, 2);
-    const std::int64_t chat_id = tag_int(f, 0), gen = tag_int(f, 1);
+    const auto f = request_tag_fields(tag, 12, 2);
+    const std::int64_t chat_id = request_tag_number(f, 0), gen = request_tag_number(f, 1);
     if (chat_id == 0) return;
     std::uint32_t count = 0;
     std::size_t from = 0, begin = 0, end = 0;
@@ -199,10 +199,10 @@ void handle_pinned_list_answer(EngineState&, const std::string& json, const std:
 }
 
 void handle_pinned_list_error(EngineState&, const std::string&, const std::string& tag) {
-    const auto f = tag_fields(tag, 12, 2);
-    const std::int64_t chat_id = tag_int(f, 0);
+    const auto f = request_tag_fields(tag, 12, 2);
+    const std::int64_t chat_id = request_tag_number(f, 0);
     if (chat_id == 0) return;
-    emit_event_json_line("{\"type\":\"pinned_list_end\",\"chat_id\":" + i64(chat_id) + ",\"gen\":" + i64(tag_int(f, 1)) +
+    emit_event_json_line("{\"type\":\"pinned_list_end\",\"chat_id\":" + i64(chat_id) + ",\"gen\":" + i64(request_tag_number(f, 1)) +
                          ",\"count\":0}");
 }
 
@@ -218,8 +218,8 @@ void cmd_props(EngineState& st, const std::string& rest) {
 }
 
 void handle_properties_answer(EngineState&, const std::string& json, const std::string& tag) {
-    const auto f = tag_fields(tag, 6, 2);
-    const std::int64_t chat_id = tag_int(f, 0), message_id = tag_int(f, 1);
+    const auto f = request_tag_fields(tag, 6, 2);
+    const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     if (chat_id == 0 || message_id == 0) return;
     std::string line = "{\"type\":\"message_properties\",\"chat_id\":" + i64(chat_id) + ",\"id\":" + i64(message_id);
     for (const char* name : {"can_be_deleted_only_for_self", "can_be_deleted_for_all_users", "can_be_edited",
@@ -232,9 +232,9 @@ void handle_properties_answer(EngineState&, const std::string& json, const std::
 }
 
 void handle_properties_error(EngineState&, const std::string& json, const std::string& tag) {
-    const auto f = tag_fields(tag, 6, 2);
-    std::string line = "{\"type\":\"message_properties_error\",\"chat_id\":" + i64(tag_int(f, 0)) +
-                       ",\"id\":" + i64(tag_int(f, 1));
+    const auto f = request_tag_fields(tag, 6, 2);
+    std::string line = "{\"type\":\"message_properties_error\",\"chat_id\":" + i64(request_tag_number(f, 0)) +
+                       ",\"id\":" + i64(request_tag_number(f, 1));
     error_code_message(json, line);
     emit_event_json_line(line + "}");
     dbg("TD_ERROR getMessageProperties");
@@ -252,8 +252,8 @@ void cmd_preview(EngineState& st, const std::string& rest) {
 }
 
 void handle_preview_answer(EngineState&, const std::string& json, const std::string& tag) {
-    const auto f = tag_fields(tag, 8, 2);
-    const std::int64_t chat_id = tag_int(f, 0), message_id = tag_int(f, 1);
+    const auto f = request_tag_fields(tag, 8, 2);
+    const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     if (chat_id == 0 || message_id == 0) return;
     MessagePreview m;
     if (!parse_first_message(json, m, kFullTextLimit, false) || m.text.empty()) return;
@@ -274,8 +274,8 @@ void cmd_read(EngineState& st, const std::string& rest) {
 }
 
 void handle_read_ok(EngineState&, const std::string&, const std::string& tag) {
-    const auto f = tag_fields(tag, 5, 2);
-    dbg("TD_OK read chat_id=" + i64(tag_int(f, 0)) + " msg_id=" + i64(tag_int(f, 1)));
+    const auto f = request_tag_fields(tag, 5, 2);
+    dbg("TD_OK read chat_id=" + i64(request_tag_number(f, 0)) + " msg_id=" + i64(request_tag_number(f, 1)));
 }
 
 void install_thread_pin_hooks(TopicHooks& hooks) {

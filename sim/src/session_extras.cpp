@@ -32,7 +32,7 @@ std::string safe_file_name(const std::string& name) {
 
 bool write_whole_file(const std::string& path, const std::string& bytes) {
   std::string temp = path + ".part";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   size_t done = 0;
   while (done < bytes.size()) {

@@ -41,6 +41,14 @@ TEST(DbKey, MadeOnceKeptPrivateAndReused) {
     std::ofstream(dir + "/db.key", std::ios::trunc) << "short";
     EXPECT_EQ(load_or_create_database_key(dir), "");
     unlink((dir + "/db.key").c_str());
+    // A temporary file left readable by a broken run does not pass its rights on.
+    std::ofstream(dir + "/db.key.new") << "stale";
+    ASSERT_EQ(chmod((dir + "/db.key.new").c_str(), 0644), 0);
+    const std::string second = load_or_create_database_key(dir);
+    EXPECT_FALSE(second.empty());
+    ASSERT_EQ(stat((dir + "/db.key").c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_mode & 0777, 0600u);
+    unlink((dir + "/db.key").c_str());
     EXPECT_EQ(load_or_create_database_key(""), "");
     EXPECT_EQ(load_or_create_database_key(dir + "/missing-folder"), "");
     rmdir(dir.c_str());

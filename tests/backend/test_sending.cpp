@@ -14,23 +14,7 @@
 
 namespace {
 
-std::string b64(const std::string& s) {
-    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < s.size(); i += 3) {
-        unsigned v = (unsigned char)s[i] << 16 | (unsigned char)s[i + 1] << 8 | (unsigned char)s[i + 2];
-        out += {k[v >> 18], k[(v >> 12) & 63], k[(v >> 6) & 63], k[v & 63]};
-    }
-    if (s.size() - i == 1) {
-        unsigned v = (unsigned char)s[i] << 16;
-        out += {k[v >> 18], k[(v >> 12) & 63], '=', '='};
-    } else if (s.size() - i == 2) {
-        unsigned v = (unsigned char)s[i] << 16 | (unsigned char)s[i + 1] << 8;
-        out += {k[v >> 18], k[(v >> 12) & 63], k[(v >> 6) & 63], '='};
-    }
-    return out;
-}
+std::string b64(const std::string& s) { return base64_encode(s); }
 
 class Sending : public ::testing::Test {
 protected:

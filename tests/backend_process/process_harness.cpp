@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -26,6 +27,19 @@ TempTree::TempTree() {
 TempTree::~TempTree() {
   std::error_code ec;
   fs::remove_all(root, ec);
+}
+
+std::string check_request_log(const std::string& path) {
+  const char* checker = std::getenv("CORVID_TL_CHECK");
+  const char* schema = std::getenv("CORVID_SCHEMA");
+  if (!checker || !schema) return "CORVID_TL_CHECK or CORVID_SCHEMA not set";
+  const std::string cmd = std::string("python3 ") + checker + " " + schema + " --requests " + path + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return "cannot run the schema checker";
+  std::string report;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p)) report += buf;
+  return pclose(p) == 0 ? "" : report;
 }
 
 std::string wirehost_path() { return std::string(CORVID_PACKAGE_PROGRAM_DIR) + "/wirehost"; }

@@ -48,6 +48,9 @@ bool wait_for_stdout(RunningChild& c, const std::string& needle, std::string& se
 RunResult finish_child(RunningChild& c, int max_seconds = 15);
 
 std::string read_file(const std::string& path);
+// The schema checker's verdict on a request log written by the simulated library
+// ("" when every request checks).
+std::string check_request_log(const std::string& path);
 std::string wirehost_path();
 std::string fake_library(bool complete = true);
 std::string sim_library();  // "" when the simulated library is not built

@@ -113,16 +113,7 @@ bool SimSession::wait_log(const std::string& piece, int max_ms) {
 std::string SimSession::log() const { return read_file(log_path_); }
 std::string SimSession::requests() const { return read_file(requests_path_); }
 
-std::string SimSession::check_requests() const {
-  const std::string cmd = std::string("python3 ") + CORVID_TL_CHECK_PATH + " " + CORVID_SCHEMA_PATH +
-                          " --requests " + requests_path_ + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return "cannot run the schema checker";
-  std::string report;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) report += buf;
-  return pclose(p) == 0 ? "" : report;
-}
+std::string SimSession::check_requests() const { return check_request_log(requests_path_); }
 
 void SimSession::control(const std::string& json_line) {
   char name[64];

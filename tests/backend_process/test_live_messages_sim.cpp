@@ -16,24 +16,12 @@
 #include <vector>
 
 #include "../backend/support/mp4_writer.h"
+#include "json_text.h"
 #include "process_harness.h"
 
 namespace {
 
-std::string b64(const std::string& s) {
-    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); i += 3) {
-        unsigned v = (unsigned char)s[i] << 16;
-        if (i + 1 < s.size()) v |= (unsigned char)s[i + 1] << 8;
-        if (i + 2 < s.size()) v |= (unsigned char)s[i + 2];
-        out += k[v >> 18];
-        out += k[(v >> 12) & 63];
-        out += i + 1 < s.size() ? k[(v >> 6) & 63] : '=';
-        out += i + 2 < s.size() ? k[v & 63] : '=';
-    }
-    return out;
-}
+std::string b64(const std::string& s) { return base64_encode(s); }
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
@@ -112,16 +100,7 @@ protected:
             if (all[i] == line) return i;
         return static_cast<std::size_t>(-1);
     }
-    void expect_requests_pass_schema() {
-        const std::string cmd = std::string("python3 ") + CORVID_TL_CHECK_PATH + " " + CORVID_SCHEMA_PATH +
-                                " --requests " + requests + " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string report;
-        char buf[512];
-        while (fgets(buf, sizeof buf, p)) report += buf;
-        EXPECT_EQ(pclose(p), 0) << report;
-    }
+    void expect_requests_pass_schema() { EXPECT_EQ(check_request_log(requests), ""); }
 
     TempTree tree;
     RunningChild child;

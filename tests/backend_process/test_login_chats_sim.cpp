@@ -118,16 +118,7 @@ public:
         child_.pid = -1;
         return last_;
     }
-    std::string schema_report() const {
-        const std::string cmd = std::string("python3 ") + CORVID_TL_CHECK_PATH + " " + CORVID_SCHEMA_PATH +
-                                " --requests " + requests_path() + " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return "cannot run the schema checker";
-        std::string report;
-        char buf[512];
-        while (fgets(buf, sizeof buf, p)) report += buf;
-        return pclose(p) == 0 ? "" : report;
-    }
+    std::string schema_report() const { return check_request_log(requests_path()); }
     TempTree& tree() { return tree_; }
 
 private:

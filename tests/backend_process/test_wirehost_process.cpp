@@ -49,6 +49,11 @@ TEST_F(WirehostProcess, PingStateQuitWithoutEventsFile) {
 TEST_F(WirehostProcess, QuietModeWritesEventsInsteadOfReplies) {
   opt.env["BACKEND_EVENTS_FILE"] = events_path();
   opt.env["ZUVOV_LOG_FILE"] = tree.data_dir() + "/zuvov.log";
+  // Files left readable by an older run are narrowed, not only new ones made private.
+  for (const std::string& p : {events_path(), tree.data_dir() + "/zuvov.log"}) {
+    std::ofstream(p) << "";
+    ASSERT_EQ(chmod(p.c_str(), 0644), 0) << p;
+  }
   opt.stdin_text = "ping\nstate\nquit\n";
   RunResult r = run_wirehost(tree, opt);
   ASSERT_EQ(r.exit_code, 0) << r.err;

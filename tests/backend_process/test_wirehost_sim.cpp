@@ -36,14 +36,7 @@ TEST(WirehostWithSimulatedZuvov, StartsAndReachesThePhoneNumberState) {
   }
   const std::string sent = read_file(requests);
   EXPECT_NE(sent.find("\"@type\":\"setTdlibParameters\""), std::string::npos) << sent;
-  const std::string cmd = std::string("python3 ") + CORVID_TL_CHECK_PATH + " " + CORVID_SCHEMA_PATH +
-                          " --requests " + requests + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string report;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) report += buf;
-  EXPECT_EQ(pclose(p), 0) << report;
+  EXPECT_EQ(check_request_log(requests), "");
 }
 
 }  // namespace

@@ -128,6 +128,7 @@ TEST(Files, DownloadReportsProgressAndWritesTheFile) {
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, size);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "downloaded message files are private";
   std::ifstream in(path, std::ios::binary);
   char magic[8] = {};
   in.read(magic, 8);
