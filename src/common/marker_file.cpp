@@ -57,7 +57,7 @@ bool marker_is_fresh(const std::string &path, int64_t limitMs, int64_t nowMs) {
 }
 
 bool write_marker_file(const std::string &path, int64_t nowMs) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     ::fchmod(fd, 0600);
     std::string line = std::to_string(nowMs) + "\n";

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -72,11 +73,15 @@ bool OggOpusWriter::open(const std::string& path, uint32_t serial, uint32_t inpu
 {
     err.clear();
     close();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) {
         err = "ogg: cannot open output";
         return false;
     }
+    // A file left behind by an earlier run keeps its mode on O_TRUNC: a voice message is private.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ::fchmod(fd_, 0600);
     opened_ = true;
     serial_ = serial;
     inputRate_ = inputRate;

@@ -54,6 +54,10 @@ EventsTail::Result EventsTail::readNewLines() {
     std::string chunk;
     char buf[65536];
     for (;;) {
+        if (chunk.size() >= kMaxBytesPerRead) {
+            result.more = offset_ < st.st_size;
+            break;
+        }
         ssize_t n = ::pread(fd, buf, sizeof buf, offset_);
         if (n <= 0) break;
         offset_ += n;

@@ -14,6 +14,9 @@ class EventsTail {
 public:
     // A line that grows beyond this without an LF is dropped (the rest up to its LF too).
     static constexpr size_t kMaxLineBytes = 1 << 20;
+    // One read takes at most this much of the file; the rest waits for the next read, so a
+    // large file read from the top never has to fit in memory at once.
+    static constexpr size_t kMaxBytesPerRead = 4 << 20;
 
     explicit EventsTail(std::string path = {});
 
@@ -29,6 +32,7 @@ public:
         std::vector<std::string> lines; // complete lines, LF (and a CR before it) removed
         bool restarted = false;         // the file shrank or was replaced since the last read
         size_t droppedLongLines = 0;
+        bool more = false;              // the file holds more than this read took
     };
     Result readNewLines();
 

@@ -34,8 +34,9 @@ int read_notification_defaults_version(const std::string &path) {
 }
 
 bool write_notification_defaults_marker(const std::string &path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
+    ::fchmod(fd, 0600);
     bool ok = ::write(fd, "v2\n", 3) == 3;
     ::close(fd);
     return ok;

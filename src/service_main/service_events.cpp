@@ -14,12 +14,16 @@
 namespace corvid::service {
 
 void CorvidHeadlessService::tailBackendEvents() {
-    EventsTail::Result r = eventsTail.readNewLines();
-    if (r.restarted) service_log("events file shrank or was replaced; reading it from the top");
-    if (r.droppedLongLines) service_log("events: %zu overlong line(s) dropped", r.droppedLongLines);
     // The foreground marker is read at most once per pass: a burst of events is one moment.
     int uiActiveCache = -1;
-    for (const std::string &line : r.lines) handleEventLine(line, uiActiveCache);
+    // Read in bounded pieces, each handled before the next is read.
+    EventsTail::Result r;
+    do {
+        r = eventsTail.readNewLines();
+        if (r.restarted) service_log("events file shrank or was replaced; reading it from the top");
+        if (r.droppedLongLines) service_log("events: %zu overlong line(s) dropped", r.droppedLongLines);
+        for (const std::string &line : r.lines) handleEventLine(line, uiActiveCache);
+    } while (r.more);
 }
 
 void CorvidHeadlessService::handleEventLine(const std::string &line, int &uiActiveCache) {

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/marker_file.h"
@@ -25,8 +26,8 @@ void CorvidHeadlessService::openCommandSocket() {
         service_log("cmd socket() failed: errno=%d", errno);
         return;
     }
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // No SO_REUSEADDR: on a UDP socket it would let another process bind the same port
+    // beside this one and receive datagrams, token included.
     sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(config.port);
@@ -168,7 +169,10 @@ void CorvidHeadlessService::startBackend() {
         eventsTail.skipToEnd();
     } else {
         int fd = ::open(events.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+        }
         eventsTail.restartFromTop();
     }
 

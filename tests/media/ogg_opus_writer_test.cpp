@@ -1,11 +1,13 @@
 #include "media/ogg_crc.h"
 #include "media/ogg_opus_writer.h"
 #include "ogg_reader.h"
-#include "temp_dir.h"
+#include "../common/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -230,6 +232,21 @@ TEST(OggWriter, UnopenableOutputIsReported)
     EXPECT_FALSE(writer.open(dir.file("missing-folder/voice.ogg"), 1, 48000, err));
     EXPECT_EQ(err, "ogg: cannot open output");
     EXPECT_FALSE(writer.isOpen());
+}
+
+TEST(OggWriter, OutputLeftByAnEarlierRunBecomesPrivate)
+{
+    TempDir dir;
+    const std::string path = dir.file("voice.ogg.part");
+    { std::ofstream(path) << "old"; }
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    OggOpusWriter writer;
+    std::string err;
+    ASSERT_TRUE(writer.open(path, 1, 48000, err)) << err;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
 }
 
 TEST(OggWriter, FullDiskFailsTheWriteAndKeepsThePendingPage)

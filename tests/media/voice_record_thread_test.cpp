@@ -2,7 +2,7 @@
 // stopped and deleted from the controller's thread.
 #include "media/voice_record_thread.h"
 #include "ogg_reader.h"
-#include "temp_dir.h"
+#include "../common/temp_dir.h"
 
 #include <gtest/gtest.h>
 

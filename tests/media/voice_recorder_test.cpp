@@ -5,7 +5,7 @@
 #include "media/voice_recorder.h"
 #include "audio_fixture.h"
 #include "ogg_reader.h"
-#include "temp_dir.h"
+#include "../common/temp_dir.h"
 
 #include <gtest/gtest.h>
 

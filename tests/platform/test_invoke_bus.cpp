@@ -15,9 +15,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -244,6 +246,23 @@ TEST(InvokeInProcess, ManagersReceiveOverTheSocketAndFromTheProbe)
     ASSERT_EQ(got1.size(), 2);
     EXPECT_EQ(got1.at(1).at(0).value<InvokeRequest>().uri().toString(), "corvid://call?call_id=5&auto=answer");
     EXPECT_FALSE(corvid::probe::dispatch({{"cmd", "deliverInvocation"}}).value("ok").toBool());
+
+    // An overlong line is refused, and nothing sent after it is taken as an invocation.
+    QLocalSocket raw;
+    raw.connectToServer(invokeSocketPath(tmp.path(), "com.nimbo.corvid"));
+    ASSERT_TRUE(raw.waitForConnected(5000));
+    raw.write(QByteArray(kInvokeLineLimit, 'x'));
+    raw.write(encodeInvocation(r, "test"));
+    QByteArray answer;
+    // Both ends live in this thread: let the event loop serve the listener.
+    for (int i = 0; i < 500 && !answer.contains('\n'); ++i) {
+        QTest::qWait(20);
+        answer += raw.readAll();
+    }
+    EXPECT_TRUE(answer.contains("invocation too long")) << answer.left(200).toStdString();
+    raw.abort();
+    QTest::qWait(50);
+    EXPECT_EQ(got1.size(), 2) << "data after the refused line was delivered";
 
     qunsetenv("CORVID_DATA_DIR");
     qunsetenv("CORVID_INVOKE_TARGET");

@@ -91,6 +91,46 @@ std::vector<std::string> talk(const std::vector<std::string>& lines)
     return replies;
 }
 
+// Sends bytes that never end a line and collects what the server answers before it closes.
+std::string sendUnendedLine(size_t size)
+{
+    std::string answer;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray path = socketPath().toUtf8();
+        std::strncpy(addr.sun_path, path.constData(), sizeof(addr.sun_path) - 1);
+        // A server that never answers must not hang the test.
+        timeval limit{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+            const std::string junk(size, 'x');
+            size_t sent = 0;
+            while (sent < junk.size()) {
+                const ssize_t n = ::send(fd, junk.data() + sent, junk.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += size_t(n);
+            }
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::read(fd, buf, sizeof buf)) > 0)
+                answer.append(buf, size_t(n));
+        }
+        ::close(fd);
+        done = true;
+    });
+    QElapsedTimer guard;
+    guard.start();
+    while (!done && guard.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    client.join();
+    return answer;
+}
+
 QJsonObject parse(const std::string& line) { return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object(); }
 
 class ProbeScreen : public ::testing::Test {
@@ -174,6 +214,13 @@ TEST_F(ProbeScreen, DrivenThroughTheSocket)
 
     EXPECT_TRUE(parse(replies[7]).value("ok").toBool());
     EXPECT_FALSE(QImage(shot).isNull());
+}
+
+TEST_F(ProbeScreen, RequestWithoutLineEndIsRefusedOnceTooLong)
+{
+    const std::string answer = sendUnendedLine(6u << 20);
+    EXPECT_NE(answer.find("request too long"), std::string::npos) << answer.substr(0, 200);
+    ASSERT_EQ(talk({R"({"cmd":"tree","name":"status"})"}).size(), 1u) << "the server stopped serving";
 }
 
 TEST_F(ProbeScreen, InProcessCommandsReportWhatWentWrong)

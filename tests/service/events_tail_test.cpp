@@ -69,6 +69,25 @@ TEST_F(EventsTailTest, RestartFromTopReadsWhatIsThere) {
     EXPECT_EQ(read(), (std::vector<std::string>{"a"}));
 }
 
+TEST_F(EventsTailTest, LargeFileIsReadInBoundedPiecesWithoutLosingLines) {
+    const std::string line(999, 'e');
+    const size_t total = EventsTail::kMaxBytesPerRead / 1000 * 2 + 7;
+    std::string text;
+    for (size_t i = 0; i < total; ++i) text += line + "\n";
+    append(text);
+    size_t seen = 0, reads = 0;
+    EventsTail::Result r;
+    do {
+        r = tail.readNewLines();
+        ++reads;
+        for (const auto &l : r.lines) EXPECT_EQ(l, line);
+        seen += r.lines.size();
+    } while (r.more && reads < 10);
+    EXPECT_EQ(seen, total);
+    EXPECT_GE(reads, 3u);
+    EXPECT_FALSE(r.more);
+}
+
 TEST_F(EventsTailTest, OverlongLineIsDroppedAndReadingGoesOn) {
     append(std::string(EventsTail::kMaxLineBytes + 10, 'x'));
     auto r = tail.readNewLines();

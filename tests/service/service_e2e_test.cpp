@@ -18,17 +18,6 @@ using H = ServiceHarness;
 
 constexpr long long kMayaChat = 1001; // private chat with Maya Patel in the demo account
 
-pid_t parent_of(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    char state;
-    int ppid = -1;
-    std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid);
-    return ppid;
-}
-
 std::vector<nlohmann::json> events_of(const H &h, const std::string &type) {
     std::vector<nlohmann::json> out;
     std::istringstream in(H::read(h.dataFile("backend_events.jsonl")));
@@ -102,7 +91,7 @@ TEST_F(ServiceWithSim, PingStartsRealBackendAsChildAndItsEventsReachTheFile) {
     h.sendCommands("ping");
     ASSERT_TRUE(H::waitFor([&] { return !h.processesOf("wirehost").empty(); })) << h.serviceLog();
     const pid_t backend = h.processesOf("wirehost").front();
-    EXPECT_EQ(parent_of(backend), h.servicePid);
+    EXPECT_EQ(H::parentOf(backend), h.servicePid);
     ASSERT_TRUE(H::waitFor([&] { return has_auth_state(h, "WaitPhoneNumber"); })) << h.serviceLog();
     // The backend's output goes to the service's files, not to the terminal.
     EXPECT_NE(H::read(h.dataFile("wirehost_service.out")).find("AUTH_STATE WaitPhoneNumber"), std::string::npos);

@@ -44,4 +44,14 @@ TEST(NotificationDefaultsMarker, MissingFileIsVersionZeroAndWriteGivesTwo) {
     EXPECT_EQ(read_notification_defaults_version(dir.file(kNotificationDefaultsMarker)), 2);
 }
 
+TEST(NotificationDefaultsMarker, RewrittenMarkerIsNarrowedToOwner) {
+    TempDir dir;
+    dir.write(kNotificationDefaultsMarker, "v1\n");
+    ASSERT_EQ(::chmod(dir.file(kNotificationDefaultsMarker).c_str(), 0644), 0);
+    ASSERT_TRUE(write_notification_defaults_marker(dir.file(kNotificationDefaultsMarker)));
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file(kNotificationDefaultsMarker).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 } // namespace

@@ -2,11 +2,14 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -220,6 +223,17 @@ bool ServiceHarness::waitFor(const std::function<bool()> &condition, int timeout
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return condition();
+}
+
+pid_t ServiceHarness::parentOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    char state;
+    int ppid = -1;
+    std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid);
+    return ppid;
 }
 
 int ServiceHarness::count(const std::string &text, const std::string &what) {

@@ -46,6 +46,8 @@ public:
     static std::string read(const std::string &path);
     static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 8000);
     static int count(const std::string &text, const std::string &what);
+    // The parent of a process, from /proc; -1 when it cannot be read.
+    static pid_t parentOf(pid_t pid);
 
     TempDir tree;
     std::string appDir, dataDir;

@@ -4,6 +4,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -17,17 +21,6 @@ using H = ServiceHarness;
 pid_t backend_pid(const std::string &log) {
     size_t pos = log.rfind("start pid=");
     return pos == std::string::npos ? -1 : std::stoi(log.substr(pos + 10));
-}
-
-pid_t parent_of(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    char state;
-    int ppid = -1;
-    std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid);
-    return ppid;
 }
 
 bool process_gone(pid_t pid) {
@@ -48,7 +41,7 @@ TEST(ServiceProcess, TokenDatagramStartsChildBackendInOrderAndWrongTokenChangesN
     h.sendCommands("state\nchats\n");
     ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line chats") != std::string::npos; }));
     pid_t backend = backend_pid(h.backendLog());
-    EXPECT_EQ(parent_of(backend), service);
+    EXPECT_EQ(H::parentOf(backend), service);
     std::string log = h.backendLog();
     EXPECT_LT(log.find("line ping"), log.find("line state"));
     EXPECT_LT(log.find("line state"), log.find("line chats"));
@@ -75,6 +68,25 @@ TEST(ServiceProcess, BadDatagramsAreLoggedAndServiceKeepsServing) {
     h.sendCommands("ping2\n");
     ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line ping2") != std::string::npos; }));
     EXPECT_EQ(H::count(h.backendLog(), "line "), 2); // "ping" from the service, then ping2
+}
+
+TEST(ServiceProcess, NoOtherSocketCanShareTheCommandPort) {
+    H h;
+    h.start();
+    // A second receiver on the same port would get datagrams, token included.
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(h.port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int rc = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    const int bindErrno = errno;
+    ::close(fd);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(bindErrno, EADDRINUSE);
 }
 
 TEST(ServiceProcess, BackendIgnoringTerminateIsKilled) {
@@ -218,7 +230,7 @@ TEST(ServiceProcess, BusStartsServiceThatIsNotRunning) {
     ASSERT_TRUE(H::waitFor([&] { return h.serviceLog().find("cmd socket listening") != std::string::npos; }));
     h.sendCommands("state");
     ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line state") != std::string::npos; }));
-    EXPECT_EQ(parent_of(backend_pid(h.backendLog())), service);
+    EXPECT_EQ(H::parentOf(backend_pid(h.backendLog())), service);
 
     // A second invocation reaches the running service instead of starting another one.
     ASSERT_EQ(h.invoke("com.nimbo.corvid.service.STOP"), 0);

@@ -15,8 +15,18 @@ QPointer<QLocalServer>& server()
     return s;
 }
 
+// A request line longer than this is refused and the connection closed, so a peer that
+// never sends a line feed cannot make the read buffer grow without end.
+constexpr qint64 kRequestLineLimit = 4 << 20;
+
 void serveLines(QLocalSocket* socket)
 {
+    if (!socket->canReadLine() && socket->bytesAvailable() > kRequestLineLimit) {
+        socket->write(QJsonDocument(errorReply(QStringLiteral("request too long"))).toJson(QJsonDocument::Compact) + '\n');
+        socket->disconnectFromServer();
+        socket->readAll();
+        return;
+    }
     // One request at a time per connection: a long press waits in a nested event
     // loop, during which more data may arrive.
     if (socket->property("corvid_busy").toBool())

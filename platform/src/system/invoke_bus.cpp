@@ -340,16 +340,26 @@ void InvokeListener::serve(QLocalSocket* socket)
     connect(idle, &QTimer::timeout, socket, [socket]() { socket->abort(); });
     idle->start(envMs("CORVID_INVOKE_READ_TIMEOUT_MS", 5000));
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, pid]() {
+    auto answered = std::make_shared<bool>(false);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, answered, pid]() {
+        // One invocation a connection: whatever follows the first line, or an overlong
+        // line, is read and thrown away so that it cannot pile up while the reply drains.
+        if (*answered) {
+            socket->readAll();
+            return;
+        }
         buffer->append(socket->readAll());
         const int eol = buffer->indexOf('\n');
         if (eol < 0) {
             if (buffer->size() >= kInvokeLineLimit) {
+                *answered = true;
+                buffer->clear();
                 socket->write(replyLine(false, QStringLiteral("invocation too long")));
                 socket->disconnectFromServer();
             }
             return;
         }
+        *answered = true;
         InvokeRequest request;
         const QString error = decodeInvocation(buffer->left(eol), &request);
         buffer->clear();
@@ -395,7 +405,8 @@ QString openExternally(const InvokeRequest& request)
     if (qgetenv("CORVID_OPEN_EXTERNAL") == "1") {
         // Never through a shell; the argument starts with a scheme or '/', so
         // xdg-open cannot take it for an option.
-        QProcess::startDetached(QStringLiteral("xdg-open"), {argument});
+        if (!QProcess::startDetached(QStringLiteral("xdg-open"), {argument}))
+            return QStringLiteral("could not start xdg-open");
         return QString();
     }
     return QString();
