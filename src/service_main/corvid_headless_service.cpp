@@ -29,7 +29,7 @@ HubSummaryTimings scaledTimings(const ServiceConfig &c) {
 
 CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, QObject *parent)
     : QObject(parent), config(std::move(cfg)),
-      eventsTail(dataPath("backend_events.jsonl").toStdString()), summary(scaledTimings(config)) {
+      eventsTail(dataPath("backend_events.jsonl").toStdString(), kMaxEventLineBytes), summary(scaledTimings(config)) {
     service_log("starting");
     QDir().mkpath(config.dataDir);
     invokeManager = new bb::system::InvokeManager(this);

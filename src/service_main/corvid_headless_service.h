@@ -8,8 +8,8 @@
 #include <deque>
 #include <string>
 
+#include "common/events_tail.h"
 #include "service_main/backend_child.h"
-#include "service_main/events_tail.h"
 #include "service_main/hub_summary.h"
 #include "service_main/service_config.h"
 
@@ -45,6 +45,9 @@ private slots:
     void onNotifyTimer();
 
 private:
+    // An event line longer than this is dropped; the events read here are short.
+    static constexpr size_t kMaxEventLineBytes = 1u << 20;
+
     // command socket and supervision
     void openCommandSocket();
     void drainCmdSocket();
@@ -87,7 +90,7 @@ private:
     bool backendWanted = false;
     std::deque<std::string> pendingCommandLines;
 
-    EventsTail eventsTail;
+    corvid::EventsTail eventsTail;
     HubSummary summary;
     quint64 hubSummariesPosted = 0;
     bool uiAlive = false;

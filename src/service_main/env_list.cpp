@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/backend_settings_keys.h"
 #include "common/settings_file.h"
 
 extern char **environ;
@@ -37,22 +38,9 @@ bool has_env_key(const EnvList &env, std::string_view key) {
     return false;
 }
 
-bool is_settings_key_allowed_for_backend(std::string_view key) {
-    static const char *const kAllowed[] = {
-        "TG_API_ID", "TG_API_HASH", "TG_PHONE_NUMBER", "TG_AUTO_SEND_PHONE", "TG_USE_TEST_DC",
-        "TD_USE_FILE_DATABASE", "TD_USE_CHAT_INFO_DATABASE", "TD_USE_MESSAGE_DATABASE", "TD_USE_SECRET_CHATS",
-        "TD_AUTO_SET_PARAMS", "TD_MMAP_LARGE_THRESHOLD", "TD_MMAP_LARGE_ALLOC", "TD_RAISE_RLIMIT",
-        "ZUVOV_LOG_VERBOSITY", "WIREHOST_MODE", "WIREHOST_STACK_KB", "BACKEND_LOG_STDERR", "LOG_TO_SHARED",
-        "NIMBO_FORCE_RELAY", "NIMBO_CALL_LIBRARY_VERSIONS", "NIMBO_CALL_MIN_LAYER", "NIMBO_CALL_MAX_LAYER",
-    };
-    for (const char *allowed : kAllowed)
-        if (key == allowed) return true;
-    return false;
-}
-
 void load_env_file(EnvList &env, const std::string &path, std::vector<std::string> *refused) {
     for (const auto &entry : read_settings_file(path)) {
-        if (!is_settings_key_allowed_for_backend(entry.key)) {
+        if (!is_backend_settings_key(entry.key)) {
             if (refused) refused->push_back(entry.key);
             continue;
         }

@@ -13,13 +13,7 @@ void upsert_env(EnvList &env, std::string_view key, std::string_view value);
 std::string get_env_value(const EnvList &env, std::string_view key);
 bool has_env_key(const EnvList &env, std::string_view key);
 
-// Keys that the shared settings files may set in the backend's environment: the backend's
-// own switches and credentials. Folders, files (the events file among them), the library
-// search path and anything else are refused, so a file in the shared folder cannot point the
-// backend at other files or load other code.
-bool is_settings_key_allowed_for_backend(std::string_view key);
-
-// Merges the settings file at path into env (allowed keys only). Refused keys are appended
+// Merges the settings file at path into env (keys corvid::is_backend_settings_key allows only). Refused keys are appended
 // to *refused when given. Missing files change nothing.
 void load_env_file(EnvList &env, const std::string &path, std::vector<std::string> *refused = nullptr);
 

@@ -17,7 +17,7 @@ void CorvidHeadlessService::tailBackendEvents() {
     // The foreground marker is read at most once per pass: a burst of events is one moment.
     int uiActiveCache = -1;
     // Read in bounded pieces, each handled before the next is read.
-    EventsTail::Result r;
+    corvid::EventsTail::Result r;
     do {
         r = eventsTail.readNewLines();
         if (r.restarted) service_log("events file shrank or was replaced; reading it from the top");

@@ -11,7 +11,7 @@
 // Other subsystems add their members in their own files (controller_<concern>.cpp) and
 // attach their event handlers with registerEventHandler().
 #include "auth_command_queue.h"
-#include "events_file_tail.h"
+#include "common/events_tail.h"
 #include "lru_cache.h"
 #include "value_maps.h"
 
@@ -276,7 +276,9 @@ private:
     QString m_zuvovFilesDir;
     qint64 m_backendLogOffset = 0;
     QByteArray m_backendLogPartial;
-    EventsFileTail m_eventsTail;
+    // The interface handles every event, the service only a few short ones: each keeps its own
+    // line limit.
+    corvid::EventsTail m_eventsTail{std::string(), 4u << 20};
     bool m_eventsOffsetInitialised = false;
 
     // Poll timing.

@@ -23,24 +23,28 @@ void DuVezudOzoda::drainChildOutput(bool *activity) {
 
 void DuVezudOzoda::dispatchEventsFile(bool *activity) {
     if (m_eventsTail.path().empty()) return;
-    EventsFileTail::Result read = m_eventsTail.readNew();
-    if (!read.opened || read.bytesRead == 0) return;
-    *activity = true;
-    if (read.restarted) appendLog(QStringLiteral("[event] events file restarted, reading from the top\n"));
-    if (read.droppedLongLines > 0)
-        appendLog(QStringLiteral("[event] over-long line dropped count=%1\n").arg(read.droppedLongLines));
+    // Read in bounded pieces, each handled before the next is read.
     bb::data::JsonDataAccess json;
-    for (const std::string &raw : read.lines) {
-        const QByteArray bytes = QByteArray::fromStdString(raw).trimmed();
-        if (bytes.isEmpty()) continue;
-        const QVariant value = json.loadFromBuffer(bytes);
-        if (json.hasError()) {
-            appendLog(QStringLiteral("[event] json parse error\n"));
-            continue;
+    corvid::EventsTail::Result read;
+    do {
+        read = m_eventsTail.readNewLines();
+        if (!read.opened || read.bytesRead == 0) return;
+        *activity = true;
+        if (read.restarted) appendLog(QStringLiteral("[event] events file restarted, reading from the top\n"));
+        if (read.droppedLongLines > 0)
+            appendLog(QStringLiteral("[event] over-long line dropped count=%1\n").arg(read.droppedLongLines));
+        for (const std::string &raw : read.lines) {
+            const QByteArray bytes = QByteArray::fromStdString(raw).trimmed();
+            if (bytes.isEmpty()) continue;
+            const QVariant value = json.loadFromBuffer(bytes);
+            if (json.hasError()) {
+                appendLog(QStringLiteral("[event] json parse error\n"));
+                continue;
+            }
+            if (static_cast<QMetaType::Type>(value.type()) != QMetaType::QVariantMap) continue;
+            handleEventMap(value.toMap());
         }
-        if (static_cast<QMetaType::Type>(value.type()) != QMetaType::QVariantMap) continue;
-        handleEventMap(value.toMap());
-    }
+    } while (read.more);
 }
 
 void DuVezudOzoda::onPoll() {

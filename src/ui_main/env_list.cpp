@@ -1,5 +1,6 @@
 #include "env_list.h"
 
+#include "common/backend_settings_keys.h"
 #include "common/settings_file.h"
 
 #include <QFile>
@@ -45,15 +46,7 @@ bool env_truthy(const QString &text) {
 }
 
 bool settings_key_allowed_for_backend(const QString &key) {
-    static const char *const kAllowed[] = {
-        "TG_API_ID", "TG_API_HASH", "TG_PHONE_NUMBER", "TG_AUTO_SEND_PHONE", "TG_USE_TEST_DC",
-        "TD_USE_FILE_DATABASE", "TD_USE_CHAT_INFO_DATABASE", "TD_USE_MESSAGE_DATABASE", "TD_USE_SECRET_CHATS",
-        "TD_AUTO_SET_PARAMS", "TD_MMAP_LARGE_THRESHOLD", "TD_MMAP_LARGE_ALLOC", "TD_RAISE_RLIMIT",
-        "ZUVOV_LOG_VERBOSITY", "WIREHOST_MODE", "WIREHOST_STACK_KB", "BACKEND_LOG_STDERR", "LOG_TO_SHARED",
-        "NIMBO_FORCE_RELAY", "NIMBO_CALL_LIBRARY_VERSIONS", "NIMBO_CALL_MIN_LAYER", "NIMBO_CALL_MAX_LAYER",
-        "UI_DEBUG", "UI_DISABLE_BUBBLES",
-    };
-    for (const char *allowed : kAllowed)
-        if (key == QLatin1String(allowed)) return true;
-    return false;
+    if (key == QLatin1String("UI_DEBUG") || key == QLatin1String("UI_DISABLE_BUBBLES")) return true;
+    const QByteArray utf8 = key.toUtf8();
+    return corvid::is_backend_settings_key(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }

@@ -22,7 +22,7 @@ void upsert_env(QStringList &list, const QString &key, const QString &value);
 // "1", "true", "yes" or "on", trimmed and in any case.
 bool env_truthy(const QString &text);
 
-// Keys a shared settings file may put into the backend's environment: the backend's own
-// switches and credentials. Folders, files, the events file and the library search path are
-// refused, so a file in the shared folder cannot point the backend elsewhere or load code.
+// Keys a shared settings file may put into the backend's environment: those of
+// corvid::is_backend_settings_key, and the interface's own switches that td_debug.env holds
+// beside them (UI_DEBUG, UI_DISABLE_BUBBLES), so they are not reported as refused.
 bool settings_key_allowed_for_backend(const QString &key);

@@ -119,7 +119,7 @@ TEST(EnvList, SharedSettingsCannotSetPathsOrLoaderVariables) {
     TempDir dir;
     dir.write("tg_api.env",
               "TG_API_ID=42\nLD_PRELOAD=/tmp/evil.so\nLD_LIBRARY_PATH=/tmp\nBACKEND_EVENTS_FILE=/tmp/x\n"
-              "ZUVOV_DB_DIR=/tmp/db\nTG_API_HASH=abc\n");
+              "ZUVOV_DB_DIR=/tmp/db\nTG_API_HASH=abc\nUI_DEBUG=1\n");
     QStringList env{"LD_LIBRARY_PATH=/app", "ZUVOV_DB_DIR=/data/zuvov-db"};
     QStringList refused;
     load_env_file(env, QString::fromStdString(dir.file("tg_api.env")), settings_key_allowed_for_backend, &refused);
@@ -128,6 +128,8 @@ TEST(EnvList, SharedSettingsCannotSetPathsOrLoaderVariables) {
     EXPECT_EQ(get_env_value(env, "TG_API_ID"), "42");
     EXPECT_EQ(get_env_value(env, "TG_API_HASH"), "abc");
     EXPECT_TRUE(get_env_value(env, "LD_PRELOAD").isEmpty());
+    // The interface's own switch in the shared file is taken, not reported as refused.
+    EXPECT_EQ(get_env_value(env, "UI_DEBUG"), "1");
     EXPECT_EQ(refused, (QStringList{"LD_PRELOAD", "LD_LIBRARY_PATH", "BACKEND_EVENTS_FILE", "ZUVOV_DB_DIR"}));
 }
 

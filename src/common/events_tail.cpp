@@ -1,8 +1,10 @@
-#include "events_file_tail.h"
+#include "common/events_tail.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace corvid {
 
 namespace {
 
@@ -24,9 +26,16 @@ int open_regular(const std::string &path, struct stat *st) {
     return fd;
 }
 
-}  // namespace
+} // namespace
 
-void EventsFileTail::rememberIdentity(int fd, const struct stat &st) {
+EventsTail::EventsTail(std::string path, size_t maxLineBytes) : path_(std::move(path)), maxLineBytes_(maxLineBytes) {}
+
+void EventsTail::clearPending() {
+    pending_.clear();
+    discardingLongLine_ = false;
+}
+
+void EventsTail::rememberIdentity(int fd, const struct stat &st) {
     dev_ = st.st_dev;
     ino_ = st.st_ino;
     haveIdentity_ = true;
@@ -35,30 +44,36 @@ void EventsFileTail::rememberIdentity(int fd, const struct stat &st) {
     if (head_.size() < kHeadBytes) head_ = read_head(fd, kHeadBytes);
 }
 
-bool EventsFileTail::identityChanged(int fd, const struct stat &st) {
+bool EventsTail::identityChanged(int fd, const struct stat &st) const {
     if (!haveIdentity_) return false;
     if (st.st_dev != dev_ || st.st_ino != ino_) return true;
     if (head_.empty()) return false;
     return read_head(fd, head_.size()) != head_;
 }
 
-void EventsFileTail::skipToEnd() {
+void EventsTail::skipToEnd() {
     clearPending();
+    head_.clear();
     struct stat st {};
     int fd = open_regular(path_, &st);
     if (fd < 0) {
         offset_ = 0;
         haveIdentity_ = false;
-        head_.clear();
         return;
     }
     offset_ = st.st_size;
-    head_.clear();
     rememberIdentity(fd, st);
     ::close(fd);
 }
 
-void EventsFileTail::lowerOffsetToSize() {
+void EventsTail::restartFromTop() {
+    offset_ = 0;
+    clearPending();
+    haveIdentity_ = false;
+    head_.clear();
+}
+
+void EventsTail::lowerOffsetToSize() {
     clearPending();
     struct stat st {};
     int fd = open_regular(path_, &st);
@@ -67,12 +82,7 @@ void EventsFileTail::lowerOffsetToSize() {
     ::close(fd);
 }
 
-void EventsFileTail::clearPending() {
-    pending_.clear();
-    discardingLongLine_ = false;
-}
-
-EventsFileTail::Result EventsFileTail::readNew() {
+EventsTail::Result EventsTail::readNewLines() {
     Result result;
     struct stat st {};
     int fd = open_regular(path_, &st);
@@ -88,6 +98,10 @@ EventsFileTail::Result EventsFileTail::readNew() {
     std::string chunk;
     char buf[65536];
     for (;;) {
+        if (chunk.size() >= kMaxBytesPerRead) {
+            result.more = offset_ < st.st_size;
+            break;
+        }
         ssize_t n = ::pread(fd, buf, sizeof buf, offset_);
         if (n <= 0) break;
         offset_ += n;
@@ -96,33 +110,39 @@ EventsFileTail::Result EventsFileTail::readNew() {
     }
     rememberIdentity(fd, st);
     ::close(fd);
+    splitLines(chunk, result);
+    return result;
+}
 
+void EventsTail::splitLines(const std::string &chunk, Result &result) {
     size_t start = 0;
     while (start < chunk.size()) {
         const size_t lf = chunk.find('\n', start);
         if (lf == std::string::npos) {
             if (!discardingLongLine_) {
                 pending_.append(chunk, start, std::string::npos);
-                if (pending_.size() > kMaxLineBytes) {
+                if (pending_.size() > maxLineBytes_) {
                     pending_.clear();
                     discardingLongLine_ = true;
                     ++result.droppedLongLines;
                 }
             }
-            break;
+            return;
         }
         if (discardingLongLine_) {
             discardingLongLine_ = false;
         } else {
             pending_.append(chunk, start, lf - start);
-            if (pending_.size() > kMaxLineBytes) {
+            if (pending_.size() > maxLineBytes_) {
                 ++result.droppedLongLines;
             } else {
+                if (!pending_.empty() && pending_.back() == '\r') pending_.pop_back();
                 result.lines.push_back(std::move(pending_));
             }
             pending_.clear();
         }
         start = lf + 1;
     }
-    return result;
 }
+
+} // namespace corvid
