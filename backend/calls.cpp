@@ -65,7 +65,7 @@ std::vector<std::string> split_library_versions(const std::string& text) {
 }
 
 CallProtocolSpec get_call_protocol_spec() {
-    CallProtocolSpec spec;
+    CallProtocolSpec protocol;
     const std::string env_versions = get_env("NIMBO_CALL_LIBRARY_VERSIONS", "");
     const std::int64_t force_relay = get_env_i64("NIMBO_FORCE_RELAY", 0);
     if (!g_call_proto_logged) {
@@ -80,27 +80,27 @@ CallProtocolSpec get_call_protocol_spec() {
     }
     const std::int64_t min_layer = get_env_i64("NIMBO_CALL_MIN_LAYER", -1);
     const std::int64_t max_layer = get_env_i64("NIMBO_CALL_MAX_LAYER", -1);
-    if (min_layer >= 0 && min_layer <= 1000) spec.min_layer = static_cast<std::int32_t>(min_layer);
-    if (max_layer >= 0 && max_layer <= 1000) spec.max_layer = static_cast<std::int32_t>(max_layer);
+    if (min_layer >= 0 && min_layer <= 1000) protocol.min_layer = static_cast<std::int32_t>(min_layer);
+    if (max_layer >= 0 && max_layer <= 1000) protocol.max_layer = static_cast<std::int32_t>(max_layer);
     if (!env_versions.empty()) {
         std::vector<std::string> versions = split_library_versions(env_versions);
-        if (!versions.empty()) spec.library_versions = std::move(versions);
+        if (!versions.empty()) protocol.library_versions = std::move(versions);
     }
-    if (force_relay != 0) spec.udp_p2p = false;
-    return spec;
+    if (force_relay != 0) protocol.udp_p2p = false;
+    return protocol;
 }
 
 std::string make_call_protocol() {
-    const CallProtocolSpec spec = get_call_protocol_spec();
-    return std::string("{\"@type\":\"callProtocol\",\"udp_p2p\":") + (spec.udp_p2p ? "true" : "false") +
-           ",\"udp_reflector\":" + (spec.udp_reflector ? "true" : "false") + ",\"min_layer\":" + num(spec.min_layer) +
-           ",\"max_layer\":" + num(spec.max_layer) + ",\"library_versions\":" +
-           make_json_string_array(spec.library_versions) + "}";
+    const CallProtocolSpec protocol = get_call_protocol_spec();
+    return std::string("{\"@type\":\"callProtocol\",\"udp_p2p\":") + (protocol.udp_p2p ? "true" : "false") +
+           ",\"udp_reflector\":" + (protocol.udp_reflector ? "true" : "false") + ",\"min_layer\":" + num(protocol.min_layer) +
+           ",\"max_layer\":" + num(protocol.max_layer) + ",\"library_versions\":" +
+           make_json_string_array(protocol.library_versions) + "}";
 }
 
-std::string call_protocol_summary_for_log(const CallProtocolSpec& spec) {
-    return "min_layer=" + num(spec.min_layer) + " max_layer=" + num(spec.max_layer) +
-           " versions=" + join(spec.library_versions, kVersionsInSummary);
+std::string call_protocol_summary_for_log(const CallProtocolSpec& protocol) {
+    return "min_layer=" + num(protocol.min_layer) + " max_layer=" + num(protocol.max_layer) +
+           " versions=" + join(protocol.library_versions, kVersionsInSummary);
 }
 
 // ---- commands ----

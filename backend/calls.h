@@ -24,10 +24,10 @@ struct CallProtocolSpec {
 };
 
 CallProtocolSpec get_call_protocol_spec();
-// {"@type":"callProtocol",...} from a fresh spec.
+// {"@type":"callProtocol",...} from fresh protocol settings.
 std::string make_call_protocol();
 // "min_layer=65 max_layer=92 versions=[libtgvoip]" (at most 8 versions, then ",...").
-std::string call_protocol_summary_for_log(const CallProtocolSpec& spec);
+std::string call_protocol_summary_for_log(const CallProtocolSpec& protocol);
 // Items of a library-versions text: cut at ',', ';', tab, CR, LF, trimmed, empties
 // dropped, at most 32.
 std::vector<std::string> split_library_versions(const std::string& text);

@@ -10,32 +10,32 @@
 
 namespace zsim {
 
-bool FaultTable::add(const Json& spec, std::string& error) {
-  if (!spec.is_object()) {
+bool FaultTable::add(const Json& rule_json, std::string& error) {
+  if (!rule_json.is_object()) {
     error = "fault rule is not an object";
     return false;
   }
   Rule rule;
-  rule.request = json_str(spec, "request");
-  rule.tag_prefix = json_str(spec, "tag_prefix");
+  rule.request = json_str(rule_json, "request");
+  rule.tag_prefix = json_str(rule_json, "tag_prefix");
   if (rule.request.empty() && rule.tag_prefix.empty()) {
     error = "fault rule needs \"request\" or \"tag_prefix\"";
     return false;
   }
-  rule.remaining = static_cast<int>(json_i64(spec, "times", -1));
-  if (spec.contains("error")) {
-    const Json& e = spec["error"];
+  rule.remaining = static_cast<int>(json_i64(rule_json, "times", -1));
+  if (rule_json.contains("error")) {
+    const Json& e = rule_json["error"];
     Json err = Json::object();
     err["@type"] = "error";
     err["code"] = static_cast<int32_t>(json_i64(e, "code", 400));
     err["message"] = json_str(e, "message", "Bad Request");
     rule.effect.error = err;
   }
-  rule.effect.drop = json_bool(spec, "drop", false);
-  rule.effect.delay_ms = std::max<int64_t>(0, json_i64(spec, "delay_ms", 0));
-  rule.effect.short_page = static_cast<int32_t>(json_i64(spec, "short_page", -1));
-  if (spec.contains("send_fail")) {
-    const Json& e = spec["send_fail"];
+  rule.effect.drop = json_bool(rule_json, "drop", false);
+  rule.effect.delay_ms = std::max<int64_t>(0, json_i64(rule_json, "delay_ms", 0));
+  rule.effect.short_page = static_cast<int32_t>(json_i64(rule_json, "short_page", -1));
+  if (rule_json.contains("send_fail")) {
+    const Json& e = rule_json["send_fail"];
     Json err = Json::object();
     err["@type"] = "error";
     err["code"] = static_cast<int32_t>(json_i64(e, "code", 400));

@@ -65,7 +65,7 @@ struct MessageSpec {
   std::string author_signature;
   Json content;
 };
-Json message_object(const MessageSpec& spec);
+Json message_object(const MessageSpec& recipe);
 
 Json interaction_info(int32_t views, int32_t forwards, Json reply_info, Json reactions);
 Json reply_info(int32_t reply_count, int64_t last_message_id);

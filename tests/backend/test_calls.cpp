@@ -64,9 +64,9 @@ TEST_F(Calls, ProtocolFromDefaultsAndEnvironment) {
     std::vector<std::string> items = split_library_versions(forty);
     ASSERT_EQ(items.size(), 32u);
     EXPECT_EQ(items.back(), "v31");
-    CallProtocolSpec spec;
-    spec.library_versions = items;
-    EXPECT_EQ(call_protocol_summary_for_log(spec), "min_layer=65 max_layer=92 versions=[v0,v1,v2,v3,v4,v5,v6,v7,...]");
+    CallProtocolSpec protocol;
+    protocol.library_versions = items;
+    EXPECT_EQ(call_protocol_summary_for_log(protocol), "min_layer=65 max_layer=92 versions=[v0,v1,v2,v3,v4,v5,v6,v7,...]");
     int dbg_lines = 0;
     for (const auto& line : cap.log()) dbg_lines += line.find("CALL_PROTO_DBG") != std::string::npos;
     EXPECT_EQ(dbg_lines, 1);  // once per process

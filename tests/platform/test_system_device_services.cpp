@@ -134,7 +134,7 @@ TEST(JsonDataAccess, ShapesAndErrors)
 TEST(DisplayInfo, SpecParsingAndResolution)
 {
     const struct {
-        const char* spec;
+        const char* text;
         bool ok;
         QSize px;
         QSizeF mm;
@@ -151,10 +151,10 @@ TEST(DisplayInfo, SpecParsingAndResolution)
     for (const auto& c : cases) {
         QSize px;
         QSizeF mm;
-        EXPECT_EQ(corvid::platform::parseDisplaySpec(c.spec, &px, &mm), c.ok) << c.spec;
+        EXPECT_EQ(corvid::platform::parseDisplaySpec(c.text, &px, &mm), c.ok) << c.text;
         if (c.ok) {
-            EXPECT_EQ(px, c.px) << c.spec;
-            EXPECT_EQ(mm, c.mm) << c.spec;
+            EXPECT_EQ(px, c.px) << c.text;
+            EXPECT_EQ(mm, c.mm) << c.text;
         }
     }
     qputenv("CORVID_DISPLAY", "1440x1440@83x83");

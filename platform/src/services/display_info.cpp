@@ -17,11 +17,11 @@ void setDisplayOverride(const QSize& pixels, const QSizeF& millimetres)
     g_millimetres = millimetres;
 }
 
-bool parseDisplaySpec(const QString& spec, QSize* pixels, QSizeF* millimetres)
+bool parseDisplaySpec(const QString& text, QSize* pixels, QSizeF* millimetres)
 {
     static const QRegularExpression re(
         QStringLiteral("^(\\d{1,5})x(\\d{1,5})@(\\d{1,4}(?:\\.\\d+)?)x(\\d{1,4}(?:\\.\\d+)?)$"));
-    const auto m = re.match(spec.trimmed());
+    const auto m = re.match(text.trimmed());
     if (!m.hasMatch())
         return false;
     const QSize px(m.captured(1).toInt(), m.captured(2).toInt());

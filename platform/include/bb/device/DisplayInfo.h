@@ -31,5 +31,5 @@ namespace corvid::platform {
 // Every DisplayInfo made afterwards reports these; an invalid size clears it.
 void setDisplayOverride(const QSize& pixels, const QSizeF& millimetres);
 // Parses "<w>x<h>@<mm_w>x<mm_h>"; false when malformed or not positive.
-bool parseDisplaySpec(const QString& spec, QSize* pixels, QSizeF* millimetres);
+bool parseDisplaySpec(const QString& text, QSize* pixels, QSizeF* millimetres);
 }  // namespace corvid::platform
