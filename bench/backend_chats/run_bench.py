@@ -18,10 +18,12 @@ import argparse
 import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wirehost_py"))
+from wirehost_process import Wirehost  # noqa: E402
 
 MEDIA_CHAT_GROUP = 900
 MEDIA_CHAT_ID = -1000000000000 - MEDIA_CHAT_GROUP
@@ -61,72 +63,6 @@ def build_scenario(demo_path, out_path):
     return len(chats)
 
 
-class Backend:
-    def __init__(self, program_dir, root, scenario, latency_ms):
-        self.root = root
-        self.native = os.path.join(root, "app", "native")
-        self.data = os.path.join(root, "data")
-        os.makedirs(self.native)
-        os.makedirs(self.data)
-        for name in ("wirehost", "libtdjson.so.1.8.61"):
-            shutil.copy2(os.path.join(program_dir, name), self.native)
-        zlib = os.path.join(program_dir, "libz.so.2")
-        if os.path.exists(zlib):
-            os.symlink(os.path.realpath(zlib), os.path.join(self.native, "libz.so.2"))
-        self.events = os.path.join(self.data, "backend_events.jsonl")
-        self.requests = os.path.join(self.data, "requests.log")
-        env = {"PATH": "/usr/bin:/bin", "TG_API_ID": "12345", "TG_API_HASH": "0123456789abcdef0123456789abcdef",
-               "ZUVOV_DB_DIR": os.path.join(self.data, "zuvov-db"),
-               "ZUVOV_FILES_DIR": os.path.join(self.data, "zuvov-files"),
-               "BACKEND_EVENTS_FILE": self.events, "ZUVOV_SIM_SCENARIO": scenario,
-               "ZUVOV_SIM_REQUEST_LOG": self.requests, "ZUVOV_SIM_LATENCY_MS": str(latency_ms)}
-        self.proc = subprocess.Popen([os.path.join(self.native, "wirehost")], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, bufsize=0)
-        self.seen = ""
-
-    def send(self, line):
-        self.proc.stdin.write((line + "\n").encode())
-
-    def wait_stdout(self, needle, limit=60):
-        end = time.monotonic() + limit
-        while needle not in self.seen:
-            if time.monotonic() > end:
-                raise RuntimeError("timed out waiting for %r; seen:\n%s" % (needle, self.seen))
-            chunk = os.read(self.proc.stdout.fileno(), 4096)
-            if not chunk:
-                raise RuntimeError("wirehost ended; seen:\n" + self.seen)
-            self.seen += chunk.decode(errors="replace")
-
-    def wait_event(self, prefix, limit=120):
-        end = time.monotonic() + limit
-        while time.monotonic() < end:
-            with open(self.events, encoding="utf-8", errors="replace") as f:
-                for line in f:
-                    if line.startswith(prefix):
-                        return time.monotonic()
-            time.sleep(0.002)
-        raise RuntimeError("timed out waiting for event " + prefix)
-
-    def cpu_seconds(self):
-        with open("/proc/%d/stat" % self.proc.pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-    def request_count(self):
-        try:
-            with open(self.requests, encoding="utf-8", errors="replace") as f:
-                return sum(1 for _ in f)
-        except FileNotFoundError:
-            return 0
-
-    def stop(self):
-        try:
-            self.send("quit")
-            self.proc.wait(timeout=10)
-        except Exception:
-            self.proc.kill()
-
-
 def count_rows(events):
     """distinct chats with a row between the first load's begin and end (a chat whose
     update arrives before the getChats answer is also fetched live, so it can have
@@ -147,39 +83,44 @@ def count_messages(events, gen):
     return sum(1 for line in open(events, encoding="utf-8", errors="replace") if line.startswith(prefix))
 
 
+def process_cpu_seconds(b):
+    """CPU of the whole process: the backend's thread and the library's worker."""
+    return sum(b.cpu_seconds())
+
+
+def wait_event_time(b, prefix):
+    return b.wait_event([prefix])[0]
+
+
 def measure(program_dir, scenario, latency_ms):
     root = tempfile.mkdtemp(prefix="corvid-bench-chats-")
-    b = Backend(program_dir, root, scenario, latency_ms)
+    b = Wirehost(program_dir, root, scenario, latency_ms)
     try:
-        b.wait_stdout("NEED phone")
-        b.send("phone +1 555 0100")
-        b.wait_stdout("NEED code")
-        b.send("code 12345")
-        b.wait_stdout("ME id=")
+        b.login()
         time.sleep(0.5)  # let the start-up answers settle
 
         results = {}
-        cpu0, req0 = b.cpu_seconds(), b.request_count()
+        cpu0, req0 = process_cpu_seconds(b), b.request_count()
         t0 = time.monotonic()
         b.send("chats 200")
-        t1 = b.wait_event('{"type":"chats_end","gen":1}')
-        cpu1, req1 = b.cpu_seconds(), b.request_count()
+        t1 = wait_event_time(b, '{"type":"chats_end","gen":1}')
+        cpu1, req1 = process_cpu_seconds(b), b.request_count()
         results["chats"] = (t1 - t0, cpu1 - cpu0, req1 - req0, count_rows(b.events))
 
         # Open, then the 100-message page; the wall time runs to that page's end.
         t0 = time.monotonic()
         b.send("open %d" % MEDIA_CHAT_ID)
         b.send("history %d 100" % MEDIA_CHAT_ID)
-        t1 = b.wait_event('{"type":"history_end","chat_id":%d,"gen":2,' % MEDIA_CHAT_ID)
-        cpu2, req2 = b.cpu_seconds(), b.request_count()
+        t1 = wait_event_time(b, '{"type":"history_end","chat_id":%d,"gen":2,' % MEDIA_CHAT_ID)
+        cpu2, req2 = process_cpu_seconds(b), b.request_count()
         results["open"] = (t1 - t0, cpu2 - cpu1, req2 - req1, count_messages(b.events, 2))
 
         # CPU of the page reader alone: ten more 100-message pages in one go.
         for _ in range(10):
             b.send("history %d 100" % MEDIA_CHAT_ID)
         t2 = time.monotonic()
-        t3 = b.wait_event('{"type":"history_end","chat_id":%d,"gen":12,' % MEDIA_CHAT_ID)
-        cpu3, req3 = b.cpu_seconds(), b.request_count()
+        t3 = wait_event_time(b, '{"type":"history_end","chat_id":%d,"gen":12,' % MEDIA_CHAT_ID)
+        cpu3, req3 = process_cpu_seconds(b), b.request_count()
         results["page x10"] = (t3 - t2, cpu3 - cpu2, req3 - req2, 10 * count_messages(b.events, 12))
         return results
     finally:
