@@ -127,6 +127,7 @@ class ClientSession {
   void on_delete_messages(Request& req);
   void on_add_reaction(Request& req);
   void on_remove_reaction(Request& req);
+  void store_reaction_change(Request& req, ChatRecord& chat, Json& msg);
   void on_pin_message(Request& req);
   void on_unpin_message(Request& req);
   void on_set_chat_notification_settings(Request& req);

@@ -444,6 +444,17 @@ bool change_reaction(Json& msg, const std::string& emoji, bool add) {
 }
 }  // namespace
 
+
+// Keeps a reaction change and tells the client the message's new interaction info.
+void ClientSession::store_reaction_change(Request& req, ChatRecord& chat, Json& msg) {
+  store_message(chat, msg, true);
+  Json u = simple_object("updateMessageInteractionInfo");
+  u["chat_id"] = chat.id;
+  u["message_id"] = json_i64(msg, "id");
+  u["interaction_info"] = msg["interaction_info"];
+  emit(req, u);
+}
+
 void ClientSession::on_add_reaction(Request& req) {
   ChatRecord* chat = need_chat(req);
   if (!chat) return;
@@ -460,12 +471,7 @@ void ClientSession::on_add_reaction(Request& req) {
     return;
   }
   if (change_reaction(*msg, emoji, true)) {
-    store_message(*chat, *msg, true);
-    Json u = simple_object("updateMessageInteractionInfo");
-    u["chat_id"] = chat->id;
-    u["message_id"] = json_i64(*msg, "id");
-    u["interaction_info"] = (*msg)["interaction_info"];
-    emit(req, u);
+    store_reaction_change(req, *chat, *msg);
   }
   answer(req, tl_ok());
 }
@@ -477,12 +483,7 @@ void ClientSession::on_remove_reaction(Request& req) {
   if (!msg) return;
   std::string emoji = json_str(req.body.value("reaction_type", Json::object()), "emoji");
   if (change_reaction(*msg, emoji, false)) {
-    store_message(*chat, *msg, true);
-    Json u = simple_object("updateMessageInteractionInfo");
-    u["chat_id"] = chat->id;
-    u["message_id"] = json_i64(*msg, "id");
-    u["interaction_info"] = (*msg)["interaction_info"];
-    emit(req, u);
+    store_reaction_change(req, *chat, *msg);
   }
   answer(req, tl_ok());
 }
