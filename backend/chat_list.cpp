@@ -54,21 +54,9 @@ void send_member_request(EngineState& st, const std::string& tag_head, bool basi
     td_send_request(st, json_add_extra(basic ? make_get_basic_group(group_id) : make_get_supergroup(group_id), tag));
 }
 
-ChatFields fields_from_check(std::int64_t chat_id, const PendingChatMemberCheck& p) {
-    ChatFields c;
-    c.chat_id = chat_id;
-    c.title = p.title;
-    c.chat_type = p.chat_type;
-    c.unread_count = p.unread_count;
-    c.last_read_outbox_message_id = p.last_read_outbox_message_id;
-    c.order = p.order;
-    c.has_last_message = p.has_last_message;
-    c.last_message = p.last_message;
-    c.photo_small_id = p.photo_small_id;
-    return c;
-}
-
-ChatFields fields_from_live(std::int64_t chat_id, const PendingLiveMemberCheck& p) {
+// Both kinds of pending membership check hold the same snapshot of the chat.
+template <class PendingCheck>
+ChatFields fields_from_pending(std::int64_t chat_id, const PendingCheck& p) {
     ChatFields c;
     c.chat_id = chat_id;
     c.title = p.title;
@@ -86,7 +74,7 @@ ChatFields fields_from_live(std::int64_t chat_id, const PendingLiveMemberCheck& 
 void finish_member_check(EngineState& st, std::int64_t gen, std::int64_t chat_id, bool member) {
     PendingChatMemberCheck& p = st.pending_chat_member_check;
     if (!p.active || p.gen != gen || p.chat_id != chat_id) return;
-    if (member) emit_chat_event(st, fields_from_check(chat_id, p));
+    if (member) emit_chat_event(st, fields_from_pending(chat_id, p));
     st.chats_shown.insert(chat_id);
     st.live_chat_requested.erase(chat_id);
     p = PendingChatMemberCheck();
@@ -96,7 +84,7 @@ void finish_member_check(EngineState& st, std::int64_t gen, std::int64_t chat_id
 void finish_live_member_check(EngineState& st, std::int64_t chat_id, bool member, bool log_filtered) {
     auto it = st.pending_live_member_checks.find(chat_id);
     if (it == st.pending_live_member_checks.end()) return;
-    ChatFields c = fields_from_live(chat_id, it->second);
+    ChatFields c = fields_from_pending(chat_id, it->second);
     if (member)
         emit_chat_event(st, c);
     else if (log_filtered)
