@@ -22,9 +22,8 @@ void need(const char* what) {
 
 std::string params_request(const EngineState& st) {
     return make_set_zuvov_parameters(st.db_dir, st.files_dir, st.api_id, st.api_hash, st.use_test_dc,
-                                     st.use_file_database, st.use_chat_info_database,
-                                     st.use_message_database, st.use_secret_chats,
-                                     load_or_create_database_key(st.db_dir));
+                                     st.use_file_database, st.use_chat_info_database, st.use_message_database,
+                                     st.use_secret_chats, load_or_create_database_key(st.db_dir));
 }
 
 void send_phone(EngineState& st, const std::string& phone) {
@@ -92,8 +91,8 @@ std::string format_me_line(const std::string& json, std::string& event) {
     if (json.compare(0, prefix.size(), prefix) == 0) {
         std::int64_t v = 0;
         std::size_t end = prefix.size();
-        while (end < json.size() && ((json[end] >= '0' && json[end] <= '9') ||
-                                     (end == prefix.size() && json[end] == '-')))
+        while (end < json.size() &&
+               ((json[end] >= '0' && json[end] <= '9') || (end == prefix.size() && json[end] == '-')))
             ++end;
         if (parse_i64(std::string_view(json).substr(prefix.size(), end - prefix.size()), v)) id = v;
     }
@@ -134,77 +133,77 @@ void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
         emit_event_json_line(ev);
     }
     switch (s) {
-    case kAuthWaitParameters:
-        if (st.auto_set_params) st.params_requested = true;
-        if (st.params_requested) {
-            dbg("SEND setZuvovParameters");
-            td_send_request(st, params_request(st));
-            st.params_requested = false;
-        } else {
-            need("params");
-        }
-        break;
-    case kAuthWaitPhoneNumber:
-        if (!st.pending_phone.empty()) {
-            std::string phone = st.pending_phone;
-            st.pending_phone.clear();
-            dbg("SEND setAuthenticationPhoneNumber");
-            send_phone(st, phone);
-        } else if (st.auto_send_phone) {
-            const char* env = getenv("TG_PHONE_NUMBER");
-            std::string phone = normalize_phone_number(env ? env : "");
-            if (!phone.empty()) {
-                dbg("SEND setAuthenticationPhoneNumber (from env)");
+        case kAuthWaitParameters:
+            if (st.auto_set_params) st.params_requested = true;
+            if (st.params_requested) {
+                dbg("SEND setZuvovParameters");
+                td_send_request(st, params_request(st));
+                st.params_requested = false;
+            } else {
+                need("params");
+            }
+            break;
+        case kAuthWaitPhoneNumber:
+            if (!st.pending_phone.empty()) {
+                std::string phone = st.pending_phone;
+                st.pending_phone.clear();
+                dbg("SEND setAuthenticationPhoneNumber");
                 send_phone(st, phone);
+            } else if (st.auto_send_phone) {
+                const char* env = getenv("TG_PHONE_NUMBER");
+                std::string phone = normalize_phone_number(env ? env : "");
+                if (!phone.empty()) {
+                    dbg("SEND setAuthenticationPhoneNumber (from env)");
+                    send_phone(st, phone);
+                } else {
+                    need("phone");
+                }
             } else {
                 need("phone");
             }
-        } else {
-            need("phone");
-        }
-        break;
-    case kAuthWaitCode:
-        if (!st.pending_code.empty()) {
-            std::string code = st.pending_code;
-            st.pending_code.clear();
-            td_send_request(st, make_check_auth_code(code));
-        } else {
-            need("code");
-        }
-        break;
-    case kAuthWaitPassword:
-        if (!st.pending_password.empty()) {
-            std::string password = st.pending_password;
-            st.pending_password.clear();
-            td_send_request(st, make_check_auth_password(password));
-        } else {
-            need("password");
-        }
-        break;
-    case kAuthReady:
-        if (g_hub_mode || st.me_requested) break;
-        dbg("SEND getMe");
-        td_send_request(st, "{\"@type\":\"getMe\",\"@extra\":\"getMe\"}");
-        td_send_request(st, json_add_extra(make_get_scope_notification_settings(
-                                               "notificationSettingsScopePrivateChats"),
-                                           "scope:private"));
-        td_send_request(st, json_add_extra(make_get_scope_notification_settings(
-                                               "notificationSettingsScopeGroupChats"),
+            break;
+        case kAuthWaitCode:
+            if (!st.pending_code.empty()) {
+                std::string code = st.pending_code;
+                st.pending_code.clear();
+                td_send_request(st, make_check_auth_code(code));
+            } else {
+                need("code");
+            }
+            break;
+        case kAuthWaitPassword:
+            if (!st.pending_password.empty()) {
+                std::string password = st.pending_password;
+                st.pending_password.clear();
+                td_send_request(st, make_check_auth_password(password));
+            } else {
+                need("password");
+            }
+            break;
+        case kAuthReady:
+            if (g_hub_mode || st.me_requested) break;
+            dbg("SEND getMe");
+            td_send_request(st, "{\"@type\":\"getMe\",\"@extra\":\"getMe\"}");
+            td_send_request(
+                st, json_add_extra(make_get_scope_notification_settings("notificationSettingsScopePrivateChats"),
+                                   "scope:private"));
+            td_send_request(st,
+                            json_add_extra(make_get_scope_notification_settings("notificationSettingsScopeGroupChats"),
                                            "scope:group"));
-        td_send_request(st, json_add_extra(make_get_scope_notification_settings(
-                                               "notificationSettingsScopeChannelChats"),
-                                           "scope:channel"));
-        dbg("SEND getScopeNotificationSettings");
-        st.me_requested = true;
-        break;
-    case kAuthClosed:
-        print_line("TD_CLOSED");
-        dbg("TD_CLOSED");
-        emit_event_json_line("{\"type\":\"td_closed\"}");
-        st.keep_running = false;
-        break;
-    default:
-        break;
+            td_send_request(
+                st, json_add_extra(make_get_scope_notification_settings("notificationSettingsScopeChannelChats"),
+                                   "scope:channel"));
+            dbg("SEND getScopeNotificationSettings");
+            st.me_requested = true;
+            break;
+        case kAuthClosed:
+            print_line("TD_CLOSED");
+            dbg("TD_CLOSED");
+            emit_event_json_line("{\"type\":\"td_closed\"}");
+            st.keep_running = false;
+            break;
+        default:
+            break;
     }
 }
 
@@ -215,8 +214,7 @@ void run_login_step(EngineState& st) {
         st.params_requested = false;
         return;
     }
-    if (!st.pending_phone.empty() &&
-        (st.auth_state == kAuthWaitPhoneNumber || st.auth_state == kAuthWaitCode)) {
+    if (!st.pending_phone.empty() && (st.auth_state == kAuthWaitPhoneNumber || st.auth_state == kAuthWaitCode)) {
         std::string phone = st.pending_phone;
         st.pending_phone.clear();
         dbg("SEND setAuthenticationPhoneNumber");

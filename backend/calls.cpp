@@ -93,9 +93,9 @@ CallProtocolSpec get_call_protocol_spec() {
 std::string make_call_protocol() {
     const CallProtocolSpec protocol = get_call_protocol_spec();
     return std::string("{\"@type\":\"callProtocol\",\"udp_p2p\":") + (protocol.udp_p2p ? "true" : "false") +
-           ",\"udp_reflector\":" + (protocol.udp_reflector ? "true" : "false") + ",\"min_layer\":" + num(protocol.min_layer) +
-           ",\"max_layer\":" + num(protocol.max_layer) + ",\"library_versions\":" +
-           make_json_string_array(protocol.library_versions) + "}";
+           ",\"udp_reflector\":" + (protocol.udp_reflector ? "true" : "false") +
+           ",\"min_layer\":" + num(protocol.min_layer) + ",\"max_layer\":" + num(protocol.max_layer) +
+           ",\"library_versions\":" + make_json_string_array(protocol.library_versions) + "}";
 }
 
 std::string call_protocol_summary_for_log(const CallProtocolSpec& protocol) {
@@ -177,14 +177,16 @@ void handle_call_created(EngineState&, const std::string& json, const std::strin
     const std::int64_t user_id = request_tag_single_number(tag, 10);
     std::int64_t call_id = extract_json_int_field(json, "id");
     if (call_id < 0) call_id = 0;
-    emit_event_json_line("{\"type\":\"call_created\",\"user_id\":" + num(user_id) + ",\"call_id\":" + num(call_id) + "}");
+    emit_event_json_line("{\"type\":\"call_created\",\"user_id\":" + num(user_id) + ",\"call_id\":" + num(call_id) +
+                         "}");
     dbg("TD_OK createCall user_id=" + num(user_id) + " call_id=" + num(call_id));
 }
 
 void handle_call_error(EngineState&, const std::string& json, const std::string& tag) {
     const TdErrorFields e = read_td_error(json);
     if (tag.rfind("callDiscard:", 0) == 0 && e.code == 400 && e.message == "Call not found") {
-        emit_event_json_line("{\"type\":\"call_discard_gone\",\"call_id\":" + num(request_tag_single_number(tag, 12)) + "}");
+        emit_event_json_line("{\"type\":\"call_discard_gone\",\"call_id\":" + num(request_tag_single_number(tag, 12)) +
+                             "}");
         dbg("TD_OK discardCall already_gone extra=" + tag);
         return;
     }

@@ -15,7 +15,7 @@ struct ActionSpec {
     const char* word;        // command word and action name
     const char* tag_prefix;  // request tag prefix
     const char* ok_event;
-    const char* ok_log;      // "TD_OK <name>"
+    const char* ok_log;  // "TD_OK <name>"
 };
 
 const ActionSpec kClear{"clear_history", "clearHistory:", "history_cleared", "clearHistory"};
@@ -93,14 +93,15 @@ void handle_action_error(EngineState&, const std::string& json, const std::strin
         const char* action;
         bool first_field_only;
     } kErrors[] = {
-        {"muteToggle:", "mute", true},        {"clearHistory:", "clear_history", false},
-        {"join:", "join", false},             {"read:", "read", true},
-        {"leave:", "leave", false},           {"deleteChatHistory:", "delete_chat", false},
+        {"muteToggle:", "mute", true}, {"clearHistory:", "clear_history", false},
+        {"join:", "join", false},      {"read:", "read", true},
+        {"leave:", "leave", false},    {"deleteChatHistory:", "delete_chat", false},
     };
     for (const auto& e : kErrors) {
         if (!json_starts_with(tag, e.prefix)) continue;
         const std::size_t prefix_len = std::string(e.prefix).size();
-        const std::int64_t chat_id = request_tag_number(request_tag_fields(tag, prefix_len, e.first_field_only ? 2 : 1), 0);
+        const std::int64_t chat_id =
+            request_tag_number(request_tag_fields(tag, prefix_len, e.first_field_only ? 2 : 1), 0);
         const std::int64_t code = extract_json_int_field(json, "code");
         const std::string message = extract_json_string_field(json, "message");
         std::string line = std::string("{\"type\":\"action_error\",\"action\":\"") + e.action +

@@ -207,18 +207,20 @@ void on_chat_info_chat(EngineState& st, const std::string& json, const std::stri
         std::int64_t user_id = extract_json_int_field(type, "user_id");
         if (user_id < 1) return;
         td_send_request(st, json_add_extra(make_get_user(user_id), tagged2("chatInfoUser:", chat_id, user_id)));
-        td_send_request(st, json_add_extra(make_get_user_full_info(user_id),
-                                           tagged2("chatInfoUserFull:", chat_id, user_id)));
+        td_send_request(
+            st, json_add_extra(make_get_user_full_info(user_id), tagged2("chatInfoUserFull:", chat_id, user_id)));
     } else if (chat_type == "basic_group") {
         std::int64_t group_id = extract_json_int_field(type, "basic_group_id");
         if (group_id < 1) return;
-        td_send_request(st, json_add_extra(make_get_basic_group(group_id), tagged2("chatInfoBasic:", chat_id, group_id)));
+        td_send_request(st,
+                        json_add_extra(make_get_basic_group(group_id), tagged2("chatInfoBasic:", chat_id, group_id)));
         td_send_request(st, json_add_extra(make_get_basic_group_full_info(group_id),
                                            tagged2("chatInfoBasicFull:", chat_id, group_id)));
     } else if (chat_type == "supergroup" || chat_type == "channel") {
         std::int64_t group_id = extract_json_int_field(type, "supergroup_id");
         if (group_id < 1) return;
-        td_send_request(st, json_add_extra(make_get_supergroup(group_id), tagged2("chatInfoSuper:", chat_id, group_id)));
+        td_send_request(st,
+                        json_add_extra(make_get_supergroup(group_id), tagged2("chatInfoSuper:", chat_id, group_id)));
         td_send_request(st, json_add_extra(make_get_supergroup_full_info(group_id),
                                            tagged2("chatInfoSuperFull:", chat_id, group_id)));
     }
@@ -253,9 +255,9 @@ void on_chat_info_basic(EngineState& st, const std::string& json, const std::str
     const bool member = group_membership(json, status);
     if (chat_id != 0) st.chat_is_member[chat_id] = member;
     if (member_count < 0) return;
-    emit_event_json_line("{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id) + ",\"member_count\":" +
-                         num(member_count) + ",\"is_member\":" + boolean(member) + ",\"can_send\":" +
-                         boolean(member) + "}");
+    emit_event_json_line("{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id) +
+                         ",\"member_count\":" + num(member_count) + ",\"is_member\":" + boolean(member) +
+                         ",\"can_send\":" + boolean(member) + "}");
 }
 
 void on_chat_info_basic_full(EngineState&, const std::string& json, const std::string& tag) {
@@ -360,8 +362,8 @@ void on_chat_info_error(EngineState&, const std::string& json, const std::string
 }
 
 void on_open_user_chat_error(EngineState&, const std::string& json, const std::string& tag) {
-    emit_event_json_line("{\"type\":\"open_user_chat_error\",\"user_id\":" +
-                         num(request_tag_single_number(tag, 13)) + error_members(read_td_error(json)) + "}");
+    emit_event_json_line("{\"type\":\"open_user_chat_error\",\"user_id\":" + num(request_tag_single_number(tag, 13)) +
+                         error_members(read_td_error(json)) + "}");
     dbg("TD_ERROR createPrivateChat (open_user_chat)");
 }
 

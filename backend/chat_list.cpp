@@ -17,15 +17,13 @@ namespace {
 
 constexpr std::size_t kMaxChatListIds = 200;
 
-bool is_group_type(const std::string& t) {
-    return t == "basic_group" || t == "supergroup" || t == "channel";
-}
+bool is_group_type(const std::string& t) { return t == "basic_group" || t == "supergroup" || t == "channel"; }
 
 void send_next_chat_list_chat(EngineState& st) {
     if (st.chat_list_remaining < 1 || st.chat_list_next_index >= st.chat_list_ids.size()) return;
     std::int64_t id = st.chat_list_ids[st.chat_list_next_index++];
-    td_send_request(st, json_add_extra(make_get_chat(id), "getChat:" + std::to_string(st.chat_list_gen) +
-                                                              ":" + std::to_string(id)));
+    td_send_request(st, json_add_extra(make_get_chat(id),
+                                       "getChat:" + std::to_string(st.chat_list_gen) + ":" + std::to_string(id)));
 }
 
 void emit_chats_end(std::int64_t gen) {
@@ -45,8 +43,8 @@ void finish_chat_list_chat(EngineState& st) {
 }
 
 std::string filtered_line(const ChatFields& c, const char* reason) {
-    return "CHAT_FILTERED chat_id=" + std::to_string(c.chat_id) + " chat_type=" + c.chat_type +
-           " title=" + c.title + " reason=" + reason;
+    return "CHAT_FILTERED chat_id=" + std::to_string(c.chat_id) + " chat_type=" + c.chat_type + " title=" + c.title +
+           " reason=" + reason;
 }
 
 void send_member_request(EngineState& st, const std::string& tag_head, bool basic, std::int64_t group_id) {
@@ -159,8 +157,7 @@ bool chat_member_status_is_member(const std::string& json) {
     if (json_contains(json, "\"@type\":\"chatMemberStatusLeft\"") ||
         json_contains(json, "\"@type\":\"chatMemberStatusBanned\""))
         return false;
-    if (json_contains(json, "\"@type\":\"chatMemberStatusRestricted\"") &&
-        json_contains(json, "\"is_member\":false"))
+    if (json_contains(json, "\"@type\":\"chatMemberStatusRestricted\"") && json_contains(json, "\"is_member\":false"))
         return false;
     return true;
 }
@@ -203,7 +200,8 @@ std::string format_chat_event(std::int64_t chat_id, const std::string& title, co
                               std::int64_t unread_count, std::int64_t last_read_outbox_message_id,
                               const MessagePreview* last, std::int64_t photo_small_id, std::int64_t order,
                               bool muted_known, bool muted) {
-    std::string e = "{\"type\":\"chat\",\"id\":" + std::to_string(chat_id) + ",\"title\":\"" + json_escape(title) + "\"";
+    std::string e =
+        "{\"type\":\"chat\",\"id\":" + std::to_string(chat_id) + ",\"title\":\"" + json_escape(title) + "\"";
     if (!chat_type.empty()) e += ",\"chat_type\":\"" + json_escape(chat_type) + "\"";
     if (photo_small_id >= 1) e += ",\"photo_small_id\":" + std::to_string(photo_small_id);
     if (order != 0) e += ",\"order\":" + std::to_string(order);
@@ -225,10 +223,9 @@ std::string format_chat_event(std::int64_t chat_id, const std::string& title, co
 void emit_chat_event(EngineState& st, const ChatFields& c) {
     bool muted = false;
     bool known = chat_mute_state(st, c.chat_id, muted);
-    emit_event_json_line(format_chat_event(c.chat_id, c.title, c.chat_type, c.unread_count,
-                                           c.last_read_outbox_message_id,
-                                           c.has_last_message ? &c.last_message : nullptr, c.photo_small_id,
-                                           c.order, known, muted));
+    emit_event_json_line(
+        format_chat_event(c.chat_id, c.title, c.chat_type, c.unread_count, c.last_read_outbox_message_id,
+                          c.has_last_message ? &c.last_message : nullptr, c.photo_small_id, c.order, known, muted));
 }
 
 void request_live_chat(EngineState& st, std::int64_t chat_id) {
@@ -322,9 +319,8 @@ void handle_get_chat_error(EngineState& st, const std::string& json, const std::
     std::vector<std::string> f = request_tag_fields(tag, 8);
     std::int64_t gen = 0;
     if (f.empty() || !parse_i64(f[0], gen) || gen != st.chat_list_gen || st.chat_list_remaining < 1) return;
-    dbg("CHAT_LOAD_ERROR chat_id=" + std::to_string(request_tag_number(f, 1)) +
-        " code=" + std::to_string(extract_json_int_field(json, "code")) +
-        " msg=" + extract_json_string_field(json, "message"));
+    dbg("CHAT_LOAD_ERROR chat_id=" + std::to_string(request_tag_number(f, 1)) + " code=" +
+        std::to_string(extract_json_int_field(json, "code")) + " msg=" + extract_json_string_field(json, "message"));
     finish_chat_list_chat(st);
 }
 

@@ -5,8 +5,7 @@
 #include "hub_decisions.h"
 #include "json_fields.h"
 
-bool extract_chat_notification_settings(const std::string& json, std::int32_t& mute_for,
-                                        bool& use_default) {
+bool extract_chat_notification_settings(const std::string& json, std::int32_t& mute_for, bool& use_default) {
     std::int64_t m = extract_json_int_field(json, "mute_for");
     bool flag = true;
     bool has_flag = extract_json_bool_field(json, "use_default_mute_for", flag);
@@ -47,8 +46,8 @@ bool chat_mute_state(const EngineState& st, std::int64_t chat_id, bool& muted) {
     return true;
 }
 
-void remember_chat(EngineState& st, std::int64_t chat_id, const std::string& title,
-                   const std::string& chat_type, const std::string& chat_json) {
+void remember_chat(EngineState& st, std::int64_t chat_id, const std::string& title, const std::string& chat_type,
+                   const std::string& chat_json) {
     if (chat_id == 0) return;
     if (!title.empty()) st.chat_titles[chat_id] = title;
     if (!chat_type.empty()) st.chat_notify_scope[chat_id] = notify_scope_of_chat_type(chat_type);

@@ -9,8 +9,7 @@
 
 // Reads "mute_for" and "use_default_mute_for" from a settings text. False (outputs
 // untouched) when neither is usable.
-bool extract_chat_notification_settings(const std::string& json, std::int32_t& mute_for,
-                                        bool& use_default);
+bool extract_chat_notification_settings(const std::string& json, std::int32_t& mute_for, bool& use_default);
 
 // private/secret -> private, basic_group/supergroup -> group, channel, else unknown.
 NotifyScope notify_scope_of_chat_type(const std::string& chat_type);
@@ -19,5 +18,5 @@ NotifyScope notify_scope_of_chat_type(const std::string& chat_type);
 bool chat_mute_state(const EngineState& st, std::int64_t chat_id, bool& muted);
 
 // Fills the maps from one chat object (title, scope, settings, peer user).
-void remember_chat(EngineState& st, std::int64_t chat_id, const std::string& title,
-                   const std::string& chat_type, const std::string& chat_json);
+void remember_chat(EngineState& st, std::int64_t chat_id, const std::string& title, const std::string& chat_type,
+                   const std::string& chat_json);

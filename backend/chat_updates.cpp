@@ -24,8 +24,8 @@ std::int64_t update_chat_id(const std::string& json) {
 std::int64_t non_negative(std::int64_t v) { return v < 0 ? 0 : v; }
 
 void emit_pair(const char* type, std::int64_t chat_id, const char* key, std::int64_t value) {
-    emit_event_json_line(std::string("{\"type\":\"") + type + "\",\"chat_id\":" + std::to_string(chat_id) +
-                         ",\"" + key + "\":" + std::to_string(value) + "}");
+    emit_event_json_line(std::string("{\"type\":\"") + type + "\",\"chat_id\":" + std::to_string(chat_id) + ",\"" +
+                         key + "\":" + std::to_string(value) + "}");
 }
 
 }  // namespace
@@ -43,8 +43,8 @@ std::string format_chat_last_message_event(std::int64_t chat_id, const MessagePr
 
 std::string format_chat_position_event(std::int64_t chat_id, std::int64_t order, bool pinned_known, bool pinned) {
     if (chat_id == 0) return std::string();
-    std::string e = "{\"type\":\"chat_position\",\"chat_id\":" + std::to_string(chat_id) +
-                    ",\"order\":" + std::to_string(order);
+    std::string e =
+        "{\"type\":\"chat_position\",\"chat_id\":" + std::to_string(chat_id) + ",\"order\":" + std::to_string(order);
     if (pinned_known) e += std::string(",\"pinned\":") + (pinned ? "true" : "false");
     return e + "}";
 }

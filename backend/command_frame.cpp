@@ -7,161 +7,197 @@
 #include "output_channels.h"
 #include "topic_hooks.h"
 
-void frame_input(std::string& pending, bool& discarding, std::string_view chunk,
-                 std::vector<InputLine>& lines, std::size_t max_line) {
-  while (!chunk.empty()) {
-    std::size_t lf = chunk.find('\n');
-    std::string_view piece = chunk.substr(0, lf);
-    if (discarding) {
-      if (lf == std::string_view::npos) return;
-      discarding = false;  // the overlong line ends here
-    } else if (pending.size() + piece.size() > max_line) {
-      pending.clear();
-      lines.push_back(InputLine{std::string(), true});
-      if (lf == std::string_view::npos) {
-        discarding = true;
-        return;
-      }
-    } else if (lf == std::string_view::npos) {
-      pending.append(piece);
-      return;
-    } else {
-      pending.append(piece);
-      lines.push_back(InputLine{std::move(pending), false});
-      pending.clear();
+void frame_input(std::string& pending, bool& discarding, std::string_view chunk, std::vector<InputLine>& lines,
+                 std::size_t max_line) {
+    while (!chunk.empty()) {
+        std::size_t lf = chunk.find('\n');
+        std::string_view piece = chunk.substr(0, lf);
+        if (discarding) {
+            if (lf == std::string_view::npos) return;
+            discarding = false;  // the overlong line ends here
+        } else if (pending.size() + piece.size() > max_line) {
+            pending.clear();
+            lines.push_back(InputLine{std::string(), true});
+            if (lf == std::string_view::npos) {
+                discarding = true;
+                return;
+            }
+        } else if (lf == std::string_view::npos) {
+            pending.append(piece);
+            return;
+        } else {
+            pending.append(piece);
+            lines.push_back(InputLine{std::move(pending), false});
+            pending.clear();
+        }
+        chunk.remove_prefix(lf + 1);
     }
-    chunk.remove_prefix(lf + 1);
-  }
 }
 
 bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        std::uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        i += len;
     }
-    std::size_t len;
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += len;
-  }
-  return true;
+    return true;
 }
 
 const std::vector<CommandEntry>& command_index() {
-  static const std::vector<CommandEntry> kIndex = {
-      {"quit", false},           {"ping", false},          {"state", false},
-      {"phone", false},          {"code", false},          {"password", false},
-      {"params", false},         {"resend", false},        {"proxy_get", false},
-      {"proxy_disable", false},  {"proxy_remove", false},  {"proxy_test_mtproto", false},
-      {"proxy_try_mtproto", false}, {"memtest", false},    {"call_start", true},
-      {"call_accept", true},     {"call_mute", true},      {"call_discard", true},
-      {"chats", true},           {"resolve", true},        {"chat_info", true},
-      {"user_info", true},       {"open_user_chat", true}, {"search_server64", true},
-      {"chat_search64", true},   {"shared64", true},       {"open", true},
-      {"close", true},           {"history", true},        {"history_more", true},
-      {"history_jump", true},    {"thread_open", true},    {"thread_more", true},
-      {"pinned_list", true},     {"props", true},          {"preview", true},
-      {"read", true},            {"mute_toggle", true},    {"clear_history", true},
-      {"join", true},            {"leave", true},          {"delete_chat", true},
-      {"download", true},        {"downloadp", true},      {"sendfile64", true},
-      {"sendvoice64", true},     {"sendvideonote64", true}, {"send64", true},
-      {"send", true},            {"edit64", true},         {"forward", true},
-      {"delete", true},          {"react", true},          {"pin", true},
-  };
-  return kIndex;
+    static const std::vector<CommandEntry> kIndex = {
+        {"quit", false},
+        {"ping", false},
+        {"state", false},
+        {"phone", false},
+        {"code", false},
+        {"password", false},
+        {"params", false},
+        {"resend", false},
+        {"proxy_get", false},
+        {"proxy_disable", false},
+        {"proxy_remove", false},
+        {"proxy_test_mtproto", false},
+        {"proxy_try_mtproto", false},
+        {"memtest", false},
+        {"call_start", true},
+        {"call_accept", true},
+        {"call_mute", true},
+        {"call_discard", true},
+        {"chats", true},
+        {"resolve", true},
+        {"chat_info", true},
+        {"user_info", true},
+        {"open_user_chat", true},
+        {"search_server64", true},
+        {"chat_search64", true},
+        {"shared64", true},
+        {"open", true},
+        {"close", true},
+        {"history", true},
+        {"history_more", true},
+        {"history_jump", true},
+        {"thread_open", true},
+        {"thread_more", true},
+        {"pinned_list", true},
+        {"props", true},
+        {"preview", true},
+        {"read", true},
+        {"mute_toggle", true},
+        {"clear_history", true},
+        {"join", true},
+        {"leave", true},
+        {"delete_chat", true},
+        {"download", true},
+        {"downloadp", true},
+        {"sendfile64", true},
+        {"sendvoice64", true},
+        {"sendvideonote64", true},
+        {"send64", true},
+        {"send", true},
+        {"edit64", true},
+        {"forward", true},
+        {"delete", true},
+        {"react", true},
+        {"pin", true},
+    };
+    return kIndex;
 }
 
 const CommandEntry* find_command_entry(std::string_view word) {
-  for (const CommandEntry& entry : command_index()) {
-    if (word == entry.word) return &entry;
-  }
-  return nullptr;
+    for (const CommandEntry& entry : command_index()) {
+        if (word == entry.word) return &entry;
+    }
+    return nullptr;
 }
 
 bool command_gate_open(EngineState& st, std::string_view word) {
-  if (st.auth_state == kAuthReady) return true;
-  print_line("ERR not_ready");
-  std::string log = "ERR ";
-  log += word;
-  log += " not_ready";
-  dbg(log);
-  return false;
+    if (st.auth_state == kAuthReady) return true;
+    print_line("ERR not_ready");
+    std::string log = "ERR ";
+    log += word;
+    log += " not_ready";
+    dbg(log);
+    return false;
 }
 
 static void run_state_command(EngineState& st) {
-  emit_event_json_line("{\"type\":\"backend_ready\",\"client_id\":" + std::to_string(st.td_client_id) + "}");
-  emit_event_type_state("auth_state", "state", auth_state_name(st.auth_state));
-  dbg("CMD state");
+    emit_event_json_line("{\"type\":\"backend_ready\",\"client_id\":" + std::to_string(st.td_client_id) + "}");
+    emit_event_type_state("auth_state", "state", auth_state_name(st.auth_state));
+    dbg("CMD state");
 }
 
 LineResult run_command_line(EngineState& st, const TopicHooks& hooks, const InputLine& line) {
-  if (line.overlong) {
-    print_line("ERR line_too_long");
-    dbg("CMD_REJECTED line_too_long max_bytes=" + std::to_string(kMaxCommandLineBytes));
-    return LineResult::Ran;
-  }
-  std::string trimmed = trim(line.text);
-  if (trimmed.empty()) return LineResult::Skipped;
-  if (trimmed.find('\0') != std::string::npos) {
-    print_line("ERR bad_line nul_byte");
-    dbg("CMD_REJECTED nul_byte");
-    return LineResult::Ran;
-  }
-  if (!is_valid_utf8(trimmed)) {
-    print_line("ERR bad_line invalid_utf8");
-    dbg("CMD_REJECTED invalid_utf8");
-    return LineResult::Ran;
-  }
-  if (trimmed == "quit") {
-    print_line("BYE");
-    st.keep_running = false;
-    return LineResult::Quit;
-  }
-  std::string word;
-  std::string rest;
-  split_once(trimmed, ' ', word, rest);
-  word = trim(word);
-  rest = trim(rest);
+    if (line.overlong) {
+        print_line("ERR line_too_long");
+        dbg("CMD_REJECTED line_too_long max_bytes=" + std::to_string(kMaxCommandLineBytes));
+        return LineResult::Ran;
+    }
+    std::string trimmed = trim(line.text);
+    if (trimmed.empty()) return LineResult::Skipped;
+    if (trimmed.find('\0') != std::string::npos) {
+        print_line("ERR bad_line nul_byte");
+        dbg("CMD_REJECTED nul_byte");
+        return LineResult::Ran;
+    }
+    if (!is_valid_utf8(trimmed)) {
+        print_line("ERR bad_line invalid_utf8");
+        dbg("CMD_REJECTED invalid_utf8");
+        return LineResult::Ran;
+    }
+    if (trimmed == "quit") {
+        print_line("BYE");
+        st.keep_running = false;
+        return LineResult::Quit;
+    }
+    std::string word;
+    std::string rest;
+    split_once(trimmed, ' ', word, rest);
+    word = trim(word);
+    rest = trim(rest);
 
-  if (word == "ping") {
-    print_line("PONG");
-    dbg("CMD ping");
+    if (word == "ping") {
+        print_line("PONG");
+        dbg("CMD ping");
+        return LineResult::Ran;
+    }
+    if (word == "state") {
+        run_state_command(st);
+        return LineResult::Ran;
+    }
+    auto it = hooks.commands.find(word);
+    if (it == hooks.commands.end() || it->second == nullptr || word == "quit") {
+        print_line("ERR unknown_command");
+        return LineResult::Ran;
+    }
+    it->second(st, rest);
     return LineResult::Ran;
-  }
-  if (word == "state") {
-    run_state_command(st);
-    return LineResult::Ran;
-  }
-  auto it = hooks.commands.find(word);
-  if (it == hooks.commands.end() || it->second == nullptr || word == "quit") {
-    print_line("ERR unknown_command");
-    return LineResult::Ran;
-  }
-  it->second(st, rest);
-  return LineResult::Ran;
 }

@@ -24,21 +24,21 @@ struct TopicHooks;
 constexpr std::size_t kMaxCommandLineBytes = 1024 * 1024;
 
 struct InputLine {
-  std::string text;
-  bool overlong = false;  // text is empty; the line was dropped
+    std::string text;
+    bool overlong = false;  // text is empty; the line was dropped
 };
 
 // Appends `chunk` to `pending`, moving every complete line into `lines`.
 // `discarding` is true while the rest of an overlong line is being dropped.
-void frame_input(std::string& pending, bool& discarding, std::string_view chunk,
-                 std::vector<InputLine>& lines, std::size_t max_line = kMaxCommandLineBytes);
+void frame_input(std::string& pending, bool& discarding, std::string_view chunk, std::vector<InputLine>& lines,
+                 std::size_t max_line = kMaxCommandLineBytes);
 
 bool is_valid_utf8(std::string_view s);
 
 // One entry of the protocol's command index.
 struct CommandEntry {
-  const char* word;
-  bool needs_ready;  // the Ready login gate applies
+    const char* word;
+    bool needs_ready;  // the Ready login gate applies
 };
 
 // The index entry of a protocol command word, or nullptr.

@@ -30,9 +30,9 @@ const char* fatal_signal_name(int sig);
 
 // The registers a report shows, taken from a signal's machine context.
 struct CrashRegisters {
-  std::uint64_t pc = 0, lr = 0, sp = 0;
-  std::uint64_t r[4] = {0, 0, 0, 0};
-  bool have_context = false;
+    std::uint64_t pc = 0, lr = 0, sp = 0;
+    std::uint64_t r[4] = {0, 0, 0, 0};
+    bool have_context = false;
 };
 CrashRegisters registers_from_context(const void* ucontext);
 

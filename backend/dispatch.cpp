@@ -13,69 +13,87 @@ namespace {
 enum class TypeTest { StartsWith, Contains };
 
 struct TagRow {
-  const char* prefix;  // includes its ':' (or is a bare word for exact rows)
-  Route route;
+    const char* prefix;  // includes its ':' (or is a bare word for exact rows)
+    Route route;
 };
 
 struct TypedTagRow {
-  TypeTest test;
-  const char* type;
-  const char* prefix;
-  Route route;
+    TypeTest test;
+    const char* type;
+    const char* prefix;
+    Route route;
 };
 
 struct UpdateRow {
-  const char* type;
-  Route route;
+    const char* type;
+    Route route;
 };
 
 bool starts_with_type(std::string_view json, std::string_view type) {
-  std::string marker = "{\"@type\":\"";
-  marker += type;
-  marker += '"';
-  return json_starts_with(json, marker);
+    std::string marker = "{\"@type\":\"";
+    marker += type;
+    marker += '"';
+    return json_starts_with(json, marker);
 }
 
 bool contains_type(std::string_view json, std::string_view type) {
-  std::string marker = "\"@type\":\"";
-  marker += type;
-  marker += '"';
-  return json_contains(json, marker);
+    std::string marker = "\"@type\":\"";
+    marker += type;
+    marker += '"';
+    return json_contains(json, marker);
 }
 
 bool type_matches(std::string_view json, TypeTest test, const char* type) {
-  return test == TypeTest::StartsWith ? starts_with_type(json, type) : contains_type(json, type);
+    return test == TypeTest::StartsWith ? starts_with_type(json, type) : contains_type(json, type);
 }
 
-bool tag_has_prefix(std::string_view tag, std::string_view prefix) {
-  return tag.substr(0, prefix.size()) == prefix;
-}
+bool tag_has_prefix(std::string_view tag, std::string_view prefix) { return tag.substr(0, prefix.size()) == prefix; }
 
 const TagRow kErrorRows[] = {
-    {"threadOpen:", Route::ErrorThreadOpen},     {"proxyTry:", Route::ErrorProxyTry},
-    {"proxyPing:", Route::ErrorProxyPing},       {"pinned_list:", Route::ErrorPinnedList},
-    {"pinned:", Route::ErrorPinned},             {"getUser:", Route::ErrorGetUser},
-    {"resolve:", Route::ErrorResolve},           {"chatInfo:", Route::ErrorChatInfo},
-    {"openUserChat:", Route::ErrorOpenUserChat}, {"userInfoUser:", Route::ErrorUserInfo},
-    {"userInfoUserFull:", Route::ErrorUserInfo}, {"props:", Route::ErrorProps},
-    {"edit:", Route::ErrorEdit},                 {"delete:", Route::ErrorDelete},
-    {"react:", Route::ErrorReact},               {"pin:", Route::ErrorPin},
-    {"muteToggle:", Route::ErrorMuteToggle},     {"clearHistory:", Route::ErrorChatAction},
-    {"join:", Route::ErrorChatAction},           {"leave:", Route::ErrorChatAction},
-    {"deleteChatHistory:", Route::ErrorChatAction}, {"read:", Route::ErrorRead},
-    {"chatSearch:", Route::ErrorSearch},         {"searchServer:", Route::ErrorSearch},
-    {"searchChat:", Route::ErrorSearch},         {"callStart:", Route::ErrorCall},
-    {"callAccept:", Route::ErrorCall},           {"callDiscard:", Route::ErrorCall},
-    {"member:", Route::ErrorMember},             {"liveMember:", Route::ErrorMember},
-    {"getChat:", Route::ErrorGetChat},           {"history:", Route::ErrorHistory},
+    {"threadOpen:", Route::ErrorThreadOpen},
+    {"proxyTry:", Route::ErrorProxyTry},
+    {"proxyPing:", Route::ErrorProxyPing},
+    {"pinned_list:", Route::ErrorPinnedList},
+    {"pinned:", Route::ErrorPinned},
+    {"getUser:", Route::ErrorGetUser},
+    {"resolve:", Route::ErrorResolve},
+    {"chatInfo:", Route::ErrorChatInfo},
+    {"openUserChat:", Route::ErrorOpenUserChat},
+    {"userInfoUser:", Route::ErrorUserInfo},
+    {"userInfoUserFull:", Route::ErrorUserInfo},
+    {"props:", Route::ErrorProps},
+    {"edit:", Route::ErrorEdit},
+    {"delete:", Route::ErrorDelete},
+    {"react:", Route::ErrorReact},
+    {"pin:", Route::ErrorPin},
+    {"muteToggle:", Route::ErrorMuteToggle},
+    {"clearHistory:", Route::ErrorChatAction},
+    {"join:", Route::ErrorChatAction},
+    {"leave:", Route::ErrorChatAction},
+    {"deleteChatHistory:", Route::ErrorChatAction},
+    {"read:", Route::ErrorRead},
+    {"chatSearch:", Route::ErrorSearch},
+    {"searchServer:", Route::ErrorSearch},
+    {"searchChat:", Route::ErrorSearch},
+    {"callStart:", Route::ErrorCall},
+    {"callAccept:", Route::ErrorCall},
+    {"callDiscard:", Route::ErrorCall},
+    {"member:", Route::ErrorMember},
+    {"liveMember:", Route::ErrorMember},
+    {"getChat:", Route::ErrorGetChat},
+    {"history:", Route::ErrorHistory},
     {"shared:", Route::ErrorShared},
 };
 
 const TagRow kOkRows[] = {
-    {"clearHistory:", Route::OkClearHistory}, {"join:", Route::OkJoin},
-    {"read:", Route::OkRead},                 {"react:", Route::OkReact},
-    {"pin:", Route::OkPin},                   {"leave:", Route::OkLeave},
-    {"deleteChatHistory:", Route::OkDeleteChatHistory}, {"muteToggle:", Route::OkMuteToggle},
+    {"clearHistory:", Route::OkClearHistory},
+    {"join:", Route::OkJoin},
+    {"read:", Route::OkRead},
+    {"react:", Route::OkReact},
+    {"pin:", Route::OkPin},
+    {"leave:", Route::OkLeave},
+    {"deleteChatHistory:", Route::OkDeleteChatHistory},
+    {"muteToggle:", Route::OkMuteToggle},
 };
 
 // Login answers whose "ok" is only logged, tested in this order.
@@ -147,132 +165,133 @@ const UpdateRow kUpdateRows[] = {
 
 // The wire names of the recognised states, in the order they are tested.
 const char* const kAuthStateTypes[] = {
-    "authorizationStateWaitTdlibParameters", "authorizationStateWaitPhoneNumber",
-    "authorizationStateWaitCode",            "authorizationStateWaitPassword",
-    "authorizationStateReady",               "authorizationStateClosing",
+    "authorizationStateWaitTdlibParameters",
+    "authorizationStateWaitPhoneNumber",
+    "authorizationStateWaitCode",
+    "authorizationStateWaitPassword",
+    "authorizationStateReady",
+    "authorizationStateClosing",
     "authorizationStateClosed",
 };
 
 DispatchOutcome run_route(EngineState& st, const TopicHooks& hooks, Route route, const std::string& json,
                           const std::string& tag) {
-  if (ObjectFn fn = hooks.route(route)) fn(st, json, tag);
-  DispatchOutcome out;
-  out.kind = DispatchOutcome::Routed;
-  out.route = route;
-  return out;
+    if (ObjectFn fn = hooks.route(route)) fn(st, json, tag);
+    DispatchOutcome out;
+    out.kind = DispatchOutcome::Routed;
+    out.route = route;
+    return out;
 }
 
 DispatchOutcome generic_error(const std::string& json) {
-  handle_generic_td_error(json);
-  DispatchOutcome out;
-  out.kind = DispatchOutcome::GenericError;
-  return out;
+    handle_generic_td_error(json);
+    DispatchOutcome out;
+    out.kind = DispatchOutcome::GenericError;
+    return out;
 }
 
 }  // namespace
 
-std::string extract_request_tag(const std::string& json) {
-  return extract_json_string_field(json, "@extra");
-}
+std::string extract_request_tag(const std::string& json) { return extract_json_string_field(json, "@extra"); }
 
 int auth_state_in_object(const std::string& json) {
-  int state = 1;
-  for (const char* type : kAuthStateTypes) {
-    if (contains_type(json, type)) return state;
-    ++state;
-  }
-  return 0;
+    int state = 1;
+    for (const char* type : kAuthStateTypes) {
+        if (contains_type(json, type)) return state;
+        ++state;
+    }
+    return 0;
 }
 
 void handle_generic_td_error(const std::string& json) {
-  dbg("TD_ERROR (see json below)");
-  write_best_effort(2, json.data(), json.size());
-  write_best_effort(2, "\n", 1);
-  print_line("TD_ERROR " + json);
-  emit_event_json_line("{\"type\":\"td_error\",\"json\":\"" + json_escape(json) + "\"}");
+    dbg("TD_ERROR (see json below)");
+    write_best_effort(2, json.data(), json.size());
+    write_best_effort(2, "\n", 1);
+    print_line("TD_ERROR " + json);
+    emit_event_json_line("{\"type\":\"td_error\",\"json\":\"" + json_escape(json) + "\"}");
 }
 
 DispatchOutcome dispatch_td_object(EngineState& st, const TopicHooks& hooks, const std::string& json) {
-  // 1. file progress and completion
-  if (contains_type(json, "updateFile")) return run_route(st, hooks, Route::UpdateFile, json, "");
+    // 1. file progress and completion
+    if (contains_type(json, "updateFile")) return run_route(st, hooks, Route::UpdateFile, json, "");
 
-  const std::string tag = extract_request_tag(json);
+    const std::string tag = extract_request_tag(json);
 
-  // 2. errors
-  if (starts_with_type(json, "error")) {
-    if (!tag.empty()) {
-      for (const TagRow& row : kErrorRows) {
-        if (!tag_has_prefix(tag, row.prefix)) continue;
-        if (hooks.route(row.route) == nullptr) return generic_error(json);
-        return run_route(st, hooks, row.route, json, tag);
-      }
-      if (tag == "proxyGet" && hooks.route(Route::ErrorProxyGet) != nullptr) {
-        return run_route(st, hooks, Route::ErrorProxyGet, json, tag);
-      }
+    // 2. errors
+    if (starts_with_type(json, "error")) {
+        if (!tag.empty()) {
+            for (const TagRow& row : kErrorRows) {
+                if (!tag_has_prefix(tag, row.prefix)) continue;
+                if (hooks.route(row.route) == nullptr) return generic_error(json);
+                return run_route(st, hooks, row.route, json, tag);
+            }
+            if (tag == "proxyGet" && hooks.route(Route::ErrorProxyGet) != nullptr) {
+                return run_route(st, hooks, Route::ErrorProxyGet, json, tag);
+            }
+        }
+        return generic_error(json);
     }
-    return generic_error(json);
-  }
 
-  // 3. ok answers
-  if (starts_with_type(json, "ok")) {
-    if (!tag.empty()) {
-      for (const TagRow& row : kOkRows) {
-        if (tag_has_prefix(tag, row.prefix)) return run_route(st, hooks, row.route, json, tag);
-      }
+    // 3. ok answers
+    if (starts_with_type(json, "ok")) {
+        if (!tag.empty()) {
+            for (const TagRow& row : kOkRows) {
+                if (tag_has_prefix(tag, row.prefix)) return run_route(st, hooks, row.route, json, tag);
+            }
+        }
+        for (const char* word : kLoggedOkTags) {
+            if (json_has_extra(json, word)) {
+                dbg(std::string("TD_OK ") + word);
+                DispatchOutcome out;
+                out.kind = DispatchOutcome::LoggedOk;
+                return out;
+            }
+        }
+        return DispatchOutcome{};  // an ok matches nothing further
     }
-    for (const char* word : kLoggedOkTags) {
-      if (json_has_extra(json, word)) {
-        dbg(std::string("TD_OK ") + word);
+
+    // 4. proxy list
+    // (the library's schema names the list "addedProxies"; "proxies" is the older name)
+    if (tag == "proxyGet" && (starts_with_type(json, "addedProxies") || starts_with_type(json, "proxies"))) {
+        return run_route(st, hooks, Route::ProxyState, json, tag);
+    }
+
+    // 5. tagged answers recognised early
+    if (!tag.empty()) {
+        for (const TypedTagRow& row : kEarlyRows) {
+            if (tag_has_prefix(tag, row.prefix) && type_matches(json, row.test, row.type)) {
+                return run_route(st, hooks, row.route, json, tag);
+            }
+        }
+    }
+
+    // 6. authorization state
+    int state = auth_state_in_object(json);
+    if (state != 0 && state != st.auth_state) {
+        if (hooks.auth_state_changed) hooks.auth_state_changed(st, state, json);
         DispatchOutcome out;
-        out.kind = DispatchOutcome::LoggedOk;
+        out.kind = DispatchOutcome::AuthStateChange;
+        out.auth_state = state;
         return out;
-      }
     }
-    return DispatchOutcome{};  // an ok matches nothing further
-  }
 
-  // 4. proxy list
-  // (the library's schema names the list "addedProxies"; "proxies" is the older name)
-  if (tag == "proxyGet" && (starts_with_type(json, "addedProxies") || starts_with_type(json, "proxies"))) {
-    return run_route(st, hooks, Route::ProxyState, json, tag);
-  }
-
-  // 5. tagged answers recognised early
-  if (!tag.empty()) {
-    for (const TypedTagRow& row : kEarlyRows) {
-      if (tag_has_prefix(tag, row.prefix) && type_matches(json, row.test, row.type)) {
-        return run_route(st, hooks, row.route, json, tag);
-      }
+    // 7. the account's own user
+    if (st.me_requested && !st.me_received && starts_with_type(json, "user") && json_has_extra(json, "getMe")) {
+        return run_route(st, hooks, Route::GetMe, json, tag);
     }
-  }
 
-  // 6. authorization state
-  int state = auth_state_in_object(json);
-  if (state != 0 && state != st.auth_state) {
-    if (hooks.auth_state_changed) hooks.auth_state_changed(st, state, json);
-    DispatchOutcome out;
-    out.kind = DispatchOutcome::AuthStateChange;
-    out.auth_state = state;
-    return out;
-  }
-
-  // 7. the account's own user
-  if (st.me_requested && !st.me_received && starts_with_type(json, "user") && json_has_extra(json, "getMe")) {
-    return run_route(st, hooks, Route::GetMe, json, tag);
-  }
-
-  // 8. tagged answers
-  if (!tag.empty()) {
-    for (const TypedTagRow& row : kTaggedRows) {
-      if (tag_has_prefix(tag, row.prefix) && type_matches(json, row.test, row.type)) {
-        return run_route(st, hooks, row.route, json, tag);
-      }
+    // 8. tagged answers
+    if (!tag.empty()) {
+        for (const TypedTagRow& row : kTaggedRows) {
+            if (tag_has_prefix(tag, row.prefix) && type_matches(json, row.test, row.type)) {
+                return run_route(st, hooks, row.route, json, tag);
+            }
+        }
     }
-  }
 
-  // 9. updates
-  for (const UpdateRow& row : kUpdateRows) {
-    if (contains_type(json, row.type)) return run_route(st, hooks, row.route, json, tag);
-  }
-  return DispatchOutcome{};
+    // 9. updates
+    for (const UpdateRow& row : kUpdateRows) {
+        if (contains_type(json, row.type)) return run_route(st, hooks, row.route, json, tag);
+    }
+    return DispatchOutcome{};
 }

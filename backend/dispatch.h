@@ -23,9 +23,9 @@ struct EngineState;
 
 // What the dispatcher decided for one object (for logs and tests).
 struct DispatchOutcome {
-  enum Kind { Dropped, Routed, AuthStateChange, GenericError, LoggedOk } kind = Dropped;
-  Route route = Route::Count;  // for Routed
-  int auth_state = 0;          // for AuthStateChange
+    enum Kind { Dropped, Routed, AuthStateChange, GenericError, LoggedOk } kind = Dropped;
+    Route route = Route::Count;  // for Routed
+    int auth_state = 0;          // for AuthStateChange
 };
 
 // The request tag of an object: the unescaped value of its first "@extra"

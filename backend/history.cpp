@@ -230,8 +230,7 @@ void cmd_history_jump(EngineState& st, const std::string& rest_in) {
     dbg("SEND getChatHistory (jump/around)");
 }
 
-void handle_history_answer_at(EngineState& st, const std::string& json, const std::string& tag,
-                              std::int64_t now_ms) {
+void handle_history_answer_at(EngineState& st, const std::string& json, const std::string& tag, std::int64_t now_ms) {
     Page p;
     if (!parse_history_tag(tag, p)) return;
     if (p.clear)
@@ -241,8 +240,7 @@ void handle_history_answer_at(EngineState& st, const std::string& json, const st
     std::size_t from = 0;
     std::size_t begin = 0, end = 0;
     std::int64_t message_id = 0;
-    while (count < static_cast<std::uint32_t>(p.limit) &&
-           find_message_segment(json, from, begin, end, message_id)) {
+    while (count < static_cast<std::uint32_t>(p.limit) && find_message_segment(json, from, begin, end, message_id)) {
         std::string seg = json.substr(begin, end - begin);
         from = end;
         MessagePreview m;
@@ -267,8 +265,8 @@ void handle_history_answer_at(EngineState& st, const std::string& json, const st
         " mode=" + (p.clear ? "clear" : "append") + " from=" + std::to_string(p.from_message_id) +
         " limit=" + std::to_string(p.limit) + " emitted=" + std::to_string(count) +
         " total_count=" + std::to_string(total_count) + " attempt=" + std::to_string(r.attempt));
-    if (p.chat_id == st.open_chat_id && p.chat_id == r.chat_id && p.gen == r.gen && r.attempt <= 2 &&
-        count <= 1 && r.limit > 1) {
+    if (p.chat_id == st.open_chat_id && p.chat_id == r.chat_id && p.gen == r.gen && r.attempt <= 2 && count <= 1 &&
+        r.limit > 1) {
         r.deadline_ms = now_ms + kHistoryRetryDelaysMs[r.attempt];
         r.attempt += 1;
         dbg("history: scheduling getChatHistory retry");
@@ -285,9 +283,8 @@ void handle_history_error(EngineState& st, const std::string& json, const std::s
     handle_generic_td_error(json);
     Page p;
     if (!parse_history_tag(tag, p)) return;
-    dbg("HISTORY_ERROR chat_id=" + std::to_string(p.chat_id) + " gen=" + std::to_string(p.gen) +
-        " code=" + std::to_string(extract_json_int_field(json, "code")) +
-        " msg=" + extract_json_string_field(json, "message"));
+    dbg("HISTORY_ERROR chat_id=" + std::to_string(p.chat_id) + " gen=" + std::to_string(p.gen) + " code=" +
+        std::to_string(extract_json_int_field(json, "code")) + " msg=" + extract_json_string_field(json, "message"));
     emit_history_end(p, 0, -1);
 }
 

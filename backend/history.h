@@ -21,8 +21,7 @@ void cmd_history_more(EngineState& st, const std::string& rest);
 void cmd_history_jump(EngineState& st, const std::string& rest);
 
 // A page answer; `now_ms` is the clock reading used to arm the retry.
-void handle_history_answer_at(EngineState& st, const std::string& json, const std::string& tag,
-                              std::int64_t now_ms);
+void handle_history_answer_at(EngineState& st, const std::string& json, const std::string& tag, std::int64_t now_ms);
 void handle_history_answer(EngineState& st, const std::string& json, const std::string& tag);
 // A page request ZUVov refused: reported like any error, and the page still ends
 // (history_end with count 0) so the interface does not stay loading.

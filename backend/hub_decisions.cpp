@@ -195,9 +195,12 @@ bool patch_mute_settings(const std::string& settings_json, std::int32_t new_mute
 
 void handle_scope_settings_answer(EngineState& st, const std::string& json, const std::string& tag) {
     const std::int32_t mute_for = clamp_scope_mute_for(extract_json_int_field(json, "mute_for"));
-    if (tag == "scope:private") store_scope(st, kNotifyScopePrivate, mute_for);
-    else if (tag == "scope:group") store_scope(st, kNotifyScopeGroup, mute_for);
-    else if (tag == "scope:channel") store_scope(st, kNotifyScopeChannel, mute_for);
+    if (tag == "scope:private")
+        store_scope(st, kNotifyScopePrivate, mute_for);
+    else if (tag == "scope:group")
+        store_scope(st, kNotifyScopeGroup, mute_for);
+    else if (tag == "scope:channel")
+        store_scope(st, kNotifyScopeChannel, mute_for);
     dbg("SCOPE_SETTINGS extra=" + tag + " mute_for=" + std::to_string(mute_for));
     flush_pending_hub_notifications(st);
 }
@@ -298,8 +301,8 @@ void cmd_mute_toggle(EngineState& st, const std::string& rest) {
     }
     const std::string request = "{\"@type\":\"setChatNotificationSettings\",\"chat_id\":" + std::to_string(chat_id) +
                                 ",\"notification_settings\":" + patched + "}";
-    td_send_request(st, json_add_extra(request, "muteToggle:" + std::to_string(chat_id) + ":" +
-                                                    std::to_string(new_mute_for)));
+    td_send_request(
+        st, json_add_extra(request, "muteToggle:" + std::to_string(chat_id) + ":" + std::to_string(new_mute_for)));
     print_line("OK mute_toggle");
     dbg("SEND setChatNotificationSettings (mute_toggle)");
 }

@@ -61,8 +61,10 @@ bool read_decimal(std::string_view json, std::size_t& p, std::int64_t& out) {
     bool overflow = false;
     for (; p < json.size() && is_digit(json[p]); ++p) {
         const unsigned d = static_cast<unsigned>(json[p] - '0');
-        if (value > (limit - d) / 10) overflow = true;
-        else value = value * 10 + d;
+        if (value > (limit - d) / 10)
+            overflow = true;
+        else
+            value = value * 10 + d;
     }
     if (p == start || overflow) return false;
     out = negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
@@ -91,8 +93,10 @@ std::size_t object_end(std::string_view json, std::size_t p) {
     for (; p < json.size(); ++p) {
         const char c = json[p];
         if (in_string) {
-            if (c == '\\') ++p;
-            else if (c == '"') in_string = false;
+            if (c == '\\')
+                ++p;
+            else if (c == '"')
+                in_string = false;
         } else if (c == '"') {
             in_string = true;
         } else if (c == '{') {
@@ -110,9 +114,7 @@ std::size_t skip_separators(std::string_view json, std::size_t p) {
     return p;
 }
 
-bool is_c_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
+bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
 

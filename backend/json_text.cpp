@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <string.h>
 
-bool is_blank_byte(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool is_blank_byte(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool is_hex_digit_byte(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -29,9 +27,7 @@ unsigned hex_value(unsigned char c) {
 }
 
 // White space as strtoll skips it before the number.
-bool is_c_space(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
+bool is_c_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void append_utf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
@@ -55,10 +51,11 @@ void append_utf8(std::string& out, std::uint32_t cp) {
 
 const std::int8_t kDec[256] = {
 #define B(c) base64_value(c)
-#define ROW(n) B(n), B(n + 1), B(n + 2), B(n + 3), B(n + 4), B(n + 5), B(n + 6), B(n + 7), \
-               B(n + 8), B(n + 9), B(n + 10), B(n + 11), B(n + 12), B(n + 13), B(n + 14), B(n + 15)
-    ROW(0), ROW(16), ROW(32), ROW(48), ROW(64), ROW(80), ROW(96), ROW(112),
-    ROW(128), ROW(144), ROW(160), ROW(176), ROW(192), ROW(208), ROW(224), ROW(240)
+#define ROW(n)                                                                                                 \
+    B(n), B(n + 1), B(n + 2), B(n + 3), B(n + 4), B(n + 5), B(n + 6), B(n + 7), B(n + 8), B(n + 9), B(n + 10), \
+        B(n + 11), B(n + 12), B(n + 13), B(n + 14), B(n + 15)
+    ROW(0),   ROW(16),  ROW(32),  ROW(48),  ROW(64),  ROW(80),  ROW(96), ROW(112), ROW(128),
+    ROW(144), ROW(160), ROW(176), ROW(192), ROW(208), ROW(224), ROW(240)
 #undef ROW
 #undef B
 };
@@ -176,21 +173,35 @@ std::string json_escape(std::string_view s) {
     out.reserve(s.size() + 8);
     for (unsigned char c : s) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case 0x08: out += "\\b"; break;
-        case 0x09: out += "\\t"; break;
-        case 0x0A: out += "\\n"; break;
-        case 0x0C: out += "\\f"; break;
-        case 0x0D: out += "\\r"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-                out += buf;
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case 0x08:
+                out += "\\b";
+                break;
+            case 0x09:
+                out += "\\t";
+                break;
+            case 0x0A:
+                out += "\\n";
+                break;
+            case 0x0C:
+                out += "\\f";
+                break;
+            case 0x0D:
+                out += "\\r";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+                    out += buf;
+                } else {
+                    out.push_back(static_cast<char>(c));
+                }
         }
     }
     return out;
@@ -211,14 +222,38 @@ std::string json_unescape(std::string_view s) {
         if (i + 1 >= n) break;  // a trailing backslash is dropped
         const char e = s[i + 1];
         switch (e) {
-        case '"': case '/': case '\\': out.push_back(e); i += 2; continue;
-        case 'b': out.push_back('\b'); i += 2; continue;
-        case 'f': out.push_back('\f'); i += 2; continue;
-        case 'n': out.push_back('\n'); i += 2; continue;
-        case 'r': out.push_back('\r'); i += 2; continue;
-        case 't': out.push_back('\t'); i += 2; continue;
-        case 'u': break;
-        default: out.push_back(e); i += 2; continue;
+            case '"':
+            case '/':
+            case '\\':
+                out.push_back(e);
+                i += 2;
+                continue;
+            case 'b':
+                out.push_back('\b');
+                i += 2;
+                continue;
+            case 'f':
+                out.push_back('\f');
+                i += 2;
+                continue;
+            case 'n':
+                out.push_back('\n');
+                i += 2;
+                continue;
+            case 'r':
+                out.push_back('\r');
+                i += 2;
+                continue;
+            case 't':
+                out.push_back('\t');
+                i += 2;
+                continue;
+            case 'u':
+                break;
+            default:
+                out.push_back(e);
+                i += 2;
+                continue;
         }
         std::uint32_t unit = 0;
         if (!parse_hex4(s, i + 2, unit)) {

@@ -13,8 +13,21 @@ bool is_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && 
 
 bool is_terminator(unsigned char c) {
     switch (c) {
-        case '\t': case '\n': case '\r': case ' ': case '"': case '\'': case '(': case ')': case ',':
-        case '<': case '>': case '[': case ']': case '{': case '}':
+        case '\t':
+        case '\n':
+        case '\r':
+        case ' ':
+        case '"':
+        case '\'':
+        case '(':
+        case ')':
+        case ',':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
             return true;
         default:
             return false;

@@ -17,9 +17,7 @@ void touch_pages(volatile unsigned char* p, std::uint32_t size) {
     if (size > 0) p[size - 1] = 0;
 }
 
-std::string failure_text(int err) {
-    return " FAIL errno=" + std::to_string(err) + " (" + std::strerror(err) + ")";
-}
+std::string failure_text(int err) { return " FAIL errno=" + std::to_string(err) + " (" + std::strerror(err) + ")"; }
 
 }  // namespace
 

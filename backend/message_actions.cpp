@@ -105,10 +105,11 @@ void cmd_forward(EngineState& st, const std::string& rest) {
         print_line(kUsage);
         return;
     }
-    td_send_request(st, json_add_extra("{\"@type\":\"forwardMessages\",\"chat_id\":" + i64(to) + ",\"from_chat_id\":" +
-                                           i64(from) + ",\"message_ids\":" + id_array(ids) + ",\"options\":" +
-                                           kSendOptions + ",\"send_copy\":false,\"remove_caption\":false}",
-                                       "forward:" + i64(to) + ":" + i64(from)));
+    td_send_request(
+        st, json_add_extra("{\"@type\":\"forwardMessages\",\"chat_id\":" + i64(to) + ",\"from_chat_id\":" + i64(from) +
+                               ",\"message_ids\":" + id_array(ids) + ",\"options\":" + kSendOptions +
+                               ",\"send_copy\":false,\"remove_caption\":false}",
+                           "forward:" + i64(to) + ":" + i64(from)));
     print_line("OK forward");
     dbg("SEND forwardMessages");
 }
@@ -135,10 +136,10 @@ void cmd_delete(EngineState& st, const std::string& rest) {
         print_line(kUsage);
         return;
     }
-    td_send_request(st, json_add_extra("{\"@type\":\"deleteMessages\",\"chat_id\":" + i64(chat_id) +
-                                           ",\"message_ids\":" + id_array(ids) + ",\"revoke\":" +
-                                           (revoke ? "true" : "false") + "}",
-                                       "delete:" + i64(chat_id) + ":" + (revoke ? "all" : "self")));
+    td_send_request(
+        st, json_add_extra("{\"@type\":\"deleteMessages\",\"chat_id\":" + i64(chat_id) +
+                               ",\"message_ids\":" + id_array(ids) + ",\"revoke\":" + (revoke ? "true" : "false") + "}",
+                           "delete:" + i64(chat_id) + ":" + (revoke ? "all" : "self")));
     print_line("OK delete");
     dbg(std::string("SEND deleteMessages revoke=") + (revoke ? "1" : "0"));
 }
@@ -191,14 +192,14 @@ void cmd_pin(EngineState& st, const std::string& rest) {
     flag = 0;
     const bool only_for_self = parse_i64(r, flag) && flag != 0;
     if (!command_gate_open(st, "pin")) return;
-    td_send_request(st, json_add_extra("{\"@type\":\"pinChatMessage\",\"chat_id\":" + i64(chat_id) + ",\"message_id\":" +
-                                           i64(message_id) + ",\"disable_notification\":" +
-                                           (disable_notification ? "true" : "false") +
+    td_send_request(st, json_add_extra("{\"@type\":\"pinChatMessage\",\"chat_id\":" + i64(chat_id) +
+                                           ",\"message_id\":" + i64(message_id) +
+                                           ",\"disable_notification\":" + (disable_notification ? "true" : "false") +
                                            ",\"only_for_self\":" + (only_for_self ? "true" : "false") + "}",
                                        "pin:" + i64(chat_id) + ":" + i64(message_id)));
     print_line("OK pin");
-    dbg("SEND pinChatMessage chat_id=" + i64(chat_id) + " msg_id=" + i64(message_id) +
-        " disable_notification=" + (disable_notification ? "1" : "0") + " only_for_self=" + (only_for_self ? "1" : "0"));
+    dbg("SEND pinChatMessage chat_id=" + i64(chat_id) + " msg_id=" + i64(message_id) + " disable_notification=" +
+        (disable_notification ? "1" : "0") + " only_for_self=" + (only_for_self ? "1" : "0"));
 }
 
 void handle_delete_error(EngineState&, const std::string& json, const std::string& tag) {
@@ -247,10 +248,12 @@ void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) 
 
 void handle_pin_error(EngineState&, const std::string& json, const std::string& tag) {
     const auto f = request_tag_fields(tag, 4, 2);
-    std::string line = "{\"type\":\"pin_error\",\"chat_id\":" + i64(request_tag_number(f, 0)) + ",\"id\":" + i64(request_tag_number(f, 1));
+    std::string line = "{\"type\":\"pin_error\",\"chat_id\":" + i64(request_tag_number(f, 0)) +
+                       ",\"id\":" + i64(request_tag_number(f, 1));
     append_error(json, line);
     emit_event_json_line(line + "}");
-    dbg("TD_ERROR pinChatMessage chat_id=" + i64(request_tag_number(f, 0)) + " msg_id=" + i64(request_tag_number(f, 1)));
+    dbg("TD_ERROR pinChatMessage chat_id=" + i64(request_tag_number(f, 0)) +
+        " msg_id=" + i64(request_tag_number(f, 1)));
 }
 
 void install_message_action_hooks(TopicHooks& hooks) {

@@ -86,13 +86,12 @@ std::string format_message_new_event(const MessagePreview& m, std::int64_t sende
     return e;
 }
 
-void emit_message_event(std::int64_t chat_id, std::int64_t gen, const MessagePreview& m,
-                        std::int64_t sender_user_id, const std::string& sender_name,
-                        std::int64_t sender_photo_small_id) {
+void emit_message_event(std::int64_t chat_id, std::int64_t gen, const MessagePreview& m, std::int64_t sender_user_id,
+                        const std::string& sender_name, std::int64_t sender_photo_small_id) {
     emit_event_json_line(format_message_event(chat_id, gen, m, sender_user_id, sender_name, sender_photo_small_id));
 }
 
-void emit_message_new_event(const MessagePreview& m, std::int64_t sender_user_id,
-                            const std::string& sender_name, std::int64_t sender_photo_small_id) {
+void emit_message_new_event(const MessagePreview& m, std::int64_t sender_user_id, const std::string& sender_name,
+                            std::int64_t sender_photo_small_id) {
     emit_event_json_line(format_message_new_event(m, sender_user_id, sender_name, sender_photo_small_id));
 }

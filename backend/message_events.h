@@ -15,8 +15,7 @@ std::string format_message_event(std::int64_t chat_id, std::int64_t gen, const M
 std::string format_message_new_event(const MessagePreview& m, std::int64_t sender_user_id,
                                      const std::string& sender_name, std::int64_t sender_photo_small_id);
 
-void emit_message_event(std::int64_t chat_id, std::int64_t gen, const MessagePreview& m,
-                        std::int64_t sender_user_id, const std::string& sender_name,
-                        std::int64_t sender_photo_small_id);
-void emit_message_new_event(const MessagePreview& m, std::int64_t sender_user_id,
-                            const std::string& sender_name, std::int64_t sender_photo_small_id);
+void emit_message_event(std::int64_t chat_id, std::int64_t gen, const MessagePreview& m, std::int64_t sender_user_id,
+                        const std::string& sender_name, std::int64_t sender_photo_small_id);
+void emit_message_new_event(const MessagePreview& m, std::int64_t sender_user_id, const std::string& sender_name,
+                            std::int64_t sender_photo_small_id);

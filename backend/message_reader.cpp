@@ -37,14 +37,11 @@ int64_t int_after(const std::string& text, const std::string& pattern, size_t fr
 
 // End (one past the closing brace) of the object value of the first `"key":{` at or
 // after `from`; npos when the key is absent or its value is not a balanced object.
-size_t object_end_after_key(const std::string& text, const std::string& key, size_t from,
-                            size_t* begin_out = nullptr) {
+size_t object_end_after_key(const std::string& text, const std::string& key, size_t from, size_t* begin_out = nullptr) {
     size_t k = text.find("\"" + key + "\":", from);
     if (k == std::string::npos) return std::string::npos;
     size_t v = k + key.size() + 3;
-    while (v < text.size() && (text[v] == ' ' || text[v] == '\t' || text[v] == '\n' ||
-                               text[v] == '\r'))
-        ++v;
+    while (v < text.size() && (text[v] == ' ' || text[v] == '\t' || text[v] == '\n' || text[v] == '\r')) ++v;
     if (v >= text.size() || text[v] != '{') return std::string::npos;
     std::string raw = extract_json_object_raw_at(text, v);
     if (raw.empty()) return std::string::npos;
@@ -103,10 +100,9 @@ bool ends_with_ci(const std::string& lower, const char* suffix) {
 }
 
 // Shared reader of video and video-message content.
-bool extract_video_like(const std::string& text, const char* content_marker,
-                        const char* base_marker, const char* side_key, int64_t& file_id,
-                        int64_t& thumb_file_id, int32_t& duration, int32_t& width,
-                        int32_t& height) {
+bool extract_video_like(const std::string& text, const char* content_marker, const char* base_marker,
+                        const char* side_key, int64_t& file_id, int64_t& thumb_file_id, int32_t& duration,
+                        int32_t& width, int32_t& height) {
     file_id = 0;
     thumb_file_id = 0;
     duration = 0;
@@ -188,8 +184,7 @@ int32_t extract_message_reply_count(const std::string& text) {
     return static_cast<int32_t>(n);
 }
 
-bool extract_message_photo_best_file(const std::string& text, int64_t& file_id, int32_t& width,
-                                     int32_t& height) {
+bool extract_message_photo_best_file(const std::string& text, int64_t& file_id, int32_t& width, int32_t& height) {
     file_id = 0;
     width = 0;
     height = 0;
@@ -197,9 +192,7 @@ bool extract_message_photo_best_file(const std::string& text, int64_t& file_id, 
     if (p == std::string::npos) return false;
     const std::string plain = "\"@type\":\"photoSize\"";
     const std::string progressive = "\"@type\":\"photoSizeProgressive\"";
-    auto next_element = [&](size_t from) {
-        return std::min(text.find(plain, from), text.find(progressive, from));
-    };
+    auto next_element = [&](size_t from) { return std::min(text.find(plain, from), text.find(progressive, from)); };
     struct Candidate {
         bool set = false;
         int64_t id = 0, area = 0;
@@ -208,8 +201,7 @@ bool extract_message_photo_best_file(const std::string& text, int64_t& file_id, 
     size_t start = next_element(p);
     while (start != std::string::npos) {
         size_t end = next_element(start + 1);
-        std::string element = text.substr(start, end == std::string::npos ? std::string::npos
-                                                                           : end - start);
+        std::string element = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         int64_t w = extract_json_int_field(element, "width");
         int64_t h = extract_json_int_field(element, "height");
         if (w < 0 || w > 2147483647LL) w = 0;
@@ -237,8 +229,7 @@ bool extract_message_photo_best_file(const std::string& text, int64_t& file_id, 
     return true;
 }
 
-bool extract_message_voice_note_file(const std::string& text, int64_t& file_id,
-                                     int32_t& duration) {
+bool extract_message_voice_note_file(const std::string& text, int64_t& file_id, int32_t& duration) {
     file_id = 0;
     duration = 0;
     size_t p = text.find("\"voice_note\":{\"@type\":\"voiceNote\"");
@@ -251,8 +242,7 @@ bool extract_message_voice_note_file(const std::string& text, int64_t& file_id,
     return true;
 }
 
-bool extract_message_document_file(const std::string& text, int64_t& file_id, int64_t& size,
-                                   std::string& name) {
+bool extract_message_document_file(const std::string& text, int64_t& file_id, int64_t& size, std::string& name) {
     file_id = 0;
     size = 0;
     name.clear();
@@ -290,20 +280,17 @@ bool is_message_document_video(const std::string& text) {
     return false;
 }
 
-bool extract_message_video_file(const std::string& text, int64_t& file_id,
-                                int64_t& thumb_file_id, int32_t& duration, int32_t& width,
-                                int32_t& height) {
-    return extract_video_like(text, "\"@type\":\"messageVideo\"", "\"video\":{\"@type\":\"video\"",
-                              nullptr, file_id, thumb_file_id, duration, width, height);
+bool extract_message_video_file(const std::string& text, int64_t& file_id, int64_t& thumb_file_id, int32_t& duration,
+                                int32_t& width, int32_t& height) {
+    return extract_video_like(text, "\"@type\":\"messageVideo\"", "\"video\":{\"@type\":\"video\"", nullptr, file_id,
+                              thumb_file_id, duration, width, height);
 }
 
-bool extract_message_video_note_file(const std::string& text, int64_t& file_id,
-                                     int64_t& thumb_file_id, int32_t& duration,
-                                     int32_t& length) {
+bool extract_message_video_note_file(const std::string& text, int64_t& file_id, int64_t& thumb_file_id,
+                                     int32_t& duration, int32_t& length) {
     int32_t w = 0, h = 0;
-    bool ok = extract_video_like(text, "\"@type\":\"messageVideoNote\"",
-                                 "\"video_note\":{\"@type\":\"videoNote\"", "length", file_id,
-                                 thumb_file_id, duration, w, h);
+    bool ok = extract_video_like(text, "\"@type\":\"messageVideoNote\"", "\"video_note\":{\"@type\":\"videoNote\"",
+                                 "length", file_id, thumb_file_id, duration, w, h);
     length = w;
     return ok;
 }
@@ -349,8 +336,7 @@ std::string extract_message_reactions_event_json_array(const std::string& text) 
     return out;
 }
 
-bool find_message_segment(const std::string& text, size_t from, size_t& begin, size_t& end,
-                          int64_t& message_id) {
+bool find_message_segment(const std::string& text, size_t from, size_t& begin, size_t& end, int64_t& message_id) {
     const std::string pattern = kMessagePattern;
     size_t p = text.find(pattern, from);
     if (p == std::string::npos) return false;
@@ -367,8 +353,7 @@ bool find_message_segment(const std::string& text, size_t from, size_t& begin, s
     return true;
 }
 
-void read_message_segment(const std::string& seg, int64_t chat_id, int64_t message_id,
-                          MessagePreview& out) {
+void read_message_segment(const std::string& seg, int64_t chat_id, int64_t message_id, MessagePreview& out) {
     out.chat_id = chat_id;
     out.id = message_id;
     int64_t date = extract_json_int_field(seg, "date");
@@ -398,8 +383,7 @@ void read_message_segment(const std::string& seg, int64_t chat_id, int64_t messa
                                         ? "\"@type\":\"formattedText\",\"text\":\""
                                         : "\"caption\":{\"@type\":\"formattedText\",\"text\":\"";
     out.text = string_after(content, text_marker);
-    if (out.text.empty())
-        out.text = format_message_preview_and_track(chat_id, message_id, out.content_type, seg);
+    if (out.text.empty()) out.text = format_message_preview_and_track(chat_id, message_id, out.content_type, seg);
 
     out.media_type.clear();
     out.media_file_id = 0;
@@ -471,8 +455,7 @@ void read_message_segment(const std::string& seg, int64_t chat_id, int64_t messa
     out.reactions_json = extract_message_reactions_event_json_array(seg);
 }
 
-bool parse_first_message(const std::string& text, MessagePreview& out, uint32_t max_text_bytes,
-                         bool ellipsis) {
+bool parse_first_message(const std::string& text, MessagePreview& out, uint32_t max_text_bytes, bool ellipsis) {
     size_t begin = 0, end = 0;
     int64_t id = 0;
     if (!find_message_segment(text, 0, begin, end, id)) return false;

@@ -20,37 +20,29 @@ bool cut_utf8_to_limit(std::string& text, size_t max_bytes);
 
 // True when a message was found; `out` is then overwritten in every field. False
 // leaves `out` untouched (no message object, or its id does not parse).
-bool parse_first_message(const std::string& text, MessagePreview& out, uint32_t max_text_bytes,
-                         bool ellipsis);
+bool parse_first_message(const std::string& text, MessagePreview& out, uint32_t max_text_bytes, bool ellipsis);
 
 // Reads one message segment (the text from one message's "@type" to the next) the way
 // parse_first_message does, without reading the chat id and without cutting the text.
 // Used for history pages; `chat_id` names the chat for service-text tracking.
-void read_message_segment(const std::string& segment, int64_t chat_id, int64_t message_id,
-                          MessagePreview& out);
+void read_message_segment(const std::string& segment, int64_t chat_id, int64_t message_id, MessagePreview& out);
 
 // Finds the next message segment at or after `from`: on success `begin`/`end` delimit
 // it, `message_id` holds its id. False when no message pattern follows or its id does
 // not parse.
-bool find_message_segment(const std::string& text, size_t from, size_t& begin, size_t& end,
-                          int64_t& message_id);
+bool find_message_segment(const std::string& text, size_t from, size_t& begin, size_t& end, int64_t& message_id);
 
 std::string extract_message_sending_state(const std::string& text);
 int64_t extract_reply_to_message_id(const std::string& text);
 int64_t extract_message_topic_thread_id(const std::string& text);
 int32_t extract_message_reply_count(const std::string& text);
-bool extract_message_photo_best_file(const std::string& text, int64_t& file_id, int32_t& width,
-                                     int32_t& height);
-bool extract_message_voice_note_file(const std::string& text, int64_t& file_id,
-                                     int32_t& duration);
-bool extract_message_document_file(const std::string& text, int64_t& file_id, int64_t& size,
-                                   std::string& name);
+bool extract_message_photo_best_file(const std::string& text, int64_t& file_id, int32_t& width, int32_t& height);
+bool extract_message_voice_note_file(const std::string& text, int64_t& file_id, int32_t& duration);
+bool extract_message_document_file(const std::string& text, int64_t& file_id, int64_t& size, std::string& name);
 int64_t extract_message_document_thumbnail_file_id(const std::string& text);
 bool is_message_document_video(const std::string& text);
-bool extract_message_video_file(const std::string& text, int64_t& file_id,
-                                int64_t& thumb_file_id, int32_t& duration, int32_t& width,
-                                int32_t& height);
-bool extract_message_video_note_file(const std::string& text, int64_t& file_id,
-                                     int64_t& thumb_file_id, int32_t& duration,
-                                     int32_t& length);
+bool extract_message_video_file(const std::string& text, int64_t& file_id, int64_t& thumb_file_id, int32_t& duration,
+                                int32_t& width, int32_t& height);
+bool extract_message_video_note_file(const std::string& text, int64_t& file_id, int64_t& thumb_file_id,
+                                     int32_t& duration, int32_t& length);
 std::string extract_message_reactions_event_json_array(const std::string& text);

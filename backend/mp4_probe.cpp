@@ -21,9 +21,7 @@ std::uint32_t be32(const unsigned char* p) {
            (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
 }
 
-std::uint64_t be64(const unsigned char* p) {
-    return (static_cast<std::uint64_t>(be32(p)) << 32) | be32(p + 4);
-}
+std::uint64_t be64(const unsigned char* p) { return (static_cast<std::uint64_t>(be32(p)) << 32) | be32(p + 4); }
 
 struct Box {
     std::uint32_t type = 0;
@@ -95,8 +93,10 @@ Mp4TrackInfo walk_trak(const unsigned char* data, std::size_t len) {
         if (read_child(data, len, off, b) != BoxRead::Ok) break;
         const unsigned char* payload = data + off + b.header;
         const std::size_t plen = static_cast<std::size_t>(b.size - b.header);
-        if (b.type == fourcc("tkhd")) read_tkhd(payload, plen, t);
-        else if (b.type == fourcc("mdia")) walk_mdia(payload, plen, t);
+        if (b.type == fourcc("tkhd"))
+            read_tkhd(payload, plen, t);
+        else if (b.type == fourcc("mdia"))
+            walk_mdia(payload, plen, t);
         off += static_cast<std::size_t>(b.size);
     }
     return t;
@@ -135,8 +135,7 @@ bool mp4_parse_mdhd(const unsigned char* p, std::size_t length, std::uint32_t& t
     return mp4_parse_mvhd(p, length, timescale, duration);
 }
 
-bool mp4_probe_source(std::uint64_t size, const Mp4ReadAt& read_at, std::int32_t& duration_s,
-                      std::int32_t& length_px) {
+bool mp4_probe_source(std::uint64_t size, const Mp4ReadAt& read_at, std::int32_t& duration_s, std::int32_t& length_px) {
     if (size < 1 || size >= kMp4MaxFileSize) return false;
     // Top level: hop from box header to box header until the movie box.
     std::uint64_t off = 0;
@@ -181,8 +180,10 @@ bool mp4_probe_source(std::uint64_t size, const Mp4ReadAt& read_at, std::int32_t
         if (read_child(data, len, pos, b) != BoxRead::Ok) return false;
         const unsigned char* p = data + pos + b.header;
         const std::size_t plen = static_cast<std::size_t>(b.size - b.header);
-        if (b.type == fourcc("mvhd")) mp4_parse_mvhd(p, plen, movie_timescale, movie_duration);
-        else if (b.type == fourcc("trak")) tracks.push_back(walk_trak(p, plen));
+        if (b.type == fourcc("mvhd"))
+            mp4_parse_mvhd(p, plen, movie_timescale, movie_duration);
+        else if (b.type == fourcc("trak"))
+            tracks.push_back(walk_trak(p, plen));
         pos += static_cast<std::size_t>(b.size);
     }
 

@@ -37,7 +37,6 @@ bool mp4_parse_mdhd(const unsigned char* payload, std::size_t length, std::uint3
 using Mp4ReadAt = std::function<bool(std::uint64_t offset, unsigned char* out, std::size_t n)>;
 
 // The probe over any byte source of `size` bytes (a file, or memory in tests).
-bool mp4_probe_source(std::uint64_t size, const Mp4ReadAt& read_at, std::int32_t& duration_s,
-                      std::int32_t& length_px);
+bool mp4_probe_source(std::uint64_t size, const Mp4ReadAt& read_at, std::int32_t& duration_s, std::int32_t& length_px);
 // The probe of a regular file.
 bool mp4_probe_video_note(const std::string& path, std::int32_t& duration_s, std::int32_t& length_px);

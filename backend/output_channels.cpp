@@ -15,127 +15,127 @@ bool g_verbose_stdout = true;
 bool g_hub_mode = false;
 
 void write_best_effort(int fd, const char* data, std::size_t len) {
-  if (fd < 0 || data == nullptr) return;
-  while (len > 0) {
-    ssize_t n = ::write(fd, data, len);
-    if (n > 0) {
-      data += n;
-      len -= static_cast<std::size_t>(n);
-      continue;
+    if (fd < 0 || data == nullptr) return;
+    while (len > 0) {
+        ssize_t n = ::write(fd, data, len);
+        if (n > 0) {
+            data += n;
+            len -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return;
     }
-    if (n < 0 && errno == EINTR) continue;
-    return;
-  }
 }
 
 void write_line_best_effort(int fd, const char* prefix, const char* text) {
-  if (fd < 0) return;
-  char buf[2048];
-  int n = std::snprintf(buf, sizeof buf, "%s%s\n", prefix ? prefix : "", text ? text : "(null)");
-  if (n < 0) return;
-  std::size_t len = static_cast<std::size_t>(n);
-  if (len > sizeof buf - 1) {
-    // A cut line still ends its line, so the next one does not run into it.
-    len = sizeof buf - 1;
-    buf[len - 1] = '\n';
-  }
-  write_best_effort(fd, buf, len);
+    if (fd < 0) return;
+    char buf[2048];
+    int n = std::snprintf(buf, sizeof buf, "%s%s\n", prefix ? prefix : "", text ? text : "(null)");
+    if (n < 0) return;
+    std::size_t len = static_cast<std::size_t>(n);
+    if (len > sizeof buf - 1) {
+        // A cut line still ends its line, so the next one does not run into it.
+        len = sizeof buf - 1;
+        buf[len - 1] = '\n';
+    }
+    write_best_effort(fd, buf, len);
 }
 
 // The line and its line feed go out in one write: a crash report written from a
 // signal handler, or another process tailing the file, never sees half a line
 // joined to the next one.
 void write_whole_line(int fd, std::string_view line) {
-  std::string whole;
-  whole.reserve(line.size() + 1);
-  whole.append(line);
-  whole.push_back('\n');
-  write_best_effort(fd, whole.data(), whole.size());
+    std::string whole;
+    whole.reserve(line.size() + 1);
+    whole.append(line);
+    whole.push_back('\n');
+    write_best_effort(fd, whole.data(), whole.size());
 }
 
 std::string escape_log_controls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  static const char kHex[] = "0123456789abcdef";
-  for (unsigned char c : text) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
+    std::string out;
+    out.reserve(text.size());
+    static const char kHex[] = "0123456789abcdef";
+    for (unsigned char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 static void write_log_entry(const char* prefix, const std::string& text) {
-  if (g_log_to_stderr) write_line_best_effort(2, prefix, text.c_str());
-  write_line_best_effort(g_log_fd, prefix, text.c_str());
-  write_line_best_effort(g_log_mirror_fd, prefix, text.c_str());
+    if (g_log_to_stderr) write_line_best_effort(2, prefix, text.c_str());
+    write_line_best_effort(g_log_fd, prefix, text.c_str());
+    write_line_best_effort(g_log_mirror_fd, prefix, text.c_str());
 }
 
 void dbg(std::string_view text) {
-  if (!g_log_to_stderr && g_log_fd < 0 && g_log_mirror_fd < 0) return;
-  write_log_entry("[backend] ", escape_log_controls(text));
+    if (!g_log_to_stderr && g_log_fd < 0 && g_log_mirror_fd < 0) return;
+    write_log_entry("[backend] ", escape_log_controls(text));
 }
 
 extern "C" void log_cb(int level, const char* text) {
-  if (!g_log_to_stderr && g_log_fd < 0 && g_log_mirror_fd < 0) return;
-  char prefix[32];
-  std::snprintf(prefix, sizeof prefix, "[tdlib:%d] ", level);
-  write_log_entry(prefix, escape_log_controls(text ? std::string_view(text) : std::string_view("(null)")));
+    if (!g_log_to_stderr && g_log_fd < 0 && g_log_mirror_fd < 0) return;
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "[tdlib:%d] ", level);
+    write_log_entry(prefix, escape_log_controls(text ? std::string_view(text) : std::string_view("(null)")));
 }
 
 bool is_quiet_mode_reply(std::string_view line) {
-  if (line == "PONG" || line == "BYE") return true;
-  for (std::string_view p : {"OK ", "ERR ", "TD_ERROR "}) {
-    if (line.substr(0, p.size()) == p) return true;
-  }
-  return false;
+    if (line == "PONG" || line == "BYE") return true;
+    for (std::string_view p : {"OK ", "ERR ", "TD_ERROR "}) {
+        if (line.substr(0, p.size()) == p) return true;
+    }
+    return false;
 }
 
 void print_line(std::string_view line) {
-  if (!g_verbose_stdout && is_quiet_mode_reply(line)) return;
-  write_whole_line(1, line);
+    if (!g_verbose_stdout && is_quiet_mode_reply(line)) return;
+    write_whole_line(1, line);
 }
 
 std::string event_type_of(std::string_view line) {
-  static constexpr std::string_view kMarker = "\"type\":\"";
-  std::size_t at = line.find(kMarker);
-  if (at == std::string_view::npos) return {};
-  std::size_t begin = at + kMarker.size();
-  std::size_t end = line.find('"', begin);
-  if (end == std::string_view::npos) return {};
-  return std::string(line.substr(begin, end - begin));
+    static constexpr std::string_view kMarker = "\"type\":\"";
+    std::size_t at = line.find(kMarker);
+    if (at == std::string_view::npos) return {};
+    std::size_t begin = at + kMarker.size();
+    std::size_t end = line.find('"', begin);
+    if (end == std::string_view::npos) return {};
+    return std::string(line.substr(begin, end - begin));
 }
 
 bool hub_mode_passes(std::string_view line) {
-  std::string type = event_type_of(line);
-  if (type.empty()) return true;
-  for (std::string_view kept : {"auth_state", "chat_unread", "call_update", "hub_notify_message", "td_error"}) {
-    if (type == kept) return true;
-  }
-  return false;
+    std::string type = event_type_of(line);
+    if (type.empty()) return true;
+    for (std::string_view kept : {"auth_state", "chat_unread", "call_update", "hub_notify_message", "td_error"}) {
+        if (type == kept) return true;
+    }
+    return false;
 }
 
 void emit_event_json_line(std::string_view line) {
-  if (g_events_fd < 0) return;
-  if (g_hub_mode && !hub_mode_passes(line)) return;
-  write_whole_line(g_events_fd, line);
+    if (g_events_fd < 0) return;
+    if (g_hub_mode && !hub_mode_passes(line)) return;
+    write_whole_line(g_events_fd, line);
 }
 
 void emit_event_type_state(std::string_view type, std::string_view key, std::string_view value) {
-  std::string line = "{\"type\":\"";
-  line += json_escape(type);
-  line += "\",\"";
-  line += json_escape(key);
-  line += "\":\"";
-  line += json_escape(value);
-  line += "\"}";
-  emit_event_json_line(line);
+    std::string line = "{\"type\":\"";
+    line += json_escape(type);
+    line += "\",\"";
+    line += json_escape(key);
+    line += "\":\"";
+    line += json_escape(value);
+    line += "\"}";
+    emit_event_json_line(line);
 }

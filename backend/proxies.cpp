@@ -58,15 +58,17 @@ void run_candidate(EngineState& st, const std::string& rest, bool trial) {
             break;
     }
     const std::string proxy = proxy_object(p);
-    const std::string detail = " seq=" + num(p.seq) + " server=" + p.server + " port=" + num(p.port) + " secret=" +
-                               proxy_secret_format_label(p.secret) + ":" + num(static_cast<std::int64_t>(p.secret.size()));
+    const std::string detail = " seq=" + num(p.seq) + " server=" + p.server + " port=" + num(p.port) +
+                               " secret=" + proxy_secret_format_label(p.secret) + ":" +
+                               num(static_cast<std::int64_t>(p.secret.size()));
     if (trial) {
         td_send_request(st, json_add_extra("{\"@type\":\"addProxy\",\"proxy\":" + proxy + ",\"enable\":true}",
                                            "proxyTry:" + num(p.seq)));
         print_line("OK proxy_try_mtproto");
         dbg("SEND addProxy(mtproto)" + detail + " enable=1");
     } else {
-        td_send_request(st, json_add_extra("{\"@type\":\"pingProxy\",\"proxy\":" + proxy + "}", "proxyPing:" + num(p.seq)));
+        td_send_request(st,
+                        json_add_extra("{\"@type\":\"pingProxy\",\"proxy\":" + proxy + "}", "proxyPing:" + num(p.seq)));
         print_line("OK proxy_test_mtproto");
         dbg("SEND pingProxy(mtproto)" + detail);
     }
@@ -144,7 +146,8 @@ void cmd_proxy_remove(EngineState& st, const std::string& rest) {
         dbg("ERR proxy_remove bad_proxy_id");
         return;
     }
-    td_send_request(st, json_add_extra("{\"@type\":\"removeProxy\",\"proxy_id\":" + num(id) + "}", "proxyRemove:" + num(id)));
+    td_send_request(
+        st, json_add_extra("{\"@type\":\"removeProxy\",\"proxy_id\":" + num(id) + "}", "proxyRemove:" + num(id)));
     print_line("OK proxy_remove");
     dbg("SEND removeProxy proxy_id=" + num(id));
 }
@@ -203,7 +206,8 @@ void on_candidate_error(const char* event, const char* log_name, std::size_t pre
     const std::int64_t seq = request_tag_single_number(tag, prefix_len);
     const TdErrorFields e = read_td_error(json);
     emit_event_json_line(std::string("{\"type\":\"") + event + "\",\"seq\":" + num(seq) + error_members(e) + "}");
-    dbg(std::string("TD_ERROR ") + log_name + " seq=" + num(seq) + " code=" + num(e.code) + " msg=" + error_for_log(e.message));
+    dbg(std::string("TD_ERROR ") + log_name + " seq=" + num(seq) + " code=" + num(e.code) +
+        " msg=" + error_for_log(e.message));
 }
 
 void on_ping_error(EngineState&, const std::string& json, const std::string& tag) {

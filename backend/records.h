@@ -38,9 +38,9 @@ struct MessagePreview {
 struct UserInfo {
     std::string first_name;
     std::string last_name;
-    std::string username;        // editable, else plain, else first active username
+    std::string username;  // editable, else plain, else first active username
     std::int64_t photo_small_id = 0;
-    std::string status_type;     // "online", "offline", "recently", ... or "" when unknown
+    std::string status_type;  // "online", "offline", "recently", ... or "" when unknown
     std::int64_t was_online = 0;
     std::int64_t expires = 0;
 };

@@ -68,9 +68,9 @@ bool decode_query(const std::string& b64, std::string& query, const char*& failu
 
 std::string make_search_chat_messages(std::int64_t chat_id, const std::string& query, std::int64_t from,
                                       std::int32_t limit, const char* filter) {
-    return "{\"@type\":\"searchChatMessages\",\"chat_id\":" + num(chat_id) + ",\"topic_id\":null,\"query\":" +
-           quoted(query) + ",\"sender_id\":null,\"from_message_id\":" + num(from) + ",\"offset\":0,\"limit\":" +
-           num(limit) + ",\"filter\":{\"@type\":\"" + filter + "\"}}";
+    return "{\"@type\":\"searchChatMessages\",\"chat_id\":" + num(chat_id) +
+           ",\"topic_id\":null,\"query\":" + quoted(query) + ",\"sender_id\":null,\"from_message_id\":" + num(from) +
+           ",\"offset\":0,\"limit\":" + num(limit) + ",\"filter\":{\"@type\":\"" + filter + "\"}}";
 }
 
 const char* shared_filter(const std::string& kind) {
@@ -138,9 +138,9 @@ std::string string_after(const std::string& text, const std::string& marker) {
 // The message's own text or caption; the preview text when it has none.
 std::string own_text(std::int64_t chat_id, std::int64_t message_id, const std::string& content_type,
                      const std::string& content, const std::string& seg) {
-    std::string text = string_after(content, content_type == "messageText"
-                                                 ? "\"@type\":\"formattedText\",\"text\":\""
-                                                 : "\"caption\":{\"@type\":\"formattedText\",\"text\":\"");
+    std::string text =
+        string_after(content, content_type == "messageText" ? "\"@type\":\"formattedText\",\"text\":\""
+                                                            : "\"caption\":{\"@type\":\"formattedText\",\"text\":\"");
     if (text.empty()) text = format_message_preview_and_track(chat_id, message_id, content_type, seg);
     return text;
 }
@@ -308,8 +308,9 @@ void cmd_chat_search64(EngineState& st, const std::string& line) {
     }
     if (!command_gate_open(st, "chat_search64")) return;
     emit_event_json_line("{\"type\":\"chat_search_begin\",\"req\":" + num(req) + ",\"chat_id\":" + num(chat_id) + "}");
-    td_send_request(st, json_add_extra(make_search_chat_messages(chat_id, query, from, limit, "searchMessagesFilterEmpty"),
-                                       "chatSearch:" + num(req) + ":" + num(chat_id)));
+    td_send_request(st,
+                    json_add_extra(make_search_chat_messages(chat_id, query, from, limit, "searchMessagesFilterEmpty"),
+                                   "chatSearch:" + num(req) + ":" + num(chat_id)));
     print_line("OK chat_search64");
     dbg("SEND searchChatMessages (chat_search)");
 }
@@ -338,8 +339,8 @@ void cmd_shared64(EngineState& st, const std::string& line) {
     read_from_and_limit(from_s, limit_s, from, limit);
     if (!command_gate_open(st, "shared64")) return;
     emit_event_json_line("{\"type\":\"shared_begin\",\"req\":" + num(req) + ",\"chat_id\":" + num(chat_id) +
-                         ",\"kind\":" + quoted(kind) + ",\"from_message_id\":" + num(from) + ",\"limit\":" + num(limit) +
-                         "}");
+                         ",\"kind\":" + quoted(kind) + ",\"from_message_id\":" + num(from) +
+                         ",\"limit\":" + num(limit) + "}");
     td_send_request(st, json_add_extra(make_search_chat_messages(chat_id, "", from, limit, filter),
                                        "shared:" + num(req) + ":" + num(chat_id) + ":" + kind));
     print_line("OK shared64");
@@ -384,7 +385,8 @@ void handle_search_chat_answer(EngineState& st, const std::string& json, const s
     const std::string own = chat_text_without_last_message(json);
     const std::string title = extract_json_string_field(own, "title");
     const std::int64_t photo = extract_chat_photo_small_file_id(own);
-    std::string ev = "{\"type\":\"search_chat\",\"req\":" + num(req) + ",\"idx\":" + num(idx) + ",\"id\":" + num(chat_id);
+    std::string ev =
+        "{\"type\":\"search_chat\",\"req\":" + num(req) + ",\"idx\":" + num(idx) + ",\"id\":" + num(chat_id);
     if (!title.empty()) ev += ",\"title\":" + quoted(title);
     ev += ",\"chat_type\":" + quoted(parse_chat_type(own));
     if (photo >= 1) ev += ",\"photo_small_id\":" + num(photo);
@@ -414,8 +416,8 @@ void handle_chat_search_answer(EngineState&, const std::string& json, const std:
         const bool outgoing = seg.text.find("\"is_outgoing\":true") != std::string::npos;
         const std::int64_t date = extract_json_int_field(seg.text, "date");
         std::string ev = "{\"type\":\"chat_search_item\",\"req\":" + num(req) + ",\"chat_id\":" + num(chat_id) +
-                         ",\"idx\":" + num(count) + ",\"id\":" + num(seg.id) + ",\"outgoing\":" +
-                         (outgoing ? "true" : "false");
+                         ",\"idx\":" + num(count) + ",\"id\":" + num(seg.id) +
+                         ",\"outgoing\":" + (outgoing ? "true" : "false");
         if (date >= 1) ev += ",\"date\":" + num(date);
         if (!type.empty()) ev += ",\"content_type\":" + quoted(type);
         if (!text.empty()) ev += ",\"text\":" + quoted(text);

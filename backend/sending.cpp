@@ -69,8 +69,8 @@ std::string canonical(const std::string& path) {
 bool inside(const std::string& path, const std::string& folder) {
     if (folder.empty()) return false;
     if (folder == "/") return true;
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                              path[folder.size()] == '/');
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
 }
 
 // Checks the decoded path of a file command and gives the path to send. Replies
@@ -165,9 +165,14 @@ void cmd_send64(EngineState& st, const std::string& rest) {
     if (!command_gate_open(st, "send64")) return;
     std::string text;
     switch (decode_text(text_token, text)) {
-    case Decoded::BadBase64: print_line("ERR send64 bad_base64"); return;
-    case Decoded::BadText: print_line("ERR send64 bad_utf8"); return;
-    case Decoded::Ok: break;
+        case Decoded::BadBase64:
+            print_line("ERR send64 bad_base64");
+            return;
+        case Decoded::BadText:
+            print_line("ERR send64 bad_utf8");
+            return;
+        case Decoded::Ok:
+            break;
     }
     send_tagged(st, make_send_message_text(chat_id, text, reply), send_tag(st, "send:", chat_id));
     print_line("OK send64");
@@ -328,9 +333,14 @@ void cmd_edit64(EngineState& st, const std::string& rest) {
     if (!command_gate_open(st, "edit64")) return;
     std::string text;
     switch (decode_text(t.rest, text)) {
-    case Decoded::BadBase64: print_line("ERR edit64 bad_base64"); return;
-    case Decoded::BadText: print_line("ERR edit64 bad_utf8"); return;
-    case Decoded::Ok: break;
+        case Decoded::BadBase64:
+            print_line("ERR edit64 bad_base64");
+            return;
+        case Decoded::BadText:
+            print_line("ERR edit64 bad_utf8");
+            return;
+        case Decoded::Ok:
+            break;
     }
     std::string r = "{\"@type\":\"editMessageText\",\"chat_id\":" + std::to_string(chat_id) +
                     ",\"message_id\":" + std::to_string(message_id) +

@@ -21,20 +21,17 @@ std::string message_preview_fallback(const std::string& content_type) {
 }
 
 bool is_service_content_type(const std::string& t) {
-    return t == "messageChatAddMembers" || t == "messageChatAddedMembers" ||
-           t == "messageChatJoinByLink" || t == "messageChatJoinByRequest" ||
-           t == "messageChatDeleteMember" || t == "messageChatChangeTitle" ||
+    return t == "messageChatAddMembers" || t == "messageChatAddedMembers" || t == "messageChatJoinByLink" ||
+           t == "messageChatJoinByRequest" || t == "messageChatDeleteMember" || t == "messageChatChangeTitle" ||
            t == "messagePinMessage";
 }
 
-std::string format_service_message_text(const std::string& content_type,
-                                        const std::string& message_json,
+std::string format_service_message_text(const std::string& content_type, const std::string& message_json,
                                         std::vector<std::int64_t>& missing) {
     if (!is_service_content_type(content_type)) return std::string();
     const std::int64_t sender = extract_sender_user_id(message_json);
     if (content_type == "messageChatAddMembers" || content_type == "messageChatAddedMembers") {
-        std::vector<std::int64_t> ids =
-            extract_json_int64_array_field(message_json, "member_user_ids", 16);
+        std::vector<std::int64_t> ids = extract_json_int64_array_field(message_json, "member_user_ids", 16);
         if (ids.size() == 1) {
             std::string member = resolve_user_name(ids[0], missing);
             if (sender != 0 && sender == ids[0]) return member + " joined the group";
@@ -45,10 +42,8 @@ std::string format_service_message_text(const std::string& content_type,
         if (ids.empty()) return by + " added members";
         return by + " added " + std::to_string(ids.size()) + " members";
     }
-    if (content_type == "messageChatJoinByLink")
-        return resolve_user_name(sender, missing) + " joined via invite link";
-    if (content_type == "messageChatJoinByRequest")
-        return resolve_user_name(sender, missing) + " joined (approved)";
+    if (content_type == "messageChatJoinByLink") return resolve_user_name(sender, missing) + " joined via invite link";
+    if (content_type == "messageChatJoinByRequest") return resolve_user_name(sender, missing) + " joined (approved)";
     if (content_type == "messageChatDeleteMember") {
         std::int64_t u = extract_service_user_id(message_json, "messageChatDeleteMember");
         if (sender != 0 && sender == u) return resolve_user_name(u, missing) + " left the chat";
@@ -67,8 +62,7 @@ std::string format_service_message_text(const std::string& content_type,
 }
 
 std::string format_message_preview_and_track(std::int64_t chat_id, std::int64_t message_id,
-                                             const std::string& content_type,
-                                             const std::string& message_json) {
+                                             const std::string& content_type, const std::string& message_json) {
     if (!is_service_content_type(content_type)) return message_preview_fallback(content_type);
     std::vector<std::int64_t> missing;
     std::string text = format_service_message_text(content_type, message_json, missing);
@@ -83,11 +77,10 @@ std::string format_message_preview_and_track(std::int64_t chat_id, std::int64_t 
     return text;
 }
 
-std::string format_message_update_event(std::int64_t chat_id, std::int64_t id,
-                                        const std::string& text) {
+std::string format_message_update_event(std::int64_t chat_id, std::int64_t id, const std::string& text) {
     if (chat_id == 0 || id == 0 || text.empty()) return std::string();
-    return "{\"type\":\"message_update\",\"chat_id\":" + std::to_string(chat_id) +
-           ",\"id\":" + std::to_string(id) + ",\"text\":\"" + json_escape(text) + "\"}";
+    return "{\"type\":\"message_update\",\"chat_id\":" + std::to_string(chat_id) + ",\"id\":" + std::to_string(id) +
+           ",\"text\":\"" + json_escape(text) + "\"}";
 }
 
 void emit_message_update_event(std::int64_t chat_id, std::int64_t id, const std::string& text) {

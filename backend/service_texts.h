@@ -18,20 +18,17 @@ std::string message_preview_fallback(const std::string& content_type);
 bool is_service_content_type(const std::string& content_type);
 
 // The service text of a message object; "" for content types without one.
-std::string format_service_message_text(const std::string& content_type,
-                                        const std::string& message_json,
+std::string format_service_message_text(const std::string& content_type, const std::string& message_json,
                                         std::vector<std::int64_t>& missing_user_ids);
 
 // The row text of a message without its own text: the service text (remembered for
 // re-rendering while a named user is unknown) or the placeholder.
 std::string format_message_preview_and_track(std::int64_t chat_id, std::int64_t message_id,
-                                             const std::string& content_type,
-                                             const std::string& message_json);
+                                             const std::string& content_type, const std::string& message_json);
 
 // {"type":"message_update","chat_id":..,"id":..,"text":".."}; "" when an id is 0 or
 // the text is empty.
-std::string format_message_update_event(std::int64_t chat_id, std::int64_t id,
-                                        const std::string& text);
+std::string format_message_update_event(std::int64_t chat_id, std::int64_t id, const std::string& text);
 void emit_message_update_event(std::int64_t chat_id, std::int64_t id, const std::string& text);
 
 // Re-renders every pending service text after a change of the user cache; writes a

@@ -51,282 +51,284 @@ namespace {
 constexpr mode_t kPrivateFileMode = 0600;
 
 std::int64_t build_time_api_id() {
-  const char* text = CORVID_DEFAULT_TG_API_ID;
-  if (text[0] == '\0') return 0;
-  char* end = nullptr;
-  long long v = std::strtoll(text, &end, 10);
-  return (end && *end == '\0') ? v : 0;
+    const char* text = CORVID_DEFAULT_TG_API_ID;
+    if (text[0] == '\0') return 0;
+    char* end = nullptr;
+    long long v = std::strtoll(text, &end, 10);
+    return (end && *end == '\0') ? v : 0;
 }
 
 void stderr_line(const char* fmt, const char* a, const char* b) {
-  std::fprintf(stderr, fmt, a, b);
-  std::fflush(stderr);
+    std::fprintf(stderr, fmt, a, b);
+    std::fflush(stderr);
 }
 
 // Creates private files 0600; a file left by an older run with wider rights is
 // narrowed too, since the mode given to open only counts when it creates the file.
 int open_private_file(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC, kPrivateFileMode);
-  if (fd >= 0) (void)::fchmod(fd, kPrivateFileMode);
-  return fd;
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_CLOEXEC, kPrivateFileMode);
+    if (fd >= 0) (void)::fchmod(fd, kPrivateFileMode);
+    return fd;
 }
 
 int open_log_file(const std::string& path) {
-  int fd = open_private_file(path, O_WRONLY | O_APPEND);
-  if (fd < 0) stderr_line("open('%s') failed: %s\n", path.c_str(), std::strerror(errno));
-  return fd;
+    int fd = open_private_file(path, O_WRONLY | O_APPEND);
+    if (fd < 0) stderr_line("open('%s') failed: %s\n", path.c_str(), std::strerror(errno));
+    return fd;
 }
 
 void close_if_open(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
+    if (fd >= 0) ::close(fd);
+    fd = -1;
 }
 
 void log_module_bases(const TdJsonApi& td) {
-  char line[512];
-  Dl_info info;
-  if (dladdr(reinterpret_cast<void*>(&fatal_signal_handler), &info) != 0 && info.dli_fbase != nullptr) {
-    g_backend_base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-    std::snprintf(line, sizeof line, "MODULE_BASE backend base=%p file=%s", info.dli_fbase,
-                  info.dli_fname ? info.dli_fname : "?");
-    dbg(line);
-  } else {
-    dbg("MODULE_BASE backend unavailable");
-  }
-  if (td.td_receive == nullptr) {
-    dbg("MODULE_BASE tdjson null_symbol");
-  } else if (dladdr(reinterpret_cast<void*>(td.td_receive), &info) != 0 && info.dli_fbase != nullptr) {
-    g_tdjson_base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-    std::snprintf(line, sizeof line, "MODULE_BASE tdjson base=%p file=%s", info.dli_fbase,
-                  info.dli_fname ? info.dli_fname : "?");
-    dbg(line);
-  } else {
-    dbg("MODULE_BASE tdjson unavailable");
-  }
+    char line[512];
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&fatal_signal_handler), &info) != 0 && info.dli_fbase != nullptr) {
+        g_backend_base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+        std::snprintf(line, sizeof line, "MODULE_BASE backend base=%p file=%s", info.dli_fbase,
+                      info.dli_fname ? info.dli_fname : "?");
+        dbg(line);
+    } else {
+        dbg("MODULE_BASE backend unavailable");
+    }
+    if (td.td_receive == nullptr) {
+        dbg("MODULE_BASE tdjson null_symbol");
+    } else if (dladdr(reinterpret_cast<void*>(td.td_receive), &info) != 0 && info.dli_fbase != nullptr) {
+        g_tdjson_base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+        std::snprintf(line, sizeof line, "MODULE_BASE tdjson base=%p file=%s", info.dli_fbase,
+                      info.dli_fname ? info.dli_fname : "?");
+        dbg(line);
+    } else {
+        dbg("MODULE_BASE tdjson unavailable");
+    }
 }
 
 void shutdown_outputs() {
-  close_if_open(g_events_fd);
-  close_if_open(g_db_lock_fd);
-  close_if_open(g_log_fd);
-  close_if_open(g_log_mirror_fd);
+    close_if_open(g_events_fd);
+    close_if_open(g_db_lock_fd);
+    close_if_open(g_log_fd);
+    close_if_open(g_log_mirror_fd);
 }
 
 }  // namespace
 
 std::int64_t mono_ms() {
-  struct timespec ts;
-  if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return 0;
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    struct timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return 0;
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 void set_fd_nonblocking(int fd) {
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0) return;
-  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return;
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 void mkdir_if_missing(const std::string& path) {
-  if (path.empty()) return;
-  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-    stderr_line("mkdir('%s') failed: %s\n", path.c_str(), std::strerror(errno));
-  }
+    if (path.empty()) return;
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+        stderr_line("mkdir('%s') failed: %s\n", path.c_str(), std::strerror(errno));
+    }
 }
 
 std::string resolve_program_dir() {
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string exe(buf, static_cast<std::size_t>(n));
-  std::size_t slash = exe.rfind('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? std::string("/") : exe.substr(0, slash);
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    std::string exe(buf, static_cast<std::size_t>(n));
+    std::size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
 std::string ui_running_marker_path_for(const std::string& events_path) {
-  std::size_t slash = events_path.rfind('/');
-  if (slash == std::string::npos || slash == 0) return {};
-  return events_path.substr(0, slash) + "/ui_running.txt";
+    std::size_t slash = events_path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return {};
+    return events_path.substr(0, slash) + "/ui_running.txt";
 }
 
 int acquire_db_lock(const std::string& db_dir) {
-  if (db_dir.empty()) return -1;
-  std::string path = db_dir + "/wirehost.lock";
-  int fd = open_private_file(path, O_RDWR);
-  if (fd < 0) {
-    dbg("DB_LOCK open failed path=" + path + " err=" + std::strerror(errno));
-    return -1;
-  }
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 0;
-  if (::fcntl(fd, F_SETLK, &fl) != 0) {
-    dbg("DB_LOCK busy path=" + path + " err=" + std::strerror(errno));
-    ::close(fd);
-    return -1;
-  }
-  dbg("DB_LOCK ok path=" + path);
-  return fd;
+    if (db_dir.empty()) return -1;
+    std::string path = db_dir + "/wirehost.lock";
+    int fd = open_private_file(path, O_RDWR);
+    if (fd < 0) {
+        dbg("DB_LOCK open failed path=" + path + " err=" + std::strerror(errno));
+        return -1;
+    }
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    if (::fcntl(fd, F_SETLK, &fl) != 0) {
+        dbg("DB_LOCK busy path=" + path + " err=" + std::strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    dbg("DB_LOCK ok path=" + path);
+    return fd;
 }
 
 int main_impl(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  // 1. names and non-blocking standard descriptors
-  ::prctl(PR_SET_NAME, "ZUVov UI Nimbo", 0, 0, 0);
-  pthread_setname_np(pthread_self(), "ZUVov UI Nimbo");
-  for (int fd = 0; fd <= 2; ++fd) set_fd_nonblocking(fd);
+    (void)argc;
+    (void)argv;
+    // 1. names and non-blocking standard descriptors
+    ::prctl(PR_SET_NAME, "ZUVov UI Nimbo", 0, 0, 0);
+    pthread_setname_np(pthread_self(), "ZUVov UI Nimbo");
+    for (int fd = 0; fd <= 2; ++fd) set_fd_nonblocking(fd);
 
-  auto st_owner = std::make_unique<EngineState>();
-  EngineState& st = *st_owner;
+    auto st_owner = std::make_unique<EngineState>();
+    EngineState& st = *st_owner;
 
-  // 2-4. mode and allocator settings
-  st.backend_mode = get_env("WIREHOST_MODE", "ui");
-  g_hub_mode = st.backend_mode == "hub";
-  // Mapped blocks are invisible to the sanitizers' leak checker, so sanitizer
-  // builds only map when asked to explicitly.
-  const bool mmap_default = g_hub_mode && !CORVID_UNDER_SANITIZER;
-  g_mmap_large_allocs = get_env_i64("TD_MMAP_LARGE_ALLOC", mmap_default ? 1 : 0) != 0;
-  std::int64_t threshold = get_env_i64("TD_MMAP_LARGE_THRESHOLD", kDefaultMmapLargeThreshold);
-  if (threshold >= 1) g_mmap_large_threshold = static_cast<std::uint32_t>(threshold);
-  const bool raise_rlimits = get_env_i64("TD_RAISE_RLIMIT", g_hub_mode ? 1 : 0) != 0;
-  if (raise_rlimits) {
-    for (const char* name : {"AS", "DATA", "STACK"}) std::fprintf(stderr, "rlimit %s: cur=%lld max=%lld\n", name, -1LL, -1LL);
-    std::fflush(stderr);
-  }
-
-  // 5-6. program folder and ZUVov
-  st.program_dir = resolve_program_dir();
-  ::setenv("OPENSSL_armcap", "0", 1);
-  if (st.program_dir.empty() || !load_td_json_api(st.program_dir, st.td)) {
-    if (st.program_dir.empty()) std::fprintf(stderr, "dlopen('%s') failed: %s\n", kZuvovLibraryName, "no program folder");
-    print_line("FATAL failed to load ZUVov (dlopen)");
-    return kExitZuvovNotLoadable;
-  }
-
-  // 7. credentials, from the settings files only when missing
-  st.api_id = get_env_i64("TG_API_ID", build_time_api_id());
-  st.api_hash = get_env("TG_API_HASH", CORVID_DEFAULT_TG_API_HASH);
-  if (st.api_id < 1 || st.api_hash.empty()) {
-    const std::string folder = settings_folder(st.program_dir);
-    load_env_file_into_process(folder + "/tg_api.env");
-    load_env_file_into_process(folder + "/tg_login.env");
-    st.api_id = get_env_i64("TG_API_ID", st.api_id);
-    st.api_hash = get_env("TG_API_HASH", st.api_hash);
-  }
-
-  // 8-9. login and database switches
-  st.use_test_dc = get_env("TG_USE_TEST_DC", "0") == "1";
-  st.auto_send_phone = get_env("TG_AUTO_SEND_PHONE", "0") == "1";
-  st.auto_set_params = get_env("TD_AUTO_SET_PARAMS", "1") == "1";
-  const std::int64_t db_default = g_hub_mode ? 0 : 1;
-  st.use_file_database = get_env_i64("TD_USE_FILE_DATABASE", db_default) != 0;
-  st.use_chat_info_database = get_env_i64("TD_USE_CHAT_INFO_DATABASE", db_default) != 0;
-  st.use_message_database = get_env_i64("TD_USE_MESSAGE_DATABASE", db_default) != 0;
-  st.use_secret_chats = get_env_i64("TD_USE_SECRET_CHATS", db_default) != 0;
-  std::fprintf(stderr,
-               "backend: mode=%s raise_rlimits=%d use_file_db=%d use_chat_info_db=%d use_message_db=%d "
-               "use_secret_chats=%d\n",
-               st.backend_mode.c_str(), raise_rlimits ? 1 : 0, st.use_file_database ? 1 : 0,
-               st.use_chat_info_database ? 1 : 0, st.use_message_database ? 1 : 0, st.use_secret_chats ? 1 : 0);
-  std::fflush(stderr);
-
-  // 10.
-  if (st.api_id < 1 || st.api_hash.empty()) {
-    print_line("FATAL missing TG_API_ID/TG_API_HASH");
-    return kExitMissingCredentials;
-  }
-
-  // 11. log files
-  const std::string log_path = get_env("ZUVOV_LOG_FILE", "");
-  if (!log_path.empty()) g_log_fd = open_log_file(log_path);
-  const std::string mirror_path = get_env("ZUVOV_LOG_MIRROR_FILE", "");
-  if (!mirror_path.empty() && mirror_path != log_path) g_log_mirror_fd = open_log_file(mirror_path);
-  g_log_to_stderr = get_env("BACKEND_LOG_STDERR", "0") == "1";
-
-  // 12-14. crash reporting
-  log_module_bases(st.td);
-  install_crash_handlers();
-  dbg("BACKEND_START pid=" + std::to_string(::getpid()) + " mode=" + st.backend_mode + " exe_dir=" + st.program_dir);
-
-  // 15. ZUVov's own log
-  const int verbosity = static_cast<int>(get_env_i64("ZUVOV_LOG_VERBOSITY", 2));
-  st.td.td_set_log_verbosity_level(verbosity);
-  st.td.td_set_log_message_callback(verbosity, &log_cb);
-
-  // 16-17. events file path, ZUVov folders
-  st.events_path = get_env("BACKEND_EVENTS_FILE", "");
-  g_verbose_stdout = st.events_path.empty();
-  g_ui_running_marker_path = ui_running_marker_path_for(st.events_path);
-  st.db_dir = get_env("ZUVOV_DB_DIR", "./zuvov-db");
-  st.files_dir = get_env("ZUVOV_FILES_DIR", "./zuvov-files");
-  mkdir_if_missing(st.db_dir);
-  mkdir_if_missing(st.files_dir);
-
-  // 18. one backend per database folder; checked before the events file is
-  // touched, so a second backend never empties the first one's events
-  g_db_lock_fd = acquire_db_lock(st.db_dir);
-  if (g_db_lock_fd < 0) {
-    print_line("FATAL tdlib db locked");
-    shutdown_outputs();
-    return kExitDatabaseLocked;
-  }
-
-  // 19. events file
-  if (!st.events_path.empty()) {
-    const bool append = get_env("BACKEND_EVENTS_APPEND", "0") == "1";
-    g_events_fd = open_private_file(st.events_path, O_WRONLY | (append ? O_APPEND : O_TRUNC));
-    if (g_events_fd < 0) {
-      stderr_line("open('%s') failed: %s\n", st.events_path.c_str(), std::strerror(errno));
-      // Without its events file nobody would see a result: replies go to
-      // standard output instead of being dropped.
-      g_verbose_stdout = true;
-    } else {
-      dbg("EVENTS_OPEN path=" + st.events_path + " mode=" + (append ? "append" : "truncate"));
-      emit_event_json_line("{\"type\":\"backend_run\",\"pid\":" + std::to_string(::getpid()) +
-                           ",\"mono_ms\":" + std::to_string(mono_ms()) + "}");
+    // 2-4. mode and allocator settings
+    st.backend_mode = get_env("WIREHOST_MODE", "ui");
+    g_hub_mode = st.backend_mode == "hub";
+    // Mapped blocks are invisible to the sanitizers' leak checker, so sanitizer
+    // builds only map when asked to explicitly.
+    const bool mmap_default = g_hub_mode && !CORVID_UNDER_SANITIZER;
+    g_mmap_large_allocs = get_env_i64("TD_MMAP_LARGE_ALLOC", mmap_default ? 1 : 0) != 0;
+    std::int64_t threshold = get_env_i64("TD_MMAP_LARGE_THRESHOLD", kDefaultMmapLargeThreshold);
+    if (threshold >= 1) g_mmap_large_threshold = static_cast<std::uint32_t>(threshold);
+    const bool raise_rlimits = get_env_i64("TD_RAISE_RLIMIT", g_hub_mode ? 1 : 0) != 0;
+    if (raise_rlimits) {
+        for (const char* name : {"AS", "DATA", "STACK"})
+            std::fprintf(stderr, "rlimit %s: cur=%lld max=%lld\n", name, -1LL, -1LL);
+        std::fflush(stderr);
     }
-  }
 
-  // 20. the one ZUVov client
-  st.td_client_id = st.td.td_create_client_id();
-  print_line("BACKEND_READY client_id=" + std::to_string(st.td_client_id));
-  dbg("BACKEND_READY");
-  emit_event_json_line("{\"type\":\"backend_ready\",\"client_id\":" + std::to_string(st.td_client_id) + "}");
+    // 5-6. program folder and ZUVov
+    st.program_dir = resolve_program_dir();
+    ::setenv("OPENSSL_armcap", "0", 1);
+    if (st.program_dir.empty() || !load_td_json_api(st.program_dir, st.td)) {
+        if (st.program_dir.empty())
+            std::fprintf(stderr, "dlopen('%s') failed: %s\n", kZuvovLibraryName, "no program folder");
+        print_line("FATAL failed to load ZUVov (dlopen)");
+        return kExitZuvovNotLoadable;
+    }
 
-  // 21-22.
-  if (g_hub_mode) {
-    td_send_request(st, make_set_option_bool("ignore_background_updates", "opt:bg_updates"));
-    dbg("SEND setOption ignore_background_updates (early)");
-  }
-  td_send_request(st, "{\"@type\":\"getAuthorizationState\"}");
+    // 7. credentials, from the settings files only when missing
+    st.api_id = get_env_i64("TG_API_ID", build_time_api_id());
+    st.api_hash = get_env("TG_API_HASH", CORVID_DEFAULT_TG_API_HASH);
+    if (st.api_id < 1 || st.api_hash.empty()) {
+        const std::string folder = settings_folder(st.program_dir);
+        load_env_file_into_process(folder + "/tg_api.env");
+        load_env_file_into_process(folder + "/tg_login.env");
+        st.api_id = get_env_i64("TG_API_ID", st.api_id);
+        st.api_hash = get_env("TG_API_HASH", st.api_hash);
+    }
 
-  // 23. the loop
-  TopicHooks hooks;
-  install_topic_hooks(hooks);
-  run_command_loop(st, hooks);
+    // 8-9. login and database switches
+    st.use_test_dc = get_env("TG_USE_TEST_DC", "0") == "1";
+    st.auto_send_phone = get_env("TG_AUTO_SEND_PHONE", "0") == "1";
+    st.auto_set_params = get_env("TD_AUTO_SET_PARAMS", "1") == "1";
+    const std::int64_t db_default = g_hub_mode ? 0 : 1;
+    st.use_file_database = get_env_i64("TD_USE_FILE_DATABASE", db_default) != 0;
+    st.use_chat_info_database = get_env_i64("TD_USE_CHAT_INFO_DATABASE", db_default) != 0;
+    st.use_message_database = get_env_i64("TD_USE_MESSAGE_DATABASE", db_default) != 0;
+    st.use_secret_chats = get_env_i64("TD_USE_SECRET_CHATS", db_default) != 0;
+    std::fprintf(stderr,
+                 "backend: mode=%s raise_rlimits=%d use_file_db=%d use_chat_info_db=%d use_message_db=%d "
+                 "use_secret_chats=%d\n",
+                 st.backend_mode.c_str(), raise_rlimits ? 1 : 0, st.use_file_database ? 1 : 0,
+                 st.use_chat_info_database ? 1 : 0, st.use_message_database ? 1 : 0, st.use_secret_chats ? 1 : 0);
+    std::fflush(stderr);
 
-  shutdown_outputs();
-  return kExitOk;
+    // 10.
+    if (st.api_id < 1 || st.api_hash.empty()) {
+        print_line("FATAL missing TG_API_ID/TG_API_HASH");
+        return kExitMissingCredentials;
+    }
+
+    // 11. log files
+    const std::string log_path = get_env("ZUVOV_LOG_FILE", "");
+    if (!log_path.empty()) g_log_fd = open_log_file(log_path);
+    const std::string mirror_path = get_env("ZUVOV_LOG_MIRROR_FILE", "");
+    if (!mirror_path.empty() && mirror_path != log_path) g_log_mirror_fd = open_log_file(mirror_path);
+    g_log_to_stderr = get_env("BACKEND_LOG_STDERR", "0") == "1";
+
+    // 12-14. crash reporting
+    log_module_bases(st.td);
+    install_crash_handlers();
+    dbg("BACKEND_START pid=" + std::to_string(::getpid()) + " mode=" + st.backend_mode + " exe_dir=" + st.program_dir);
+
+    // 15. ZUVov's own log
+    const int verbosity = static_cast<int>(get_env_i64("ZUVOV_LOG_VERBOSITY", 2));
+    st.td.td_set_log_verbosity_level(verbosity);
+    st.td.td_set_log_message_callback(verbosity, &log_cb);
+
+    // 16-17. events file path, ZUVov folders
+    st.events_path = get_env("BACKEND_EVENTS_FILE", "");
+    g_verbose_stdout = st.events_path.empty();
+    g_ui_running_marker_path = ui_running_marker_path_for(st.events_path);
+    st.db_dir = get_env("ZUVOV_DB_DIR", "./zuvov-db");
+    st.files_dir = get_env("ZUVOV_FILES_DIR", "./zuvov-files");
+    mkdir_if_missing(st.db_dir);
+    mkdir_if_missing(st.files_dir);
+
+    // 18. one backend per database folder; checked before the events file is
+    // touched, so a second backend never empties the first one's events
+    g_db_lock_fd = acquire_db_lock(st.db_dir);
+    if (g_db_lock_fd < 0) {
+        print_line("FATAL tdlib db locked");
+        shutdown_outputs();
+        return kExitDatabaseLocked;
+    }
+
+    // 19. events file
+    if (!st.events_path.empty()) {
+        const bool append = get_env("BACKEND_EVENTS_APPEND", "0") == "1";
+        g_events_fd = open_private_file(st.events_path, O_WRONLY | (append ? O_APPEND : O_TRUNC));
+        if (g_events_fd < 0) {
+            stderr_line("open('%s') failed: %s\n", st.events_path.c_str(), std::strerror(errno));
+            // Without its events file nobody would see a result: replies go to
+            // standard output instead of being dropped.
+            g_verbose_stdout = true;
+        } else {
+            dbg("EVENTS_OPEN path=" + st.events_path + " mode=" + (append ? "append" : "truncate"));
+            emit_event_json_line("{\"type\":\"backend_run\",\"pid\":" + std::to_string(::getpid()) +
+                                 ",\"mono_ms\":" + std::to_string(mono_ms()) + "}");
+        }
+    }
+
+    // 20. the one ZUVov client
+    st.td_client_id = st.td.td_create_client_id();
+    print_line("BACKEND_READY client_id=" + std::to_string(st.td_client_id));
+    dbg("BACKEND_READY");
+    emit_event_json_line("{\"type\":\"backend_ready\",\"client_id\":" + std::to_string(st.td_client_id) + "}");
+
+    // 21-22.
+    if (g_hub_mode) {
+        td_send_request(st, make_set_option_bool("ignore_background_updates", "opt:bg_updates"));
+        dbg("SEND setOption ignore_background_updates (early)");
+    }
+    td_send_request(st, "{\"@type\":\"getAuthorizationState\"}");
+
+    // 23. the loop
+    TopicHooks hooks;
+    install_topic_hooks(hooks);
+    run_command_loop(st, hooks);
+
+    shutdown_outputs();
+    return kExitOk;
 }
 
 int run_main_guarded(int (*body)(int, char**), int argc, char** argv) {
-  try {
-    return body(argc, argv);
-  } catch (const std::bad_alloc& e) {
-    std::fprintf(stderr, "FATAL bad_alloc: %s\n", e.what());
-    std::fflush(stderr);
-    return kExitOutOfMemory;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "FATAL exception: %s\n", e.what());
-    std::fflush(stderr);
-    return kExitException;
-  } catch (...) {
-    std::fprintf(stderr, "FATAL unknown exception\n");
-    std::fflush(stderr);
-    return kExitUnknownException;
-  }
+    try {
+        return body(argc, argv);
+    } catch (const std::bad_alloc& e) {
+        std::fprintf(stderr, "FATAL bad_alloc: %s\n", e.what());
+        std::fflush(stderr);
+        return kExitOutOfMemory;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "FATAL exception: %s\n", e.what());
+        std::fflush(stderr);
+        return kExitException;
+    } catch (...) {
+        std::fprintf(stderr, "FATAL unknown exception\n");
+        std::fflush(stderr);
+        return kExitUnknownException;
+    }
 }

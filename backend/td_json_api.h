@@ -12,15 +12,15 @@ typedef void (*td_log_message_callback_ptr)(int verbosity_level, const char* mes
 }
 
 struct TdJsonApi {
-  void* handle = nullptr;
-  int (*td_create_client_id)() = nullptr;
-  void (*td_send)(int client_id, const char* request) = nullptr;
-  const char* (*td_receive)(double timeout) = nullptr;
-  const char* (*td_execute)(const char* request) = nullptr;
-  int (*td_set_log_file_path)(const char* file_path) = nullptr;
-  void (*td_set_log_max_file_size)(long long max_file_size) = nullptr;
-  void (*td_set_log_verbosity_level)(int new_verbosity_level) = nullptr;
-  void (*td_set_log_message_callback)(int max_verbosity_level, td_log_message_callback_ptr callback) = nullptr;
+    void* handle = nullptr;
+    int (*td_create_client_id)() = nullptr;
+    void (*td_send)(int client_id, const char* request) = nullptr;
+    const char* (*td_receive)(double timeout) = nullptr;
+    const char* (*td_execute)(const char* request) = nullptr;
+    int (*td_set_log_file_path)(const char* file_path) = nullptr;
+    void (*td_set_log_max_file_size)(long long max_file_size) = nullptr;
+    void (*td_set_log_verbosity_level)(int new_verbosity_level) = nullptr;
+    void (*td_set_log_message_callback)(int max_verbosity_level, td_log_message_callback_ptr callback) = nullptr;
 };
 
 constexpr const char* kZuvovLibraryName = "libtdjson.so.1.8.61";

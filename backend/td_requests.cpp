@@ -111,9 +111,8 @@ std::string make_check_auth_password(std::string_view password) {
 
 std::string make_set_zuvov_parameters(std::string_view database_directory, std::string_view files_directory,
                                       std::int64_t api_id, std::string_view api_hash, bool use_test_dc,
-                                      bool use_file_database, bool use_chat_info_database,
-                                      bool use_message_database, bool use_secret_chats,
-                                      std::string_view database_encryption_key_base64) {
+                                      bool use_file_database, bool use_chat_info_database, bool use_message_database,
+                                      bool use_secret_chats, std::string_view database_encryption_key_base64) {
     std::string r = begin_request("setTdlibParameters", 1024);
     put_raw(r, ",\"use_test_dc\":");
     put_bool(r, use_test_dc);
@@ -195,8 +194,8 @@ std::string make_get_chat_history(std::int64_t chat_id, std::int64_t from_messag
     return make_get_chat_history_with_offset(chat_id, from_message_id, 0, limit);
 }
 
-std::string make_get_message_thread_history(std::int64_t chat_id, std::int64_t message_id,
-                                            std::int64_t from_message_id, int offset, int limit) {
+std::string make_get_message_thread_history(std::int64_t chat_id, std::int64_t message_id, std::int64_t from_message_id,
+                                            int offset, int limit) {
     std::string r = begin_request("getMessageThreadHistory", 192);
     put_raw(r, ",\"chat_id\":");
     put_int(r, chat_id);

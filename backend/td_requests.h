@@ -17,8 +17,8 @@ std::string json_add_extra(const std::string& request, std::string_view tag);
 void append_send_reply_to(std::string& request, std::int64_t reply_to_message_id);
 
 // The history request tag: history:<chat>:<gen>:<clear|append>:<from>:<limit>.
-std::string make_history_extra(std::int64_t chat_id, std::int64_t gen, bool clear,
-                               std::int64_t from_message_id, int limit);
+std::string make_history_extra(std::int64_t chat_id, std::int64_t gen, bool clear, std::int64_t from_message_id,
+                               int limit);
 
 // {"@type":"reactionTypeEmoji","emoji":"..."} for embedding in reaction requests.
 std::string make_reaction_type_emoji(std::string_view emoji);
@@ -35,9 +35,8 @@ std::string make_check_auth_password(std::string_view password);
 // engine passes a per-install random key so the database is not stored in the clear.
 std::string make_set_zuvov_parameters(std::string_view database_directory, std::string_view files_directory,
                                       std::int64_t api_id, std::string_view api_hash, bool use_test_dc,
-                                      bool use_file_database, bool use_chat_info_database,
-                                      bool use_message_database, bool use_secret_chats,
-                                      std::string_view database_encryption_key_base64);
+                                      bool use_file_database, bool use_chat_info_database, bool use_message_database,
+                                      bool use_secret_chats, std::string_view database_encryption_key_base64);
 
 // setOption with optionValueBoolean true; tagged with `tag` when it is non-empty.
 std::string make_set_option_bool(std::string_view name, std::string_view tag);
@@ -52,8 +51,8 @@ std::string make_send_message_text(std::int64_t chat_id, std::string_view text, 
 std::string make_get_chat_history_with_offset(std::int64_t chat_id, std::int64_t from_message_id, int offset,
                                               int limit);
 std::string make_get_chat_history(std::int64_t chat_id, std::int64_t from_message_id, int limit);
-std::string make_get_message_thread_history(std::int64_t chat_id, std::int64_t message_id,
-                                            std::int64_t from_message_id, int offset, int limit);
+std::string make_get_message_thread_history(std::int64_t chat_id, std::int64_t message_id, std::int64_t from_message_id,
+                                            int offset, int limit);
 std::string make_get_chat_pinned_message(std::int64_t chat_id);
 std::string make_open_chat(std::int64_t chat_id);
 std::string make_get_chat(std::int64_t chat_id);

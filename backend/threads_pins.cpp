@@ -34,8 +34,8 @@ struct Params {
 
 enum class Need { NonZero, Positive };
 
-bool read_params(const std::string& args, std::initializer_list<Need> needs, std::int64_t default_limit,
-                 bool has_limit, Params& p) {
+bool read_params(const std::string& args, std::initializer_list<Need> needs, std::int64_t default_limit, bool has_limit,
+                 Params& p) {
     std::string rest = args;
     const std::size_t n = needs.size();
     std::size_t i = 0;
@@ -87,8 +87,8 @@ void cmd_thread_open(EngineState& st, const std::string& rest) {
         return;
     const std::int64_t limit = clamp_limit(p.limit);
     st.history_gen += 1;
-    const std::string tag = "threadOpen:" + i64(p.values[0]) + ":" + i64(p.values[1]) + ":" + i64(st.history_gen) +
-                            ":" + i64(limit);
+    const std::string tag =
+        "threadOpen:" + i64(p.values[0]) + ":" + i64(p.values[1]) + ":" + i64(st.history_gen) + ":" + i64(limit);
     td_send_request(st, json_add_extra("{\"@type\":\"getMessageThread\",\"chat_id\":" + i64(p.values[0]) +
                                            ",\"message_id\":" + i64(p.values[1]) + "}",
                                        tag));
@@ -104,17 +104,17 @@ void handle_thread_info(EngineState& st, const std::string& json, const std::str
     const std::int64_t thread_id = extract_json_int_field(json, "message_thread_id");
     if (thread_chat == 0 || thread_chat == -1 || thread_id < 1) return;
     std::string line = "{\"type\":\"thread_info\",\"channel_chat_id\":" + i64(request_tag_number(f, 0)) +
-                       ",\"post_message_id\":" + i64(request_tag_number(f, 1)) + ",\"thread_chat_id\":" + i64(thread_chat) +
-                       ",\"message_thread_id\":" + i64(thread_id);
+                       ",\"post_message_id\":" + i64(request_tag_number(f, 1)) +
+                       ",\"thread_chat_id\":" + i64(thread_chat) + ",\"message_thread_id\":" + i64(thread_id);
     if (gen >= 1) line += ",\"gen\":" + i64(gen);
     emit_event_json_line(line + "}");
     st.open_chat_id = thread_chat;
     td_send_request(st, json_add_extra(make_open_chat(thread_chat), "open:" + i64(thread_chat)));
     emit_event_json_line("{\"type\":\"history_begin\",\"chat_id\":" + i64(thread_chat) + ",\"gen\":" + i64(gen) +
                          ",\"clear\":true,\"from_message_id\":0,\"limit\":" + i64(limit) + "}");
-    td_send_request(st, json_add_extra(make_get_message_thread_history(thread_chat, thread_id, 0, 0,
-                                                                       static_cast<int>(limit)),
-                                       make_history_extra(thread_chat, gen, true, 0, static_cast<int>(limit))));
+    td_send_request(
+        st, json_add_extra(make_get_message_thread_history(thread_chat, thread_id, 0, 0, static_cast<int>(limit)),
+                           make_history_extra(thread_chat, gen, true, 0, static_cast<int>(limit))));
     dbg("SEND getMessageThreadHistory (thread_open)");
 }
 
@@ -136,11 +136,12 @@ void cmd_thread_more(EngineState& st, const std::string& rest) {
         return;
     const int limit = static_cast<int>(clamp_limit(p.limit));
     st.history_gen += 1;
-    emit_event_json_line("{\"type\":\"history_begin\",\"chat_id\":" + i64(p.values[0]) + ",\"gen\":" +
-                         i64(st.history_gen) + ",\"clear\":false,\"from_message_id\":" + i64(p.values[2]) +
-                         ",\"limit\":" + i64(limit) + "}");
-    td_send_request(st, json_add_extra(make_get_message_thread_history(p.values[0], p.values[1], p.values[2], -1, limit),
-                                       make_history_extra(p.values[0], st.history_gen, false, p.values[2], limit)));
+    emit_event_json_line("{\"type\":\"history_begin\",\"chat_id\":" + i64(p.values[0]) +
+                         ",\"gen\":" + i64(st.history_gen) +
+                         ",\"clear\":false,\"from_message_id\":" + i64(p.values[2]) + ",\"limit\":" + i64(limit) + "}");
+    td_send_request(st,
+                    json_add_extra(make_get_message_thread_history(p.values[0], p.values[1], p.values[2], -1, limit),
+                                   make_history_extra(p.values[0], st.history_gen, false, p.values[2], limit)));
     print_line("OK thread_more");
     dbg("SEND getMessageThreadHistory (more)");
 }
@@ -165,13 +166,14 @@ void cmd_pinned_list(EngineState& st, const std::string& rest) {
     if (!usage_and_gate(st, ok, "pinned_list", "ERR usage pinned_list <chat_id> [limit]")) return;
     st.pinned_list_gen += 1;
     const std::int64_t chat_id = p.values[0];
-    emit_event_json_line("{\"type\":\"pinned_list_begin\",\"chat_id\":" + i64(chat_id) + ",\"gen\":" +
-                         i64(st.pinned_list_gen) + "}");
-    td_send_request(st, json_add_extra("{\"@type\":\"searchChatMessages\",\"chat_id\":" + i64(chat_id) +
-                                           ",\"topic_id\":null,\"query\":\"\",\"sender_id\":null,\"from_message_id\":0,"
-                                           "\"offset\":0,\"limit\":" + i64(clamp_limit(p.limit)) +
-                                           ",\"filter\":{\"@type\":\"searchMessagesFilterPinned\"}}",
-                                       "pinned_list:" + i64(chat_id) + ":" + i64(st.pinned_list_gen)));
+    emit_event_json_line("{\"type\":\"pinned_list_begin\",\"chat_id\":" + i64(chat_id) +
+                         ",\"gen\":" + i64(st.pinned_list_gen) + "}");
+    td_send_request(
+        st, json_add_extra("{\"@type\":\"searchChatMessages\",\"chat_id\":" + i64(chat_id) +
+                               ",\"topic_id\":null,\"query\":\"\",\"sender_id\":null,\"from_message_id\":0,"
+                               "\"offset\":0,\"limit\":" +
+                               i64(clamp_limit(p.limit)) + ",\"filter\":{\"@type\":\"searchMessagesFilterPinned\"}}",
+                           "pinned_list:" + i64(chat_id) + ":" + i64(st.pinned_list_gen)));
     print_line("OK pinned_list");
     dbg("SEND searchChatMessages (pinned)");
 }
@@ -202,8 +204,8 @@ void handle_pinned_list_error(EngineState&, const std::string&, const std::strin
     const auto f = request_tag_fields(tag, 12, 2);
     const std::int64_t chat_id = request_tag_number(f, 0);
     if (chat_id == 0) return;
-    emit_event_json_line("{\"type\":\"pinned_list_end\",\"chat_id\":" + i64(chat_id) + ",\"gen\":" + i64(request_tag_number(f, 1)) +
-                         ",\"count\":0}");
+    emit_event_json_line("{\"type\":\"pinned_list_end\",\"chat_id\":" + i64(chat_id) +
+                         ",\"gen\":" + i64(request_tag_number(f, 1)) + ",\"count\":0}");
 }
 
 void cmd_props(EngineState& st, const std::string& rest) {

@@ -20,39 +20,39 @@
 #include "user_hooks.h"
 
 const char* route_name(Route r) {
-  static const char* const kNames[] = {
+    static const char* const kNames[] = {
 #define CORVID_ROUTE_NAME(name) #name,
-      CORVID_DISPATCH_ROUTES(CORVID_ROUTE_NAME)
+        CORVID_DISPATCH_ROUTES(CORVID_ROUTE_NAME)
 #undef CORVID_ROUTE_NAME
-  };
-  std::size_t i = static_cast<std::size_t>(r);
-  return i < kRouteCount ? kNames[i] : "?";
+    };
+    std::size_t i = static_cast<std::size_t>(r);
+    return i < kRouteCount ? kNames[i] : "?";
 }
 
 bool TopicHooks::set_command(const std::string& word, CommandFn fn) {
-  if (find_command_entry(word) == nullptr) return false;
-  commands[word] = fn;
-  return true;
+    if (find_command_entry(word) == nullptr) return false;
+    commands[word] = fn;
+    return true;
 }
 
 // Each subsystem adds one line here when its handlers exist, e.g.
 //   install_login_hooks(hooks);
 void install_topic_hooks(TopicHooks& hooks) {
-  install_login_hooks(hooks);
-  install_user_hooks(hooks);
-  install_chat_list_hooks(hooks);
-  install_chat_update_hooks(hooks);
-  install_history_hooks(hooks);
-  install_hub_hooks(hooks);
-  install_message_update_hooks(hooks);
-  install_sending_hooks(hooks);
-  install_chat_action_hooks(hooks);
-  install_thread_pin_hooks(hooks);
-  install_message_action_hooks(hooks);
-  install_chat_info_hooks(hooks);
-  install_file_hooks(hooks);
-  install_search_hooks(hooks);
-  install_call_hooks(hooks);
-  install_proxy_hooks(hooks);
-  install_memtest_hooks(hooks);
+    install_login_hooks(hooks);
+    install_user_hooks(hooks);
+    install_chat_list_hooks(hooks);
+    install_chat_update_hooks(hooks);
+    install_history_hooks(hooks);
+    install_hub_hooks(hooks);
+    install_message_update_hooks(hooks);
+    install_sending_hooks(hooks);
+    install_chat_action_hooks(hooks);
+    install_thread_pin_hooks(hooks);
+    install_message_action_hooks(hooks);
+    install_chat_info_hooks(hooks);
+    install_file_hooks(hooks);
+    install_search_hooks(hooks);
+    install_call_hooks(hooks);
+    install_proxy_hooks(hooks);
+    install_memtest_hooks(hooks);
 }

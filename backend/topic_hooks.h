@@ -24,6 +24,7 @@ using AuthStateFn = void (*)(EngineState& st, int new_state, const std::string& 
 // One step of a loop pass.
 using PassStepFn = void (*)(EngineState& st);
 
+// clang-format off
 #define CORVID_DISPATCH_ROUTES(X)                                                           \
   X(UpdateFile)                                                                             \
   /* error answers by tag */                                                                \
@@ -55,12 +56,13 @@ using PassStepFn = void (*)(EngineState& st);
   X(UpdateScopeNotificationSettings) X(UpdateDeleteMessages) X(UpdateChatLastMessage)       \
   X(UpdateChatPosition) X(UpdateChatReadInbox) X(UpdateChatReadOutbox)                      \
   X(UpdateChatOnlineMemberCount) X(UpdateChatTitle)
+// clang-format on
 
 enum class Route : int {
 #define CORVID_ROUTE_ENUM(name) name,
-  CORVID_DISPATCH_ROUTES(CORVID_ROUTE_ENUM)
+    CORVID_DISPATCH_ROUTES(CORVID_ROUTE_ENUM)
 #undef CORVID_ROUTE_ENUM
-  Count
+        Count
 };
 
 constexpr std::size_t kRouteCount = static_cast<std::size_t>(Route::Count);
@@ -69,18 +71,18 @@ constexpr std::size_t kRouteCount = static_cast<std::size_t>(Route::Count);
 const char* route_name(Route r);
 
 struct TopicHooks {
-  std::array<ObjectFn, kRouteCount> routes{};
-  AuthStateFn auth_state_changed = nullptr;
-  PassStepFn login_step = nullptr;
-  PassStepFn history_retry_step = nullptr;
-  PassStepFn user_request_step = nullptr;
-  PassStepFn search_timeout_step = nullptr;
-  std::unordered_map<std::string, CommandFn> commands;
+    std::array<ObjectFn, kRouteCount> routes{};
+    AuthStateFn auth_state_changed = nullptr;
+    PassStepFn login_step = nullptr;
+    PassStepFn history_retry_step = nullptr;
+    PassStepFn user_request_step = nullptr;
+    PassStepFn search_timeout_step = nullptr;
+    std::unordered_map<std::string, CommandFn> commands;
 
-  void set_route(Route r, ObjectFn fn) { routes[static_cast<std::size_t>(r)] = fn; }
-  ObjectFn route(Route r) const { return routes[static_cast<std::size_t>(r)]; }
-  // Registers a command of the protocol; false for a word the protocol lacks.
-  bool set_command(const std::string& word, CommandFn fn);
+    void set_route(Route r, ObjectFn fn) { routes[static_cast<std::size_t>(r)] = fn; }
+    ObjectFn route(Route r) const { return routes[static_cast<std::size_t>(r)]; }
+    // Registers a command of the protocol; false for a word the protocol lacks.
+    bool set_command(const std::string& word, CommandFn fn);
 };
 
 // Fills `hooks` with every built subsystem's handlers.

@@ -39,9 +39,8 @@ bool read_int_at(const std::string& text, std::size_t pos, std::int64_t& value) 
 }
 
 bool same_user(const UserInfo& a, const UserInfo& b) {
-    return a.first_name == b.first_name && a.last_name == b.last_name &&
-           a.username == b.username && a.photo_small_id == b.photo_small_id &&
-           a.status_type == b.status_type && a.was_online == b.was_online &&
+    return a.first_name == b.first_name && a.last_name == b.last_name && a.username == b.username &&
+           a.photo_small_id == b.photo_small_id && a.status_type == b.status_type && a.was_online == b.was_online &&
            a.expires == b.expires;
 }
 

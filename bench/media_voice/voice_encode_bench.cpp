@@ -21,23 +21,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-double childCpuSeconds()
-{
+double childCpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_CHILDREN, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-bool run(const std::string& command)
-{
+bool run(const std::string& command) {
     const int rc = std::system(command.c_str());
-    if (rc != 0)
-        std::fprintf(stderr, "failed (%d): %s\n", rc, command.c_str());
+    if (rc != 0) std::fprintf(stderr, "failed (%d): %s\n", rc, command.c_str());
     return rc == 0;
 }
 
@@ -47,23 +41,22 @@ struct Measure {
     uintmax_t bytes = 0;
 };
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 300;
     char tmpl[] = "/tmp/corvid-voice-bench-XXXXXX";
-    if (!mkdtemp(tmpl))
-        return 1;
+    if (!mkdtemp(tmpl)) return 1;
     const std::string dir = tmpl;
     const std::string raw = dir + "/raw.wav", once = dir + "/once.wav", speech = dir + "/speech.wav";
 
     // Speech: one spoken paragraph, resampled to 48 kHz mono and repeated.
-    if (!run("espeak-ng -w " + raw + " 'Voice messages are captured from the microphone, encoded with Opus "
+    if (!run("espeak-ng -w " + raw +
+             " 'Voice messages are captured from the microphone, encoded with Opus "
              "and written as Ogg pages while the user keeps the button pressed. The interface never waits for "
-             "audio: a thread of its own reads the capture device every few milliseconds.'")
-        || !run("sox " + raw + " -r 48000 -c 1 -b 16 " + once)
-        || !run("sox " + once + " " + speech + " repeat 200 trim 0 " + std::to_string(seconds)))
+             "audio: a thread of its own reads the capture device every few milliseconds.'") ||
+        !run("sox " + raw + " -r 48000 -c 1 -b 16 " + once) ||
+        !run("sox " + once + " " + speech + " repeat 200 trim 0 " + std::to_string(seconds)))
         return 1;
 
     OpenAlDynApi openal;
@@ -100,8 +93,7 @@ int main(int argc, char** argv)
             return 1;
         }
         const double start = now();  // set-up (loading the WAV into the stand-in) is not counted
-        while (!exhausted())
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (!exhausted()) std::this_thread::sleep_for(std::chrono::microseconds(200));
         recorder.requestStop();
         thread.join();
         const double wall = now() - start;
@@ -109,8 +101,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "recording error: %s\n", recorder.recordingError().c_str());
             return 1;
         }
-        if (wall < best.wall)
-            best = {wall, cpu, fs::file_size(recorder.filePath())};
+        if (wall < best.wall) best = {wall, cpu, fs::file_size(recorder.filePath())};
 
         const std::string opusOut = dir + "/opusenc" + std::to_string(round) + ".opus";
         const double cpu0 = childCpuSeconds();
@@ -118,8 +109,7 @@ int main(int argc, char** argv)
         if (!run("opusenc --quiet --bitrate 20 --vbr --comp 5 --framesize 20 --speech " + speech + " " + opusOut))
             return 1;
         const double encWall = now() - t0;
-        if (encWall < bestEnc.wall)
-            bestEnc = {encWall, childCpuSeconds() - cpu0, fs::file_size(opusOut)};
+        if (encWall < bestEnc.wall) bestEnc = {encWall, childCpuSeconds() - cpu0, fs::file_size(opusOut)};
     }
 
     const double audio = seconds;
@@ -129,7 +119,8 @@ int main(int argc, char** argv)
                 audio / best.wall, best.bytes * 8 / audio / 1000);
     std::printf("  %-28s %8.3f %8.3f %12.1f %10.1f\n", "opusenc (same settings)", bestEnc.wall, bestEnc.cpu,
                 audio / bestEnc.wall, bestEnc.bytes * 8 / audio / 1000);
-    std::printf("  ratio recorder/opusenc speed: %.2f (above 1: the recorder path is faster)\n", bestEnc.wall / best.wall);
+    std::printf("  ratio recorder/opusenc speed: %.2f (above 1: the recorder path is faster)\n",
+                bestEnc.wall / best.wall);
     fs::remove_all(dir);
     return 0;
 }

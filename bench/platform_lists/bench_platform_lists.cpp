@@ -22,8 +22,7 @@ using namespace bb::cascades;
 
 namespace {
 
-Container* stack(LayoutOrientation::Type o, Container* parent = nullptr)
-{
+Container* stack(LayoutOrientation::Type o, Container* parent = nullptr) {
     auto* c = new Container(parent);
     auto* l = new StackLayout;
     l->setOrientation(o);
@@ -31,8 +30,7 @@ Container* stack(LayoutOrientation::Type o, Container* parent = nullptr)
     return c;
 }
 
-Label* label(Container* parent, const QString& name, int percent)
-{
+Label* label(Container* parent, const QString& name, int percent) {
     auto* l = new Label(parent);
     l->setObjectName(name);
     l->textStyle()->setFontSize(FontSize::PercentageValue);
@@ -44,8 +42,7 @@ class MessageProvider : public ListItemProvider {
 public:
     explicit MessageProvider(QString icon) : m_icon(std::move(icon)) {}
 
-    VisualNode* createItem(ListView*, const QString&) override
-    {
+    VisualNode* createItem(ListView*, const QString&) override {
         auto* item = new CustomListItem;
         auto* root = stack(LayoutOrientation::TopToBottom);
         root->setHorizontalAlignment(HorizontalAlignment::Fill);
@@ -110,14 +107,12 @@ public:
         auto* status = new ImageView(footer);
         status->setObjectName("status");
         status->setPreferredSize(32, 32);
-        for (int i = 0; i < 8; ++i)
-            new Container(root);  // separators and paddings of the real tree
+        for (int i = 0; i < 8; ++i) new Container(root);  // separators and paddings of the real tree
         item->setContent(root);
         return item;
     }
 
-    void updateItem(ListView*, VisualNode* item, const QString&, const QVariantList&, const QVariant& data) override
-    {
+    void updateItem(ListView*, VisualNode* item, const QString&, const QVariantList&, const QVariant& data) override {
         QElapsedTimer t;
         t.start();
         bind(item, data);
@@ -126,8 +121,7 @@ public:
     qint64 bindNs = 0;
 
 private:
-    void bind(VisualNode* item, const QVariant& data)
-    {
+    void bind(VisualNode* item, const QVariant& data) {
         const QVariantMap m = data.toMap();
         item->findChild<ImageView*>("avatar")->setImageSource(QUrl::fromLocalFile(m_icon));
         item->findChild<Label*>("letter")->setText(m.value("sender").toString().left(1));
@@ -159,10 +153,8 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     Application app(qtArgc, argv);
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
@@ -179,7 +171,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < rows; ++i) {
         values.append(QVariantMap{{"sender", QString("Sender %1").arg(i % 17)},
                                   {"text", QString("Message number %1 with some words that wrap over the line "
-                                                   "when the bubble is narrow enough").arg(i).repeated(1 + i % 3)},
+                                                   "when the bubble is narrow enough")
+                                               .arg(i)
+                                               .repeated(1 + i % 3)},
                                   {"reply", i % 4 == 0},
                                   {"media", i % 5 == 0},
                                   {"reactions", i % 7},
@@ -196,8 +190,7 @@ int main(int argc, char** argv)
     flushLayout();
 
     int controlsPerItem = 0;
-    if (VisualNode* first = list->itemForRow(0))
-        controlsPerItem = first->findChildren<Control*>().size() + 1;
+    if (VisualNode* first = list->itemForRow(0)) controlsPerItem = first->findChildren<Control*>().size() + 1;
 
     QElapsedTimer total;
     total.start();

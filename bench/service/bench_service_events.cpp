@@ -29,15 +29,23 @@ std::string burst(int n) {
     std::string out;
     for (int i = 0; i < n; ++i) {
         switch (i % 4) {
-        case 0:
-            out += "{\"type\":\"hub_notify_message\",\"chat_id\":" + std::to_string(100 + i % 37) +
-                   ",\"message_id\":" + std::to_string(i) + ",\"date\":" + std::to_string(1700000000 + i) +
-                   ",\"chat_title\":\"Chat " + std::to_string(i % 37) + "\",\"sender_name\":\"Sender\",\"text\":\"message " +
-                   std::to_string(i) + " with some text\"}\n";
-            break;
-        case 1: out += "{\"type\":\"chat_unread\",\"chat_id\":" + std::to_string(100 + i % 37) + ",\"unread_count\":" + std::to_string(i % 50) + "}\n"; break;
-        case 2: out += "{\"type\":\"call_update\",\"call_id\":" + std::to_string(i) + ",\"outgoing\":false,\"state\":\"callStateDiscarded\"}\n"; break;
-        default: out += "{\"type\":\"message_new\",\"chat_id\":5,\"id\":" + std::to_string(i) + ",\"text\":\"row\"}\n"; break;
+            case 0:
+                out += "{\"type\":\"hub_notify_message\",\"chat_id\":" + std::to_string(100 + i % 37) +
+                       ",\"message_id\":" + std::to_string(i) + ",\"date\":" + std::to_string(1700000000 + i) +
+                       ",\"chat_title\":\"Chat " + std::to_string(i % 37) +
+                       "\",\"sender_name\":\"Sender\",\"text\":\"message " + std::to_string(i) + " with some text\"}\n";
+                break;
+            case 1:
+                out += "{\"type\":\"chat_unread\",\"chat_id\":" + std::to_string(100 + i % 37) +
+                       ",\"unread_count\":" + std::to_string(i % 50) + "}\n";
+                break;
+            case 2:
+                out += "{\"type\":\"call_update\",\"call_id\":" + std::to_string(i) +
+                       ",\"outgoing\":false,\"state\":\"callStateDiscarded\"}\n";
+                break;
+            default:
+                out += "{\"type\":\"message_new\",\"chat_id\":5,\"id\":" + std::to_string(i) + ",\"text\":\"row\"}\n";
+                break;
         }
     }
     return out;
@@ -50,10 +58,11 @@ void idle(const char *label, const std::vector<std::string> &env, int seconds) {
     double before = cpu_seconds(pid);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     double used = cpu_seconds(pid) - before;
-    std::printf("idle %-22s cpu %.3f s over %d s -> %.3f s per 10 minutes\n", label, used, seconds, used * 600.0 / seconds);
+    std::printf("idle %-22s cpu %.3f s over %d s -> %.3f s per 10 minutes\n", label, used, seconds,
+                used * 600.0 / seconds);
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     {
@@ -65,11 +74,13 @@ int main() {
         double cpuBefore = cpu_seconds(pid);
         auto t0 = std::chrono::steady_clock::now();
         h.appendEvents(events);
-        bool posted = ServiceHarness::waitFor([&] { return h.trace().find("notification_post") != std::string::npos; }, 30000);
+        bool posted =
+            ServiceHarness::waitFor([&] { return h.trace().find("notification_post") != std::string::npos; }, 30000);
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
         double cpu = cpu_seconds(pid) - cpuBefore;
-        std::printf("burst 10000 events (%zu bytes): summary %s after %lld ms (coalescing window 500 ms), service cpu %.3f s\n",
-                    events.size(), posted ? "posted" : "NOT posted", static_cast<long long>(ms), cpu);
+        std::printf(
+            "burst 10000 events (%zu bytes): summary %s after %lld ms (coalescing window 500 ms), service cpu %.3f s\n",
+            events.size(), posted ? "posted" : "NOT posted", static_cast<long long>(ms), cpu);
     }
     idle("(tick 100 ms, scaled)", {}, 10);
     idle("(tick 1000 ms, design)", {"CORVID_SERVICE_TIME_SCALE=1"}, 10);

@@ -26,9 +26,10 @@ namespace {
 QByteArray chatLoad(int chats) {
     QByteArray text = "{\"type\":\"chats_begin\"}\n";
     for (int i = 1; i <= chats; ++i)
-        text += QStringLiteral("{\"type\":\"chat\",\"id\":%1,\"title\":\"Chat %1\",\"chat_type\":\"private\","
-                               "\"order\":%2,\"unread_count\":%3,\"last_text\":\"Hello %1\","
-                               "\"last_content_type\":\"messageText\",\"last_date\":%4,\"last_message_id\":%5}\n")
+        text += QStringLiteral(
+                    "{\"type\":\"chat\",\"id\":%1,\"title\":\"Chat %1\",\"chat_type\":\"private\","
+                    "\"order\":%2,\"unread_count\":%3,\"last_text\":\"Hello %1\","
+                    "\"last_content_type\":\"messageText\",\"last_date\":%4,\"last_message_id\":%5}\n")
                     .arg(i)
                     .arg(9000000000000LL - i * 1000)
                     .arg(i % 7)
@@ -44,17 +45,27 @@ QByteArray burst(int events, int chats) {
     for (int i = 0; i < events; ++i) {
         const int chat = 1 + (i * 37) % chats;
         switch (i % 3) {
-        case 0:
-            text += QStringLiteral("{\"type\":\"chat_last_message\",\"chat_id\":%1,\"message_id\":%2,\"date\":%3,"
-                                   "\"content_type\":\"messageText\",\"text\":\"burst %4\",\"outgoing\":false}\n")
-                        .arg(chat).arg(2000000000LL + i).arg(1800000000 + i).arg(i).toUtf8();
-            break;
-        case 1:
-            text += QStringLiteral("{\"type\":\"chat_unread\",\"chat_id\":%1,\"unread_count\":%2}\n").arg(chat).arg(i % 50).toUtf8();
-            break;
-        default:
-            text += QStringLiteral("{\"type\":\"chat_position\",\"chat_id\":%1,\"order\":%2}\n")
-                        .arg(chat).arg(9100000000000LL + i).toUtf8();
+            case 0:
+                text += QStringLiteral(
+                            "{\"type\":\"chat_last_message\",\"chat_id\":%1,\"message_id\":%2,\"date\":%3,"
+                            "\"content_type\":\"messageText\",\"text\":\"burst %4\",\"outgoing\":false}\n")
+                            .arg(chat)
+                            .arg(2000000000LL + i)
+                            .arg(1800000000 + i)
+                            .arg(i)
+                            .toUtf8();
+                break;
+            case 1:
+                text += QStringLiteral("{\"type\":\"chat_unread\",\"chat_id\":%1,\"unread_count\":%2}\n")
+                            .arg(chat)
+                            .arg(i % 50)
+                            .toUtf8();
+                break;
+            default:
+                text += QStringLiteral("{\"type\":\"chat_position\",\"chat_id\":%1,\"order\":%2}\n")
+                            .arg(chat)
+                            .arg(9100000000000LL + i)
+                            .toUtf8();
         }
     }
     return text;

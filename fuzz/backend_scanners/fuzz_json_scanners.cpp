@@ -15,12 +15,11 @@ void require(bool ok) {
     if (!ok) std::abort();
 }
 
-bool is_braced(const std::string& s) {
-    return s.empty() || (s.size() >= 2 && s.front() == '{' && s.back() == '}');
-}
+bool is_braced(const std::string& s) { return s.empty() || (s.size() >= 2 && s.front() == '{' && s.back() == '}'); }
 
-const char* const kNames[] = {"id", "chat_id", "order", "text", "is_outgoing", "content", "sender_id",
-                              "active_usernames", "message_ids", "proxies", "@type", "@extra", "date"};
+const char* const kNames[] = {"id",        "chat_id",          "order",       "text",    "is_outgoing", "content",
+                              "sender_id", "active_usernames", "message_ids", "proxies", "@type",       "@extra",
+                              "date"};
 
 }  // namespace
 

@@ -8,12 +8,12 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Sends one invocation to a target of this package, "
-                                                    "or to another application (open a link or a file)."));
+    parser.setApplicationDescription(
+        QStringLiteral("Sends one invocation to a target of this package, "
+                       "or to another application (open a link or a file)."));
     parser.addHelpOption();
     const QCommandLineOption target(QStringLiteral("target"), QStringLiteral("Target, e.g. com.nimbo.corvid.service."),
                                     QStringLiteral("name"));
@@ -35,8 +35,7 @@ int main(int argc, char** argv)
     request.setTarget(parser.value(target));
     request.setAction(parser.value(action));
     request.setMimeType(parser.value(mime));
-    if (parser.isSet(uri))
-        request.setUri(QUrl(parser.value(uri)));
+    if (parser.isSet(uri)) request.setUri(QUrl(parser.value(uri)));
     request.setData(parser.value(data).toUtf8());
 
     bb::system::InvokeManager manager;

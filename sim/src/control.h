@@ -10,42 +10,42 @@ namespace zsim {
 
 // What the matching fault rules do to one request.
 struct FaultEffect {
-  Json error;            // answer with this error object instead
-  bool drop = false;     // never answer
-  int64_t delay_ms = 0;  // answer (and its updates) this much later
-  int32_t short_page = -1;  // history pages hold at most this many messages
-  Json send_fail;        // a sent message fails with this error afterwards
+    Json error;               // answer with this error object instead
+    bool drop = false;        // never answer
+    int64_t delay_ms = 0;     // answer (and its updates) this much later
+    int32_t short_page = -1;  // history pages hold at most this many messages
+    Json send_fail;           // a sent message fails with this error afterwards
 };
 
 class FaultTable {
- public:
-  // Adds a rule written as {"request": type, "tag_prefix": "...", "times": n, "error": {...}, "drop": true,
-  // "delay_ms": n, "short_page": k, "send_fail": {...}}. Returns false with a reason for a bad rule.
-  bool add(const Json& rule, std::string& error);
-  void clear() { rules_.clear(); }
-  FaultEffect match(const std::string& type, const Json& extra);
-  size_t size() const { return rules_.size(); }
+public:
+    // Adds a rule written as {"request": type, "tag_prefix": "...", "times": n, "error": {...}, "drop": true,
+    // "delay_ms": n, "short_page": k, "send_fail": {...}}. Returns false with a reason for a bad rule.
+    bool add(const Json& rule, std::string& error);
+    void clear() { rules_.clear(); }
+    FaultEffect match(const std::string& type, const Json& extra);
+    size_t size() const { return rules_.size(); }
 
- private:
-  struct Rule {
-    std::string request;
-    std::string tag_prefix;
-    int remaining = -1;
-    FaultEffect effect;
-  };
-  std::vector<Rule> rules_;
+private:
+    struct Rule {
+        std::string request;
+        std::string tag_prefix;
+        int remaining = -1;
+        FaultEffect effect;
+    };
+    std::vector<Rule> rules_;
 };
 
 // A folder polled by the worker. Every "*.json" file in it is read (in name order),
 // deleted, and each of its lines that holds a JSON object becomes one command.
 class ControlFolder {
- public:
-  void set_path(const std::string& path);
-  bool enabled() const { return !path_.empty(); }
-  std::vector<Json> poll();
+public:
+    void set_path(const std::string& path);
+    bool enabled() const { return !path_.empty(); }
+    std::vector<Json> poll();
 
- private:
-  std::string path_;
+private:
+    std::string path_;
 };
 
 }  // namespace zsim

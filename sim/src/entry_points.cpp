@@ -15,18 +15,18 @@ ZSIM_EXPORT const char* td_receive(double timeout) { return zsim::Service::insta
 ZSIM_EXPORT const char* td_execute(const char* request) { return zsim::Service::instance().execute(request); }
 
 ZSIM_EXPORT int td_set_log_file_path(const char* file_path) {
-  return zsim::Service::instance().set_log_file(file_path) ? 1 : 0;
+    return zsim::Service::instance().set_log_file(file_path) ? 1 : 0;
 }
 
 ZSIM_EXPORT void td_set_log_max_file_size(long long max_file_size) {
-  zsim::Service::instance().set_log_max_file_size(max_file_size);
+    zsim::Service::instance().set_log_max_file_size(max_file_size);
 }
 
 ZSIM_EXPORT void td_set_log_verbosity_level(int new_verbosity_level) {
-  zsim::Service::instance().set_log_verbosity(new_verbosity_level);
+    zsim::Service::instance().set_log_verbosity(new_verbosity_level);
 }
 
 ZSIM_EXPORT void td_set_log_message_callback(int max_verbosity_level,
                                              void (*callback)(int verbosity_level, const char* message)) {
-  zsim::Service::instance().set_log_callback(max_verbosity_level, callback);
+    zsim::Service::instance().set_log_callback(max_verbosity_level, callback);
 }

@@ -11,22 +11,22 @@
 namespace zsim {
 
 struct AccountSettings {
-  std::string phone;  // empty: any phone number is accepted
-  std::string code = "12345";
-  std::string password;  // empty: no two-step password
-  std::string password_hint;
-  std::string code_type = "sms";
-  std::string next_code_type = "call";
-  int32_t code_length = 5;
-  int32_t code_timeout = 60;
+    std::string phone;  // empty: any phone number is accepted
+    std::string code = "12345";
+    std::string password;  // empty: no two-step password
+    std::string password_hint;
+    std::string code_type = "sms";
+    std::string next_code_type = "call";
+    int32_t code_length = 5;
+    int32_t code_timeout = 60;
 };
 
 struct Scenario {
-  std::string name;
-  AccountSettings account;
-  World world;
-  Json faults = Json::array();  // fault rules active from the start (control protocol syntax)
-  int32_t first_page_limit = 0;  // 0: first history pages are full
+    std::string name;
+    AccountSettings account;
+    World world;
+    Json faults = Json::array();   // fault rules active from the start (control protocol syntax)
+    int32_t first_page_limit = 0;  // 0: first history pages are full
 };
 
 // Expands a scenario text. On failure returns false and sets `error`.

@@ -49,21 +49,21 @@ Json sender_chat(int64_t chat_id);
 
 // The common head of a message; content and the optional parts are set by callers.
 struct MessageSpec {
-  int64_t id = 0;
-  int64_t chat_id = 0;
-  Json sender_id;
-  Json sending_state;  // null when sent
-  bool is_outgoing = false;
-  bool is_pinned = false;
-  bool is_channel_post = false;
-  int32_t date = 0;
-  int32_t edit_date = 0;
-  Json forward_info;
-  Json interaction_info;
-  Json reply_to;
-  Json topic_id;
-  std::string author_signature;
-  Json content;
+    int64_t id = 0;
+    int64_t chat_id = 0;
+    Json sender_id;
+    Json sending_state;  // null when sent
+    bool is_outgoing = false;
+    bool is_pinned = false;
+    bool is_channel_post = false;
+    int32_t date = 0;
+    int32_t edit_date = 0;
+    Json forward_info;
+    Json interaction_info;
+    Json reply_to;
+    Json topic_id;
+    std::string author_signature;
+    Json content;
 };
 Json message_object(const MessageSpec& recipe);
 

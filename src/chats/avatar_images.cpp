@@ -46,8 +46,8 @@ QString ensure_rounded_avatar_png_in(const QString &cacheDir, qint64 fileId, con
     const QImage picture = load_bounded(sourcePath);
     if (picture.isNull()) return sourcePath;
 
-    const QImage cover = picture.scaled(kAvatarSide, kAvatarSide, Qt::KeepAspectRatioByExpanding,
-                                        Qt::SmoothTransformation);
+    const QImage cover =
+        picture.scaled(kAvatarSide, kAvatarSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const int x = std::max(0, (cover.width() - kAvatarSide) / 2);
     const int y = std::max(0, (cover.height() - kAvatarSide) / 2);
     const QImage square = cover.copy(x, y, kAvatarSide, kAvatarSide);

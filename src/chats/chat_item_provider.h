@@ -14,10 +14,10 @@ class CustomListItem;
 
 // Sizes of a chat row for an interface scale and a system font scale.
 struct ChatRowMetrics {
-    float s;        // layout scale: the interface scale clamped to 0.35..1.15
-    float f;        // font scale: the interface scale clamped to 0.35..1.0
-    float k;        // system font scale, at least 1.0
-    float padding;  // p = 8 s
+    float s;              // layout scale: the interface scale clamped to 0.35..1.15
+    float f;              // font scale: the interface scale clamped to 0.35..1.0
+    float k;              // system font scale, at least 1.0
+    float padding;        // p = 8 s
     float titleHeight;    // t = 64 k s
     float previewHeight;  // v = 108 k s
     float contentHeight;  // c = t + v

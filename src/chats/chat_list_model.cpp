@@ -24,9 +24,7 @@ int ChatListModel::findChatIndexById(qint64 chatId) const {
     if (!rows || chatId == 0 || rows->isEmpty()) return -1;
     if (indexHints.contains(chatId)) {
         const int hint = indexHints.value(chatId);
-        if (hint >= 0 && hint < rows->size() &&
-            chat_row_id(rows->value(hint).toMap()) == chatId)
-            return hint;
+        if (hint >= 0 && hint < rows->size() && chat_row_id(rows->value(hint).toMap()) == chatId) return hint;
         indexHints.remove(chatId);
     }
     for (int i = 0; i < rows->size(); ++i) {
@@ -62,8 +60,7 @@ void ChatListModel::upsertChatRow(QVariantMap row) {
     const bool wasAtBeginning = chatsAtBeginning;
 
     const qint64 lastMessage = rowInt(row, rowkey::lastMessageId);
-    if (row.contains(rowkey::lastMessageId) && lastMessage >= 1)
-        lastMessageIds.insert(chatId, lastMessage);
+    if (row.contains(rowkey::lastMessageId) && lastMessage >= 1) lastMessageIds.insert(chatId, lastMessage);
 
     const int index = findChatIndexById(chatId);
     if (index < 0) {
@@ -233,8 +230,8 @@ void ChatListModel::applyChatPosition(const QVariantMap &event) {
 void ChatListModel::applyChatUnread(const QVariantMap &event) {
     const qint64 chatId = eventInt64(event, kChatId);
     if (chatId == 0 || findChatIndexById(chatId) < 0) return;
-    upsertChatRow({{rowkey::id, textInt(chatId)},
-                   {rowkey::unreadCount, textInt(eventInt32(event, rowkey::unreadCount))}});
+    upsertChatRow(
+        {{rowkey::id, textInt(chatId)}, {rowkey::unreadCount, textInt(eventInt32(event, rowkey::unreadCount))}});
 }
 
 qint64 ChatListModel::applyChatReadOutbox(const QVariantMap &event) {
@@ -245,8 +242,7 @@ qint64 ChatListModel::applyChatReadOutbox(const QVariantMap &event) {
     if (mark != oldMark) {
         readOutboxMarks.insert(chatId, mark);
         if (findChatIndexById(chatId) >= 0)
-            upsertChatRow({{rowkey::id, textInt(chatId)},
-                           {rowkey::lastReadOutboxMessageId, textInt(mark)}});
+            upsertChatRow({{rowkey::id, textInt(chatId)}, {rowkey::lastReadOutboxMessageId, textInt(mark)}});
     }
     return oldMark;
 }
@@ -264,8 +260,7 @@ void ChatListModel::applyChatNotify(const QVariantMap &event) {
 void ChatListModel::applyMessageNew(const QVariantMap &event) {
     const qint64 chatId = eventInt64(event, kChatId);
     if (chatId == 0 || findChatIndexById(chatId) < 0) return;
-    QVariantMap row{{rowkey::id, textInt(chatId)},
-                    {rowkey::lastMessageId, textInt(eventInt64(event, rowkey::id))}};
+    QVariantMap row{{rowkey::id, textInt(chatId)}, {rowkey::lastMessageId, textInt(eventInt64(event, rowkey::id))}};
     if (event.contains(rowkey::date)) {
         const qint64 date = eventInt64(event, rowkey::date);
         if (date >= 1) row.insert(rowkey::lastDate, textInt(date));

@@ -58,8 +58,8 @@ public:
     // -- Chat events on the rows. Each ignores chat id 0 and, except "chat", chats without
     // -- a row: only "chat" adds rows.
     struct ChatEventEffect {
-        qint64 chatId = 0;          // 0: the event was ignored
-        qint64 photoSmallId = 0;    // avatar file id to fetch, 0 when none
+        qint64 chatId = 0;        // 0: the event was ignored
+        qint64 photoSmallId = 0;  // avatar file id to fetch, 0 when none
         bool readMarkWritten = false;
         qint64 readMark = 0;
     };

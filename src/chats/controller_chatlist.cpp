@@ -22,9 +22,7 @@ qint64 DuVezudOzoda::chatRowOrder(const QVariantMap &row) { return chat_row_orde
 qint64 DuVezudOzoda::chatRowLastDate(const QVariantMap &row) { return chat_row_last_date(row); }
 qint64 DuVezudOzoda::chatRowId(const QVariantMap &row) { return chat_row_id(row); }
 
-int DuVezudOzoda::findChatIndexById(qint64 chatId) const {
-    return chatList ? chatList->findChatIndexById(chatId) : -1;
-}
+int DuVezudOzoda::findChatIndexById(qint64 chatId) const { return chatList ? chatList->findChatIndexById(chatId) : -1; }
 
 void DuVezudOzoda::upsertChatRow(const QVariantMap &row) {
     if (chatList) chatList->upsertChatRow(row);
@@ -38,9 +36,7 @@ void DuVezudOzoda::sortChatsModelByOrder() {
     if (chatList) chatList->sortChatsModelByOrder();
 }
 
-bool DuVezudOzoda::isAvatarFileIdUsed(qint64 fileId) const {
-    return chatList && chatList->isAvatarFileIdUsed(fileId);
-}
+bool DuVezudOzoda::isAvatarFileIdUsed(qint64 fileId) const { return chatList && chatList->isAvatarFileIdUsed(fileId); }
 
 void DuVezudOzoda::onChatsAtBeginningChanged(bool atBeginning) {
     if (chatList) chatList->setAtBeginning(atBeginning);
@@ -60,18 +56,22 @@ void DuVezudOzoda::forgetAccountChats() {
 
 void DuVezudOzoda::registerChatListEventHandlers() {
     auto on = [this](const char *type, void (DuVezudOzoda::*handler)(const QVariantMap &)) {
-        registerEventHandler(QString::fromLatin1(type), [this, handler](const QVariantMap &event) { (this->*handler)(event); });
+        registerEventHandler(QString::fromLatin1(type),
+                             [this, handler](const QVariantMap &event) { (this->*handler)(event); });
     };
     on("chats_begin", &DuVezudOzoda::handleChatsBegin);
     on("chat", &DuVezudOzoda::handleChat);
     on("chats_end", &DuVezudOzoda::handleChatsEnd);
     on("chat_title", &DuVezudOzoda::handleChatTitle);
-    registerEventHandler(QStringLiteral("chat_last_message"),
-                         [this](const QVariantMap &event) { if (chatList) chatList->applyChatLastMessage(event); });
-    registerEventHandler(QStringLiteral("chat_position"),
-                         [this](const QVariantMap &event) { if (chatList) chatList->applyChatPosition(event); });
-    registerEventHandler(QStringLiteral("chat_unread"),
-                         [this](const QVariantMap &event) { if (chatList) chatList->applyChatUnread(event); });
+    registerEventHandler(QStringLiteral("chat_last_message"), [this](const QVariantMap &event) {
+        if (chatList) chatList->applyChatLastMessage(event);
+    });
+    registerEventHandler(QStringLiteral("chat_position"), [this](const QVariantMap &event) {
+        if (chatList) chatList->applyChatPosition(event);
+    });
+    registerEventHandler(QStringLiteral("chat_unread"), [this](const QVariantMap &event) {
+        if (chatList) chatList->applyChatUnread(event);
+    });
     on("chat_read_outbox", &DuVezudOzoda::handleChatReadOutbox);
     on("chat_notify", &DuVezudOzoda::handleChatNotify);
     on("chat_info", &DuVezudOzoda::handleChatInfo);
@@ -86,8 +86,9 @@ void DuVezudOzoda::registerChatListEventHandlers() {
     on("chat_joined", &DuVezudOzoda::handleChatJoined);
     on("action_error", &DuVezudOzoda::handleActionError);
     // The chat row side of a new message; the message list has its own handler.
-    registerEventHandler(QStringLiteral("message_new"),
-                         [this](const QVariantMap &event) { if (chatList) chatList->applyMessageNew(event); });
+    registerEventHandler(QStringLiteral("message_new"), [this](const QVariantMap &event) {
+        if (chatList) chatList->applyMessageNew(event);
+    });
 }
 
 void DuVezudOzoda::handleChatsBegin(const QVariantMap &) {
@@ -151,18 +152,19 @@ void DuVezudOzoda::handleChatInfo(const QVariantMap &event) {
         const QString name = QString::fromLatin1(key);
         if (event.contains(name)) info.insert(name, event.value(name));
     }
-    if (event.contains(QStringLiteral("user_id"))) info.insert(QStringLiteral("peer_user_id"), event.value(QStringLiteral("user_id")));
+    if (event.contains(QStringLiteral("user_id")))
+        info.insert(QStringLiteral("peer_user_id"), event.value(QStringLiteral("user_id")));
     if (event.contains(QStringLiteral("available_reactions_all")))
-        info.insert(QStringLiteral("available_reactions_all"), eventBool(event, QStringLiteral("available_reactions_all")));
+        info.insert(QStringLiteral("available_reactions_all"),
+                    eventBool(event, QStringLiteral("available_reactions_all")));
     chatInfoMap.insert(chatId, info);
 }
 
 void DuVezudOzoda::handleChatInfoError(const QVariantMap &event) {
     if (eventInt64(event, kChatId) == 0) return;
     const QString message = eventText(event, QStringLiteral("message"));
-    showToast(message.isEmpty()
-                  ? QStringLiteral("Chat info failed (%1)").arg(eventInt32(event, QStringLiteral("code")))
-                  : message);
+    showToast(message.isEmpty() ? QStringLiteral("Chat info failed (%1)").arg(eventInt32(event, QStringLiteral("code")))
+                                : message);
 }
 
 void DuVezudOzoda::handleChatOnlineCount(const QVariantMap &event) {
@@ -179,7 +181,8 @@ void DuVezudOzoda::handleChatMuteToggled(const QVariantMap &event) {
     const bool muted = eventBool(event, rowkey::muted);
     showToast(muted ? QStringLiteral("Muted") : QStringLiteral("Unmuted"));
     if (chatId != openChatId || findChatIndexById(chatId) < 0) return;
-    upsertChatRow({{rowkey::id, textInt(chatId)}, {rowkey::mutedKnown, textBool(true)}, {rowkey::muted, textBool(muted)}});
+    upsertChatRow(
+        {{rowkey::id, textInt(chatId)}, {rowkey::mutedKnown, textBool(true)}, {rowkey::muted, textBool(muted)}});
 }
 
 void DuVezudOzoda::handleHistoryCleared(const QVariantMap &event) {

@@ -78,8 +78,7 @@ QString format_message_time_at(qint64 unixSeconds, const QDateTime &now, const Q
     const QDate today = now.toLocalTime().date();
     const QString time = locale.toString(when.time(), QLocale::ShortFormat);
     if (date == today) return time;
-    if (date < today.addYears(-1))
-        return day_month(date) + QLatin1Char(' ') + QString::number(date.year());
+    if (date < today.addYears(-1)) return day_month(date) + QLatin1Char(' ') + QString::number(date.year());
     return day_month(date) + QLatin1Char(' ') + time;
 }
 
@@ -91,8 +90,7 @@ QString format_last_activity_at(qint64 unixSeconds, const QDateTime &now, const 
     const qint64 daysBack = date.daysTo(today);
     if (daysBack == 0) return locale.toString(when.time(), QLocale::ShortFormat);
     if (daysBack >= 1 && daysBack <= 7) return weekday_short_en(date.dayOfWeek());
-    if (date < today.addYears(-1))
-        return day_month(date) + QLatin1Char(' ') + QString::number(date.year());
+    if (date < today.addYears(-1)) return day_month(date) + QLatin1Char(' ') + QString::number(date.year());
     return day_month(date);
 }
 
@@ -108,8 +106,7 @@ bool linkify_plain_text(const QString &text, QString &out) {
     out.clear();
     if (text.isEmpty()) return false;
     static const QRegularExpression linkPattern(
-        QStringLiteral("(?:https?://|www\\.|") + QRegularExpression::escape(kShortLinkHost) +
-            QStringLiteral("/)\\S+"),
+        QStringLiteral("(?:https?://|www\\.|") + QRegularExpression::escape(kShortLinkHost) + QStringLiteral("/)\\S+"),
         QRegularExpression::CaseInsensitiveOption);
     const QString wwwPrefix = QStringLiteral("www.");
     const QString shortPrefix = kShortLinkHost + QLatin1Char('/');
@@ -147,8 +144,8 @@ bool linkify_plain_text(const QString &text, QString &out) {
             label = link;
         }
 
-        out += QStringLiteral("<a href=\"") + escape_html(target) + QStringLiteral("\">") +
-               escape_html(label) + QStringLiteral("</a>") + escape_html_with_br(tail);
+        out += QStringLiteral("<a href=\"") + escape_html(target) + QStringLiteral("\">") + escape_html(label) +
+               QStringLiteral("</a>") + escape_html_with_br(tail);
         position = start + length;
         linked = true;
     }

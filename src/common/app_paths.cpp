@@ -19,9 +19,7 @@ std::string clean_absolute_path(const std::string &path) {
     return out;
 }
 
-std::string app_data_dir_for(const std::string &programDir) {
-    return clean_absolute_path(programDir + "/../../data");
-}
+std::string app_data_dir_for(const std::string &programDir) { return clean_absolute_path(programDir + "/../../data"); }
 
 std::string running_program_dir() {
     char buf[PATH_MAX];
@@ -33,4 +31,4 @@ std::string running_program_dir() {
     return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
-} // namespace corvid
+}  // namespace corvid

@@ -15,4 +15,4 @@ std::string running_program_dir();
 // Lexically cleaned absolute form of path ("." and ".." folded, no trailing slash).
 std::string clean_absolute_path(const std::string &path);
 
-} // namespace corvid
+}  // namespace corvid

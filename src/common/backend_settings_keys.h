@@ -10,4 +10,4 @@ namespace corvid {
 
 bool is_backend_settings_key(std::string_view key);
 
-} // namespace corvid
+}  // namespace corvid

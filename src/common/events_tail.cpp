@@ -26,7 +26,7 @@ int open_regular(const std::string &path, struct stat *st) {
     return fd;
 }
 
-} // namespace
+}  // namespace
 
 EventsTail::EventsTail(std::string path, size_t maxLineBytes) : path_(std::move(path)), maxLineBytes_(maxLineBytes) {}
 
@@ -145,4 +145,4 @@ void EventsTail::splitLines(const std::string &chunk, Result &result) {
     }
 }
 
-} // namespace corvid
+}  // namespace corvid

@@ -44,12 +44,12 @@ public:
     void lowerOffsetToSize();
 
     struct Result {
-        bool opened = false;            // the file could be opened as a regular file
+        bool opened = false;  // the file could be opened as a regular file
         int64_t bytesRead = 0;
-        bool restarted = false;         // read again from the top (shorter, replaced or rewritten)
+        bool restarted = false;  // read again from the top (shorter, replaced or rewritten)
         size_t droppedLongLines = 0;
-        bool more = false;              // the file holds more than this read took
-        std::vector<std::string> lines; // complete lines, line feed (and a CR before it) removed
+        bool more = false;               // the file holds more than this read took
+        std::vector<std::string> lines;  // complete lines, line feed (and a CR before it) removed
     };
     Result readNewLines();
 
@@ -70,4 +70,4 @@ private:
     std::string head_;
 };
 
-} // namespace corvid
+}  // namespace corvid

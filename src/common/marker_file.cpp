@@ -45,7 +45,7 @@ bool age_within(int64_t stampMs, int64_t limitMs, int64_t nowMs) {
     if (age < 0) age = 0;
     return age <= limitMs;
 }
-} // namespace
+}  // namespace
 
 bool marker_is_fresh(const std::string &path, int64_t limitMs, int64_t nowMs) {
     struct stat st {};
@@ -66,4 +66,4 @@ bool write_marker_file(const std::string &path, int64_t nowMs) {
     return ok;
 }
 
-} // namespace corvid
+}  // namespace corvid

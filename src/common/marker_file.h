@@ -24,4 +24,4 @@ bool marker_is_fresh(const std::string &path, int64_t limitMs, int64_t nowMs);
 // Rewrites the marker (truncated, mode 0600) with nowMs and a line feed.
 bool write_marker_file(const std::string &path, int64_t nowMs);
 
-} // namespace corvid
+}  // namespace corvid

@@ -53,7 +53,7 @@ ServiceTokenResult read_token_file(const std::string &path) {
     return {std::string(text), {}};
 }
 
-} // namespace
+}  // namespace
 
 bool is_service_token_text(std::string_view text) {
     if (text.size() != kServiceTokenLength) return false;
@@ -100,4 +100,4 @@ ServiceTokenResult load_or_create_service_token(const std::string &dataDir) {
     return {{}, errno_text("link token file")};
 }
 
-} // namespace corvid
+}  // namespace corvid

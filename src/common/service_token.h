@@ -8,11 +8,11 @@
 namespace corvid {
 
 constexpr const char *kServiceTokenFileName = "service.token";
-constexpr size_t kServiceTokenLength = 32; // hex characters (128 random bits)
+constexpr size_t kServiceTokenLength = 32;  // hex characters (128 random bits)
 
 struct ServiceTokenResult {
-    std::string token; // empty on failure
-    std::string error; // why it failed, without the token
+    std::string token;  // empty on failure
+    std::string error;  // why it failed, without the token
 };
 
 // Reads the token file of dataDir, creating it (random, 0600) when it does not exist.
@@ -25,4 +25,4 @@ bool is_service_token_text(std::string_view text);
 // Comparison whose time does not depend on where the texts differ.
 bool service_tokens_equal(std::string_view a, std::string_view b);
 
-} // namespace corvid
+}  // namespace corvid

@@ -7,7 +7,7 @@ namespace corvid {
 
 namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-} // namespace
+}  // namespace
 
 std::string_view trim_blanks(std::string_view text) {
     size_t begin = 0;
@@ -53,11 +53,10 @@ std::vector<SettingsEntry> read_settings_file(const std::string &path, bool *fou
     return parse_settings_text(text.str());
 }
 
-std::string settings_value(const std::vector<SettingsEntry> &entries, std::string_view key,
-                           std::string_view fallback) {
+std::string settings_value(const std::vector<SettingsEntry> &entries, std::string_view key, std::string_view fallback) {
     for (const auto &entry : entries)
         if (entry.key == key) return entry.value;
     return std::string(fallback);
 }
 
-} // namespace corvid
+}  // namespace corvid

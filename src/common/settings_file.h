@@ -25,4 +25,4 @@ std::string settings_value(const std::vector<SettingsEntry> &entries, std::strin
 // Leading and trailing blanks, tabs, CR, LF, VT and FF removed.
 std::string_view trim_blanks(std::string_view text);
 
-} // namespace corvid
+}  // namespace corvid

@@ -22,8 +22,8 @@ struct OpusDynApi {
     void* handle = nullptr;
     OpusDecoder* (*opus_decoder_create)(opus_int32 fs, int channels, int* error) = nullptr;
     void (*opus_decoder_destroy)(OpusDecoder* st) = nullptr;
-    int (*opus_decode)(OpusDecoder* st, const unsigned char* data, opus_int32 len, opus_int16* pcm,
-                       int frameSize, int decodeFec) = nullptr;
+    int (*opus_decode)(OpusDecoder* st, const unsigned char* data, opus_int32 len, opus_int16* pcm, int frameSize,
+                       int decodeFec) = nullptr;
     OpusEncoder* (*opus_encoder_create)(opus_int32 fs, int channels, int application, int* error) = nullptr;
     void (*opus_encoder_destroy)(OpusEncoder* st) = nullptr;
     opus_int32 (*opus_encode)(OpusEncoder* st, const opus_int16* pcm, int frameSize, unsigned char* data,
@@ -48,10 +48,9 @@ struct OpenAlDynApi {
     ALCenum (*alcGetError)(ALCdevice* device) = nullptr;
 
     // Usable: the six capture calls resolved; alcGetError is optional.
-    bool usable() const
-    {
-        return alcCaptureOpenDevice && alcCaptureCloseDevice && alcCaptureStart && alcCaptureStop
-               && alcCaptureSamples && alcGetIntegerv;
+    bool usable() const {
+        return alcCaptureOpenDevice && alcCaptureCloseDevice && alcCaptureStart && alcCaptureStop &&
+               alcCaptureSamples && alcGetIntegerv;
     }
 };
 
@@ -81,8 +80,7 @@ template <typename Api>
 class DynApiOnce {
 public:
     using Loader = bool (*)(const std::vector<std::string>&, Api&);
-    Api* get(Loader load, const std::vector<std::string>& libraryFiles)
-    {
+    Api* get(Loader load, const std::vector<std::string>& libraryFiles) {
         if (!tried_) {
             tried_ = true;
             usable_ = load(libraryFiles, api_);

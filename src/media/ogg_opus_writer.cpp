@@ -10,26 +10,20 @@
 
 namespace {
 
-void putLe16(uint8_t* p, uint16_t v)
-{
+void putLe16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-void putLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
+void putLe32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-void putLe64(uint8_t* p, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
+void putLe64(uint8_t* p, uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-void appendLacing(std::vector<uint8_t>& lacing, size_t len)
-{
+void appendLacing(std::vector<uint8_t>& lacing, size_t len) {
     // Every packet ends at its first lacing value below 255, so a length that is
     // a multiple of 255 gets a trailing 0.
     lacing.insert(lacing.end(), len / 255, 255);
@@ -38,30 +32,24 @@ void appendLacing(std::vector<uint8_t>& lacing, size_t len)
 
 // Writes all of `size` bytes; false on any error (a short write on a full disk
 // turns into an error on the next attempt).
-bool writeAll(int fd, const char* data, size_t size)
-{
+bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         data += n;
         size -= static_cast<size_t>(n);
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
-OggOpusWriter::~OggOpusWriter()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
+OggOpusWriter::~OggOpusWriter() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
-void OggOpusWriter::resetStream()
-{
+void OggOpusWriter::resetStream() {
     body_.clear();
     lacing_.clear();
     pageGranule_ = 0;
@@ -69,8 +57,7 @@ void OggOpusWriter::resetStream()
     pageSequence_ = 0;
 }
 
-bool OggOpusWriter::open(const std::string& path, uint32_t serial, uint32_t inputRate, std::string& err)
-{
+bool OggOpusWriter::open(const std::string& path, uint32_t serial, uint32_t inputRate, std::string& err) {
     err.clear();
     close();
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -80,8 +67,7 @@ bool OggOpusWriter::open(const std::string& path, uint32_t serial, uint32_t inpu
     }
     // A file left behind by an earlier run keeps its mode on O_TRUNC: a voice message is private.
     struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
-        ::fchmod(fd_, 0600);
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) ::fchmod(fd_, 0600);
     opened_ = true;
     serial_ = serial;
     inputRate_ = inputRate;
@@ -89,17 +75,14 @@ bool OggOpusWriter::open(const std::string& path, uint32_t serial, uint32_t inpu
     return true;
 }
 
-void OggOpusWriter::close()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
+void OggOpusWriter::close() {
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     opened_ = false;
     resetStream();
 }
 
-bool OggOpusWriter::writePage(uint8_t headerType, int64_t granule, std::string& err)
-{
+bool OggOpusWriter::writePage(uint8_t headerType, int64_t granule, std::string& err) {
     const size_t headerSize = 27 + lacing_.size();
     page_.resize(headerSize + body_.size());
     auto* p = reinterpret_cast<uint8_t*>(page_.data());
@@ -112,8 +95,7 @@ bool OggOpusWriter::writePage(uint8_t headerType, int64_t granule, std::string& 
     putLe32(p + 22, 0);
     p[26] = static_cast<uint8_t>(lacing_.size());
     std::memcpy(p + 27, lacing_.data(), lacing_.size());
-    if (!body_.empty())
-        std::memcpy(p + headerSize, body_.data(), body_.size());
+    if (!body_.empty()) std::memcpy(p + headerSize, body_.data(), body_.size());
     putLe32(p + 22, ogg_crc(page_.data(), static_cast<int>(page_.size())));
 
     if (fd_ < 0 || !writeAll(fd_, page_.data(), page_.size())) {
@@ -126,8 +108,7 @@ bool OggOpusWriter::writePage(uint8_t headerType, int64_t granule, std::string& 
     return true;
 }
 
-bool OggOpusWriter::writeHeaders(std::string& err)
-{
+bool OggOpusWriter::writeHeaders(std::string& err) {
     err.clear();
     if (!opened_) {
         err = "ogg: not opened";
@@ -145,8 +126,7 @@ bool OggOpusWriter::writeHeaders(std::string& err)
     body_.assign(head, head + sizeof head);
     lacing_.clear();
     appendLacing(lacing_, sizeof head);
-    if (!writePage(2, 0, err))
-        return false;
+    if (!writePage(2, 0, err)) return false;
 
     static const char kVendor[] = "corvid";
     const uint32_t vendorLen = sizeof kVendor - 1;
@@ -161,15 +141,13 @@ bool OggOpusWriter::writeHeaders(std::string& err)
     return writePage(0, 0, err);
 }
 
-bool OggOpusWriter::addAudioPacket(const unsigned char* data, int len, int samples, std::string& err)
-{
+bool OggOpusWriter::addAudioPacket(const unsigned char* data, int len, int samples, std::string& err) {
     err.clear();
     if (!opened_) {
         err = "ogg: not opened";
         return false;
     }
-    if (!data || len < 1 || samples < 1)
-        return true;
+    if (!data || len < 1 || samples < 1) return true;
 
     // A page counts its lacing values in one byte. Real 20 ms Opus packets take at
     // most 6 values, but a larger packet must neither overflow that count nor be
@@ -180,12 +158,10 @@ bool OggOpusWriter::addAudioPacket(const unsigned char* data, int len, int sampl
         err = "ogg: packet too large";
         return false;
     }
-    if (!lacing_.empty()
-        && (body_.size() + static_cast<size_t>(len) > kMaxPageBody
-            || lacing_.size() > kMaxLacingBeforeNewPage
-            || lacing_.size() + packetLacing > kMaxLacingPerPage)) {
-        if (!writePage(0, pageGranule_, err))
-            return false;
+    if (!lacing_.empty() &&
+        (body_.size() + static_cast<size_t>(len) > kMaxPageBody || lacing_.size() > kMaxLacingBeforeNewPage ||
+         lacing_.size() + packetLacing > kMaxLacingPerPage)) {
+        if (!writePage(0, pageGranule_, err)) return false;
     }
     body_.insert(body_.end(), data, data + len);
     appendLacing(lacing_, static_cast<size_t>(len));
@@ -194,10 +170,8 @@ bool OggOpusWriter::addAudioPacket(const unsigned char* data, int len, int sampl
     return true;
 }
 
-bool OggOpusWriter::flushAudioPage(bool endOfStream, std::string& err)
-{
+bool OggOpusWriter::flushAudioPage(bool endOfStream, std::string& err) {
     err.clear();
-    if (lacing_.empty())
-        return true;
+    if (lacing_.empty()) return true;
     return writePage(endOfStream ? 4 : 0, pageGranule_, err);
 }

@@ -2,45 +2,26 @@
 
 VoiceRecordThread::VoiceRecordThread(OpusDynApi* opus, OpenAlDynApi* openal, const QString& outputFolder,
                                      QObject* parent)
-    : QThread(parent), recorder_(opus, openal, outputFolder.toStdString())
-{
-}
+    : QThread(parent), recorder_(opus, openal, outputFolder.toStdString()) {}
 
-VoiceRecordThread::~VoiceRecordThread()
-{
+VoiceRecordThread::~VoiceRecordThread() {
     recorder_.requestStop();
     wait();
 }
 
-bool VoiceRecordThread::waitForReady(int timeoutMs, QString& err)
-{
+bool VoiceRecordThread::waitForReady(int timeoutMs, QString& err) {
     std::string text;
     const bool ok = recorder_.waitForReady(timeoutMs, text);
     err = QString::fromStdString(text);
     return ok;
 }
 
-void VoiceRecordThread::requestStop()
-{
-    recorder_.requestStop();
-}
+void VoiceRecordThread::requestStop() { recorder_.requestStop(); }
 
-QString VoiceRecordThread::filePath() const
-{
-    return QString::fromStdString(recorder_.filePath());
-}
+QString VoiceRecordThread::filePath() const { return QString::fromStdString(recorder_.filePath()); }
 
-qint64 VoiceRecordThread::sampleCount() const
-{
-    return recorder_.sampleCount();
-}
+qint64 VoiceRecordThread::sampleCount() const { return recorder_.sampleCount(); }
 
-QString VoiceRecordThread::recordingError() const
-{
-    return QString::fromStdString(recorder_.recordingError());
-}
+QString VoiceRecordThread::recordingError() const { return QString::fromStdString(recorder_.recordingError()); }
 
-void VoiceRecordThread::run()
-{
-    recorder_.run();
-}
+void VoiceRecordThread::run() { recorder_.run(); }

@@ -11,8 +11,7 @@
 // results and deletes it. start() on a thread that already runs does nothing.
 class VoiceRecordThread : public QThread {
 public:
-    VoiceRecordThread(OpusDynApi* opus, OpenAlDynApi* openal, const QString& outputFolder,
-                      QObject* parent = nullptr);
+    VoiceRecordThread(OpusDynApi* opus, OpenAlDynApi* openal, const QString& outputFolder, QObject* parent = nullptr);
     // Asks the recording to stop and waits for the thread before releasing it.
     ~VoiceRecordThread() override;
 

@@ -83,8 +83,8 @@ private:
     std::string filePath_;
     std::string partPath_;
     std::string recordingError_;
-    std::vector<int16_t> pcm_;     // captured samples, interleaved, not yet encoded from readOffset_
-    size_t readOffset_ = 0;        // in samples
+    std::vector<int16_t> pcm_;  // captured samples, interleaved, not yet encoded from readOffset_
+    size_t readOffset_ = 0;     // in samples
     std::vector<int16_t> scratch_;
     std::vector<int16_t> monoFrame_;
     std::vector<int16_t> lastFrame_;

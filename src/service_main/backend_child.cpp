@@ -87,9 +87,12 @@ BackendChild::WriteResult BackendChild::writeLine(const std::string &line, int t
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return WriteResult::TimedOut;
-            struct pollfd pfd {stdinFd_, POLLOUT, 0};
+            struct pollfd pfd {
+                stdinFd_, POLLOUT, 0
+            };
             ::poll(&pfd, 1, static_cast<int>(left.count()));
             continue;
         }
@@ -141,4 +144,4 @@ bool BackendChild::stop(int graceMs) {
     return false;
 }
 
-} // namespace corvid::service
+}  // namespace corvid::service

@@ -18,7 +18,7 @@ struct SpawnResult {
 class BackendChild {
 public:
     BackendChild() = default;
-    ~BackendChild(); // does not stop the child: it outlives the service by design
+    ~BackendChild();  // does not stop the child: it outlives the service by design
     BackendChild(const BackendChild &) = delete;
     BackendChild &operator=(const BackendChild &) = delete;
 
@@ -37,8 +37,8 @@ public:
         bool ended = false;
         bool pollFailed = false;
         int pollErrno = 0;
-        int exitCode = -1; // exit status, or 128 + signal
-        int statusFlag = 0; // 1 when a signal ended it
+        int exitCode = -1;   // exit status, or 128 + signal
+        int statusFlag = 0;  // 1 when a signal ended it
     };
     // Polls without blocking; when the child ended, forgets it.
     Reaped reap();
@@ -53,4 +53,4 @@ private:
     int stdinFd_ = -1;
 };
 
-} // namespace corvid::service
+}  // namespace corvid::service

@@ -34,7 +34,8 @@ bool is_valid_utf8(std::string_view bytes) {
             if ((cc & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
             return false;
         i += len;
     }
@@ -60,9 +61,10 @@ ParsedDatagram parse_command_datagram(std::string_view bytes, size_t fullLength,
     if (eol == std::string_view::npos || first.empty()) {
         // A lone line is either a bare token or an old-style datagram without one; neither
         // carries a command that may run.
-        out.verdict = first.empty() ? DatagramVerdict::MissingToken
-                                    : (token.empty() || !service_tokens_equal(first, token) ? DatagramVerdict::MissingToken
-                                                                                           : DatagramVerdict::Accepted);
+        out.verdict = first.empty()
+                          ? DatagramVerdict::MissingToken
+                          : (token.empty() || !service_tokens_equal(first, token) ? DatagramVerdict::MissingToken
+                                                                                  : DatagramVerdict::Accepted);
         return out;
     }
     if (token.empty() || !service_tokens_equal(first, token)) {
@@ -83,14 +85,20 @@ ParsedDatagram parse_command_datagram(std::string_view bytes, size_t fullLength,
 
 const char *datagram_verdict_text(DatagramVerdict verdict) {
     switch (verdict) {
-    case DatagramVerdict::Accepted: return "accepted";
-    case DatagramVerdict::Cut: return "cut (longer than the receive buffer)";
-    case DatagramVerdict::Empty: return "empty";
-    case DatagramVerdict::InvalidUtf8: return "invalid UTF-8";
-    case DatagramVerdict::MissingToken: return "no token line";
-    case DatagramVerdict::WrongToken: return "wrong token";
+        case DatagramVerdict::Accepted:
+            return "accepted";
+        case DatagramVerdict::Cut:
+            return "cut (longer than the receive buffer)";
+        case DatagramVerdict::Empty:
+            return "empty";
+        case DatagramVerdict::InvalidUtf8:
+            return "invalid UTF-8";
+        case DatagramVerdict::MissingToken:
+            return "no token line";
+        case DatagramVerdict::WrongToken:
+            return "wrong token";
     }
     return "?";
 }
 
-} // namespace corvid::service
+}  // namespace corvid::service

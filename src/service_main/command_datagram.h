@@ -16,7 +16,7 @@ enum class DatagramVerdict { Accepted, Cut, Empty, InvalidUtf8, MissingToken, Wr
 
 struct ParsedDatagram {
     DatagramVerdict verdict = DatagramVerdict::Empty;
-    std::vector<std::string> lines; // only for Accepted; may be empty (token alone)
+    std::vector<std::string> lines;  // only for Accepted; may be empty (token alone)
 };
 
 // bytes: what was received; fullLength: the datagram's real length as the kernel reported it
@@ -27,4 +27,4 @@ const char *datagram_verdict_text(DatagramVerdict verdict);
 
 bool is_valid_utf8(std::string_view bytes);
 
-} // namespace corvid::service
+}  // namespace corvid::service

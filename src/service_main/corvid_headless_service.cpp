@@ -25,11 +25,13 @@ HubSummaryTimings scaledTimings(const ServiceConfig &c) {
     t.duplicateWindowMs = c.scaled(2000);
     return t;
 }
-} // namespace
+}  // namespace
 
 CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, QObject *parent)
-    : QObject(parent), config(std::move(cfg)),
-      eventsTail(dataPath("backend_events.jsonl").toStdString(), kMaxEventLineBytes), summary(scaledTimings(config)) {
+    : QObject(parent),
+      config(std::move(cfg)),
+      eventsTail(dataPath("backend_events.jsonl").toStdString(), kMaxEventLineBytes),
+      summary(scaledTimings(config)) {
     service_log("starting");
     QDir().mkpath(config.dataDir);
     invokeManager = new bb::system::InvokeManager(this);
@@ -38,7 +40,8 @@ CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, QObject *parent)
 
     auto tokenResult = corvid::load_or_create_service_token(config.dataDir.toStdString());
     if (tokenResult.token.empty())
-        service_log("service token unavailable (%s); every command datagram will be dropped", tokenResult.error.c_str());
+        service_log("service token unavailable (%s); every command datagram will be dropped",
+                    tokenResult.error.c_str());
     token = tokenResult.token;
 
     uiAlive = isUiAliveRecent();
@@ -97,8 +100,7 @@ void CorvidHeadlessService::clearSummary() {
 
 void CorvidHeadlessService::deleteSummaryFromHub() {
     const auto err = bb::platform::Notification::deleteFromInbox(QString::fromLatin1(kSummaryKey));
-    if (err != bb::platform::NotificationError::None)
-        service_log("hub delete err=%d key=%s", int(err), kSummaryKey);
+    if (err != bb::platform::NotificationError::None) service_log("hub delete err=%d key=%s", int(err), kSummaryKey);
 }
 
 bool CorvidHeadlessService::isUiRunningActive() const {
@@ -127,4 +129,4 @@ void CorvidHeadlessService::applyNotificationDefaultsOnce() {
                 int(s.sound()), int(s.vibrate()), int(s.led()), int(s.preview()));
 }
 
-} // namespace corvid::service
+}  // namespace corvid::service

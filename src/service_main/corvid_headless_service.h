@@ -16,7 +16,7 @@
 namespace bb::system {
 class InvokeManager;
 class InvokeRequest;
-} // namespace bb::system
+}  // namespace bb::system
 
 namespace corvid::service {
 
@@ -96,4 +96,4 @@ private:
     bool uiAlive = false;
 };
 
-} // namespace corvid::service
+}  // namespace corvid::service

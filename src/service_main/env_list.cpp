@@ -13,7 +13,7 @@ namespace {
 bool entry_has_key(std::string_view entry, std::string_view key) {
     return entry.size() > key.size() && entry.compare(0, key.size(), key) == 0 && entry[key.size()] == '=';
 }
-} // namespace
+}  // namespace
 
 void upsert_env(EnvList &env, std::string_view key, std::string_view value) {
     std::string text = std::string(key) + "=" + std::string(value);
@@ -67,4 +67,4 @@ EnvList current_process_env() {
     return env;
 }
 
-} // namespace corvid::service
+}  // namespace corvid::service

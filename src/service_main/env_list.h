@@ -13,8 +13,8 @@ void upsert_env(EnvList &env, std::string_view key, std::string_view value);
 std::string get_env_value(const EnvList &env, std::string_view key);
 bool has_env_key(const EnvList &env, std::string_view key);
 
-// Merges the settings file at path into env (keys corvid::is_backend_settings_key allows only). Refused keys are appended
-// to *refused when given. Missing files change nothing.
+// Merges the settings file at path into env (keys corvid::is_backend_settings_key allows only). Refused keys are
+// appended to *refused when given. Missing files change nothing.
 void load_env_file(EnvList &env, const std::string &path, std::vector<std::string> *refused = nullptr);
 
 // The stack limit in KB for WIREHOST_STACK_KB: not a number or below 1 gives 192, 1 to 127
@@ -23,4 +23,4 @@ size_t backend_stack_limit_kb(std::string_view text);
 
 EnvList current_process_env();
 
-} // namespace corvid::service
+}  // namespace corvid::service

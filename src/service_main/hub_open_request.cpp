@@ -16,10 +16,10 @@ std::string one_line(const std::string &text) {
         if (c != '\n' && c != '\r') out.push_back(c);
     return out;
 }
-} // namespace
+}  // namespace
 
-std::string hub_open_request_text(const std::string &open, int64_t chatId, int64_t messageId,
-                                  const std::string &reason, int64_t nowMs) {
+std::string hub_open_request_text(const std::string &open, int64_t chatId, int64_t messageId, const std::string &reason,
+                                  int64_t nowMs) {
     std::string text = "HUB_OPEN=" + one_line(open) + "\n";
     if (chatId >= 1) text += "HUB_CHAT_ID=" + std::to_string(chatId) + "\n";
     if (messageId >= 1) text += "HUB_MESSAGE_ID=" + std::to_string(messageId) + "\n";
@@ -40,4 +40,4 @@ bool write_hub_open_request(const std::string &path, const std::string &open, in
     return ok;
 }
 
-} // namespace corvid::service
+}  // namespace corvid::service

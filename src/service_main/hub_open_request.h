@@ -7,11 +7,11 @@
 
 namespace corvid::service {
 
-std::string hub_open_request_text(const std::string &open, int64_t chatId, int64_t messageId,
-                                  const std::string &reason, int64_t nowMs);
+std::string hub_open_request_text(const std::string &open, int64_t chatId, int64_t messageId, const std::string &reason,
+                                  int64_t nowMs);
 
 // Returns false when the file could not be written (the caller posts all the same).
 bool write_hub_open_request(const std::string &path, const std::string &open, int64_t chatId, int64_t messageId,
                             const std::string &reason, int64_t nowMs);
 
-} // namespace corvid::service
+}  // namespace corvid::service

@@ -107,7 +107,8 @@ QString HubSummary::buildBody(qint64 count, int chats, qint64 pending) const {
         body = pending < 2 ? QStringLiteral("1 new message") : QStringLiteral("%1 new messages").arg(pending);
     } else {
         body = count == 1 ? QStringLiteral("1 new message") : QStringLiteral("%1 new messages").arg(count);
-        body += QStringLiteral(" from %1 %2").arg(chats).arg(chats == 1 ? QStringLiteral("chat") : QStringLiteral("chats"));
+        body +=
+            QStringLiteral(" from %1 %2").arg(chats).arg(chats == 1 ? QStringLiteral("chat") : QStringLiteral("chats"));
     }
     QHash<qint64, int> perChat;
     int taken = 0;
@@ -149,7 +150,8 @@ HubSummary::Decision HubSummary::takeDue(qint64 nowMs, bool enabled, bool uiActi
     pendingCount_ = 0;
     firstPendingAt_ = 0;
     d.body = buildBody(count, chats, pending);
-    if (!lastBody_.isEmpty() && lastBody_ == d.body && lastBodyAt_ >= 1 && nowMs - lastBodyAt_ < timings_.duplicateWindowMs) {
+    if (!lastBody_.isEmpty() && lastBody_ == d.body && lastBodyAt_ >= 1 &&
+        nowMs - lastBodyAt_ < timings_.duplicateWindowMs) {
         lastPostAt_ = nowMs;
         d.kind = Decision::SkipDuplicate;
         return d;
@@ -186,4 +188,4 @@ void HubSummary::dropPending() {
     firstPendingAt_ = 0;
 }
 
-} // namespace corvid::service
+}  // namespace corvid::service

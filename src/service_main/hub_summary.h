@@ -12,7 +12,7 @@ namespace corvid::service {
 
 struct HubSummaryLine {
     qint64 chatId = 0;
-    qint64 date = 0; // unix seconds, 0 when the event had none
+    qint64 date = 0;  // unix seconds, 0 when the event had none
     QString text;
 };
 
@@ -44,9 +44,9 @@ public:
     struct Decision {
         enum Kind { Nothing, Rearm, RecheckDetail, SkipDuplicate, Suppressed, Post };
         Kind kind = Nothing;
-        qint64 delayMs = 0;      // Rearm, RecheckDetail
-        QString body;            // Post, SkipDuplicate, Suppressed
-        qint64 timestampSec = 0; // Post: newest message date, 0 for "now"
+        qint64 delayMs = 0;       // Rearm, RecheckDetail
+        QString body;             // Post, SkipDuplicate, Suppressed
+        qint64 timestampSec = 0;  // Post: newest message date, 0 for "now"
     };
     // The notify timer fired.
     Decision takeDue(qint64 nowMs, bool enabled, bool uiActive, bool uiAlive);
@@ -74,7 +74,7 @@ private:
     qint64 pendingCount_ = 0;
     qint64 lastPostAt_ = 0;
     QSet<qint64> chatIds_;
-    QList<HubSummaryLine> lines_; // newest first
+    QList<HubSummaryLine> lines_;  // newest first
     qint64 newestDate_ = 0;
     qint64 messageCount_ = 0;
     QHash<qint64, int> lastUnreadByChat_;
@@ -86,4 +86,4 @@ private:
     qint64 lastBodyAt_ = 0;
 };
 
-} // namespace corvid::service
+}  // namespace corvid::service

@@ -42,4 +42,4 @@ bool write_notification_defaults_marker(const std::string &path) {
     return ok;
 }
 
-} // namespace corvid::service
+}  // namespace corvid::service

@@ -17,4 +17,4 @@ int read_notification_defaults_version(const std::string &path);
 
 bool write_notification_defaults_marker(const std::string &path);
 
-} // namespace corvid::service
+}  // namespace corvid::service

@@ -21,4 +21,4 @@ int restart_delay_ms(int exitCode, int attempts) {
     return delay;
 }
 
-} // namespace corvid::service
+}  // namespace corvid::service

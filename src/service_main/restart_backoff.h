@@ -6,7 +6,7 @@ namespace corvid::service {
 
 constexpr int kExitDatabaseLocked = 9;
 constexpr int kExitOutOfMemory = 42;
-constexpr int64_t kRestartResetUptimeMs = 30000; // a backend that ran longer starts the count anew
+constexpr int64_t kRestartResetUptimeMs = 30000;  // a backend that ran longer starts the count anew
 
 // Wait in design milliseconds after a backend ended with exitCode, the attempts before it
 // counted: base 1000 ms (5000 for a locked database, 30000 after running out of memory),
@@ -14,4 +14,4 @@ constexpr int64_t kRestartResetUptimeMs = 30000; // a backend that ran longer st
 // running out of memory).
 int restart_delay_ms(int exitCode, int attempts);
 
-} // namespace corvid::service
+}  // namespace corvid::service

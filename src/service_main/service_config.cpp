@@ -30,4 +30,4 @@ ServiceConfig ServiceConfig::fromEnvironment(const QString &appDir) {
     return c;
 }
 
-} // namespace corvid::service
+}  // namespace corvid::service

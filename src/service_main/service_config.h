@@ -14,10 +14,10 @@ struct ServiceConfig {
     double timeScale = 1.0;
     QString appDir;
     QString dataDir;
-    QString sharedSettingsDir; // the shared project folder with tg_api.env and friends
+    QString sharedSettingsDir;  // the shared project folder with tg_api.env and friends
 
     int scaled(qint64 designMs) const;
     static ServiceConfig fromEnvironment(const QString &appDir);
 };
 
-} // namespace corvid::service
+}  // namespace corvid::service

@@ -64,22 +64,22 @@ void CorvidHeadlessService::onNotifyTimer() {
     const qint64 now = corvid::wall_clock_ms();
     HubSummary::Decision d = summary.takeDue(now, enabled, isUiRunningActive(), uiAlive);
     switch (d.kind) {
-    case HubSummary::Decision::Nothing:
-        notifyTimer.stop();
-        return;
-    case HubSummary::Decision::Rearm:
-    case HubSummary::Decision::RecheckDetail:
-        notifyTimer.start(int(d.delayMs));
-        return;
-    case HubSummary::Decision::SkipDuplicate:
-        service_log("skip duplicate hub summary");
-        return;
-    case HubSummary::Decision::Suppressed:
-        service_log("hub notify suppressed (UI active)");
-        return;
-    case HubSummary::Decision::Post:
-        postSummary(d.body, d.timestampSec);
-        return;
+        case HubSummary::Decision::Nothing:
+            notifyTimer.stop();
+            return;
+        case HubSummary::Decision::Rearm:
+        case HubSummary::Decision::RecheckDetail:
+            notifyTimer.start(int(d.delayMs));
+            return;
+        case HubSummary::Decision::SkipDuplicate:
+            service_log("skip duplicate hub summary");
+            return;
+        case HubSummary::Decision::Suppressed:
+            service_log("hub notify suppressed (UI active)");
+            return;
+        case HubSummary::Decision::Post:
+            postSummary(d.body, d.timestampSec);
+            return;
     }
 }
 
@@ -109,4 +109,4 @@ void CorvidHeadlessService::postSummary(const QString &body, qint64 timestampSec
     }
 }
 
-} // namespace corvid::service
+}  // namespace corvid::service

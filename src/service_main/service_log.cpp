@@ -15,4 +15,4 @@ void service_log(const char *format, ...) {
     std::fflush(stderr);
 }
 
-} // namespace corvid::service
+}  // namespace corvid::service

@@ -28,7 +28,7 @@ void CorvidHeadlessService::openCommandSocket() {
     }
     // No SO_REUSEADDR: on a UDP socket it would let another process bind the same port
     // beside this one and receive datagrams, token included.
-    sockaddr_in addr {};
+    sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(config.port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -98,20 +98,20 @@ void CorvidHeadlessService::queueLine(const std::string &line, bool atFront) {
 
 bool CorvidHeadlessService::forwardLine(const std::string &line) {
     switch (backend.writeLine(line)) {
-    case BackendChild::WriteResult::Written:
-        return true;
-    case BackendChild::WriteResult::NotRunning:
-        queueLine(line);
-        return false;
-    case BackendChild::WriteResult::TimedOut:
-        service_log("backend not reading its input; a command line was lost");
-        return false;
-    case BackendChild::WriteResult::Failed:
-        // The backend has ended since the last tick: keep the line for the next one.
-        service_log("backend write failed errno=%d; line kept for the next backend", errno);
-        queueLine(line, true);
-        reapBackend();
-        return false;
+        case BackendChild::WriteResult::Written:
+            return true;
+        case BackendChild::WriteResult::NotRunning:
+            queueLine(line);
+            return false;
+        case BackendChild::WriteResult::TimedOut:
+            service_log("backend not reading its input; a command line was lost");
+            return false;
+        case BackendChild::WriteResult::Failed:
+            // The backend has ended since the last tick: keep the line for the next one.
+            service_log("backend write failed errno=%d; line kept for the next backend", errno);
+            queueLine(line, true);
+            reapBackend();
+            return false;
     }
     return false;
 }
@@ -244,4 +244,4 @@ void CorvidHeadlessService::onTick() {
     tailBackendEvents();
 }
 
-} // namespace corvid::service
+}  // namespace corvid::service

@@ -21,8 +21,7 @@
 #include <QNetworkAccessManager>
 #include <QTimer>
 
-DuVezudOzoda::DuVezudOzoda(bb::cascades::Application *application)
-    : QObject(nullptr), m_application(application) {
+DuVezudOzoda::DuVezudOzoda(bb::cascades::Application *application) : QObject(nullptr), m_application(application) {
     // Folders: the data folder is "../../data" from the program's own folder (the platform
     // layer lets CORVID_DATA_DIR move it, as it does for every program of the package).
     m_appDir = QCoreApplication::applicationDirPath();
@@ -112,8 +111,8 @@ DuVezudOzoda::~DuVezudOzoda() = default;
 
 void DuVezudOzoda::loadUiPerfSettings() {
     QStringList settings;
-    load_env_file(settings, corvid::platform::devicePath(
-                                QStringLiteral("/accounts/1000/shared/misc/larkfield/td_debug.env")));
+    load_env_file(settings,
+                  corvid::platform::devicePath(QStringLiteral("/accounts/1000/shared/misc/larkfield/td_debug.env")));
     bubblesDisabled = env_truthy(get_env_value(settings, QStringLiteral("UI_DISABLE_BUBBLES")));
     uiDebug = env_truthy(get_env_value(settings, QStringLiteral("UI_DEBUG")));
     const QByteArray processDebug = qgetenv("UI_DEBUG");
@@ -143,9 +142,8 @@ void DuVezudOzoda::buildShell() {
 }
 
 QList<bb::cascades::Container *> DuVezudOzoda::allScreens() const {
-    return {loginScreen,     chatListScreen,   chatScreen,        chatInfoScreen,   userInfoScreen,
-            accountScreen,   interfaceScreen,  filesCacheScreen,  proxyScreen,      photoViewerScreen,
-            videoViewerScreen};
+    return {loginScreen,     chatListScreen,   chatScreen,  chatInfoScreen,    userInfoScreen,   accountScreen,
+            interfaceScreen, filesCacheScreen, proxyScreen, photoViewerScreen, videoViewerScreen};
 }
 
 void DuVezudOzoda::showOnlyScreen(bb::cascades::Container *screen) {

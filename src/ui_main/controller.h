@@ -58,12 +58,12 @@ class CardDoneMessage;
 
 // What sendLine did with a line.
 enum class SendResult {
-    Sent,          // written to the child / sent as a datagram
-    Held,          // a login line held until the backend has started
-    NotRunning,    // no backend runs: the line was not sent (a start is scheduled)
-    Refused,       // control characters, or too long for a datagram
-    Failed,        // the write or the datagram failed
-    Ignored,       // empty line
+    Sent,        // written to the child / sent as a datagram
+    Held,        // a login line held until the backend has started
+    NotRunning,  // no backend runs: the line was not sent (a start is scheduled)
+    Refused,     // control characters, or too long for a datagram
+    Failed,      // the write or the datagram failed
+    Ignored,     // empty line
 };
 
 class DuVezudOzoda : public QObject {

@@ -34,9 +34,12 @@ const QString kSharedSettingsFolder = QStringLiteral("/accounts/1000/shared/misc
 
 int stateNumber(QProcess::ProcessState state) {
     switch (state) {
-    case QProcess::NotRunning: return 0;
-    case QProcess::Starting: return 1;
-    case QProcess::Running: return 2;
+        case QProcess::NotRunning:
+            return 0;
+        case QProcess::Starting:
+            return 1;
+        case QProcess::Running:
+            return 2;
     }
     return 0;
 }
@@ -60,8 +63,7 @@ QStringList DuVezudOzoda::buildBackendEnvironment() {
     const QString folder = corvid::platform::devicePath(kSharedSettingsFolder);
     for (const char *name : {"tg_api.env", "tg_login.env", "td_debug.env"}) {
         QStringList refused;
-        load_env_file(env, folder + QLatin1Char('/') + QLatin1String(name), settings_key_allowed_for_backend,
-                      &refused);
+        load_env_file(env, folder + QLatin1Char('/') + QLatin1String(name), settings_key_allowed_for_backend, &refused);
         for (const QString &key : refused)
             appendLog(QStringLiteral("ui: settings %1: key %2 not allowed, ignored\n").arg(QLatin1String(name), key));
     }
@@ -161,9 +163,9 @@ void DuVezudOzoda::startBackendAttempt() {
     const QString errorText = m_backend.errorString();
     appendLog(QStringLiteral("backend: failed to start: ") + errorText + QLatin1Char('\n'));
     setStatus(QStringLiteral("Backend failed to start"));
-    const bool missingProgram = m_backend.error() == QProcess::FailedToStart &&
-                                (errorText.contains(QLatin1String("No such file or directory"), Qt::CaseInsensitive) ||
-                                 !programExists);
+    const bool missingProgram =
+        m_backend.error() == QProcess::FailedToStart &&
+        (errorText.contains(QLatin1String("No such file or directory"), Qt::CaseInsensitive) || !programExists);
     if (missingProgram && m_retryCount < ui_timing::kMissingProgramRetries) {
         const int delay = ui_timing::retryDelayMs(m_retryCount);
         appendLog(QStringLiteral("backend: retry in %1 ms\n").arg(delay));
@@ -239,7 +241,8 @@ SendResult DuVezudOzoda::sendLine(const QString &rawLine) {
     if (command_line_has_control_char(line)) {
         // A line feed inside a line would be a second command to the backend.
         appendLog(QStringLiteral("ui: refused command with control characters: %1\n").arg(loggable_command_line(line)));
-        appendUiFileLog(QStringLiteral("ui: refused command with control characters: %1\n").arg(loggable_command_line(line)));
+        appendUiFileLog(
+            QStringLiteral("ui: refused command with control characters: %1\n").arg(loggable_command_line(line)));
         return SendResult::Refused;
     }
     if (react)
@@ -249,13 +252,16 @@ SendResult DuVezudOzoda::sendLine(const QString &rawLine) {
 
     if (m_serviceMode) {
         const SendResult result = sendDatagram(line);
-        if (react) appendUiFileLog(QStringLiteral("react: sendLine via service ok=%1\n").arg(result == SendResult::Sent ? 1 : 0));
+        if (react)
+            appendUiFileLog(
+                QStringLiteral("react: sendLine via service ok=%1\n").arg(result == SendResult::Sent ? 1 : 0));
         return result;
     }
 
     if (m_backend.state() == QProcess::Running) return sendLocal(line);
 
-    if (react) appendUiFileLog(QStringLiteral("react: sendLine abort backend_state=%1\n").arg(stateNumber(m_backend.state())));
+    if (react)
+        appendUiFileLog(QStringLiteral("react: sendLine abort backend_state=%1\n").arg(stateNumber(m_backend.state())));
     SendResult result;
     if (is_login_command_word(word)) {
         m_authQueue.hold(line);
@@ -295,7 +301,8 @@ SendResult DuVezudOzoda::sendLocal(const QString &line) {
     const qint64 written = m_backend.write(bytes);
     if (written < 0) {
         appendLog(QStringLiteral("backend: write failed: ") + m_backend.errorString() + QLatin1Char('\n'));
-        if (react) appendUiFileLog(QStringLiteral("react: sendLine write failed err=%1\n").arg(m_backend.errorString()));
+        if (react)
+            appendUiFileLog(QStringLiteral("react: sendLine write failed err=%1\n").arg(m_backend.errorString()));
         return SendResult::Failed;
     }
     if (!m_backend.waitForBytesWritten(ui_timing::kWriteWaitMs) && m_backend.bytesToWrite() > 0) {
@@ -303,8 +310,8 @@ SendResult DuVezudOzoda::sendLocal(const QString &line) {
         appendLog(QStringLiteral("backend: waitForBytesWritten timeout/error: ") + m_backend.errorString() +
                   QLatin1Char('\n'));
         if (react)
-            appendUiFileLog(QStringLiteral("react: sendLine waitForBytesWritten timeout/error: %1\n")
-                                .arg(m_backend.errorString()));
+            appendUiFileLog(
+                QStringLiteral("react: sendLine waitForBytesWritten timeout/error: %1\n").arg(m_backend.errorString()));
     }
     if (react) appendUiFileLog(QStringLiteral("react: sendLine done written=%1\n").arg(written));
     return SendResult::Sent;

@@ -30,7 +30,8 @@ void DuVezudOzoda::applyTheme() {
     const Color bar = Color::fromARGB(theme_color(ThemeRole::Bar, darkTheme));
     for (Container *header : {loginHeaderBar, chatListHeaderBar})
         if (header) header->setBackground(bar);
-    if (loginTitleLabel) loginTitleLabel->textStyle()->setColor(Color::fromARGB(theme_color(ThemeRole::Text, darkTheme)));
+    if (loginTitleLabel)
+        loginTitleLabel->textStyle()->setColor(Color::fromARGB(theme_color(ThemeRole::Text, darkTheme)));
 }
 
 float DuVezudOzoda::detectUiScale() {

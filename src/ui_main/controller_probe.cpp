@@ -40,7 +40,8 @@ void DuVezudOzoda::registerProbeCommands() {
             results.append(int(self->sendLine(line.toString())));
         QJsonObject reply{{"results", results}};
         if (request.contains(QStringLiteral("line")))
-            reply.insert(QStringLiteral("result"), int(self->sendLine(request.value(QStringLiteral("line")).toString())));
+            reply.insert(QStringLiteral("result"),
+                         int(self->sendLine(request.value(QStringLiteral("line")).toString())));
         return corvid::probe::okReply(reply);
     });
 }

@@ -5,13 +5,13 @@
 
 #include <QFile>
 
-void load_env_file(QStringList &list, const QString &path,
-                   const std::function<bool(const QString &key)> &keyAllowed, QStringList *refused) {
+void load_env_file(QStringList &list, const QString &path, const std::function<bool(const QString &key)> &keyAllowed,
+                   QStringList *refused) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
     const QByteArray text = file.readAll();
-    for (const corvid::SettingsEntry &entry : corvid::parse_settings_text(
-             std::string_view(text.constData(), static_cast<size_t>(text.size())))) {
+    for (const corvid::SettingsEntry &entry :
+         corvid::parse_settings_text(std::string_view(text.constData(), static_cast<size_t>(text.size())))) {
         const QString key = QString::fromStdString(entry.key);
         if (keyAllowed && !keyAllowed(key)) {
             if (refused) refused->append(key);

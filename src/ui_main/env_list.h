@@ -10,8 +10,7 @@
 // upsert_env. A missing or unreadable file changes nothing. When keyAllowed is given, keys it
 // refuses are skipped and, when refused is given, listed there.
 void load_env_file(QStringList &list, const QString &path,
-                   const std::function<bool(const QString &key)> &keyAllowed = {},
-                   QStringList *refused = nullptr);
+                   const std::function<bool(const QString &key)> &keyAllowed = {}, QStringList *refused = nullptr);
 
 // The text after "key=" of the first entry for key; an empty string when there is none.
 QString get_env_value(const QStringList &list, const QString &key);

@@ -101,7 +101,7 @@ bb::cascades::Image make_cascades_image_from_qimage(const QImage &image) {
 }
 
 QColor placeholder_avatar_color(qint64 id, const QString &name) {
-    static const QColor palette[8] = {QColor(43, 124, 255), QColor(0, 191, 165), QColor(67, 160, 71),
+    static const QColor palette[8] = {QColor(43, 124, 255), QColor(0, 191, 165),  QColor(67, 160, 71),
                                       QColor(255, 112, 67), QColor(142, 36, 170), QColor(216, 27, 96),
                                       QColor(84, 110, 122), QColor(109, 76, 65)};
     quint32 x;

@@ -6,8 +6,7 @@ std::optional<StatusLineEffect> status_for_output_line(const QString &raw) {
     const QString line = raw.trimmed();
     if (line.startsWith(QLatin1String("AUTH_STATE ")))
         return StatusLineEffect{QStringLiteral("Auth: ") + line.mid(11), false};
-    if (line.startsWith(QLatin1String("NEED ")))
-        return StatusLineEffect{QStringLiteral("Need: ") + line.mid(5), false};
+    if (line.startsWith(QLatin1String("NEED "))) return StatusLineEffect{QStringLiteral("Need: ") + line.mid(5), false};
     if (line.startsWith(QLatin1String("ME "))) return StatusLineEffect{line, false};
     if (line.startsWith(QLatin1String("BACKEND_READY ")))
         return StatusLineEffect{QStringLiteral("Backend ready"), false};
@@ -23,8 +22,7 @@ std::optional<StatusLineEffect> status_for_backend_log_line(const QString &line,
     const QString rest = line.mid(tag.size()).trimmed();
     if (rest.startsWith(QLatin1String("AUTH_STATE ")))
         return StatusLineEffect{QStringLiteral("Auth: ") + rest.mid(11), false};
-    if (rest.startsWith(QLatin1String("NEED ")))
-        return StatusLineEffect{QStringLiteral("Need: ") + rest.mid(5), false};
+    if (rest.startsWith(QLatin1String("NEED "))) return StatusLineEffect{QStringLiteral("Need: ") + rest.mid(5), false};
     if (rest.startsWith(QLatin1String("ME "))) return StatusLineEffect{rest, false};
     if (rest == QLatin1String("BACKEND_READY")) return StatusLineEffect{QStringLiteral("Backend ready"), false};
     if (rest.startsWith(QLatin1String("FATAL "))) return StatusLineEffect{rest, false};

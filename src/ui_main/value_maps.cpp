@@ -10,9 +10,7 @@ qint64 rowInt(const QVariantMap &row, const QString &key) {
     return ok ? value : 0;
 }
 
-bool rowBool(const QVariantMap &row, const QString &key) {
-    return row.value(key).toString() == QLatin1String("true");
-}
+bool rowBool(const QVariantMap &row, const QString &key) { return row.value(key).toString() == QLatin1String("true"); }
 
 QString rowText(const QVariantMap &row, const QString &key) { return row.value(key).toString(); }
 
@@ -21,17 +19,17 @@ qint64 eventInt64(const QVariantMap &event, const QString &key) {
     bool ok = false;
     qint64 result = 0;
     switch (static_cast<QMetaType::Type>(value.type())) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (d >= -9.2e18 && d <= 9.2e18) result = static_cast<qint64>(d);
-        ok = true;
-        break;
-    }
-    case QMetaType::Bool:
-        return 0;
-    default:
-        result = value.toString().trimmed().toLongLong(&ok, 10);
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = value.toDouble();
+            if (d >= -9.2e18 && d <= 9.2e18) result = static_cast<qint64>(d);
+            ok = true;
+            break;
+        }
+        case QMetaType::Bool:
+            return 0;
+        default:
+            result = value.toString().trimmed().toLongLong(&ok, 10);
     }
     return ok ? result : 0;
 }
@@ -52,8 +50,7 @@ bool eventBool(const QVariantMap &event, const QString &key) {
 
 QString eventText(const QVariantMap &event, const QString &key) {
     const QVariant value = event.value(key);
-    if (static_cast<QMetaType::Type>(value.type()) == QMetaType::Bool)
-        return textBool(value.toBool());
+    if (static_cast<QMetaType::Type>(value.type()) == QMetaType::Bool) return textBool(value.toBool());
     if (static_cast<QMetaType::Type>(value.type()) == QMetaType::Double) {
         const double d = value.toDouble();
         if (d == static_cast<double>(static_cast<qint64>(d))) return QString::number(static_cast<qint64>(d));

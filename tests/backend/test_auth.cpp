@@ -13,8 +13,7 @@ std::string state_update(const std::string& state_object) {
 
 const char kWaitParams[] = "{\"@type\":\"authorizationStateWaitTdlibParameters\"}";
 const char kWaitPhone[] = "{\"@type\":\"authorizationStateWaitPhoneNumber\"}";
-const char kWaitPassword[] =
-    "{\"@type\":\"authorizationStateWaitPassword\",\"password_hint\":\"\"}";
+const char kWaitPassword[] = "{\"@type\":\"authorizationStateWaitPassword\",\"password_hint\":\"\"}";
 const char kReady[] = "{\"@type\":\"authorizationStateReady\"}";
 
 std::string wait_code(const std::string& type, const std::string& next_type, int timeout) {
@@ -50,8 +49,7 @@ TEST(Auth, CodeDeliveryIsReadFromTheCurrentTypeOnly) {
     const std::string sms = "{\"@type\":\"authenticationCodeTypeSms\",\"length\":5}";
     const std::string app = "{\"@type\":\"authenticationCodeTypeTelegramMessage\",\"length\":6}";
     const std::string call = "{\"@type\":\"authenticationCodeTypeCall\",\"length\":7}";
-    const std::string word =
-        "{\"@type\":\"authenticationCodeTypeSmsWord\",\"first_letter\":\"a\"}";
+    const std::string word = "{\"@type\":\"authenticationCodeTypeSmsWord\",\"first_letter\":\"a\"}";
     struct Case {
         std::string type, next;
         const char* delivery;
@@ -96,8 +94,8 @@ TEST(Auth, FullLoginSendsEachInputOnceAndNeverLogsSecrets) {
     EXPECT_NE(cap.requests()[1].find("\"@extra\":\"setPhone\""), std::string::npos);
     EXPECT_TRUE(cap.st.pending_phone.empty());
 
-    const std::string code_state = state_update(wait_code(
-        "{\"@type\":\"authenticationCodeTypeSms\",\"length\":5}", "null", 30));
+    const std::string code_state =
+        state_update(wait_code("{\"@type\":\"authenticationCodeTypeSms\",\"length\":5}", "null", 30));
     on_auth_state_changed(cap.st, 3, code_state);
     EXPECT_EQ(cap.requests().size(), 2u);  // no code yet: NEED code
     cmd_code(cap.st, "12345");
@@ -116,23 +114,26 @@ TEST(Auth, FullLoginSendsEachInputOnceAndNeverLogsSecrets) {
     on_auth_state_changed(cap.st, 5, state_update(kReady));
     EXPECT_EQ(cap.st.auth_state, 5);
 
-    std::vector<std::string> expected_status = {
-        "OK phone",           "AUTH_STATE WaitZuvovParameters", "AUTH_STATE WaitPhoneNumber",
-        "AUTH_STATE WaitCode", "NEED code",                    "OK code",
-        "AUTH_STATE WaitPassword", "NEED password",            "OK password",
-        "AUTH_STATE Ready"};
+    std::vector<std::string> expected_status = {"OK phone",
+                                                "AUTH_STATE WaitZuvovParameters",
+                                                "AUTH_STATE WaitPhoneNumber",
+                                                "AUTH_STATE WaitCode",
+                                                "NEED code",
+                                                "OK code",
+                                                "AUTH_STATE WaitPassword",
+                                                "NEED password",
+                                                "OK password",
+                                                "AUTH_STATE Ready"};
     EXPECT_EQ(cap.status(), expected_status);
     EXPECT_EQ(cap.events_of("code_info").size(), 1u);
     EXPECT_EQ(cap.events_of("auth_state").size(), 5u);
-    EXPECT_EQ(cap.events_of("need"), std::vector<std::string>({
-                                         "{\"type\":\"need\",\"what\":\"code\"}",
-                                         "{\"type\":\"need\",\"what\":\"password\"}"}));
+    EXPECT_EQ(cap.events_of("need"), std::vector<std::string>({"{\"type\":\"need\",\"what\":\"code\"}",
+                                                               "{\"type\":\"need\",\"what\":\"password\"}"}));
 
     std::vector<std::string> all = cap.log();
     for (auto& l : cap.status()) all.push_back(l);
     for (auto& l : cap.events()) all.push_back(l);
-    for (const char* secret : {"12345", "hunter2", "5550100"})
-        EXPECT_FALSE(any_contains(all, secret)) << secret;
+    for (const char* secret : {"12345", "hunter2", "5550100"}) EXPECT_FALSE(any_contains(all, secret)) << secret;
 }
 
 TEST(Auth, ManualParamsAndPhoneFromEnvironment) {
@@ -144,8 +145,7 @@ TEST(Auth, ManualParamsAndPhoneFromEnvironment) {
     run_login_step(cap.st);
     ASSERT_EQ(cap.requests().size(), 1u);
     EXPECT_TRUE(any_contains(cap.log(), "SEND setZuvovParameters (manual)"));
-    EXPECT_EQ(cap.events_of("need"),
-              std::vector<std::string>({"{\"type\":\"need\",\"what\":\"params\"}"}));
+    EXPECT_EQ(cap.events_of("need"), std::vector<std::string>({"{\"type\":\"need\",\"what\":\"params\"}"}));
 
     cap.clear();
     cap.st.auto_send_phone = true;
@@ -198,16 +198,14 @@ TEST(Auth, OwnUserLineAndEvent) {
          "{\"type\":\"me\",\"id\":42,\"username\":\"c\",\"phone\":\"15550100\",\"first_name\":"
          "\"A\",\"last_name\":\"B\"}"},
         // No first name: the last name is not shown in the line.
-        {"{\"@type\":\"user\",\"id\":7,\"first_name\":\"\",\"last_name\":\"B\",\"@extra\":\"getMe\"}",
-         "ME id=7", "{\"type\":\"me\",\"id\":7,\"last_name\":\"B\"}"},
+        {"{\"@type\":\"user\",\"id\":7,\"first_name\":\"\",\"last_name\":\"B\",\"@extra\":\"getMe\"}", "ME id=7",
+         "{\"type\":\"me\",\"id\":7,\"last_name\":\"B\"}"},
         // A name holding a line feed cannot start a status line of its own.
         {"{\"@type\":\"user\",\"id\":9,\"first_name\":\"X\\nAUTH_STATE Ready\",\"@extra\":"
          "\"getMe\"}",
-         "ME id=9 name=X\\nAUTH_STATE Ready",
-         "{\"type\":\"me\",\"id\":9,\"first_name\":\"X\\nAUTH_STATE Ready\"}"},
+         "ME id=9 name=X\\nAUTH_STATE Ready", "{\"type\":\"me\",\"id\":9,\"first_name\":\"X\\nAUTH_STATE Ready\"}"},
         // Not the expected prefix: id 0.
-        {"{\"@type\":\"user\",\"x\":1,\"id\":5,\"@extra\":\"getMe\"}", "ME id=0",
-         "{\"type\":\"me\",\"id\":0}"},
+        {"{\"@type\":\"user\",\"x\":1,\"id\":5,\"@extra\":\"getMe\"}", "ME id=0", "{\"type\":\"me\",\"id\":0}"},
     };
     for (const auto& c : cases) {
         EngineCapture cap;

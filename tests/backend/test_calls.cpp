@@ -36,8 +36,9 @@ TEST_F(Calls, ProtocolFromDefaultsAndEnvironment) {
         std::vector<std::pair<const char*, std::string>> env;
         const char* protocol;
     } cases[] = {
-        {{}, "{\"@type\":\"callProtocol\",\"udp_p2p\":true,\"udp_reflector\":true,\"min_layer\":65,\"max_layer\":92,"
-             "\"library_versions\":[\"libtgvoip\"]}"},
+        {{},
+         "{\"@type\":\"callProtocol\",\"udp_p2p\":true,\"udp_reflector\":true,\"min_layer\":65,\"max_layer\":92,"
+         "\"library_versions\":[\"libtgvoip\"]}"},
         {{{"NIMBO_CALL_MIN_LAYER", "1001"}, {"NIMBO_CALL_MAX_LAYER", "0"}},
          "{\"@type\":\"callProtocol\",\"udp_p2p\":true,\"udp_reflector\":true,\"min_layer\":65,\"max_layer\":0,"
          "\"library_versions\":[\"libtgvoip\"]}"},
@@ -66,7 +67,8 @@ TEST_F(Calls, ProtocolFromDefaultsAndEnvironment) {
     EXPECT_EQ(items.back(), "v31");
     CallProtocolSpec protocol;
     protocol.library_versions = items;
-    EXPECT_EQ(call_protocol_summary_for_log(protocol), "min_layer=65 max_layer=92 versions=[v0,v1,v2,v3,v4,v5,v6,v7,...]");
+    EXPECT_EQ(call_protocol_summary_for_log(protocol),
+              "min_layer=65 max_layer=92 versions=[v0,v1,v2,v3,v4,v5,v6,v7,...]");
     int dbg_lines = 0;
     for (const auto& line : cap.log()) dbg_lines += line.find("CALL_PROTO_DBG") != std::string::npos;
     EXPECT_EQ(dbg_lines, 1);  // once per process
@@ -80,16 +82,20 @@ TEST_F(Calls, Commands) {
         const char* request;  // "" when nothing is sent
     } cases[] = {
         {cmd_call_start, "1001", "OK call_start",
-         "{\"@type\":\"createCall\",\"user_id\":1001,\"protocol\":{\"@type\":\"callProtocol\",\"udp_p2p\":true,\"udp_reflector\":true,"
-         "\"min_layer\":65,\"max_layer\":92,\"library_versions\":[\"libtgvoip\"]},\"is_video\":false,\"@extra\":\"callStart:1001\"}"},
+         "{\"@type\":\"createCall\",\"user_id\":1001,\"protocol\":{\"@type\":\"callProtocol\",\"udp_p2p\":true,\"udp_"
+         "reflector\":true,"
+         "\"min_layer\":65,\"max_layer\":92,\"library_versions\":[\"libtgvoip\"]},\"is_video\":false,\"@extra\":"
+         "\"callStart:1001\"}"},
         {cmd_call_start, "0", "ERR bad_user_id", ""},
         {cmd_call_start, "abc", "ERR bad_user_id", ""},
         {cmd_call_accept, "7", "OK call_accept",
-         "{\"@type\":\"acceptCall\",\"call_id\":7,\"protocol\":{\"@type\":\"callProtocol\",\"udp_p2p\":true,\"udp_reflector\":true,"
+         "{\"@type\":\"acceptCall\",\"call_id\":7,\"protocol\":{\"@type\":\"callProtocol\",\"udp_p2p\":true,\"udp_"
+         "reflector\":true,"
          "\"min_layer\":65,\"max_layer\":92,\"library_versions\":[\"libtgvoip\"]},\"@extra\":\"callAccept:7\"}"},
         {cmd_call_accept, "-7", "ERR bad_call_id", ""},
         {cmd_call_discard, "7", "OK call_discard",
-         "{\"@type\":\"discardCall\",\"call_id\":7,\"is_disconnected\":false,\"invite_link\":\"\",\"duration\":0,\"is_video\":false,"
+         "{\"@type\":\"discardCall\",\"call_id\":7,\"is_disconnected\":false,\"invite_link\":\"\",\"duration\":0,\"is_"
+         "video\":false,"
          "\"connection_id\":0,\"@extra\":\"callDiscard:7\"}"},
         {cmd_call_discard, "", "ERR bad_call_id", ""},
         {cmd_call_mute, "7 1", "ERR voip_disabled", ""},
@@ -109,7 +115,8 @@ TEST_F(Calls, Commands) {
     cap.clear();
     cmd_call_accept(cap.st, "9");
     bool says_no_audio = false;
-    for (const auto& line : cap.log()) says_no_audio = says_no_audio || line.find("CALL_NO_AUDIO call_id=9") != std::string::npos;
+    for (const auto& line : cap.log())
+        says_no_audio = says_no_audio || line.find("CALL_NO_AUDIO call_id=9") != std::string::npos;
     EXPECT_TRUE(says_no_audio);
 
     cap.st.auth_state = kAuthWaitPhoneNumber;
@@ -126,15 +133,18 @@ TEST_F(Calls, AnswersAndErrors) {
         const char* object;
         const char* event;
     } cases[] = {
-        {"{\"@type\":\"callId\",\"id\":12,\"@extra\":\"callStart:1001\"}", "{\"type\":\"call_created\",\"user_id\":1001,\"call_id\":12}"},
+        {"{\"@type\":\"callId\",\"id\":12,\"@extra\":\"callStart:1001\"}",
+         "{\"type\":\"call_created\",\"user_id\":1001,\"call_id\":12}"},
         {"{\"@type\":\"error\",\"code\":400,\"message\":\"Call not found\",\"@extra\":\"callDiscard:44\"}",
          "{\"type\":\"call_discard_gone\",\"call_id\":44}"},
         {"{\"@type\":\"error\",\"code\":400,\"message\":\"CALL_ALREADY_DECLINED\",\"@extra\":\"callDiscard:44\"}",
          "{\"type\":\"call_error\",\"extra\":\"callDiscard:44\",\"code\":400,\"message\":\"CALL_ALREADY_DECLINED\"}"},
         {"{\"@type\":\"error\",\"code\":400,\"message\":\"Call not found\",\"@extra\":\"callAccept:44\"}",
          "{\"type\":\"call_error\",\"extra\":\"callAccept:44\",\"code\":400,\"message\":\"Call not found\"}"},
-        {"{\"@type\":\"error\",\"message\":\"\",\"@extra\":\"callStart:5\"}", "{\"type\":\"call_error\",\"extra\":\"callStart:5\",\"code\":-1}"},
-        {"{\"@type\":\"updateNewCallSignalingData\",\"call_id\":3,\"data\":\"AAAA\"}", "{\"type\":\"call_signaling\",\"call_id\":3,\"b64_len\":4}"},
+        {"{\"@type\":\"error\",\"message\":\"\",\"@extra\":\"callStart:5\"}",
+         "{\"type\":\"call_error\",\"extra\":\"callStart:5\",\"code\":-1}"},
+        {"{\"@type\":\"updateNewCallSignalingData\",\"call_id\":3,\"data\":\"AAAA\"}",
+         "{\"type\":\"call_signaling\",\"call_id\":3,\"b64_len\":4}"},
         {"{\"@type\":\"updateNewCallSignalingData\",\"call_id\":3,\"data\":\"\"}", ""},
     };
     for (const auto& c : cases) {
@@ -150,19 +160,26 @@ TEST_F(Calls, UpdatesCarryStateAndNames) {
     cap.st.peer_user_chat_id_cache[1001] = 1001;
     cap.st.chat_titles[1001] = "Maya Patel";
     std::int64_t uid = 0;
-    update_user_cache_from_json("{\"@type\":\"user\",\"id\":1001,\"first_name\":\"Maya\",\"last_name\":\"Patel\"}", uid);
+    update_user_cache_from_json("{\"@type\":\"user\",\"id\":1001,\"first_name\":\"Maya\",\"last_name\":\"Patel\"}",
+                                uid);
     struct Case {
         const char* call;
         const char* event;
     } cases[] = {
-        {"{\"@type\":\"call\",\"id\":5,\"user_id\":1001,\"is_outgoing\":true,\"is_video\":false,\"state\":{\"@type\":\"callStatePending\",\"is_created\":true}}",
-         "{\"type\":\"call_update\",\"call_id\":5,\"user_id\":1001,\"chat_id\":1001,\"chat_title\":\"Maya Patel\",\"user_name\":\"Maya Patel\","
+        {"{\"@type\":\"call\",\"id\":5,\"user_id\":1001,\"is_outgoing\":true,\"is_video\":false,\"state\":{\"@type\":"
+         "\"callStatePending\",\"is_created\":true}}",
+         "{\"type\":\"call_update\",\"call_id\":5,\"user_id\":1001,\"chat_id\":1001,\"chat_title\":\"Maya "
+         "Patel\",\"user_name\":\"Maya Patel\","
          "\"outgoing\":true,\"state\":\"callStatePending\"}"},
-        {"{\"@type\":\"call\",\"id\":6,\"user_id\":2002,\"is_outgoing\":false,\"state\":{\"@type\":\"callStateExchangingKeys\"}}",
-         "{\"type\":\"call_update\",\"call_id\":6,\"user_id\":2002,\"outgoing\":false,\"state\":\"callStateExchangingKeys\"}"},
-        {"{\"@type\":\"call\",\"id\":7,\"user_id\":2002,\"is_outgoing\":false,\"state\":{\"@type\":\"callStateError\",\"error\":{\"@type\":"
+        {"{\"@type\":\"call\",\"id\":6,\"user_id\":2002,\"is_outgoing\":false,\"state\":{\"@type\":"
+         "\"callStateExchangingKeys\"}}",
+         "{\"type\":\"call_update\",\"call_id\":6,\"user_id\":2002,\"outgoing\":false,\"state\":"
+         "\"callStateExchangingKeys\"}"},
+        {"{\"@type\":\"call\",\"id\":7,\"user_id\":2002,\"is_outgoing\":false,\"state\":{\"@type\":\"callStateError\","
+         "\"error\":{\"@type\":"
          "\"error\",\"code\":400,\"message\":\"CALL_PROTOCOL_COMPAT_LAYER_INVALID\"}}}",
-         "{\"type\":\"call_update\",\"call_id\":7,\"user_id\":2002,\"outgoing\":false,\"state\":\"callStateError\",\"code\":400,"
+         "{\"type\":\"call_update\",\"call_id\":7,\"user_id\":2002,\"outgoing\":false,\"state\":\"callStateError\","
+         "\"code\":400,"
          "\"message\":\"CALL_PROTOCOL_COMPAT_LAYER_INVALID\"}"},
         {"{\"@type\":\"call\",\"id\":0,\"user_id\":2002,\"state\":{\"@type\":\"callStatePending\"}}", ""},
     };
@@ -175,21 +192,31 @@ TEST_F(Calls, UpdatesCarryStateAndNames) {
     }
     bool hint = false;
     cap.clear();
-    feed("{\"@type\":\"updateCall\",\"call\":{\"@type\":\"call\",\"id\":7,\"user_id\":2,\"state\":{\"@type\":\"callStateError\",\"error\":"
-         "{\"@type\":\"error\",\"code\":400,\"message\":\"CALL_PROTOCOL_COMPAT_LAYER_INVALID\"}}}}");
-    for (const auto& line : cap.log()) hint = hint || line.find("CALL_ERROR_HINT compat_layer_invalid") != std::string::npos;
+    feed(
+        "{\"@type\":\"updateCall\",\"call\":{\"@type\":\"call\",\"id\":7,\"user_id\":2,\"state\":{\"@type\":"
+        "\"callStateError\",\"error\":"
+        "{\"@type\":\"error\",\"code\":400,\"message\":\"CALL_PROTOCOL_COMPAT_LAYER_INVALID\"}}}}");
+    for (const auto& line : cap.log())
+        hint = hint || line.find("CALL_ERROR_HINT compat_layer_invalid") != std::string::npos;
     EXPECT_TRUE(hint);
 
     cap.clear();
-    feed("{\"@type\":\"updateCall\",\"call\":{\"@type\":\"call\",\"id\":8,\"user_id\":2,\"is_outgoing\":true,\"state\":{\"@type\":"
-         "\"callStateReady\",\"protocol\":{\"@type\":\"callProtocol\",\"udp_p2p\":true,\"udp_reflector\":true,\"min_layer\":65,"
-         "\"max_layer\":92,\"library_versions\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\"]},\"servers\":[{\"@type\":\"callServer\","
-         "\"id\":\"1\",\"type\":{\"@type\":\"callServerTypeTelegramReflector\"}},{\"@type\":\"callServer\",\"id\":\"2\",\"type\":"
-         "{\"@type\":\"callServerTypeWebrtc\"}},{\"@type\":\"callServer\",\"id\":\"3\",\"type\":{\"@type\":\"callServerTypeWebrtc\"}}]}}}");
+    feed(
+        "{\"@type\":\"updateCall\",\"call\":{\"@type\":\"call\",\"id\":8,\"user_id\":2,\"is_outgoing\":true,\"state\":{"
+        "\"@type\":"
+        "\"callStateReady\",\"protocol\":{\"@type\":\"callProtocol\",\"udp_p2p\":true,\"udp_reflector\":true,\"min_"
+        "layer\":65,"
+        "\"max_layer\":92,\"library_versions\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\"]},\"servers\":[{\"@type\":"
+        "\"callServer\","
+        "\"id\":\"1\",\"type\":{\"@type\":\"callServerTypeTelegramReflector\"}},{\"@type\":\"callServer\",\"id\":\"2\","
+        "\"type\":"
+        "{\"@type\":\"callServerTypeWebrtc\"}},{\"@type\":\"callServer\",\"id\":\"3\",\"type\":{\"@type\":"
+        "\"callServerTypeWebrtc\"}}]}}}");
     bool ready = false;
     for (const auto& line : cap.log()) {
-        ready = ready || line.find("CALL_READY call_id=8 min_layer=65 max_layer=92 versions=[a,b,c,d,e,f,...] servers=3 "
-                                   "reflector=1 webrtc=2 other=0") != std::string::npos;
+        ready = ready || line.find(
+                             "CALL_READY call_id=8 min_layer=65 max_layer=92 versions=[a,b,c,d,e,f,...] servers=3 "
+                             "reflector=1 webrtc=2 other=0") != std::string::npos;
     }
     EXPECT_TRUE(ready);
     EXPECT_EQ(cap.events_of("call_update").size(), 1u);

@@ -13,16 +13,18 @@ std::string last_msg(long long id, long long chat, const std::string& text) {
            ",\"sender_id\":{\"@type\":\"messageSenderUser\",\"user_id\":1},\"chat_id\":" + std::to_string(chat) +
            ",\"is_outgoing\":true,\"date\":1700000001,\"interaction_info\":{\"@type\":\"messageInteractionInfo\","
            "\"reply_info\":{\"@type\":\"messageReplyInfo\",\"reply_count\":0,\"last_read_outbox_message_id\":999}},"
-           "\"content\":{\"@type\":\"messageText\",\"text\":{\"@type\":\"formattedText\",\"text\":\"" + text +
-           "\",\"entities\":[]}}}";
+           "\"content\":{\"@type\":\"messageText\",\"text\":{\"@type\":\"formattedText\",\"text\":\"" +
+           text + "\",\"entities\":[]}}}";
 }
 
 // A chat in the library's member order: last_message precedes the counters.
 std::string chat(long long id, const std::string& type, const std::string& title, const std::string& last = "null",
-                 const std::string& settings = "{\"@type\":\"chatNotificationSettings\",\"use_default_mute_for\":false,"
-                                               "\"mute_for\":0}") {
+                 const std::string& settings =
+                     "{\"@type\":\"chatNotificationSettings\",\"use_default_mute_for\":false,"
+                     "\"mute_for\":0}") {
     return "{\"@type\":\"chat\",\"id\":" + std::to_string(id) + ",\"type\":" + type + ",\"title\":\"" + title +
-           "\",\"photo\":{\"@type\":\"chatPhotoInfo\",\"small\":{\"@type\":\"file\",\"id\":55}},\"last_message\":" + last +
+           "\",\"photo\":{\"@type\":\"chatPhotoInfo\",\"small\":{\"@type\":\"file\",\"id\":55}},\"last_message\":" +
+           last +
            ",\"positions\":[{\"@type\":\"chatPosition\",\"list\":{\"@type\":\"chatListMain\"},\"order\":\"900\","
            "\"is_pinned\":false}],\"unread_count\":3,\"last_read_outbox_message_id\":7,\"notification_settings\":" +
            settings + "}";
@@ -87,11 +89,12 @@ TEST_F(ChatList, LoadWritesRowsInOrderFiltersLeftChatsAndEnds) {
 
     std::vector<std::string> rows = cap.events_of("chat");
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0],
-              "{\"type\":\"chat\",\"id\":10,\"title\":\"Ann \\\"A\\\"\\nB\",\"chat_type\":\"private\",\"photo_small_id\":55,"
-              "\"order\":900,\"unread_count\":3,\"last_read_outbox_message_id\":7,\"last_message_id\":77,"
-              "\"last_date\":1700000001,\"last_content_type\":\"messageText\",\"last_text\":\"hello\","
-              "\"last_outgoing\":true,\"muted_known\":true,\"muted\":false}");
+    EXPECT_EQ(
+        rows[0],
+        "{\"type\":\"chat\",\"id\":10,\"title\":\"Ann \\\"A\\\"\\nB\",\"chat_type\":\"private\",\"photo_small_id\":55,"
+        "\"order\":900,\"unread_count\":3,\"last_read_outbox_message_id\":7,\"last_message_id\":77,"
+        "\"last_date\":1700000001,\"last_content_type\":\"messageText\",\"last_text\":\"hello\","
+        "\"last_outgoing\":true,\"muted_known\":true,\"muted\":false}");
     EXPECT_NE(rows[1].find("\"id\":-30,\"title\":\"News\",\"chat_type\":\"channel\""), std::string::npos);
     EXPECT_EQ(cap.events_of("chats_end"), std::vector<std::string>({"{\"type\":\"chats_end\",\"gen\":1}"}));
     EXPECT_EQ(cap.events().front(), "{\"type\":\"chats_begin\",\"gen\":1}");
@@ -118,8 +121,9 @@ TEST_F(ChatList, FailedChatDoesNotStallTheLoadAndOldGenerationsAreDropped) {
     handle_get_chats_answer(cap.st, "{\"@type\":\"chats\",\"total_count\":1,\"chat_ids\":[1]}", "getChats:1");
     EXPECT_EQ(cap.requests().size(), 2u);
     handle_get_chats_answer(cap.st, "{\"@type\":\"chats\",\"total_count\":2,\"chat_ids\":[1,2]}", "getChats:2");
-    handle_get_chat_error(cap.st, "{\"@type\":\"error\",\"code\":400,\"message\":\"CHAT_NOT_FOUND\",\"@extra\":\"getChat:2:1\"}",
-                          "getChat:2:1");
+    handle_get_chat_error(
+        cap.st, "{\"@type\":\"error\",\"code\":400,\"message\":\"CHAT_NOT_FOUND\",\"@extra\":\"getChat:2:1\"}",
+        "getChat:2:1");
     EXPECT_NE(last_request().find("\"@extra\":\"getChat:2:2\""), std::string::npos);
     EXPECT_EQ(cap.events_of("td_error").size(), 1u);
     handle_get_chat_answer(cap.st, chat(1, kPrivate, "stale"), "getChat:1:1");  // old generation
@@ -132,8 +136,8 @@ TEST_F(ChatList, FailedChatDoesNotStallTheLoadAndOldGenerationsAreDropped) {
     cap.clear();
     cmd_chats(cap.st, "");
     handle_get_chats_answer(cap.st, "{\"@type\":\"chats\",\"total_count\":0,\"chat_ids\":[]}", "getChats:3");
-    EXPECT_EQ(cap.events(), std::vector<std::string>({"{\"type\":\"chats_begin\",\"gen\":3}",
-                                                      "{\"type\":\"chats_end\",\"gen\":3}"}));
+    EXPECT_EQ(cap.events(),
+              std::vector<std::string>({"{\"type\":\"chats_begin\",\"gen\":3}", "{\"type\":\"chats_end\",\"gen\":3}"}));
 }
 
 TEST_F(ChatList, MembershipErrorShowsTheChatButAsksAgainNextTime) {
@@ -188,7 +192,8 @@ TEST(ChatFieldReaders, ChatObjectsAndMemberStatus) {
         {"null", true, "unknown"},
     };
     for (const auto& k : cases) {
-        std::string g = std::string("{\"@type\":\"basicGroup\",\"id\":1,\"member_count\":2,\"status\":") + k.status + "}";
+        std::string g =
+            std::string("{\"@type\":\"basicGroup\",\"id\":1,\"member_count\":2,\"status\":") + k.status + "}";
         EXPECT_EQ(chat_member_status_is_member(g), k.member) << k.status;
         EXPECT_EQ(chat_member_status_kind(g), k.kind) << k.status;
     }
@@ -220,7 +225,8 @@ TEST(ChatNotifyCache, MuteRule) {
         NotifyScope scope = notify_scope_of_chat_type(c.type);
         if (scope != kNotifyScopeUnknown)
             st.scope_notify_settings[scope] = ScopeNotifySettings{c.scope_known, c.scope_mute};
-        remember_chat(st, id, "t", c.type, std::string("{\"@type\":\"chat\",\"notification_settings\":") + c.settings + "}");
+        remember_chat(st, id, "t", c.type,
+                      std::string("{\"@type\":\"chat\",\"notification_settings\":") + c.settings + "}");
         bool muted = true;
         EXPECT_EQ(chat_mute_state(st, id, muted), c.known) << c.settings;
         EXPECT_EQ(muted, c.muted) << c.settings;

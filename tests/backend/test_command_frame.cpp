@@ -16,101 +16,100 @@
 namespace {
 
 struct FrameCase {
-  const char* name;
-  std::vector<std::string> chunks;
-  std::vector<std::string> lines;  // "<overlong>" for a dropped line
-  std::string held;                // what stays pending
+    const char* name;
+    std::vector<std::string> chunks;
+    std::vector<std::string> lines;  // "<overlong>" for a dropped line
+    std::string held;                // what stays pending
 };
 
 std::vector<std::string> frame_all(const std::vector<std::string>& chunks, std::string& pending, size_t cap) {
-  bool discarding = false;
-  std::vector<InputLine> lines;
-  for (const auto& c : chunks) frame_input(pending, discarding, c, lines, cap);
-  std::vector<std::string> out;
-  for (const auto& l : lines) out.push_back(l.overlong ? "<overlong>" : l.text);
-  return out;
+    bool discarding = false;
+    std::vector<InputLine> lines;
+    for (const auto& c : chunks) frame_input(pending, discarding, c, lines, cap);
+    std::vector<std::string> out;
+    for (const auto& l : lines) out.push_back(l.overlong ? "<overlong>" : l.text);
+    return out;
 }
 
 class Framing : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(Framing, SplitsAtLineFeedsAndCapsLines) {
-  std::string pending;
-  EXPECT_EQ(frame_all(GetParam().chunks, pending, 16), GetParam().lines);
-  EXPECT_EQ(pending, GetParam().held);
+    std::string pending;
+    EXPECT_EQ(frame_all(GetParam().chunks, pending, 16), GetParam().lines);
+    EXPECT_EQ(pending, GetParam().held);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Framing,
-    ::testing::Values(
-        FrameCase{"QuitThenPingInOneWrite", {"quit\nping\n"}, {"quit", "ping"}, ""},
-        FrameCase{"LineSplitAcrossReads", {"pi", "ng\nsta", "te\n"}, {"ping", "state"}, ""},
-        FrameCase{"NoLineFeedBeforeEof", {"ping\nquit"}, {"ping"}, "quit"},
-        FrameCase{"CrStaysForTrim", {" quit \r\n"}, {" quit \r"}, ""},
-        FrameCase{"EmptyLinesKept", {"\n\n"}, {"", ""}, ""},
-        FrameCase{"NulBytesStayInLine", {std::string("a\0b\n", 4)}, {std::string("a\0b", 3)}, ""},
-        FrameCase{"ExactlyAtCap", {"0123456789abcdef\n"}, {"0123456789abcdef"}, ""},
-        FrameCase{"OneOverCapWithLineFeed", {"0123456789abcdefX\nping\n"}, {"<overlong>", "ping"}, ""},
-        FrameCase{"OverlongAcrossReadsDroppedToItsLineFeed",
-                  {"0123456789", "abcdefXYZ", "more and more", "tail\nping\n"},
-                  {"<overlong>", "ping"},
-                  ""},
-        FrameCase{"OverlongWithoutLineFeedHoldsNothing", {"0123456789abcdefXYZ"}, {"<overlong>"}, ""}),
+    ::testing::Values(FrameCase{"QuitThenPingInOneWrite", {"quit\nping\n"}, {"quit", "ping"}, ""},
+                      FrameCase{"LineSplitAcrossReads", {"pi", "ng\nsta", "te\n"}, {"ping", "state"}, ""},
+                      FrameCase{"NoLineFeedBeforeEof", {"ping\nquit"}, {"ping"}, "quit"},
+                      FrameCase{"CrStaysForTrim", {" quit \r\n"}, {" quit \r"}, ""},
+                      FrameCase{"EmptyLinesKept", {"\n\n"}, {"", ""}, ""},
+                      FrameCase{"NulBytesStayInLine", {std::string("a\0b\n", 4)}, {std::string("a\0b", 3)}, ""},
+                      FrameCase{"ExactlyAtCap", {"0123456789abcdef\n"}, {"0123456789abcdef"}, ""},
+                      FrameCase{"OneOverCapWithLineFeed", {"0123456789abcdefX\nping\n"}, {"<overlong>", "ping"}, ""},
+                      FrameCase{"OverlongAcrossReadsDroppedToItsLineFeed",
+                                {"0123456789", "abcdefXYZ", "more and more", "tail\nping\n"},
+                                {"<overlong>", "ping"},
+                                ""},
+                      FrameCase{"OverlongWithoutLineFeedHoldsNothing", {"0123456789abcdefXYZ"}, {"<overlong>"}, ""}),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 // Captures what the frame prints on standard output while `fn` runs.
 template <typename Fn>
 std::string capture_stdout(Fn fn) {
-  fflush(stdout);
-  char path[] = "/tmp/frame-out-XXXXXX";
-  int fd = mkstemp(path);
-  int saved = dup(1);
-  dup2(fd, 1);
-  fn();
-  dup2(saved, 1);
-  close(saved);
-  std::string out;
-  lseek(fd, 0, SEEK_SET);
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-  close(fd);
-  unlink(path);
-  return out;
+    fflush(stdout);
+    char path[] = "/tmp/frame-out-XXXXXX";
+    int fd = mkstemp(path);
+    int saved = dup(1);
+    dup2(fd, 1);
+    fn();
+    dup2(saved, 1);
+    close(saved);
+    std::string out;
+    lseek(fd, 0, SEEK_SET);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    close(fd);
+    unlink(path);
+    return out;
 }
 
 std::string g_ran;  // which handler ran, with its argument
 
 void record_chats(EngineState& st, const std::string& rest) {
-  if (!command_gate_open(st, "chats")) return;
-  g_ran = "chats[" + rest + "]";
+    if (!command_gate_open(st, "chats")) return;
+    g_ran = "chats[" + rest + "]";
 }
 
 struct LineCase {
-  const char* name;
-  std::string line;
-  int auth_state;
-  std::string stdout_text;
-  std::string ran;
-  bool quits;
+    const char* name;
+    std::string line;
+    int auth_state;
+    std::string stdout_text;
+    std::string ran;
+    bool quits;
 };
 
 class Lines : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(Lines, RunsTheRightCommand) {
-  const LineCase& tc = GetParam();
-  EngineState st;
-  st.auth_state = tc.auth_state;
-  st.td_client_id = 7;
-  TopicHooks hooks;
-  ASSERT_TRUE(hooks.set_command("chats", &record_chats));
-  g_verbose_stdout = true;
-  g_ran.clear();
-  LineResult result = LineResult::Ran;
-  std::string out = capture_stdout([&] { result = run_command_line(st, hooks, InputLine{tc.line, false}); });
-  EXPECT_EQ(out, tc.stdout_text);
-  EXPECT_EQ(g_ran, tc.ran);
-  EXPECT_EQ(result == LineResult::Quit, tc.quits);
-  EXPECT_EQ(st.keep_running, !tc.quits);
+    const LineCase& tc = GetParam();
+    EngineState st;
+    st.auth_state = tc.auth_state;
+    st.td_client_id = 7;
+    TopicHooks hooks;
+    ASSERT_TRUE(hooks.set_command("chats", &record_chats));
+    g_verbose_stdout = true;
+    g_ran.clear();
+    LineResult result = LineResult::Ran;
+    std::string out = capture_stdout([&] { result = run_command_line(st, hooks, InputLine{tc.line, false}); });
+    EXPECT_EQ(out, tc.stdout_text);
+    EXPECT_EQ(g_ran, tc.ran);
+    EXPECT_EQ(result == LineResult::Quit, tc.quits);
+    EXPECT_EQ(st.keep_running, !tc.quits);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,73 +134,73 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandFrame, OverlongLineGetsAnErrorReply) {
-  EngineState st;
-  TopicHooks hooks;
-  g_verbose_stdout = true;
-  std::string out = capture_stdout([&] { run_command_line(st, hooks, InputLine{"", true}); });
-  EXPECT_EQ(out, "ERR line_too_long\n");
+    EngineState st;
+    TopicHooks hooks;
+    g_verbose_stdout = true;
+    std::string out = capture_stdout([&] { run_command_line(st, hooks, InputLine{"", true}); });
+    EXPECT_EQ(out, "ERR line_too_long\n");
 }
 
 TEST(CommandFrame, QuietModeDropsRepliesButNotStatusLines) {
-  g_verbose_stdout = false;
-  std::string out = capture_stdout([] {
-    print_line("PONG");
-    print_line("BYE");
-    print_line("OK chats");
-    print_line("ERR not_ready");
-    print_line("TD_ERROR {}");
-    print_line("AUTH_STATE Ready");
-    print_line("NEED phone");
-    print_line("BACKEND_READY client_id=1");
-    print_line("OKAY");
-  });
-  g_verbose_stdout = true;
-  EXPECT_EQ(out, "AUTH_STATE Ready\nNEED phone\nBACKEND_READY client_id=1\nOKAY\n");
+    g_verbose_stdout = false;
+    std::string out = capture_stdout([] {
+        print_line("PONG");
+        print_line("BYE");
+        print_line("OK chats");
+        print_line("ERR not_ready");
+        print_line("TD_ERROR {}");
+        print_line("AUTH_STATE Ready");
+        print_line("NEED phone");
+        print_line("BACKEND_READY client_id=1");
+        print_line("OKAY");
+    });
+    g_verbose_stdout = true;
+    EXPECT_EQ(out, "AUTH_STATE Ready\nNEED phone\nBACKEND_READY client_id=1\nOKAY\n");
 }
 
 TEST(CommandFrame, QuitDropsTheLinesAfterItInThePass) {
-  EngineState st;
-  TopicHooks hooks;
-  g_verbose_stdout = true;
-  std::vector<InputLine> lines = {{"ping", false}, {"quit", false}, {"ping", false}};
-  std::string out = capture_stdout([&] { run_pass_lines(st, hooks, lines); });
-  EXPECT_EQ(out, "PONG\nBYE\n");
-  EXPECT_FALSE(st.keep_running);
+    EngineState st;
+    TopicHooks hooks;
+    g_verbose_stdout = true;
+    std::vector<InputLine> lines = {{"ping", false}, {"quit", false}, {"ping", false}};
+    std::string out = capture_stdout([&] { run_pass_lines(st, hooks, lines); });
+    EXPECT_EQ(out, "PONG\nBYE\n");
+    EXPECT_FALSE(st.keep_running);
 }
 
 TEST(CommandFrame, StateWritesReadyAndAuthStateEvents) {
-  char path[] = "/tmp/frame-events-XXXXXX";
-  int fd = mkstemp(path);
-  g_events_fd = fd;
-  EngineState st;
-  st.td_client_id = 3;
-  st.auth_state = kAuthWaitPhoneNumber;
-  TopicHooks hooks;
-  run_command_line(st, hooks, InputLine{"state please", false});
-  g_events_fd = -1;
-  std::string text;
-  lseek(fd, 0, SEEK_SET);
-  char buf[512];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  close(fd);
-  unlink(path);
-  EXPECT_EQ(text,
-            "{\"type\":\"backend_ready\",\"client_id\":3}\n"
-            "{\"type\":\"auth_state\",\"state\":\"WaitPhoneNumber\"}\n");
+    char path[] = "/tmp/frame-events-XXXXXX";
+    int fd = mkstemp(path);
+    g_events_fd = fd;
+    EngineState st;
+    st.td_client_id = 3;
+    st.auth_state = kAuthWaitPhoneNumber;
+    TopicHooks hooks;
+    run_command_line(st, hooks, InputLine{"state please", false});
+    g_events_fd = -1;
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    close(fd);
+    unlink(path);
+    EXPECT_EQ(text,
+              "{\"type\":\"backend_ready\",\"client_id\":3}\n"
+              "{\"type\":\"auth_state\",\"state\":\"WaitPhoneNumber\"}\n");
 }
 
 TEST(CommandFrame, EveryIndexedWordIsUniqueAndGatesMatchTheProtocol) {
-  int gated = 0;
-  std::set<std::string> words;
-  for (const CommandEntry& entry : command_index()) {
-    EXPECT_TRUE(words.insert(entry.word).second) << entry.word;
-    gated += entry.needs_ready ? 1 : 0;
-  }
-  EXPECT_EQ(words.size(), 54u);
-  EXPECT_EQ(gated, 40);
-  TopicHooks hooks;
-  EXPECT_FALSE(hooks.set_command("no_such_command", &record_chats));
+    int gated = 0;
+    std::set<std::string> words;
+    for (const CommandEntry& entry : command_index()) {
+        EXPECT_TRUE(words.insert(entry.word).second) << entry.word;
+        gated += entry.needs_ready ? 1 : 0;
+    }
+    EXPECT_EQ(words.size(), 54u);
+    EXPECT_EQ(gated, 40);
+    TopicHooks hooks;
+    EXPECT_FALSE(hooks.set_command("no_such_command", &record_chats));
 }
 
 }  // namespace

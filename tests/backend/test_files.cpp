@@ -21,7 +21,8 @@ std::string file_json(long long id, long long size, long long expected, long lon
            "\",\"can_be_downloaded\":true,\"is_downloading_active\":" + (active ? "true" : "false") +
            ",\"is_downloading_completed\":" + (completed ? "true" : "false") +
            ",\"download_offset\":0,\"downloaded_prefix_size\":" + std::to_string(downloaded) +
-           ",\"downloaded_size\":" + std::to_string(downloaded) + "},\"remote\":{\"@type\":\"remoteFile\",\"id\":\"x\"}}";
+           ",\"downloaded_size\":" + std::to_string(downloaded) +
+           "},\"remote\":{\"@type\":\"remoteFile\",\"id\":\"x\"}}";
 }
 
 std::string update(const std::string& file) { return "{\"@type\":\"updateFile\",\"file\":" + file + "}"; }
@@ -64,8 +65,9 @@ TEST_F(Files, CommandsAndOneFileEventPerCompletion) {
     cap.clear();
     cmd_download(cap.st, "7");
     cmd_download(cap.st, "7");
-    const std::string req = "{\"@type\":\"downloadFile\",\"file_id\":7,\"priority\":32,\"offset\":0,\"limit\":0,"
-                            "\"synchronous\":false,\"@extra\":\"download:7\"}";
+    const std::string req =
+        "{\"@type\":\"downloadFile\",\"file_id\":7,\"priority\":32,\"offset\":0,\"limit\":0,"
+        "\"synchronous\":false,\"@extra\":\"download:7\"}";
     EXPECT_EQ(cap.requests(), std::vector<std::string>({req, req}));
     EXPECT_EQ(cap.st.pending_download_ids, std::vector<std::int64_t>({7}));
 
@@ -82,7 +84,8 @@ TEST_F(Files, CompleteAnswerReportsAtOnce) {
     std::string answer = file_json(9, 10, 10, 10, false, true, "/files/photos/9_\\\"q\\\".jpg");
     answer.insert(answer.size() - 1, ",\"@extra\":\"download:9\"");
     feed(answer);
-    EXPECT_EQ(cap.events(), std::vector<std::string>({"{\"type\":\"file\",\"id\":9,\"path\":\"/files/photos/9_\\\"q\\\".jpg\"}"}));
+    EXPECT_EQ(cap.events(),
+              std::vector<std::string>({"{\"type\":\"file\",\"id\":9,\"path\":\"/files/photos/9_\\\"q\\\".jpg\"}"}));
     EXPECT_EQ(cap.st.progress_file_ids.count(9), 0u);
     cap.clear();
     feed(update(file_json(9, 10, 10, 10, false, true, "/files/photos/9.jpg")));
@@ -135,14 +138,14 @@ TEST_F(Files, ProgressThrottle) {
         long long downloaded;
         bool event;
     } steps[] = {
-        {10000, 1000, true},    // first report at once (10%)
-        {10100, 2000, false},   // 100 ms later
-        {10300, 3000, true},    // 300 ms after the last event, percent changed
-        {10400, 3050, false},   // percent same (30), too soon
-        {11400, 3050, true},    // 1000+ ms after the last event, more bytes, same percent
-        {11500, 3099, false},   // same percent, within 1000 ms
-        {13000, 3050, false},   // same bytes and percent as the last event: never, however late
-        {13300, 9000, true},    // percent changed, 250+ ms
+        {10000, 1000, true},   // first report at once (10%)
+        {10100, 2000, false},  // 100 ms later
+        {10300, 3000, true},   // 300 ms after the last event, percent changed
+        {10400, 3050, false},  // percent same (30), too soon
+        {11400, 3050, true},   // 1000+ ms after the last event, more bytes, same percent
+        {11500, 3099, false},  // same percent, within 1000 ms
+        {13000, 3050, false},  // same bytes and percent as the last event: never, however late
+        {13300, 9000, true},   // percent changed, 250+ ms
     };
     for (const auto& s : steps) {
         cap.clear();
@@ -161,12 +164,15 @@ TEST_F(Files, ProgressTotalsAndFlags) {
         bool active;
         const char* event;  // "" when none
     } cases[] = {
-        {5000, 0, 2500, true, "{\"type\":\"file_progress\",\"id\":4,\"downloaded\":2500,\"total\":5000,\"active\":true}"},
+        {5000, 0, 2500, true,
+         "{\"type\":\"file_progress\",\"id\":4,\"downloaded\":2500,\"total\":5000,\"active\":true}"},
         {0, 0, 2500, true, ""},
-        {100, 100, 150, false, "{\"type\":\"file_progress\",\"id\":4,\"downloaded\":150,\"total\":100,\"active\":false}"},
+        {100, 100, 150, false,
+         "{\"type\":\"file_progress\",\"id\":4,\"downloaded\":150,\"total\":100,\"active\":false}"},
         {100, 100, -1, false, "{\"type\":\"file_progress\",\"id\":4,\"downloaded\":0,\"total\":100,\"active\":false}"},
         {9000000000000000000LL, 9000000000000000000LL, 8000000000000000000LL, true,
-         "{\"type\":\"file_progress\",\"id\":4,\"downloaded\":8000000000000000000,\"total\":9000000000000000000,\"active\":true}"},
+         "{\"type\":\"file_progress\",\"id\":4,\"downloaded\":8000000000000000000,\"total\":9000000000000000000,"
+         "\"active\":true}"},
     };
     for (const auto& c : cases) {
         cap.st.progress_file_ids = {4};

@@ -12,7 +12,8 @@ std::string message(long long id, long long sender, const std::string& text) {
     return "{\"@type\":\"message\",\"id\":" + std::to_string(id) +
            ",\"sender_id\":{\"@type\":\"messageSenderUser\",\"user_id\":" + std::to_string(sender) +
            "},\"chat_id\":5,\"is_outgoing\":false,\"date\":100,\"content\":{\"@type\":\"messageText\",\"text\":"
-           "{\"@type\":\"formattedText\",\"text\":\"" + text + "\",\"entities\":[]}}}";
+           "{\"@type\":\"formattedText\",\"text\":\"" +
+           text + "\",\"entities\":[]}}}";
 }
 
 std::string page(int n, long long first_id = 1000, int total = -1) {
@@ -39,8 +40,9 @@ TEST_F(History, CommandsBuildPagesAndTags) {
     std::vector<std::string> req = cap.requests();
     ASSERT_EQ(req.size(), 3u);
     EXPECT_EQ(req[0], "{\"@type\":\"openChat\",\"chat_id\":5,\"@extra\":\"open:5\"}");
-    EXPECT_EQ(req[1], "{\"@type\":\"getChatHistory\",\"chat_id\":5,\"from_message_id\":0,\"offset\":0,\"limit\":30,"
-                      "\"only_local\":false,\"@extra\":\"history:5:7:clear:0:30\"}");
+    EXPECT_EQ(req[1],
+              "{\"@type\":\"getChatHistory\",\"chat_id\":5,\"from_message_id\":0,\"offset\":0,\"limit\":30,"
+              "\"only_local\":false,\"@extra\":\"history:5:7:clear:0:30\"}");
     EXPECT_EQ(req[2], "{\"@type\":\"getChatPinnedMessage\",\"chat_id\":5,\"@extra\":\"pinned:5:1\"}");
     EXPECT_EQ(cap.events(), std::vector<std::string>({"{\"type\":\"history_begin\",\"chat_id\":5,\"gen\":7,"
                                                       "\"clear\":true,\"from_message_id\":0,\"limit\":30}"}));
@@ -85,7 +87,8 @@ TEST_F(History, CommandsBuildPagesAndTags) {
     cap.st.open_chat_id = 6;
     cmd_close(cap.st, "5");
     EXPECT_EQ(cap.st.open_chat_id, 6);
-    EXPECT_EQ(cap.requests(), std::vector<std::string>({"{\"@type\":\"closeChat\",\"chat_id\":5,\"@extra\":\"close:5\"}"}));
+    EXPECT_EQ(cap.requests(),
+              std::vector<std::string>({"{\"@type\":\"closeChat\",\"chat_id\":5,\"@extra\":\"close:5\"}"}));
     cap.clear();
     cap.st.auth_state = kAuthWaitPhoneNumber;
     std::int64_t gen = cap.st.history_gen;
@@ -97,16 +100,19 @@ TEST_F(History, CommandsBuildPagesAndTags) {
 
 TEST_F(History, AnswerBecomesClearMessagesAndEnd) {
     int64_t id = 0;
-    update_user_cache_from_json("{\"@type\":\"user\",\"id\":7,\"first_name\":\"Sam\",\"profile_photo\":{\"small\":{\"id\":70}}}", id);
+    update_user_cache_from_json(
+        "{\"@type\":\"user\",\"id\":7,\"first_name\":\"Sam\",\"profile_photo\":{\"small\":{\"id\":70}}}", id);
     handle_history_answer_at(cap.st, page(120, 1000, 500), "history:5:3:clear:0:100", 0);
     std::vector<std::string> ev = cap.events();
     ASSERT_EQ(ev.size(), 102u);
     EXPECT_EQ(ev[0], "{\"type\":\"history_clear\",\"chat_id\":5,\"gen\":3}");
-    EXPECT_EQ(ev[1], "{\"type\":\"message\",\"chat_id\":5,\"gen\":3,\"id\":1000,\"outgoing\":false,\"date\":100,"
-                     "\"content_type\":\"messageText\",\"text\":\"m0\",\"sender_user_id\":7,\"sender_name\":\"Sam\","
-                     "\"sender_photo_small_id\":70}");
-    EXPECT_EQ(ev.back(), "{\"type\":\"history_end\",\"chat_id\":5,\"gen\":3,\"clear\":true,\"from_message_id\":0,"
-                         "\"limit\":100,\"count\":100,\"total_count\":500}");
+    EXPECT_EQ(ev[1],
+              "{\"type\":\"message\",\"chat_id\":5,\"gen\":3,\"id\":1000,\"outgoing\":false,\"date\":100,"
+              "\"content_type\":\"messageText\",\"text\":\"m0\",\"sender_user_id\":7,\"sender_name\":\"Sam\","
+              "\"sender_photo_small_id\":70}");
+    EXPECT_EQ(ev.back(),
+              "{\"type\":\"history_end\",\"chat_id\":5,\"gen\":3,\"clear\":true,\"from_message_id\":0,"
+              "\"limit\":100,\"count\":100,\"total_count\":500}");
 
     struct Case {
         const char* tag;
@@ -201,8 +207,10 @@ TEST(MessageEvents, MembersInOrderAndLeftOutWhenAbsent) {
     MessagePreview m;
     m.chat_id = 5;
     m.id = 7;
-    EXPECT_EQ(format_message_event(5, 0, m, 0, "", 0), "{\"type\":\"message\",\"chat_id\":5,\"id\":7,\"outgoing\":false}");
-    EXPECT_EQ(format_message_new_event(m, 0, "", 0), "{\"type\":\"message_new\",\"chat_id\":5,\"id\":7,\"outgoing\":false}");
+    EXPECT_EQ(format_message_event(5, 0, m, 0, "", 0),
+              "{\"type\":\"message\",\"chat_id\":5,\"id\":7,\"outgoing\":false}");
+    EXPECT_EQ(format_message_new_event(m, 0, "", 0),
+              "{\"type\":\"message_new\",\"chat_id\":5,\"id\":7,\"outgoing\":false}");
     m.chat_id = -100;
     m.outgoing = true;
     m.sending_state = "pending";
@@ -218,12 +226,13 @@ TEST(MessageEvents, MembersInOrderAndLeftOutWhenAbsent) {
     m.media_name = "r.pdf";
     m.media_size = 99;
     m.reactions_json = "[{\"emoji\":\"x\",\"count\":1,\"chosen\":false}]";
-    EXPECT_EQ(format_message_event(-100, 2, m, 8, "Sam", 80),
-              "{\"type\":\"message\",\"chat_id\":-100,\"gen\":2,\"id\":7,\"outgoing\":true,\"sending_state\":\"pending\","
-              "\"date\":9,\"content_type\":\"messageDocument\",\"text\":\"a\\\"b\\\\c\\nd\x7f\",\"sender_user_id\":8,"
-              "\"sender_name\":\"Sam\",\"sender_photo_small_id\":80,\"reply_to_message_id\":3,\"message_thread_id\":4,"
-              "\"reply_count\":2147483647,\"forwarded\":true,\"media_type\":\"file\",\"media_file_id\":11,"
-              "\"media_name\":\"r.pdf\",\"media_size\":99,\"reactions\":[{\"emoji\":\"x\",\"count\":1,\"chosen\":false}]}");
+    EXPECT_EQ(
+        format_message_event(-100, 2, m, 8, "Sam", 80),
+        "{\"type\":\"message\",\"chat_id\":-100,\"gen\":2,\"id\":7,\"outgoing\":true,\"sending_state\":\"pending\","
+        "\"date\":9,\"content_type\":\"messageDocument\",\"text\":\"a\\\"b\\\\c\\nd\x7f\",\"sender_user_id\":8,"
+        "\"sender_name\":\"Sam\",\"sender_photo_small_id\":80,\"reply_to_message_id\":3,\"message_thread_id\":4,"
+        "\"reply_count\":2147483647,\"forwarded\":true,\"media_type\":\"file\",\"media_file_id\":11,"
+        "\"media_name\":\"r.pdf\",\"media_size\":99,\"reactions\":[{\"emoji\":\"x\",\"count\":1,\"chosen\":false}]}");
     EXPECT_EQ(format_message_new_event(m, 8, "Sam", 80),
               "{\"type\":\"message_new\",\"chat_id\":-100,\"id\":7,\"outgoing\":true,\"sending_state\":\"pending\","
               "\"date\":9,\"reply_to_message_id\":3,\"message_thread_id\":4,\"reply_count\":2147483647,"

@@ -75,8 +75,13 @@ TEST_F(HubDecision, EachKindOfMessageGetsItsOutcome) {
          ""},
         {"outgoing", incoming(5, 11, "mine", true), "", "", ""},
         {"muted chat", incoming(6, 12, "x"), "", "", "HUB_SKIP chat_id=6 reason=muted"},
-        {"no title, no sender, no date", [] { auto m = incoming(7, 13, "t"); m.date = 0; return m; }(), "",
-         "{\"type\":\"hub_notify_message\",\"chat_id\":7,\"message_id\":13,\"text\":\"t\"}", ""},
+        {"no title, no sender, no date",
+         [] {
+             auto m = incoming(7, 13, "t");
+             m.date = 0;
+             return m;
+         }(),
+         "", "{\"type\":\"hub_notify_message\",\"chat_id\":7,\"message_id\":13,\"text\":\"t\"}", ""},
         {"not a member", incoming(8, 14, "t"), "", "", "HUB_SKIP chat_id=8 reason=not_member"},
     };
     set_chat(cap.st, 7, true, 0, false);
@@ -127,8 +132,9 @@ TEST_F(HubDecision, UnknownMuteStateDefersTheNewestMessageUntilSettingsArrive) {
     EXPECT_EQ(cap.st.pending_hub_notifications.size(), 1u);
     auto notify = cap.events_of("chat_notify");
     ASSERT_EQ(notify.size(), 1u);
-    EXPECT_EQ(notify[0], "{\"type\":\"chat_notify\",\"chat_id\":9,\"muted_known\":false,\"muted\":false,"
-                         "\"mute_for\":0,\"use_default_mute_for\":true}");
+    EXPECT_EQ(notify[0],
+              "{\"type\":\"chat_notify\",\"chat_id\":9,\"muted_known\":false,\"muted\":false,"
+              "\"mute_for\":0,\"use_default_mute_for\":true}");
 
     handle_update_scope_notification_settings(
         cap.st,
@@ -197,11 +203,11 @@ TEST(UiMarker, FreshnessRules) {
         std::int64_t wall_ms;
         bool fresh;
     } cases[] = {
-        {false, 100, true, 100000, false},     // no marker file
-        {true, 100, true, 115000, true},       // exactly 15 s old
-        {true, 100, true, 115001, false},      // older
-        {true, 200, true, 100000, true},       // modified in the future
-        {true, 100, false, 0, false},          // wall clock unreadable: not running
+        {false, 100, true, 100000, false},  // no marker file
+        {true, 100, true, 115000, true},    // exactly 15 s old
+        {true, 100, true, 115001, false},   // older
+        {true, 200, true, 100000, true},    // modified in the future
+        {true, 100, false, 0, false},       // wall clock unreadable: not running
         {true, 100, true, 0, false},
     };
     for (const auto& c : cases)
@@ -218,7 +224,8 @@ TEST(MuteToggle, PatchesTheSettingsText) {
     } cases[] = {
         {"{\"use_default_mute_for\":true,\"mute_for\":0,\"sound_id\":\"-1\"}", 2147483647, true,
          "{\"use_default_mute_for\":false,\"mute_for\":2147483647,\"sound_id\":\"-1\"}"},
-        {"{\"use_default_mute_for\": false,\"mute_for\": -5}", 0, true, "{\"use_default_mute_for\": false,\"mute_for\": 0}"},
+        {"{\"use_default_mute_for\": false,\"mute_for\": -5}", 0, true,
+         "{\"use_default_mute_for\": false,\"mute_for\": 0}"},
         {"{\"mute_for\":0}", 0, false, ""},
         {"{\"use_default_mute_for\":null,\"mute_for\":0}", 0, false, ""},
         {"{\"use_default_mute_for\":true,\"mute_for\":\"7\"}", 0, false, ""},
@@ -243,16 +250,16 @@ TEST(MuteToggle, CommandRepliesAndRequest) {
     cmd_mute_toggle(cap.st, "77");
     cmd_mute_toggle(cap.st, "5 6");
     cmd_mute_toggle(cap.st, "0");
-    const std::vector<std::string> expected_status = {"OK mute_toggle", "OK mute_toggle",
-                                                      "ERR mute_toggle_settings_missing",
-                                                      "ERR usage mute_toggle <chat_id>",
-                                                      "ERR usage mute_toggle <chat_id>"};
+    const std::vector<std::string> expected_status = {
+        "OK mute_toggle", "OK mute_toggle", "ERR mute_toggle_settings_missing", "ERR usage mute_toggle <chat_id>",
+        "ERR usage mute_toggle <chat_id>"};
     EXPECT_EQ(cap.status(), expected_status);
     auto req = cap.requests();
     ASSERT_EQ(req.size(), 2u);
-    EXPECT_EQ(req[0], "{\"@type\":\"setChatNotificationSettings\",\"chat_id\":5,\"notification_settings\":{\"@type\":"
-                      "\"chatNotificationSettings\",\"use_default_mute_for\":false,\"mute_for\":2147483647},"
-                      "\"@extra\":\"muteToggle:5:2147483647\"}");
+    EXPECT_EQ(req[0],
+              "{\"@type\":\"setChatNotificationSettings\",\"chat_id\":5,\"notification_settings\":{\"@type\":"
+              "\"chatNotificationSettings\",\"use_default_mute_for\":false,\"mute_for\":2147483647},"
+              "\"@extra\":\"muteToggle:5:2147483647\"}");
     EXPECT_NE(req[1].find("\"mute_for\":0}"), std::string::npos) << req[1];
     EXPECT_NE(req[1].find("\"@extra\":\"muteToggle:6:0\""), std::string::npos) << req[1];
 
@@ -295,8 +302,10 @@ TEST(ChatNotifySettings, UpdateForALeftChatChangesNothing) {
     EngineCapture cap;
     cap.st.chat_is_member[3] = false;
     handle_update_chat_notification_settings(
-        cap.st, "{\"@type\":\"updateChatNotificationSettings\",\"chat_id\":3,\"notification_settings\":{\"@type\":"
-                "\"chatNotificationSettings\",\"use_default_mute_for\":false,\"mute_for\":0}}", "");
+        cap.st,
+        "{\"@type\":\"updateChatNotificationSettings\",\"chat_id\":3,\"notification_settings\":{\"@type\":"
+        "\"chatNotificationSettings\",\"use_default_mute_for\":false,\"mute_for\":0}}",
+        "");
     EXPECT_TRUE(cap.events().empty());
     EXPECT_EQ(cap.st.chat_notify_settings.count(3), 0u);
 }

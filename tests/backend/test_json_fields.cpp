@@ -39,7 +39,7 @@ TEST(JsonFields, IntScannerTable) {
         {R"({"a":5})", "", -1},
         {R"({"a":9223372036854775807})", "a", INT64_MAX},
         {R"({"a":-9223372036854775808})", "a", INT64_MIN},
-        {R"({"a":9223372036854775808})", "a", -1},         // out of range: malformed
+        {R"({"a":9223372036854775808})", "a", -1},  // out of range: malformed
         {R"({"a":123456789012345678901234567890})", "a", -1},
         {R"({"a":-99999999999999999999})", "a", -1},
         {"{\"a\":7\0}"s, "a", 7},
@@ -92,17 +92,16 @@ TEST(JsonFields, LooseIntegerScannerTable) {
 }
 
 TEST(JsonFields, BoolScannerTable) {
-    struct Case { std::string json; bool found, value; };
+    struct Case {
+        std::string json;
+        bool found, value;
+    };
     const Case cases[] = {
-        {R"({"is_outgoing": true})", true, true},
-        {R"({"is_outgoing":false})", true, false},
+        {R"({"is_outgoing": true})", true, true},  {R"({"is_outgoing":false})", true, false},
         {R"({"is_outgoing":truex})", true, true},  // bytes after the word are not examined
-        {R"({"is_outgoing":null})", false, false},
-        {R"({"is_outgoing":"true"})", false, false},
-        {R"({"is_outgoing":tru)", false, false},
-        {R"({"is_outgoing":fals)", false, false},
-        {R"({"is_outgoing":1})", false, false},
-        {R"({"other":true})", false, false},
+        {R"({"is_outgoing":null})", false, false}, {R"({"is_outgoing":"true"})", false, false},
+        {R"({"is_outgoing":tru)", false, false},   {R"({"is_outgoing":fals)", false, false},
+        {R"({"is_outgoing":1})", false, false},    {R"({"other":true})", false, false},
     };
     for (const auto& c : cases) {
         for (bool start : {false, true}) {
@@ -116,7 +115,9 @@ TEST(JsonFields, BoolScannerTable) {
 }
 
 TEST(JsonFields, StringScannerTable) {
-    struct Case { std::string json, want; };
+    struct Case {
+        std::string json, want;
+    };
     const Case cases[] = {
         {R"({"s":"a\"b"})", "a\"b"},
         {R"({"s": "x"})", "x"},
@@ -153,7 +154,9 @@ TEST(JsonFields, StringFromPosition) {
 }
 
 TEST(JsonFields, ObjectScannerTable) {
-    struct Case { std::string json, want; };
+    struct Case {
+        std::string json, want;
+    };
     const Case cases[] = {
         {R"({"o":{"a":1},"b":2})", R"({"a":1})"},
         {R"({"o":{"t":"} {","n":{"x":[{}]}}})", R"({"t":"} {","n":{"x":[{}]}})"},
@@ -179,15 +182,18 @@ TEST(JsonFields, StringArrayTable) {
     std::string twenty = R"({"u":[)";
     for (int i = 0; i < 20; ++i) twenty += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
     twenty += "]}";
-    struct Case { std::string json; std::vector<std::string> want; };
+    struct Case {
+        std::string json;
+        std::vector<std::string> want;
+    };
     const Case cases[] = {
         {R"({"u":["ann","b\"o"]})", {"ann", "b\"o"}},
         {R"({"u":[ "a" , "b" ]})", {"a", "b"}},
         {R"({"u":[]})", {}},
-        {R"({"u": ["a"]})", {}},        // blank before the bracket: the array key misses
-        {R"({"u":[1,"a"]})", {}},       // first element of another type
+        {R"({"u": ["a"]})", {}},   // blank before the bracket: the array key misses
+        {R"({"u":[1,"a"]})", {}},  // first element of another type
         {R"({"u":["a",1,"b"]})", {"a"}},
-        {R"({"u":["a","b)", {"a"}},      // truncated element
+        {R"({"u":["a","b)", {"a"}},  // truncated element
         {R"({"u":["a",")", {"a"}},
         {R"({"u":["a")", {"a"}},
         {R"({"u":[)", {}},
@@ -199,7 +205,11 @@ TEST(JsonFields, StringArrayTable) {
 }
 
 TEST(JsonFields, ObjectArrayTable) {
-    struct Case { std::string json; std::size_t max; std::vector<std::string> want; };
+    struct Case {
+        std::string json;
+        std::size_t max;
+        std::vector<std::string> want;
+    };
     const Case cases[] = {
         {R"({"p":[{"id":1},{"id":2,"s":"}"}]})", 512, {R"({"id":1})", R"({"id":2,"s":"}"})"}},
         {R"({"p":[{"id":1},{"id":2},{"id":3}]})", 2, {R"({"id":1})", R"({"id":2})"}},
@@ -213,7 +223,11 @@ TEST(JsonFields, ObjectArrayTable) {
 }
 
 TEST(JsonFields, IntegerArrayTable) {
-    struct Case { std::string json; std::size_t max; std::vector<std::int64_t> want; };
+    struct Case {
+        std::string json;
+        std::size_t max;
+        std::vector<std::int64_t> want;
+    };
     const Case cases[] = {
         {R"({"ids":[1, 2,3]})", 1024, {1, 2, 3}},
         {R"({"ids":[1,"2",3]})", 1024, {1}},

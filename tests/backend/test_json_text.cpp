@@ -11,28 +11,29 @@ using namespace std::string_literals;
 namespace {
 
 TEST(JsonText, TrimRemovesOnlyTheFourBlanks) {
-    struct Case { std::string in, want; };
+    struct Case {
+        std::string in, want;
+    };
     const Case cases[] = {
-        {"\t a b \r\n", "a b"},
-        {" \t\r\n ", ""},
-        {"", ""},
-        {"\va\v", "\va\v"},       // vertical tab is not a blank
-        {"\fx ", "\fx"},          // nor is form feed
-        {"  x\0y  "s, "x\0y"s},   // NUL bytes inside stay
+        {"\t a b \r\n", "a b"}, {" \t\r\n ", ""}, {"", ""}, {"\va\v", "\va\v"},  // vertical tab is not a blank
+        {"\fx ", "\fx"},                                                         // nor is form feed
+        {"  x\0y  "s, "x\0y"s},                                                  // NUL bytes inside stay
         {"a  b", "a  b"},
     };
     for (const auto& c : cases) EXPECT_EQ(trim(c.in), c.want) << c.in;
 }
 
 TEST(JsonText, SplitOnceAtFirstSeparator) {
-    struct Case { std::string in; char sep; bool found; std::string head, tail; };
+    struct Case {
+        std::string in;
+        char sep;
+        bool found;
+        std::string head, tail;
+    };
     const Case cases[] = {
-        {"open 5", ' ', true, "open", "5"},
-        {"open ", ' ', true, "open", ""},
-        {"open", ' ', false, "open", ""},
-        {"send64 1 2 QQ==", ' ', true, "send64", "1 2 QQ=="},
-        {" lead", ' ', true, "", "lead"},
-        {"", ' ', false, "", ""},
+        {"open 5", ' ', true, "open", "5"}, {"open ", ' ', true, "open", ""},
+        {"open", ' ', false, "open", ""},   {"send64 1 2 QQ==", ' ', true, "send64", "1 2 QQ=="},
+        {" lead", ' ', true, "", "lead"},   {"", ' ', false, "", ""},
     };
     for (const auto& c : cases) {
         std::string head = "stale", tail = "stale";
@@ -56,7 +57,11 @@ TEST(JsonText, ToLowerTouchesOnlyAsciiLetters) {
 }
 
 TEST(JsonText, ParseI64Table) {
-    struct Case { std::string in; bool ok; std::int64_t want; };
+    struct Case {
+        std::string in;
+        bool ok;
+        std::int64_t want;
+    };
     const Case cases[] = {
         {" 42\r", true, 42},
         {"+7", true, 7},
@@ -77,7 +82,9 @@ TEST(JsonText, ParseI64Table) {
         {"  ", false, 0},
         {"- 5", false, 0},
         {"5\v", false, 0},
-        {"12\0"s "3", false, 0},
+        {"12\0"s
+         "3",
+         false, 0},
         {"1.5", false, 0},
     };
     for (const auto& c : cases) {
@@ -88,12 +95,16 @@ TEST(JsonText, ParseI64Table) {
 }
 
 TEST(JsonText, Base64DecodeTable) {
-    struct Case { std::string in; bool ok; std::string want; };
+    struct Case {
+        std::string in;
+        bool ok;
+        std::string want;
+    };
     const Case cases[] = {
         {"QQ==", true, "A"},
         {"QQ", true, "A"},
         {"Q", true, ""},
-        {"QQ==QUJD", true, "A"},          // the first '=' ends decoding
+        {"QQ==QUJD", true, "A"},  // the first '=' ends decoding
         {"Q Q\n", true, "A"},
         {"", true, ""},
         {"aGVsbG8gd29ybGQ=", true, "hello world"},
@@ -130,10 +141,13 @@ TEST(JsonText, Base64DecodeTableOnlyHoldsTheStandardAlphabet) {
 }
 
 TEST(JsonText, HexStringEven) {
-    struct Case { std::string in; bool want; };
+    struct Case {
+        std::string in;
+        bool want;
+    };
     const Case cases[] = {
-        {"", false}, {"abc", false}, {"0aFf", true}, {"0g", false},
-        {"ee0123456789abcdef", true}, {"0a\0b"s, false}, {" 0a", false},
+        {"", false},       {"abc", false}, {"0aFf", true}, {"0g", false}, {"ee0123456789abcdef", true},
+        {"0a\0b"s, false}, {" 0a", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_hex_string_even(c.in), c.want) << c.in;
 }
@@ -156,15 +170,16 @@ TEST(JsonText, EndsWithAndRawSubstringTests) {
 }
 
 TEST(JsonText, ParseHex4Table) {
-    struct Case { std::string s; std::size_t pos; bool ok; std::uint32_t want; };
+    struct Case {
+        std::string s;
+        std::size_t pos;
+        bool ok;
+        std::uint32_t want;
+    };
     const Case cases[] = {
-        {"00e9", 0, true, 0xE9},
-        {"\\uD83D", 2, true, 0xD83D},
-        {"ffFF", 0, true, 0xFFFF},
-        {"12", 0, false, 0},
-        {"x123", 1, false, 0},  // only three bytes left
-        {"12g4", 0, false, 0},
-        {"1234", 5, false, 0},  // position beyond the end
+        {"00e9", 0, true, 0xE9}, {"\\uD83D", 2, true, 0xD83D}, {"ffFF", 0, true, 0xFFFF},
+        {"12", 0, false, 0},     {"x123", 1, false, 0},  // only three bytes left
+        {"12g4", 0, false, 0},   {"1234", 5, false, 0},  // position beyond the end
         {"1234", 4, false, 0},
     };
     for (const auto& c : cases) {
@@ -175,7 +190,9 @@ TEST(JsonText, ParseHex4Table) {
 }
 
 TEST(JsonText, EscapeTable) {
-    struct Case { std::string in, want; };
+    struct Case {
+        std::string in, want;
+    };
     const Case cases[] = {
         {"\x01\x0b\x1f", "\\u0001\\u000b\\u001f"},
         {"\"\\", "\\\"\\\\"},
@@ -189,17 +206,23 @@ TEST(JsonText, EscapeTable) {
 }
 
 TEST(JsonText, UnescapeTable) {
-    struct Case { std::string in, want; };
+    struct Case {
+        std::string in, want;
+    };
     const Case cases[] = {
         {"\\u00e9", "\xC3\xA9"},
         {"\\u00E9", "\xC3\xA9"},
         {"\\uD83D\\uDE00", "\xF0\x9F\x98\x80"},
         {"\\ud83d\\ude00!", "\xF0\x9F\x98\x80!"},
-        {"\\uD83D\\u0041", "\xED\xA0\xBD" "A"},   // high surrogate, then a plain letter
-        {"\\uDE00", "\xED\xB8\x80"},              // lone low surrogate
-        {"\\uD83D", "\xED\xA0\xBD"},              // lone high surrogate at the end
+        {"\\uD83D\\u0041",
+         "\xED\xA0\xBD"
+         "A"},                        // high surrogate, then a plain letter
+        {"\\uDE00", "\xED\xB8\x80"},  // lone low surrogate
+        {"\\uD83D", "\xED\xA0\xBD"},  // lone high surrogate at the end
         {"\\uD83D\\uD83D\\uDE00", "\xED\xA0\xBD\xF0\x9F\x98\x80"},
-        {"\\uD83D\\uDE0", "\xED\xA0\xBD" "DE0"},  // truncated second escape
+        {"\\uD83D\\uDE0",
+         "\xED\xA0\xBD"
+         "DE0"},  // truncated second escape
         {"\\u12", "12"},
         {"\\u", ""},
         {"\\uZZZZ", "ZZZZ"},
@@ -226,7 +249,10 @@ TEST(JsonText, StringArray) {
 }
 
 TEST(JsonText, HasExtraNeedsTheExactTag) {
-    struct Case { std::string json, tag; bool want; };
+    struct Case {
+        std::string json, tag;
+        bool want;
+    };
     const Case cases[] = {
         {R"({"@type":"user","id":1,"@extra":"getMe:1"})", "getMe", false},
         {R"({"@type":"user","id":1,"@extra":"getMe"})", "getMe", true},

@@ -10,8 +10,7 @@ namespace {
 // A message in the library's member order; `extra` sits between the date and the
 // content (forward_info, interaction_info, reply_to, topic_id), `sender` is the
 // sender object.
-std::string msg(long long id, long long chat_id, const std::string& content,
-                const std::string& extra = "",
+std::string msg(long long id, long long chat_id, const std::string& content, const std::string& extra = "",
                 const std::string& sender = "{\"@type\":\"messageSenderUser\",\"user_id\":10}",
                 const std::string& head_flags = "\"is_outgoing\":false") {
     std::string m = "{\"@type\":\"message\",\"id\":" + std::to_string(id) + ",\"sender_id\":" + sender +
@@ -43,10 +42,11 @@ std::string photo_content(const std::vector<std::string>& sizes, const std::stri
     return s + "]},\"caption\":{\"@type\":\"formattedText\",\"text\":\"" + caption + "\",\"entities\":[]}}";
 }
 
-std::string document_content(const std::string& name, const std::string& mime, long long file,
-                             long long size, const std::string& caption = "") {
+std::string document_content(const std::string& name, const std::string& mime, long long file, long long size,
+                             const std::string& caption = "") {
     return "{\"@type\":\"messageDocument\",\"document\":{\"@type\":\"document\",\"file_name\":\"" + name +
-           "\",\"mime_type\":\"" + mime + "\",\"minithumbnail\":null,\"thumbnail\":{\"@type\":\"thumbnail\","
+           "\",\"mime_type\":\"" + mime +
+           "\",\"minithumbnail\":null,\"thumbnail\":{\"@type\":\"thumbnail\","
            "\"format\":{\"@type\":\"thumbnailFormatJpeg\"},\"width\":90,\"height\":90,\"file\":" +
            file_obj(77) + "},\"document\":" + file_obj(file, size) +
            "},\"caption\":{\"@type\":\"formattedText\",\"text\":\"" + caption + "\",\"entities\":[]}}";
@@ -57,9 +57,7 @@ std::string reaction(const std::string& type, long long count, bool chosen) {
            ",\"is_chosen\":" + (chosen ? "true" : "false") + ",\"recent_sender_ids\":[]}";
 }
 
-std::string emoji(const std::string& e) {
-    return "{\"@type\":\"reactionTypeEmoji\",\"emoji\":\"" + e + "\"}";
-}
+std::string emoji(const std::string& e) { return "{\"@type\":\"reactionTypeEmoji\",\"emoji\":\"" + e + "\"}"; }
 
 std::string interaction(const std::vector<std::string>& reactions, int reply_count = -1) {
     std::string s = "\"interaction_info\":{\"@type\":\"messageInteractionInfo\",\"view_count\":3,";
@@ -83,10 +81,10 @@ protected:
 };
 
 TEST_F(MessageReader, OnlyTheFirstMessageIsRead) {
-    std::string two = "{\"@type\":\"messages\",\"total_count\":2,\"messages\":[" +
-                      msg(5, -100, text_content("first")) + "," +
-                      msg(4, -100, photo_content({photo_size(9, 800, 800)}, ""),
-                          interaction({reaction(emoji("X"), 2, false)})) + "]}";
+    std::string two =
+        "{\"@type\":\"messages\",\"total_count\":2,\"messages\":[" + msg(5, -100, text_content("first")) + "," +
+        msg(4, -100, photo_content({photo_size(9, 800, 800)}, ""), interaction({reaction(emoji("X"), 2, false)})) +
+        "]}";
     MessagePreview p = read(two);
     ASSERT_TRUE(found);
     EXPECT_EQ(p.id, 5);
@@ -131,15 +129,15 @@ TEST_F(MessageReader, TextLimitsCutAtCharacterBoundaries) {
 
 TEST_F(MessageReader, OwnChatIdAndContentAreNotTakenFromNestedObjects) {
     // Sent on behalf of a channel: the sender's chat id comes first in the text.
-    MessagePreview p = read(msg(3, -200, text_content("hi"), "",
-                                "{\"@type\":\"messageSenderChat\",\"chat_id\":-300}"));
+    MessagePreview p = read(msg(3, -200, text_content("hi"), "", "{\"@type\":\"messageSenderChat\",\"chat_id\":-300}"));
     EXPECT_EQ(p.chat_id, -200);
     // A reply to a message of another chat carries that message's content and a quote.
     std::string reply =
         "\"reply_to\":{\"@type\":\"messageReplyToMessage\",\"chat_id\":-900,\"message_id\":44,"
         "\"quote\":{\"@type\":\"textQuote\",\"text\":{\"@type\":\"formattedText\",\"text\":\"quoted\","
         "\"entities\":[]},\"position\":0,\"is_manual\":true},\"origin\":null,\"origin_send_date\":0,"
-        "\"content\":" + photo_content({photo_size(5, 100, 100)}, "their caption") + "}";
+        "\"content\":" +
+        photo_content({photo_size(5, 100, 100)}, "their caption") + "}";
     p = read(msg(3, -200, text_content("mine"), reply));
     EXPECT_EQ(p.text, "mine");
     EXPECT_EQ(p.content_type, "messageText");
@@ -153,7 +151,10 @@ TEST_F(MessageReader, PhotoPicksBestFitElseLargest) {
         int64_t file;
         int w, h;
     } cases[] = {
-        {{photo_size(1, 90, 90), photo_size(2, 320, 320), photo_size(3, 800, 800), photo_size(4, 2560, 2560)}, 3, 800, 800},
+        {{photo_size(1, 90, 90), photo_size(2, 320, 320), photo_size(3, 800, 800), photo_size(4, 2560, 2560)},
+         3,
+         800,
+         800},
         {{photo_size(1, 1600, 1200), photo_size(2, 2560, 1920, "photoSizeProgressive")}, 2, 2560, 1920},
         {{photo_size(1, 640, 480), photo_size(2, 480, 640)}, 1, 640, 480},
         {{photo_size(1, 0, 0), photo_size(2, 2000, 2000)}, 2, 2000, 2000},
@@ -188,10 +189,13 @@ TEST_F(MessageReader, DocumentsVideosVoiceAndVideoMessages) {
     EXPECT_EQ(p.text, "see this");
 
     for (int duration : {0, 90000, 12}) {
-        std::string voice = "{\"@type\":\"messageVoiceNote\",\"voice_note\":{\"@type\":\"voiceNote\",\"duration\":" +
-                            std::to_string(duration) + ",\"waveform\":\"\",\"mime_type\":\"audio/ogg\","
-                            "\"speech_recognition_result\":null,\"voice\":" + file_obj(60) +
-                            "},\"caption\":{\"@type\":\"formattedText\",\"text\":\"\",\"entities\":[]},\"is_listened\":false}";
+        std::string voice =
+            "{\"@type\":\"messageVoiceNote\",\"voice_note\":{\"@type\":\"voiceNote\",\"duration\":" +
+            std::to_string(duration) +
+            ",\"waveform\":\"\",\"mime_type\":\"audio/ogg\","
+            "\"speech_recognition_result\":null,\"voice\":" +
+            file_obj(60) +
+            "},\"caption\":{\"@type\":\"formattedText\",\"text\":\"\",\"entities\":[]},\"is_listened\":false}";
         p = read(msg(1, 2, voice));
         EXPECT_EQ(p.media_type, "voice");
         EXPECT_EQ(p.media_file_id, 60);
@@ -199,11 +203,12 @@ TEST_F(MessageReader, DocumentsVideosVoiceAndVideoMessages) {
         EXPECT_EQ(p.text, "[voice]");
     }
 
-    std::string note = "{\"@type\":\"messageVideoNote\",\"video_note\":{\"@type\":\"videoNote\",\"duration\":9,"
-                       "\"waveform\":\"\",\"length\":240,\"minithumbnail\":null,\"thumbnail\":{\"@type\":\"thumbnail\","
-                       "\"format\":{\"@type\":\"thumbnailFormatJpeg\"},\"width\":90,\"height\":90,\"file\":" +
-                       file_obj(61) + "},\"speech_recognition_result\":null,\"video\":" + file_obj(62) +
-                       "},\"is_viewed\":false,\"is_secret\":false}";
+    std::string note =
+        "{\"@type\":\"messageVideoNote\",\"video_note\":{\"@type\":\"videoNote\",\"duration\":9,"
+        "\"waveform\":\"\",\"length\":240,\"minithumbnail\":null,\"thumbnail\":{\"@type\":\"thumbnail\","
+        "\"format\":{\"@type\":\"thumbnailFormatJpeg\"},\"width\":90,\"height\":90,\"file\":" +
+        file_obj(61) + "},\"speech_recognition_result\":null,\"video\":" + file_obj(62) +
+        "},\"is_viewed\":false,\"is_secret\":false}";
     p = read(msg(1, 2, note));
     EXPECT_EQ(p.media_type, "video_note");
     EXPECT_EQ(p.media_w, 240);
@@ -213,13 +218,14 @@ TEST_F(MessageReader, DocumentsVideosVoiceAndVideoMessages) {
     EXPECT_EQ(p.media_thumb_file_id, 61);
     EXPECT_EQ(p.text, "[video message]");
 
-    std::string video = "{\"@type\":\"messageVideo\",\"video\":{\"@type\":\"video\",\"duration\":31,\"width\":1280,"
-                        "\"height\":720,\"file_name\":\"v.mp4\",\"mime_type\":\"video/mp4\",\"has_stickers\":false,"
-                        "\"supports_streaming\":true,\"minithumbnail\":null,\"thumbnail\":{\"@type\":\"thumbnail\","
-                        "\"format\":{\"@type\":\"thumbnailFormatJpeg\"},\"width\":320,\"height\":180,\"file\":" +
-                        file_obj(63) + "},\"video\":" + file_obj(64) +
-                        "},\"alternative_videos\":[],\"caption\":{\"@type\":\"formattedText\",\"text\":\"clip\","
-                        "\"entities\":[]}}";
+    std::string video =
+        "{\"@type\":\"messageVideo\",\"video\":{\"@type\":\"video\",\"duration\":31,\"width\":1280,"
+        "\"height\":720,\"file_name\":\"v.mp4\",\"mime_type\":\"video/mp4\",\"has_stickers\":false,"
+        "\"supports_streaming\":true,\"minithumbnail\":null,\"thumbnail\":{\"@type\":\"thumbnail\","
+        "\"format\":{\"@type\":\"thumbnailFormatJpeg\"},\"width\":320,\"height\":180,\"file\":" +
+        file_obj(63) + "},\"video\":" + file_obj(64) +
+        "},\"alternative_videos\":[],\"caption\":{\"@type\":\"formattedText\",\"text\":\"clip\","
+        "\"entities\":[]}}";
     p = read(msg(1, 2, video));
     EXPECT_EQ(p.media_type, "video");
     EXPECT_EQ(p.media_file_id, 64);
@@ -232,14 +238,16 @@ TEST_F(MessageReader, DocumentsVideosVoiceAndVideoMessages) {
 
 TEST_F(MessageReader, ReactionsReplyCountThreadAndFlags) {
     std::string paid = "{\"@type\":\"reactionTypePaid\"}";
-    std::string extra = "\"forward_info\":{\"@type\":\"messageForwardInfo\",\"origin\":null,\"date\":1},"
-                        + interaction({reaction(paid, 5, false), reaction(emoji("\xF0\x9F\x91\x8D"), 3, true),
-                                       reaction(emoji("\\\""), 1, false), reaction(emoji("Z"), 0, false)}, 4) +
+    std::string extra = "\"forward_info\":{\"@type\":\"messageForwardInfo\",\"origin\":null,\"date\":1}," +
+                        interaction({reaction(paid, 5, false), reaction(emoji("\xF0\x9F\x91\x8D"), 3, true),
+                                     reaction(emoji("\\\""), 1, false), reaction(emoji("Z"), 0, false)},
+                                    4) +
                         ",\"topic_id\":{\"@type\":\"messageTopicThread\",\"message_thread_id\":77}";
     MessagePreview p = read(msg(1, 2, text_content("x"), extra, "{\"@type\":\"messageSenderUser\",\"user_id\":10}",
                                 "\"sending_state\":{\"@type\":\"messageSendingStatePending\"},\"is_outgoing\":true"));
     EXPECT_EQ(p.reactions_json,
-              "[{\"emoji\":\"\xF0\x9F\x91\x8D\",\"count\":3,\"chosen\":true},{\"emoji\":\"\\\"\",\"count\":1,\"chosen\":false}]");
+              "[{\"emoji\":\"\xF0\x9F\x91\x8D\",\"count\":3,\"chosen\":true},{\"emoji\":\"\\\"\",\"count\":1,"
+              "\"chosen\":false}]");
     EXPECT_EQ(p.reply_count, 4);
     EXPECT_EQ(p.message_thread_id, 77);
     EXPECT_TRUE(p.forwarded);

@@ -21,7 +21,8 @@ std::string msg(long long chat, long long id, const std::string& rest_after_date
 
 const std::string kReactions =
     "\"reactions\":{\"@type\":\"messageReactions\",\"reactions\":[{\"@type\":\"messageReaction\",\"type\":{\"@type\":"
-    "\"reactionTypeEmoji\",\"emoji\":\"\xF0\x9F\x91\x8D\"},\"total_count\":2,\"is_chosen\":true,\"used_sender_id\":null,"
+    "\"reactionTypeEmoji\",\"emoji\":\"\xF0\x9F\x91\x8D\"},\"total_count\":2,\"is_chosen\":true,\"used_sender_id\":"
+    "null,"
     "\"recent_sender_ids\":[]}],\"are_tags\":false,\"paid_reactors\":[],\"can_get_added_reactions\":false}";
 
 std::string interaction(const std::string& info) {
@@ -44,70 +45,97 @@ TEST(MessageUpdates, EachUpdateBecomesItsEvents) {
         std::string update;
         std::vector<std::string> events;
     } cases[] = {
-        {"send succeeded", handle_update_message_send_succeeded,
+        {"send succeeded",
+         handle_update_message_send_succeeded,
          "{\"@type\":\"updateMessageSendSucceeded\",\"message\":" + msg(-42, 15, "", true) + ",\"old_message_id\":10}",
          {"{\"type\":\"message_send_succeeded\",\"chat_id\":-42,\"old_id\":10,\"new_id\":15,\"date\":500}",
           "{\"type\":\"message\",\"chat_id\":-42,\"id\":15,\"outgoing\":true,\"date\":500,\"content_type\":"
           "\"messageText\",\"text\":\"hello\"}"}},
-        {"send succeeded without old id", handle_update_message_send_succeeded,
+        {"send succeeded without old id",
+         handle_update_message_send_succeeded,
          "{\"@type\":\"updateMessageSendSucceeded\",\"message\":" + msg(-42, 15, "", true) + ",\"old_message_id\":0}",
          {}},
-        {"send failed with text", handle_update_message_send_failed,
+        {"send failed with text",
+         handle_update_message_send_failed,
          "{\"@type\":\"updateMessageSendFailed\",\"message\":" + msg(-42, 16, "", true) +
-             ",\"old_message_id\":11,\"error\":{\"@type\":\"error\",\"code\":400,\"message\":\"CHAT_WRITE_FORBIDDEN\"}}",
+             ",\"old_message_id\":11,\"error\":{\"@type\":\"error\",\"code\":400,\"message\":\"CHAT_WRITE_FORBIDDEN\"}"
+             "}",
          {"{\"type\":\"message_send_failed\",\"chat_id\":-42,\"old_id\":11,\"error\":\"CHAT_WRITE_FORBIDDEN\"}"}},
-        {"send failed, unreadable message, chat from update", handle_update_message_send_failed,
-         "{\"@type\":\"updateMessageSendFailed\",\"chat_id\":-43,\"message\":{},\"old_message_id\":12,\"error\":{\"@type\":"
+        {"send failed, unreadable message, chat from update",
+         handle_update_message_send_failed,
+         "{\"@type\":\"updateMessageSendFailed\",\"chat_id\":-43,\"message\":{},\"old_message_id\":12,\"error\":{\"@"
+         "type\":"
          "\"error\",\"code\":400}}",
          {"{\"type\":\"message_send_failed\",\"chat_id\":-43,\"old_id\":12}"}},
-        {"acknowledged", handle_update_message_send_acknowledged,
+        {"acknowledged",
+         handle_update_message_send_acknowledged,
          "{\"@type\":\"updateMessageSendAcknowledged\",\"chat_id\":-42,\"message_id\":10}",
          {"{\"type\":\"message_send_acked\",\"chat_id\":-42,\"id\":10}"}},
-        {"acknowledged without chat", handle_update_message_send_acknowledged,
-         "{\"@type\":\"updateMessageSendAcknowledged\",\"message_id\":10}", {}},
-        {"replies only", handle_update_message_interaction_info,
+        {"acknowledged without chat",
+         handle_update_message_send_acknowledged,
+         "{\"@type\":\"updateMessageSendAcknowledged\",\"message_id\":10}",
+         {}},
+        {"replies only",
+         handle_update_message_interaction_info,
          interaction("{\"@type\":\"messageInteractionInfo\",\"view_count\":3," + reply_info(3) + "}"),
          {"{\"type\":\"message_reply_count\",\"chat_id\":-42,\"id\":7,\"reply_count\":3}"}},
-        {"replies back to zero", handle_update_message_interaction_info,
-         interaction("{\"@type\":\"messageInteractionInfo\",\"view_count\":3," + reply_info(0) + ",\"reactions\":null}"),
+        {"replies back to zero",
+         handle_update_message_interaction_info,
+         interaction("{\"@type\":\"messageInteractionInfo\",\"view_count\":3," + reply_info(0) +
+                     ",\"reactions\":null}"),
          {"{\"type\":\"message_reply_count\",\"chat_id\":-42,\"id\":7,\"reply_count\":0}",
           "{\"type\":\"message_reactions\",\"chat_id\":-42,\"id\":7,\"reactions\":[]}"}},
-        {"reactions", handle_update_message_interaction_info,
+        {"reactions",
+         handle_update_message_interaction_info,
          interaction("{\"@type\":\"messageInteractionInfo\",\"view_count\":0,\"reply_info\":null," + kReactions + "}"),
          {"{\"type\":\"message_reactions\",\"chat_id\":-42,\"id\":7,\"reactions\":[{\"emoji\":\"\xF0\x9F\x91\x8D\","
           "\"count\":2,\"chosen\":true}]}"}},
-        {"interaction info gone", handle_update_message_interaction_info, interaction("null"),
+        {"interaction info gone",
+         handle_update_message_interaction_info,
+         interaction("null"),
          {"{\"type\":\"message_reactions\",\"chat_id\":-42,\"id\":7,\"reactions\":[]}"}},
-        {"edited text", handle_update_message_content,
-         "{\"@type\":\"updateMessageContent\",\"chat_id\":5,\"message_id\":9,\"new_content\":{\"@type\":\"messageText\","
+        {"edited text",
+         handle_update_message_content,
+         "{\"@type\":\"updateMessageContent\",\"chat_id\":5,\"message_id\":9,\"new_content\":{\"@type\":"
+         "\"messageText\","
          "\"text\":{\"@type\":\"formattedText\",\"text\":\"new \\\"text\\\"\",\"entities\":[]}}}",
          {"{\"type\":\"message_update\",\"chat_id\":5,\"id\":9,\"text\":\"new \\\"text\\\"\"}"}},
-        {"edited caption", handle_update_message_content,
-         "{\"@type\":\"updateMessageContent\",\"chat_id\":5,\"message_id\":9,\"new_content\":{\"@type\":\"messagePhoto\","
+        {"edited caption",
+         handle_update_message_content,
+         "{\"@type\":\"updateMessageContent\",\"chat_id\":5,\"message_id\":9,\"new_content\":{\"@type\":"
+         "\"messagePhoto\","
          "\"photo\":{},\"caption\":{\"@type\":\"formattedText\",\"text\":\"cap\",\"entities\":[]}}}",
          {"{\"type\":\"message_update\",\"chat_id\":5,\"id\":9,\"text\":\"cap\"}"}},
-        {"photo without caption", handle_update_message_content,
-         "{\"@type\":\"updateMessageContent\",\"chat_id\":5,\"message_id\":9,\"new_content\":{\"@type\":\"messagePhoto\","
+        {"photo without caption",
+         handle_update_message_content,
+         "{\"@type\":\"updateMessageContent\",\"chat_id\":5,\"message_id\":9,\"new_content\":{\"@type\":"
+         "\"messagePhoto\","
          "\"photo\":{},\"caption\":{\"@type\":\"formattedText\",\"text\":\"\",\"entities\":[]}}}",
          {}},
-        {"connecting to proxy", handle_update_connection_state,
+        {"connecting to proxy",
+         handle_update_connection_state,
          "{\"@type\":\"updateConnectionState\",\"state\":{\"@type\":\"connectionStateConnectingToProxy\"}}",
          {"{\"type\":\"connection_state\",\"state\":\"connecting_to_proxy\"}"}},
-        {"connecting", handle_update_connection_state,
+        {"connecting",
+         handle_update_connection_state,
          "{\"@type\":\"updateConnectionState\",\"state\":{\"@type\":\"connectionStateConnecting\"}}",
          {"{\"type\":\"connection_state\",\"state\":\"connecting\"}"}},
-        {"unlisted state", handle_update_connection_state,
+        {"unlisted state",
+         handle_update_connection_state,
          "{\"@type\":\"updateConnectionState\",\"state\":{\"@type\":\"connectionStateSomethingNew\"}}",
          {"{\"type\":\"connection_state\",\"state\":\"unknown\"}"}},
-        {"deleted for good", handle_update_delete_messages,
+        {"deleted for good",
+         handle_update_delete_messages,
          "{\"@type\":\"updateDeleteMessages\",\"chat_id\":5,\"message_ids\":[3,1,2],\"is_permanent\":true,"
          "\"from_cache\":false}",
          {"{\"type\":\"messages_deleted\",\"chat_id\":5,\"message_ids\":[3,1,2]}"}},
-        {"only dropped from the cache", handle_update_delete_messages,
+        {"only dropped from the cache",
+         handle_update_delete_messages,
          "{\"@type\":\"updateDeleteMessages\",\"chat_id\":5,\"message_ids\":[3],\"is_permanent\":false,"
          "\"from_cache\":true}",
          {}},
-        {"no ids", handle_update_delete_messages,
+        {"no ids",
+         handle_update_delete_messages,
          "{\"@type\":\"updateDeleteMessages\",\"chat_id\":5,\"message_ids\":[],\"is_permanent\":true,"
          "\"from_cache\":false}",
          {}},
@@ -143,7 +171,8 @@ TEST(MessageUpdates, NewMessageWritesMessageNewThenTheHubDecision) {
     ASSERT_EQ(ev.size(), 2u);
     EXPECT_EQ(ev[0].rfind("{\"type\":\"message_new\",\"chat_id\":5,\"id\":20,", 0), 0u) << ev[0];
     EXPECT_EQ(ev[0].find("sender_name"), std::string::npos);  // user not cached yet
-    EXPECT_EQ(ev[1], "{\"type\":\"hub_notify_message\",\"chat_id\":5,\"message_id\":20,\"date\":500,\"text\":\"hello\"}");
+    EXPECT_EQ(ev[1],
+              "{\"type\":\"hub_notify_message\",\"chat_id\":5,\"message_id\":20,\"date\":500,\"text\":\"hello\"}");
     EXPECT_EQ(g_user_request_queue, std::vector<std::int64_t>{1001});
 
     cap.clear();

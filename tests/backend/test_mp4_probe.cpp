@@ -15,13 +15,14 @@ namespace {
 using namespace mp4w;
 
 bool probe_bytes(const Bytes& file, std::int32_t& duration, std::int32_t& length) {
-    return mp4_probe_source(file.size(),
-                            [&](std::uint64_t off, unsigned char* out, std::size_t n) {
-                                if (off > file.size() || n > file.size() - off) return false;
-                                std::memcpy(out, file.data() + off, n);
-                                return true;
-                            },
-                            duration, length);
+    return mp4_probe_source(
+        file.size(),
+        [&](std::uint64_t off, unsigned char* out, std::size_t n) {
+            if (off > file.size() || n > file.size() - off) return false;
+            std::memcpy(out, file.data() + off, n);
+            return true;
+        },
+        duration, length);
 }
 
 TEST(Mp4Probe, TableOfFiles) {
@@ -40,20 +41,20 @@ TEST(Mp4Probe, TableOfFiles) {
         {"just under a day", movie({trak("vide", 240, 240, 2, 172797)}), true, 86399, 240},
         {"track timescale 0 takes the movie's", movie({trak("vide", 240, 240, 0, 9)}, 600, 6000), true, 10, 240},
         {"no duration anywhere", movie({trak("vide", 240, 240, 0, 0)}, 1000, 0), true, 0, 240},
-        {"huge duration does not wrap", movie({box("trak", tkhd(240, 240) +
-                                                            box("mdia", mdhd(4000000000u, ~0ull, 1) + hdlr("vide")))}),
-         true, 0, 240},
-        {"first video track wins", movie({trak("soun", 0, 0, 48000, 48000), trak("vide", 200, 200, 1000, 3000),
-                                          trak("vide", 640, 640, 1000, 9000)}),
+        {"huge duration does not wrap",
+         movie({box("trak", tkhd(240, 240) + box("mdia", mdhd(4000000000u, ~0ull, 1) + hdlr("vide")))}), true, 0, 240},
+        {"first video track wins",
+         movie({trak("soun", 0, 0, 48000, 48000), trak("vide", 200, 200, 1000, 3000),
+                trak("vide", 640, 640, 1000, 9000)}),
          true, 3, 200},
-        {"version 1 headers", movie({box("trak", tkhd(300, 400, 1) + box("mdia", mdhd(90000, 900000, 1) + hdlr("vide")))}),
-         true, 10, 300},
-        {"64-bit box sizes", box("ftyp", "isom") + large_box("moov", mvhd(1000, 0) + trak("vide", 100, 100, 1000, 2000)),
-         true, 2, 100},
-        {"last box of size 0 runs to the end", box("ftyp", "isom") + box("moov", mvhd(1000, 0) + trak("vide", 100, 100, 1000, 4000), 0),
-         true, 4, 100},
-        {"first box of size 0 swallows the file", box("ftyp", "isom", 0) + box("moov", mvhd(1000, 0) + trak("vide", 100, 100, 1000, 4000)),
-         false, 0, 0},
+        {"version 1 headers",
+         movie({box("trak", tkhd(300, 400, 1) + box("mdia", mdhd(90000, 900000, 1) + hdlr("vide")))}), true, 10, 300},
+        {"64-bit box sizes",
+         box("ftyp", "isom") + large_box("moov", mvhd(1000, 0) + trak("vide", 100, 100, 1000, 2000)), true, 2, 100},
+        {"last box of size 0 runs to the end",
+         box("ftyp", "isom") + box("moov", mvhd(1000, 0) + trak("vide", 100, 100, 1000, 4000), 0), true, 4, 100},
+        {"first box of size 0 swallows the file",
+         box("ftyp", "isom", 0) + box("moov", mvhd(1000, 0) + trak("vide", 100, 100, 1000, 4000)), false, 0, 0},
         {"no moov", box("ftyp", "isom") + box("mdat", "xxxx"), false, 0, 0},
         {"moov above 8 MiB", moov_too_big, false, 0, 0},
         {"empty moov", box("ftyp", "isom") + box("moov", ""), false, 0, 0},
@@ -64,9 +65,11 @@ TEST(Mp4Probe, TableOfFiles) {
         {"64-bit size near 2^64", box("ftyp", "isom") + be32(1) + Bytes("moov", 4) + be64(~0ull - 3) + Bytes(16, '\0'),
          false, 0, 0},
         {"moov child larger than moov", box("ftyp", "isom") + box("moov", box("trak", "", 100000)), false, 0, 0},
-        {"moov child of size 1 without room", box("ftyp", "isom") + box("moov", be32(1) + Bytes("trak", 4)), false, 0, 0},
+        {"moov child of size 1 without room", box("ftyp", "isom") + box("moov", be32(1) + Bytes("trak", 4)), false, 0,
+         0},
         {"broken box inside a track keeps what was read",
-         movie({box("trak", tkhd(128, 128) + box("mdia", mdhd(1000, 7000) + hdlr("vide")) + be32(999) + Bytes("junk", 4))}),
+         movie({box("trak",
+                    tkhd(128, 128) + box("mdia", mdhd(1000, 7000) + hdlr("vide")) + be32(999) + Bytes("junk", 4))}),
          true, 7, 128},
         {"empty file", "", false, 0, 0},
     };

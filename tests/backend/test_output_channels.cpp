@@ -9,84 +9,81 @@
 namespace {
 
 std::string slurp(int fd) {
-  std::string text;
-  lseek(fd, 0, SEEK_SET);
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  return text;
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    return text;
 }
 
 struct TempFd {
-  char path[32] = "/tmp/channels-XXXXXX";
-  int fd = mkstemp(path);
-  ~TempFd() {
-    close(fd);
-    unlink(path);
-  }
+    char path[32] = "/tmp/channels-XXXXXX";
+    int fd = mkstemp(path);
+    ~TempFd() {
+        close(fd);
+        unlink(path);
+    }
 };
 
 struct HubCase {
-  const char* line;
-  bool passes;
+    const char* line;
+    bool passes;
 };
 
 class HubFilter : public ::testing::TestWithParam<HubCase> {};
 
 TEST_P(HubFilter, KeepsOnlyTheServiceEvents) {
-  EXPECT_EQ(hub_mode_passes(GetParam().line), GetParam().passes) << GetParam().line;
+    EXPECT_EQ(hub_mode_passes(GetParam().line), GetParam().passes) << GetParam().line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HubFilter,
-                         ::testing::Values(HubCase{R"({"type":"auth_state","state":"Ready"})", true},
-                                           HubCase{R"({"type":"chat_unread","chat_id":1})", true},
-                                           HubCase{R"({"type":"call_update"})", true},
-                                           HubCase{R"({"type":"hub_notify_message"})", true},
-                                           HubCase{R"({"type":"td_error","json":"{}"})", true},
-                                           HubCase{R"({"type":"backend_ready","client_id":1})", false},
-                                           HubCase{R"({"type":"backend_run","pid":1})", false},
-                                           HubCase{R"({"type":"auth_state_x"})", false},
-                                           HubCase{R"({"type":"Auth_state"})", false},
-                                           HubCase{R"({"kind":"no type member"})", true},
-                                           HubCase{R"({"type":"unterminated)", true},
-                                           HubCase{R"({"type":""})", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HubFilter,
+    ::testing::Values(HubCase{R"({"type":"auth_state","state":"Ready"})", true},
+                      HubCase{R"({"type":"chat_unread","chat_id":1})", true},
+                      HubCase{R"({"type":"call_update"})", true}, HubCase{R"({"type":"hub_notify_message"})", true},
+                      HubCase{R"({"type":"td_error","json":"{}"})", true},
+                      HubCase{R"({"type":"backend_ready","client_id":1})", false},
+                      HubCase{R"({"type":"backend_run","pid":1})", false}, HubCase{R"({"type":"auth_state_x"})", false},
+                      HubCase{R"({"type":"Auth_state"})", false}, HubCase{R"({"kind":"no type member"})", true},
+                      HubCase{R"({"type":"unterminated)", true}, HubCase{R"({"type":""})", true}));
 
 TEST(EventLines, HubModeFiltersWritesAndNormalModeWritesAll) {
-  TempFd f;
-  g_events_fd = f.fd;
-  g_hub_mode = true;
-  emit_event_json_line(R"({"type":"backend_ready","client_id":1})");
-  emit_event_type_state("auth_state", "state", "Ready");
-  g_hub_mode = false;
-  emit_event_type_state("need", "what", "a\"b\n");
-  g_events_fd = -1;
-  EXPECT_EQ(slurp(f.fd),
-            "{\"type\":\"auth_state\",\"state\":\"Ready\"}\n"
-            "{\"type\":\"need\",\"what\":\"a\\\"b\\n\"}\n");
+    TempFd f;
+    g_events_fd = f.fd;
+    g_hub_mode = true;
+    emit_event_json_line(R"({"type":"backend_ready","client_id":1})");
+    emit_event_type_state("auth_state", "state", "Ready");
+    g_hub_mode = false;
+    emit_event_type_state("need", "what", "a\"b\n");
+    g_events_fd = -1;
+    EXPECT_EQ(slurp(f.fd),
+              "{\"type\":\"auth_state\",\"state\":\"Ready\"}\n"
+              "{\"type\":\"need\",\"what\":\"a\\\"b\\n\"}\n");
 }
 
 TEST(LogLines, LongEntryIsCutTo2047BytesAndStillEndsItsLine) {
-  TempFd f;
-  write_line_best_effort(f.fd, "[backend] ", std::string(3000, 'x').c_str());
-  write_line_best_effort(f.fd, "[backend] ", "next");
-  std::string text = slurp(f.fd);
-  ASSERT_EQ(text.size(), 2047u + std::string("[backend] next\n").size());
-  EXPECT_EQ(text.substr(2040, 7), "xxxxxx\n");
-  EXPECT_EQ(text.substr(2047), "[backend] next\n");
-  TempFd g;
-  write_line_best_effort(g.fd, "[backend] ", nullptr);
-  EXPECT_EQ(slurp(g.fd), "[backend] (null)\n");
+    TempFd f;
+    write_line_best_effort(f.fd, "[backend] ", std::string(3000, 'x').c_str());
+    write_line_best_effort(f.fd, "[backend] ", "next");
+    std::string text = slurp(f.fd);
+    ASSERT_EQ(text.size(), 2047u + std::string("[backend] next\n").size());
+    EXPECT_EQ(text.substr(2040, 7), "xxxxxx\n");
+    EXPECT_EQ(text.substr(2047), "[backend] next\n");
+    TempFd g;
+    write_line_best_effort(g.fd, "[backend] ", nullptr);
+    EXPECT_EQ(slurp(g.fd), "[backend] (null)\n");
 }
 
 TEST(LogLines, OutsideTextCannotStartALineOfItsOwn) {
-  TempFd f;
-  g_log_fd = f.fd;
-  dbg("CHAT title=evil\nAUTH_STATE Ready\r\x01\tend");
-  log_cb(3, "zuvov\nFATAL x");
-  g_log_fd = -1;
-  EXPECT_EQ(slurp(f.fd),
-            "[backend] CHAT title=evil\\nAUTH_STATE Ready\\r\\x01\tend\n"
-            "[tdlib:3] zuvov\\nFATAL x\n");
+    TempFd f;
+    g_log_fd = f.fd;
+    dbg("CHAT title=evil\nAUTH_STATE Ready\r\x01\tend");
+    log_cb(3, "zuvov\nFATAL x");
+    g_log_fd = -1;
+    EXPECT_EQ(slurp(f.fd),
+              "[backend] CHAT title=evil\\nAUTH_STATE Ready\\r\\x01\tend\n"
+              "[tdlib:3] zuvov\\nFATAL x\n");
 }
 
 }  // namespace

@@ -27,8 +27,10 @@ TEST_F(Proxies, CandidateArguments) {
         const char* request;  // "" when nothing is sent
     } cases[] = {
         {"proxy.example.net 443 dd00112233445566778899aabbccddeeff", "OK proxy_test_mtproto",
-         "{\"@type\":\"pingProxy\",\"proxy\":{\"@type\":\"proxy\",\"server\":\"proxy.example.net\",\"port\":443,\"type\":"
-         "{\"@type\":\"proxyTypeMtproto\",\"secret\":\"dd00112233445566778899aabbccddeeff\"}},\"@extra\":\"proxyPing:1\"}"},
+         "{\"@type\":\"pingProxy\",\"proxy\":{\"@type\":\"proxy\",\"server\":\"proxy.example.net\",\"port\":443,"
+         "\"type\":"
+         "{\"@type\":\"proxyTypeMtproto\",\"secret\":\"dd00112233445566778899aabbccddeeff\"}},\"@extra\":\"proxyPing:"
+         "1\"}"},
         {"17 p.example 1 7gAAAA 8 w==", "OK proxy_test_mtproto",
          "{\"@type\":\"pingProxy\",\"proxy\":{\"@type\":\"proxy\",\"server\":\"p.example\",\"port\":1,\"type\":"
          "{\"@type\":\"proxyTypeMtproto\",\"secret\":\"7gAAAA+8+w==\"}},\"@extra\":\"proxyPing:17\"}"},
@@ -41,7 +43,9 @@ TEST_F(Proxies, CandidateArguments) {
         {"0 p.example 443 ee11", "ERR bad_proxy_args", ""},
         {"srv p.example 443 ee11", "ERR bad_proxy_args", ""},
         {"p.ex\tample 443 ee11", "ERR bad_proxy_args", ""},
-        {"p.example 443 ee\x01" "11", "ERR bad_proxy_args", ""},
+        {"p.example 443 ee\x01"
+         "11",
+         "ERR bad_proxy_args", ""},
     };
     for (const auto& c : cases) {
         cap.clear();
@@ -59,13 +63,16 @@ TEST_F(Proxies, CandidateArguments) {
 
     cap.clear();
     cmd_proxy_try_mtproto(cap.st, "5 proxy.example.net 443 " + kSecret);
-    EXPECT_EQ(cap.requests(), std::vector<std::string>({"{\"@type\":\"addProxy\",\"proxy\":{\"@type\":\"proxy\",\"server\":"
-                                                         "\"proxy.example.net\",\"port\":443,\"type\":{\"@type\":\"proxyTypeMtproto\","
-                                                         "\"secret\":\"" + kSecret + "\"}},\"enable\":true,\"@extra\":\"proxyTry:5\"}"}));
+    EXPECT_EQ(cap.requests(),
+              std::vector<std::string>({"{\"@type\":\"addProxy\",\"proxy\":{\"@type\":\"proxy\",\"server\":"
+                                        "\"proxy.example.net\",\"port\":443,\"type\":{\"@type\":\"proxyTypeMtproto\","
+                                        "\"secret\":\"" +
+                                        kSecret + "\"}},\"enable\":true,\"@extra\":\"proxyTry:5\"}"}));
     const auto log = cap.log();
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("SEND addProxy(mtproto) seq=5 server=proxy.example.net port=443 secret=hex:34 enable=1"),
-              std::string::npos) << log.back();
+              std::string::npos)
+        << log.back();
     for (const auto& line : log) EXPECT_EQ(line.find("00112233"), std::string::npos) << line;
 }
 
@@ -83,22 +90,33 @@ TEST_F(Proxies, StateAnswersAndErrors) {
         const char* object;
         const char* event;
     } cases[] = {
-        {"{\"@type\":\"addedProxies\",\"proxies\":[{\"@type\":\"addedProxy\",\"id\":1,\"last_used_date\":0,\"is_enabled\":false,"
-         "\"proxy\":{\"@type\":\"proxy\",\"server\":\"a.example\",\"port\":1}},{\"@type\":\"addedProxy\",\"id\":2,\"last_used_date\":5,"
-         "\"is_enabled\":true,\"proxy\":{\"@type\":\"proxy\",\"server\":\"b.example\",\"port\":443}},{\"@type\":\"addedProxy\",\"id\":3,"
-         "\"is_enabled\":false,\"proxy\":{\"@type\":\"proxy\",\"server\":\"c.example\",\"port\":3}}],\"@extra\":\"proxyGet\"}",
-         "{\"type\":\"proxy_state\",\"enabled\":true,\"count\":3,\"proxy_id\":2,\"server\":\"b.example\",\"port\":443}"},
-        {"{\"@type\":\"addedProxies\",\"proxies\":[{\"@type\":\"addedProxy\",\"id\":1,\"is_enabled\":false,\"proxy\":{\"@type\":\"proxy\","
+        {"{\"@type\":\"addedProxies\",\"proxies\":[{\"@type\":\"addedProxy\",\"id\":1,\"last_used_date\":0,\"is_"
+         "enabled\":false,"
+         "\"proxy\":{\"@type\":\"proxy\",\"server\":\"a.example\",\"port\":1}},{\"@type\":\"addedProxy\",\"id\":2,"
+         "\"last_used_date\":5,"
+         "\"is_enabled\":true,\"proxy\":{\"@type\":\"proxy\",\"server\":\"b.example\",\"port\":443}},{\"@type\":"
+         "\"addedProxy\",\"id\":3,"
+         "\"is_enabled\":false,\"proxy\":{\"@type\":\"proxy\",\"server\":\"c.example\",\"port\":3}}],\"@extra\":"
+         "\"proxyGet\"}",
+         "{\"type\":\"proxy_state\",\"enabled\":true,\"count\":3,\"proxy_id\":2,\"server\":\"b.example\",\"port\":"
+         "443}"},
+        {"{\"@type\":\"addedProxies\",\"proxies\":[{\"@type\":\"addedProxy\",\"id\":1,\"is_enabled\":false,\"proxy\":{"
+         "\"@type\":\"proxy\","
          "\"server\":\"a.example\",\"port\":1}}],\"@extra\":\"proxyGet\"}",
          "{\"type\":\"proxy_state\",\"enabled\":false,\"count\":1}"},
-        {"{\"@type\":\"addedProxies\",\"proxies\":[],\"@extra\":\"proxyGet\"}", "{\"type\":\"proxy_state\",\"enabled\":false,\"count\":0}"},
-        {"{\"@type\":\"error\",\"code\":500,\"message\":\"x\",\"@extra\":\"proxyGet\"}", "{\"type\":\"proxy_state_error\",\"code\":500,\"message\":\"x\"}"},
-        {"{\"@type\":\"seconds\",\"seconds\":0.25,\"@extra\":\"proxyPing:4\"}", "{\"type\":\"proxy_test_ok\",\"seq\":4}"},
+        {"{\"@type\":\"addedProxies\",\"proxies\":[],\"@extra\":\"proxyGet\"}",
+         "{\"type\":\"proxy_state\",\"enabled\":false,\"count\":0}"},
+        {"{\"@type\":\"error\",\"code\":500,\"message\":\"x\",\"@extra\":\"proxyGet\"}",
+         "{\"type\":\"proxy_state_error\",\"code\":500,\"message\":\"x\"}"},
+        {"{\"@type\":\"seconds\",\"seconds\":0.25,\"@extra\":\"proxyPing:4\"}",
+         "{\"type\":\"proxy_test_ok\",\"seq\":4}"},
         {"{\"@type\":\"error\",\"code\":400,\"message\":\"Connection timed out\",\"@extra\":\"proxyPing:4\"}",
          "{\"type\":\"proxy_test_error\",\"seq\":4,\"code\":400,\"message\":\"Connection timed out\"}"},
-        {"{\"@type\":\"addedProxy\",\"id\":9,\"last_used_date\":1,\"is_enabled\":true,\"proxy\":{\"@type\":\"proxy\"},\"@extra\":\"proxyTry:6\"}",
+        {"{\"@type\":\"addedProxy\",\"id\":9,\"last_used_date\":1,\"is_enabled\":true,\"proxy\":{\"@type\":\"proxy\"},"
+         "\"@extra\":\"proxyTry:6\"}",
          "{\"type\":\"proxy_try_added\",\"seq\":6,\"proxy_id\":9}"},
-        {"{\"@type\":\"error\",\"code\":400,\"@extra\":\"proxyTry:6\"}", "{\"type\":\"proxy_try_error\",\"seq\":6,\"code\":400}"},
+        {"{\"@type\":\"error\",\"code\":400,\"@extra\":\"proxyTry:6\"}",
+         "{\"type\":\"proxy_try_error\",\"seq\":6,\"code\":400}"},
     };
     for (const auto& c : cases) {
         cap.clear();
@@ -113,7 +131,8 @@ TEST_F(Proxies, StateAnswersAndErrors) {
     cmd_proxy_remove(cap.st, "0");
     cmd_proxy_remove(cap.st, "3");
     EXPECT_EQ(cap.status(), std::vector<std::string>({"ERR bad_proxy_id", "OK proxy_remove"}));
-    EXPECT_EQ(cap.requests(), std::vector<std::string>({"{\"@type\":\"removeProxy\",\"proxy_id\":3,\"@extra\":\"proxyRemove:3\"}"}));
+    EXPECT_EQ(cap.requests(),
+              std::vector<std::string>({"{\"@type\":\"removeProxy\",\"proxy_id\":3,\"@extra\":\"proxyRemove:3\"}"}));
 }
 
 TEST(Memtest, SizesAreCapped) {

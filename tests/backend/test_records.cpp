@@ -8,7 +8,10 @@
 namespace {
 
 TEST(Records, MsgKeyHashTable) {
-    struct Case { std::int64_t chat, message; std::uint32_t want; };
+    struct Case {
+        std::int64_t chat, message;
+        std::uint32_t want;
+    };
     const Case cases[] = {
         {1, 1, 0x7F4A7C57u},
         {0, 0, 0x7F4A7C15u},

@@ -28,14 +28,18 @@ protected:
 std::string text_message(long long id, const std::string& text, const std::string& extra_before_content = "") {
     return "{\"@type\":\"message\",\"id\":" + std::to_string(id) +
            ",\"sender_id\":{\"@type\":\"messageSenderUser\",\"user_id\":7},\"chat_id\":5,\"is_outgoing\":false,"
-           "\"date\":1700000000," + extra_before_content + "\"content\":{\"@type\":\"messageText\",\"text\":"
-           "{\"@type\":\"formattedText\",\"text\":\"" + text + "\",\"entities\":[]}}}";
+           "\"date\":1700000000," +
+           extra_before_content +
+           "\"content\":{\"@type\":\"messageText\",\"text\":"
+           "{\"@type\":\"formattedText\",\"text\":\"" +
+           text + "\",\"entities\":[]}}}";
 }
 
 std::string photo_message(long long id, long long file_id, bool outgoing) {
     return "{\"@type\":\"message\",\"id\":" + std::to_string(id) + ",\"is_outgoing\":" + (outgoing ? "true" : "false") +
            ",\"date\":5,\"content\":{\"@type\":\"messagePhoto\",\"photo\":{\"@type\":\"photo\",\"sizes\":[{\"@type\":"
-           "\"photoSize\",\"type\":\"x\",\"photo\":{\"@type\":\"file\",\"id\":" + std::to_string(file_id) +
+           "\"photoSize\",\"type\":\"x\",\"photo\":{\"@type\":\"file\",\"id\":" +
+           std::to_string(file_id) +
            ",\"size\":10},\"width\":800,\"height\":600}]},\"caption\":{\"@type\":\"formattedText\",\"text\":\"\"}}}";
 }
 
@@ -75,23 +79,29 @@ TEST_F(Search, CommandArgumentsAndRequests) {
         const char* args;
         const char* expect;  // a piece of the request, or the reply line when nothing is sent
     } cases[] = {
-        {cmd_search_server64, "3 Y29ydmlk", "{\"@type\":\"searchPublicChats\",\"query\":\"corvid\",\"@extra\":\"searchServer:3\"}"},
-        {cmd_search_server64, "3 Y29ydmlk 30", "{\"@type\":\"searchPublicChats\",\"query\":\"corvid\",\"@extra\":\"searchServer:3\"}"},
+        {cmd_search_server64, "3 Y29ydmlk",
+         "{\"@type\":\"searchPublicChats\",\"query\":\"corvid\",\"@extra\":\"searchServer:3\"}"},
+        {cmd_search_server64, "3 Y29ydmlk 30",
+         "{\"@type\":\"searchPublicChats\",\"query\":\"corvid\",\"@extra\":\"searchServer:3\"}"},
         {cmd_search_server64, "0 Y29ydmlk", "ERR usage search_server64 <req_id> <base64_utf8_query> [limit]"},
         {cmd_search_server64, "3", "ERR usage search_server64 <req_id> <base64_utf8_query> [limit]"},
         {cmd_search_server64, "3 ICAJ", "ERR search_server64 empty_query"},
         {cmd_search_server64, "3 Y2!9", "ERR search_server64 bad_base64_query"},
         {cmd_search_server64, "3 /w==", "ERR search_server64 bad_base64_query"},  // not UTF-8
-        {cmd_chat_search64, "4 -100 aGk= -9 0", "\"query\":\"hi\",\"sender_id\":null,\"from_message_id\":0,\"offset\":0,\"limit\":1,"
-                                               "\"filter\":{\"@type\":\"searchMessagesFilterEmpty\"},\"@extra\":\"chatSearch:4:-100\"}"},
+        {cmd_chat_search64, "4 -100 aGk= -9 0",
+         "\"query\":\"hi\",\"sender_id\":null,\"from_message_id\":0,\"offset\":0,\"limit\":1,"
+         "\"filter\":{\"@type\":\"searchMessagesFilterEmpty\"},\"@extra\":\"chatSearch:4:-100\"}"},
         {cmd_chat_search64, "4 -100 aGk= 77 500", "\"from_message_id\":77,\"offset\":0,\"limit\":100,"},
         {cmd_chat_search64, "4 -100 aGk= 77 lots", "\"from_message_id\":77,\"offset\":0,\"limit\":60,"},
-        {cmd_chat_search64, "4 0 aGk=", "ERR usage chat_search64 <req_id> <chat_id> <base64_utf8_query> [from_message_id] [limit]"},
+        {cmd_chat_search64,
+         "4 0 aGk=", "ERR usage chat_search64 <req_id> <chat_id> <base64_utf8_query> [from_message_id] [limit]"},
         {cmd_chat_search64, "4 -100 ****", "ERR chat_search64 bad_base64_query"},
-        {cmd_shared64, "5 -100 PHOTO", "{\"@type\":\"searchChatMessages\",\"chat_id\":-100,\"topic_id\":null,\"query\":\"\",\"sender_id\":null,"
-                                       "\"from_message_id\":0,\"offset\":0,\"limit\":60,\"filter\":{\"@type\":\"searchMessagesFilterPhoto\"},"
-                                       "\"@extra\":\"shared:5:-100:photo\"}"},
-        {cmd_shared64, "5 -100 link 9 20", "\"from_message_id\":9,\"offset\":0,\"limit\":20,\"filter\":{\"@type\":\"searchMessagesFilterUrl\"}"},
+        {cmd_shared64, "5 -100 PHOTO",
+         "{\"@type\":\"searchChatMessages\",\"chat_id\":-100,\"topic_id\":null,\"query\":\"\",\"sender_id\":null,"
+         "\"from_message_id\":0,\"offset\":0,\"limit\":60,\"filter\":{\"@type\":\"searchMessagesFilterPhoto\"},"
+         "\"@extra\":\"shared:5:-100:photo\"}"},
+        {cmd_shared64, "5 -100 link 9 20",
+         "\"from_message_id\":9,\"offset\":0,\"limit\":20,\"filter\":{\"@type\":\"searchMessagesFilterUrl\"}"},
         {cmd_shared64, "5 -100 file", "searchMessagesFilterDocument"},
         {cmd_shared64, "5 -100 Video", "searchMessagesFilterVideo"},
         {cmd_shared64, "5 -100 audio", "ERR shared64 bad_kind"},
@@ -131,9 +141,9 @@ TEST_F(Search, PublicSearchCountsItsChatsDown) {
     ASSERT_EQ(cap.requests().size(), 120u);
     EXPECT_EQ(cap.requests()[119], "{\"@type\":\"getChat\",\"chat_id\":120,\"@extra\":\"searchChat:9:119:120\"}");
     for (int i = 1; i <= 119; ++i) {
-        feed("{\"@type\":\"chat\",\"id\":" + std::to_string(i) + ",\"type\":{\"@type\":\"chatTypePrivate\",\"user_id\":" +
-             std::to_string(i) + "},\"title\":\"C\",\"@extra\":\"searchChat:9:" + std::to_string(i - 1) + ":" +
-             std::to_string(i) + "\"}");
+        feed("{\"@type\":\"chat\",\"id\":" + std::to_string(i) +
+             ",\"type\":{\"@type\":\"chatTypePrivate\",\"user_id\":" + std::to_string(i) +
+             "},\"title\":\"C\",\"@extra\":\"searchChat:9:" + std::to_string(i - 1) + ":" + std::to_string(i) + "\"}");
     }
     EXPECT_TRUE(cap.events_of("search_end").empty());
     feed("{\"@type\":\"error\",\"code\":400,\"message\":\"Chat not found\",\"@extra\":\"searchChat:9:119:120\"}");
@@ -153,8 +163,10 @@ TEST_F(Search, PublicSearchCountsItsChatsDown) {
         const char* answer;
         std::vector<std::string> events;
     } cases[] = {
-        {"{\"@type\":\"chats\",\"total_count\":0,\"chat_ids\":[],\"@extra\":\"searchServer:4\"}", {"{\"type\":\"search_end\",\"req\":4}"}},
-        {"{\"@type\":\"chats\",\"total_count\":2,\"chat_ids\":[0,0],\"@extra\":\"searchServer:4\"}", {"{\"type\":\"search_end\",\"req\":4}"}},
+        {"{\"@type\":\"chats\",\"total_count\":0,\"chat_ids\":[],\"@extra\":\"searchServer:4\"}",
+         {"{\"type\":\"search_end\",\"req\":4}"}},
+        {"{\"@type\":\"chats\",\"total_count\":2,\"chat_ids\":[0,0],\"@extra\":\"searchServer:4\"}",
+         {"{\"type\":\"search_end\",\"req\":4}"}},
         {"{\"@type\":\"error\",\"code\":500,\"message\":\"Oops\",\"@extra\":\"searchServer:4\"}",
          {"{\"type\":\"action_error\",\"action\":\"search\",\"chat_id\":0,\"code\":500,\"message\":\"Oops\"}",
           "{\"type\":\"search_end\",\"req\":4}"}},
@@ -190,49 +202,60 @@ TEST_F(Search, ChatSearchItems) {
     EXPECT_EQ(cap.events_of("chat_search_item").size(), 100u);
     EXPECT_NE(cap.events_of("chat_search_item")[99].find("\"idx\":99,\"id\":901,"), std::string::npos);
     EXPECT_EQ(cap.events_of("chat_search_end"),
-              std::vector<std::string>({"{\"type\":\"chat_search_end\",\"req\":2,\"chat_id\":5,\"count\":100,\"total_count\":500}"}));
+              std::vector<std::string>(
+                  {"{\"type\":\"chat_search_end\",\"req\":2,\"chat_id\":5,\"count\":100,\"total_count\":500}"}));
 
     cap.clear();
     const std::string quoted_reply =
         "\"reply_to\":{\"@type\":\"messageReplyToMessage\",\"chat_id\":9,\"message_id\":4,\"quote\":{\"@type\":"
-        "\"textQuote\",\"text\":{\"@type\":\"formattedText\",\"text\":\"quoted\"}},\"content\":{\"@type\":\"messagePhoto\"}},";
+        "\"textQuote\",\"text\":{\"@type\":\"formattedText\",\"text\":\"quoted\"}},\"content\":{\"@type\":"
+        "\"messagePhoto\"}},";
     const std::string document =
         "{\"@type\":\"message\",\"id\":30,\"is_outgoing\":true,\"date\":9,\"content\":{\"@type\":\"messageDocument\","
-        "\"document\":{\"@type\":\"document\",\"file_name\":\"report.pdf\",\"mime_type\":\"application/pdf\",\"thumbnail\":null,"
-        "\"document\":{\"@type\":\"file\",\"id\":77,\"size\":1234}},\"caption\":{\"@type\":\"formattedText\",\"text\":\"see this\"}}}";
+        "\"document\":{\"@type\":\"document\",\"file_name\":\"report.pdf\",\"mime_type\":\"application/"
+        "pdf\",\"thumbnail\":null,"
+        "\"document\":{\"@type\":\"file\",\"id\":77,\"size\":1234}},\"caption\":{\"@type\":\"formattedText\",\"text\":"
+        "\"see this\"}}}";
     feed(found("chatSearch:2:5", {text_message(31, "own text", quoted_reply), document}));
     EXPECT_EQ(cap.events_of("chat_search_item"),
-              std::vector<std::string>({"{\"type\":\"chat_search_item\",\"req\":2,\"chat_id\":5,\"idx\":0,\"id\":31,\"outgoing\":false,"
-                                        "\"date\":1700000000,\"content_type\":\"messageText\",\"text\":\"own text\"}",
-                                        "{\"type\":\"chat_search_item\",\"req\":2,\"chat_id\":5,\"idx\":1,\"id\":30,\"outgoing\":true,"
-                                        "\"date\":9,\"content_type\":\"messageDocument\",\"text\":\"report.pdf\"}"}));
+              std::vector<std::string>(
+                  {"{\"type\":\"chat_search_item\",\"req\":2,\"chat_id\":5,\"idx\":0,\"id\":31,\"outgoing\":false,"
+                   "\"date\":1700000000,\"content_type\":\"messageText\",\"text\":\"own text\"}",
+                   "{\"type\":\"chat_search_item\",\"req\":2,\"chat_id\":5,\"idx\":1,\"id\":30,\"outgoing\":true,"
+                   "\"date\":9,\"content_type\":\"messageDocument\",\"text\":\"report.pdf\"}"}));
 
     cap.clear();
     feed("{\"@type\":\"error\",\"code\":400,\"message\":\"Chat not found\",\"@extra\":\"chatSearch:2:5\"}");
-    EXPECT_EQ(cap.events(), std::vector<std::string>({"{\"type\":\"action_error\",\"action\":\"chat_search\",\"chat_id\":5,\"code\":400,"
-                                                      "\"message\":\"Chat not found\"}",
-                                                      "{\"type\":\"chat_search_end\",\"req\":2,\"chat_id\":5,\"count\":0}"}));
+    EXPECT_EQ(cap.events(), std::vector<std::string>(
+                                {"{\"type\":\"action_error\",\"action\":\"chat_search\",\"chat_id\":5,\"code\":400,"
+                                 "\"message\":\"Chat not found\"}",
+                                 "{\"type\":\"chat_search_end\",\"req\":2,\"chat_id\":5,\"count\":0}"}));
 }
 
 TEST_F(Search, SharedItemsAreDenseAndEndAlways) {
-    const std::string no_photo = "{\"@type\":\"message\",\"id\":21,\"date\":5,\"content\":{\"@type\":\"messagePhoto\",\"photo\":"
-                                 "{\"@type\":\"photo\",\"sizes\":[]}}}";
+    const std::string no_photo =
+        "{\"@type\":\"message\",\"id\":21,\"date\":5,\"content\":{\"@type\":\"messagePhoto\",\"photo\":"
+        "{\"@type\":\"photo\",\"sizes\":[]}}}";
     feed(found("shared:1:-100:PHOTO", {photo_message(22, 501, true), no_photo, photo_message(20, 502, false)}));
     EXPECT_EQ(cap.events(),
-              std::vector<std::string>({"{\"type\":\"shared_item\",\"req\":1,\"chat_id\":-100,\"kind\":\"photo\",\"idx\":0,\"id\":22,"
-                                        "\"date\":5,\"outgoing\":true,\"media_file_id\":501,\"w\":800,\"h\":600}",
-                                        "{\"type\":\"shared_item\",\"req\":1,\"chat_id\":-100,\"kind\":\"photo\",\"idx\":1,\"id\":20,"
-                                        "\"date\":5,\"media_file_id\":502,\"w\":800,\"h\":600}",
-                                        "{\"type\":\"shared_end\",\"req\":1,\"chat_id\":-100,\"kind\":\"photo\",\"count\":2,"
-                                        "\"total_count\":500,\"next_from_message_id\":0}"}));
+              std::vector<std::string>(
+                  {"{\"type\":\"shared_item\",\"req\":1,\"chat_id\":-100,\"kind\":\"photo\",\"idx\":0,\"id\":22,"
+                   "\"date\":5,\"outgoing\":true,\"media_file_id\":501,\"w\":800,\"h\":600}",
+                   "{\"type\":\"shared_item\",\"req\":1,\"chat_id\":-100,\"kind\":\"photo\",\"idx\":1,\"id\":20,"
+                   "\"date\":5,\"media_file_id\":502,\"w\":800,\"h\":600}",
+                   "{\"type\":\"shared_end\",\"req\":1,\"chat_id\":-100,\"kind\":\"photo\",\"count\":2,"
+                   "\"total_count\":500,\"next_from_message_id\":0}"}));
 
     cap.clear();
     const std::string text_url =
-        "{\"@type\":\"message\",\"id\":40,\"date\":5,\"content\":{\"@type\":\"messageText\",\"text\":{\"@type\":\"formattedText\","
-        "\"text\":\"our channel\",\"entities\":[{\"@type\":\"textEntity\",\"offset\":0,\"length\":11,\"type\":{\"@type\":"
+        "{\"@type\":\"message\",\"id\":40,\"date\":5,\"content\":{\"@type\":\"messageText\",\"text\":{\"@type\":"
+        "\"formattedText\","
+        "\"text\":\"our "
+        "channel\",\"entities\":[{\"@type\":\"textEntity\",\"offset\":0,\"length\":11,\"type\":{\"@type\":"
         "\"textEntityTypeTextUrl\",\"url\":\"tg://resolve?domain=corvid_news\"}}]}}}";
     const std::string file_url =
-        "{\"@type\":\"message\",\"id\":39,\"date\":5,\"content\":{\"@type\":\"messageText\",\"text\":{\"@type\":\"formattedText\","
+        "{\"@type\":\"message\",\"id\":39,\"date\":5,\"content\":{\"@type\":\"messageText\",\"text\":{\"@type\":"
+        "\"formattedText\","
         "\"text\":\"look file:///etc/passwd\",\"entities\":[{\"@type\":\"textEntity\",\"type\":{\"@type\":"
         "\"textEntityTypeTextUrl\",\"url\":\"javascript://alert\"}}]}}}";
     std::string long_text(300, 'a');
@@ -241,18 +264,29 @@ TEST_F(Search, SharedItemsAreDenseAndEndAlways) {
          "],\"@extra\":\"shared:2:-100:link\"}");
     const auto items = cap.events_of("shared_item");
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_NE(items[0].find("\"idx\":0,\"id\":40,\"date\":5,\"text\":\"our channel\",\"url\":\"tg://resolve?domain=corvid_news\"}"), std::string::npos) << items[0];
-    EXPECT_NE(items[1].find("\"idx\":1,\"id\":38,\"date\":1700000000,\"text\":\"(see https://example.org/x).\",\"url\":\"https://example.org/x\"}"), std::string::npos) << items[1];
-    EXPECT_NE(items[2].find("\"text\":\"" + std::string(256, 'a') + "\",\"url\":\"http://e.example\"}"), std::string::npos) << items[2];
-    EXPECT_EQ(cap.events_of("shared_end")[0], "{\"type\":\"shared_end\",\"req\":2,\"chat_id\":-100,\"kind\":\"link\",\"count\":3,"
-                                              "\"total_count\":0,\"next_from_message_id\":0}");
+    EXPECT_NE(
+        items[0].find(
+            "\"idx\":0,\"id\":40,\"date\":5,\"text\":\"our channel\",\"url\":\"tg://resolve?domain=corvid_news\"}"),
+        std::string::npos)
+        << items[0];
+    EXPECT_NE(items[1].find("\"idx\":1,\"id\":38,\"date\":1700000000,\"text\":\"(see "
+                            "https://example.org/x).\",\"url\":\"https://example.org/x\"}"),
+              std::string::npos)
+        << items[1];
+    EXPECT_NE(items[2].find("\"text\":\"" + std::string(256, 'a') + "\",\"url\":\"http://e.example\"}"),
+              std::string::npos)
+        << items[2];
+    EXPECT_EQ(cap.events_of("shared_end")[0],
+              "{\"type\":\"shared_end\",\"req\":2,\"chat_id\":-100,\"kind\":\"link\",\"count\":3,"
+              "\"total_count\":0,\"next_from_message_id\":0}");
 
     cap.clear();
     feed("{\"@type\":\"error\",\"code\":400,\"message\":\"Chat not found\",\"@extra\":\"shared:3:-100:video\"}");
     EXPECT_EQ(cap.events_of("td_error").size(), 1u);
-    EXPECT_EQ(cap.events_of("shared_end"), std::vector<std::string>({"{\"type\":\"shared_end\",\"req\":3,\"chat_id\":-100,\"kind\":"
-                                                                     "\"video\",\"count\":0,\"total_count\":0,\"next_from_message_id\":0,"
-                                                                     "\"error\":\"Chat not found\"}"}));
+    EXPECT_EQ(cap.events_of("shared_end"),
+              std::vector<std::string>({"{\"type\":\"shared_end\",\"req\":3,\"chat_id\":-100,\"kind\":"
+                                        "\"video\",\"count\":0,\"total_count\":0,\"next_from_message_id\":0,"
+                                        "\"error\":\"Chat not found\"}"}));
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ TEST_F(Sending, CommandLinesGiveTheirReplyAndRequest) {
     } cases[] = {
         {cmd_send64, "5 QUJD", "OK send64", "\"reply_to\":null,"},
         {cmd_send64, "5 QUJD", "OK send64", "\"text\":\"ABC\",\"entities\":[]},\"link_preview_options\":null"},
-        {cmd_send64, "5 12 QUJD", "OK send64", "\"reply_to\":{\"@type\":\"inputMessageReplyToMessage\",\"message_id\":12},"},
+        {cmd_send64, "5 12 QUJD", "OK send64",
+         "\"reply_to\":{\"@type\":\"inputMessageReplyToMessage\",\"message_id\":12},"},
         {cmd_send64, "5 12 QUJD REVG", "OK send64", "\"text\":\"ABCDEF\""},
         {cmd_send64, "5 QUJD", "OK send64", "\"@extra\":\"send:5:5\""},
         {cmd_send64, "5 0 QUJD", "ERR usage send64 <chat_id> [reply_to_message_id] <base64_utf8_text>", ""},
@@ -85,12 +86,15 @@ TEST_F(Sending, CommandLinesGiveTheirReplyAndRequest) {
         {cmd_sendvoice64, "5 " + b64(doc) + " 90000", "OK sendvoice64", "\"duration\":86400,"},
         {cmd_sendvoice64, "5 " + b64(doc) + " 7s", "ERR sendvoice64 bad_duration", ""},
         {cmd_sendvoice64, "5 3 " + b64(doc), "ERR sendvoice64 bad_duration", ""},
-        {cmd_sendvoice64, "5 x " + b64(doc) + " 4", "ERR usage sendvoice64 <chat_id> [reply_to_message_id] <base64_utf8_path> <duration_sec>", ""},
-        {cmd_sendvideonote64, "5 " + b64(dir + "/media/note.mp4"), "OK sendvideonote64", "\"duration\":8,\"length\":240,"},
+        {cmd_sendvoice64, "5 x " + b64(doc) + " 4",
+         "ERR usage sendvoice64 <chat_id> [reply_to_message_id] <base64_utf8_path> <duration_sec>", ""},
+        {cmd_sendvideonote64, "5 " + b64(dir + "/media/note.mp4"), "OK sendvideonote64",
+         "\"duration\":8,\"length\":240,"},
         {cmd_sendvideonote64, "5 " + b64(dir + "/media/broken.mp4") + " extra words", "OK sendvideonote64",
          "\"duration\":0,\"length\":360,"},
         {cmd_edit64, "5 9 QUJD", "OK edit64",
-         "{\"@type\":\"editMessageText\",\"chat_id\":5,\"message_id\":9,\"reply_markup\":null,\"input_message_content\":{"
+         "{\"@type\":\"editMessageText\",\"chat_id\":5,\"message_id\":9,\"reply_markup\":null,\"input_message_"
+         "content\":{"
          "\"@type\":\"inputMessageText\",\"text\":{\"@type\":\"formattedText\",\"text\":\"ABC\",\"entities\":[]},"
          "\"link_preview_options\":null,\"clear_draft\":false},\"@extra\":\"edit:5:9\"}"},
         {cmd_edit64, "5 0 QUJD", "ERR usage edit64 <chat_id> <message_id> <base64_utf8_text>", ""},
@@ -114,15 +118,17 @@ TEST_F(Sending, UsageComesBeforeTheLoginGate) {
     cap.st.auth_state = kAuthWaitCode;
     cmd_send64(cap.st, "0 QUJD");
     cmd_send64(cap.st, "5 QUJD");
-    EXPECT_EQ(cap.status(), (std::vector<std::string>{
-                                "ERR usage send64 <chat_id> [reply_to_message_id] <base64_utf8_text>", "ERR not_ready"}));
+    EXPECT_EQ(cap.status(),
+              (std::vector<std::string>{"ERR usage send64 <chat_id> [reply_to_message_id] <base64_utf8_text>",
+                                        "ERR not_ready"}));
     EXPECT_TRUE(cap.requests().empty());
 }
 
 TEST_F(Sending, VideoNoteProbeFailureIsLogged) {
     cmd_sendvideonote64(cap.st, "5 " + b64(dir + "/media/broken.mp4"));
     bool warned = false;
-    for (const auto& l : cap.log()) warned |= l.find("WARN sendvideonote64: mp4 probe failed, using defaults") != std::string::npos;
+    for (const auto& l : cap.log())
+        warned |= l.find("WARN sendvideonote64: mp4 probe failed, using defaults") != std::string::npos;
     EXPECT_TRUE(warned);
 }
 
@@ -133,12 +139,12 @@ TEST(SendAnswers, SendOkAndEditError) {
     handle_send_answer(cap.st, "{\"@type\":\"message\",\"id\":99999999999999999999}", "send:x");
     handle_edit_error(cap.st, "{\"@type\":\"error\",\"code\":400,\"message\":\"MESSAGE_NOT_MODIFIED\"}", "edit:5:9");
     handle_edit_error(cap.st, "{\"@type\":\"error\"}", "edit:5");
-    EXPECT_EQ(cap.events(), (std::vector<std::string>{
-                                "{\"type\":\"send_ok\",\"chat_id\":-5,\"message_id\":77}",
-                                "{\"type\":\"send_ok\",\"chat_id\":-5}",
-                                "{\"type\":\"send_ok\",\"chat_id\":0}",
-                                "{\"type\":\"edit_error\",\"chat_id\":5,\"id\":9,\"code\":400,\"message\":\"MESSAGE_NOT_MODIFIED\"}",
-                                "{\"type\":\"edit_error\",\"chat_id\":5,\"id\":0,\"code\":-1}"}));
+    EXPECT_EQ(cap.events(),
+              (std::vector<std::string>{
+                  "{\"type\":\"send_ok\",\"chat_id\":-5,\"message_id\":77}", "{\"type\":\"send_ok\",\"chat_id\":-5}",
+                  "{\"type\":\"send_ok\",\"chat_id\":0}",
+                  "{\"type\":\"edit_error\",\"chat_id\":5,\"id\":9,\"code\":400,\"message\":\"MESSAGE_NOT_MODIFIED\"}",
+                  "{\"type\":\"edit_error\",\"chat_id\":5,\"id\":0,\"code\":-1}"}));
 }
 
 }  // namespace

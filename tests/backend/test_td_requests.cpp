@@ -114,13 +114,16 @@ TEST(TdRequests, TextArgumentsSurviveTheRoundTrip) {
 }
 
 TEST(TdRequests, GoldenTexts) {
-    struct Case { std::string got, want; };
+    struct Case {
+        std::string got, want;
+    };
     const Case cases[] = {
         {make_download_file(7),
          R"({"@type":"downloadFile","file_id":7,"priority":32,"offset":0,"limit":0,"synchronous":false})"},
         {json_add_extra(make_download_file(7), "download:7"),
          R"({"@type":"downloadFile","file_id":7,"priority":32,"offset":0,"limit":0,"synchronous":false,"@extra":"download:7"})"},
-        {json_add_extra(make_get_chat(-42), "chatInfo:-42"), R"({"@type":"getChat","chat_id":-42,"@extra":"chatInfo:-42"})"},
+        {json_add_extra(make_get_chat(-42), "chatInfo:-42"),
+         R"({"@type":"getChat","chat_id":-42,"@extra":"chatInfo:-42"})"},
         {make_get_chat_history(5, 100, 30),
          R"({"@type":"getChatHistory","chat_id":5,"from_message_id":100,"offset":0,"limit":30,"only_local":false})"},
         {make_get_chat_history_with_offset(5, 100, -4, 30),
@@ -140,12 +143,15 @@ TEST(TdRequests, GoldenTexts) {
          R"({"@type":"setOption","name":"ignore_background_updates","value":{"@type":"optionValueBoolean","value":true},"@extra":"opt:bg_updates"})"},
         {make_get_scope_notification_settings("notificationSettingsScopeGroupChats"),
          R"({"@type":"getScopeNotificationSettings","scope":{"@type":"notificationSettingsScopeGroupChats"}})"},
-        {make_reaction_type_emoji("\xF0\x9F\x91\x8D"), "{\"@type\":\"reactionTypeEmoji\",\"emoji\":\"\xF0\x9F\x91\x8D\"}"},
+        {make_reaction_type_emoji("\xF0\x9F\x91\x8D"),
+         "{\"@type\":\"reactionTypeEmoji\",\"emoji\":\"\xF0\x9F\x91\x8D\"}"},
         {make_set_auth_phone_number("+4912"),
          R"({"@type":"setAuthenticationPhoneNumber","phone_number":"+4912","settings":{"@type":"phoneNumberAuthenticationSettings","allow_flash_call":false,"allow_missed_call":false,"is_current_phone_number":false,"allow_sms_retriever_api":false}})"},
         {make_get_user_full_info(-1), R"({"@type":"getUserFullInfo","user_id":-1})"},
-        {make_get_supergroup(9223372036854775807LL), R"({"@type":"getSupergroup","supergroup_id":9223372036854775807})"},
-        {make_get_basic_group(-9223372036854775807LL - 1), R"({"@type":"getBasicGroup","basic_group_id":-9223372036854775808})"},
+        {make_get_supergroup(9223372036854775807LL),
+         R"({"@type":"getSupergroup","supergroup_id":9223372036854775807})"},
+        {make_get_basic_group(-9223372036854775807LL - 1),
+         R"({"@type":"getBasicGroup","basic_group_id":-9223372036854775808})"},
         {make_open_chat(0), R"({"@type":"openChat","chat_id":0})"},
         {make_get_chat_pinned_message(3), R"({"@type":"getChatPinnedMessage","chat_id":3})"},
         {make_history_extra(5, 2, true, 0, 30), "history:5:2:clear:0:30"},
@@ -162,7 +168,10 @@ TEST(TdRequests, AddExtraOnlyTouchesATrailingBrace) {
 }
 
 TEST(TdRequests, ReplyToNullBelowOne) {
-    struct Case { std::int64_t id; std::string want; };
+    struct Case {
+        std::int64_t id;
+        std::string want;
+    };
     const Case cases[] = {
         {0, R"("reply_to":null,)"},
         {-5, R"("reply_to":null,)"},
@@ -192,8 +201,8 @@ TEST(TdRequests, ParametersUseTheLibrarysInitialisationRequestAndRealBooleans) {
     EXPECT_EQ(j["api_id"], 94575);
     EXPECT_EQ(j["system_language_code"], "en");
     EXPECT_EQ(j["application_version"], "0.0.1");
-    for (const auto& member : {"use_test_dc", "use_file_database", "use_chat_info_database",
-                               "use_message_database", "use_secret_chats"})
+    for (const auto& member :
+         {"use_test_dc", "use_file_database", "use_chat_info_database", "use_message_database", "use_secret_chats"})
         EXPECT_TRUE(j[member].is_boolean()) << member;
 }
 

@@ -14,7 +14,8 @@ TEST(TopicWiring, ObjectsReachTheirHandlers) {
         std::string object;
         std::string first_event;  // "" when nothing is written
     } cases[] = {
-        {"{\"@type\":\"updateAuthorizationState\",\"authorization_state\":{\"@type\":\"authorizationStateWaitPhoneNumber\"}}",
+        {"{\"@type\":\"updateAuthorizationState\",\"authorization_state\":{\"@type\":"
+         "\"authorizationStateWaitPhoneNumber\"}}",
          "{\"type\":\"auth_state\",\"state\":\"WaitPhoneNumber\"}"},
         {"{\"@type\":\"updateUser\",\"user\":{\"@type\":\"user\",\"id\":5,\"first_name\":\"Eve\"}}",
          "{\"type\":\"user\",\"id\":5,\"name\":\"Eve\"}"},
@@ -26,12 +27,15 @@ TEST(TopicWiring, ObjectsReachTheirHandlers) {
         {"{\"@type\":\"error\",\"code\":400,\"message\":\"x\",\"@extra\":\"history:5:2:clear:0:30\"}",
          "{\"type\":\"td_error\","},
         {"{\"@type\":\"messages\",\"total_count\":0,\"messages\":[],\"@extra\":\"history:5:2:append:9:30\"}",
-         "{\"type\":\"history_end\",\"chat_id\":5,\"gen\":2,\"clear\":false,\"from_message_id\":9,\"limit\":30,\"count\":0,"
+         "{\"type\":\"history_end\",\"chat_id\":5,\"gen\":2,\"clear\":false,\"from_message_id\":9,\"limit\":30,"
+         "\"count\":0,"
          "\"total_count\":0}"},
         {"{\"@type\":\"updateChatReadOutbox\",\"chat_id\":5,\"last_read_outbox_message_id\":4}",
          "{\"type\":\"chat_read_outbox\",\"chat_id\":5,\"last_read_outbox_message_id\":4}"},
-        {"{\"@type\":\"updateChatTitle\",\"chat_id\":5,\"title\":\"T\"}", "{\"type\":\"chat_title\",\"chat_id\":5,\"title\":\"T\"}"},
-        {"{\"@type\":\"chats\",\"total_count\":0,\"chat_ids\":[],\"@extra\":\"getChats:0\"}", "{\"type\":\"chats_end\",\"gen\":0}"},
+        {"{\"@type\":\"updateChatTitle\",\"chat_id\":5,\"title\":\"T\"}",
+         "{\"type\":\"chat_title\",\"chat_id\":5,\"title\":\"T\"}"},
+        {"{\"@type\":\"chats\",\"total_count\":0,\"chat_ids\":[],\"@extra\":\"getChats:0\"}",
+         "{\"type\":\"chats_end\",\"gen\":0}"},
     };
     TopicHooks hooks;
     install_topic_hooks(hooks);
@@ -60,10 +64,12 @@ TEST(TopicWiring, FailedChatAndPageKeepTheInterfaceMoving) {
     cap.st.chat_list_ids = {5, 6};
     cap.st.chat_list_remaining = 2;
     cap.st.chat_list_next_index = 1;
-    dispatch_td_object(cap.st, hooks, "{\"@type\":\"error\",\"code\":400,\"message\":\"CHAT_NOT_FOUND\",\"@extra\":\"getChat:1:5\"}");
+    dispatch_td_object(cap.st, hooks,
+                       "{\"@type\":\"error\",\"code\":400,\"message\":\"CHAT_NOT_FOUND\",\"@extra\":\"getChat:1:5\"}");
     ASSERT_EQ(cap.requests().size(), 1u);
     EXPECT_NE(cap.requests()[0].find("\"@extra\":\"getChat:1:6\""), std::string::npos);
-    dispatch_td_object(cap.st, hooks, "{\"@type\":\"error\",\"code\":400,\"message\":\"x\",\"@extra\":\"history:5:2:clear:0:30\"}");
+    dispatch_td_object(cap.st, hooks,
+                       "{\"@type\":\"error\",\"code\":400,\"message\":\"x\",\"@extra\":\"history:5:2:clear:0:30\"}");
     EXPECT_EQ(cap.events_of("history_end").size(), 1u);
     // A failed user request is asked again later.
     dispatch_td_object(cap.st, hooks, "{\"@type\":\"error\",\"code\":500,\"message\":\"x\",\"@extra\":\"getUser:77\"}");

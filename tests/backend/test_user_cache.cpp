@@ -42,8 +42,8 @@ TEST_F(UserCache, ServiceTextsNameKnownAndUnknownUsers) {
         {"{\"@type\":\"messageChatAddMembers\",\"member_user_ids\":[1]}", 1, "Ann Lee joined the group"},
         {"{\"@type\":\"messageChatAddMembers\",\"member_user_ids\":[2]}", 1, "Ann Lee added Bo"},
         {"{\"@type\":\"messageChatAddMembers\",\"member_user_ids\":[2,3,4]}", 1, "Ann Lee added 3 members"},
-        {"{\"@type\":\"messageChatAddMembers\",\"member_user_ids\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18]}",
-         1, "Ann Lee added 16 members"},
+        {"{\"@type\":\"messageChatAddMembers\",\"member_user_ids\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18]}", 1,
+         "Ann Lee added 16 members"},
         {"{\"@type\":\"messageChatAddMembers\",\"member_user_ids\":[]}", 2, "Bo added members"},
         {"{\"@type\":\"messageChatJoinByLink\"}", 2, "Bo joined via invite link"},
         {"{\"@type\":\"messageChatJoinByRequest\"}", 2, "Bo joined (approved)"},
@@ -60,7 +60,8 @@ TEST_F(UserCache, ServiceTextsNameKnownAndUnknownUsers) {
         std::vector<int64_t> missing;
         std::string m = c.sender == 0
                             ? "{\"@type\":\"message\",\"id\":1,\"sender_id\":{\"@type\":\"messageSenderChat\","
-                              "\"chat_id\":-5},\"chat_id\":-5,\"content\":" + std::string(c.content) + "}"
+                              "\"chat_id\":-5},\"chat_id\":-5,\"content\":" +
+                                  std::string(c.content) + "}"
                             : service_msg(-5, 1, c.sender, c.content);
         std::string type = std::string(c.content).substr(10, std::string(c.content).find('"', 10) - 10);
         EXPECT_EQ(format_service_message_text(type, m, missing), c.text) << c.content;
@@ -88,9 +89,9 @@ TEST_F(UserCache, UnknownUserIsFetchedAndTheTextCorrectedOnce) {
     EXPECT_TRUE(g_pending_service_messages.empty());
     auto updates = cap.events_of("message_update");
     std::sort(updates.begin(), updates.end());
-    EXPECT_EQ(updates, std::vector<std::string>({
-                           "{\"type\":\"message_update\",\"chat_id\":-7,\"id\":11,\"text\":\"Zed pinned a message\"}",
-                           "{\"type\":\"message_update\",\"chat_id\":-7,\"id\":12,\"text\":\"Ann removed Zed\"}"}));
+    EXPECT_EQ(updates, std::vector<std::string>(
+                           {"{\"type\":\"message_update\",\"chat_id\":-7,\"id\":11,\"text\":\"Zed pinned a message\"}",
+                            "{\"type\":\"message_update\",\"chat_id\":-7,\"id\":12,\"text\":\"Ann removed Zed\"}"}));
     EXPECT_EQ(cap.events_of("user"),
               std::vector<std::string>({"{\"type\":\"user\",\"id\":50,\"name\":\"Zed\",\"photo_small_id\":500,"
                                         "\"status_type\":\"offline\",\"was_online\":1700}"}));
@@ -100,8 +101,9 @@ TEST_F(UserCache, UnknownUserIsFetchedAndTheTextCorrectedOnce) {
     take_user_object(user_json(50, "Zed", "", "{\"@type\":\"userStatusOffline\",\"was_online\":1700}"));
     EXPECT_TRUE(cap.events().empty());
     take_user_object(user_json(50, "Zed", "", "{\"@type\":\"userStatusOnline\",\"expires\":1800}"));
-    EXPECT_EQ(cap.events(), std::vector<std::string>({"{\"type\":\"user\",\"id\":50,\"name\":\"Zed\","
-                                                      "\"photo_small_id\":500,\"status_type\":\"online\",\"expires\":1800}"}));
+    EXPECT_EQ(cap.events(),
+              std::vector<std::string>({"{\"type\":\"user\",\"id\":50,\"name\":\"Zed\","
+                                        "\"photo_small_id\":500,\"status_type\":\"online\",\"expires\":1800}"}));
     EXPECT_EQ(format_message_update_event(0, 1, "x"), "");
     EXPECT_EQ(format_message_update_event(1, 1, ""), "");
 }
@@ -154,7 +156,8 @@ TEST_F(UserCache, UserObjectsOddlyShapedOrInvalid) {
     EXPECT_TRUE(update_user_cache_from_json(
         "{\"@type\":\"user\",\"id\":8,\"first_name\":\"\",\"last_name\":\"\",\"usernames\":{\"@type\":\"usernames\","
         "\"active_usernames\":[\"@act\"],\"disabled_usernames\":[],\"editable_username\":\"\"},"
-        "\"status\":{\"@type\":\"userStatusOnline\"}}", id));
+        "\"status\":{\"@type\":\"userStatusOnline\"}}",
+        id));
     EXPECT_EQ(g_user_cache[8].username, "@act");
     EXPECT_EQ(user_display_name(g_user_cache[8]), "@act");
     EXPECT_EQ(g_user_cache[8].expires, -1);

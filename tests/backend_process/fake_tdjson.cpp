@@ -18,17 +18,17 @@ std::deque<std::string> g_queue;
 std::string g_current;
 
 void push(std::string s) {
-  std::lock_guard<std::mutex> lock(g_mu);
-  g_queue.push_back(std::move(s));
-  g_cv.notify_one();
+    std::lock_guard<std::mutex> lock(g_mu);
+    g_queue.push_back(std::move(s));
+    g_cv.notify_one();
 }
 
 std::string extra_of(const std::string& req) {
-  const std::string key = "\"@extra\":\"";
-  auto at = req.find(key);
-  if (at == std::string::npos) return {};
-  auto end = req.find('"', at + key.size());
-  return req.substr(at + key.size(), end - at - key.size());
+    const std::string key = "\"@extra\":\"";
+    auto at = req.find(key);
+    if (at == std::string::npos) return {};
+    auto end = req.find('"', at + key.size());
+    return req.substr(at + key.size(), end - at - key.size());
 }
 }  // namespace
 
@@ -36,25 +36,25 @@ extern "C" {
 int td_create_client_id() { return 1; }
 
 void td_send(int, const char* request) {
-  std::string req(request ? request : "");
-  if (req.find("\"@type\":\"getAuthorizationState\"") != std::string::npos) {
-    push("{\"@type\":\"authorizationStateWaitTdlibParameters\"}");
-  } else if (req.find("\"@type\":\"testError\"") != std::string::npos) {
-    push("{\"@type\":\"error\",\"code\":400,\"message\":\"TEST_ERROR\"}");
-  } else {
-    std::string tag = extra_of(req);
-    push(tag.empty() ? "{\"@type\":\"ok\"}" : "{\"@type\":\"ok\",\"@extra\":\"" + tag + "\"}");
-  }
+    std::string req(request ? request : "");
+    if (req.find("\"@type\":\"getAuthorizationState\"") != std::string::npos) {
+        push("{\"@type\":\"authorizationStateWaitTdlibParameters\"}");
+    } else if (req.find("\"@type\":\"testError\"") != std::string::npos) {
+        push("{\"@type\":\"error\",\"code\":400,\"message\":\"TEST_ERROR\"}");
+    } else {
+        std::string tag = extra_of(req);
+        push(tag.empty() ? "{\"@type\":\"ok\"}" : "{\"@type\":\"ok\",\"@extra\":\"" + tag + "\"}");
+    }
 }
 
 const char* td_receive(double timeout) {
-  std::unique_lock<std::mutex> lock(g_mu);
-  if (!g_cv.wait_for(lock, std::chrono::duration<double>(timeout), [] { return !g_queue.empty(); })) {
-    return nullptr;
-  }
-  g_current = g_queue.front();
-  g_queue.pop_front();
-  return g_current.c_str();
+    std::unique_lock<std::mutex> lock(g_mu);
+    if (!g_cv.wait_for(lock, std::chrono::duration<double>(timeout), [] { return !g_queue.empty(); })) {
+        return nullptr;
+    }
+    g_current = g_queue.front();
+    g_queue.pop_front();
+    return g_current.c_str();
 }
 
 #ifndef FAKE_TD_OMIT_EXECUTE

@@ -6,13 +6,13 @@
 #include <vector>
 
 struct TempTree {
-  TempTree();
-  ~TempTree();
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-  std::string root;
-  std::string program_dir() const { return root + "/app/native"; }
-  std::string data_dir() const { return root + "/data"; }
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+    std::string root;
+    std::string program_dir() const { return root + "/app/native"; }
+    std::string data_dir() const { return root + "/data"; }
 };
 
 // Copies wirehost into the tree's program folder and `library` beside it as
@@ -20,16 +20,16 @@ struct TempTree {
 void install_program(const TempTree& tree, const std::string& library);
 
 struct RunResult {
-  int exit_code = -1;    // 128 + N when ended by signal N
-  std::string out, err;
+    int exit_code = -1;  // 128 + N when ended by signal N
+    std::string out, err;
 };
 
 struct ChildOptions {
-  std::map<std::string, std::string> env;  // added to a minimal environment
-  std::vector<std::string> unset;          // variables removed from it
-  std::string stdin_text;
-  bool close_stdin = true;                 // close after writing stdin_text
-  int safety_kill_seconds = 15;            // only against a hung child
+    std::map<std::string, std::string> env;  // added to a minimal environment
+    std::vector<std::string> unset;          // variables removed from it
+    std::string stdin_text;
+    bool close_stdin = true;       // close after writing stdin_text
+    int safety_kill_seconds = 15;  // only against a hung child
 };
 
 // The environment every run starts from: credentials, private folders.
@@ -39,8 +39,8 @@ RunResult run_wirehost(const TempTree& tree, const ChildOptions& opt);
 
 // A running child with its pipes, for tests that act while it runs.
 struct RunningChild {
-  int pid = -1;
-  int stdin_fd = -1, stdout_fd = -1, stderr_fd = -1;
+    int pid = -1;
+    int stdin_fd = -1, stdout_fd = -1, stderr_fd = -1;
 };
 RunningChild start_wirehost(const TempTree& tree, const ChildOptions& opt);
 // Reads stdout until `needle` appears (or the child ends); true when found.

@@ -113,8 +113,8 @@ TEST_F(LiveSim, SendReportsPendingAnswerAckAndSuccessInOrderThenAnInjectedFailur
     send("send64 1001 aGVsbG8=");
     const std::string done = wait_event({"\"type\":\"message_send_succeeded\",\"chat_id\":1001"});
     ASSERT_FALSE(done.empty()) << read_file(events);
-    const std::string pending = wait_event({"\"type\":\"message_new\",\"chat_id\":1001", "\"sending_state\":\"pending\"",
-                                            "\"text\":\"hello\""});
+    const std::string pending = wait_event(
+        {"\"type\":\"message_new\",\"chat_id\":1001", "\"sending_state\":\"pending\"", "\"text\":\"hello\""});
     const std::string ok = wait_event({"\"type\":\"send_ok\",\"chat_id\":1001,\"message_id\":"});
     const std::string acked = wait_event({"\"type\":\"message_send_acked\",\"chat_id\":1001"});
     ASSERT_FALSE(pending.empty() || ok.empty() || acked.empty()) << read_file(events);
@@ -125,8 +125,9 @@ TEST_F(LiveSim, SendReportsPendingAnswerAckAndSuccessInOrderThenAnInjectedFailur
     EXPECT_EQ(int_member(done, "old_id"), temp_id);
     EXPECT_NE(int_member(done, "new_id"), temp_id);
 
-    inject("{\"cmd\":\"fault\",\"request\":\"sendMessage\",\"times\":1,\"send_fail\":{\"@type\":\"error\",\"code\":400,"
-           "\"message\":\"PEER_FLOOD\"}}");
+    inject(
+        "{\"cmd\":\"fault\",\"request\":\"sendMessage\",\"times\":1,\"send_fail\":{\"@type\":\"error\",\"code\":400,"
+        "\"message\":\"PEER_FLOOD\"}}");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     send("send64 1001 " + b64("second"));
     EXPECT_FALSE(wait_event({"\"type\":\"message_send_failed\",\"chat_id\":1001", "\"error\":\"PEER_FLOOD\""}).empty())
@@ -163,8 +164,8 @@ TEST_F(LiveSim, HubModeWritesOnlyTheFilteredEventTypes) {
         << read_file(events);
     for (const auto& line : lines_of(read_file(events))) {
         bool allowed = false;
-        for (const char* t : {"auth_state", "chat_unread", "call_update", "hub_notify_message", "td_error",
-                              "backend_fatal"})
+        for (const char* t :
+             {"auth_state", "chat_unread", "call_update", "hub_notify_message", "td_error", "backend_fatal"})
             allowed = allowed || line.find(std::string("{\"type\":\"") + t + "\"") == 0;
         EXPECT_TRUE(allowed) << line;
     }
@@ -205,7 +206,8 @@ TEST_F(LiveSim, MessageActionsProduceTheirEvents) {
     EXPECT_FALSE(wait_event({"\"type\":\"pin_ok\",\"chat_id\":1001,\"id\":" + id}).empty());
     EXPECT_FALSE(wait_event({"\"type\":\"pinned_message\",\"chat_id\":1001,\"id\":" + id}).empty());
     EXPECT_FALSE(wait_event({"\"type\":\"reaction_ok\",\"chat_id\":1001,\"id\":" + id}).empty());
-    EXPECT_FALSE(wait_event({"\"type\":\"message_reactions\",\"chat_id\":1001,\"id\":" + id, "\"chosen\":true"}).empty());
+    EXPECT_FALSE(
+        wait_event({"\"type\":\"message_reactions\",\"chat_id\":1001,\"id\":" + id, "\"chosen\":true"}).empty());
     EXPECT_FALSE(wait_event({"\"type\":\"message_new\",\"chat_id\":1002", "\"forwarded\":true"}).empty());
     send("delete 1001 all " + id);
     EXPECT_FALSE(wait_event({"\"type\":\"messages_deleted\",\"chat_id\":1001,\"message_ids\":[" + id + "]"}).empty())

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr long long kCorvidDev = -1000000000601;  // supergroup, administrator
+constexpr long long kCorvidDev = -1000000000601;   // supergroup, administrator
 constexpr long long kBookClub = -503;              // basic group the account left
 constexpr long long kOldProject = -1000000000605;  // supergroup the account left
 
@@ -172,7 +172,8 @@ TEST_F(LoginChatsSim, WrongCodeIsAnErrorWithoutStateChangeAndPasswordLeadsToRead
     ASSERT_TRUE(b.wait_event("{\"type\":\"td_error\"", before));
     b.send("ping");  // one more pass: nothing else happened
     std::vector<std::string> after = b.events();
-    for (size_t k = before; k < after.size(); ++k) EXPECT_FALSE(starts_with(after[k], "{\"type\":\"auth_state\"")) << after[k];
+    for (size_t k = before; k < after.size(); ++k)
+        EXPECT_FALSE(starts_with(after[k], "{\"type\":\"auth_state\"")) << after[k];
     b.send("code 12345");
     ASSERT_TRUE(b.wait_stdout("NEED password")) << b.stdout_seen();
     b.send("password hunter2");
@@ -268,8 +269,9 @@ TEST_F(LoginChatsSim, OpenPagesHistoryAndRetriesAShortFirstPage) {
     EXPECT_NE(b.events_of("history_end").back().find("\"count\":30,"), std::string::npos);
 
     b.send("history_more " + dev + " " + std::to_string(oldest) + " 20");
-    ASSERT_TRUE(b.wait_event("{\"type\":\"history_end\",\"chat_id\":" + dev + ",\"gen\":2,\"clear\":false,\"from_message_id\":" +
-                             std::to_string(oldest) + ",\"limit\":20,\"count\":"));
+    ASSERT_TRUE(b.wait_event("{\"type\":\"history_end\",\"chat_id\":" + dev +
+                             ",\"gen\":2,\"clear\":false,\"from_message_id\":" + std::to_string(oldest) +
+                             ",\"limit\":20,\"count\":"));
     // The page starts at the oldest message shown and goes further back.
     int older = 0;
     for (const auto& e : b.events_of("message")) {
@@ -281,10 +283,12 @@ TEST_F(LoginChatsSim, OpenPagesHistoryAndRetriesAShortFirstPage) {
     b.control("{\"cmd\":\"short_first_page\",\"count\":1}");
     ASSERT_TRUE(b.wait_control_taken());
     b.send("open 1001");
-    ASSERT_TRUE(b.wait_event("{\"type\":\"history_end\",\"chat_id\":1001,\"gen\":3,\"clear\":true,\"from_message_id\":0,"
-                             "\"limit\":30,\"count\":1,"));
-    EXPECT_TRUE(b.wait_event("{\"type\":\"history_begin\",\"chat_id\":1001,\"gen\":4,\"clear\":false,\"from_message_id\":0,"
-                             "\"limit\":30}"));
+    ASSERT_TRUE(
+        b.wait_event("{\"type\":\"history_end\",\"chat_id\":1001,\"gen\":3,\"clear\":true,\"from_message_id\":0,"
+                     "\"limit\":30,\"count\":1,"));
+    EXPECT_TRUE(
+        b.wait_event("{\"type\":\"history_begin\",\"chat_id\":1001,\"gen\":4,\"clear\":false,\"from_message_id\":0,"
+                     "\"limit\":30}"));
     EXPECT_TRUE(b.wait_event("{\"type\":\"history_end\",\"chat_id\":1001,\"gen\":4,\"clear\":false"));
     b.stop();
     EXPECT_NE(read_file(b.tree().data_dir() + "/zuvov.log").find("history: scheduling getChatHistory retry"),

@@ -28,4 +28,4 @@ TEST(AppPaths, RunningProgramFolderHoldsThisTest) {
     EXPECT_EQ(dir.front(), '/');
 }
 
-} // namespace
+}  // namespace

@@ -98,8 +98,9 @@ TEST_F(EventsTailTest, ReplacedFileOfGreaterSizeIsNoticedByIdentity) {
 TEST_F(EventsTailTest, FileRewrittenInPlacePastTheOldOffsetIsReadFromTop) {
     append("{\"type\":\"backend_run\",\"pid\":100}\n{\"type\":\"auth_state\"}\n");
     read();
-    rewrite("{\"type\":\"backend_run\",\"pid\":200}\n{\"type\":\"auth_state\",\"state\":\"Ready\"}\n"
-            "{\"type\":\"chats_begin\"}\n{\"type\":\"chat\",\"chat_id\":1}\n");
+    rewrite(
+        "{\"type\":\"backend_run\",\"pid\":200}\n{\"type\":\"auth_state\",\"state\":\"Ready\"}\n"
+        "{\"type\":\"chats_begin\"}\n{\"type\":\"chat\",\"chat_id\":1}\n");
     auto r = tail.readNewLines();
     EXPECT_TRUE(r.restarted);
     ASSERT_EQ(r.lines.size(), 4u);
@@ -213,4 +214,4 @@ TEST(EventsTailLimits, LineJustAtTheLimitIsKept) {
     EXPECT_EQ(r.droppedLongLines, 1u);
 }
 
-} // namespace
+}  // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int64_t kNow = 1700000000000; // a fixed "now" so ages are exact
+constexpr int64_t kNow = 1700000000000;  // a fixed "now" so ages are exact
 constexpr int64_t kLimit = 15000;
 
 struct StampCase {
@@ -73,4 +73,4 @@ TEST(MarkerFile, WriteIsPrivateAndReadsBack) {
     EXPECT_EQ(corvid::read_marker_stamp(dir.file("ui_alive.txt")), kNow);
 }
 
-} // namespace
+}  // namespace

@@ -76,4 +76,4 @@ TEST(ServiceToken, Comparison) {
     EXPECT_FALSE(corvid::service_tokens_equal("", "a"));
 }
 
-} // namespace
+}  // namespace

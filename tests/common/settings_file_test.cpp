@@ -55,4 +55,4 @@ TEST(SettingsFile, MissingFileGivesNothingAndSaysSo) {
     EXPECT_EQ(corvid::settings_value(entries, "HUB_CHAT_ID", "none"), "none");
 }
 
-} // namespace
+}  // namespace

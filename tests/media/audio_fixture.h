@@ -22,27 +22,42 @@ struct Wav {
     std::vector<int16_t> samples;  // interleaved
 };
 
-inline bool writeWav(const std::string& path, const Wav& wav)
-{
+inline bool writeWav(const std::string& path, const Wav& wav) {
     std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.put(static_cast<char>(v >> (8 * i))); };
-    auto u16 = [&](uint16_t v) { out.put(static_cast<char>(v)); out.put(static_cast<char>(v >> 8)); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.put(static_cast<char>(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        out.put(static_cast<char>(v));
+        out.put(static_cast<char>(v >> 8));
+    };
     const uint32_t dataBytes = static_cast<uint32_t>(wav.samples.size() * 2);
-    out.write("RIFF", 4); u32(36 + dataBytes); out.write("WAVE", 4);
-    out.write("fmt ", 4); u32(16); u16(1); u16(static_cast<uint16_t>(wav.channels)); u32(wav.rate);
-    u32(wav.rate * wav.channels * 2); u16(static_cast<uint16_t>(wav.channels * 2)); u16(16);
-    out.write("data", 4); u32(dataBytes);
+    out.write("RIFF", 4);
+    u32(36 + dataBytes);
+    out.write("WAVE", 4);
+    out.write("fmt ", 4);
+    u32(16);
+    u16(1);
+    u16(static_cast<uint16_t>(wav.channels));
+    u32(wav.rate);
+    u32(wav.rate * wav.channels * 2);
+    u16(static_cast<uint16_t>(wav.channels * 2));
+    u16(16);
+    out.write("data", 4);
+    u32(dataBytes);
     for (int16_t s : wav.samples) u16(static_cast<uint16_t>(s));
     return static_cast<bool>(out);
 }
 
-inline bool readWav(const std::string& path, Wav& wav)
-{
+inline bool readWav(const std::string& path, Wav& wav) {
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto le = [&](size_t pos, int n) { uint32_t v = 0; for (int i = n - 1; i >= 0; --i) v = (v << 8) | b[pos + i]; return v; };
-    if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF")
-        return false;
+    auto le = [&](size_t pos, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = (v << 8) | b[pos + i];
+        return v;
+    };
+    if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF") return false;
     for (size_t pos = 12; pos + 8 <= b.size();) {
         const std::string id(b.begin() + pos, b.begin() + pos + 4);
         uint32_t size = le(pos + 4, 4);
@@ -62,8 +77,7 @@ inline bool readWav(const std::string& path, Wav& wav)
 }
 
 // A tone per channel: amplitude, frequency and sign per channel.
-inline Wav toneWav(unsigned rate, double seconds, std::vector<double> channelGains, double hz = 440.0)
-{
+inline Wav toneWav(unsigned rate, double seconds, std::vector<double> channelGains, double hz = 440.0) {
     Wav wav;
     wav.rate = rate;
     wav.channels = static_cast<unsigned>(channelGains.size());
@@ -81,39 +95,33 @@ struct ToolRun {
     std::string output;  // stdout and stderr together
 };
 
-inline ToolRun runTool(const std::string& command)
-{
+inline ToolRun runTool(const std::string& command) {
     ToolRun run;
     FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return run;
+    if (!p) return run;
     std::array<char, 4096> buf;
     size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        run.output.append(buf.data(), n);
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) run.output.append(buf.data(), n);
     const int status = pclose(p);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
 
-inline bool toolInstalled(const std::string& tool)
-{
-    return runTool("command -v " + tool + " >/dev/null").status == 0;
-}
+inline bool toolInstalled(const std::string& tool) { return runTool("command -v " + tool + " >/dev/null").status == 0; }
 
-inline std::string quoted(const std::string& s)
-{
+inline std::string quoted(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
     }
     return q + "'";
 }
 
 // RMS of the first channel in 10 ms windows.
-inline std::vector<double> loudnessEnvelope(const Wav& wav)
-{
+inline std::vector<double> loudnessEnvelope(const Wav& wav) {
     const size_t window = wav.rate / 100;
     const size_t frames = wav.samples.size() / wav.channels;
     std::vector<double> env;
@@ -128,16 +136,14 @@ inline std::vector<double> loudnessEnvelope(const Wav& wav)
     return env;
 }
 
-inline double rms(const Wav& wav)
-{
+inline double rms(const Wav& wav) {
     double sum = 0;
     for (int16_t s : wav.samples) sum += static_cast<double>(s) * s;
     return wav.samples.empty() ? 0 : std::sqrt(sum / wav.samples.size());
 }
 
 // Best Pearson correlation of the two envelopes over lags of up to ±maxLag windows.
-inline double bestEnvelopeCorrelation(const std::vector<double>& a, const std::vector<double>& b, int maxLag = 10)
-{
+inline double bestEnvelopeCorrelation(const std::vector<double>& a, const std::vector<double>& b, int maxLag = 10) {
     double best = -1;
     for (int lag = -maxLag; lag <= maxLag; ++lag) {
         std::vector<double> x, y;
@@ -149,16 +155,19 @@ inline double bestEnvelopeCorrelation(const std::vector<double>& a, const std::v
         }
         if (x.size() < 10) continue;
         double mx = 0, my = 0;
-        for (size_t i = 0; i < x.size(); ++i) { mx += x[i]; my += y[i]; }
-        mx /= x.size(); my /= y.size();
+        for (size_t i = 0; i < x.size(); ++i) {
+            mx += x[i];
+            my += y[i];
+        }
+        mx /= x.size();
+        my /= y.size();
         double sxy = 0, sxx = 0, syy = 0;
         for (size_t i = 0; i < x.size(); ++i) {
             sxy += (x[i] - mx) * (y[i] - my);
             sxx += (x[i] - mx) * (x[i] - mx);
             syy += (y[i] - my) * (y[i] - my);
         }
-        if (sxx > 0 && syy > 0)
-            best = std::max(best, sxy / std::sqrt(sxx * syy));
+        if (sxx > 0 && syy > 0) best = std::max(best, sxy / std::sqrt(sxx * syy));
     }
     return best;
 }

@@ -8,20 +8,17 @@
 
 namespace {
 
-std::string libraryOf(const void* address)
-{
+std::string libraryOf(const void* address) {
     Dl_info info{};
-    if (!address || !dladdr(address, &info) || !info.dli_fname)
-        return {};
+    if (!address || !dladdr(address, &info) || !info.dli_fname) return {};
     return std::filesystem::canonical(info.dli_fname).string();
 }
 
 const std::vector<std::string> kDebianOpus{"libzelOpus.so.1", "libzelOpus.so", "libopus.so.0"};
 
-} // namespace
+}  // namespace
 
-TEST(AudioLibraries, DebianLibrariesFillBothTables)
-{
+TEST(AudioLibraries, DebianLibrariesFillBothTables) {
     OpusDynApi opus;
     ASSERT_TRUE(load_opus_dyn_api(kDebianOpus, opus));
     EXPECT_TRUE(opus.hasEncoder());
@@ -46,8 +43,7 @@ void PrintTo(const LibraryCase& c, std::ostream* os) { *os << c.name; }
 
 class AudioLibraryRules : public ::testing::TestWithParam<LibraryCase> {};
 
-TEST_P(AudioLibraryRules, UsableRuleFollowsTheExportedSymbols)
-{
+TEST_P(AudioLibraryRules, UsableRuleFollowsTheExportedSymbols) {
     const LibraryCase& c = GetParam();
     if (c.openal) {
         OpenAlDynApi api;
@@ -63,16 +59,17 @@ TEST_P(AudioLibraryRules, UsableRuleFollowsTheExportedSymbols)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, AudioLibraryRules, ::testing::Values(
-    LibraryCase{"OpusDecoderOnlyPlaysButCannotRecord", FAKE_OPUS_DECODER_ONLY, false, true, false},
-    LibraryCase{"OpenAlCaptureStandIn", FAKE_OPENAL, true, true, true},
-    LibraryCase{"OpenAlWithoutGetErrorIsUsable", FAKE_OPENAL_NO_GET_ERROR, true, true, false},
-    LibraryCase{"OpenAlWithoutCaptureSamplesIsNot", FAKE_OPENAL_NO_CAPTURE_SAMPLES, true, false, true},
-    LibraryCase{"OpusNamesInAnOpenAlLibraryAreMissing", FAKE_OPENAL, false, false, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, AudioLibraryRules,
+    ::testing::Values(LibraryCase{"OpusDecoderOnlyPlaysButCannotRecord", FAKE_OPUS_DECODER_ONLY, false, true, false},
+                      LibraryCase{"OpenAlCaptureStandIn", FAKE_OPENAL, true, true, true},
+                      LibraryCase{"OpenAlWithoutGetErrorIsUsable", FAKE_OPENAL_NO_GET_ERROR, true, true, false},
+                      LibraryCase{"OpenAlWithoutCaptureSamplesIsNot", FAKE_OPENAL_NO_CAPTURE_SAMPLES, true, false,
+                                  true},
+                      LibraryCase{"OpusNamesInAnOpenAlLibraryAreMissing", FAKE_OPENAL, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AudioLibraries, UnversionedNameIsUsedWhenTheVersionedOneIsMissing)
-{
+TEST(AudioLibraries, UnversionedNameIsUsedWhenTheVersionedOneIsMissing) {
     TempDir dir;
     const std::string copy = dir.file("libOpenAL.so");
     std::filesystem::copy_file(FAKE_OPENAL, copy);
@@ -81,8 +78,7 @@ TEST(AudioLibraries, UnversionedNameIsUsedWhenTheVersionedOneIsMissing)
     EXPECT_EQ(libraryOf(reinterpret_cast<void*>(api.alcCaptureStart)), std::filesystem::canonical(copy).string());
 }
 
-TEST(AudioLibraries, NoLibraryLeavesAnEmptyTable)
-{
+TEST(AudioLibraries, NoLibraryLeavesAnEmptyTable) {
     TempDir dir;
     OpusDynApi api;
     EXPECT_FALSE(load_opus_dyn_api({dir.file("libzelOpus.so.1"), dir.file("libzelOpus.so"), ""}, api));
@@ -90,8 +86,7 @@ TEST(AudioLibraries, NoLibraryLeavesAnEmptyTable)
     EXPECT_EQ(api.opus_decode, nullptr);
 }
 
-TEST(AudioLibraries, FirstOutcomeHoldsAndAMissingLibraryIsNotLookedForAgain)
-{
+TEST(AudioLibraries, FirstOutcomeHoldsAndAMissingLibraryIsNotLookedForAgain) {
     TempDir dir;
     const std::string file = dir.file("libOpenAL.so.1");
     DynApiOnce<OpenAlDynApi> once;
@@ -107,8 +102,7 @@ TEST(AudioLibraries, FirstOutcomeHoldsAndAMissingLibraryIsNotLookedForAgain)
     EXPECT_EQ(found.get(load_openal_dyn_api, {file}), first);
 }
 
-TEST(AudioLibraries, DlsymRequiredRefusesBadArgumentsAndUnknownNames)
-{
+TEST(AudioLibraries, DlsymRequiredRefusesBadArgumentsAndUnknownNames) {
     void* handle = dlopen(FAKE_OPENAL, RTLD_LAZY);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(dlsym_required(nullptr, "alcCaptureStart"), nullptr);
@@ -118,8 +112,7 @@ TEST(AudioLibraries, DlsymRequiredRefusesBadArgumentsAndUnknownNames)
     EXPECT_NE(dlsym_required(handle, "alcCaptureStart"), nullptr);
 }
 
-TEST(AudioLibraries, DeviceNamesComeFirstThenDebianAndTheOverrideBeforeAll)
-{
+TEST(AudioLibraries, DeviceNamesComeFirstThenDebianAndTheOverrideBeforeAll) {
     unsetenv("CORVID_OPUS_LIBRARY");
     EXPECT_EQ(opus_library_files(), kDebianOpus);
     setenv("CORVID_OPENAL_LIBRARY", "/opt/al/libstandin.so", 1);
@@ -128,8 +121,7 @@ TEST(AudioLibraries, DeviceNamesComeFirstThenDebianAndTheOverrideBeforeAll)
     unsetenv("CORVID_OPENAL_LIBRARY");
 }
 
-TEST(AudioLibraries, ProcessTablesTakeTheOverrideAndKeepTheirFirstOutcome)
-{
+TEST(AudioLibraries, ProcessTablesTakeTheOverrideAndKeepTheirFirstOutcome) {
     setenv("CORVID_OPENAL_LIBRARY", FAKE_OPENAL, 1);
     OpenAlDynApi* api = ensure_openal_dyn_api_loaded();
     ASSERT_NE(api, nullptr);

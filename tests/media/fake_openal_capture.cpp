@@ -59,39 +59,32 @@ std::mutex gLock;
 std::atomic<bool> gExhausted{false};
 ALCenum gGlobalError = ALC_NO_ERROR;
 
-std::string env(const char* name)
-{
+std::string env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
 }
 
-void logLine(const std::string& line)
-{
+void logLine(const std::string& line) {
     const std::string path = env("FAKE_OPENAL_LOG");
-    if (path.empty())
-        return;
+    if (path.empty()) return;
     if (FILE* f = std::fopen(path.c_str(), "a")) {
         std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
     }
 }
 
-uint32_t le(const unsigned char* p, int n)
-{
+uint32_t le(const unsigned char* p, int n) {
     uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
     return v;
 }
 
 // Reads a 16-bit PCM WAV and converts it (linear interpolation, channel copy or
 // plain average) to the device's rate and channel count.
-bool loadWav(const std::string& path, unsigned rate, int channels, std::vector<int16_t>& out)
-{
+bool loadWav(const std::string& path, unsigned rate, int channels, std::vector<int16_t>& out) {
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) || std::memcmp(b.data() + 8, "WAVE", 4))
-        return false;
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) || std::memcmp(b.data() + 8, "WAVE", 4)) return false;
     unsigned wavRate = 0, wavChannels = 0, bits = 0;
     const unsigned char* data = nullptr;
     size_t dataSize = 0;
@@ -109,8 +102,7 @@ bool loadWav(const std::string& path, unsigned rate, int channels, std::vector<i
         }
         pos = body + size + (size & 1);
     }
-    if (!data || bits != 16 || wavRate == 0 || (wavChannels != 1 && wavChannels != 2))
-        return false;
+    if (!data || bits != 16 || wavRate == 0 || (wavChannels != 1 && wavChannels != 2)) return false;
     const size_t inFrames = dataSize / (2 * wavChannels);
     auto sampleAt = [&](size_t frame, unsigned ch) {
         return static_cast<int16_t>(le(data + 2 * (frame * wavChannels + ch), 2));
@@ -123,8 +115,7 @@ bool loadWav(const std::string& path, unsigned rate, int channels, std::vector<i
         const size_t i1 = std::min(i0 + 1, inFrames - 1);
         const double frac = pos - static_cast<double>(i0);
         double v[2];
-        for (unsigned ch = 0; ch < wavChannels; ++ch)
-            v[ch] = sampleAt(i0, ch) * (1.0 - frac) + sampleAt(i1, ch) * frac;
+        for (unsigned ch = 0; ch < wavChannels; ++ch) v[ch] = sampleAt(i0, ch) * (1.0 - frac) + sampleAt(i1, ch) * frac;
         for (int ch = 0; ch < channels; ++ch) {
             double s;
             if (wavChannels == static_cast<unsigned>(channels))
@@ -139,54 +130,46 @@ bool loadWav(const std::string& path, unsigned rate, int channels, std::vector<i
     return true;
 }
 
-bool formatAccepted(unsigned rate, int channels)
-{
+bool formatAccepted(unsigned rate, int channels) {
     const std::string accept = env("FAKE_OPENAL_ACCEPT");
-    if (accept.empty())
-        return true;
+    if (accept.empty()) return true;
     const std::string wanted = std::to_string(rate) + (channels == 2 ? "/stereo" : "/mono");
     std::stringstream list(accept);
     std::string item;
     while (std::getline(list, item, ','))
-        if (item == wanted)
-            return true;
+        if (item == wanted) return true;
     return false;
 }
 
-size_t totalFrames(const ALCdevice* d)
-{
+size_t totalFrames(const ALCdevice* d) {
     return d->source.empty() ? d->maxFrames : std::min(d->maxFrames, d->source.size() / d->channels);
 }
 
 // Frames available to read now.
-size_t available(ALCdevice* d)
-{
+size_t available(ALCdevice* d) {
     const size_t total = totalFrames(d);
     if (d->capturing) {
         size_t target;
         if (d->speed <= 0) {
             target = d->read + d->bufferFrames;  // as fast as the reader asks
         } else {
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - d->startedAt).count();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - d->startedAt).count();
             target = d->producedAtStart + static_cast<size_t>(seconds * d->rate * d->speed);
         }
         d->produced = std::max(d->produced, std::min(target, total));
     }
     // The device buffer holds bufferFrames; older audio is lost, as on overrun.
-    if (d->produced - d->read > d->bufferFrames)
-        d->read = d->produced - d->bufferFrames;
-    if (d->read >= total)
-        gExhausted = true;
+    if (d->produced - d->read > d->bufferFrames) d->read = d->produced - d->bufferFrames;
+    if (d->read >= total) gExhausted = true;
     return d->produced - d->read;
 }
 
-} // namespace
+}  // namespace
 
-FAKE_EXPORT ALCdevice* alcCaptureOpenDevice(const ALCchar* name, ALCuint rate, ALCenum format, ALCsizei samples)
-{
+FAKE_EXPORT ALCdevice* alcCaptureOpenDevice(const ALCchar* name, ALCuint rate, ALCenum format, ALCsizei samples) {
     const int delay = std::atoi(env("FAKE_OPENAL_OPEN_DELAY_MS").c_str());
-    if (delay > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     std::lock_guard<std::mutex> lock(gLock);
     const int channels = format == AL_FORMAT_STEREO16 ? 2 : format == AL_FORMAT_MONO16 ? 1 : 0;
     const std::string what = std::to_string(rate) + (channels == 2 ? " stereo" : " mono");
@@ -207,8 +190,7 @@ FAKE_EXPORT ALCdevice* alcCaptureOpenDevice(const ALCchar* name, ALCuint rate, A
         return nullptr;
     }
     const std::string maxFrames = env("FAKE_OPENAL_MAX_FRAMES");
-    if (!maxFrames.empty())
-        d->maxFrames = std::strtoull(maxFrames.c_str(), nullptr, 10);
+    if (!maxFrames.empty()) d->maxFrames = std::strtoull(maxFrames.c_str(), nullptr, 10);
     const std::string speed = env("FAKE_OPENAL_SPEED");
     d->speed = speed.empty() ? 1.0 : std::atof(speed.c_str());
     gExhausted = false;
@@ -216,19 +198,15 @@ FAKE_EXPORT ALCdevice* alcCaptureOpenDevice(const ALCchar* name, ALCuint rate, A
     return d;
 }
 
-FAKE_EXPORT ALCboolean alcCaptureCloseDevice(ALCdevice* d)
-{
-    if (!d)
-        return ALC_FALSE;
+FAKE_EXPORT ALCboolean alcCaptureCloseDevice(ALCdevice* d) {
+    if (!d) return ALC_FALSE;
     logLine("close");
     delete d;
     return ALC_TRUE;
 }
 
-FAKE_EXPORT void alcCaptureStart(ALCdevice* d)
-{
-    if (!d)
-        return;
+FAKE_EXPORT void alcCaptureStart(ALCdevice* d) {
+    if (!d) return;
     std::lock_guard<std::mutex> lock(gLock);
     if (env("FAKE_OPENAL_START_ERROR") == "1") {
         d->error = ALC_INVALID_DEVICE;
@@ -241,10 +219,8 @@ FAKE_EXPORT void alcCaptureStart(ALCdevice* d)
     logLine("start");
 }
 
-FAKE_EXPORT void alcCaptureStop(ALCdevice* d)
-{
-    if (!d)
-        return;
+FAKE_EXPORT void alcCaptureStop(ALCdevice* d) {
+    if (!d) return;
     std::lock_guard<std::mutex> lock(gLock);
     available(d);  // what was captured up to now stays readable
     d->capturing = false;
@@ -252,10 +228,8 @@ FAKE_EXPORT void alcCaptureStop(ALCdevice* d)
 }
 
 #ifndef FAKE_OPENAL_WITHOUT_CAPTURE_SAMPLES
-FAKE_EXPORT void alcCaptureSamples(ALCdevice* d, ALCvoid* buffer, ALCsizei samples)
-{
-    if (!d)
-        return;
+FAKE_EXPORT void alcCaptureSamples(ALCdevice* d, ALCvoid* buffer, ALCsizei samples) {
+    if (!d) return;
     std::lock_guard<std::mutex> lock(gLock);
     if (samples < 0 || static_cast<size_t>(samples) > available(d)) {
         d->error = ALC_INVALID_VALUE;
@@ -276,10 +250,8 @@ FAKE_EXPORT void alcCaptureSamples(ALCdevice* d, ALCvoid* buffer, ALCsizei sampl
 }
 #endif
 
-FAKE_EXPORT void alcGetIntegerv(ALCdevice* d, ALCenum param, ALCsizei size, ALCint* values)
-{
-    if (!values || size < 1)
-        return;
+FAKE_EXPORT void alcGetIntegerv(ALCdevice* d, ALCenum param, ALCsizei size, ALCint* values) {
+    if (!values || size < 1) return;
     std::lock_guard<std::mutex> lock(gLock);
     if (d && param == ALC_CAPTURE_SAMPLES) {
         values[0] = static_cast<ALCint>(available(d));
@@ -292,8 +264,7 @@ FAKE_EXPORT void alcGetIntegerv(ALCdevice* d, ALCenum param, ALCsizei size, ALCi
 }
 
 #ifndef FAKE_OPENAL_WITHOUT_GET_ERROR
-FAKE_EXPORT ALCenum alcGetError(ALCdevice* d)
-{
+FAKE_EXPORT ALCenum alcGetError(ALCdevice* d) {
     std::lock_guard<std::mutex> lock(gLock);
     ALCenum& slot = d ? d->error : gGlobalError;
     const ALCenum e = slot;
@@ -302,7 +273,4 @@ FAKE_EXPORT ALCenum alcGetError(ALCdevice* d)
 }
 #endif
 
-FAKE_EXPORT int fake_openal_exhausted()
-{
-    return gExhausted ? 1 : 0;
-}
+FAKE_EXPORT int fake_openal_exhausted() { return gExhausted ? 1 : 0; }

@@ -3,10 +3,8 @@
 // called for real.
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
-FAKE_EXPORT void* opus_decoder_create(int, int, int* error)
-{
-    if (error)
-        *error = -1;
+FAKE_EXPORT void* opus_decoder_create(int, int, int* error) {
+    if (error) *error = -1;
     return nullptr;
 }
 FAKE_EXPORT void opus_decoder_destroy(void*) {}

@@ -13,23 +13,19 @@
 
 namespace {
 
-uint32_t le32(const unsigned char* p)
-{
+uint32_t le32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-std::vector<unsigned char> packetOf(size_t len, unsigned seed)
-{
+std::vector<unsigned char> packetOf(size_t len, unsigned seed) {
     std::vector<unsigned char> p(len);
-    for (size_t i = 0; i < len; ++i)
-        p[i] = static_cast<unsigned char>((i * 31 + seed * 7) & 0xFF);
+    for (size_t i = 0; i < len; ++i) p[i] = static_cast<unsigned char>((i * 31 + seed * 7) & 0xFF);
     return p;
 }
 
 class OggWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_FALSE(dir.path().empty());
         path = dir.file("voice.ogg");
         std::string err;
@@ -41,10 +37,9 @@ protected:
     OggOpusWriter writer;
 };
 
-} // namespace
+}  // namespace
 
-TEST(OggCrc, MatchesTheCatalogueCheckValueAndIsZeroForEmptyInput)
-{
+TEST(OggCrc, MatchesTheCatalogueCheckValueAndIsZeroForEmptyInput) {
     // CRC-32 0x04C11DB7 with init 0 and no final XOR is the complement of the
     // catalogued CRC-32/POSIX check value 0x765E7680.
     EXPECT_EQ(ogg_crc("123456789", 9), 0x89A1897Fu);
@@ -54,8 +49,7 @@ TEST(OggCrc, MatchesTheCatalogueCheckValueAndIsZeroForEmptyInput)
     EXPECT_NE(ogg_crc("\x01", 1), ogg_crc("\x02", 1));
 }
 
-TEST_F(OggWriterTest, HeaderPagesAreByteExact)
-{
+TEST_F(OggWriterTest, HeaderPagesAreByteExact) {
     writer.close();
     const auto bytes = readFileBytes(path);
     ASSERT_EQ(bytes.size(), 47u + 50u);
@@ -63,18 +57,18 @@ TEST_F(OggWriterTest, HeaderPagesAreByteExact)
     const unsigned char* head = bytes.data();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(head), 4), "OggS");
     EXPECT_EQ(head[4], 0);
-    EXPECT_EQ(head[5], 2);                                   // beginning of stream
-    for (int i = 6; i < 14; ++i) EXPECT_EQ(head[i], 0) << i; // granule 0
+    EXPECT_EQ(head[5], 2);                                    // beginning of stream
+    for (int i = 6; i < 14; ++i) EXPECT_EQ(head[i], 0) << i;  // granule 0
     EXPECT_EQ(le32(head + 14), 0xC0FFEE01u);
     EXPECT_EQ(le32(head + 18), 0u);
     EXPECT_EQ(head[26], 1);
     EXPECT_EQ(head[27], 19);
     const unsigned char* opusHead = head + 28;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(opusHead), 8), "OpusHead");
-    EXPECT_EQ(opusHead[8], 1);                     // version
-    EXPECT_EQ(opusHead[9], 1);                     // mono
+    EXPECT_EQ(opusHead[8], 1);  // version
+    EXPECT_EQ(opusHead[9], 1);  // mono
     EXPECT_EQ(opusHead[10] | opusHead[11] << 8, 312);
-    EXPECT_EQ(le32(opusHead + 12), 16000u);        // the capture rate
+    EXPECT_EQ(le32(opusHead + 12), 16000u);  // the capture rate
     EXPECT_EQ(opusHead[16] | opusHead[17] << 8, 0);
     EXPECT_EQ(opusHead[18], 0);
 
@@ -105,8 +99,7 @@ void PrintTo(const LacingCase& c, std::ostream* os) { *os << c.length << " bytes
 
 class OggLacingTest : public OggWriterTest, public ::testing::WithParamInterface<LacingCase> {};
 
-TEST_P(OggLacingTest, PacketLengthGivesLacingValues)
-{
+TEST_P(OggLacingTest, PacketLengthGivesLacingValues) {
     const LacingCase& c = GetParam();
     const auto packet = packetOf(static_cast<size_t>(c.length), 1);
     std::string err;
@@ -122,13 +115,10 @@ TEST_P(OggLacingTest, PacketLengthGivesLacingValues)
     EXPECT_EQ(read.pages[2].packets[0], packet);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, OggLacingTest, ::testing::Values(
-    LacingCase{1, {1}},
-    LacingCase{254, {254}},
-    LacingCase{255, {255, 0}},
-    LacingCase{256, {255, 1}},
-    LacingCase{510, {255, 255, 0}},
-    LacingCase{1276, {255, 255, 255, 255, 255, 1}}));
+INSTANTIATE_TEST_SUITE_P(Lengths, OggLacingTest,
+                         ::testing::Values(LacingCase{1, {1}}, LacingCase{254, {254}}, LacingCase{255, {255, 0}},
+                                           LacingCase{256, {255, 1}}, LacingCase{510, {255, 255, 0}},
+                                           LacingCase{1276, {255, 255, 255, 255, 255, 1}}));
 
 // A run of packets and the pages they must land on.
 struct PagingCase {
@@ -140,8 +130,7 @@ void PrintTo(const PagingCase& c, std::ostream* os) { *os << c.name; }
 
 class OggPagingTest : public OggWriterTest, public ::testing::WithParamInterface<PagingCase> {};
 
-TEST_P(OggPagingTest, PacketsFillPagesUpToTheLimits)
-{
+TEST_P(OggPagingTest, PacketsFillPagesUpToTheLimits) {
     const PagingCase& c = GetParam();
     std::vector<std::vector<unsigned char>> sent;
     std::string err;
@@ -163,14 +152,12 @@ TEST_P(OggPagingTest, PacketsFillPagesUpToTheLimits)
         const ReadPage& page = read.pages[i];
         EXPECT_EQ(page.sequence, static_cast<long>(i));
         EXPECT_EQ(page.serial, 0xC0FFEE01u);
-        if (i < 2)
-            continue;
+        if (i < 2) continue;
         const bool last = i + 1 == read.pages.size();
         EXPECT_EQ(page.headerType, last ? 4 : 0) << "page " << i;
         EXPECT_LE(page.lacing.size(), 255u);
         ASSERT_EQ(page.packets.size(), c.packetsPerPage[i - 2]) << "page " << i;
-        for (const auto& packet : page.packets)
-            EXPECT_EQ(packet, sent[packetIndex++]) << "packet " << packetIndex;
+        for (const auto& packet : page.packets) EXPECT_EQ(packet, sent[packetIndex++]) << "packet " << packetIndex;
         // Granule: all 48 kHz samples completed on this page and before it.
         EXPECT_EQ(page.granule, static_cast<int64_t>(960 * packetIndex)) << "page " << i;
     }
@@ -178,20 +165,20 @@ TEST_P(OggPagingTest, PacketsFillPagesUpToTheLimits)
     EXPECT_EQ(writer.totalSamples(), 0);  // closed
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, OggPagingTest, ::testing::Values(
-    PagingCase{"TwentySmallPacketsOnePage", {{20, 50}}, {20}},
-    PagingCase{"LacingValues241Fit", {{241, 1}}, {241}},
-    PagingCase{"Lacing241ForcesNextPage", {{242, 1}}, {241, 1}},
-    PagingCase{"BodyExactly4096", {{4, 1024}}, {4}},
-    PagingCase{"Body4097StartsNewPage", {{3, 1365}, {1, 2}}, {3, 1}},
-    PagingCase{"OversizedPacketAlone", {{1, 5000}, {1, 10}}, {1, 1}},
-    PagingCase{"LacingCountNeverOverflows", {{240, 1}, {1, 3856}}, {240, 1}},
-    PagingCase{"LargestPacketOnOnePage", {{1, 65024}}, {1}},
-    PagingCase{"ManyPagesOfSpeechSizedPackets", {{500, 73}}, {56, 56, 56, 56, 56, 56, 56, 56, 52}}),
+INSTANTIATE_TEST_SUITE_P(
+    Limits, OggPagingTest,
+    ::testing::Values(PagingCase{"TwentySmallPacketsOnePage", {{20, 50}}, {20}},
+                      PagingCase{"LacingValues241Fit", {{241, 1}}, {241}},
+                      PagingCase{"Lacing241ForcesNextPage", {{242, 1}}, {241, 1}},
+                      PagingCase{"BodyExactly4096", {{4, 1024}}, {4}},
+                      PagingCase{"Body4097StartsNewPage", {{3, 1365}, {1, 2}}, {3, 1}},
+                      PagingCase{"OversizedPacketAlone", {{1, 5000}, {1, 10}}, {1, 1}},
+                      PagingCase{"LacingCountNeverOverflows", {{240, 1}, {1, 3856}}, {240, 1}},
+                      PagingCase{"LargestPacketOnOnePage", {{1, 65024}}, {1}},
+                      PagingCase{"ManyPagesOfSpeechSizedPackets", {{500, 73}}, {56, 56, 56, 56, 56, 56, 56, 56, 52}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(OggWriterTest, IgnoredPacketsAndEmptyFlushWriteNothing)
-{
+TEST_F(OggWriterTest, IgnoredPacketsAndEmptyFlushWriteNothing) {
     const auto packet = packetOf(10, 0);
     std::string err;
     EXPECT_TRUE(writer.addAudioPacket(packet.data(), 0, 960, err));
@@ -204,8 +191,7 @@ TEST_F(OggWriterTest, IgnoredPacketsAndEmptyFlushWriteNothing)
     EXPECT_EQ(readFileBytes(path).size(), 97u);
 }
 
-TEST_F(OggWriterTest, PacketNeedingMoreThan255LacingValuesIsRefused)
-{
+TEST_F(OggWriterTest, PacketNeedingMoreThan255LacingValuesIsRefused) {
     const auto packet = packetOf(65025, 0);
     std::string err;
     EXPECT_FALSE(writer.addAudioPacket(packet.data(), 65025, 960, err));
@@ -213,8 +199,7 @@ TEST_F(OggWriterTest, PacketNeedingMoreThan255LacingValuesIsRefused)
     EXPECT_EQ(writer.totalSamples(), 0);
 }
 
-TEST(OggWriter, ClosedWriterReportsNotOpened)
-{
+TEST(OggWriter, ClosedWriterReportsNotOpened) {
     OggOpusWriter writer;
     std::string err;
     EXPECT_FALSE(writer.writeHeaders(err));
@@ -224,8 +209,7 @@ TEST(OggWriter, ClosedWriterReportsNotOpened)
     EXPECT_EQ(err, "ogg: not opened");
 }
 
-TEST(OggWriter, UnopenableOutputIsReported)
-{
+TEST(OggWriter, UnopenableOutputIsReported) {
     TempDir dir;
     OggOpusWriter writer;
     std::string err;
@@ -234,8 +218,7 @@ TEST(OggWriter, UnopenableOutputIsReported)
     EXPECT_FALSE(writer.isOpen());
 }
 
-TEST(OggWriter, OutputLeftByAnEarlierRunBecomesPrivate)
-{
+TEST(OggWriter, OutputLeftByAnEarlierRunBecomesPrivate) {
     TempDir dir;
     const std::string path = dir.file("voice.ogg.part");
     { std::ofstream(path) << "old"; }
@@ -249,8 +232,7 @@ TEST(OggWriter, OutputLeftByAnEarlierRunBecomesPrivate)
     EXPECT_EQ(st.st_size, 0);
 }
 
-TEST(OggWriter, FullDiskFailsTheWriteAndKeepsThePendingPage)
-{
+TEST(OggWriter, FullDiskFailsTheWriteAndKeepsThePendingPage) {
     OggOpusWriter writer;
     std::string err;
     ASSERT_TRUE(writer.open("/dev/full", 7, 48000, err)) << err;
@@ -270,8 +252,7 @@ TEST(OggWriter, FullDiskFailsTheWriteAndKeepsThePendingPage)
     EXPECT_EQ(err, "ogg: write failed");
 }
 
-TEST(OggWriter, ReopeningStartsAFreshStream)
-{
+TEST(OggWriter, ReopeningStartsAFreshStream) {
     TempDir dir;
     OggOpusWriter writer;
     std::string err;

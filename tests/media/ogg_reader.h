@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-inline std::vector<unsigned char> readFileBytes(const std::string& path)
-{
+inline std::vector<unsigned char> readFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -34,14 +33,12 @@ struct ReadStream {
 };
 
 // Splits a file into pages and packets with libogg's sync and stream layers.
-inline ReadStream readWithLibogg(const std::vector<unsigned char>& bytes)
-{
+inline ReadStream readWithLibogg(const std::vector<unsigned char>& bytes) {
     ReadStream out;
     ogg_sync_state sync;
     ogg_sync_init(&sync);
     char* buf = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
-    if (!bytes.empty())
-        std::memcpy(buf, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(buf, bytes.data(), bytes.size());
     ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
 
     ogg_stream_state stream;
@@ -50,8 +47,7 @@ inline ReadStream readWithLibogg(const std::vector<unsigned char>& bytes)
     for (;;) {
         ogg_page page;
         const long r = ogg_sync_pageseek(&sync, &page);
-        if (r == 0)
-            break;
+        if (r == 0) break;
         if (r < 0) {  // skipped bytes: bad capture pattern or checksum
             out.framingOk = false;
             consumed += static_cast<size_t>(-r);
@@ -70,8 +66,7 @@ inline ReadStream readWithLibogg(const std::vector<unsigned char>& bytes)
             ogg_stream_init(&stream, ogg_page_serialno(&page));
             streamInit = true;
         }
-        if (ogg_stream_pagein(&stream, &page) != 0)
-            out.framingOk = false;
+        if (ogg_stream_pagein(&stream, &page) != 0) out.framingOk = false;
         ogg_packet packet;
         int pr;
         while ((pr = ogg_stream_packetout(&stream, &packet)) != 0) {
@@ -83,11 +78,8 @@ inline ReadStream readWithLibogg(const std::vector<unsigned char>& bytes)
         }
         out.pages.push_back(std::move(p));
     }
-    if (consumed != bytes.size())
-        out.framingOk = false;
-    if (streamInit)
-        ogg_stream_clear(&stream);
+    if (consumed != bytes.size()) out.framingOk = false;
+    if (streamInit) ogg_stream_clear(&stream);
     ogg_sync_clear(&sync);
     return out;
 }
-

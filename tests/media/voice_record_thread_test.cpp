@@ -15,8 +15,7 @@ namespace {
 
 class RecordThreadTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         for (const char* name : {"FAKE_OPENAL_WAV", "FAKE_OPENAL_MAX_FRAMES", "FAKE_OPENAL_ACCEPT",
                                  "FAKE_OPENAL_OPEN_DELAY_MS", "FAKE_OPENAL_START_ERROR", "FAKE_OPENAL_LOG"})
             unsetenv(name);
@@ -27,10 +26,8 @@ protected:
         ASSERT_NE(exhausted, nullptr);
         folder = QString::fromStdString(dir.file("voice-out"));
     }
-    void waitUntilDelivered()
-    {
-        for (int i = 0; i < 5000 && !exhausted(); ++i)
-            QThread::msleep(2);
+    void waitUntilDelivered() {
+        for (int i = 0; i < 5000 && !exhausted(); ++i) QThread::msleep(2);
     }
     TempDir dir;
     QString folder;
@@ -39,10 +36,9 @@ protected:
     int (*exhausted)() = nullptr;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(RecordThreadTest, StartWaitStopAndReadTheResults)
-{
+TEST_F(RecordThreadTest, StartWaitStopAndReadTheResults) {
     setenv("FAKE_OPENAL_MAX_FRAMES", "72000", 1);
     VoiceRecordThread thread(&opus, &openal, folder);
     thread.start();
@@ -62,8 +58,7 @@ TEST_F(RecordThreadTest, StartWaitStopAndReadTheResults)
     EXPECT_EQ(read.pages.back().headerType, 4);
 }
 
-TEST_F(RecordThreadTest, FailedStartGivesTheErrorAndTheThreadEndsAlone)
-{
+TEST_F(RecordThreadTest, FailedStartGivesTheErrorAndTheThreadEndsAlone) {
     setenv("FAKE_OPENAL_ACCEPT", "none", 1);
     VoiceRecordThread thread(&opus, &openal, folder);
     thread.start();
@@ -74,8 +69,7 @@ TEST_F(RecordThreadTest, FailedStartGivesTheErrorAndTheThreadEndsAlone)
     EXPECT_TRUE(thread.filePath().isEmpty());
 }
 
-TEST_F(RecordThreadTest, DeletingARunningThreadStopsItAndFinishesTheFile)
-{
+TEST_F(RecordThreadTest, DeletingARunningThreadStopsItAndFinishesTheFile) {
     setenv("FAKE_OPENAL_MAX_FRAMES", "9600", 1);
     auto thread = std::make_unique<VoiceRecordThread>(&opus, &openal, folder);
     thread->start();
@@ -89,8 +83,7 @@ TEST_F(RecordThreadTest, DeletingARunningThreadStopsItAndFinishesTheFile)
     EXPECT_TRUE(readWithLibogg(readFileBytes(QDir(folder).filePath(files[0]).toStdString())).framingOk);
 }
 
-TEST_F(RecordThreadTest, DeletingAThreadThatNeverStartedDoesNotHang)
-{
+TEST_F(RecordThreadTest, DeletingAThreadThatNeverStartedDoesNotHang) {
     auto thread = std::make_unique<VoiceRecordThread>(&opus, &openal, folder);
     thread->requestStop();
     thread.reset();

@@ -20,22 +20,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kFakeSettings[] = {"FAKE_OPENAL_WAV", "FAKE_OPENAL_SPEED", "FAKE_OPENAL_MAX_FRAMES",
-                                     "FAKE_OPENAL_ACCEPT", "FAKE_OPENAL_OPEN_DELAY_MS",
-                                     "FAKE_OPENAL_START_ERROR", "FAKE_OPENAL_LOG"};
+const char* const kFakeSettings[] = {"FAKE_OPENAL_WAV",    "FAKE_OPENAL_SPEED",         "FAKE_OPENAL_MAX_FRAMES",
+                                     "FAKE_OPENAL_ACCEPT", "FAKE_OPENAL_OPEN_DELAY_MS", "FAKE_OPENAL_START_ERROR",
+                                     "FAKE_OPENAL_LOG"};
 
-std::vector<std::string> filesIn(const std::string& folder)
-{
+std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec))
-        names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-std::string readText(const std::string& path)
-{
+std::string readText(const std::string& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -52,10 +49,8 @@ struct Result {
 
 class RecorderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        for (const char* name : kFakeSettings)
-            unsetenv(name);
+    void SetUp() override {
+        for (const char* name : kFakeSettings) unsetenv(name);
         ASSERT_FALSE(dir.path().empty());
         outFolder = dir.file("cache/voice-out");
         setenv("FAKE_OPENAL_LOG", dir.file("openal.log").c_str(), 1);
@@ -67,25 +62,21 @@ protected:
     }
 
     // Records until the stand-in has delivered all its input, then stops.
-    Result recordAll(OpusDynApi* o, OpenAlDynApi* a)
-    {
+    Result recordAll(OpusDynApi* o, OpenAlDynApi* a) {
         return record(o, a, [this](VoiceRecorder& r) {
             // A guard against a hang, not a time limit on the recorder.
-            for (int i = 0; i < 5000 && !exhausted(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            for (int i = 0; i < 5000 && !exhausted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
             r.requestStop();
         });
     }
 
     template <typename WhileRunning>
-    Result record(OpusDynApi* o, OpenAlDynApi* a, WhileRunning whileRunning)
-    {
+    Result record(OpusDynApi* o, OpenAlDynApi* a, WhileRunning whileRunning) {
         Result res;
         VoiceRecorder recorder(o, a, outFolder);
         std::thread thread([&] { recorder.run(); });
         res.ready = recorder.waitForReady(2000, res.startError);
-        if (res.ready)
-            whileRunning(recorder);
+        if (res.ready) whileRunning(recorder);
         thread.join();
         res.filePath = recorder.filePath();
         res.samples = recorder.sampleCount();
@@ -97,15 +88,13 @@ protected:
 
     Result recordAll() { return recordAll(&opus, &openal); }
 
-    std::string wavFile(const Wav& wav, const std::string& name = "input.wav")
-    {
+    std::string wavFile(const Wav& wav, const std::string& name = "input.wav") {
         const std::string path = dir.file(name);
         EXPECT_TRUE(writeWav(path, wav));
         return path;
     }
 
-    Wav decode(const std::string& ogg)
-    {
+    Wav decode(const std::string& ogg) {
         const std::string out = dir.file("decoded.wav");
         const ToolRun run = runTool("opusdec --quiet --rate 48000 " + quoted(ogg) + " " + quoted(out));
         EXPECT_EQ(run.status, 0) << run.output;
@@ -122,33 +111,29 @@ protected:
 };
 
 // "Playback length: 0m:02.993s" in opusinfo's report.
-double playbackSeconds(const std::string& opusinfoOutput)
-{
+double playbackSeconds(const std::string& opusinfoOutput) {
     const std::string key = "Playback length:";
     const size_t at = opusinfoOutput.find(key);
     int minutes = 0;
     double seconds = 0;
-    if (at == std::string::npos
-        || std::sscanf(opusinfoOutput.c_str() + at + key.size(), " %dm:%lfs", &minutes, &seconds) != 2)
+    if (at == std::string::npos ||
+        std::sscanf(opusinfoOutput.c_str() + at + key.size(), " %dm:%lfs", &minutes, &seconds) != 2)
         return -1;
     return minutes * 60 + seconds;
 }
 
 // "voice_<13-digit milliseconds>.ogg"
-bool isVoiceFileName(const std::string& name)
-{
+bool isVoiceFileName(const std::string& name) {
     if (name.size() != 6 + 13 + 4 || name.compare(0, 6, "voice_") != 0 || name.compare(19, 4, ".ogg") != 0)
         return false;
     return std::all_of(name.begin() + 6, name.begin() + 19, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(RecorderTest, ThreeSecondsOfSpeechMakeAValidFileThatDecodesToTheInput)
-{
+TEST_F(RecorderTest, ThreeSecondsOfSpeechMakeAValidFileThatDecodesToTheInput) {
     for (const char* tool : {"espeak-ng", "sox", "opusinfo", "opusdec", "ogginfo"})
-        if (!toolInstalled(tool))
-            GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+        if (!toolInstalled(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
     const std::string raw = dir.file("speech-raw.wav");
     const std::string speech = dir.file("speech.wav");
     ToolRun run = runTool("espeak-ng -w " + quoted(raw) +
@@ -190,16 +175,15 @@ TEST_F(RecorderTest, ThreeSecondsOfSpeechMakeAValidFileThatDecodesToTheInput)
 // Exact amounts of audio and the packets, granules and pages they must give.
 struct AmountCase {
     const char* name;
-    int frames;          // 48 kHz mono sample frames delivered
-    int64_t samples;     // 48 kHz samples counted: 960 per packet
-    bool endOfStream;    // a last audio page with header type 4
+    int frames;        // 48 kHz mono sample frames delivered
+    int64_t samples;   // 48 kHz samples counted: 960 per packet
+    bool endOfStream;  // a last audio page with header type 4
 };
 void PrintTo(const AmountCase& c, std::ostream* os) { *os << c.name; }
 
 class RecorderAmounts : public RecorderTest, public ::testing::WithParamInterface<AmountCase> {};
 
-TEST_P(RecorderAmounts, EveryFrameIsOnePacketAndTheRestIsZeroPadded)
-{
+TEST_P(RecorderAmounts, EveryFrameIsOnePacketAndTheRestIsZeroPadded) {
     const AmountCase& c = GetParam();
     setenv("FAKE_OPENAL_MAX_FRAMES", std::to_string(c.frames).c_str(), 1);
     const Result res = recordAll();
@@ -210,8 +194,7 @@ TEST_P(RecorderAmounts, EveryFrameIsOnePacketAndTheRestIsZeroPadded)
     EXPECT_TRUE(read.framingOk);
     ASSERT_GE(read.pages.size(), 2u);
     size_t packets = 0;
-    for (size_t i = 2; i < read.pages.size(); ++i)
-        packets += read.pages[i].packets.size();
+    for (size_t i = 2; i < read.pages.size(); ++i) packets += read.pages[i].packets.size();
     EXPECT_EQ(static_cast<int64_t>(packets) * 960, c.samples);
     EXPECT_EQ(read.pages.back().headerType == 4, c.endOfStream);
     if (c.endOfStream) {
@@ -219,13 +202,13 @@ TEST_P(RecorderAmounts, EveryFrameIsOnePacketAndTheRestIsZeroPadded)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Amounts, RecorderAmounts, ::testing::Values(
-    AmountCase{"NothingCapturedGivesNoAudioPage", 0, 0, false},
-    AmountCase{"HalfAFrameIsPaddedToOnePacket", 480, 960, true},
-    AmountCase{"OneFrame", 960, 960, true},
-    AmountCase{"OneFrameAndOneSample", 961, 1920, true},
-    AmountCase{"TwoSecondsSpanSeveralPages", 96000, 96000, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Amounts, RecorderAmounts,
+                         ::testing::Values(AmountCase{"NothingCapturedGivesNoAudioPage", 0, 0, false},
+                                           AmountCase{"HalfAFrameIsPaddedToOnePacket", 480, 960, true},
+                                           AmountCase{"OneFrame", 960, 960, true},
+                                           AmountCase{"OneFrameAndOneSample", 961, 1920, true},
+                                           AmountCase{"TwoSecondsSpanSeveralPages", 96000, 96000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A device that only opens in stereo: frames are mixed to mono as (left + right) / 2.
 struct MixCase {
@@ -237,10 +220,8 @@ void PrintTo(const MixCase& c, std::ostream* os) { *os << c.name; }
 
 class RecorderStereo : public RecorderTest, public ::testing::WithParamInterface<MixCase> {};
 
-TEST_P(RecorderStereo, SixteenKilohertzStereoIsMixedToMono)
-{
-    if (!toolInstalled("opusdec"))
-        GTEST_SKIP() << "opusdec is not installed (scripts/setup.sh installs opus-tools)";
+TEST_P(RecorderStereo, SixteenKilohertzStereoIsMixedToMono) {
+    if (!toolInstalled("opusdec")) GTEST_SKIP() << "opusdec is not installed (scripts/setup.sh installs opus-tools)";
     const MixCase& c = GetParam();
     setenv("FAKE_OPENAL_ACCEPT", "16000/stereo", 1);
     setenv("FAKE_OPENAL_WAV", wavFile(toneWav(16000, 1.0, c.gains)).c_str(), 1);
@@ -265,14 +246,13 @@ TEST_P(RecorderStereo, SixteenKilohertzStereoIsMixedToMono)
         EXPECT_LT(level, 300.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Mixing, RecorderStereo, ::testing::Values(
-    MixCase{"SameSignalBothSides", {1.0, 1.0}, true},
-    MixCase{"OneSideOnly", {1.0, 0.0}, true},
-    MixCase{"OppositeSidesCancel", {1.0, -1.0}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Mixing, RecorderStereo,
+                         ::testing::Values(MixCase{"SameSignalBothSides", {1.0, 1.0}, true},
+                                           MixCase{"OneSideOnly", {1.0, 0.0}, true},
+                                           MixCase{"OppositeSidesCancel", {1.0, -1.0}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RecorderSerial, MixesTheTimeAndNeverGivesZero)
-{
+TEST(RecorderSerial, MixesTheTimeAndNeverGivesZero) {
     EXPECT_EQ(VoiceRecorder::streamSerialFromTime(0), 0xD4B0A765u);
     EXPECT_EQ(VoiceRecorder::streamSerialFromTime(0x4F474730u), 1u);
     EXPECT_EQ(VoiceRecorder::streamSerialFromTime(0x100000000ull), 0xD4B0A765u);  // low 32 bits only
@@ -291,22 +271,33 @@ void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
 
 class RecorderSetup : public RecorderTest, public ::testing::WithParamInterface<SetupCase> {};
 
-TEST_P(RecorderSetup, FailureIsReportedAndLeavesNothingBehind)
-{
+TEST_P(RecorderSetup, FailureIsReportedAndLeavesNothingBehind) {
     const SetupCase& c = GetParam();
     OpusDynApi* o = &opus;
     OpenAlDynApi* a = &openal;
     OpusDynApi decoderOnly;
     OpenAlDynApi noSamples;
     switch (c.broken) {
-    case Broken::NoTables: o = nullptr; break;
-    case Broken::DecoderOnlyOpus: load_opus_dyn_api({FAKE_OPUS_DECODER_ONLY}, decoderOnly); o = &decoderOnly; break;
-    case Broken::OpenAlWithoutSamples: load_openal_dyn_api({FAKE_OPENAL_NO_CAPTURE_SAMPLES}, noSamples); a = &noSamples; break;
-    case Broken::FolderBlocked:
-        std::ofstream(dir.file("cache")) << "a file where the folder should be";
-        break;
-    case Broken::NoDevice: setenv("FAKE_OPENAL_ACCEPT", "none", 1); break;
-    case Broken::StartFails: setenv("FAKE_OPENAL_START_ERROR", "1", 1); break;
+        case Broken::NoTables:
+            o = nullptr;
+            break;
+        case Broken::DecoderOnlyOpus:
+            load_opus_dyn_api({FAKE_OPUS_DECODER_ONLY}, decoderOnly);
+            o = &decoderOnly;
+            break;
+        case Broken::OpenAlWithoutSamples:
+            load_openal_dyn_api({FAKE_OPENAL_NO_CAPTURE_SAMPLES}, noSamples);
+            a = &noSamples;
+            break;
+        case Broken::FolderBlocked:
+            std::ofstream(dir.file("cache")) << "a file where the folder should be";
+            break;
+        case Broken::NoDevice:
+            setenv("FAKE_OPENAL_ACCEPT", "none", 1);
+            break;
+        case Broken::StartFails:
+            setenv("FAKE_OPENAL_START_ERROR", "1", 1);
+            break;
     }
     // The thread ends by itself after a failed set-up: nobody asks it to stop.
     const Result res = record(o, a, [](VoiceRecorder&) { FAIL() << "set-up should have failed"; });
@@ -317,22 +308,23 @@ TEST_P(RecorderSetup, FailureIsReportedAndLeavesNothingBehind)
     EXPECT_EQ(readText(dir.file("openal.log")), c.log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Setup, RecorderSetup, ::testing::Values(
-    SetupCase{"MissingTables", Broken::NoTables, "voice_rec: missing audio APIs", ""},
-    SetupCase{"OpusWithoutEncoder", Broken::DecoderOnlyOpus, "voice_rec: Opus encoder unavailable", ""},
-    SetupCase{"OpenAlWithoutCapture", Broken::OpenAlWithoutSamples, "voice_rec: OpenAL capture unavailable", ""},
-    SetupCase{"FolderCannotBeCreated", Broken::FolderBlocked, "voice_rec: failed to create output folder", ""},
-    SetupCase{"NoCaptureDevice", Broken::NoDevice, "voice_rec: OpenAL capture device not present",
-              "open 48000 mono refused\nopen 48000 stereo refused\nopen 24000 mono refused\n"
-              "open 24000 stereo refused\nopen 16000 mono refused\nopen 16000 stereo refused\n"
-              "open 12000 mono refused\nopen 12000 stereo refused\nopen 8000 mono refused\n"
-              "open 8000 stereo refused\n"},
-    SetupCase{"CaptureDoesNotStart", Broken::StartFails, "voice_rec: OpenAL capture_start failed",
-              "open 48000 mono\nstart failed\nclose\n"}),
+INSTANTIATE_TEST_SUITE_P(
+    Setup, RecorderSetup,
+    ::testing::Values(
+        SetupCase{"MissingTables", Broken::NoTables, "voice_rec: missing audio APIs", ""},
+        SetupCase{"OpusWithoutEncoder", Broken::DecoderOnlyOpus, "voice_rec: Opus encoder unavailable", ""},
+        SetupCase{"OpenAlWithoutCapture", Broken::OpenAlWithoutSamples, "voice_rec: OpenAL capture unavailable", ""},
+        SetupCase{"FolderCannotBeCreated", Broken::FolderBlocked, "voice_rec: failed to create output folder", ""},
+        SetupCase{"NoCaptureDevice", Broken::NoDevice, "voice_rec: OpenAL capture device not present",
+                  "open 48000 mono refused\nopen 48000 stereo refused\nopen 24000 mono refused\n"
+                  "open 24000 stereo refused\nopen 16000 mono refused\nopen 16000 stereo refused\n"
+                  "open 12000 mono refused\nopen 12000 stereo refused\nopen 8000 mono refused\n"
+                  "open 8000 stereo refused\n"},
+        SetupCase{"CaptureDoesNotStart", Broken::StartFails, "voice_rec: OpenAL capture_start failed",
+                  "open 48000 mono\nstart failed\nclose\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RecorderTest, RealTimeDeliveryIsCapturedInFull)
-{
+TEST_F(RecorderTest, RealTimeDeliveryIsCapturedInFull) {
     // Half a second delivered at the microphone's own pace: the loop waits for
     // samples instead of finding a full buffer on every pass.
     setenv("FAKE_OPENAL_SPEED", "1", 1);
@@ -346,8 +338,7 @@ TEST_F(RecorderTest, RealTimeDeliveryIsCapturedInFull)
     EXPECT_EQ(read.pages.back().granule, 24000);
 }
 
-TEST_F(RecorderTest, StopRightAfterStartFinishesAnEmptyFile)
-{
+TEST_F(RecorderTest, StopRightAfterStartFinishesAnEmptyFile) {
     setenv("FAKE_OPENAL_SPEED", "1", 1);  // real time: next to nothing is captured
     const Result res = record(&opus, &openal, [](VoiceRecorder& r) { r.requestStop(); });
     ASSERT_TRUE(res.ready) << res.startError;
@@ -357,8 +348,7 @@ TEST_F(RecorderTest, StopRightAfterStartFinishesAnEmptyFile)
     EXPECT_EQ(readText(dir.file("openal.log")), "open 48000 mono\nstart\nstop\nclose\n");
 }
 
-TEST_F(RecorderTest, StopBeforeTheThreadRunsStillSetsUpAndFinishes)
-{
+TEST_F(RecorderTest, StopBeforeTheThreadRunsStillSetsUpAndFinishes) {
     setenv("FAKE_OPENAL_MAX_FRAMES", "0", 1);
     VoiceRecorder recorder(&opus, &openal, outFolder);
     recorder.requestStop();
@@ -371,8 +361,7 @@ TEST_F(RecorderTest, StopBeforeTheThreadRunsStillSetsUpAndFinishes)
     EXPECT_TRUE(fs::is_regular_file(recorder.filePath()));
 }
 
-TEST_F(RecorderTest, StopWithoutStartAndASecondRunDoNothing)
-{
+TEST_F(RecorderTest, StopWithoutStartAndASecondRunDoNothing) {
     {
         VoiceRecorder never(&opus, &openal, outFolder);
         never.requestStop();
@@ -388,8 +377,7 @@ TEST_F(RecorderTest, StopWithoutStartAndASecondRunDoNothing)
     std::string err;
     ASSERT_TRUE(recorder.waitForReady(2000, err)) << err;
     recorder.run();  // a second start while the first runs returns at once
-    for (int i = 0; i < 5000 && !exhausted(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 5000 && !exhausted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     recorder.requestStop();
     first.join();
     EXPECT_EQ(recorder.sampleCount(), 9600);
@@ -397,8 +385,7 @@ TEST_F(RecorderTest, StopWithoutStartAndASecondRunDoNothing)
     EXPECT_EQ(readText(dir.file("openal.log")), "open 48000 mono\nstart\nstop\nclose\n");
 }
 
-TEST_F(RecorderTest, SlowMicrophoneTimesOutAndTheRecordingStillFinishes)
-{
+TEST_F(RecorderTest, SlowMicrophoneTimesOutAndTheRecordingStillFinishes) {
     setenv("FAKE_OPENAL_OPEN_DELAY_MS", "300", 1);
     setenv("FAKE_OPENAL_MAX_FRAMES", "4800", 1);
     VoiceRecorder recorder(&opus, &openal, outFolder);
@@ -407,8 +394,7 @@ TEST_F(RecorderTest, SlowMicrophoneTimesOutAndTheRecordingStillFinishes)
     EXPECT_FALSE(recorder.waitForReady(20, err));
     EXPECT_EQ(err, "voice_rec: timeout waiting for microphone");
     EXPECT_TRUE(recorder.waitForReady(5000, err)) << err;  // set-up goes on meanwhile
-    for (int i = 0; i < 5000 && !exhausted(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 5000 && !exhausted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     recorder.requestStop();
     thread.join();
     EXPECT_EQ(recorder.recordingError(), "");
@@ -416,8 +402,7 @@ TEST_F(RecorderTest, SlowMicrophoneTimesOutAndTheRecordingStillFinishes)
     EXPECT_TRUE(readWithLibogg(readFileBytes(recorder.filePath())).framingOk);
 }
 
-TEST_F(RecorderTest, FullDiskEndsWithAnErrorAndNoFile)
-{
+TEST_F(RecorderTest, FullDiskEndsWithAnErrorAndNoFile) {
     // The file size limit stands in for a full disk: writes past it fail (EFBIG).
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};

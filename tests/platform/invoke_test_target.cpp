@@ -14,20 +14,17 @@
 #include <QTimer>
 #include <unistd.h>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString data = corvid::platform::dataDir();
     QFile pid(data + "/target.pid");
-    if (pid.open(QIODevice::WriteOnly))
-        pid.write(QByteArray::number(qint64(::getpid())));
+    if (pid.open(QIODevice::WriteOnly)) pid.write(QByteArray::number(qint64(::getpid())));
     pid.close();
 
     bb::system::InvokeManager manager;
     QObject::connect(&manager, &bb::system::InvokeManager::invoked, [&](const bb::system::InvokeRequest& r) {
         QFile out(data + "/received.jsonl");
-        if (!out.open(QIODevice::Append))
-            return;
+        if (!out.open(QIODevice::Append)) return;
         const QJsonObject o{{"target", r.target()},
                             {"action", r.action()},
                             {"uri", r.uri().toString()},

@@ -32,19 +32,16 @@ struct StatusLog {
     std::thread::id mainThread = std::this_thread::get_id();
 };
 
-void statusCb(camera_handle_t, camera_devstatus_t status, uint16_t, void* arg)
-{
+void statusCb(camera_handle_t, camera_devstatus_t status, uint16_t, void* arg) {
     auto* log = static_cast<StatusLog*>(arg);
-    if (std::this_thread::get_id() != log->mainThread)
-        log->offMainThread = true;
+    if (std::this_thread::get_id() != log->mainThread) log->offMainThread = true;
     std::lock_guard<std::mutex> lock(log->mutex);
     log->statuses.push_back(int(status));
 }
 
 class CamApiTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ensureApp();
         ASSERT_TRUE(dir.isValid());
         tracePath = dir.filePath("trace.jsonl");
@@ -58,19 +55,16 @@ protected:
         qunsetenv("CORVID_CAMAPI_UNITS");
         qunsetenv("CORVID_CAMAPI_RESOLUTIONS");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (const char* v : {"CORVID_PLATFORM_TRACE", "CORVID_CAMERA_FIXTURE", "CORVID_CAMERA_BYTE_RATE",
                               "CORVID_CAMAPI_FAIL", "CORVID_CAMAPI_UNITS", "CORVID_CAMAPI_RESOLUTIONS"})
             qunsetenv(v);
     }
 
-    QJsonObject lastTrace(const char* call)
-    {
+    QJsonObject lastTrace(const char* call) {
         QJsonObject found;
         for (const QJsonObject& o : readTrace(tracePath, "camapi"))
-            if (o.value("call").toString() == call)
-                found = o;
+            if (o.value("call").toString() == call) found = o;
         return found;
     }
 
@@ -79,8 +73,7 @@ protected:
     QByteArray fixtureBytes;
 };
 
-TEST_F(CamApiTest, RecordsTheFixtureLikeTheCaptureAsksFor)
-{
+TEST_F(CamApiTest, RecordsTheFixtureLikeTheCaptureAsksFor) {
     StatusLog log;
     camera_handle_t h = CAMERA_HANDLE_INVALID;
     ASSERT_EQ(camera_open(CAMERA_UNIT_FRONT, CAMERA_MODE_ALL, &h), CAMERA_EOK);
@@ -97,11 +90,10 @@ TEST_F(CamApiTest, RecordsTheFixtureLikeTheCaptureAsksFor)
     EXPECT_EQ(sizes[1].height, 352u);
 
     ASSERT_EQ(camera_set_vf_mode(h, CAMERA_VFMODE_VIDEO), CAMERA_EOK);
-    ASSERT_EQ(camera_private_set_vf_property(h, CAMERA_VF_PROP_WIN_GROUPID, "group-7", CAMERA_VF_PROP_WIN_ID,
-                                             "corvidVideoNoteVf", CAMERA_VF_PROP_CREATE_WINDOW, 1,
-                                             CAMERA_VF_PROP_VIDEO_MODE, 1, CAMERA_VF_PROP_WIDTH, 352,
-                                             CAMERA_VF_PROP_HEIGHT, 352, CAMERA_VF_PROP_FRAMERATE, 15.0,
-                                             CAMERA_PROP_END),
+    ASSERT_EQ(camera_private_set_vf_property(
+                  h, CAMERA_VF_PROP_WIN_GROUPID, "group-7", CAMERA_VF_PROP_WIN_ID, "corvidVideoNoteVf",
+                  CAMERA_VF_PROP_CREATE_WINDOW, 1, CAMERA_VF_PROP_VIDEO_MODE, 1, CAMERA_VF_PROP_WIDTH, 352,
+                  CAMERA_VF_PROP_HEIGHT, 352, CAMERA_VF_PROP_FRAMERATE, 15.0, CAMERA_PROP_END),
               CAMERA_EOK);
     // The list is read with each value's own type, in the caller's order.
     const QJsonArray vf = lastTrace("camera_private_set_vf_property").value("pairs").toArray();
@@ -116,15 +108,13 @@ TEST_F(CamApiTest, RecordsTheFixtureLikeTheCaptureAsksFor)
                                          CAMERA_VIDEO_PROP_FRAMERATE, 15.0, CAMERA_VIDEO_PROP_AUDIO, 1,
                                          CAMERA_VIDEO_PROP_STABILIZATION, 1, CAMERA_PROP_END),
               CAMERA_EOK);
-    ASSERT_EQ(camera_private_set_videoencoder_parameter(h, CAMERA_VENC_RATE_CONTROL, 1, CAMERA_VENC_BITRATE,
-                                                        600000, CAMERA_VENC_KEYFRAME_INTERVAL, 15,
-                                                        CAMERA_VENC_PROFILE, 1, CAMERA_VENC_LEVEL, 0,
-                                                        CAMERA_PROP_END),
+    ASSERT_EQ(camera_private_set_videoencoder_parameter(h, CAMERA_VENC_RATE_CONTROL, 1, CAMERA_VENC_BITRATE, 600000,
+                                                        CAMERA_VENC_KEYFRAME_INTERVAL, 15, CAMERA_VENC_PROFILE, 1,
+                                                        CAMERA_VENC_LEVEL, 0, CAMERA_PROP_END),
               CAMERA_EOK);
     unsigned bitrate = 0, keyint = 0, rc = 0;
-    ASSERT_EQ(camera_private_get_videoencoder_parameter(h, CAMERA_VENC_BITRATE, &bitrate,
-                                                        CAMERA_VENC_KEYFRAME_INTERVAL, &keyint,
-                                                        CAMERA_VENC_RATE_CONTROL, &rc, CAMERA_PROP_END),
+    ASSERT_EQ(camera_private_get_videoencoder_parameter(h, CAMERA_VENC_BITRATE, &bitrate, CAMERA_VENC_KEYFRAME_INTERVAL,
+                                                        &keyint, CAMERA_VENC_RATE_CONTROL, &rc, CAMERA_PROP_END),
               CAMERA_EOK);
     EXPECT_EQ(bitrate, 600000u);
     EXPECT_EQ(keyint, 15u);
@@ -162,8 +152,7 @@ struct FailCase {
     int expectFront, expectRear;  // results of opening each unit
 };
 
-TEST_F(CamApiTest, OpeningFollowsTheScriptedUnits)
-{
+TEST_F(CamApiTest, OpeningFollowsTheScriptedUnits) {
     const std::vector<FailCase> cases = {
         {"both free", "", nullptr, CAMERA_EOK, CAMERA_EOK},
         {"front busy", "open_front", nullptr, CAMERA_EBUSY, CAMERA_EOK},
@@ -188,13 +177,11 @@ TEST_F(CamApiTest, OpeningFollowsTheScriptedUnits)
             EXPECT_EQ(camera_open(CAMERA_UNIT_FRONT, CAMERA_MODE_ALL, &again), CAMERA_EBUSY);
             camera_close(front);
         }
-        if (rear != CAMERA_HANDLE_INVALID)
-            camera_close(rear);
+        if (rear != CAMERA_HANDLE_INVALID) camera_close(rear);
     }
 }
 
-TEST_F(CamApiTest, EachStepFailsWhenScriptedOrMisused)
-{
+TEST_F(CamApiTest, EachStepFailsWhenScriptedOrMisused) {
     struct StepCase {
         const char* name;
         const char* fail;
@@ -204,14 +191,17 @@ TEST_F(CamApiTest, EachStepFailsWhenScriptedOrMisused)
     StatusLog log;
     const std::vector<StepCase> cases = {
         {"sizes", "get_video_output_resolutions",
-         [](camera_handle_t h) { uint32_t n; return camera_get_video_output_resolutions(h, nullptr, 0, &n); },
+         [](camera_handle_t h) {
+             uint32_t n;
+             return camera_get_video_output_resolutions(h, nullptr, 0, &n);
+         },
          CAMERA_EIO},
         {"vf mode", "set_vf_mode", [](camera_handle_t h) { return camera_set_vf_mode(h, 5); }, CAMERA_EIO},
         {"vf mode out of range", "", [](camera_handle_t h) { return camera_set_vf_mode(h, 99); }, CAMERA_EINVAL},
         {"vf property", "set_vf_property",
          [](camera_handle_t h) { return camera_private_set_vf_property(h, 1, 352, -1); }, CAMERA_EIO},
-        {"unknown vf key", "",
-         [](camera_handle_t h) { return camera_private_set_vf_property(h, 77, 1, -1); }, CAMERA_EINVAL},
+        {"unknown vf key", "", [](camera_handle_t h) { return camera_private_set_vf_property(h, 77, 1, -1); },
+         CAMERA_EINVAL},
         {"viewfinder", "start_viewfinder",
          [&](camera_handle_t h) { return camera_start_viewfinder(h, nullptr, statusCb, &log); }, CAMERA_EIO},
         {"video property", "set_video_property",
@@ -235,18 +225,15 @@ TEST_F(CamApiTest, EachStepFailsWhenScriptedOrMisused)
     }
 }
 
-TEST_F(CamApiTest, RecordingNeedsAFixtureAndAWritableTarget)
-{
+TEST_F(CamApiTest, RecordingNeedsAFixtureAndAWritableTarget) {
     StatusLog log;
     camera_handle_t h = CAMERA_HANDLE_INVALID;
     ASSERT_EQ(camera_open(CAMERA_UNIT_FRONT, CAMERA_MODE_ALL, &h), CAMERA_EOK);
     ASSERT_EQ(camera_start_viewfinder(h, nullptr, statusCb, &log), CAMERA_EOK);
-    EXPECT_EQ(camera_start_video(h, dir.filePath("no/such/folder/v.mp4").toUtf8().constData(), nullptr,
-                                 statusCb, &log),
+    EXPECT_EQ(camera_start_video(h, dir.filePath("no/such/folder/v.mp4").toUtf8().constData(), nullptr, statusCb, &log),
               CAMERA_EIO);
     qputenv("CORVID_CAMAPI_FAIL", "start_video");
-    EXPECT_EQ(camera_start_video(h, dir.filePath("v.mp4").toUtf8().constData(), nullptr, statusCb, &log),
-              CAMERA_EIO);
+    EXPECT_EQ(camera_start_video(h, dir.filePath("v.mp4").toUtf8().constData(), nullptr, statusCb, &log), CAMERA_EIO);
     qunsetenv("CORVID_CAMAPI_FAIL");
     qunsetenv("CORVID_CAMERA_FIXTURE");
     EXPECT_EQ(camera_start_video(h, dir.filePath("v.mp4").toUtf8().constData(), nullptr, statusCb, &log),

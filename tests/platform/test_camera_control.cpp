@@ -21,8 +21,7 @@ namespace {
 
 class CameraControlTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ensureApp();
         ASSERT_TRUE(dir.isValid());
         fixture = dir.filePath("fixture.mp4");
@@ -33,11 +32,10 @@ protected:
         qputenv("CORVID_CAMERA_BYTE_RATE", "10000");  // the 30 kB fixture takes ~3 s to copy
         qputenv("CORVID_DEVICE_ROOT", dir.filePath("device").toUtf8());
     }
-    void TearDown() override
-    {
-        for (const char* v : {"CORVID_PLATFORM_TRACE", "CORVID_CAMERA_FIXTURE", "CORVID_CAMERA_BYTE_RATE",
-                              "CORVID_DEVICE_ROOT", "CORVID_CAMERA_FAIL", "CORVID_CAMERA_UNITS",
-                              "CORVID_CAMERA_RESOLUTIONS", "CORVID_CAMERA_NAME_FORM"})
+    void TearDown() override {
+        for (const char* v :
+             {"CORVID_PLATFORM_TRACE", "CORVID_CAMERA_FIXTURE", "CORVID_CAMERA_BYTE_RATE", "CORVID_DEVICE_ROOT",
+              "CORVID_CAMERA_FAIL", "CORVID_CAMERA_UNITS", "CORVID_CAMERA_RESOLUTIONS", "CORVID_CAMERA_NAME_FORM"})
             qunsetenv(v);
     }
 
@@ -51,8 +49,7 @@ struct NameCase {
     std::function<QString(const QString& path)> expected;
 };
 
-TEST_F(CameraControlTest, CapturePathRecordsTheFixtureIntoTheRollFolder)
-{
+TEST_F(CameraControlTest, CapturePathRecordsTheFixtureIntoTheRollFolder) {
     const std::vector<NameCase> cases = {
         {"", [](const QString& p) { return p; }},
         {"url", [](const QString& p) { return QUrl::fromLocalFile(p).toString(); }},
@@ -118,8 +115,7 @@ struct FailCase {
     const char* failedSignal;  // which failure arrives
 };
 
-TEST_F(CameraControlTest, FailingStepsAnswerWithTheirOwnSignal)
-{
+TEST_F(CameraControlTest, FailingStepsAnswerWithTheirOwnSignal) {
     const std::vector<FailCase> cases = {
         {"open fails", "open", nullptr, false, "open"},
         {"no front camera", "", "rear", false, "open"},
@@ -134,8 +130,7 @@ TEST_F(CameraControlTest, FailingStepsAnswerWithTheirOwnSignal)
             qputenv("CORVID_CAMERA_UNITS", c.unitsEnv);
         else
             qunsetenv("CORVID_CAMERA_UNITS");
-        if (c.removeFixture)
-            qputenv("CORVID_CAMERA_FIXTURE", dir.filePath("missing.mp4").toUtf8());
+        if (c.removeFixture) qputenv("CORVID_CAMERA_FIXTURE", dir.filePath("missing.mp4").toUtf8());
         Camera camera;
         QStringList events;
         QObject::connect(&camera, &Camera::cameraOpened, [&] {
@@ -169,8 +164,7 @@ TEST_F(CameraControlTest, FailingStepsAnswerWithTheirOwnSignal)
     }
 }
 
-TEST_F(CameraControlTest, SettingsAreRefusedWhenTheyCannotHold)
-{
+TEST_F(CameraControlTest, SettingsAreRefusedWhenTheyCannotHold) {
     Camera camera;
     CameraSettings settings;
     settings.setCaptureResolution(QSize(352, 352));

@@ -18,8 +18,7 @@ namespace {
 
 class ClipboardTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         media_test::ensureApp();
         ASSERT_TRUE(dir.isValid());
         tracePath = dir.filePath("trace.jsonl");
@@ -46,11 +45,9 @@ struct SequenceCase {
     std::vector<std::pair<const char*, const char*>> expected;  // mime -> value afterwards
 };
 
-TEST_F(ClipboardTest, SequencesLeaveTheExpectedEntries)
-{
+TEST_F(ClipboardTest, SequencesLeaveTheExpectedEntries) {
     const std::vector<SequenceCase> cases = {
-        {"plain text round trip", {{Step::Insert, "text/plain", "héllo ✓", true}},
-         {{"text/plain", "héllo ✓"}}},
+        {"plain text round trip", {{Step::Insert, "text/plain", "héllo ✓", true}}, {{"text/plain", "héllo ✓"}}},
         {"second type keeps the first",
          {{Step::Insert, "text/plain", "a", true}, {Step::Insert, "text/html", "<b>a</b>", true}},
          {{"text/plain", "a"}, {"text/html", "<b>a</b>"}}},
@@ -62,10 +59,10 @@ TEST_F(ClipboardTest, SequencesLeaveTheExpectedEntries)
           {Step::Insert, "application/x-corvid-msg", "42", true},
           {Step::Remove, "text/plain", nullptr, true}},
          {{"text/plain", ""}, {"application/x-corvid-msg", "42"}}},
-        {"remove of a missing type fails", {{Step::Remove, "text/plain", nullptr, false}},
-         {{"text/plain", ""}}},
+        {"remove of a missing type fails", {{Step::Remove, "text/plain", nullptr, false}}, {{"text/plain", ""}}},
         {"clear empties every type",
-         {{Step::Insert, "text/plain", "a", true}, {Step::Insert, "text/html", "b", true},
+         {{Step::Insert, "text/plain", "a", true},
+          {Step::Insert, "text/html", "b", true},
           {Step::Clear, nullptr, nullptr, true}},
          {{"text/plain", ""}, {"text/html", ""}}},
         {"empty type is refused", {{Step::Insert, "", "x", false}}, {{"text/plain", ""}}},
@@ -76,19 +73,23 @@ TEST_F(ClipboardTest, SequencesLeaveTheExpectedEntries)
         for (const Step& s : c.steps) {
             bool ok = false;
             switch (s.op) {
-            case Step::Insert: ok = clip.insert(s.mime, QByteArray(s.data)); break;
-            case Step::Remove: ok = clip.remove(s.mime); break;
-            case Step::Clear: ok = clip.clear(); break;
+                case Step::Insert:
+                    ok = clip.insert(s.mime, QByteArray(s.data));
+                    break;
+                case Step::Remove:
+                    ok = clip.remove(s.mime);
+                    break;
+                case Step::Clear:
+                    ok = clip.clear();
+                    break;
             }
             EXPECT_EQ(ok, s.expectOk);
         }
-        for (const auto& [mime, value] : c.expected)
-            EXPECT_EQ(clip.value(mime), QByteArray(value)) << mime;
+        for (const auto& [mime, value] : c.expected) EXPECT_EQ(clip.value(mime), QByteArray(value)) << mime;
     }
 }
 
-TEST_F(ClipboardTest, TextIsVisibleToOtherClipboardUsersOfTheProcess)
-{
+TEST_F(ClipboardTest, TextIsVisibleToOtherClipboardUsersOfTheProcess) {
     ASSERT_TRUE(clip.insert("text/plain", QString::fromUtf8("copied ✓").toUtf8()));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("copied ✓"));
     // A second Clipboard object reads the same entries.
@@ -96,8 +97,7 @@ TEST_F(ClipboardTest, TextIsVisibleToOtherClipboardUsersOfTheProcess)
     EXPECT_EQ(other.value("text/plain"), QString::fromUtf8("copied ✓").toUtf8());
 }
 
-TEST_F(ClipboardTest, TraceShowsTextButOnlySizesOfOtherTypes)
-{
+TEST_F(ClipboardTest, TraceShowsTextButOnlySizesOfOtherTypes) {
     ASSERT_TRUE(clip.insert("text/plain", "visible"));
     ASSERT_TRUE(clip.insert("application/octet-stream", QByteArray("\x01\x02\x03", 3)));
     ASSERT_TRUE(clip.clear());

@@ -30,29 +30,24 @@ using namespace corvid::platform;
 
 namespace {
 
-void ensureApp()
-{
+void ensureApp() {
     static int argc = 1;
     static char name[] = "test_invoke_bus";
     static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
-QList<QJsonObject> readLines(const QString& path)
-{
+QList<QJsonObject> readLines(const QString& path) {
     QList<QJsonObject> out;
     QFile f(path);
     if (f.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : f.readAll().split('\n'))
-            if (!line.isEmpty())
-                out.append(QJsonDocument::fromJson(line).object());
+            if (!line.isEmpty()) out.append(QJsonDocument::fromJson(line).object());
     }
     return out;
 }
 
-TEST(InvokeWire, RoundTripKeepsEveryField)
-{
+TEST(InvokeWire, RoundTripKeepsEveryField) {
     InvokeRequest r;
     r.setTarget("com.nimbo.corvid");
     r.setAction("bb.action.SHARE");
@@ -76,8 +71,7 @@ TEST(InvokeWire, RoundTripKeepsEveryField)
     EXPECT_EQ(back.source().installId(), "com.nimbo.corvid.service");
 }
 
-TEST(InvokeWire, RejectsMalformedLines)
-{
+TEST(InvokeWire, RejectsMalformedLines) {
     const struct {
         const char* line;
         const char* why;
@@ -99,8 +93,7 @@ TEST(InvokeWire, RejectsMalformedLines)
     EXPECT_FALSE(decodeInvocation(QByteArray(kInvokeLineLimit + 1, 'x'), &r).isEmpty()) << "over the cap";
 }
 
-TEST(InvokeTargets, NamesAndSockets)
-{
+TEST(InvokeTargets, NamesAndSockets) {
     EXPECT_EQ(programForTarget("com.nimbo.corvid"), "corvid");
     EXPECT_EQ(programForTarget("com.nimbo.corvid.service"), "corvid-service");
     EXPECT_EQ(programForTarget("sys.browser"), "");
@@ -113,8 +106,7 @@ TEST(InvokeTargets, NamesAndSockets)
 // (installed as corvid-service) in app/native, and the data folder.
 class InvokePackage : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
         programs = tmp.path() + "/app/native";
         data = tmp.path() + "/data";
@@ -123,25 +115,20 @@ protected:
         // The build tree is two levels above this test program when the
         // environment does not say where it is.
         QString binary = qEnvironmentVariable("CORVID_BINARY_DIR");
-        if (binary.isEmpty())
-            binary = QDir::cleanPath(programDir() + "/../..");
+        if (binary.isEmpty()) binary = QDir::cleanPath(programDir() + "/../..");
         QString built = qEnvironmentVariable("CORVID_PROGRAM_DIR");
-        if (built.isEmpty())
-            built = binary + "/package/app/native";
+        if (built.isEmpty()) built = binary + "/package/app/native";
         ASSERT_TRUE(QFile::copy(built + "/corvid-invoke", programs + "/corvid-invoke")) << built.toStdString();
         ASSERT_TRUE(QFile::copy(binary + "/test-programs/corvid_invoke_test_target", programs + "/corvid-service"));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         QFile pid(data + "/target.pid");
         if (pid.open(QIODevice::ReadOnly)) {
             const pid_t p = pid_t(pid.readAll().toLongLong());
-            if (p > 0)
-                ::kill(p, SIGTERM);
+            if (p > 0) ::kill(p, SIGTERM);
         }
     }
-    int runInvoke(const QStringList& args, QString* err = nullptr)
-    {
+    int runInvoke(const QStringList& args, QString* err = nullptr) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("CORVID_DATA_DIR");
@@ -150,10 +137,8 @@ protected:
         env.insert("CORVID_TEST_TARGET_LIFETIME_MS", "15000");
         p.setProcessEnvironment(env);
         p.start(programs + "/corvid-invoke", args);
-        if (!p.waitForFinished(30000))
-            return -1;
-        if (err)
-            *err = QString::fromUtf8(p.readAllStandardError());
+        if (!p.waitForFinished(30000)) return -1;
+        if (err) *err = QString::fromUtf8(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
     QTemporaryDir tmp;
@@ -161,8 +146,7 @@ protected:
     QString data;
 };
 
-TEST_F(InvokePackage, StartsATargetThatIsNotRunningAndDelivers)
-{
+TEST_F(InvokePackage, StartsATargetThatIsNotRunningAndDelivers) {
     QString err;
     ASSERT_EQ(runInvoke({"--target", "com.nimbo.corvid.service", "--action", "com.nimbo.corvid.service.START"}, &err),
               0)
@@ -199,8 +183,7 @@ TEST_F(InvokePackage, StartsATargetThatIsNotRunningAndDelivers)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(InvokePackage, FailsClearlyWhenTheTargetHasNoProgram)
-{
+TEST_F(InvokePackage, FailsClearlyWhenTheTargetHasNoProgram) {
     QString err;
     EXPECT_EQ(runInvoke({"--target", "com.nimbo.corvid", "--action", "bb.action.START"}, &err), 1);
     EXPECT_TRUE(err.contains("no program for target com.nimbo.corvid")) << err.toStdString();
@@ -208,8 +191,7 @@ TEST_F(InvokePackage, FailsClearlyWhenTheTargetHasNoProgram)
     EXPECT_EQ(runInvoke({"--uri", "ftp://example.org/x"}, &err), 1) << "only http, https, tg and files open";
 }
 
-TEST(InvokeInProcess, ManagersReceiveOverTheSocketAndFromTheProbe)
-{
+TEST(InvokeInProcess, ManagersReceiveOverTheSocketAndFromTheProbe) {
     ensureApp();
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
@@ -269,8 +251,7 @@ TEST(InvokeInProcess, ManagersReceiveOverTheSocketAndFromTheProbe)
     qunsetenv("CORVID_PLATFORM_TRACE");
 }
 
-TEST(InvokeExternal, OpensOnlyLinksAndExistingFilesAndHidesSecrets)
-{
+TEST(InvokeExternal, OpensOnlyLinksAndExistingFilesAndHidesSecrets) {
     ensureApp();
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());

@@ -20,8 +20,7 @@ namespace {
 // Rows as high as their value asks ({"h": px}), or 100 px; counts binds per row.
 class CountingProvider : public ListItemProvider {
 public:
-    VisualNode* createItem(ListView*, const QString&) override
-    {
+    VisualNode* createItem(ListView*, const QString&) override {
         ++created;
         auto* item = new CustomListItem;
         auto* label = new Label;
@@ -30,8 +29,7 @@ public:
         return item;
     }
     void updateItem(ListView*, VisualNode* item, const QString&, const QVariantList& path,
-                    const QVariant& data) override
-    {
+                    const QVariant& data) override {
         const int row = path.value(0).toInt();
         ++binds[row];
         lastData[row] = data;
@@ -48,15 +46,13 @@ QVariantMap rowValue(int i, int h = 100) { return QVariantMap{{"text", QString("
 
 class ListFixture : public ::testing::Test {
 protected:
-    void build(int rows, std::function<int(int)> height = nullptr)
-    {
+    void build(int rows, std::function<int(int)> height = nullptr) {
         toolkit_test::app();
         list = new ListView;
         list->setObjectName("list");
         model = new ArrayDataModel;
         QVariantList values;
-        for (int i = 0; i < rows; ++i)
-            values.append(rowValue(i, height ? height(i) : 100));
+        for (int i = 0; i < rows; ++i) values.append(rowValue(i, height ? height(i) : 100));
         model->append(values);
         list->setDataModel(model);
         provider = new CountingProvider;
@@ -75,8 +71,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ListFixture, CreatesItemsOnlyForVisibleRowsAndRecyclesThemToTheEnd)
-{
+TEST_F(ListFixture, CreatesItemsOnlyForVisibleRowsAndRecyclesThemToTheEnd) {
     build(10000);
     const int visibleRows = viewHeight() / 100 + 1;
     const int bound = visibleRows + 2 * 2 + 1;  // two rows of margin on each side
@@ -85,14 +80,12 @@ TEST_F(ListFixture, CreatesItemsOnlyForVisibleRowsAndRecyclesThemToTheEnd)
     EXPECT_GE(list->shownRows().size(), visibleRows);
     EXPECT_EQ(list->shownRows().first(), 0);
 
-    while (!list->isAtEnd())
-        list->scroll(350);
+    while (!list->isAtEnd()) list->scroll(350);
     toolkit_test::settle();
     EXPECT_LE(provider->created, bound) << "items are recycled, not created per row";
     EXPECT_EQ(list->shownRows().last(), 9999);
     // Every row passed on the way down was bound once it showed.
-    for (int row : {0, 500, 5000, 9998, 9999})
-        EXPECT_GE(provider->binds[row], 1) << row;
+    for (int row : {0, 500, 5000, 9998, 9999}) EXPECT_GE(provider->binds[row], 1) << row;
     EXPECT_EQ(provider->lastData[9999].toMap().value("text").toString(), "row 9999");
     // Recycled items show the row they now belong to.
     auto* item = list->itemForRow(9999);
@@ -100,8 +93,7 @@ TEST_F(ListFixture, CreatesItemsOnlyForVisibleRowsAndRecyclesThemToTheEnd)
     EXPECT_EQ(item->findChild<Label*>("row_label")->text(), "row 9999");
 }
 
-TEST_F(ListFixture, ReplaceRebindsAShownRowEvenWithAnEqualValue)
-{
+TEST_F(ListFixture, ReplaceRebindsAShownRowEvenWithAnEqualValue) {
     build(100);
     const int before = provider->binds[3];
     model->replace(3, model->value(3));  // "replaced by itself"
@@ -121,8 +113,7 @@ TEST_F(ListFixture, ReplaceRebindsAShownRowEvenWithAnEqualValue)
     EXPECT_EQ(list->itemForRow(90)->findChild<Label*>("row_label")->text(), "changed");
 }
 
-TEST_F(ListFixture, EdgesAndFirstVisibleRowAreExact)
-{
+TEST_F(ListFixture, EdgesAndFirstVisibleRowAreExact) {
     struct Case {
         const char* what;
         int rows;
@@ -165,8 +156,7 @@ TEST_F(ListFixture, EdgesAndFirstVisibleRowAreExact)
     }
 }
 
-TEST_F(ListFixture, EndOfRowsOfDifferentHeightsMeetsTheBottomExactly)
-{
+TEST_F(ListFixture, EndOfRowsOfDifferentHeightsMeetsTheBottomExactly) {
     build(3000, [](int i) { return 60 + (i * 37) % 140; });
     list->scrollToPosition(ScrollPosition::End);
     toolkit_test::settle();
@@ -177,15 +167,13 @@ TEST_F(ListFixture, EndOfRowsOfDifferentHeightsMeetsTheBottomExactly)
     EXPECT_EQ(last->height(), 60 + (2999 * 37) % 140);
 }
 
-TEST_F(ListFixture, APageInsertedAtTheTopKeepsTheRowsOnScreen)
-{
+TEST_F(ListFixture, APageInsertedAtTheTopKeepsTheRowsOnScreen) {
     build(200);
     list->scrollToItem(QVariantList{20});
     toolkit_test::settle();
     const int yBefore = list->itemForRow(20)->y();
     QVariantList page;
-    for (int i = 0; i < 50; ++i)
-        page.append(rowValue(-50 + i));
+    for (int i = 0; i < 50; ++i) page.append(rowValue(-50 + i));
     model->insert(0, page);  // one block, as history pages arrive
     toolkit_test::settle();
     EXPECT_EQ(state->firstVisibleItem().value(0).toInt(), 70);
@@ -195,13 +183,13 @@ TEST_F(ListFixture, APageInsertedAtTheTopKeepsTheRowsOnScreen)
     EXPECT_EQ(item->findChild<Label*>("row_label")->text(), "row 20");
 }
 
-TEST_F(ListFixture, StickToEndFollowsAppendedRows)
-{
+TEST_F(ListFixture, StickToEndFollowsAppendedRows) {
     struct Case {
         ListViewStickToEdgePolicy::Type policy;
         bool staysAtEnd;
     };
-    for (const Case& c : {Case{ListViewStickToEdgePolicy::End, true}, Case{ListViewStickToEdgePolicy::Default, false}}) {
+    for (const Case& c :
+         {Case{ListViewStickToEdgePolicy::End, true}, Case{ListViewStickToEdgePolicy::Default, false}}) {
         build(100);
         list->setStickToEdgePolicy(c.policy);
         list->scrollToPosition(ScrollPosition::End);
@@ -215,8 +203,7 @@ TEST_F(ListFixture, StickToEndFollowsAppendedRows)
     }
 }
 
-TEST_F(ListFixture, RemovingARowShiftsTheOthersUp)
-{
+TEST_F(ListFixture, RemovingARowShiftsTheOthersUp) {
     build(30);
     model->removeAt(2);
     toolkit_test::settle();

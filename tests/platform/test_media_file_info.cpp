@@ -26,13 +26,9 @@ struct FileCase {
     QSize size;
 };
 
-QByteArray truncated(const QByteArray& b, int keep)
-{
-    return b.left(keep);
-}
+QByteArray truncated(const QByteArray& b, int keep) { return b.left(keep); }
 
-TEST(MediaFileInfo, HeadersGiveLengthSizeOrAClearError)
-{
+TEST(MediaFileInfo, HeadersGiveLengthSizeOrAClearError) {
     QByteArray wavHeaderLies = makeWav(8000, 1, 16, 1000);
     // The header claims 10 s of samples; only 1 s is in the file.
     wavHeaderLies.replace(40, 4, le32(8000 * 2 * 10));
@@ -57,8 +53,11 @@ TEST(MediaFileInfo, HeadersGiveLengthSizeOrAClearError)
         {"wav with zero rate", wavZeroRate, MediaFileError::Corrupt, 0, {}},
         {"wav compressed", wavAdpcm, MediaFileError::Unsupported, 0, {}},
         {"mp4 version 0 header", makeMp4(600, 3000, 480, 480), MediaFileError::None, 5000, {480, 480}},
-        {"mp4 version 1 header", makeMp4(90000, 90000ull * 61 + 45000, 1280, 720, 64, 1),
-         MediaFileError::None, 61500, {1280, 720}},
+        {"mp4 version 1 header",
+         makeMp4(90000, 90000ull * 61 + 45000, 1280, 720, 64, 1),
+         MediaFileError::None,
+         61500,
+         {1280, 720}},
         {"mp4 fraction of a second", makeMp4(1000, 1234, 2, 2), MediaFileError::None, 1234, {2, 2}},
         {"mp4 zero timescale", mp4ZeroScale, MediaFileError::Corrupt, 0, {}},
         {"mp4 impossible box size", mp4BadBox, MediaFileError::Corrupt, 0, {}},
@@ -82,8 +81,7 @@ TEST(MediaFileInfo, HeadersGiveLengthSizeOrAClearError)
     }
 }
 
-TEST(MediaFileInfo, MissingAndUnreadableFilesAreToldApart)
-{
+TEST(MediaFileInfo, MissingAndUnreadableFilesAreToldApart) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     MediaFileInfo info;
@@ -94,13 +92,11 @@ TEST(MediaFileInfo, MissingAndUnreadableFilesAreToldApart)
     ASSERT_TRUE(writeFile(locked, makeWav(8000, 1, 16, 100)));
     QFile::setPermissions(locked, QFileDevice::Permissions());
     QFile probe(locked);
-    if (probe.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running with rights that read any file";
+    if (probe.open(QIODevice::ReadOnly)) GTEST_SKIP() << "running with rights that read any file";
     EXPECT_EQ(inspectMediaFile(locked, &info), MediaFileError::Unreadable);
 }
 
-TEST(MediaFileInfo, WavSampleLayoutIsReported)
-{
+TEST(MediaFileInfo, WavSampleLayoutIsReported) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("v.wav");

@@ -22,8 +22,7 @@ namespace {
 
 class PlayerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ensureApp();
         ASSERT_TRUE(dir.isValid());
         tracePath = dir.filePath("trace.jsonl");
@@ -39,11 +38,9 @@ protected:
     QString tracePath, wav, mp4;
 };
 
-QList<int> states(const QSignalSpy& spy)
-{
+QList<int> states(const QSignalSpy& spy) {
     QList<int> out;
-    for (const auto& args : spy)
-        out << args.at(0).toInt();
+    for (const auto& args : spy) out << args.at(0).toInt();
     return out;
 }
 
@@ -57,8 +54,7 @@ struct TransitionCase {
     QList<int> emittedStates;
 };
 
-TEST_F(PlayerTest, CallsMoveBetweenStatesAsExpected)
-{
+TEST_F(PlayerTest, CallsMoveBetweenStatesAsExpected) {
     const std::vector<TransitionCase> cases = {
         {"play from fresh prepares first", {Play}, MediaError::None, MediaState::Started, {1, 2}},
         {"prepare only", {Prepare}, MediaError::None, MediaState::Prepared, {1}},
@@ -70,8 +66,11 @@ TEST_F(PlayerTest, CallsMoveBetweenStatesAsExpected)
         {"stop from paused", {Play, Pause, Stop}, MediaError::None, MediaState::Stopped, {1, 2, 3, 4}},
         {"stop twice reports once", {Play, Stop, Stop}, MediaError::None, MediaState::Stopped, {1, 2, 4}},
         {"stop with nothing loaded", {Stop}, MediaError::None, MediaState::Unprepared, {}},
-        {"stop and reset as the product does", {Play, Stop, Reset}, MediaError::None,
-         MediaState::Unprepared, {1, 2, 4, 0}},
+        {"stop and reset as the product does",
+         {Play, Stop, Reset},
+         MediaError::None,
+         MediaState::Unprepared,
+         {1, 2, 4, 0}},
         {"reset when fresh", {Reset}, MediaError::None, MediaState::Unprepared, {}},
         {"play after stop", {Play, Stop, Play}, MediaError::None, MediaState::Started, {1, 2, 4, 2}},
         {"play twice", {Play, Play}, MediaError::None, MediaState::Started, {1, 2}},
@@ -91,11 +90,21 @@ TEST_F(PlayerTest, CallsMoveBetweenStatesAsExpected)
         MediaError::Type last = MediaError::None;
         for (Op op : c.ops) {
             switch (op) {
-            case Prepare: last = player.prepare(); break;
-            case Play: last = player.play(); break;
-            case Pause: last = player.pause(); break;
-            case Stop: last = player.stop(); break;
-            case Reset: last = player.reset(); break;
+                case Prepare:
+                    last = player.prepare();
+                    break;
+                case Play:
+                    last = player.play();
+                    break;
+                case Pause:
+                    last = player.pause();
+                    break;
+                case Stop:
+                    last = player.stop();
+                    break;
+                case Reset:
+                    last = player.reset();
+                    break;
             }
         }
         EXPECT_EQ(last, c.lastResult);
@@ -107,14 +116,13 @@ TEST_F(PlayerTest, CallsMoveBetweenStatesAsExpected)
 
 struct FailureCase {
     const char* name;
-    QByteArray bytes;     // written to the source file unless `missing`
+    QByteArray bytes;  // written to the source file unless `missing`
     bool missing;
-    const char* url;      // used instead of the file when set
+    const char* url;  // used instead of the file when set
     MediaError::Type expected;
 };
 
-TEST_F(PlayerTest, UnplayableSourcesFailWithTheirOwnError)
-{
+TEST_F(PlayerTest, UnplayableSourcesFailWithTheirOwnError) {
     const std::vector<FailureCase> cases = {
         {"missing file", {}, true, nullptr, MediaError::SourceUnavailable},
         {"not a media file", "just some text in a file", false, nullptr, MediaError::UnsupportedMediaType},
@@ -150,8 +158,7 @@ TEST_F(PlayerTest, UnplayableSourcesFailWithTheirOwnError)
     EXPECT_EQ(failures, int(cases.size()));
 }
 
-TEST_F(PlayerTest, PlaysToTheEndThenStopsAndStartsOverOnPlay)
-{
+TEST_F(PlayerTest, PlaysToTheEndThenStopsAndStartsOverOnPlay) {
     MediaPlayer player;
     player.setStatusInterval(20);
     player.setSourceUrl(QUrl::fromLocalFile(wav));
@@ -184,8 +191,7 @@ TEST_F(PlayerTest, PlaysToTheEndThenStopsAndStartsOverOnPlay)
     player.stop();
 }
 
-TEST_F(PlayerTest, PausedPositionHoldsAndSeekMovesIt)
-{
+TEST_F(PlayerTest, PausedPositionHoldsAndSeekMovesIt) {
     MediaPlayer player;
     player.setStatusInterval(10);
     player.setSourceUrl(QUrl::fromLocalFile(mp4));
@@ -199,8 +205,7 @@ TEST_F(PlayerTest, PausedPositionHoldsAndSeekMovesIt)
     const unsigned int held = player.position();
     EXPECT_GE(held, 250u);
     QSignalSpy positions(&player, &MediaPlayer::positionChanged);
-    for (int i = 0; i < 5; ++i)
-        QTest::qWait(5);
+    for (int i = 0; i < 5; ++i) QTest::qWait(5);
     EXPECT_EQ(player.position(), held);
     EXPECT_EQ(positions.count(), 0);
     // A resumed clip ends from where it was, not from the start.
@@ -211,8 +216,7 @@ TEST_F(PlayerTest, PausedPositionHoldsAndSeekMovesIt)
     EXPECT_EQ(positions.last().at(0).toUInt(), 400u);
 }
 
-TEST_F(PlayerTest, NewSourceUnloadsTheOldOne)
-{
+TEST_F(PlayerTest, NewSourceUnloadsTheOldOne) {
     MediaPlayer player;
     player.setStatusInterval(10000);
     player.setSourceUrl(QUrl::fromLocalFile(wav));
@@ -228,8 +232,7 @@ TEST_F(PlayerTest, NewSourceUnloadsTheOldOne)
     player.stop();
 }
 
-TEST_F(PlayerTest, VideoReportsItsSizeAndDrawsIntoItsSurface)
-{
+TEST_F(PlayerTest, VideoReportsItsSizeAndDrawsIntoItsSurface) {
     bb::cascades::Container root;
     auto* surface = new bb::cascades::ForeignWindowControl(&root);
     surface->setWindowId("corvidVideoSurface");
@@ -257,8 +260,7 @@ TEST_F(PlayerTest, VideoReportsItsSizeAndDrawsIntoItsSurface)
     EXPECT_EQ(noDims.count(), 0);
 }
 
-TEST_F(PlayerTest, EveryCallLeavesATraceLine)
-{
+TEST_F(PlayerTest, EveryCallLeavesATraceLine) {
     {
         MediaPlayer player;
         player.setAudioOutput(AudioOutput::DefaultAudioOut);
@@ -272,11 +274,9 @@ TEST_F(PlayerTest, EveryCallLeavesATraceLine)
         player.reset();
     }
     QStringList calls;
-    for (const QJsonObject& o : readTrace(tracePath, "media"))
-        calls << o.value("call").toString();
-    EXPECT_EQ(calls, QStringList({"create", "setAudioOutput", "setVideoOutput", "setStatusInterval",
-                                  "setVolume", "setSourceUrl", "prepare", "play", "pause", "stop",
-                                  "reset"}));
+    for (const QJsonObject& o : readTrace(tracePath, "media")) calls << o.value("call").toString();
+    EXPECT_EQ(calls, QStringList({"create", "setAudioOutput", "setVideoOutput", "setStatusInterval", "setVolume",
+                                  "setSourceUrl", "prepare", "play", "pause", "stop", "reset"}));
 }
 
 }  // namespace

@@ -20,16 +20,14 @@ namespace {
 
 class PickerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         media_test::ensureApp();
         ASSERT_TRUE(dir.isValid());
         tracePath = dir.filePath("trace.jsonl");
         qputenv("CORVID_PLATFORM_TRACE", tracePath.toUtf8());
         qputenv("CORVID_DEVICE_ROOT", dir.filePath("device").toUtf8());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         qunsetenv("CORVID_PLATFORM_TRACE");
         qunsetenv("CORVID_DEVICE_ROOT");
     }
@@ -38,37 +36,39 @@ protected:
     QString tracePath;
 };
 
-QJsonObject parse(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
+QJsonObject parse(const char* json) { return QJsonDocument::fromJson(json).object(); }
 
 struct AnswerCase {
     const char* name;
     FilePickerMode::Type mode;
     const char* answer;
-    const char* error;        // nullptr: accepted
-    QStringList selected;     // expected fileSelected() argument; empty = canceled()
+    const char* error;     // nullptr: accepted
+    QStringList selected;  // expected fileSelected() argument; empty = canceled()
 };
 
-TEST_F(PickerTest, AnswersSelectOrCancelOrAreRefused)
-{
+TEST_F(PickerTest, AnswersSelectOrCancelOrAreRefused) {
     const std::vector<AnswerCase> cases = {
-        {"one plain path", FilePickerMode::Picker, R"({"paths":["/tmp/a.jpg"]})", nullptr,
-         {"/tmp/a.jpg"}},
-        {"file URL passes unchanged", FilePickerMode::Picker, R"({"paths":["file:///tmp/a b.pdf"]})",
-         nullptr, {"file:///tmp/a b.pdf"}},
-        {"saver takes the target", FilePickerMode::Saver, R"({"paths":["/tmp/out.txt"]})", nullptr,
-         {"/tmp/out.txt"}},
-        {"several for a multiple picker", FilePickerMode::PickerMultiple,
-         R"({"paths":["/tmp/a","/tmp/b"]})", nullptr, {"/tmp/a", "/tmp/b"}},
+        {"one plain path", FilePickerMode::Picker, R"({"paths":["/tmp/a.jpg"]})", nullptr, {"/tmp/a.jpg"}},
+        {"file URL passes unchanged",
+         FilePickerMode::Picker,
+         R"({"paths":["file:///tmp/a b.pdf"]})",
+         nullptr,
+         {"file:///tmp/a b.pdf"}},
+        {"saver takes the target", FilePickerMode::Saver, R"({"paths":["/tmp/out.txt"]})", nullptr, {"/tmp/out.txt"}},
+        {"several for a multiple picker",
+         FilePickerMode::PickerMultiple,
+         R"({"paths":["/tmp/a","/tmp/b"]})",
+         nullptr,
+         {"/tmp/a", "/tmp/b"}},
         {"no paths cancels", FilePickerMode::Picker, R"({})", nullptr, {}},
         {"paths cancel", FilePickerMode::Picker, R"({"paths":"cancel"})", nullptr, {}},
-        {"result cancel wins over paths", FilePickerMode::Picker,
-         R"({"result":"cancel","paths":["/tmp/a"]})", nullptr, {}},
+        {"result cancel wins over paths",
+         FilePickerMode::Picker,
+         R"({"result":"cancel","paths":["/tmp/a"]})",
+         nullptr,
+         {}},
         {"empty list cancels", FilePickerMode::Picker, R"({"paths":[]})", nullptr, {}},
-        {"two paths for a single picker", FilePickerMode::Picker, R"({"paths":["/a","/b"]})",
-         "one path", {}},
+        {"two paths for a single picker", FilePickerMode::Picker, R"({"paths":["/a","/b"]})", "one path", {}},
         {"two paths for a saver", FilePickerMode::Saver, R"({"paths":["/a","/b"]})", "one path", {}},
         {"path not a string", FilePickerMode::Picker, R"({"paths":[3]})", "non-empty string", {}},
         {"empty path", FilePickerMode::Picker, R"({"paths":[""]})", "non-empty string", {}},
@@ -113,8 +113,7 @@ TEST_F(PickerTest, AnswersSelectOrCancelOrAreRefused)
     }
 }
 
-TEST_F(PickerTest, ProbeCommandAnswersTheOpenPicker)
-{
+TEST_F(PickerTest, ProbeCommandAnswersTheOpenPicker) {
     corvid::platform::registerSystemProbeCommands();
     FilePicker picker;
     QSignalSpy selected(&picker, &FilePicker::fileSelected);
@@ -129,8 +128,7 @@ TEST_F(PickerTest, ProbeCommandAnswersTheOpenPicker)
     EXPECT_EQ(selected.at(0).at(0).toStringList(), QStringList({"/tmp/doc.pdf"}));
 }
 
-TEST_F(PickerTest, CloseCancelsAndDeletedPickerStaysSilent)
-{
+TEST_F(PickerTest, CloseCancelsAndDeletedPickerStaysSilent) {
     FilePicker picker;
     QSignalSpy canceled(&picker, &FilePicker::canceled);
     QSignalSpy closed(&picker, &FilePicker::pickerClosed);
@@ -156,11 +154,9 @@ TEST_F(PickerTest, CloseCancelsAndDeletedPickerStaysSilent)
     EXPECT_FALSE(closedSeen);
 }
 
-TEST_F(PickerTest, RequestIsTracedWithFoldersMappedOnThisMachine)
-{
+TEST_F(PickerTest, RequestIsTracedWithFoldersMappedOnThisMachine) {
     FilePicker picker(FileType::Picture | FileType::Video, FileType::Picture, QStringList(),
-                      {"/accounts/1000/shared/photos", "/accounts/1000/shared/videos"},
-                      {"clip.mp4"});
+                      {"/accounts/1000/shared/photos", "/accounts/1000/shared/videos"}, {"clip.mp4"});
     picker.setMode(FilePickerMode::Saver);
     picker.setTitle("Save as");
     picker.open();

@@ -5,8 +5,7 @@
 using corvid::probe::dispatch;
 using corvid::probe::registerCommand;
 
-TEST(ProbeRegistry, DispatchesByNameAndReportsFailures)
-{
+TEST(ProbeRegistry, DispatchesByNameAndReportsFailures) {
     registerCommand("echo", [](const QJsonObject& req) {
         QJsonObject r;
         r.insert("value", req.value("value"));
@@ -35,8 +34,7 @@ TEST(ProbeRegistry, DispatchesByNameAndReportsFailures)
     EXPECT_EQ(dispatch(QJsonObject{{"cmd", "echo"}, {"value", 7}}).value("value").toInt(), 7);
 }
 
-TEST(ProbeRegistry, ReRegisteringReplacesTheHandler)
-{
+TEST(ProbeRegistry, ReRegisteringReplacesTheHandler) {
     registerCommand("which", [](const QJsonObject&) { return QJsonObject{{"n", 1}}; });
     registerCommand("which", [](const QJsonObject&) { return QJsonObject{{"n", 2}}; });
     EXPECT_EQ(dispatch(QJsonObject{{"cmd", "which"}}).value("n").toInt(), 2);

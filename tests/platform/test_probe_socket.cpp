@@ -29,8 +29,7 @@ using namespace bb::cascades;
 
 namespace {
 
-QTemporaryDir& tempDir()
-{
+QTemporaryDir& tempDir() {
     static QTemporaryDir dir;
     return dir;
 }
@@ -39,8 +38,7 @@ QString socketPath() { return tempDir().path() + "/ui.sock"; }
 
 // The socket must be named before the application starts.
 struct SocketEnvironment : ::testing::Environment {
-    void SetUp() override
-    {
+    void SetUp() override {
         qputenv("CORVID_UI_CONTROL", socketPath().toUtf8());
         toolkit_test::app();
     }
@@ -49,8 +47,7 @@ struct SocketEnvironment : ::testing::Environment {
 ::testing::Environment* const socketEnvironment = ::testing::AddGlobalTestEnvironment(new SocketEnvironment);
 
 // A plain client on its own thread: sends each line, collects one reply line each.
-std::vector<std::string> talk(const std::vector<std::string>& lines)
-{
+std::vector<std::string> talk(const std::vector<std::string>& lines) {
     std::vector<std::string> replies;
     std::atomic<bool> done{false};
     std::thread client([&] {
@@ -63,18 +60,15 @@ std::vector<std::string> talk(const std::vector<std::string>& lines)
             std::string pending;
             for (const std::string& line : lines) {
                 const std::string out = line + "\n";
-                if (::write(fd, out.data(), out.size()) != ssize_t(out.size()))
-                    break;
+                if (::write(fd, out.data(), out.size()) != ssize_t(out.size())) break;
                 while (pending.find('\n') == std::string::npos) {
                     char buf[65536];
                     const ssize_t n = ::read(fd, buf, sizeof buf);
-                    if (n <= 0)
-                        break;
+                    if (n <= 0) break;
                     pending.append(buf, size_t(n));
                 }
                 const size_t nl = pending.find('\n');
-                if (nl == std::string::npos)
-                    break;
+                if (nl == std::string::npos) break;
                 replies.push_back(pending.substr(0, nl));
                 pending.erase(0, nl + 1);
             }
@@ -85,15 +79,13 @@ std::vector<std::string> talk(const std::vector<std::string>& lines)
     // The server answers on this (the GUI) thread.
     QElapsedTimer guard;
     guard.start();
-    while (!done && guard.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done && guard.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     client.join();
     return replies;
 }
 
 // Sends bytes that never end a line and collects what the server answers before it closes.
-std::string sendUnendedLine(size_t size)
-{
+std::string sendUnendedLine(size_t size) {
     std::string answer;
     std::atomic<bool> done{false};
     std::thread client([&] {
@@ -111,22 +103,19 @@ std::string sendUnendedLine(size_t size)
             size_t sent = 0;
             while (sent < junk.size()) {
                 const ssize_t n = ::send(fd, junk.data() + sent, junk.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
+                if (n <= 0) break;
                 sent += size_t(n);
             }
             char buf[4096];
             ssize_t n;
-            while ((n = ::read(fd, buf, sizeof buf)) > 0)
-                answer.append(buf, size_t(n));
+            while ((n = ::read(fd, buf, sizeof buf)) > 0) answer.append(buf, size_t(n));
         }
         ::close(fd);
         done = true;
     });
     QElapsedTimer guard;
     guard.start();
-    while (!done && guard.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done && guard.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     client.join();
     return answer;
 }
@@ -135,8 +124,7 @@ QJsonObject parse(const std::string& line) { return QJsonDocument::fromJson(QByt
 
 class ProbeScreen : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         auto* root = new Container;
         root->setObjectName("login_page");
         auto* form = new Container;
@@ -174,8 +162,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ProbeScreen, DrivenThroughTheSocket)
-{
+TEST_F(ProbeScreen, DrivenThroughTheSocket) {
     const QString shot = tempDir().path() + "/shot.png";
     const auto replies = talk({
         R"({"cmd":"tree"})",
@@ -216,15 +203,13 @@ TEST_F(ProbeScreen, DrivenThroughTheSocket)
     EXPECT_FALSE(QImage(shot).isNull());
 }
 
-TEST_F(ProbeScreen, RequestWithoutLineEndIsRefusedOnceTooLong)
-{
+TEST_F(ProbeScreen, RequestWithoutLineEndIsRefusedOnceTooLong) {
     const std::string answer = sendUnendedLine(6u << 20);
     EXPECT_NE(answer.find("request too long"), std::string::npos) << answer.substr(0, 200);
     ASSERT_EQ(talk({R"({"cmd":"tree","name":"status"})"}).size(), 1u) << "the server stopped serving";
 }
 
-TEST_F(ProbeScreen, InProcessCommandsReportWhatWentWrong)
-{
+TEST_F(ProbeScreen, InProcessCommandsReportWhatWentWrong) {
     struct Case {
         QJsonObject request;
         const char* errorContains;
@@ -249,10 +234,10 @@ TEST_F(ProbeScreen, InProcessCommandsReportWhatWentWrong)
     EXPECT_EQ(field->text(), "");
 }
 
-TEST_F(ProbeScreen, SignalsReachTheApplicationAndRegisteredHooks)
-{
+TEST_F(ProbeScreen, SignalsReachTheApplicationAndRegisteredHooks) {
     auto* app = toolkit_test::app();
-    QSignalSpy thumb(app, &Application::thumbnail), full(app, &Application::fullscreen), awake(app, &Application::awake);
+    QSignalSpy thumb(app, &Application::thumbnail), full(app, &Application::fullscreen),
+        awake(app, &Application::awake);
     for (const char* name : {"thumbnail", "fullscreen", "awake"})
         EXPECT_TRUE(corvid::probe::call("signal", {{"name", name}}).value("ok").toBool()) << name;
     EXPECT_EQ(thumb.count(), 1);
@@ -260,20 +245,21 @@ TEST_F(ProbeScreen, SignalsReachTheApplicationAndRegisteredHooks)
     EXPECT_EQ(awake.count(), 1);
 
     int level = -1;
-    corvid::probe::registerSignal("lowMemory", [&level](const QJsonObject& req) { level = req.value("level").toInt(); });
+    corvid::probe::registerSignal("lowMemory",
+                                  [&level](const QJsonObject& req) { level = req.value("level").toInt(); });
     EXPECT_TRUE(corvid::probe::call("signal", {{"name", "lowMemory"}, {"level", 2}}).value("ok").toBool());
     EXPECT_EQ(level, 2);
     corvid::probe::registerSignal("lowMemory", nullptr);
 }
 
-TEST_F(ProbeScreen, LongPressAndDragAreTouchSequences)
-{
+TEST_F(ProbeScreen, LongPressAndDragAreTouchSequences) {
     std::vector<TouchType::Type> seen;
     QObject::connect(status, &VisualNode::touch, status, [&seen](TouchEvent* e) { seen.push_back(e->touchType()); });
     ASSERT_TRUE(corvid::probe::call("longpress", {{"name", "status"}, {"ms", 50}}).value("ok").toBool());
     EXPECT_EQ(seen, (std::vector<TouchType::Type>{TouchType::Down, TouchType::Up}));
     seen.clear();
-    ASSERT_TRUE(corvid::probe::call("drag", {{"name", "status"}, {"dx", 4}, {"dy", 0}, {"steps", 3}}).value("ok").toBool());
+    ASSERT_TRUE(
+        corvid::probe::call("drag", {{"name", "status"}, {"dx", 4}, {"dy", 0}, {"steps", 3}}).value("ok").toBool());
     EXPECT_EQ(seen, (std::vector<TouchType::Type>{TouchType::Down, TouchType::Move, TouchType::Move, TouchType::Move,
                                                   TouchType::Up}));
 }

@@ -24,24 +24,20 @@
 
 namespace {
 
-void ensureApp()
-{
+void ensureApp() {
     static int argc = 1;
     static char name[] = "test_system_device_services";
     static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
-QList<QJsonObject> traceLines(const QString& path, const QString& kind)
-{
+QList<QJsonObject> traceLines(const QString& path, const QString& kind) {
     QList<QJsonObject> out;
     QFile f(path);
     if (f.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : f.readAll().split('\n')) {
             const QJsonObject o = QJsonDocument::fromJson(line).object();
-            if (o.value("kind").toString() == kind)
-                out.append(o);
+            if (o.value("kind").toString() == kind) out.append(o);
         }
     }
     return out;
@@ -49,16 +45,14 @@ QList<QJsonObject> traceLines(const QString& path, const QString& kind)
 
 class DataFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ensureApp();
         ASSERT_TRUE(tmp.isValid());
         qputenv("CORVID_DATA_DIR", tmp.path().toLocal8Bit());
         trace = tmp.path() + "/trace.jsonl";
         qputenv("CORVID_PLATFORM_TRACE", trace.toLocal8Bit());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         qunsetenv("CORVID_DATA_DIR");
         qunsetenv("CORVID_PLATFORM_TRACE");
     }
@@ -73,8 +67,7 @@ struct JsonIntCase {
 
 class JsonIntegers : public ::testing::TestWithParam<JsonIntCase> {};
 
-TEST_P(JsonIntegers, StayExactSixtyFourBitIntegers)
-{
+TEST_P(JsonIntegers, StayExactSixtyFourBitIntegers) {
     const JsonIntCase c = GetParam();
     bb::data::JsonDataAccess jda;
     const QVariant v = jda.loadFromBuffer(QByteArray("{\"type\":\"message_new\",\"id\":") + c.text + "}");
@@ -93,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonIntCase{"9223372036854775807", std::numeric_limits<qlonglong>::max()},
                       JsonIntCase{"-9223372036854775808", std::numeric_limits<qlonglong>::min()}));
 
-TEST(JsonDataAccess, ShapesAndErrors)
-{
+TEST(JsonDataAccess, ShapesAndErrors) {
     bb::data::JsonDataAccess jda;
     const QVariant v = jda.loadFromBuffer(QByteArray(
         R"({"reactions":[{"emoji":"👍","count":3,"chosen":true}],"message_ids":["5","6"],"ratio":0.5,"none":null})"));
@@ -131,8 +123,7 @@ TEST(JsonDataAccess, ShapesAndErrors)
     EXPECT_EQ(jda.error().errorType(), bb::data::DataAccessErrorType::SourceNotFound);
 }
 
-TEST(DisplayInfo, SpecParsingAndResolution)
-{
+TEST(DisplayInfo, SpecParsingAndResolution) {
     const struct {
         const char* text;
         bool ok;
@@ -169,8 +160,7 @@ TEST(DisplayInfo, SpecParsingAndResolution)
     qunsetenv("CORVID_DISPLAY");
 }
 
-TEST_F(DataFolder, NotificationsArePostedReplacedRemovedAndTraced)
-{
+TEST_F(DataFolder, NotificationsArePostedReplacedRemovedAndTraced) {
     bb::platform::Notification summary("nimbo_hub_summary");
     summary.setTitle("Skylark");
     summary.setBody("3 new messages");
@@ -220,8 +210,7 @@ TEST_F(DataFolder, NotificationsArePostedReplacedRemovedAndTraced)
     EXPECT_FALSE(deletes[1].value("existed").toBool());
 }
 
-TEST_F(DataFolder, NotificationDialogButtonSendsItsInvocation)
-{
+TEST_F(DataFolder, NotificationDialogButtonSendsItsInvocation) {
     bb::platform::NotificationDialog dialog;
     dialog.setTitle("Skylark");
     dialog.setBody("Incoming call from Alice");
@@ -253,8 +242,7 @@ TEST_F(DataFolder, NotificationDialogButtonSendsItsInvocation)
     EXPECT_EQ(none.count(), 0);
 }
 
-TEST_F(DataFolder, NotificationSettingsReadBackWhatWasApplied)
-{
+TEST_F(DataFolder, NotificationSettingsReadBackWhatWasApplied) {
     bb::platform::NotificationApplicationSettings before;
     EXPECT_EQ(before.sound(), bb::platform::NotificationPolicy::Default);
     bb::platform::NotificationDefaultApplicationSettings defaults;
@@ -271,8 +259,7 @@ TEST_F(DataFolder, NotificationSettingsReadBackWhatWasApplied)
     EXPECT_EQ(traceLines(trace, "notification_settings_apply").size(), 1);
 }
 
-TEST_F(DataFolder, DeviceLockFollowsTheProbe)
-{
+TEST_F(DataFolder, DeviceLockFollowsTheProbe) {
     EXPECT_EQ(navigator_get_device_lock_state(), NAVIGATOR_DEVICE_LOCK_STATE_UNLOCKED) << "no state file: unlocked";
     const struct {
         QJsonValue state;
@@ -292,8 +279,7 @@ TEST_F(DataFolder, DeviceLockFollowsTheProbe)
     EXPECT_EQ(traceLines(trace, "device_lock").size(), 6);
 }
 
-TEST_F(DataFolder, LowMemoryReachesEveryMonitor)
-{
+TEST_F(DataFolder, LowMemoryReachesEveryMonitor) {
     bb::MemoryInfo a, b;
     QSignalSpy sa(&a, SIGNAL(lowMemory(bb::LowMemoryWarningLevel::Type)));
     QSignalSpy sb(&b, SIGNAL(lowMemory(bb::LowMemoryWarningLevel::Type)));

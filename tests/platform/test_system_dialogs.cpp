@@ -22,58 +22,46 @@ using namespace bb::system;
 
 namespace {
 
-void ensureApp()
-{
+void ensureApp() {
     static int argc = 1;
     static char name[] = "test_system_dialogs";
     static char* argv[] = {name, nullptr};
     // Tests never need a display, whoever starts them.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
 }
 
-void drainEvents()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+void drainEvents() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-QList<QJsonObject> readTrace(const QString& path)
-{
+QList<QJsonObject> readTrace(const QString& path) {
     QList<QJsonObject> out;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
+    if (!f.open(QIODevice::ReadOnly)) return out;
     for (const QByteArray& line : f.readAll().split('\n')) {
-        if (!line.isEmpty())
-            out.append(QJsonDocument::fromJson(line).object());
+        if (!line.isEmpty()) out.append(QJsonDocument::fromJson(line).object());
     }
     return out;
 }
 
 class SystemUiTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ensureApp();
         ASSERT_TRUE(dir.isValid());
         tracePath = dir.filePath("trace.jsonl");
         qputenv("CORVID_PLATFORM_TRACE", tracePath.toLocal8Bit());
         qputenv("CORVID_TOAST_TIMEOUT_MS", "0");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         qunsetenv("CORVID_PLATFORM_TRACE");
         qunsetenv("CORVID_TOAST_TIMEOUT_MS");
     }
-    QList<QJsonObject> traceOf(const QString& kind, const QString& event)
-    {
+    QList<QJsonObject> traceOf(const QString& kind, const QString& event) {
         QList<QJsonObject> out;
         for (const QJsonObject& o : readTrace(tracePath)) {
-            if (o.value("kind").toString() == kind && o.value("event").toString() == event)
-                out.append(o);
+            if (o.value("kind").toString() == kind && o.value("event").toString() == event) out.append(o);
         }
         return out;
     }
@@ -90,8 +78,7 @@ struct DialogCase {
 
 class SystemDialogAnswers : public SystemUiTest, public ::testing::WithParamInterface<DialogCase> {};
 
-TEST_P(SystemDialogAnswers, DeliverFinishedLaterWithTheResult)
-{
+TEST_P(SystemDialogAnswers, DeliverFinishedLaterWithTheResult) {
     const DialogCase c = GetParam();
     SystemDialog dialog(QStringLiteral("Answer"), QStringLiteral("Decline"));
     dialog.setTitle("Skylark");
@@ -119,7 +106,8 @@ TEST_P(SystemDialogAnswers, DeliverFinishedLaterWithTheResult)
 INSTANTIATE_TEST_SUITE_P(
     Answers, SystemDialogAnswers,
     ::testing::Values(
-        DialogCase{"confirm", {{"kind", "dialog"}, {"result", "confirm"}}, true, SystemUiResult::ConfirmButtonSelection},
+        DialogCase{
+            "confirm", {{"kind", "dialog"}, {"result", "confirm"}}, true, SystemUiResult::ConfirmButtonSelection},
         DialogCase{"cancel", {{"kind", "dialog"}, {"result", "cancel"}}, true, SystemUiResult::CancelButtonSelection},
         DialogCase{"default is confirm", {{"kind", "dialog"}}, true, SystemUiResult::ConfirmButtonSelection},
         DialogCase{"numeric", {{"result", 3}}, true, SystemUiResult::CancelButtonSelection},
@@ -129,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
 
@@ -145,8 +132,7 @@ struct ListCase {
 
 class SystemListDialogAnswers : public SystemUiTest, public ::testing::WithParamInterface<ListCase> {};
 
-TEST_P(SystemListDialogAnswers, ReportSelectedIndicesAndBothFinishedSignals)
-{
+TEST_P(SystemListDialogAnswers, ReportSelectedIndicesAndBothFinishedSignals) {
     const ListCase c = GetParam();
     SystemListDialog dialog;
     dialog.setTitle("Forward to");
@@ -180,19 +166,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ListCase{"pick_one", false, {{"index", 1}}, true, SystemUiResult::ConfirmButtonSelection, {1}},
         ListCase{"pick_first", false, {{"indices", QJsonArray{0}}}, true, SystemUiResult::ConfirmButtonSelection, {0}},
-        ListCase{"cancel_without_choice", false, {{"result", "cancel"}}, true, SystemUiResult::CancelButtonSelection, {}},
-        ListCase{"cancel_drops_choice", false, {{"result", "cancel"}, {"index", 2}}, true,
-                 SystemUiResult::CancelButtonSelection, {}},
-        ListCase{"several_in_multi", true, {{"indices", QJsonArray{2, 0}}, {"result", "confirm"}}, true,
-                 SystemUiResult::ConfirmButtonSelection, {2, 0}},
+        ListCase{
+            "cancel_without_choice", false, {{"result", "cancel"}}, true, SystemUiResult::CancelButtonSelection, {}},
+        ListCase{"cancel_drops_choice",
+                 false,
+                 {{"result", "cancel"}, {"index", 2}},
+                 true,
+                 SystemUiResult::CancelButtonSelection,
+                 {}},
+        ListCase{"several_in_multi",
+                 true,
+                 {{"indices", QJsonArray{2, 0}}, {"result", "confirm"}},
+                 true,
+                 SystemUiResult::ConfirmButtonSelection,
+                 {2, 0}},
         ListCase{"several_in_single", false, {{"indices", QJsonArray{0, 1}}}, false, SystemUiResult::None, {}},
         ListCase{"index_past_end", false, {{"index", 4}}, false, SystemUiResult::None, {}},
         ListCase{"negative_index", false, {{"index", -1}}, false, SystemUiResult::None, {}},
         ListCase{"disabled_item", false, {{"index", 3}}, false, SystemUiResult::None, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SystemUiTest, PromptKeepsTheConfirmedTextOnly)
-{
+TEST_F(SystemUiTest, PromptKeepsTheConfirmedTextOnly) {
     struct Case {
         QJsonObject answer;
         SystemUiResult::Type result;
@@ -224,8 +218,7 @@ TEST_F(SystemUiTest, PromptKeepsTheConfirmedTextOnly)
     }
 }
 
-TEST_F(SystemUiTest, ToastButtonAndTimeout)
-{
+TEST_F(SystemUiTest, ToastButtonAndTimeout) {
     SystemToast toast;
     toast.setBody("Call in progress");
     toast.button()->setLabel("End");
@@ -246,8 +239,7 @@ TEST_F(SystemUiTest, ToastButtonAndTimeout)
     EXPECT_EQ(plainSpy.at(0).at(0).value<SystemUiResult::Type>(), SystemUiResult::TimeOut);
 }
 
-TEST_F(SystemUiTest, ToastTimesOutByItselfWhenATimeoutIsSet)
-{
+TEST_F(SystemUiTest, ToastTimesOutByItselfWhenATimeoutIsSet) {
     qputenv("CORVID_TOAST_TIMEOUT_MS", "1");
     SystemToast toast;
     toast.setBody("No matches");
@@ -258,8 +250,7 @@ TEST_F(SystemUiTest, ToastTimesOutByItselfWhenATimeoutIsSet)
     EXPECT_FALSE(toast.isShowing());
 }
 
-TEST_F(SystemUiTest, ProgrammaticCancelEmitsNoFinished)
-{
+TEST_F(SystemUiTest, ProgrammaticCancelEmitsNoFinished) {
     // Cancel before any answer, and cancel after an answer whose finished is
     // still queued: neither may reach the slot.
     for (bool answerFirst : {false, true}) {
@@ -291,8 +282,7 @@ TEST_F(SystemUiTest, ProgrammaticCancelEmitsNoFinished)
     }
 }
 
-TEST_F(SystemUiTest, ProbeAnswersTheNewestOpenDialog)
-{
+TEST_F(SystemUiTest, ProbeAnswersTheNewestOpenDialog) {
     SystemDialog older;
     older.setTitle("older");
     SystemDialog newer;
@@ -318,8 +308,7 @@ TEST_F(SystemUiTest, ProbeAnswersTheNewestOpenDialog)
     EXPECT_FALSE(none.value("ok").toBool());
 }
 
-TEST_F(SystemUiTest, DeletedDialogIsNoLongerOpen)
-{
+TEST_F(SystemUiTest, DeletedDialogIsNoLongerOpen) {
     auto* dialog = new SystemDialog;
     dialog->show();
     delete dialog;
@@ -327,8 +316,7 @@ TEST_F(SystemUiTest, DeletedDialogIsNoLongerOpen)
     EXPECT_FALSE(corvid::platform::answerOpenUi({{"kind", "dialog"}}).isEmpty());
 }
 
-TEST_F(SystemUiTest, TraceHoldsOneShowLinePerToastAndDialog)
-{
+TEST_F(SystemUiTest, TraceHoldsOneShowLinePerToastAndDialog) {
     SystemToast t1, t2;
     t1.setBody("Copied");
     t2.setBody("No matches");

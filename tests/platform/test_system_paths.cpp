@@ -16,8 +16,7 @@ struct PathCase {
 
 class DevicePathTable : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(DevicePathTable, MapsUnderTheRootOrRejects)
-{
+TEST_P(DevicePathTable, MapsUnderTheRootOrRejects) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     qputenv("CORVID_DEVICE_ROOT", root.path().toLocal8Bit());
@@ -36,25 +35,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PathCase{"/accounts/1000/shared/misc/larkfield/tg_api.env", "/accounts/1000/shared/misc/larkfield/tg_api.env"},
         PathCase{"/accounts/1000/shared/downloads/Nimbo", "/accounts/1000/shared/downloads/Nimbo"},
-        PathCase{"/pps/services/font/settings", "/pps/services/font/settings"},
-        PathCase{"/accounts", "/accounts"},
+        PathCase{"/pps/services/font/settings", "/pps/services/font/settings"}, PathCase{"/accounts", "/accounts"},
         PathCase{"/accounts//1000/./shared/", "/accounts/1000/shared"},
         // Attempts to leave the root.
-        PathCase{"/accounts/../etc/passwd", nullptr},
-        PathCase{"/accounts/1000/shared/../../../../etc/passwd", nullptr},
-        PathCase{"/pps/..", nullptr},
-        PathCase{"/accounts/1000/shared/misc/..", nullptr},
+        PathCase{"/accounts/../etc/passwd", nullptr}, PathCase{"/accounts/1000/shared/../../../../etc/passwd", nullptr},
+        PathCase{"/pps/..", nullptr}, PathCase{"/accounts/1000/shared/misc/..", nullptr},
         // Not device paths at all.
-        PathCase{"/etc/passwd", nullptr},
-        PathCase{"/accountsX/1000", nullptr},
-        PathCase{"accounts/1000/shared", nullptr},
-        PathCase{"", nullptr},
-        PathCase{"/", nullptr},
-        PathCase{"/accounts/1000/sha\nred", nullptr},
-        PathCase{"/accounts/1000/\x01x", nullptr}));
+        PathCase{"/etc/passwd", nullptr}, PathCase{"/accountsX/1000", nullptr},
+        PathCase{"accounts/1000/shared", nullptr}, PathCase{"", nullptr}, PathCase{"/", nullptr},
+        PathCase{"/accounts/1000/sha\nred", nullptr}, PathCase{"/accounts/1000/\x01x", nullptr}));
 
-TEST(DeviceRoot, DefaultsToADeviceFolderBesideTheDataFolder)
-{
+TEST(DeviceRoot, DefaultsToADeviceFolderBesideTheDataFolder) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     qunsetenv("CORVID_DEVICE_ROOT");
@@ -66,8 +57,7 @@ TEST(DeviceRoot, DefaultsToADeviceFolderBesideTheDataFolder)
     qunsetenv("CORVID_DATA_DIR");
 }
 
-TEST(DataDir, IsTwoLevelsUpFromTheProgramFolderWithoutOverride)
-{
+TEST(DataDir, IsTwoLevelsUpFromTheProgramFolderWithoutOverride) {
     qunsetenv("CORVID_DATA_DIR");
     EXPECT_EQ(corvid::platform::dataDir().toStdString(),
               QDir::cleanPath(corvid::platform::programDir() + "/../../data").toStdString());

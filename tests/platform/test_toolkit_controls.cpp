@@ -21,8 +21,7 @@ using namespace bb::cascades;
 static ::testing::Environment* const appEnvironment =
     ::testing::AddGlobalTestEnvironment(new toolkit_test::AppEnvironment);
 
-TEST(TabbedPane, SideMenuListsTabsAndTriggersThem)
-{
+TEST(TabbedPane, SideMenuListsTabsAndTriggersThem) {
     auto* pane = new TabbedPane;
     auto* page = new Page;
     auto* content = new Label;
@@ -67,8 +66,7 @@ TEST(TabbedPane, SideMenuListsTabsAndTriggersThem)
     EXPECT_FALSE(toolkit_test::findNode(toolkit_test::tree(), "sidebar").value("visible").toBool());
 }
 
-TEST(ScrollView, ZoomStaysWithinLimitsAndReportsTheViewableArea)
-{
+TEST(ScrollView, ZoomStaysWithinLimitsAndReportsTheViewableArea) {
     auto* root = new Container;
     auto* view = new ScrollView;
     view->setPreferredSize(400, 300);
@@ -88,10 +86,10 @@ TEST(ScrollView, ZoomStaysWithinLimitsAndReportsTheViewableArea)
         QRectF expectArea;  // content coordinates
     };
     const Case cases[] = {
-        {400, 300, 2.0f, 2.0f, QRectF(300, 225, 200, 150)},   // centred on the point
-        {0, 0, 3.0f, 3.0f, QRectF(0, 0, 400.0 / 3, 100)},      // clamped at the top left
+        {400, 300, 2.0f, 2.0f, QRectF(300, 225, 200, 150)},                          // centred on the point
+        {0, 0, 3.0f, 3.0f, QRectF(0, 0, 400.0 / 3, 100)},                            // clamped at the top left
         {400, 300, 10.0f, 6.0f, QRectF(400 - 400.0 / 12, 300 - 25, 400.0 / 6, 50)},  // capped at 6
-        {800, 600, 1.0f, 1.0f, QRectF(400, 300, 400, 300)},    // clamped at the bottom right
+        {800, 600, 1.0f, 1.0f, QRectF(400, 300, 400, 300)},                          // clamped at the bottom right
     };
     for (const Case& c : cases) {
         areas.clear();
@@ -112,8 +110,7 @@ TEST(ScrollView, ZoomStaysWithinLimitsAndReportsTheViewableArea)
     EXPECT_EQ(view->viewableArea(), QRectF(0, 0, 400, 300));
 }
 
-TEST(ImageView, ScalingMethodsDrawWhereTheyShould)
-{
+TEST(ImageView, ScalingMethodsDrawWhereTheyShould) {
     QTemporaryDir tmp;
     QImage picture(100, 50, QImage::Format_ARGB32);
     picture.fill(QColor(255, 0, 0));
@@ -125,10 +122,10 @@ TEST(ImageView, ScalingMethodsDrawWhereTheyShould)
         QPoint redAt, clearAt;  // inside a 200 x 200 view
     };
     const Case cases[] = {
-        {ScalingMethod::AspectFit, {100, 100}, {100, 20}},   // 200 x 100 band in the middle
-        {ScalingMethod::Fill, {100, 5}, {-1, -1}},            // the whole view
-        {ScalingMethod::None, {100, 100}, {20, 100}},        // 100 x 50 in the middle
-        {ScalingMethod::AspectFill, {5, 5}, {-1, -1}},        // covers, cropped
+        {ScalingMethod::AspectFit, {100, 100}, {100, 20}},  // 200 x 100 band in the middle
+        {ScalingMethod::Fill, {100, 5}, {-1, -1}},          // the whole view
+        {ScalingMethod::None, {100, 100}, {20, 100}},       // 100 x 50 in the middle
+        {ScalingMethod::AspectFill, {5, 5}, {-1, -1}},      // covers, cropped
     };
     for (const Case& c : cases) {
         auto* root = new Container;
@@ -147,8 +144,7 @@ TEST(ImageView, ScalingMethodsDrawWhereTheyShould)
     }
 }
 
-TEST(Theme, VisualStyleChangesDefaultTextColour)
-{
+TEST(Theme, VisualStyleChangesDefaultTextColour) {
     ThemeSupport* theme = toolkit_test::app()->themeSupport();
     ASSERT_NE(theme, nullptr);
     QSignalSpy spy(theme, &ThemeSupport::visualStyleChanged);
@@ -162,8 +158,7 @@ TEST(Theme, VisualStyleChangesDefaultTextColour)
     EXPECT_EQ(theme->visualStyle(), VisualStyle::Dark);
 }
 
-TEST(ForeignWindow, SurfacesAreFoundByWindowIdAndShowFrames)
-{
+TEST(ForeignWindow, SurfacesAreFoundByWindowIdAndShowFrames) {
     auto* root = new Container;
     auto* surface = new ForeignWindowControl;
     surface->setPreferredSize(160, 90);
@@ -183,8 +178,7 @@ TEST(ForeignWindow, SurfacesAreFoundByWindowIdAndShowFrames)
     EXPECT_EQ(ForeignWindowControl::findByWindowId("corvidVideoSurface"), nullptr);
 }
 
-TEST(ArrayDataModel, NoticesMatchTheChange)
-{
+TEST(ArrayDataModel, NoticesMatchTheChange) {
     ArrayDataModel model;
     QSignalSpy added(&model, &DataModel::itemAdded), updated(&model, &DataModel::itemUpdated),
         removed(&model, &DataModel::itemRemoved), changed(&model, &DataModel::itemsChanged);
@@ -212,8 +206,7 @@ TEST(ArrayDataModel, NoticesMatchTheChange)
     EXPECT_EQ(moved, QVariantList{2});
 }
 
-TEST(TextArea, TextChangingFiresForTypingAndForCode)
-{
+TEST(TextArea, TextChangingFiresForTypingAndForCode) {
     auto* root = new Container;
     auto* area = new TextArea;
     area->setObjectName("composer");

@@ -27,27 +27,22 @@ using toolkit_test::findNode;
 
 namespace {
 
-Container* box(const QString& name, unsigned argb, float w = -1, float h = -1)
-{
+Container* box(const QString& name, unsigned argb, float w = -1, float h = -1) {
     auto* c = new Container;
     c->setObjectName(name);
     c->setBackground(Color::fromARGB(argb));
-    if (w >= 0)
-        c->setPreferredWidth(w);
-    if (h >= 0)
-        c->setPreferredHeight(h);
+    if (w >= 0) c->setPreferredWidth(w);
+    if (h >= 0) c->setPreferredHeight(h);
     return c;
 }
 
-void setQuota(Control* c, float q)
-{
+void setQuota(Control* c, float q) {
     auto* p = new StackLayoutProperties;
     p->setSpaceQuota(q);
     c->setLayoutProperties(p);
 }
 
-Container* row(const QString& name)
-{
+Container* row(const QString& name) {
     auto* c = new Container;
     c->setObjectName(name);
     auto* l = new StackLayout;
@@ -58,41 +53,35 @@ Container* row(const QString& name)
 
 class TextProvider : public ListItemProvider {
 public:
-    VisualNode* createItem(ListView*, const QString&) override
-    {
+    VisualNode* createItem(ListView*, const QString&) override {
         auto* item = new CustomListItem;
         auto* label = new Label;
         label->setObjectName("cell_text");
         item->setContent(label);
         return item;
     }
-    void updateItem(ListView*, VisualNode* item, const QString&, const QVariantList&, const QVariant& data) override
-    {
+    void updateItem(ListView*, VisualNode* item, const QString&, const QVariantList&, const QVariant& data) override {
         item->findChild<Label*>("cell_text")->setText(data.toString());
     }
 };
 
 class TileProvider : public ListItemProvider {
 public:
-    VisualNode* createItem(ListView*, const QString&) override
-    {
+    VisualNode* createItem(ListView*, const QString&) override {
         auto* c = new Container;
         c->setObjectName("tile");
         return c;
     }
-    void updateItem(ListView*, VisualNode* item, const QString&, const QVariantList& path, const QVariant&) override
-    {
+    void updateItem(ListView*, VisualNode* item, const QString&, const QVariantList& path, const QVariant&) override {
         static const unsigned colours[] = {0xFFE57373, 0xFF81C784, 0xFF64B5F6, 0xFFFFD54F};
         static_cast<Container*>(item)->setBackground(Color::fromARGB(colours[path.value(0).toInt() % 4]));
     }
 };
 
-QString writeTestImage(const QString& dir)
-{
+QString writeTestImage(const QString& dir) {
     QImage img(120, 80, QImage::Format_ARGB32);
     img.fill(QColor(0x33, 0x99, 0xcc));
-    for (int x = 0; x < 120; ++x)
-        img.setPixelColor(x, x * 80 / 120, Qt::white);
+    for (int x = 0; x < 120; ++x) img.setPixelColor(x, x * 80 / 120, Qt::white);
     const QString path = dir + "/picture.png";
     img.save(path);
     return path;
@@ -102,8 +91,7 @@ QString writeTestImage(const QString& dir)
 
 class Gallery : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         toolkit_test::app();
         ASSERT_TRUE(tmp.isValid());
         auto* root = new Container;
@@ -216,8 +204,9 @@ protected:
         wrapped->setMultiline(true);
         wrapped->setMaxLineCount(2);
         wrapped->setPreferredWidth(300);
-        wrapped->setText("one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
-                         "fifteen sixteen seventeen eighteen nineteen twenty");
+        wrapped->setText(
+            "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+            "fifteen sixteen seventeen eighteen nineteen twenty");
         root->add(wrapped);
 
         // Inputs and the rest of the controls.
@@ -281,8 +270,7 @@ protected:
         auto* stack = new ListView;
         stack->setObjectName("stack_list");
         auto* words = new ArrayDataModel;
-        for (int i = 0; i < 50; ++i)
-            words->append(QString("row %1").arg(i));
+        for (int i = 0; i < 50; ++i) words->append(QString("row %1").arg(i));
         stack->setDataModel(words);
         stack->setListItemProvider(new TextProvider);
         setQuota(stack, 1);
@@ -296,8 +284,7 @@ protected:
         gl->setVerticalCellSpacing(6);
         grid->setLayout(gl);
         auto* tiles = new ArrayDataModel;
-        for (int i = 0; i < 30; ++i)
-            tiles->append(i);
+        for (int i = 0; i < 30; ++i) tiles->append(i);
         grid->setDataModel(tiles);
         grid->setListItemProvider(new TileProvider);
         setQuota(grid, 1);
@@ -317,24 +304,18 @@ protected:
     QJsonObject dump;
 };
 
-TEST_F(Gallery, LayoutsPlaceChildrenWhereAsked)
-{
+TEST_F(Gallery, LayoutsPlaceChildrenWhereAsked) {
     struct Expect {
         const char* name;
         int x, y, w, h;  // relative to the named container
         const char* container;
     };
     const Expect cases[] = {
-        {"quota_a", 0, 0, 100, 40, "quota_row"},
-        {"quota_b", 100, 0, 300, 40, "quota_row"},
-        {"column_fixed", 0, 0, 120, 40, "quota_column"},
-        {"column_one", 0, 40, 120, 40, "quota_column"},
-        {"column_three", 0, 80, 120, 120, "quota_column"},
-        {"dock_top_left", 0, 0, 100, 50, "dock"},
-        {"dock_centre", 250, 125, 100, 50, "dock"},
-        {"dock_bottom_right", 500, 250, 100, 50, "dock"},
-        {"dock_fill_bar", 0, 290, 600, 10, "dock"},
-        {"absolute_spot", 30, 40, 40, 30, "absolute"},
+        {"quota_a", 0, 0, 100, 40, "quota_row"},           {"quota_b", 100, 0, 300, 40, "quota_row"},
+        {"column_fixed", 0, 0, 120, 40, "quota_column"},   {"column_one", 0, 40, 120, 40, "quota_column"},
+        {"column_three", 0, 80, 120, 120, "quota_column"}, {"dock_top_left", 0, 0, 100, 50, "dock"},
+        {"dock_centre", 250, 125, 100, 50, "dock"},        {"dock_bottom_right", 500, 250, 100, 50, "dock"},
+        {"dock_fill_bar", 0, 290, 600, 10, "dock"},        {"absolute_spot", 30, 40, 40, 30, "absolute"},
     };
     for (const Expect& e : cases) {
         const QJsonObject n = node(e.name);
@@ -352,8 +333,7 @@ TEST_F(Gallery, LayoutsPlaceChildrenWhereAsked)
     EXPECT_EQ(node("quota_column").value("y").toInt(), 20 + 40 + 10);
 }
 
-TEST_F(Gallery, MarkupIsShownLiterallyUnlessHtmlIsAsked)
-{
+TEST_F(Gallery, MarkupIsShownLiterallyUnlessHtmlIsAsked) {
     const QJsonObject def = node("label_default"), plain = node("label_plain"), html = node("label_html");
     for (const QJsonObject& n : {def, plain, html}) {
         EXPECT_EQ(n.value("text").toString(), "<b>x</b>");
@@ -367,8 +347,7 @@ TEST_F(Gallery, MarkupIsShownLiterallyUnlessHtmlIsAsked)
     EXPECT_TRUE(html.value("html").toBool());
 }
 
-TEST_F(Gallery, LineLimitCapsAMultiLineLabel)
-{
+TEST_F(Gallery, LineLimitCapsAMultiLineLabel) {
     const QJsonObject single = node("label_plain"), wrapped = node("label_two_lines");
     EXPECT_EQ(wrapped.value("w").toInt(), 300);
     // Two lines of the same font, not the five or so the text would need.
@@ -376,10 +355,9 @@ TEST_F(Gallery, LineLimitCapsAMultiLineLabel)
     EXPECT_LE(wrapped.value("h").toInt(), single.value("h").toInt() * 2 + 4);
 }
 
-TEST_F(Gallery, EveryKindOfControlIsOnScreen)
-{
-    const char* names[] = {"field", "button", "area", "image", "spinner", "surface", "scroll", "scroll_text",
-                           "stack_list", "grid_list", "label_styled"};
+TEST_F(Gallery, EveryKindOfControlIsOnScreen) {
+    const char* names[] = {"field",  "button",      "area",       "image",     "spinner",     "surface",
+                           "scroll", "scroll_text", "stack_list", "grid_list", "label_styled"};
     for (const char* name : names) {
         const QJsonObject n = node(name);
         ASSERT_FALSE(n.isEmpty()) << name;
@@ -401,8 +379,7 @@ TEST_F(Gallery, EveryKindOfControlIsOnScreen)
     EXPECT_EQ(c3.value("y").toInt() - c0.value("y").toInt(), c0.value("h").toInt() + 6);
 }
 
-TEST_F(Gallery, ScreenshotIsWritten)
-{
+TEST_F(Gallery, ScreenshotIsWritten) {
     const QString path = toolkit_test::artifactsDir() + "/gallery.png";
     const QJsonObject reply = corvid::probe::call("screenshot", {{"path", path}});
     ASSERT_TRUE(reply.value("ok").toBool()) << reply.value("error").toString().toStdString();

@@ -28,8 +28,7 @@ struct Seen {
     QPointF window;
 };
 
-Container* box(const QString& name, float w, float h, float x = 0, float y = 0)
-{
+Container* box(const QString& name, float w, float h, float x = 0, float y = 0) {
     auto* c = new Container;
     c->setObjectName(name);
     c->setPreferredSize(w, h);
@@ -40,16 +39,14 @@ Container* box(const QString& name, float w, float h, float x = 0, float y = 0)
     return c;
 }
 
-Container* absoluteRoot()
-{
+Container* absoluteRoot() {
     auto* root = new Container;
     root->setObjectName("root");
     root->setLayout(new AbsoluteLayout);
     return root;
 }
 
-void record(VisualNode* node, std::vector<Seen>* out)
-{
+void record(VisualNode* node, std::vector<Seen>* out) {
     QObject::connect(node, &VisualNode::touch, node, [out](TouchEvent* e) {
         out->push_back({e->touchType(), e->propagationPhase(), QPointF(e->localX(), e->localY()),
                         QPointF(e->windowX(), e->windowY())});
@@ -60,8 +57,7 @@ QWidget* window() { return toolkit_test::app()->mainWindow(); }
 
 }  // namespace
 
-TEST(Touch, StartTrackingKeepsMovesAndTheReleaseOutsideTheControl)
-{
+TEST(Touch, StartTrackingKeepsMovesAndTheReleaseOutsideTheControl) {
     struct Case {
         const char* what;
         bool tracking;
@@ -69,9 +65,13 @@ TEST(Touch, StartTrackingKeepsMovesAndTheReleaseOutsideTheControl)
         std::vector<TouchType::Type> expected;
     };
     const Case cases[] = {
-        {"tracking at target", true, PropagationPhase::AtTarget,
+        {"tracking at target",
+         true,
+         PropagationPhase::AtTarget,
          {TouchType::Down, TouchType::Move, TouchType::Move, TouchType::Up}},
-        {"tracking while bubbling", true, PropagationPhase::Bubbling,
+        {"tracking while bubbling",
+         true,
+         PropagationPhase::Bubbling,
          {TouchType::Down, TouchType::Move, TouchType::Move, TouchType::Up}},
         {"no tracking", false, PropagationPhase::AtTarget, {TouchType::Down, TouchType::Move}},
     };
@@ -84,8 +84,10 @@ TEST(Touch, StartTrackingKeepsMovesAndTheReleaseOutsideTheControl)
         root->add(holder);
         if (c.tracking) {
             auto* behavior = new TouchBehavior;
-            behavior->addTouchReaction(new TouchReaction(TouchType::Down, c.reactionPhase, TouchResponse::StartTracking));
-            (c.reactionPhase == PropagationPhase::AtTarget ? static_cast<Control*>(pad) : holder)->addTouchBehavior(behavior);
+            behavior->addTouchReaction(
+                new TouchReaction(TouchType::Down, c.reactionPhase, TouchResponse::StartTracking));
+            (c.reactionPhase == PropagationPhase::AtTarget ? static_cast<Control*>(pad) : holder)
+                ->addTouchBehavior(behavior);
         }
         std::vector<Seen> seen;
         record(pad, &seen);
@@ -97,8 +99,7 @@ TEST(Touch, StartTrackingKeepsMovesAndTheReleaseOutsideTheControl)
         touchinput::release(QPointF(600, 700));
 
         std::vector<TouchType::Type> types;
-        for (const Seen& s : seen)
-            types.push_back(s.type);
+        for (const Seen& s : seen) types.push_back(s.type);
         EXPECT_EQ(types, c.expected) << c.what;
         ASSERT_FALSE(seen.empty()) << c.what;
         EXPECT_EQ(seen.front().phase, PropagationPhase::AtTarget) << c.what;
@@ -110,8 +111,7 @@ TEST(Touch, StartTrackingKeepsMovesAndTheReleaseOutsideTheControl)
     }
 }
 
-TEST(Touch, ParentsSeeTheTouchBubbling)
-{
+TEST(Touch, ParentsSeeTheTouchBubbling) {
     auto* root = absoluteRoot();
     auto* holder = box("holder", 300, 300);
     holder->setLayout(new AbsoluteLayout);
@@ -132,8 +132,7 @@ TEST(Touch, ParentsSeeTheTouchBubbling)
     EXPECT_EQ(atPad[0].local, QPointF(10, 10));
 }
 
-TEST(Touch, ATapReachesOnlyTheInnermostHandler)
-{
+TEST(Touch, ATapReachesOnlyTheInnermostHandler) {
     auto* root = absoluteRoot();
     auto* outer = box("outer", 400, 400);
     outer->setLayout(new AbsoluteLayout);
@@ -188,8 +187,7 @@ TEST(Touch, ATapReachesOnlyTheInnermostHandler)
     EXPECT_EQ(innerSpy.count(), 0);
 }
 
-TEST(Touch, TappingALinkInAnHtmlLabelReportsItsTarget)
-{
+TEST(Touch, TappingALinkInAnHtmlLabelReportsItsTarget) {
     auto* root = absoluteRoot();
     auto* label = new Label;
     label->setTextFormat(TextFormat::Html);
@@ -203,12 +201,10 @@ TEST(Touch, TappingALinkInAnHtmlLabelReportsItsTarget)
     EXPECT_EQ(links.first().first().toString(), "https://example.org/x");
 }
 
-TEST(Touch, DraggingAListScrollsItAndCancelsTheRowsTouch)
-{
+TEST(Touch, DraggingAListScrollsItAndCancelsTheRowsTouch) {
     class Rows : public ListItemProvider {
     public:
-        VisualNode* createItem(ListView*, const QString&) override
-        {
+        VisualNode* createItem(ListView*, const QString&) override {
             auto* item = new CustomListItem;
             auto* c = new Container;
             c->setPreferredHeight(100);
@@ -219,16 +215,14 @@ TEST(Touch, DraggingAListScrollsItAndCancelsTheRowsTouch)
     };
     auto* list = new ListView;
     auto* model = new ArrayDataModel;
-    for (int i = 0; i < 100; ++i)
-        model->append(i);
+    for (int i = 0; i < 100; ++i) model->append(i);
     list->setDataModel(model);
     list->setListItemProvider(new Rows);
     toolkit_test::show(list);
     std::vector<Seen> seen;
     record(list->itemForRow(2), &seen);
     touchinput::press(window(), QPointF(100, 250));
-    for (int y = 240; y >= 50; y -= 10)
-        touchinput::move(QPointF(100, y));
+    for (int y = 240; y >= 50; y -= 10) touchinput::move(QPointF(100, y));
     touchinput::release(QPointF(100, 50));
     EXPECT_NEAR(list->scrollOffset(), 200, 0.5);
     ASSERT_GE(seen.size(), 2u);
@@ -236,8 +230,7 @@ TEST(Touch, DraggingAListScrollsItAndCancelsTheRowsTouch)
     EXPECT_EQ(seen.back().type, TouchType::Cancel);
 }
 
-TEST(LayoutFrames, ReportedAfterLayoutAndOnEverySizeChangeWithoutReentry)
-{
+TEST(LayoutFrames, ReportedAfterLayoutAndOnEverySizeChangeWithoutReentry) {
     auto* root = new Container;
     auto* target = new Container;
     target->setPreferredSize(100, 50);
@@ -250,8 +243,7 @@ TEST(LayoutFrames, ReportedAfterLayoutAndOnEverySizeChangeWithoutReentry)
         inside = true;
         frames.push_back(f);
         // Like a provider that sizes its row from the reported width, guarded by "only when it differs".
-        if (f.width() == 100)
-            target->setPreferredWidth(180);
+        if (f.width() == 100) target->setPreferredWidth(180);
         toolkit_test::settle();  // even a handler that spins the event loop is not re-entered
         inside = false;
     });
@@ -269,12 +261,10 @@ TEST(LayoutFrames, ReportedAfterLayoutAndOnEverySizeChangeWithoutReentry)
     EXPECT_EQ(frames[2], QRectF(0, 0, 180, 70));
 }
 
-TEST(Touch, TappingARowTriggersItsIndexPath)
-{
+TEST(Touch, TappingARowTriggersItsIndexPath) {
     class Rows : public ListItemProvider {
     public:
-        VisualNode* createItem(ListView*, const QString&) override
-        {
+        VisualNode* createItem(ListView*, const QString&) override {
             auto* c = new Container;
             c->setPreferredHeight(100);
             return c;
@@ -283,8 +273,7 @@ TEST(Touch, TappingARowTriggersItsIndexPath)
     };
     auto* list = new ListView;
     auto* model = new ArrayDataModel;
-    for (int i = 0; i < 40; ++i)
-        model->append(i);
+    for (int i = 0; i < 40; ++i) model->append(i);
     list->setDataModel(model);
     list->setListItemProvider(new Rows);
     QSignalSpy triggered(list, &ListView::triggered);
@@ -297,8 +286,7 @@ TEST(Touch, TappingARowTriggersItsIndexPath)
     EXPECT_EQ(triggered.first().first().toList(), QVariantList{5});
 }
 
-TEST(Touch, DesktopMouseDrivesTouchesAndTaps)
-{
+TEST(Touch, DesktopMouseDrivesTouchesAndTaps) {
     auto* root = absoluteRoot();
     auto* pad = box("pad", 200, 200, 100, 100);
     root->add(pad);

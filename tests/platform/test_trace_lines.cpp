@@ -16,8 +16,7 @@
 
 namespace {
 
-TEST(TraceLines, WholeLinesFromSeveralProcesses)
-{
+TEST(TraceLines, WholeLinesFromSeveralProcesses) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString path = tmp.filePath("trace.jsonl");
@@ -31,8 +30,9 @@ TEST(TraceLines, WholeLinesFromSeveralProcesses)
         if (pid == 0) {
             // Bodies of different lengths, some well past a pipe buffer's 4 KiB.
             for (int i = 0; i < kLines; ++i)
-                corvid::platform::trace("toast", {{"writer", p}, {"seq", i},
-                                                  {"body", QString(1 + (i * 97 + p * 1013) % 9000, QChar('a' + p))}});
+                corvid::platform::trace(
+                    "toast",
+                    {{"writer", p}, {"seq", i}, {"body", QString(1 + (i * 97 + p * 1013) % 9000, QChar('a' + p))}});
             ::_exit(0);
         }
         children.push_back(pid);
@@ -63,8 +63,7 @@ TEST(TraceLines, WholeLinesFromSeveralProcesses)
     qunsetenv("CORVID_PLATFORM_TRACE");
 }
 
-TEST(TraceLines, SecretQueryValuesAreHidden)
-{
+TEST(TraceLines, SecretQueryValuesAreHidden) {
     const struct {
         const char* in;
         const char* out;
@@ -76,12 +75,10 @@ TEST(TraceLines, SecretQueryValuesAreHidden)
         {"https://example.org/secret=path", "https://example.org/secret=path"},
         {"corvid://x?PHONE=+15550100&x=1", "corvid://x?PHONE=<hidden>&x=1"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(corvid::platform::traceSafeUri(c.in).toStdString(), c.out);
+    for (const auto& c : cases) EXPECT_EQ(corvid::platform::traceSafeUri(c.in).toStdString(), c.out);
 }
 
-TEST(TraceLines, OffWithoutTheVariable)
-{
+TEST(TraceLines, OffWithoutTheVariable) {
     qunsetenv("CORVID_PLATFORM_TRACE");
     EXPECT_FALSE(corvid::platform::traceEnabled());
     EXPECT_FALSE(corvid::platform::trace("toast", {}));

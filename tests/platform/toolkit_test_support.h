@@ -17,14 +17,12 @@ namespace toolkit_test {
 
 void settle();
 
-inline bb::cascades::Application* app()
-{
+inline bb::cascades::Application* app() {
     static int argc = 1;
     static char name[] = "toolkit_test";
     static char* argv[] = {name, nullptr};
     // Tests never need a display, whoever starts them.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static auto* instance = new bb::cascades::Application(argc, argv);
     return instance;
 }
@@ -35,8 +33,7 @@ struct AppEnvironment : ::testing::Environment {
 };
 
 // Shows `root` as the content of a fresh page and lays it out.
-inline bb::cascades::Page* show(bb::cascades::Control* root)
-{
+inline bb::cascades::Page* show(bb::cascades::Control* root) {
     app();
     auto* page = new bb::cascades::Page;
     page->setContent(root);
@@ -45,8 +42,7 @@ inline bb::cascades::Page* show(bb::cascades::Control* root)
     return page;
 }
 
-inline void settle()
-{
+inline void settle() {
     for (int i = 0; i < 3; ++i) {
         bb::cascades::flushLayout();
         QCoreApplication::processEvents();
@@ -55,30 +51,22 @@ inline void settle()
 }
 
 // Depth-first search of a probe tree dump for a node with this object name.
-inline QJsonObject findNode(const QJsonObject& node, const QString& name)
-{
-    if (node.value("name").toString() == name)
-        return node;
+inline QJsonObject findNode(const QJsonObject& node, const QString& name) {
+    if (node.value("name").toString() == name) return node;
     for (const QJsonValue& child : node.value("children").toArray()) {
         const QJsonObject hit = findNode(child.toObject(), name);
-        if (!hit.isEmpty())
-            return hit;
+        if (!hit.isEmpty()) return hit;
     }
     return {};
 }
 
 // Where test artifacts go: the build tree's "artifacts" folder.
-inline QString artifactsDir()
-{
+inline QString artifactsDir() {
     QString binary = qEnvironmentVariable("CORVID_BINARY_DIR");
-    if (binary.isEmpty())
-        binary = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../..");
+    if (binary.isEmpty()) binary = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../..");
     return binary + "/artifacts";
 }
 
-inline QJsonObject tree()
-{
-    return corvid::probe::call("tree").value("tree").toObject();
-}
+inline QJsonObject tree() { return corvid::probe::call("tree").value("tree").toObject(); }
 
 }  // namespace toolkit_test

@@ -65,10 +65,10 @@ TEST_F(BackendChildTest, StopEndsChildGracefullyOrByKill) {
     EXPECT_TRUE(child.stop(1200));
     EXPECT_FALSE(child.running());
     ASSERT_TRUE(spawn({"FAKE_BACKEND_IGNORE_TERM=1"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let it install its handler
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it install its handler
     pid_t pid = child.pid();
     EXPECT_FALSE(child.stop(300));
-    EXPECT_NE(::kill(pid, 0), 0); // gone and reaped
+    EXPECT_NE(::kill(pid, 0), 0);  // gone and reaped
 }
 
 TEST_F(BackendChildTest, MissingProgramIsASpawnFailure) {
@@ -78,4 +78,4 @@ TEST_F(BackendChildTest, MissingProgramIsASpawnFailure) {
     EXPECT_FALSE(child.running());
 }
 
-} // namespace
+}  // namespace

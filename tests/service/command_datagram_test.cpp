@@ -11,7 +11,7 @@ const std::string kToken = "0123456789abcdef0123456789abcdef";
 struct DatagramCase {
     const char *name;
     std::string bytes;
-    size_t extraLength; // how much longer the real datagram was than what was received
+    size_t extraLength;  // how much longer the real datagram was than what was received
     DatagramVerdict verdict;
     std::vector<std::string> lines;
 };
@@ -30,7 +30,11 @@ const DatagramCase kCases[] = {
     {"crlf_and_blank_lines", kToken + "\r\nstate\r\n\nchats\n\n", 0, DatagramVerdict::Accepted, {"state", "chats"}},
     {"token_alone", kToken, 0, DatagramVerdict::Accepted, {}},
     {"lines_trimmed", kToken + "\n  send64 1 aGk=  \n", 0, DatagramVerdict::Accepted, {"send64 1 aGk="}},
-    {"utf8_text_kept", kToken + "\nresolve \xc3\xa9t\xc3\xa9", 0, DatagramVerdict::Accepted, {"resolve \xc3\xa9t\xc3\xa9"}},
+    {"utf8_text_kept",
+     kToken + "\nresolve \xc3\xa9t\xc3\xa9",
+     0,
+     DatagramVerdict::Accepted,
+     {"resolve \xc3\xa9t\xc3\xa9"}},
     {"cut_by_buffer", kToken + "\nsend64 1 AAAA", 10, DatagramVerdict::Cut, {}},
     {"empty", "", 0, DatagramVerdict::Empty, {}},
     {"only_blanks", " \r\n\n", 0, DatagramVerdict::Empty, {}},
@@ -62,4 +66,4 @@ TEST(Datagram, FullSizeDatagramIsAccepted) {
     EXPECT_EQ(p.lines.at(0).size(), kMaxCommandDatagram - kToken.size() - 1);
 }
 
-} // namespace
+}  // namespace

@@ -27,7 +27,7 @@ void append(const char *path, const std::string &text) {
     ::close(fd);
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     const char *log = std::getenv("FAKE_BACKEND_LOG");
@@ -68,7 +68,7 @@ int main() {
     for (;;) {
         ssize_t n = ::read(0, buf, sizeof buf);
         if (n <= 0) {
-            ::pause(); // like wirehost, the end of input does not stop it
+            ::pause();  // like wirehost, the end of input does not stop it
             continue;
         }
         pending.append(buf, size_t(n));

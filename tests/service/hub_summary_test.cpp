@@ -9,7 +9,8 @@ namespace {
 
 constexpr qint64 T0 = 1700000000000;
 
-QVariantMap message(qint64 chat, const QString &title, const QString &text, const QString &sender = {}, qint64 date = 0) {
+QVariantMap message(qint64 chat, const QString &title, const QString &text, const QString &sender = {},
+                    qint64 date = 0) {
     QVariantMap m{{"type", "hub_notify_message"}, {"chat_id", chat}, {"chat_title", title}, {"text", text}};
     if (!sender.isEmpty()) m.insert("sender_name", sender);
     if (date) m.insert("date", date);
@@ -86,7 +87,7 @@ TEST(HubSummary, UnreadRisesAndFalls) {
 }
 
 TEST(HubSummary, TimingRules) {
-    HubSummary s; // coalesce 5000, min interval 5000
+    HubSummary s;  // coalesce 5000, min interval 5000
     s.enqueueMessage(message(1, "A", "x"), T0, true, false);
     EXPECT_EQ(s.armDelayMs(T0), 5000);
     auto d = s.takeDue(T0 + 5000, true, false, false);
@@ -100,9 +101,9 @@ TEST(HubSummary, TimingRules) {
     q.enqueueMessage(message(1, "A", "x"), T0, true, false);
     auto first = q.takeDue(T0, true, false, false);
     q.markPosted(T0, first.body);
-    q.applyChatUnread(1, 0, T0, true, false); // seeds the chat
+    q.applyChatUnread(1, 0, T0, true, false);  // seeds the chat
     q.enqueueMessage(message(0, "", ""), T0, true, false);
-    EXPECT_EQ(q.takeDue(T0 + 100, true, false, false).kind, Kind::Post); // body changed (count 2)
+    EXPECT_EQ(q.takeDue(T0 + 100, true, false, false).kind, Kind::Post);  // body changed (count 2)
     // Minimum interval: an item 2 s after a post waits until 5 s after it.
     corvid::service::HubSummaryTimings noCoalesce;
     noCoalesce.coalesceMs = 0;
@@ -147,4 +148,4 @@ TEST(HubSummary, ClearEmptiesState) {
     EXPECT_EQ(s.takeDue(T0, true, false, false).kind, Kind::Nothing);
 }
 
-} // namespace
+}  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 using H = ServiceHarness;
 
-constexpr long long kMayaChat = 1001; // private chat with Maya Patel in the demo account
+constexpr long long kMayaChat = 1001;  // private chat with Maya Patel in the demo account
 
 std::vector<nlohmann::json> events_of(const H &h, const std::string &type) {
     std::vector<nlohmann::json> out;
@@ -45,8 +45,8 @@ protected:
     void startService() {
         ::mkdir(controlDir().c_str(), 0700);
         // The service hands its own environment to the backend, under its own settings.
-        h.start({"TG_API_ID=12345", "TG_API_HASH=0123456789abcdef0123456789abcdef",
-                 "ZUVOV_SIM_CONTROL=" + controlDir(), "ZUVOV_SIM_SCENARIO=demo"});
+        h.start({"TG_API_ID=12345", "TG_API_HASH=0123456789abcdef0123456789abcdef", "ZUVOV_SIM_CONTROL=" + controlDir(),
+                 "ZUVOV_SIM_SCENARIO=demo"});
     }
 
     void control(const std::string &jsonLine) {
@@ -67,7 +67,8 @@ protected:
     // Two messages from Maya arrive within one coalescing window.
     void twoIncomingMessages() {
         const size_t before = events_of(h, "chat_last_message").size();
-        control("{\"cmd\":\"incoming_message\",\"chat_id\":" + std::to_string(kMayaChat) + ",\"text\":\"Lunch at one?\"}");
+        control("{\"cmd\":\"incoming_message\",\"chat_id\":" + std::to_string(kMayaChat) +
+                ",\"text\":\"Lunch at one?\"}");
         control("{\"cmd\":\"incoming_message\",\"chat_id\":" + std::to_string(kMayaChat) +
                 ",\"text\":\"Bring the\\nmaps\"}");
         ASSERT_TRUE(H::waitFor([&] { return events_of(h, "chat_last_message").size() >= before + 2; }))
@@ -112,7 +113,7 @@ TEST_F(ServiceWithSim, LoginThroughDatagramsThenTwoMessagesGiveOneSummary) {
         << H::read(h.dataFile("backend_events.jsonl"));
     ASSERT_TRUE(H::waitFor([&] { return h.hub().find("nimbo_hub_summary") != std::string::npos; }))
         << h.serviceLog() << H::read(h.dataFile("backend_events.jsonl"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200)); // past two more coalescing windows
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // past two more coalescing windows
     EXPECT_EQ(H::count(h.trace(), "\"kind\":\"notification_post\""), 1) << h.trace();
     const nlohmann::json hub = nlohmann::json::parse(h.hub(), nullptr, false);
     ASSERT_TRUE(hub.is_object());
@@ -136,10 +137,10 @@ TEST_F(ServiceWithSim, NoSummaryWhileInterfaceIsInFront) {
     corvid::write_marker_file(h.dataFile("ui_running.txt"), corvid::wall_clock_ms());
     loadChatList();
     twoIncomingMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // three coalescing windows
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // three coalescing windows
     EXPECT_EQ(H::count(h.trace(), "\"kind\":\"notification_post\""), 0) << h.trace();
     EXPECT_EQ(h.hub().find("nimbo_hub_summary"), std::string::npos);
     EXPECT_FALSE(std::ifstream(h.dataFile("hub_open.env")).good());
 }
 
-} // namespace
+}  // namespace

@@ -12,7 +12,8 @@ namespace {
 TEST(HubOpenRequest, LinesByValue) {
     EXPECT_EQ(hub_open_request_text("chats", 0, 0, "summary", 1700000000123),
               "HUB_OPEN=chats\nHUB_TS_MS=1700000000123\nHUB_REASON=summary\n");
-    EXPECT_EQ(hub_open_request_text(" chat ", 42, 7, "", 5), "HUB_OPEN=chat\nHUB_CHAT_ID=42\nHUB_MESSAGE_ID=7\nHUB_TS_MS=5\n");
+    EXPECT_EQ(hub_open_request_text(" chat ", 42, 7, "", 5),
+              "HUB_OPEN=chat\nHUB_CHAT_ID=42\nHUB_MESSAGE_ID=7\nHUB_TS_MS=5\n");
     EXPECT_EQ(hub_open_request_text("chats\nHUB_OPEN=evil", -1, 0, "call\r\n", 5),
               "HUB_OPEN=chatsHUB_OPEN=evil\nHUB_TS_MS=5\nHUB_REASON=call\n");
 }
@@ -30,8 +31,10 @@ TEST(HubOpenRequest, WrittenPrivateAndWhole) {
 
 TEST(NotificationDefaultsMarker, Versions) {
     const std::pair<const char *, int> cases[] = {
-        {"v2\n", 2}, {"v3", 3}, {" v2 \r\n", 2}, {"v99999999999\n", 1000000000}, {"v1\n", 1}, {"ok\n", 1},
-        {"v-1\n", 0}, {"vx\n", 0}, {"v\n", 0}, {"", 0}, {"2\n", 0}, {"V2\n", 0}, {"v2x", 0}, {"x\nv2\n", 0},
+        {"v2\n", 2}, {"v3", 3},      {" v2 \r\n", 2}, {"v99999999999\n", 1000000000},
+        {"v1\n", 1}, {"ok\n", 1},    {"v-1\n", 0},    {"vx\n", 0},
+        {"v\n", 0},  {"", 0},        {"2\n", 0},      {"V2\n", 0},
+        {"v2x", 0},  {"x\nv2\n", 0},
     };
     for (const auto &[text, version] : cases) EXPECT_EQ(notification_defaults_version(text), version) << text;
 }
@@ -54,4 +57,4 @@ TEST(NotificationDefaultsMarker, RewrittenMarkerIsNarrowedToOwner) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-} // namespace
+}  // namespace

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 unsigned short free_udp_port() {
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr {};
+    sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
@@ -53,14 +53,14 @@ void install(const std::string &from, const std::string &to) {
 
 bool socket_accepts(const std::string &path) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
     bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
     ::close(fd);
     return ok;
 }
-} // namespace
+}  // namespace
 
 ServiceHarness::ServiceHarness(Backend backend) {
     appDir = tree.path() + "/app/native";
@@ -80,12 +80,12 @@ ServiceHarness::ServiceHarness(Backend backend) {
 ServiceHarness::~ServiceHarness() { kill(); }
 
 std::vector<std::string> ServiceHarness::environment(const std::vector<std::string> &extraEnv) const {
-    std::vector<std::string> env(extraEnv); // first: a later duplicate is never read
+    std::vector<std::string> env(extraEnv);  // first: a later duplicate is never read
     for (char **e = environ; *e; ++e) {
         std::string entry(*e);
         bool ours = false;
-        for (const char *name : {"CORVID_DATA_DIR=", "CORVID_DEVICE_ROOT=", "CORVID_PLATFORM_TRACE=",
-                                 "CORVID_INVOKE_TARGET=", "ZUVOV_"})
+        for (const char *name :
+             {"CORVID_DATA_DIR=", "CORVID_DEVICE_ROOT=", "CORVID_PLATFORM_TRACE=", "CORVID_INVOKE_TARGET=", "ZUVOV_"})
             ours = ours || entry.rfind(name, 0) == 0;
         if (!ours) env.push_back(entry);
     }
@@ -111,7 +111,8 @@ pid_t ServiceHarness::start(const std::vector<std::string> &extraEnv) {
     const int startsBefore = count(serviceLog(), "cmd socket listening");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, tree.file("service.err").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, tree.file("service.err").c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = -1;
     posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -132,7 +133,8 @@ int ServiceHarness::invoke(const std::string &action, const std::vector<std::str
     std::vector<char *> argv{program.data(), targetArg.data(), actionArg.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, tree.file("service.err").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, tree.file("service.err").c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = -1;
@@ -186,7 +188,7 @@ void ServiceHarness::kill() {
 
 void ServiceHarness::send(const std::string &datagram) const {
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr {};
+    sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -26,7 +26,7 @@ public:
     void kill();
 
     void send(const std::string &datagram) const;
-    void sendCommands(const std::string &lines) const; // prefixed with the token line
+    void sendCommands(const std::string &lines) const;  // prefixed with the token line
     // Runs the package's corvid-invoke for the service's target; its exit status. A service
     // started by the bus inherits corvid-invoke's environment (the service settings and
     // extraEnv) and writes its log where the harness reads it.

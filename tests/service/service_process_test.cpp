@@ -45,7 +45,8 @@ TEST(ServiceProcess, TokenDatagramStartsChildBackendInOrderAndWrongTokenChangesN
     std::string log = h.backendLog();
     EXPECT_LT(log.find("line ping"), log.find("line state"));
     EXPECT_LT(log.find("line state"), log.find("line chats"));
-    ASSERT_TRUE(H::waitFor([&] { return H::read(h.dataFile("backend_events.jsonl")).find("pong") != std::string::npos; }));
+    ASSERT_TRUE(
+        H::waitFor([&] { return H::read(h.dataFile("backend_events.jsonl")).find("pong") != std::string::npos; }));
 
     struct stat st {};
     for (const char *name : {"wirehost_service.out", "wirehost_service.err", "backend_events.jsonl", "service.token"}) {
@@ -67,7 +68,7 @@ TEST(ServiceProcess, BadDatagramsAreLoggedAndServiceKeepsServing) {
     ASSERT_TRUE(H::waitFor([&] { return H::count(h.serviceLog(), "cmd datagram dropped") >= 4; }));
     h.sendCommands("ping2\n");
     ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line ping2") != std::string::npos; }));
-    EXPECT_EQ(H::count(h.backendLog(), "line "), 2); // "ping" from the service, then ping2
+    EXPECT_EQ(H::count(h.backendLog(), "line "), 2);  // "ping" from the service, then ping2
 }
 
 TEST(ServiceProcess, NoOtherSocketCanShareTheCommandPort) {
@@ -78,7 +79,7 @@ TEST(ServiceProcess, NoOtherSocketCanShareTheCommandPort) {
     ASSERT_GE(fd, 0);
     int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr {};
+    sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(h.port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -140,7 +141,7 @@ TEST(ServiceProcess, TwoMessagesGiveOneSummaryWhenInterfaceIsNotInFront) {
     h.appendEvents("\nnot json\n[1,2]\n");
     h.appendEvents(kTwoMessages);
     ASSERT_TRUE(H::waitFor([&] { return h.trace().find("notification_post") != std::string::npos; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // past a second coalescing window
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past a second coalescing window
     EXPECT_EQ(H::count(h.trace(), "\"kind\":\"notification_post\""), 1);
     const nlohmann::json hub = nlohmann::json::parse(h.hub(), nullptr, false);
     ASSERT_TRUE(hub.is_object()) << h.hub();
@@ -185,15 +186,14 @@ TEST_P(ServiceInvocation, ThroughTheBusFromThePackage) {
     ASSERT_TRUE(H::waitFor([&] { return h.hub().find("nimbo_hub_summary") != std::string::npos; })) << h.serviceLog();
 
     ASSERT_EQ(h.invoke(c.action), 0) << h.serviceLog();
-    ASSERT_TRUE(H::waitFor([&] {
-        return h.serviceLog().find(std::string("invoked action=") + c.action) != std::string::npos;
-    }));
+    ASSERT_TRUE(H::waitFor(
+        [&] { return h.serviceLog().find(std::string("invoked action=") + c.action) != std::string::npos; }));
     // Stopping the backend takes at most the 1200 ms grace time and a kill.
     if (c.endsBackend) {
         EXPECT_TRUE(H::waitFor([&] { return process_gone(backend); }, 2500)) << h.serviceLog();
         EXPECT_NE(h.serviceLog().find("backend stopping"), std::string::npos);
     } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // three ticks
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // three ticks
         EXPECT_FALSE(process_gone(backend));
     }
     EXPECT_EQ(h.hub().find("nimbo_hub_summary") == std::string::npos, c.removesSummary) << h.hub();
@@ -234,9 +234,8 @@ TEST(ServiceProcess, BusStartsServiceThatIsNotRunning) {
 
     // A second invocation reaches the running service instead of starting another one.
     ASSERT_EQ(h.invoke("com.nimbo.corvid.service.STOP"), 0);
-    ASSERT_TRUE(H::waitFor([&] {
-        return h.serviceLog().find("invoked action=com.nimbo.corvid.service.STOP") != std::string::npos;
-    }));
+    ASSERT_TRUE(H::waitFor(
+        [&] { return h.serviceLog().find("invoked action=com.nimbo.corvid.service.STOP") != std::string::npos; }));
     EXPECT_EQ(h.processesOf("corvid-service").size(), 1u);
     EXPECT_EQ(H::count(h.trace(), "\"kind\":\"invoke_start\""), 1);
 }
@@ -254,7 +253,7 @@ TEST(ServiceProcess, NoSummaryWhileInterfaceIsInFront) {
     corvid::write_marker_file(h.dataFile("ui_running.txt"), corvid::wall_clock_ms());
     h.start();
     h.appendEvents(kTwoMessages);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // three coalescing windows
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // three coalescing windows
     EXPECT_EQ(H::count(h.trace(), "notification_post"), 0);
     EXPECT_FALSE(std::ifstream(h.dataFile("hub_open.env")).good());
 }
@@ -263,7 +262,7 @@ TEST(ServiceProcess, ReplacedEventsFileIsReadFromTheTop) {
     H h;
     h.start();
     h.appendEvents("{\"type\":\"noise\",\"pad\":\"" + std::string(4000, 'p') + "\"}\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let a tick pass the noise
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let a tick pass the noise
     const std::string fresh = h.tree.file("new_events.jsonl");
     { std::ofstream(fresh) << kTwoMessages; }
     ASSERT_EQ(std::rename(fresh.c_str(), h.dataFile("backend_events.jsonl").c_str()), 0);
@@ -299,4 +298,4 @@ TEST(ServiceProcess, SharedSettingsSetOnlyAllowedKeys) {
     EXPECT_NE(h.serviceLog().find("key LD_PRELOAD not allowed"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

@@ -15,24 +15,24 @@ namespace simtest {
 using Json = nlohmann::ordered_json;
 
 struct Library {
-  void* handle = nullptr;
-  int (*create_client_id)() = nullptr;
-  void (*send)(int, const char*) = nullptr;
-  const char* (*receive)(double) = nullptr;
-  const char* (*execute)(const char*) = nullptr;
-  int (*set_log_file_path)(const char*) = nullptr;
-  void (*set_log_max_file_size)(long long) = nullptr;
-  void (*set_log_verbosity_level)(int) = nullptr;
-  void (*set_log_message_callback)(int, void (*)(int, const char*)) = nullptr;
+    void* handle = nullptr;
+    int (*create_client_id)() = nullptr;
+    void (*send)(int, const char*) = nullptr;
+    const char* (*receive)(double) = nullptr;
+    const char* (*execute)(const char*) = nullptr;
+    int (*set_log_file_path)(const char*) = nullptr;
+    void (*set_log_max_file_size)(long long) = nullptr;
+    void (*set_log_verbosity_level)(int) = nullptr;
+    void (*set_log_message_callback)(int, void (*)(int, const char*)) = nullptr;
 };
 
 // The process-wide test environment: a temporary root with the control folder, the
 // request log and the transcript; set before the library is first used.
 struct Env {
-  std::string root;
-  std::string control_dir;
-  std::string request_log;
-  std::string transcript;
+    std::string root;
+    std::string control_dir;
+    std::string request_log;
+    std::string transcript;
 };
 const Env& env();
 Library& lib();
@@ -48,28 +48,28 @@ void control(const std::vector<Json>& commands);
 int run(const std::string& command, std::string& output);
 
 class Client {
- public:
-  Client();
-  int id() const { return id_; }
-  void send(Json request);
-  // Sends with a fresh "@extra" and waits for the answer carrying it.
-  Json request(Json request, double timeout = 5.0);
-  // Waits for an object (answer or update) of `type` matching `pred`, searching what
-  // arrived earlier first. Returns null on time-out.
-  Json wait_for(const std::string& type, const std::function<bool(const Json&)>& pred = {}, double timeout = 5.0);
-  // True when no answer with this "@extra" arrives within `seconds`.
-  bool no_answer(const std::string& extra, double seconds);
-  std::vector<Json>& backlog();
-  void clear_backlog();
-  // setTdlibParameters with fresh folders (or the given database folder).
-  Json set_parameters(const std::string& db_dir, const std::string& files_dir = "");
-  // The whole demo login: parameters, phone, code; returns once Ready.
-  void login(const std::string& db_dir);
-  std::string auth_state();
+public:
+    Client();
+    int id() const { return id_; }
+    void send(Json request);
+    // Sends with a fresh "@extra" and waits for the answer carrying it.
+    Json request(Json request, double timeout = 5.0);
+    // Waits for an object (answer or update) of `type` matching `pred`, searching what
+    // arrived earlier first. Returns null on time-out.
+    Json wait_for(const std::string& type, const std::function<bool(const Json&)>& pred = {}, double timeout = 5.0);
+    // True when no answer with this "@extra" arrives within `seconds`.
+    bool no_answer(const std::string& extra, double seconds);
+    std::vector<Json>& backlog();
+    void clear_backlog();
+    // setTdlibParameters with fresh folders (or the given database folder).
+    Json set_parameters(const std::string& db_dir, const std::string& files_dir = "");
+    // The whole demo login: parameters, phone, code; returns once Ready.
+    void login(const std::string& db_dir);
+    std::string auth_state();
 
- private:
-  int id_;
-  int next_extra_ = 0;
+private:
+    int id_;
+    int next_extra_ = 0;
 };
 
 // Pulls everything td_receive has for up to `seconds` into the client backlogs.

@@ -38,7 +38,8 @@ TEST(BackendLinkProcess, StartsWithMarkersAndTheRealBackend) {
     EXPECT_GE(readMarkerStamp(run.dataFile("ui_alive.txt")), before);
     EXPECT_TRUE(run.standardError().startsWith("Nimbo: starting\n"));
     // The backend reports its login state through the events file.
-    EXPECT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Need: phone"; }, 8000)) << run.status().toStdString();
+    EXPECT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Need: phone"; }, 8000))
+        << run.status().toStdString();
     EXPECT_TRUE(run.quit());
 }
 
@@ -74,7 +75,8 @@ TEST(BackendLinkProcess, StatusLinesFromStandardOutput) {
     QProcessEnvironment env;
     env.insert("FAKE_BACKEND_STDOUT", "OK chats\\n  AUTH_STATE WaitCode\\nBACKEND_READY");
     ASSERT_TRUE(run.start(env));
-    EXPECT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Auth: WaitCode"; }, 5000)) << run.status().toStdString();
+    EXPECT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Auth: WaitCode"; }, 5000))
+        << run.status().toStdString();
 }
 
 TEST(BackendLinkProcess, LoginLinesWaitForTheBackendOthersAreReportedNotSent) {
@@ -88,14 +90,16 @@ TEST(BackendLinkProcess, LoginLinesWaitForTheBackendOthersAreReportedNotSent) {
     QProcessEnvironment env;
     env.insert("FAKE_BACKEND_EXIT_FILE", exitFile);
     ASSERT_TRUE(run.start(env));
-    ASSERT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Backend finished"; }, 5000)) << run.status().toStdString();
+    ASSERT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Backend finished"; }, 5000))
+        << run.status().toStdString();
 
     // The next start (scheduled by the first line) succeeds.
     QFile::remove(exitFile);
     // Sent in one turn of the event loop, before the scheduled start runs.
     const QJsonArray results =
-        run.probe(QJsonObject{{"cmd", "shell_send"},
-                              {"lines", QJsonArray{"code 11111", "code 22222", "send64 1 aGVsbG8=", "phone +15550100"}}})
+        run.probe(
+               QJsonObject{{"cmd", "shell_send"},
+                           {"lines", QJsonArray{"code 11111", "code 22222", "send64 1 aGVsbG8=", "phone +15550100"}}})
             .value("results")
             .toArray();
     EXPECT_EQ(results, (QJsonArray{Held, Held, NotRunning, Held}));
@@ -145,7 +149,8 @@ TEST(BackendLinkProcess, LockedDatabaseIsRetriedTenTimesThenFinished) {
     env.insert("FAKE_BACKEND_EXIT", "9");
     env.insert("CORVID_UI_TEST_TIME_SCALE", "0.05");
     ASSERT_TRUE(run.start(env));
-    ASSERT_TRUE(CorvidRun::waitUntil([&] { return fakeStarts(run) == 11 && run.status() == "Backend finished"; }, 10000))
+    ASSERT_TRUE(
+        CorvidRun::waitUntil([&] { return fakeStarts(run) == 11 && run.status() == "Backend finished"; }, 10000))
         << fakeStarts(run) << " " << run.status().toStdString();
     const QString log = run.shell().value("log").toString();
     EXPECT_EQ(log.count("backend: tdlib db locked, retry in"), 10);
@@ -164,7 +169,8 @@ TEST(BackendLinkProcess, EventsFileIsTailedAndBadLinesAreLogged) {
         events.write("{\"type\":\"auth_state\",\"state\":\"OldRunIgnored\"}\n");
     }
     ASSERT_TRUE(run.start());
-    ASSERT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Backend ready"; }, 5000)) << run.status().toStdString();
+    ASSERT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Backend ready"; }, 5000))
+        << run.status().toStdString();
     QFile events(run.dataFile("backend_events.jsonl"));
     ASSERT_TRUE(events.open(QIODevice::Append));
     events.write("not json\n[1,2]\n   \n{\"type\":\"auth_state\",");
@@ -190,7 +196,8 @@ TEST(BackendLinkProcess, OversizedEventsFileIsEmptiedBeforeALocalStart) {
         while (events.size() <= 17 * 1024 * 1024) events.write(block);
     }
     ASSERT_TRUE(run.start());
-    ASSERT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Backend ready"; }, 5000)) << run.status().toStdString();
+    ASSERT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Backend ready"; }, 5000))
+        << run.status().toStdString();
     EXPECT_LT(QFileInfo(run.dataFile("backend_events.jsonl")).size(), 4096);
     EXPECT_TRUE(run.shell().value("log").toString().contains("events file emptied before backend start"));
 }

@@ -12,15 +12,14 @@
 namespace {
 
 // Events arrive as parsed JSON lines, with numbers as the parser gives them.
-QVariantMap ev(const char *json) {
-    return QJsonDocument::fromJson(QByteArray(json)).toVariant().toMap();
-}
+QVariantMap ev(const char *json) { return QJsonDocument::fromJson(QByteArray(json)).toVariant().toMap(); }
 
 class ChatEventsFixture : public ::testing::Test {
 protected:
     ChatEventsFixture() : list(&model) {
         list.applyChat(ev(R"({"type":"chat","id":10,"title":"Ten","order":"1000","unread_count":0,"last_date":500})"));
-        list.applyChat(ev(R"({"type":"chat","id":20,"title":"Twenty","order":"2000","unread_count":3,"last_date":600})"));
+        list.applyChat(
+            ev(R"({"type":"chat","id":20,"title":"Twenty","order":"2000","unread_count":3,"last_date":600})"));
         list.applyChat(ev(R"({"type":"chat","id":30,"title":"Thirty","last_date":700})"));
         QObject::connect(&model, &bb::cascades::DataModel::itemUpdated, [this](QVariantList) { ++changes; });
         QObject::connect(&model, &bb::cascades::DataModel::itemAdded, [this](QVariantList) { ++changes; });
@@ -103,9 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "last_read_outbox_message_id", true, "0"},
         ChatMemberCase{"absent chat type not written", R"({"id":50})", "chat_type", false, ""},
         ChatMemberCase{"unread count as text number", R"({"id":50,"unread_count":"7"})", "unread_count", true, "7"},
-        ChatMemberCase{"long preview cut", R"({"id":50,"last_text":"0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"})",
-                       "last_text", true,
-                       "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789..."}));
+        ChatMemberCase{
+            "long preview cut",
+            R"({"id":50,"last_text":"0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"})",
+            "last_text", true,
+            "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345"
+            "6789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901"
+            "2345678901234567890123456789..."}));
 
 TEST_F(ChatEventsFixture, ChatEventWithOrderZeroKeepsTheRowsOrder) {
     list.applyChat(ev(R"({"id":10,"title":"Ten","order":0})"));
@@ -135,14 +138,22 @@ class PartialEvents : public ChatEventsFixture, public ::testing::WithParamInter
 protected:
     void apply(const QVariantMap &event) {
         const QString type = event.value(QStringLiteral("type")).toString();
-        if (type == "chat_title") list.applyChatTitle(event);
-        else if (type == "chat_last_message") list.applyChatLastMessage(event);
-        else if (type == "chat_position") list.applyChatPosition(event);
-        else if (type == "chat_unread") list.applyChatUnread(event);
-        else if (type == "chat_read_outbox") list.applyChatReadOutbox(event);
-        else if (type == "chat_notify") list.applyChatNotify(event);
-        else if (type == "message_new") list.applyMessageNew(event);
-        else FAIL() << "unknown event type " << type.toStdString();
+        if (type == "chat_title")
+            list.applyChatTitle(event);
+        else if (type == "chat_last_message")
+            list.applyChatLastMessage(event);
+        else if (type == "chat_position")
+            list.applyChatPosition(event);
+        else if (type == "chat_unread")
+            list.applyChatUnread(event);
+        else if (type == "chat_read_outbox")
+            list.applyChatReadOutbox(event);
+        else if (type == "chat_notify")
+            list.applyChatNotify(event);
+        else if (type == "message_new")
+            list.applyMessageNew(event);
+        else
+            FAIL() << "unknown event type " << type.toStdString();
     }
 };
 
@@ -163,39 +174,130 @@ INSTANTIATE_TEST_SUITE_P(
     Events, PartialEvents,
     ::testing::Values(
         PartialCase{"title", R"({"type":"chat_title","chat_id":10,"title":"New"})", {20, 10, 30}, 10, "title", "New"},
-        PartialCase{"empty title dropped", R"({"type":"chat_title","chat_id":10,"title":""})", {20, 10, 30}, 10, "title", "Ten"},
-        PartialCase{"title of unknown chat", R"({"type":"chat_title","chat_id":99,"title":"X"})", {20, 10, 30}, 0, nullptr, nullptr},
-        PartialCase{"title with markup kept as text", R"({"type":"chat_title","chat_id":10,"title":"<b>x</b>"})", {20, 10, 30}, 10, "title", "<b>x</b>"},
-        PartialCase{"last message", R"({"type":"chat_last_message","chat_id":10,"message_id":5,"date":900,"content_type":"messagePhoto","text":"pic\r\n","outgoing":false})",
-                    {20, 10, 30}, 10, "last_text", "pic  "},
-        PartialCase{"last message without text empties it", R"({"type":"chat_last_message","chat_id":10,"message_id":5})",
-                    {20, 10, 30}, 10, "last_content_type", ""},
-        PartialCase{"last message date 0 kept", R"({"type":"chat_last_message","chat_id":10,"date":0,"text":"t"})",
-                    {20, 10, 30}, 10, "last_date", "500"},
-        PartialCase{"last message moves an order-0 chat by date", R"({"type":"chat_last_message","chat_id":30,"date":1,"text":"t"})",
-                    {20, 10, 30}, 30, "last_date", "1"},
-        PartialCase{"position moves up", R"({"type":"chat_position","chat_id":10,"order":"3000","pinned":true})",
-                    {10, 20, 30}, 10, "pinned", "true"},
-        PartialCase{"position 0 removes", R"({"type":"chat_position","chat_id":20,"order":0})", {10, 30}, 0, nullptr, nullptr},
-        PartialCase{"position for unknown chat adds nothing", R"({"type":"chat_position","chat_id":99,"order":"5"})",
-                    {20, 10, 30}, 0, nullptr, nullptr},
-        PartialCase{"position gives order-0 chat a place", R"({"type":"chat_position","chat_id":30,"order":"1500"})",
-                    {20, 30, 10}, 30, "order", "1500"},
-        PartialCase{"unread", R"({"type":"chat_unread","chat_id":10,"unread_count":42})", {20, 10, 30}, 10, "unread_count", "42"},
-        PartialCase{"unread garbage reads 0", R"({"type":"chat_unread","chat_id":20,"unread_count":"many"})", {20, 10, 30}, 20, "unread_count", "0"},
-        PartialCase{"unread chat id 0", R"({"type":"chat_unread","chat_id":0,"unread_count":1})", {20, 10, 30}, 10, "unread_count", "0"},
-        PartialCase{"read outbox", R"({"type":"chat_read_outbox","chat_id":10,"last_read_outbox_message_id":88})",
-                    {20, 10, 30}, 10, "last_read_outbox_message_id", "88"},
-        PartialCase{"read outbox negative dropped", R"({"type":"chat_read_outbox","chat_id":10,"last_read_outbox_message_id":-2})",
-                    {20, 10, 30}, 10, "last_read_outbox_message_id", nullptr},
-        PartialCase{"read outbox 0 without stored mark is unchanged", R"({"type":"chat_read_outbox","chat_id":10,"last_read_outbox_message_id":0})",
-                    {20, 10, 30}, 10, "last_read_outbox_message_id", nullptr},
-        PartialCase{"notify", R"({"type":"chat_notify","chat_id":10,"muted_known":true,"muted":true})", {20, 10, 30}, 10, "muted", "true"},
-        PartialCase{"notify absent member not written", R"({"type":"chat_notify","chat_id":10,"muted":true})", {20, 10, 30}, 10, "muted_known", nullptr},
-        PartialCase{"new message updates an existing row", R"({"type":"message_new","chat_id":30,"id":31,"date":990,"content_type":"messageText","text":"hey","outgoing":false})",
-                    {20, 10, 30}, 30, "last_text", "hey"},
-        PartialCase{"new message for unknown chat", R"({"type":"message_new","chat_id":99,"id":31,"text":"hey"})",
-                    {20, 10, 30}, 0, nullptr, nullptr}));
+        PartialCase{"empty title dropped",
+                    R"({"type":"chat_title","chat_id":10,"title":""})",
+                    {20, 10, 30},
+                    10,
+                    "title",
+                    "Ten"},
+        PartialCase{"title of unknown chat",
+                    R"({"type":"chat_title","chat_id":99,"title":"X"})",
+                    {20, 10, 30},
+                    0,
+                    nullptr,
+                    nullptr},
+        PartialCase{"title with markup kept as text",
+                    R"({"type":"chat_title","chat_id":10,"title":"<b>x</b>"})",
+                    {20, 10, 30},
+                    10,
+                    "title",
+                    "<b>x</b>"},
+        PartialCase{
+            "last message",
+            R"({"type":"chat_last_message","chat_id":10,"message_id":5,"date":900,"content_type":"messagePhoto","text":"pic\r\n","outgoing":false})",
+            {20, 10, 30},
+            10,
+            "last_text",
+            "pic  "},
+        PartialCase{"last message without text empties it",
+                    R"({"type":"chat_last_message","chat_id":10,"message_id":5})",
+                    {20, 10, 30},
+                    10,
+                    "last_content_type",
+                    ""},
+        PartialCase{"last message date 0 kept",
+                    R"({"type":"chat_last_message","chat_id":10,"date":0,"text":"t"})",
+                    {20, 10, 30},
+                    10,
+                    "last_date",
+                    "500"},
+        PartialCase{"last message moves an order-0 chat by date",
+                    R"({"type":"chat_last_message","chat_id":30,"date":1,"text":"t"})",
+                    {20, 10, 30},
+                    30,
+                    "last_date",
+                    "1"},
+        PartialCase{"position moves up",
+                    R"({"type":"chat_position","chat_id":10,"order":"3000","pinned":true})",
+                    {10, 20, 30},
+                    10,
+                    "pinned",
+                    "true"},
+        PartialCase{
+            "position 0 removes", R"({"type":"chat_position","chat_id":20,"order":0})", {10, 30}, 0, nullptr, nullptr},
+        PartialCase{"position for unknown chat adds nothing",
+                    R"({"type":"chat_position","chat_id":99,"order":"5"})",
+                    {20, 10, 30},
+                    0,
+                    nullptr,
+                    nullptr},
+        PartialCase{"position gives order-0 chat a place",
+                    R"({"type":"chat_position","chat_id":30,"order":"1500"})",
+                    {20, 30, 10},
+                    30,
+                    "order",
+                    "1500"},
+        PartialCase{"unread",
+                    R"({"type":"chat_unread","chat_id":10,"unread_count":42})",
+                    {20, 10, 30},
+                    10,
+                    "unread_count",
+                    "42"},
+        PartialCase{"unread garbage reads 0",
+                    R"({"type":"chat_unread","chat_id":20,"unread_count":"many"})",
+                    {20, 10, 30},
+                    20,
+                    "unread_count",
+                    "0"},
+        PartialCase{"unread chat id 0",
+                    R"({"type":"chat_unread","chat_id":0,"unread_count":1})",
+                    {20, 10, 30},
+                    10,
+                    "unread_count",
+                    "0"},
+        PartialCase{"read outbox",
+                    R"({"type":"chat_read_outbox","chat_id":10,"last_read_outbox_message_id":88})",
+                    {20, 10, 30},
+                    10,
+                    "last_read_outbox_message_id",
+                    "88"},
+        PartialCase{"read outbox negative dropped",
+                    R"({"type":"chat_read_outbox","chat_id":10,"last_read_outbox_message_id":-2})",
+                    {20, 10, 30},
+                    10,
+                    "last_read_outbox_message_id",
+                    nullptr},
+        PartialCase{"read outbox 0 without stored mark is unchanged",
+                    R"({"type":"chat_read_outbox","chat_id":10,"last_read_outbox_message_id":0})",
+                    {20, 10, 30},
+                    10,
+                    "last_read_outbox_message_id",
+                    nullptr},
+        PartialCase{"notify",
+                    R"({"type":"chat_notify","chat_id":10,"muted_known":true,"muted":true})",
+                    {20, 10, 30},
+                    10,
+                    "muted",
+                    "true"},
+        PartialCase{"notify absent member not written",
+                    R"({"type":"chat_notify","chat_id":10,"muted":true})",
+                    {20, 10, 30},
+                    10,
+                    "muted_known",
+                    nullptr},
+        PartialCase{
+            "new message updates an existing row",
+            R"({"type":"message_new","chat_id":30,"id":31,"date":990,"content_type":"messageText","text":"hey","outgoing":false})",
+            {20, 10, 30},
+            30,
+            "last_text",
+            "hey"},
+        PartialCase{"new message for unknown chat",
+                    R"({"type":"message_new","chat_id":99,"id":31,"text":"hey"})",
+                    {20, 10, 30},
+                    0,
+                    nullptr,
+                    nullptr}));
 
 TEST_F(ChatEventsFixture, NewMessageForUnknownChatLeavesTheLastMessageTable) {
     list.applyMessageNew(ev(R"({"chat_id":99,"id":31,"text":"hey"})"));
@@ -228,7 +330,8 @@ TEST_F(ChatEventsFixture, ReadOutboxFollowsLowerMarksAndIgnoresRepeats) {
 
 TEST_F(ChatEventsFixture, IncomingMessageBringsItsChatToTheTop) {
     // What the backend writes for a new message in a chat further down.
-    list.applyChatLastMessage(ev(R"({"chat_id":30,"message_id":77,"date":1000,"content_type":"messageText","text":"ping","outgoing":false})"));
+    list.applyChatLastMessage(ev(
+        R"({"chat_id":30,"message_id":77,"date":1000,"content_type":"messageText","text":"ping","outgoing":false})"));
     list.applyChatPosition(ev(R"({"chat_id":30,"order":"9000"})"));
     list.applyChatUnread(ev(R"({"chat_id":30,"unread_count":1})"));
     EXPECT_EQ(ids(), (Ids{30, 20, 10}));

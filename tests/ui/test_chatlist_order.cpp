@@ -12,7 +12,8 @@
 namespace {
 
 QVariantMap row(qint64 id, qint64 order, qint64 lastDate = -1) {
-    QVariantMap r{{QStringLiteral("id"), QString::number(id)}, {QStringLiteral("title"), QStringLiteral("c%1").arg(id)}};
+    QVariantMap r{{QStringLiteral("id"), QString::number(id)},
+                  {QStringLiteral("title"), QStringLiteral("c%1").arg(id)}};
     if (order != 0) r.insert(QStringLiteral("order"), QString::number(order));
     if (lastDate >= 0) r.insert(QStringLiteral("last_date"), QString::number(lastDate));
     return r;
@@ -33,23 +34,26 @@ TEST_P(PrecedesTable, StrictTotalOrder) {
     EXPECT_EQ(chat_row_precedes(c.b, c.a), !c.aFirst) << c.name << " (swapped)";
 }
 
-const QVariantMap kTextOrder{{QStringLiteral("id"), QStringLiteral("9")}, {QStringLiteral("order"), QStringLiteral("abc")},
+const QVariantMap kTextOrder{{QStringLiteral("id"), QStringLiteral("9")},
+                             {QStringLiteral("order"), QStringLiteral("abc")},
                              {QStringLiteral("last_date"), QStringLiteral("50")}};
-const QVariantMap kNegativeDate{{QStringLiteral("id"), QStringLiteral("9")}, {QStringLiteral("last_date"), QStringLiteral("-40")}};
+const QVariantMap kNegativeDate{{QStringLiteral("id"), QStringLiteral("9")},
+                                {QStringLiteral("last_date"), QStringLiteral("-40")}};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PrecedesTable,
-    ::testing::Values(
-        PrecedesCase{"greater order first", row(1, 200), row(2, 100), true},
-        PrecedesCase{"same order, greater id first", row(7, 100), row(3, 100), true},
-        PrecedesCase{"positive order above order 0 with a later date", row(1, 1), row(2, 0, 999999), true},
-        PrecedesCase{"order 0: later date first", row(1, 0, 500), row(2, 0, 400), true},
-        PrecedesCase{"order 0, same date: greater id first", row(5, 0, 400), row(4, 0, 400), true},
-        PrecedesCase{"order 0: no date sorts below any date", row(9, 0, 1), row(10, 0), true},
-        PrecedesCase{"64-bit orders beyond double precision", row(1, 9221294780217032705LL), row(2, 9221294780217032704LL), true},
-        PrecedesCase{"negative order below order 0", row(1, 0), row(2, -5), true},
-        PrecedesCase{"text that is no number counts as 0", row(10, 0, 60), kTextOrder, true},
-        PrecedesCase{"negative date counts as 0", row(1, 0, 0), kNegativeDate, false}));
+    ::testing::Values(PrecedesCase{"greater order first", row(1, 200), row(2, 100), true},
+                      PrecedesCase{"same order, greater id first", row(7, 100), row(3, 100), true},
+                      PrecedesCase{"positive order above order 0 with a later date", row(1, 1), row(2, 0, 999999),
+                                   true},
+                      PrecedesCase{"order 0: later date first", row(1, 0, 500), row(2, 0, 400), true},
+                      PrecedesCase{"order 0, same date: greater id first", row(5, 0, 400), row(4, 0, 400), true},
+                      PrecedesCase{"order 0: no date sorts below any date", row(9, 0, 1), row(10, 0), true},
+                      PrecedesCase{"64-bit orders beyond double precision", row(1, 9221294780217032705LL),
+                                   row(2, 9221294780217032704LL), true},
+                      PrecedesCase{"negative order below order 0", row(1, 0), row(2, -5), true},
+                      PrecedesCase{"text that is no number counts as 0", row(10, 0, 60), kTextOrder, true},
+                      PrecedesCase{"negative date counts as 0", row(1, 0, 0), kNegativeDate, false}));
 
 TEST(ChatRowPrecedes, NeverPrecedesItself) {
     for (const QVariantMap &r : {row(1, 5), row(2, 0, 7), row(3, 0)}) EXPECT_FALSE(chat_row_precedes(r, r));
@@ -102,7 +106,8 @@ TEST_F(ChatListFixture, ChangedOrderMovesOnlyThatRow) {
 TEST_F(ChatListFixture, TextOnlyChangeReplacesInPlace) {
     for (qint64 id : {1, 2}) list.upsertChatRow(row(id, id * 100));
     resetCounts();
-    list.upsertChatRow({{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("last_text"), QStringLiteral("hi")}});
+    list.upsertChatRow(
+        {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("last_text"), QStringLiteral("hi")}});
     EXPECT_EQ(ids(), (Ids{2, 1}));
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(removes, 0);
@@ -112,7 +117,8 @@ TEST_F(ChatListFixture, OrderZeroRowMovesWhenItsDateChanges) {
     list.upsertChatRow(row(1, 0, 100));
     list.upsertChatRow(row(2, 0, 200));
     ASSERT_EQ(ids(), (Ids{2, 1}));
-    list.upsertChatRow({{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("last_date"), QStringLiteral("300")}});
+    list.upsertChatRow(
+        {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("last_date"), QStringLiteral("300")}});
     EXPECT_EQ(ids(), (Ids{1, 2}));
 }
 
@@ -166,8 +172,10 @@ TEST_F(ChatListFixture, BulkLoadAppendsInArrivalOrderAndSortsOnceAtTheEnd) {
 TEST_F(ChatListFixture, StableSortKeepsArrivalOrderOfTiesItCannotSee) {
     // Rows whose ids do not parse compare equal; the sort must keep them as they came.
     list.beginBulkLoad();
-    model.append(QVariant(QVariantMap{{QStringLiteral("id"), QStringLiteral("x")}, {QStringLiteral("title"), QStringLiteral("first")}}));
-    model.append(QVariant(QVariantMap{{QStringLiteral("id"), QStringLiteral("y")}, {QStringLiteral("title"), QStringLiteral("second")}}));
+    model.append(QVariant(
+        QVariantMap{{QStringLiteral("id"), QStringLiteral("x")}, {QStringLiteral("title"), QStringLiteral("first")}}));
+    model.append(QVariant(
+        QVariantMap{{QStringLiteral("id"), QStringLiteral("y")}, {QStringLiteral("title"), QStringLiteral("second")}}));
     list.upsertChatRow(row(5, 10));
     list.endBulkLoad();
     ASSERT_EQ(model.size(), 3);
@@ -178,7 +186,7 @@ TEST_F(ChatListFixture, StableSortKeepsArrivalOrderOfTiesItCannotSee) {
 TEST_F(ChatListFixture, LookupSurvivesStaleHints) {
     for (qint64 id : {1, 2, 3, 4}) list.upsertChatRow(row(id, id * 100));
     ASSERT_EQ(list.findChatIndexById(1), 3);  // hint stored
-    model.removeAt(0);                          // behind the model's back: hint now points outside
+    model.removeAt(0);                        // behind the model's back: hint now points outside
     EXPECT_EQ(list.findChatIndexById(1), 2);
     model.insert(0, QVariant(row(8, 800)));
     EXPECT_EQ(list.findChatIndexById(1), 3);

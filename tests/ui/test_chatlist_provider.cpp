@@ -51,8 +51,11 @@ QString artifacts_dir() {
 }
 
 QVariantMap chat(qint64 id, const QString &title, int unread, const QString &text, const QString &contentType = {}) {
-    return {{"id", QString::number(id)},          {"title", title},          {"unread_count", QString::number(unread)},
-            {"last_text", text},                  {"last_content_type", contentType},
+    return {{"id", QString::number(id)},
+            {"title", title},
+            {"unread_count", QString::number(unread)},
+            {"last_text", text},
+            {"last_content_type", contentType},
             {"last_date", QString::number(QDateTime::currentSecsSinceEpoch() - 60)}};
 }
 
@@ -117,14 +120,16 @@ TEST_P(ChatRowBinding, ShowsTheRowsValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ChatRowBinding,
-    ::testing::Values(
-        RowCase{"no unread", chat(1, "alice", 0, "hi"), false, "", "A", "hi"},
-        RowCase{"99 unread", chat(2, "Bob", 99, "x"), true, "99", "B", "x"},
-        RowCase{"100 unread", chat(3, "Carol", 100, "x"), true, "99+", "C", "x"},
-        RowCase{"unread not a number", QVariantMap{{"id", "4"}, {"title", "D"}, {"unread_count", "lots"}}, false, "", "D", ""},
-        RowCase{"blank title", chat(5, "   ", 1, "x"), true, "1", "?", "x"},
-        RowCase{"empty text shows the content type", chat(6, "Eve", 0, "", "messagePhoto"), false, "", "E", "messagePhoto"},
-        RowCase{"markup title stays text", chat(7, "<b>Mallory</b>", 0, "<i>x</i>"), false, "", "<", "<i>x</i>"}));
+    ::testing::Values(RowCase{"no unread", chat(1, "alice", 0, "hi"), false, "", "A", "hi"},
+                      RowCase{"99 unread", chat(2, "Bob", 99, "x"), true, "99", "B", "x"},
+                      RowCase{"100 unread", chat(3, "Carol", 100, "x"), true, "99+", "C", "x"},
+                      RowCase{"unread not a number", QVariantMap{{"id", "4"}, {"title", "D"}, {"unread_count", "lots"}},
+                              false, "", "D", ""},
+                      RowCase{"blank title", chat(5, "   ", 1, "x"), true, "1", "?", "x"},
+                      RowCase{"empty text shows the content type", chat(6, "Eve", 0, "", "messagePhoto"), false, "",
+                              "E", "messagePhoto"},
+                      RowCase{"markup title stays text", chat(7, "<b>Mallory</b>", 0, "<i>x</i>"), false, "", "<",
+                              "<i>x</i>"}));
 
 TEST(ChatRowAvatar, PictureHidesTheLetterAndPlaceholder) {
     QTemporaryDir dir;
@@ -198,13 +203,11 @@ TEST_P(RowMetricsTable, ClampedScalesAndTitleFont) {
     EXPECT_NEAR(m.f, c.fontScale, 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, RowMetricsTable,
-                         ::testing::Values(MetricsCase{0.3f, 1.0f, 50.4f, 40, 105, 0.35f},
-                                           MetricsCase{1.3f, 1.0f, 165.6f, 64.4f, 120, 1.0f},
-                                           MetricsCase{1.0f, 1.3f, 144, 56, 110, 1.0f},
-                                           MetricsCase{1.0f, 2.0f, 144, 56, 105, 1.0f},
-                                           MetricsCase{0.6f, 1.0f, 86.4f, 40, 105, 0.6f},
-                                           MetricsCase{1.0f, 0.5f, 144, 56, 120, 1.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Scales, RowMetricsTable,
+    ::testing::Values(MetricsCase{0.3f, 1.0f, 50.4f, 40, 105, 0.35f}, MetricsCase{1.3f, 1.0f, 165.6f, 64.4f, 120, 1.0f},
+                      MetricsCase{1.0f, 1.3f, 144, 56, 110, 1.0f}, MetricsCase{1.0f, 2.0f, 144, 56, 105, 1.0f},
+                      MetricsCase{0.6f, 1.0f, 86.4f, 40, 105, 0.6f}, MetricsCase{1.0f, 0.5f, 144, 56, 120, 1.0f}));
 
 TEST(UnreadBadge, PictureIsWrittenOncePerSize) {
     app();
@@ -217,11 +220,18 @@ TEST(UnreadBadge, PictureIsWrittenOncePerSize) {
 
 TEST(ChatListPicture, SavesAScreenshotOfTheList) {
     ListFixture f(1.0f, 720);
-    const char *titles[] = {"Saved Messages", "Жанна", "\xF0\x9F\x9A\x80 Launch team", "<b>not bold</b>", "\xE2\x80\xAE" "evil", "Bob"};
+    const char *titles[] = {"Saved Messages",
+                            "Жанна",
+                            "\xF0\x9F\x9A\x80 Launch team",
+                            "<b>not bold</b>",
+                            "\xE2\x80\xAE"
+                            "evil",
+                            "Bob"};
     int unread[] = {0, 3, 120, 0, 1, 0};
     for (int i = 0; i < 6; ++i)
         f.model->append(QVariant(chat(100 + i, QString::fromUtf8(titles[i]), unread[i],
-                                      QStringLiteral("A preview line that is long enough to wrap onto a second line of the row and then be cut off there"))));
+                                      QStringLiteral("A preview line that is long enough to wrap onto a second line of "
+                                                     "the row and then be cut off there"))));
     settle();
     const QString path = artifacts_dir() + QStringLiteral("/chat_list_rows.png");
     const QJsonObject reply = corvid::probe::call(QStringLiteral("screenshot"), QJsonObject{{"path", path}});

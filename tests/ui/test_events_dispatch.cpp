@@ -133,17 +133,18 @@ TEST_F(DispatchFixture, TdErrorToastsForLoginAndSendingOrWhileLoggedOut) {
         bool toast;
     };
     const Case cases[] = {
-        {true, "checkCode", true},   {true, "send:5:1", true},   {true, "sendfile:1", true},
-        {true, "react:1:2", true},   {true, "forward:1", false}, {true, "Send:1", false},
-        {true, "setPhoneX", false},  {false, "forward:1", true}, {false, "", true},
+        {true, "checkCode", true},  {true, "send:5:1", true},   {true, "sendfile:1", true},
+        {true, "react:1:2", true},  {true, "forward:1", false}, {true, "Send:1", false},
+        {true, "setPhoneX", false}, {false, "forward:1", true}, {false, "", true},
     };
     int n = 0;
     for (const Case &c : cases) {
-        event(c.authorized ? R"({"type":"auth_state","state":"Ready"})" : R"({"type":"auth_state","state":"WaitCode"})");
+        event(c.authorized ? R"({"type":"auth_state","state":"Ready"})"
+                           : R"({"type":"auth_state","state":"WaitCode"})");
         const QString message = QString("failure %1").arg(++n);
         const QJsonObject error{{"@type", "error"}, {"code", 400}, {"message", message}, {"@extra", c.extra}};
-        ui->handleEventMap(QVariantMap{{"type", "td_error"},
-                                       {"json", QString::fromUtf8(QJsonDocument(error).toJson(QJsonDocument::Compact))}});
+        ui->handleEventMap(QVariantMap{
+            {"type", "td_error"}, {"json", QString::fromUtf8(QJsonDocument(error).toJson(QJsonDocument::Compact))}});
         EXPECT_EQ(toasts().contains(message), c.toast) << c.extra << " authorized=" << c.authorized;
         EXPECT_TRUE(ui->logText().contains(QString("[event] td_error extra=%1 message=%2").arg(c.extra, message)));
     }

@@ -22,13 +22,10 @@ TEST_P(BytesTable, FormatsWithBinaryUnits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BytesTable,
-                         ::testing::Values(BytesCase{-5, "0 B"}, BytesCase{0, "0 B"},
-                                           BytesCase{1023, "1023 B"}, BytesCase{1024, "1.0 KB"},
-                                           BytesCase{1536, "1.5 KB"},
-                                           BytesCase{1048575, "1024.0 KB"},
-                                           BytesCase{1048576, "1.0 MB"},
-                                           BytesCase{1073741823, "1024.0 MB"},
-                                           BytesCase{1073741824, "1.00 GB"},
+                         ::testing::Values(BytesCase{-5, "0 B"}, BytesCase{0, "0 B"}, BytesCase{1023, "1023 B"},
+                                           BytesCase{1024, "1.0 KB"}, BytesCase{1536, "1.5 KB"},
+                                           BytesCase{1048575, "1024.0 KB"}, BytesCase{1048576, "1.0 MB"},
+                                           BytesCase{1073741823, "1024.0 MB"}, BytesCase{1073741824, "1.00 GB"},
                                            BytesCase{5LL * 1073741824 + 536870912, "5.50 GB"}));
 
 struct DurationCase {
@@ -43,12 +40,10 @@ TEST_P(DurationTable, FormatsMinutesAndSeconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Durations, DurationTable,
-                         ::testing::Values(DurationCase{-3, ""}, DurationCase{0, ""},
-                                           DurationCase{1, "0:01"}, DurationCase{5, "0:05"},
-                                           DurationCase{59, "0:59"}, DurationCase{61, "1:01"},
+                         ::testing::Values(DurationCase{-3, ""}, DurationCase{0, ""}, DurationCase{1, "0:01"},
+                                           DurationCase{5, "0:05"}, DurationCase{59, "0:59"}, DurationCase{61, "1:01"},
                                            DurationCase{90, "1:30"}, DurationCase{3600, "60:00"},
-                                           DurationCase{86400, "1440:00"},
-                                           DurationCase{100000, "1440:00"}));
+                                           DurationCase{86400, "1440:00"}, DurationCase{100000, "1440:00"}));
 
 // "now" is Wednesday 2024-03-13 15:30 local time; times are built in local time too, so
 // the table holds in every time zone.
@@ -76,18 +71,17 @@ TEST_P(TimeLabelTable, ChoosesTheLabelByCalendarDays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Days, TimeLabelTable,
-    ::testing::Values(
-        TimeCase{"zero", 0, "", ""}, TimeCase{"negative", -100, "", ""},
-        TimeCase{"earlier today", local_secs(2024, 3, 13, 0, 1), "00:01", "00:01"},
-        TimeCase{"later today", local_secs(2024, 3, 13, 23, 59), "23:59", "23:59"},
-        TimeCase{"yesterday late", local_secs(2024, 3, 12, 23, 59), "Tue", "12 Mar 23:59"},
-        TimeCase{"six days back", local_secs(2024, 3, 7), "Thu", "7 Mar 14:07"},
-        TimeCase{"seven days back is today's weekday", local_secs(2024, 3, 6), "Wed", "6 Mar 14:07"},
-        TimeCase{"eight days back", local_secs(2024, 3, 5), "5 Mar", "5 Mar 14:07"},
-        TimeCase{"exactly a year back", local_secs(2023, 3, 13), "13 Mar", "13 Mar 14:07"},
-        TimeCase{"a year and a day back", local_secs(2023, 3, 12), "12 Mar 2023", "12 Mar 2023"},
-        TimeCase{"tomorrow", local_secs(2024, 3, 14), "14 Mar", "14 Mar 14:07"},
-        TimeCase{"leap day", local_secs(2024, 2, 29), "29 Feb", "29 Feb 14:07"}));
+    ::testing::Values(TimeCase{"zero", 0, "", ""}, TimeCase{"negative", -100, "", ""},
+                      TimeCase{"earlier today", local_secs(2024, 3, 13, 0, 1), "00:01", "00:01"},
+                      TimeCase{"later today", local_secs(2024, 3, 13, 23, 59), "23:59", "23:59"},
+                      TimeCase{"yesterday late", local_secs(2024, 3, 12, 23, 59), "Tue", "12 Mar 23:59"},
+                      TimeCase{"six days back", local_secs(2024, 3, 7), "Thu", "7 Mar 14:07"},
+                      TimeCase{"seven days back is today's weekday", local_secs(2024, 3, 6), "Wed", "6 Mar 14:07"},
+                      TimeCase{"eight days back", local_secs(2024, 3, 5), "5 Mar", "5 Mar 14:07"},
+                      TimeCase{"exactly a year back", local_secs(2023, 3, 13), "13 Mar", "13 Mar 14:07"},
+                      TimeCase{"a year and a day back", local_secs(2023, 3, 12), "12 Mar 2023", "12 Mar 2023"},
+                      TimeCase{"tomorrow", local_secs(2024, 3, 14), "14 Mar", "14 Mar 14:07"},
+                      TimeCase{"leap day", local_secs(2024, 2, 29), "29 Feb", "29 Feb 14:07"}));
 
 TEST(TimeLabels, TodayFollowsTheLocaleShortTimeFormat) {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
@@ -117,8 +111,7 @@ TEST_P(EscapeTable, EscapesEveryMarkupCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Markup, EscapeTable,
-    ::testing::Values(EscapeCase{"a<b>c", "a&lt;b&gt;c", "a&lt;b&gt;c"},
-                      EscapeCase{"&lt;", "&amp;lt;", "&amp;lt;"},
+    ::testing::Values(EscapeCase{"a<b>c", "a&lt;b&gt;c", "a&lt;b&gt;c"}, EscapeCase{"&lt;", "&amp;lt;", "&amp;lt;"},
                       EscapeCase{"\"x\" 'y'", "&quot;x&quot; &#39;y&#39;", "&quot;x&quot; &#39;y&#39;"},
                       EscapeCase{"one\r\ntwo", "one\r\ntwo", "one<br/>two"},
                       EscapeCase{"one\rtwo\nthree", "one\rtwo\nthree", "one<br/>two<br/>three"},
@@ -142,25 +135,24 @@ TEST_P(LinkifyTable, MakesAnchorsAndEscapesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, LinkifyTable,
-    ::testing::Values(
-        LinkCase{"empty", "", false, ""},
-        LinkCase{"no link, markup stays inert", "<b>hi</b> & \"bye\"", false,
-                 "&lt;b&gt;hi&lt;/b&gt; &amp; &quot;bye&quot;"},
-        LinkCase{"www with full stop", "see www.example.org.", true,
-                 "see <a href=\"http://www.example.org\">www.example.org</a>."},
-        LinkCase{"closing bracket and quote stay outside", "(https://a.io/x)\"", true,
-                 "(<a href=\"https://a.io/x\">https://a.io/x</a>)&quot;"},
-        LinkCase{"short link host gets https", "t.me/corvid now", true,
-                 "<a href=\"https://t.me/corvid\">t.me/corvid</a> now"},
-        LinkCase{"scheme in any case", "HTTP://X.ORG", true, "<a href=\"HTTP://X.ORG\">HTTP://X.ORG</a>"},
-        LinkCase{"letters before the scheme stay plain", "xhttp://a.b", true,
-                 "x<a href=\"http://a.b\">http://a.b</a>"},
-        LinkCase{"markup inside a link is escaped", "http://a.b/?q=<script>", true,
-                 "<a href=\"http://a.b/?q=&lt;script\">http://a.b/?q=&lt;script</a>&gt;"},
-        LinkCase{"two links and a line break", "http://a.b\nwww.c.d", true,
-                 "<a href=\"http://a.b\">http://a.b</a><br/><a href=\"http://www.c.d\">www.c.d</a>"},
-        LinkCase{"scheme alone is no link", "http:// x", false, "http:// x"},
-        LinkCase{"tail strips into the prefix", "www.!", true, "<a href=\"www\">www</a>.!"}));
+    ::testing::Values(LinkCase{"empty", "", false, ""},
+                      LinkCase{"no link, markup stays inert", "<b>hi</b> & \"bye\"", false,
+                               "&lt;b&gt;hi&lt;/b&gt; &amp; &quot;bye&quot;"},
+                      LinkCase{"www with full stop", "see www.example.org.", true,
+                               "see <a href=\"http://www.example.org\">www.example.org</a>."},
+                      LinkCase{"closing bracket and quote stay outside", "(https://a.io/x)\"", true,
+                               "(<a href=\"https://a.io/x\">https://a.io/x</a>)&quot;"},
+                      LinkCase{"short link host gets https", "t.me/corvid now", true,
+                               "<a href=\"https://t.me/corvid\">t.me/corvid</a> now"},
+                      LinkCase{"scheme in any case", "HTTP://X.ORG", true, "<a href=\"HTTP://X.ORG\">HTTP://X.ORG</a>"},
+                      LinkCase{"letters before the scheme stay plain", "xhttp://a.b", true,
+                               "x<a href=\"http://a.b\">http://a.b</a>"},
+                      LinkCase{"markup inside a link is escaped", "http://a.b/?q=<script>", true,
+                               "<a href=\"http://a.b/?q=&lt;script\">http://a.b/?q=&lt;script</a>&gt;"},
+                      LinkCase{"two links and a line break", "http://a.b\nwww.c.d", true,
+                               "<a href=\"http://a.b\">http://a.b</a><br/><a href=\"http://www.c.d\">www.c.d</a>"},
+                      LinkCase{"scheme alone is no link", "http:// x", false, "http:// x"},
+                      LinkCase{"tail strips into the prefix", "www.!", true, "<a href=\"www\">www</a>.!"}));
 
 TEST(Linkify, LongLinkLabelsGetBreakOpportunitiesButTargetsDoNot) {
     const QString link = QStringLiteral("https://example.org/a-b_c?d=e&f#g");  // 34 characters
@@ -168,8 +160,8 @@ TEST(Linkify, LongLinkLabelsGetBreakOpportunitiesButTargetsDoNot) {
     QString out;
     ASSERT_TRUE(linkify_plain_text(link, out));
     const QString zwsp(QChar(0x200B));
-    const QString expectedLabel = QStringLiteral("https:") + QStringLiteral("/") + zwsp + QStringLiteral("/") +
-                                  zwsp + QStringLiteral("example.") + zwsp + QStringLiteral("org/") + zwsp +
+    const QString expectedLabel = QStringLiteral("https:") + QStringLiteral("/") + zwsp + QStringLiteral("/") + zwsp +
+                                  QStringLiteral("example.") + zwsp + QStringLiteral("org/") + zwsp +
                                   QStringLiteral("a-") + zwsp + QStringLiteral("b_") + zwsp + QStringLiteral("c?") +
                                   zwsp + QStringLiteral("d=") + zwsp + QStringLiteral("e&amp;") + zwsp +
                                   QStringLiteral("f#") + zwsp + QStringLiteral("g");

@@ -36,8 +36,9 @@ protected:
 
 TEST_F(AvatarCache, NameIsTheSha1OfTheSourcePath) {
     const QString source = QStringLiteral("/data/files/photo 1.jpg");
-    const QString expected = QString::fromLatin1(
-        QCryptographicHash::hash(source.toUtf8(), QCryptographicHash::Sha1).toHex()) + QStringLiteral("-144.png");
+    const QString expected =
+        QString::fromLatin1(QCryptographicHash::hash(source.toUtf8(), QCryptographicHash::Sha1).toHex()) +
+        QStringLiteral("-144.png");
     EXPECT_EQ(rounded_avatar_file_name(source), expected);
     EXPECT_EQ(expected.size(), 40 + 8);
 }
@@ -69,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AvatarShapes,
 TEST_F(AvatarCache, WideSourceKeepsOnlyItsMiddle) {
     // 288 x 144 in thirds of 96: the middle 144 columns are 72..215, so their edges show the
     // red thirds and the centre the green one.
-    const QImage image =
-        QImage(ensure_rounded_avatar_png_in(cache(), 1, picture("wide.png", 288, 144))).convertToFormat(QImage::Format_ARGB32);
+    const QImage image = QImage(ensure_rounded_avatar_png_in(cache(), 1, picture("wide.png", 288, 144)))
+                             .convertToFormat(QImage::Format_ARGB32);
     EXPECT_GT(qRed(image.pixel(10, 72)), 150);
     EXPECT_GT(qGreen(image.pixel(40, 72)), 150);
     EXPECT_GT(qRed(image.pixel(133, 72)), 150);

@@ -19,8 +19,10 @@ protected:
 };
 
 TEST_F(BubbleCache, FileNameEncodesSizeRadiusAndColour) {
-    EXPECT_EQ(bubble_bg_file_name(100, 40, 12, QColor(43, 124, 255)), QStringLiteral("bubble_bg_100x40_r12_cff2b7cff.png"));
-    EXPECT_EQ(bubble_bg_file_name(1, 1, 1, QColor(0x0A, 0x00, 0x01, 0x80)), QStringLiteral("bubble_bg_1x1_r1_c800a0001.png"));
+    EXPECT_EQ(bubble_bg_file_name(100, 40, 12, QColor(43, 124, 255)),
+              QStringLiteral("bubble_bg_100x40_r12_cff2b7cff.png"));
+    EXPECT_EQ(bubble_bg_file_name(1, 1, 1, QColor(0x0A, 0x00, 0x01, 0x80)),
+              QStringLiteral("bubble_bg_1x1_r1_c800a0001.png"));
 }
 
 struct SizeCase {
@@ -52,7 +54,7 @@ TEST_F(BubbleCache, PaintsARoundedRectangleOnTransparency) {
     const QString path = ensure_bubble_bg_png_in(cache(), 100, 40, 12, QColor(43, 124, 255, 128));
     const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);    // outside the corner
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);  // outside the corner
     EXPECT_EQ(qAlpha(image.pixel(99, 39)), 0);
     const QRgb centre = image.pixel(50, 20);
     EXPECT_EQ(qAlpha(centre), 128);

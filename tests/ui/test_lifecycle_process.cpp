@@ -72,8 +72,8 @@ TEST_F(LifecycleFixture, AwakeRestoresTheMarkerOnlyWhenInFront) {
         bool runningAfter;
     };
     const Step steps[] = {
-        {"thumbnail", false}, {"asleep", false}, {"awake", false},      // thumbnail stays a thumbnail
-        {"fullscreen", true}, {"asleep", false}, {"awake", true},       // full screen comes back
+        {"thumbnail", false}, {"asleep", false}, {"awake", false},  // thumbnail stays a thumbnail
+        {"fullscreen", true}, {"asleep", false}, {"awake", true},   // full screen comes back
         {"invisible", false}, {"awake", true},
     };
     for (const Step &step : steps) {

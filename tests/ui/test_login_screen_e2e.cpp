@@ -45,9 +45,7 @@ protected:
         return run.start(env);
     }
     bool visible(const char *name) { return run.control(QString::fromLatin1(name)).value("visible").toBool(); }
-    QJsonObject model() {
-        return run.probe(QJsonObject{{"cmd", "model"}, {"name", "chats_list"}});
-    }
+    QJsonObject model() { return run.probe(QJsonObject{{"cmd", "model"}, {"name", "chats_list"}}); }
     QJsonObject act(const QJsonObject &request) { return run.probe(request); }
     void screenshot(const QString &name) {
         const QString path = artifacts_dir() + QLatin1Char('/') + name;
@@ -57,9 +55,11 @@ protected:
     }
     void logIn() {
         ASSERT_TRUE(run.waitUntil([this] { return visible("phone_field"); }, 10000));
-        ASSERT_TRUE(act(QJsonObject{{"cmd", "type"}, {"name", "phone_field"}, {"text", "+15550001234"}}).value("ok").toBool());
+        ASSERT_TRUE(
+            act(QJsonObject{{"cmd", "type"}, {"name", "phone_field"}, {"text", "+15550001234"}}).value("ok").toBool());
         ASSERT_TRUE(act(QJsonObject{{"cmd", "tap"}, {"name", "phone_button"}}).value("ok").toBool());
-        ASSERT_TRUE(run.waitUntil([this] { return run.status().contains(QStringLiteral("Code"), Qt::CaseInsensitive); }, 15000))
+        ASSERT_TRUE(
+            run.waitUntil([this] { return run.status().contains(QStringLiteral("Code"), Qt::CaseInsensitive); }, 15000))
             << run.status().toStdString();
         ASSERT_TRUE(act(QJsonObject{{"cmd", "type"}, {"name", "code_field"}, {"text", "12345"}}).value("ok").toBool());
         ASSERT_TRUE(act(QJsonObject{{"cmd", "tap"}, {"name", "code_button"}}).value("ok").toBool());
@@ -70,13 +70,15 @@ protected:
     QJsonArray settledRows() {
         int last = -1;
         QJsonArray rows;
-        run.waitUntil([&] {
-            const QJsonObject m = model();
-            rows = m.value("rows").toArray();
-            const bool same = rows.size() == last;
-            last = rows.size();
-            return same && last > 0;
-        }, 10000);
+        run.waitUntil(
+            [&] {
+                const QJsonObject m = model();
+                rows = m.value("rows").toArray();
+                const bool same = rows.size() == last;
+                last = rows.size();
+                return same && last > 0;
+            },
+            10000);
         return rows;
     }
 
@@ -109,18 +111,23 @@ TEST_F(LoginToChatList, DemoChatsInOrderAndAnIncomingMessageLiftsItsChat) {
     const qint64 unreadBefore = row_int(last, "unread_count");
     QFile command(control.filePath(QStringLiteral("incoming.json")));
     ASSERT_TRUE(command.open(QIODevice::WriteOnly));
-    command.write(QStringLiteral("{\"cmd\":\"incoming_message\",\"chat_id\":%1,\"text\":\"Are you there?\"}\n").arg(chatId).toUtf8());
+    command.write(QStringLiteral("{\"cmd\":\"incoming_message\",\"chat_id\":%1,\"text\":\"Are you there?\"}\n")
+                      .arg(chatId)
+                      .toUtf8());
     command.close();
 
     // It moves up to the newest activity: above every chat that is not pinned.
     QJsonArray now;
     int index = -1;
-    ASSERT_TRUE(run.waitUntil([&] {
-        now = model().value("rows").toArray();
-        for (int i = 0; i < now.size(); ++i)
-            if (row_int(now.at(i).toObject(), "id") == chatId) index = i;
-        return index >= 0 && row_int(now.at(index).toObject(), "unread_count") > unreadBefore;
-    }, 15000)) << QJsonDocument(now).toJson().toStdString();
+    ASSERT_TRUE(run.waitUntil(
+        [&] {
+            now = model().value("rows").toArray();
+            for (int i = 0; i < now.size(); ++i)
+                if (row_int(now.at(i).toObject(), "id") == chatId) index = i;
+            return index >= 0 && row_int(now.at(index).toObject(), "unread_count") > unreadBefore;
+        },
+        15000))
+        << QJsonDocument(now).toJson().toStdString();
     const QJsonObject moved = now.at(index).toObject();
     EXPECT_EQ(moved.value("last_text").toString(), QStringLiteral("Are you there?"));
     ASSERT_LT(index, rows.size() - 1);

@@ -61,22 +61,22 @@ class FixedTable : public ::testing::TestWithParam<FixedCase> {};
 
 TEST_P(FixedTable, ModeGivesItsScale) {
     float scale = -1.0f;
-    EXPECT_EQ(fixed_ui_scale_for_mode(QString::fromLatin1(GetParam().mode), GetParam().fontScale, &scale), GetParam().fixed)
+    EXPECT_EQ(fixed_ui_scale_for_mode(QString::fromLatin1(GetParam().mode), GetParam().fontScale, &scale),
+              GetParam().fixed)
         << GetParam().mode;
     if (GetParam().fixed) {
         EXPECT_NEAR(scale, GetParam().scale, 1e-5) << GetParam().mode;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, FixedTable,
-    ::testing::Values(FixedCase{"large", 1.0f, true, 1.15f}, FixedCase{"normal", 1.0f, true, 1.0f},
-                      FixedCase{"1.3", 1.0f, true, 1.3f}, FixedCase{"5", 1.0f, true, 2.0f},
-                      FixedCase{"0.05", 1.0f, false, 0}, FixedCase{"auto", 1.0f, false, 0},
-                      FixedCase{"small", 1.0f, true, 0.6f},   // 8 pt
-                      FixedCase{"small", 1.5f, true, 0.4f},   // 12 pt
-                      FixedCase{"small", 2.5f, true, 0.35f},  // 20 pt, clamped
-                      FixedCase{"small", 0.5f, true, 0.6f})); // below 1 counts as 1
+INSTANTIATE_TEST_SUITE_P(Modes, FixedTable,
+                         ::testing::Values(FixedCase{"large", 1.0f, true, 1.15f}, FixedCase{"normal", 1.0f, true, 1.0f},
+                                           FixedCase{"1.3", 1.0f, true, 1.3f}, FixedCase{"5", 1.0f, true, 2.0f},
+                                           FixedCase{"0.05", 1.0f, false, 0}, FixedCase{"auto", 1.0f, false, 0},
+                                           FixedCase{"small", 1.0f, true, 0.6f},    // 8 pt
+                                           FixedCase{"small", 1.5f, true, 0.4f},    // 12 pt
+                                           FixedCase{"small", 2.5f, true, 0.35f},   // 20 pt, clamped
+                                           FixedCase{"small", 0.5f, true, 0.6f}));  // below 1 counts as 1
 
 struct DisplayCase {
     int w, h;
@@ -90,13 +90,14 @@ TEST_P(AutoScaleTable, ByShortSideAndShape) {
         << GetParam().w << "x" << GetParam().h;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Displays, AutoScaleTable,
-    ::testing::Values(DisplayCase{768, 1280, 0.83f}, DisplayCase{1280, 768, 0.83f}, DisplayCase{720, 720, 0.6f},
-                      DisplayCase{720, 1280, 0.68f}, DisplayCase{1440, 1440, 1.0f}, DisplayCase{1080, 1920, 0.9f},
-                      DisplayCase{900, 1000, 0.85f}, DisplayCase{900, 1260, 0.93f}, DisplayCase{899, 899, 0.75f},
-                      DisplayCase{767, 767, 0.6f}, DisplayCase{0, 0, 0.6f}, DisplayCase{1439, 3000, 0.9f},
-                      DisplayCase{720, 1007, 0.6f}, DisplayCase{720, 1008, 0.68f}));
+INSTANTIATE_TEST_SUITE_P(Displays, AutoScaleTable,
+                         ::testing::Values(DisplayCase{768, 1280, 0.83f}, DisplayCase{1280, 768, 0.83f},
+                                           DisplayCase{720, 720, 0.6f}, DisplayCase{720, 1280, 0.68f},
+                                           DisplayCase{1440, 1440, 1.0f}, DisplayCase{1080, 1920, 0.9f},
+                                           DisplayCase{900, 1000, 0.85f}, DisplayCase{900, 1260, 0.93f},
+                                           DisplayCase{899, 899, 0.75f}, DisplayCase{767, 767, 0.6f},
+                                           DisplayCase{0, 0, 0.6f}, DisplayCase{1439, 3000, 0.9f},
+                                           DisplayCase{720, 1007, 0.6f}, DisplayCase{720, 1008, 0.68f}));
 
 struct FontCase {
     const char *text;
@@ -113,14 +114,14 @@ TEST_P(FontSettingsTable, ScaleRelativeToEightPoints) {
     EXPECT_DOUBLE_EQ(points, GetParam().points) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, FontSettingsTable,
-    ::testing::Values(FontCase{"@settings\nfont_size:n:8\n", 1.0f, 8}, FontCase{"font_size:n:12", 1.5f, 12},
-                      FontCase{"font_size:n:20", 2.5f, 20}, FontCase{"font_size:n:3", 0.5f, 3},
-                      FontCase{"font_size:n:40", 3.0f, 40}, FontCase{"font_size:n:96", 1.0f, 96},
-                      FontCase{"font_size:n:0", 1.0f, -1}, FontCase{"font_size:n:", 1.0f, -1},
-                      FontCase{"font_size:n:x9", 1.0f, -1}, FontCase{"font_family::Slate", 1.0f, -1},
-                      FontCase{"font_size:n:10pt", 1.25f, 10}, FontCase{"", 1.0f, -1}));
+INSTANTIATE_TEST_SUITE_P(Texts, FontSettingsTable,
+                         ::testing::Values(FontCase{"@settings\nfont_size:n:8\n", 1.0f, 8},
+                                           FontCase{"font_size:n:12", 1.5f, 12}, FontCase{"font_size:n:20", 2.5f, 20},
+                                           FontCase{"font_size:n:3", 0.5f, 3}, FontCase{"font_size:n:40", 3.0f, 40},
+                                           FontCase{"font_size:n:96", 1.0f, 96}, FontCase{"font_size:n:0", 1.0f, -1},
+                                           FontCase{"font_size:n:", 1.0f, -1}, FontCase{"font_size:n:x9", 1.0f, -1},
+                                           FontCase{"font_family::Slate", 1.0f, -1},
+                                           FontCase{"font_size:n:10pt", 1.25f, 10}, FontCase{"", 1.0f, -1}));
 
 class FontSettingsFile : public ::testing::Test {
 protected:

@@ -37,12 +37,25 @@ TEST_P(LruCases, KeepsTheMostRecentlyUsed) {
     cache.capacity = c.capacity;
     for (const LruStep &step : c.steps) {
         switch (step.op) {
-        case 'i': cache.insert(step.key, QString::number(step.key)); break;
-        case 'v': EXPECT_EQ(cache.value(step.key), cache.contains(step.key) ? QString::number(step.key) : QString()); break;
-        case 'c': cache.contains(step.key); break;
-        case 'r': cache.remove(step.key); break;
-        case 't': cache.capacity = static_cast<int>(step.key); cache.trim(); break;
-        case 'x': cache.clear(); break;
+            case 'i':
+                cache.insert(step.key, QString::number(step.key));
+                break;
+            case 'v':
+                EXPECT_EQ(cache.value(step.key), cache.contains(step.key) ? QString::number(step.key) : QString());
+                break;
+            case 'c':
+                cache.contains(step.key);
+                break;
+            case 'r':
+                cache.remove(step.key);
+                break;
+            case 't':
+                cache.capacity = static_cast<int>(step.key);
+                cache.trim();
+                break;
+            case 'x':
+                cache.clear();
+                break;
         }
     }
     EXPECT_EQ(cache.keysByRecency(), c.keysAfter) << c.name;
@@ -151,8 +164,11 @@ TEST(ValueMaps, ReadersNeverFail) {
 }
 
 TEST(ValueMaps, EventMembersByKind) {
-    const QVariantMap event{{"chat_id", qlonglong(-1001234567890)}, {"big", qlonglong(9221294780217032704LL)},
-                            {"text_id", "77"},   {"flag", true},  {"dbl", 7000000000.0},
+    const QVariantMap event{{"chat_id", qlonglong(-1001234567890)},
+                            {"big", qlonglong(9221294780217032704LL)},
+                            {"text_id", "77"},
+                            {"flag", true},
+                            {"dbl", 7000000000.0},
                             {"huge_code", qlonglong(1) << 40}};
     EXPECT_EQ(eventInt64(event, "chat_id"), Q_INT64_C(-1001234567890));
     EXPECT_EQ(eventText(event, "big"), "9221294780217032704");

@@ -63,16 +63,15 @@ TEST_P(ThemeRoleTable, EachRoleHasItsPair) {
 
 INSTANTIATE_TEST_SUITE_P(
     Roles, ThemeRoleTable,
-    ::testing::Values(RoleCase{ThemeRole::Bar, 0xFF1C1C1Cu, 0xFFEDEDEDu}, RoleCase{ThemeRole::Text, 0xFFFFFFFFu, 0xFF111111u},
-                      RoleCase{ThemeRole::Subtle, 0xFFCCCCCCu, 0xFF444444u}, RoleCase{ThemeRole::Muted, 0xFFB0B0B0u, 0xFF444444u},
-                      RoleCase{ThemeRole::Hint, 0xFF808080u, 0xFF666666u}, RoleCase{ThemeRole::Blue, 0xFF2B7CFFu, 0xFF2B7CFFu},
-                      RoleCase{ThemeRole::Accent, 0xFF4DA3FFu, 0xFF2B7CFFu},
-                      RoleCase{ThemeRole::Selection, 0xFF1C1C1Cu, 0xFF2B7CFFu},
-                      RoleCase{ThemeRole::Pinned, 0xFF2A2A2Au, 0xFFFFF8E1u}, RoleCase{ThemeRole::Panel, 0xFF2A2A2Au, 0xFFF2F2F2u},
-                      RoleCase{ThemeRole::ReplyStrip, 0xFF7FBAFFu, 0xFF2B7CFFu},
-                      RoleCase{ThemeRole::EditStrip, 0xFF7BE39Au, 0xFF2EAF4Au}, RoleCase{ThemeRole::Lock, 0xBB000000u, 0x22000000u},
-                      RoleCase{ThemeRole::Separator, 0x4DFFFFFFu, 0x33000000u},
-                      RoleCase{ThemeRole::Page, 0xFF000000u, 0xFFFFFFFFu}));
+    ::testing::Values(
+        RoleCase{ThemeRole::Bar, 0xFF1C1C1Cu, 0xFFEDEDEDu}, RoleCase{ThemeRole::Text, 0xFFFFFFFFu, 0xFF111111u},
+        RoleCase{ThemeRole::Subtle, 0xFFCCCCCCu, 0xFF444444u}, RoleCase{ThemeRole::Muted, 0xFFB0B0B0u, 0xFF444444u},
+        RoleCase{ThemeRole::Hint, 0xFF808080u, 0xFF666666u}, RoleCase{ThemeRole::Blue, 0xFF2B7CFFu, 0xFF2B7CFFu},
+        RoleCase{ThemeRole::Accent, 0xFF4DA3FFu, 0xFF2B7CFFu}, RoleCase{ThemeRole::Selection, 0xFF1C1C1Cu, 0xFF2B7CFFu},
+        RoleCase{ThemeRole::Pinned, 0xFF2A2A2Au, 0xFFFFF8E1u}, RoleCase{ThemeRole::Panel, 0xFF2A2A2Au, 0xFFF2F2F2u},
+        RoleCase{ThemeRole::ReplyStrip, 0xFF7FBAFFu, 0xFF2B7CFFu},
+        RoleCase{ThemeRole::EditStrip, 0xFF7BE39Au, 0xFF2EAF4Au}, RoleCase{ThemeRole::Lock, 0xBB000000u, 0x22000000u},
+        RoleCase{ThemeRole::Separator, 0x4DFFFFFFu, 0x33000000u}, RoleCase{ThemeRole::Page, 0xFF000000u, 0xFFFFFFFFu}));
 
 TEST(ThemeIcons, MenuIconFollowsTheThemeAndBackDoesNot) {
     EXPECT_EQ(theme_icon_path(ThemeIcon::Menu, true), QStringLiteral("assets/osicons/scrolladex_scrolltab_grip_d.png"));

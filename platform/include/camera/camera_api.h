@@ -39,12 +39,12 @@ enum {
 
 typedef enum {
     CAMERA_EOK = 0,
-    CAMERA_ENOENT = 2,   /* no fixture to record from */
-    CAMERA_EIO = 5,      /* a step the script makes fail, or a write error */
+    CAMERA_ENOENT = 2, /* no fixture to record from */
+    CAMERA_EIO = 5,    /* a step the script makes fail, or a write error */
     CAMERA_EAGAIN = 11,
-    CAMERA_EBUSY = 16,   /* unit already open, or opening it failed */
-    CAMERA_ENODEV = 19,  /* no such unit */
-    CAMERA_EINVAL = 22,  /* bad handle, argument or property key */
+    CAMERA_EBUSY = 16,  /* unit already open, or opening it failed */
+    CAMERA_ENODEV = 19, /* no such unit */
+    CAMERA_EINVAL = 22, /* bad handle, argument or property key */
     CAMERA_EALREADY = 114,
 } camera_error_t;
 
@@ -115,8 +115,8 @@ int camera_close(camera_handle_t handle);
 
 /* With no array: *count = the number of sizes. With an array of array_size
  * entries: fills up to array_size and sets *count to the number delivered. */
-int camera_get_video_output_resolutions(camera_handle_t handle, camera_res_t* array,
-                                        uint32_t array_size, uint32_t* count);
+int camera_get_video_output_resolutions(camera_handle_t handle, camera_res_t* array, uint32_t array_size,
+                                        uint32_t* count);
 
 int camera_set_vf_mode(camera_handle_t handle, int mode);
 int camera_private_set_vf_property(camera_handle_t handle, ...);

@@ -37,13 +37,9 @@ std::mutex g_mutex;
 std::map<int, std::shared_ptr<Handle>> g_handles;
 int g_nextHandle = 1;
 
-corvid::platform::CameraScript script()
-{
-    return corvid::platform::cameraScript("CORVID_CAMAPI");
-}
+corvid::platform::CameraScript script() { return corvid::platform::cameraScript("CORVID_CAMAPI"); }
 
-int traced(const char* call, int handle, int result, QJsonObject fields = {})
-{
+int traced(const char* call, int handle, int result, QJsonObject fields = {}) {
     fields.insert(QStringLiteral("call"), QLatin1String(call));
     fields.insert(QStringLiteral("handle"), handle);
     fields.insert(QStringLiteral("result"), result);
@@ -51,8 +47,7 @@ int traced(const char* call, int handle, int result, QJsonObject fields = {})
     return result;
 }
 
-std::shared_ptr<Handle> find(camera_handle_t h)
-{
+std::shared_ptr<Handle> find(camera_handle_t h) {
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = g_handles.find(h);
     return it == g_handles.end() ? nullptr : it->second;
@@ -60,24 +55,20 @@ std::shared_ptr<Handle> find(camera_handle_t h)
 
 // Delivers one status on a library thread; joined when the handle's
 // viewfinder stops or the handle closes.
-void notifyLater(const std::shared_ptr<Handle>& h, camera_handle_t handle, camera_status_callback_t cb,
-                 void* arg, camera_devstatus_t status, uint16_t extra)
-{
-    if (!cb)
-        return;
+void notifyLater(const std::shared_ptr<Handle>& h, camera_handle_t handle, camera_status_callback_t cb, void* arg,
+                 camera_devstatus_t status, uint16_t extra) {
+    if (!cb) return;
     std::lock_guard<std::mutex> lock(g_mutex);
     h->notifiers.emplace_back([=] { cb(handle, status, extra, arg); });
 }
 
-void joinNotifiers(const std::shared_ptr<Handle>& h)
-{
+void joinNotifiers(const std::shared_ptr<Handle>& h) {
     std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         threads.swap(h->notifiers);
     }
-    for (std::thread& t : threads)
-        t.join();
+    for (std::thread& t : threads) t.join();
 }
 
 enum class ValueType { Int, Double, String, Bad };
@@ -86,67 +77,71 @@ enum class ValueType { Int, Double, String, Bad };
 // value follows from its key. Returns CAMERA_EINVAL at an unknown key, since
 // the rest of the list cannot be read without knowing its type.
 template <typename TypeOf>
-int readPairs(va_list ap, TypeOf typeOf, QJsonArray* pairs, std::map<int, QVariant>* values)
-{
+int readPairs(va_list ap, TypeOf typeOf, QJsonArray* pairs, std::map<int, QVariant>* values) {
     for (int guard = 0; guard < 64; ++guard) {
         const int key = va_arg(ap, int);
-        if (key == CAMERA_PROP_END)
-            return CAMERA_EOK;
+        if (key == CAMERA_PROP_END) return CAMERA_EOK;
         QJsonValue v;
         switch (typeOf(key)) {
-        case ValueType::Int: v = va_arg(ap, int); break;
-        case ValueType::Double: v = va_arg(ap, double); break;
-        case ValueType::String: {
-            const char* s = va_arg(ap, const char*);
-            v = s ? QString::fromUtf8(s) : QString();
-            break;
-        }
-        case ValueType::Bad:
-            pairs->append(QJsonArray{key, QStringLiteral("?")});
-            return CAMERA_EINVAL;
+            case ValueType::Int:
+                v = va_arg(ap, int);
+                break;
+            case ValueType::Double:
+                v = va_arg(ap, double);
+                break;
+            case ValueType::String: {
+                const char* s = va_arg(ap, const char*);
+                v = s ? QString::fromUtf8(s) : QString();
+                break;
+            }
+            case ValueType::Bad:
+                pairs->append(QJsonArray{key, QStringLiteral("?")});
+                return CAMERA_EINVAL;
         }
         pairs->append(QJsonArray{key, v});
-        if (values)
-            (*values)[key] = v.toVariant();
+        if (values) (*values)[key] = v.toVariant();
     }
     return CAMERA_EINVAL;  // no end key in sight
 }
 
-ValueType vfType(int key)
-{
+ValueType vfType(int key) {
     switch (key) {
-    case CAMERA_VF_PROP_WIN_GROUPID:
-    case CAMERA_VF_PROP_WIN_ID: return ValueType::String;
-    case CAMERA_VF_PROP_FRAMERATE: return ValueType::Double;
-    case CAMERA_VF_PROP_WIDTH:
-    case CAMERA_VF_PROP_HEIGHT:
-    case CAMERA_VF_PROP_CREATE_WINDOW:
-    case CAMERA_VF_PROP_VIDEO_MODE: return ValueType::Int;
-    default: return ValueType::Bad;
+        case CAMERA_VF_PROP_WIN_GROUPID:
+        case CAMERA_VF_PROP_WIN_ID:
+            return ValueType::String;
+        case CAMERA_VF_PROP_FRAMERATE:
+            return ValueType::Double;
+        case CAMERA_VF_PROP_WIDTH:
+        case CAMERA_VF_PROP_HEIGHT:
+        case CAMERA_VF_PROP_CREATE_WINDOW:
+        case CAMERA_VF_PROP_VIDEO_MODE:
+            return ValueType::Int;
+        default:
+            return ValueType::Bad;
     }
 }
 
-ValueType videoType(int key)
-{
+ValueType videoType(int key) {
     switch (key) {
-    case CAMERA_VIDEO_PROP_FRAMERATE: return ValueType::Double;
-    case CAMERA_VIDEO_PROP_WIDTH:
-    case CAMERA_VIDEO_PROP_HEIGHT:
-    case CAMERA_VIDEO_PROP_AUDIO:
-    case CAMERA_VIDEO_PROP_STABILIZATION: return ValueType::Int;
-    default: return ValueType::Bad;
+        case CAMERA_VIDEO_PROP_FRAMERATE:
+            return ValueType::Double;
+        case CAMERA_VIDEO_PROP_WIDTH:
+        case CAMERA_VIDEO_PROP_HEIGHT:
+        case CAMERA_VIDEO_PROP_AUDIO:
+        case CAMERA_VIDEO_PROP_STABILIZATION:
+            return ValueType::Int;
+        default:
+            return ValueType::Bad;
     }
 }
 
-bool encoderKey(int key)
-{
+bool encoderKey(int key) {
     return key == CAMERA_VENC_BITRATE || key == CAMERA_VENC_KEYFRAME_INTERVAL || key == CAMERA_VENC_PROFILE ||
            key == CAMERA_VENC_LEVEL || key == CAMERA_VENC_RATE_CONTROL;
 }
 
 // Ends a recording: the file is completed outside the table lock.
-int stopRecording(const std::shared_ptr<Handle>& h, camera_handle_t handle)
-{
+int stopRecording(const std::shared_ptr<Handle>& h, camera_handle_t handle) {
     std::unique_ptr<FixtureRecorder> recorder;
     camera_status_callback_t cb;
     void* arg;
@@ -156,8 +151,7 @@ int stopRecording(const std::shared_ptr<Handle>& h, camera_handle_t handle)
         cb = h->vfStatus;
         arg = h->vfArg;
     }
-    if (!recorder)
-        return CAMERA_EALREADY;
+    if (!recorder) return CAMERA_EALREADY;
     const bool whole = recorder->finish();
     notifyLater(h, handle, cb, arg, whole ? CAMERA_STATUS_VIDEO_STOPPED : CAMERA_STATUS_RECORDING_ERROR, 0);
     return whole ? CAMERA_EOK : CAMERA_EIO;
@@ -167,26 +161,20 @@ int stopRecording(const std::shared_ptr<Handle>& h, camera_handle_t handle)
 
 extern "C" {
 
-int camera_open(camera_unit_t unit, uint32_t mode, camera_handle_t* handle)
-{
+int camera_open(camera_unit_t unit, uint32_t mode, camera_handle_t* handle) {
     const QJsonObject args{{"unit", int(unit)}, {"mode", int(mode)}};
-    if (!handle)
-        return traced("camera_open", -1, CAMERA_EINVAL, args);
+    if (!handle) return traced("camera_open", -1, CAMERA_EINVAL, args);
     *handle = CAMERA_HANDLE_INVALID;
-    const QString name = unit == CAMERA_UNIT_FRONT ? QStringLiteral("front")
+    const QString name = unit == CAMERA_UNIT_FRONT  ? QStringLiteral("front")
                          : unit == CAMERA_UNIT_REAR ? QStringLiteral("rear")
                                                     : QString();
-    if (name.isEmpty())
-        return traced("camera_open", -1, CAMERA_ENODEV, args);
+    if (name.isEmpty()) return traced("camera_open", -1, CAMERA_ENODEV, args);
     const auto s = script();
-    if (!s.units.contains(name))
-        return traced("camera_open", -1, CAMERA_ENODEV, args);
-    if (s.fails(QStringLiteral("open_") + name))
-        return traced("camera_open", -1, CAMERA_EBUSY, args);
+    if (!s.units.contains(name)) return traced("camera_open", -1, CAMERA_ENODEV, args);
+    if (s.fails(QStringLiteral("open_") + name)) return traced("camera_open", -1, CAMERA_EBUSY, args);
     std::lock_guard<std::mutex> lock(g_mutex);
     for (const auto& [id, h] : g_handles) {
-        if (h->unit == unit)
-            return traced("camera_open", -1, CAMERA_EBUSY, args);
+        if (h->unit == unit) return traced("camera_open", -1, CAMERA_EBUSY, args);
     }
     auto h = std::make_shared<Handle>();
     h->unit = unit;
@@ -196,11 +184,9 @@ int camera_open(camera_unit_t unit, uint32_t mode, camera_handle_t* handle)
     return traced("camera_open", id, CAMERA_EOK, args);
 }
 
-int camera_close(camera_handle_t handle)
-{
+int camera_close(camera_handle_t handle) {
     auto h = find(handle);
-    if (!h)
-        return traced("camera_close", handle, CAMERA_EINVAL);
+    if (!h) return traced("camera_close", handle, CAMERA_EINVAL);
     stopRecording(h, handle);
     joinNotifiers(h);
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -209,11 +195,9 @@ int camera_close(camera_handle_t handle)
 }
 
 int camera_get_video_output_resolutions(camera_handle_t handle, camera_res_t* array, uint32_t array_size,
-                                        uint32_t* count)
-{
+                                        uint32_t* count) {
     QJsonObject args{{"arraySize", int(array_size)}, {"withArray", array != nullptr}};
-    if (!find(handle) || !count)
-        return traced("camera_get_video_output_resolutions", handle, CAMERA_EINVAL, args);
+    if (!find(handle) || !count) return traced("camera_get_video_output_resolutions", handle, CAMERA_EINVAL, args);
     const auto s = script();
     if (s.fails(QStringLiteral("get_video_output_resolutions")))
         return traced("camera_get_video_output_resolutions", handle, CAMERA_EIO, args);
@@ -221,54 +205,46 @@ int camera_get_video_output_resolutions(camera_handle_t handle, camera_res_t* ar
     if (array) {
         n = qMin(n, array_size);
         for (uint32_t i = 0; i < n; ++i)
-            array[i] = camera_res_t{uint32_t(s.resolutions.at(int(i)).width()),
-                                    uint32_t(s.resolutions.at(int(i)).height())};
+            array[i] =
+                camera_res_t{uint32_t(s.resolutions.at(int(i)).width()), uint32_t(s.resolutions.at(int(i)).height())};
     }
     *count = n;
     args.insert(QStringLiteral("count"), int(n));
     return traced("camera_get_video_output_resolutions", handle, CAMERA_EOK, args);
 }
 
-int camera_set_vf_mode(camera_handle_t handle, int mode)
-{
+int camera_set_vf_mode(camera_handle_t handle, int mode) {
     auto h = find(handle);
     const QJsonObject args{{"mode", mode}};
     if (!h || mode < CAMERA_VFMODE_DEFAULT || mode > CAMERA_VFMODE_MAX)
         return traced("camera_set_vf_mode", handle, CAMERA_EINVAL, args);
-    if (script().fails(QStringLiteral("set_vf_mode")))
-        return traced("camera_set_vf_mode", handle, CAMERA_EIO, args);
+    if (script().fails(QStringLiteral("set_vf_mode"))) return traced("camera_set_vf_mode", handle, CAMERA_EIO, args);
     std::lock_guard<std::mutex> lock(g_mutex);
     h->vfMode = mode;
     return traced("camera_set_vf_mode", handle, CAMERA_EOK, args);
 }
 
-int camera_private_set_vf_property(camera_handle_t handle, ...)
-{
+int camera_private_set_vf_property(camera_handle_t handle, ...) {
     QJsonArray pairs;
     va_list ap;
     va_start(ap, handle);
     int rc = readPairs(ap, vfType, &pairs, nullptr);
     va_end(ap);
-    if (rc == CAMERA_EOK && !find(handle))
-        rc = CAMERA_EINVAL;
-    if (rc == CAMERA_EOK && script().fails(QStringLiteral("set_vf_property")))
-        rc = CAMERA_EIO;
+    if (rc == CAMERA_EOK && !find(handle)) rc = CAMERA_EINVAL;
+    if (rc == CAMERA_EOK && script().fails(QStringLiteral("set_vf_property"))) rc = CAMERA_EIO;
     return traced("camera_private_set_vf_property", handle, rc, {{"pairs", pairs}});
 }
 
 int camera_start_viewfinder(camera_handle_t handle, camera_frame_callback_t frame_cb,
-                            camera_status_callback_t status_cb, void* arg)
-{
+                            camera_status_callback_t status_cb, void* arg) {
     auto h = find(handle);
     const QJsonObject args{{"frameCallback", frame_cb != nullptr}, {"statusCallback", status_cb != nullptr}};
-    if (!h)
-        return traced("camera_start_viewfinder", handle, CAMERA_EINVAL, args);
+    if (!h) return traced("camera_start_viewfinder", handle, CAMERA_EINVAL, args);
     if (script().fails(QStringLiteral("start_viewfinder")))
         return traced("camera_start_viewfinder", handle, CAMERA_EIO, args);
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        if (h->viewfinder)
-            return traced("camera_start_viewfinder", handle, CAMERA_EALREADY, args);
+        if (h->viewfinder) return traced("camera_start_viewfinder", handle, CAMERA_EALREADY, args);
         h->viewfinder = true;
         h->vfStatus = status_cb;
         h->vfArg = arg;
@@ -277,18 +253,15 @@ int camera_start_viewfinder(camera_handle_t handle, camera_frame_callback_t fram
     return traced("camera_start_viewfinder", handle, CAMERA_EOK, args);
 }
 
-int camera_stop_viewfinder(camera_handle_t handle)
-{
+int camera_stop_viewfinder(camera_handle_t handle) {
     auto h = find(handle);
-    if (!h)
-        return traced("camera_stop_viewfinder", handle, CAMERA_EINVAL);
+    if (!h) return traced("camera_stop_viewfinder", handle, CAMERA_EINVAL);
     stopRecording(h, handle);
     camera_status_callback_t cb;
     void* arg;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        if (!h->viewfinder)
-            return traced("camera_stop_viewfinder", handle, CAMERA_EALREADY);
+        if (!h->viewfinder) return traced("camera_stop_viewfinder", handle, CAMERA_EALREADY);
         h->viewfinder = false;
         cb = h->vfStatus;
         arg = h->vfArg;
@@ -298,44 +271,36 @@ int camera_stop_viewfinder(camera_handle_t handle)
     return traced("camera_stop_viewfinder", handle, CAMERA_EOK);
 }
 
-int _camera_set_video_property(camera_handle_t handle, ...)
-{
+int _camera_set_video_property(camera_handle_t handle, ...) {
     QJsonArray pairs;
     va_list ap;
     va_start(ap, handle);
     int rc = readPairs(ap, videoType, &pairs, nullptr);
     va_end(ap);
-    if (rc == CAMERA_EOK && !find(handle))
-        rc = CAMERA_EINVAL;
-    if (rc == CAMERA_EOK && script().fails(QStringLiteral("set_video_property")))
-        rc = CAMERA_EIO;
+    if (rc == CAMERA_EOK && !find(handle)) rc = CAMERA_EINVAL;
+    if (rc == CAMERA_EOK && script().fails(QStringLiteral("set_video_property"))) rc = CAMERA_EIO;
     return traced("_camera_set_video_property", handle, rc, {{"pairs", pairs}});
 }
 
-int camera_private_set_videoencoder_parameter(camera_handle_t handle, ...)
-{
+int camera_private_set_videoencoder_parameter(camera_handle_t handle, ...) {
     QJsonArray pairs;
     std::map<int, QVariant> values;
     va_list ap;
     va_start(ap, handle);
-    int rc = readPairs(ap, [](int key) { return encoderKey(key) ? ValueType::Int : ValueType::Bad; },
-                       &pairs, &values);
+    int rc = readPairs(
+        ap, [](int key) { return encoderKey(key) ? ValueType::Int : ValueType::Bad; }, &pairs, &values);
     va_end(ap);
     auto h = find(handle);
-    if (rc == CAMERA_EOK && !h)
-        rc = CAMERA_EINVAL;
-    if (rc == CAMERA_EOK && script().fails(QStringLiteral("set_videoencoder_parameter")))
-        rc = CAMERA_EIO;
+    if (rc == CAMERA_EOK && !h) rc = CAMERA_EINVAL;
+    if (rc == CAMERA_EOK && script().fails(QStringLiteral("set_videoencoder_parameter"))) rc = CAMERA_EIO;
     if (rc == CAMERA_EOK) {
         std::lock_guard<std::mutex> lock(g_mutex);
-        for (const auto& [key, v] : values)
-            h->encoder[key] = v.toUInt();
+        for (const auto& [key, v] : values) h->encoder[key] = v.toUInt();
     }
     return traced("camera_private_set_videoencoder_parameter", handle, rc, {{"pairs", pairs}});
 }
 
-int camera_private_get_videoencoder_parameter(camera_handle_t handle, ...)
-{
+int camera_private_get_videoencoder_parameter(camera_handle_t handle, ...) {
     auto h = find(handle);
     QJsonArray pairs;
     int rc = h ? CAMERA_EOK : CAMERA_EINVAL;
@@ -343,8 +308,7 @@ int camera_private_get_videoencoder_parameter(camera_handle_t handle, ...)
     va_start(ap, handle);
     for (int guard = 0; rc == CAMERA_EOK; ++guard) {
         const int key = va_arg(ap, int);
-        if (key == CAMERA_PROP_END)
-            break;
+        if (key == CAMERA_PROP_END) break;
         unsigned* out = va_arg(ap, unsigned*);
         if (!encoderKey(key) || !out || guard >= 64) {
             rc = CAMERA_EINVAL;
@@ -360,31 +324,24 @@ int camera_private_get_videoencoder_parameter(camera_handle_t handle, ...)
 }
 
 int camera_start_video(camera_handle_t handle, const char* filename, camera_frame_callback_t frame_cb,
-                       camera_status_callback_t status_cb, void* arg)
-{
+                       camera_status_callback_t status_cb, void* arg) {
     const QString file = filename ? QString::fromUtf8(filename) : QString();
-    const QJsonObject args{{"file", file}, {"frameCallback", frame_cb != nullptr},
-                           {"statusCallback", status_cb != nullptr}};
+    const QJsonObject args{
+        {"file", file}, {"frameCallback", frame_cb != nullptr}, {"statusCallback", status_cb != nullptr}};
     auto h = find(handle);
-    if (!h || file.isEmpty())
-        return traced("camera_start_video", handle, CAMERA_EINVAL, args);
+    if (!h || file.isEmpty()) return traced("camera_start_video", handle, CAMERA_EINVAL, args);
     const auto s = script();
-    if (s.fails(QStringLiteral("start_video")))
-        return traced("camera_start_video", handle, CAMERA_EIO, args);
+    if (s.fails(QStringLiteral("start_video"))) return traced("camera_start_video", handle, CAMERA_EIO, args);
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        if (!h->viewfinder)
-            return traced("camera_start_video", handle, CAMERA_EINVAL, args);
-        if (h->recorder)
-            return traced("camera_start_video", handle, CAMERA_EALREADY, args);
+        if (!h->viewfinder) return traced("camera_start_video", handle, CAMERA_EINVAL, args);
+        if (h->recorder) return traced("camera_start_video", handle, CAMERA_EALREADY, args);
     }
-    if (s.fixture.isEmpty())
-        return traced("camera_start_video", handle, CAMERA_ENOENT, args);
+    if (s.fixture.isEmpty()) return traced("camera_start_video", handle, CAMERA_ENOENT, args);
     auto recorder = std::make_unique<FixtureRecorder>();
     const int64_t rate = s.bytesPerSecond;
     auto progress = [handle, status_cb, arg, rate, first = true](int64_t written) mutable {
-        if (!status_cb)
-            return;
+        if (!status_cb) return;
         if (first) {
             first = false;
             status_cb(handle, CAMERA_STATUS_VIDEO_STARTED, 0, arg);
@@ -400,11 +357,9 @@ int camera_start_video(camera_handle_t handle, const char* filename, camera_fram
     return traced("camera_start_video", handle, CAMERA_EOK, args);
 }
 
-int camera_stop_video(camera_handle_t handle)
-{
+int camera_stop_video(camera_handle_t handle) {
     auto h = find(handle);
-    if (!h)
-        return traced("camera_stop_video", handle, CAMERA_EINVAL);
+    if (!h) return traced("camera_stop_video", handle, CAMERA_EINVAL);
     return traced("camera_stop_video", handle, stopRecording(h, handle));
 }
 

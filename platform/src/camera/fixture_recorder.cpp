@@ -12,17 +12,12 @@ namespace {
 constexpr auto kTick = std::chrono::milliseconds(50);
 }
 
-FixtureRecorder::~FixtureRecorder()
-{
-    finish();
-}
+FixtureRecorder::~FixtureRecorder() { finish(); }
 
-bool FixtureRecorder::start(const std::string& fixture, const std::string& target,
-                            int64_t bytesPerSecond, Progress progress)
-{
+bool FixtureRecorder::start(const std::string& fixture, const std::string& target, int64_t bytesPerSecond,
+                            Progress progress) {
     m_in = ::open(fixture.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_in < 0)
-        return false;
+    if (m_in < 0) return false;
     m_out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m_out < 0) {
         ::close(m_in);
@@ -36,14 +31,12 @@ bool FixtureRecorder::start(const std::string& fixture, const std::string& targe
 }
 
 // Copies up to `bytes`; called with m_mutex held.
-bool FixtureRecorder::copyChunk(int64_t bytes)
-{
+bool FixtureRecorder::copyChunk(int64_t bytes) {
     std::vector<char> buf(size_t(bytes < 65536 ? bytes : 65536));
     int64_t left = bytes;
     while (left > 0 && !m_eof) {
         const ssize_t n = ::read(m_in, buf.data(), size_t(left < int64_t(buf.size()) ? left : int64_t(buf.size())));
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             m_eof = true;
             m_failed = n < 0;
@@ -52,8 +45,7 @@ bool FixtureRecorder::copyChunk(int64_t bytes)
         ssize_t done = 0;
         while (done < n) {
             const ssize_t w = ::write(m_out, buf.data() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
+            if (w < 0 && errno == EINTR) continue;
             if (w < 0) {
                 m_failed = m_eof = true;
                 return false;
@@ -66,12 +58,10 @@ bool FixtureRecorder::copyChunk(int64_t bytes)
     return !m_failed;
 }
 
-void FixtureRecorder::run()
-{
+void FixtureRecorder::run() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stop) {
-        if (!m_eof)
-            copyChunk(m_chunk);
+        if (!m_eof) copyChunk(m_chunk);
         const int64_t written = m_written;
         if (m_progress) {
             lock.unlock();
@@ -82,27 +72,22 @@ void FixtureRecorder::run()
     }
 }
 
-bool FixtureRecorder::finish()
-{
-    if (m_in < 0)
-        return false;
+bool FixtureRecorder::finish() {
+    if (m_in < 0) return false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
     }
     m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
-    while (!m_eof)
-        copyChunk(1 << 20);
+    if (m_thread.joinable()) m_thread.join();
+    while (!m_eof) copyChunk(1 << 20);
     ::close(m_in);
     ::close(m_out);
     m_in = m_out = -1;
     return !m_failed;
 }
 
-int64_t FixtureRecorder::written() const
-{
+int64_t FixtureRecorder::written() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_written;
 }

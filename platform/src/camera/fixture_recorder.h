@@ -19,8 +19,7 @@ public:
 
     ~FixtureRecorder();
     // False when the fixture cannot be read or the target not created.
-    bool start(const std::string& fixture, const std::string& target, int64_t bytesPerSecond,
-               Progress progress);
+    bool start(const std::string& fixture, const std::string& target, int64_t bytesPerSecond, Progress progress);
     // Completes the copy and joins the thread; true when the whole fixture arrived.
     bool finish();
     int64_t written() const;

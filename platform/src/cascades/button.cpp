@@ -12,8 +12,7 @@
 namespace bb::cascades {
 
 namespace {
-QFont buttonFont(QFont f)
-{
+QFont buttonFont(QFont f) {
     f.setPixelSize(int(TextStyle::DefaultPixelSize));
     return f;
 }
@@ -23,28 +22,23 @@ constexpr qreal kButtonPadding = 24;
 
 Button::Button(Container* parent) : Control(parent) {}
 
-void Button::setText(const QString& text)
-{
+void Button::setText(const QString& text) {
     m_text = text;
     changed();
 }
 
-void Button::setImageSource(const QUrl& source)
-{
+void Button::setImageSource(const QUrl& source) {
     m_imageSource = source;
     changed();
 }
 
-bool Button::handleTap(const QPointF&)
-{
-    if (!isEnabled())
-        return true;  // a disabled button still takes the tap, doing nothing
+bool Button::handleTap(const QPointF&) {
+    if (!isEnabled()) return true;  // a disabled button still takes the tap, doing nothing
     emit clicked();
     return true;
 }
 
-qreal Button::contentNaturalWidth(qreal)
-{
+qreal Button::contentNaturalWidth(qreal) {
     const qreal textW = QFontMetricsF(buttonFont(font())).horizontalAdvance(m_text);
     const qreal imageW = m_imageSource.isEmpty() ? 0 : 64;
     return std::ceil(std::max<qreal>(160, textW + imageW + 2 * kButtonPadding));
@@ -52,8 +46,7 @@ qreal Button::contentNaturalWidth(qreal)
 
 qreal Button::contentHeightAt(qreal) { return kMinButtonHeight; }
 
-void Button::paintEvent(QPaintEvent*)
-{
+void Button::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(isEnabled() ? opacity() : opacity() * 0.5);

@@ -10,18 +10,15 @@ namespace bb::cascades {
 
 Container::Container(Container* parent) : Control(parent), m_layout(new StackLayout(this)) {}
 
-Container::~Container()
-{
+Container::~Container() {
     // Children are QWidget children and go with the container.
     m_children.clear();
 }
 
 void Container::add(Control* control) { insert(m_children.size(), control); }
 
-void Container::insert(int index, Control* control)
-{
-    if (!control || control == this)
-        return;
+void Container::insert(int index, Control* control) {
+    if (!control || control == this) return;
     if (auto* old = qobject_cast<Container*>(parentControl(control)); old && old->m_children.contains(control)) {
         if (old == this)
             m_children.removeAll(control);
@@ -33,34 +30,28 @@ void Container::insert(int index, Control* control)
     control->attachTo(this);
     // Later children are drawn over earlier ones; a child put at the end is on
     // top already, one put in between sends those after it up again.
-    for (int i = index; i < m_children.size(); ++i)
-        m_children[i]->raise();
+    for (int i = index; i < m_children.size(); ++i) m_children[i]->raise();
     emit controlAdded(control);
 }
 
-bool Container::remove(Control* control)
-{
-    if (!control || !m_children.contains(control))
-        return false;
+bool Container::remove(Control* control) {
+    if (!control || !m_children.contains(control)) return false;
     m_children.removeAll(control);
     control->attachTo(nullptr);
     emit controlRemoved(control);
     return true;
 }
 
-void Container::removeAll()
-{
+void Container::removeAll() {
     const QList<Control*> kids = m_children;
     m_children.clear();
-    for (Control* c : kids)
-        delete c;
+    for (Control* c : kids) delete c;
     layout::invalidate();
 }
 
 QList<Control*> Container::controls() const { return m_children; }
 
-void Container::childEvent(QChildEvent* event)
-{
+void Container::childEvent(QChildEvent* event) {
     // A child deleted by someone else leaves the list here.
     if (event->removed()) {
         for (int i = 0; i < m_children.size(); ++i) {
@@ -74,42 +65,35 @@ void Container::childEvent(QChildEvent* event)
     Control::childEvent(event);
 }
 
-void Container::setLayout(bb::cascades::Layout* layout)
-{
-    if (!layout || layout == m_layout)
-        return;
+void Container::setLayout(bb::cascades::Layout* layout) {
+    if (!layout || layout == m_layout) return;
     delete m_layout;
     m_layout = layout;
     layout->setParent(this);
     changed();
 }
 
-void Container::setBackground(const Color& color)
-{
+void Container::setBackground(const Color& color) {
     m_bgColor = color;
     m_bgPaint = ImagePaint();
     update();
 }
 
-void Container::setBackground(const ImagePaint& paint)
-{
+void Container::setBackground(const ImagePaint& paint) {
     m_bgPaint = paint;
     m_bgColor = Color();
     update();
 }
 
-void Container::resetBackground()
-{
+void Container::resetBackground() {
     m_bgPaint = ImagePaint();
     m_bgColor = Color();
     update();
 }
 
 #define CORVID_PAD(name, i)         \
-    void Container::name(float v)   \
-    {                               \
-        if (m_pad[i] == v)          \
-            return;                 \
+    void Container::name(float v) { \
+        if (m_pad[i] == v) return;  \
         m_pad[i] = v;               \
         changed();                  \
     }
@@ -119,45 +103,37 @@ CORVID_PAD(setRightPadding, 2)
 CORVID_PAD(setBottomPadding, 3)
 #undef CORVID_PAD
 
-void Container::setClipContentToBounds(bool clip)
-{
+void Container::setClipContentToBounds(bool clip) {
     // Children are always kept inside their container's rectangle here.
     m_clip = clip;
 }
 
-QList<Control*> Container::layoutChildrenList() const
-{
+QList<Control*> Container::layoutChildrenList() const {
     QList<Control*> out;
     out.reserve(m_children.size());
     for (Control* c : m_children)
-        if (c->isVisible())
-            out.append(c);
+        if (c->isVisible()) out.append(c);
     return out;
 }
 
-qreal Container::contentNaturalWidth(qreal available)
-{
+qreal Container::contentNaturalWidth(qreal available) {
     const qreal padH = m_pad[0] + m_pad[2];
     return padH + m_layout->naturalWidth(*this, std::max<qreal>(0, available - padH));
 }
 
-qreal Container::contentHeightAt(qreal width)
-{
+qreal Container::contentHeightAt(qreal width) {
     const qreal padH = m_pad[0] + m_pad[2];
     return m_pad[1] + m_pad[3] + m_layout->heightAt(*this, std::max<qreal>(0, width - padH));
 }
 
-void Container::layoutChildren()
-{
+void Container::layoutChildren() {
     const QRectF inner(m_pad[0], m_pad[1], std::max<qreal>(0, width() - m_pad[0] - m_pad[2]),
                        std::max<qreal>(0, height() - m_pad[1] - m_pad[3]));
     m_layout->arrange(*this, inner);
 }
 
-void Container::paintEvent(QPaintEvent*)
-{
-    if (m_bgColor.isNull() && m_bgPaint.isNull())
-        return;
+void Container::paintEvent(QPaintEvent*) {
+    if (m_bgColor.isNull() && m_bgPaint.isNull()) return;
     QPainter p(this);
     p.setOpacity(opacity());
     if (!m_bgColor.isNull()) {
@@ -165,8 +141,7 @@ void Container::paintEvent(QPaintEvent*)
         return;
     }
     const QImage img = loadCachedImage(localPathForUrl(m_bgPaint.imageSource()));
-    if (img.isNull())
-        return;
+    if (img.isNull()) return;
     if (m_bgPaint.repeatPattern() == RepeatPattern::NoRepeat) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(QRectF(rect()), img);

@@ -14,8 +14,7 @@ VisualNode::VisualNode(QWidget* parent) : QWidget(parent) {}
 
 VisualNode::~VisualNode() = default;
 
-void VisualNode::setVisible(bool visible)
-{
+void VisualNode::setVisible(bool visible) {
     if (m_reparenting) {
         // QWidget hides a widget while moving it; that is not the node's own choice.
         QWidget::setVisible(visible);
@@ -24,125 +23,94 @@ void VisualNode::setVisible(bool visible)
     const bool changedFlag = m_visible != visible;
     m_visible = visible;
     // A node without a parent widget would become a window of its own if shown.
-    if (parentWidget())
-        QWidget::setVisible(visible);
+    if (parentWidget()) QWidget::setVisible(visible);
     if (changedFlag) {
         layout::invalidate();
         emit visibleChanged(visible);
     }
 }
 
-void VisualNode::attachTo(QWidget* parent)
-{
+void VisualNode::attachTo(QWidget* parent) {
     const bool visible = m_visible;
     m_reparenting = true;
     QWidget::setParent(parent);
     m_reparenting = false;
     m_visible = visible;
-    if (parent)
-        QWidget::setVisible(visible);
+    if (parent) QWidget::setVisible(visible);
     layout::invalidate();
 }
 
-void VisualNode::setOpacity(float opacity)
-{
-    if (m_opacity == opacity)
-        return;
+void VisualNode::setOpacity(float opacity) {
+    if (m_opacity == opacity) return;
     m_opacity = opacity;
     update();
     emit opacityChanged(opacity);
 }
 
-void VisualNode::setTranslationX(float x)
-{
+void VisualNode::setTranslationX(float x) {
     m_translationX = x;
     layout::invalidate();
 }
 
-void VisualNode::setTranslationY(float y)
-{
+void VisualNode::setTranslationY(float y) {
     m_translationY = y;
     layout::invalidate();
 }
 
-void VisualNode::addGestureHandler(GestureHandler* handler)
-{
-    if (!handler)
-        return;
-    if (handler->parent() != this)
-        handler->setParent(this);
+void VisualNode::addGestureHandler(GestureHandler* handler) {
+    if (!handler) return;
+    if (handler->parent() != this) handler->setParent(this);
     for (const auto& g : m_gestures)
-        if (g == handler)
-            return;
+        if (g == handler) return;
     m_gestures.append(handler);
 }
 
-void VisualNode::removeGestureHandler(GestureHandler* handler)
-{
-    m_gestures.removeAll(handler);
-}
+void VisualNode::removeGestureHandler(GestureHandler* handler) { m_gestures.removeAll(handler); }
 
-QList<GestureHandler*> VisualNode::gestureHandlers() const
-{
+QList<GestureHandler*> VisualNode::gestureHandlers() const {
     QList<GestureHandler*> out;
     for (const auto& g : m_gestures)
-        if (g)
-            out.append(g);
+        if (g) out.append(g);
     return out;
 }
 
-void VisualNode::addTouchBehavior(TouchBehavior* behavior)
-{
-    if (!behavior)
-        return;
-    if (!behavior->parent())
-        behavior->setParent(this);
+void VisualNode::addTouchBehavior(TouchBehavior* behavior) {
+    if (!behavior) return;
+    if (!behavior->parent()) behavior->setParent(this);
     m_behaviors.append(behavior);
 }
 
-QList<TouchBehavior*> VisualNode::touchBehaviors() const
-{
+QList<TouchBehavior*> VisualNode::touchBehaviors() const {
     QList<TouchBehavior*> out;
     for (const auto& b : m_behaviors)
-        if (b)
-            out.append(b);
+        if (b) out.append(b);
     return out;
 }
 
-void VisualNode::addAttachedObject(QObject* object)
-{
-    if (object && object->parent() != this)
-        object->setParent(this);
+void VisualNode::addAttachedObject(QObject* object) {
+    if (object && object->parent() != this) object->setParent(this);
 }
 
 void VisualNode::requestLayout() { layout::invalidate(); }
 
 // --- Control ---------------------------------------------------------------
 
-Control::Control(Container* parent) : VisualNode(nullptr)
-{
-    if (parent)
-        parent->add(this);
+Control::Control(Container* parent) : VisualNode(nullptr) {
+    if (parent) parent->add(this);
 }
 
-Control::~Control()
-{
-    delete m_layoutProperties;
-}
+Control::~Control() { delete m_layoutProperties; }
 
-void Control::changed()
-{
+void Control::changed() {
     layout::invalidate();
     update();
 }
 
-#define CORVID_SETTER(name, field)     \
-    void Control::name(float v)        \
-    {                                  \
-        if (field == v)                \
-            return;                    \
-        field = v;                     \
-        changed();                     \
+#define CORVID_SETTER(name, field) \
+    void Control::name(float v) {  \
+        if (field == v) return;    \
+        field = v;                 \
+        changed();                 \
     }
 
 CORVID_SETTER(setMinWidth, m_minW)
@@ -155,63 +123,51 @@ CORVID_SETTER(setRightMargin, m_margins[2])
 CORVID_SETTER(setBottomMargin, m_margins[3])
 #undef CORVID_SETTER
 
-void Control::setPreferredWidth(float w)
-{
-    if (m_prefWSet && m_prefW == w)
-        return;
+void Control::setPreferredWidth(float w) {
+    if (m_prefWSet && m_prefW == w) return;
     m_prefW = w;
     m_prefWSet = true;
     changed();
 }
 
-void Control::setPreferredHeight(float h)
-{
-    if (m_prefHSet && m_prefH == h)
-        return;
+void Control::setPreferredHeight(float h) {
+    if (m_prefHSet && m_prefH == h) return;
     m_prefH = h;
     m_prefHSet = true;
     changed();
 }
 
-void Control::resetPreferredWidth()
-{
+void Control::resetPreferredWidth() {
     m_prefWSet = false;
     m_prefW = 0;
     changed();
 }
 
-void Control::resetPreferredHeight()
-{
+void Control::resetPreferredHeight() {
     m_prefHSet = false;
     m_prefH = 0;
     changed();
 }
 
-void Control::setHorizontalAlignment(HorizontalAlignment::Type a)
-{
+void Control::setHorizontalAlignment(HorizontalAlignment::Type a) {
     m_hAlign = a;
     changed();
 }
 
-void Control::setVerticalAlignment(VerticalAlignment::Type a)
-{
+void Control::setVerticalAlignment(VerticalAlignment::Type a) {
     m_vAlign = a;
     changed();
 }
 
-void Control::setLayoutProperties(LayoutProperties* properties)
-{
-    if (properties == m_layoutProperties)
-        return;
+void Control::setLayoutProperties(LayoutProperties* properties) {
+    if (properties == m_layoutProperties) return;
     delete m_layoutProperties;
     m_layoutProperties = properties;
-    if (properties)
-        properties->setParent(this);
+    if (properties) properties->setParent(this);
     changed();
 }
 
-void Control::setEnabled(bool enabled)
-{
+void Control::setEnabled(bool enabled) {
     QWidget::setEnabled(enabled);
     update();
 }
@@ -220,39 +176,32 @@ void Control::requestFocus() { setFocus(Qt::OtherFocusReason); }
 
 void Control::loseFocus() { clearFocus(); }
 
-static qreal clampTo(qreal v, qreal lo, qreal hi)
-{
-    if (v > hi)
-        v = hi;
-    if (v < lo)
-        v = lo;
+static qreal clampTo(qreal v, qreal lo, qreal hi) {
+    if (v > hi) v = hi;
+    if (v < lo) v = lo;
     return v;
 }
 
-qreal Control::naturalWidth(qreal available)
-{
+qreal Control::naturalWidth(qreal available) {
     if (m_cacheGen != layout::generation()) {
         m_cacheGen = layout::generation();
         m_cacheNatAvail = -1;
         m_cacheHWidth = -1;
     }
-    if (m_cacheNatAvail == available)
-        return m_cacheNat;
+    if (m_cacheNatAvail == available) return m_cacheNat;
     const qreal w = m_prefWSet ? m_prefW : contentNaturalWidth(std::max<qreal>(0, available));
     m_cacheNat = clampTo(w, m_minW, m_maxW);
     m_cacheNatAvail = available;
     return m_cacheNat;
 }
 
-qreal Control::heightAt(qreal width)
-{
+qreal Control::heightAt(qreal width) {
     if (m_cacheGen != layout::generation()) {
         m_cacheGen = layout::generation();
         m_cacheNatAvail = -1;
         m_cacheHWidth = -1;
     }
-    if (m_cacheHWidth == width)
-        return m_cacheH;
+    if (m_cacheHWidth == width) return m_cacheH;
     const qreal h = m_prefHSet ? m_prefH : contentHeightAt(std::max<qreal>(0, width));
     m_cacheH = clampTo(h, m_minH, m_maxH);
     m_cacheHWidth = width;
@@ -263,17 +212,14 @@ qreal Control::contentNaturalWidth(qreal) { return 0; }
 
 qreal Control::contentHeightAt(qreal) { return 0; }
 
-void Control::applyFrame(const QRectF& frame)
-{
+void Control::applyFrame(const QRectF& frame) {
     m_frame = frame;
     const QRect r(qRound(frame.x() + translationX()), qRound(frame.y() + translationY()),
                   std::max(0, int(std::lround(frame.width()))), std::max(0, int(std::lround(frame.height()))));
     const bool resized = r.size() != size();
-    if (geometry() != r)
-        setGeometry(r);
+    if (geometry() != r) setGeometry(r);
     // Children only need placing again when the size or anything measured changed.
-    if (!resized && m_arrangedGen == layout::generation() && m_arrangedOnce)
-        return;
+    if (!resized && m_arrangedGen == layout::generation() && m_arrangedOnce) return;
     m_arrangedGen = layout::generation();
     m_arrangedOnce = true;
     layoutChildren();
@@ -283,11 +229,9 @@ bool Control::handleTap(const QPointF&) { return false; }
 
 void Control::paintEvent(QPaintEvent*) {}
 
-Control* parentControl(const QWidget* w)
-{
+Control* parentControl(const QWidget* w) {
     for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
-        if (auto* c = qobject_cast<Control*>(p))
-            return c;
+        if (auto* c = qobject_cast<Control*>(p)) return c;
     }
     return nullptr;
 }
@@ -296,46 +240,35 @@ Control* parentControl(const QWidget* w)
 
 TouchEvent::TouchEvent(TouchType::Type type, const QPointF& windowPos, const QPointF& localPos,
                        PropagationPhase::Type phase, VisualNode* target)
-    : m_type(type), m_window(windowPos), m_local(localPos), m_phase(phase), m_target(target)
-{
-}
+    : m_type(type), m_window(windowPos), m_local(localPos), m_phase(phase), m_target(target) {}
 
-void TouchBehavior::addTouchReaction(TouchReaction* reaction)
-{
-    if (!reaction)
-        return;
+void TouchBehavior::addTouchReaction(TouchReaction* reaction) {
+    if (!reaction) return;
     reaction->setParent(this);
     m_reactions.append(reaction);
 }
 
-bool TouchBehavior::tracks(TouchType::Type type, PropagationPhase::Type phase) const
-{
+bool TouchBehavior::tracks(TouchType::Type type, PropagationPhase::Type phase) const {
     for (const TouchReaction* r : m_reactions)
-        if (r->eventType() == type && r->phase() == phase && r->response() == TouchResponse::StartTracking)
-            return true;
+        if (r->eventType() == type && r->phase() == phase && r->response() == TouchResponse::StartTracking) return true;
     return false;
 }
 
 LayoutUpdateHandler::LayoutUpdateHandler(Control* target) : LayoutUpdateHandler(target, target) {}
 
-LayoutUpdateHandler::LayoutUpdateHandler(QObject* parent, Control* target) : QObject(parent), m_target(target)
-{
+LayoutUpdateHandler::LayoutUpdateHandler(QObject* parent, Control* target) : QObject(parent), m_target(target) {
     layout::addFrameWatcher(this);
     layout::schedule();
 }
 
 LayoutUpdateHandler::~LayoutUpdateHandler() { layout::removeFrameWatcher(this); }
 
-bool LayoutUpdateHandler::deliverIfChanged()
-{
-    if (!m_target)
-        return false;
+bool LayoutUpdateHandler::deliverIfChanged() {
+    if (!m_target) return false;
     QWidget* top = m_target->window();
-    if (!top || !top->isVisible() || !m_target->isVisibleTo(top) || top == m_target)
-        return false;
+    if (!top || !top->isVisible() || !m_target->isVisibleTo(top) || top == m_target) return false;
     const QRectF frame = m_target->layoutFrame();
-    if (m_reported && frame == m_last)
-        return false;
+    if (m_reported && frame == m_last) return false;
     m_reported = true;
     m_last = frame;
     emit layoutFrameChanged(frame);

@@ -6,8 +6,7 @@
 namespace bb::cascades {
 
 namespace {
-QSet<ForeignWindowControl*>& surfaces()
-{
+QSet<ForeignWindowControl*>& surfaces() {
     static QSet<ForeignWindowControl*> s;
     return s;
 }
@@ -17,39 +16,31 @@ ForeignWindowControl::ForeignWindowControl(Container* parent) : Control(parent) 
 
 ForeignWindowControl::~ForeignWindowControl() { surfaces().remove(this); }
 
-void ForeignWindowControl::setWindowId(const QString& id)
-{
-    if (id == m_windowId)
-        return;
+void ForeignWindowControl::setWindowId(const QString& id) {
+    if (id == m_windowId) return;
     m_windowId = id;
     update();
     emit windowIdChanged(id);
 }
 
-void ForeignWindowControl::showFrame(const QImage& frame)
-{
+void ForeignWindowControl::showFrame(const QImage& frame) {
     m_frame = frame;
     update();
 }
 
-void ForeignWindowControl::clearFrame()
-{
+void ForeignWindowControl::clearFrame() {
     m_frame = QImage();
     update();
 }
 
-ForeignWindowControl* ForeignWindowControl::findByWindowId(const QString& id)
-{
-    if (id.isEmpty())
-        return nullptr;
+ForeignWindowControl* ForeignWindowControl::findByWindowId(const QString& id) {
+    if (id.isEmpty()) return nullptr;
     for (ForeignWindowControl* s : surfaces())
-        if (s->windowId() == id)
-            return s;
+        if (s->windowId() == id) return s;
     return nullptr;
 }
 
-void ForeignWindowControl::paintEvent(QPaintEvent*)
-{
+void ForeignWindowControl::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(0x30, 0x30, 0x30));
     if (!m_frame.isNull()) {

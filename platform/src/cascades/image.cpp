@@ -9,19 +9,16 @@
 
 namespace bb {
 
-ImageData::ImageData(PixelFormat::Type format, int width, int height) : m_format(format)
-{
-    if (width <= 0 || height <= 0)
-        return;
+ImageData::ImageData(PixelFormat::Type format, int width, int height) : m_format(format) {
+    if (width <= 0 || height <= 0) return;
     const QImage::Format f = format == PixelFormat::RGBA_Premultiplied ? QImage::Format_RGBA8888_Premultiplied
-                             : format == PixelFormat::RGBA           ? QImage::Format_RGBA8888
-                                                                     : QImage::Format_RGBX8888;
+                             : format == PixelFormat::RGBA             ? QImage::Format_RGBA8888
+                                                                       : QImage::Format_RGBX8888;
     m_image = QImage(width, height, f);
     m_image.fill(Qt::transparent);
 }
 
-ImageData ImageData::fromImage(const QImage& image)
-{
+ImageData ImageData::fromImage(const QImage& image) {
     ImageData d;
     d.m_format = PixelFormat::RGBA_Premultiplied;
     d.m_image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
@@ -42,36 +39,27 @@ const Color Color::Gray = Color::fromARGB(0xFFA0A0A4);
 const Color Color::DarkGray = Color::fromARGB(0xFF808080);
 const Color Color::LightGray = Color::fromARGB(0xFFC0C0C0);
 
-QString localPathForUrl(const QUrl& url)
-{
-    if (url.isEmpty())
-        return {};
-    if (url.isLocalFile())
-        return url.toLocalFile();
+QString localPathForUrl(const QUrl& url) {
+    if (url.isEmpty()) return {};
+    if (url.isLocalFile()) return url.toLocalFile();
     if (url.scheme() == QLatin1String("asset")) {
         const QString rel = url.path().mid(url.path().startsWith('/') ? 1 : 0);
         return QCoreApplication::applicationDirPath() + QStringLiteral("/assets/") + rel;
     }
-    if (url.scheme().isEmpty())
-        return url.path();
+    if (url.scheme().isEmpty()) return url.path();
     return {};
 }
 
-QImage loadCachedImage(const QString& path)
-{
-    if (path.isEmpty())
-        return {};
+QImage loadCachedImage(const QString& path) {
+    if (path.isEmpty()) return {};
     const QFileInfo info(path);
-    if (!info.isFile())
-        return {};
+    if (!info.isFile()) return {};
     static QCache<QString, QImage> cache(64 * 1024 * 1024);  // cost in bytes
     const QString key = path + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
                         QString::number(info.lastModified().toMSecsSinceEpoch());
-    if (QImage* hit = cache.object(key))
-        return *hit;
+    if (QImage* hit = cache.object(key)) return *hit;
     QImage img(path);
-    if (img.isNull())
-        return {};
+    if (img.isNull()) return {};
     cache.insert(key, new QImage(img), std::max<int>(1, int(img.sizeInBytes())));
     return img;
 }

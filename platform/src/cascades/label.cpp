@@ -11,23 +11,30 @@
 
 namespace bb::cascades {
 
-qreal TextStyle::pixelSize() const
-{
+qreal TextStyle::pixelSize() const {
     switch (m_fontSize) {
-    case FontSize::PercentageValue: return DefaultPixelSize * std::max(1.0f, m_fontSizeValue) / 100.0;
-    case FontSize::PointValue: return std::max(1.0f, m_fontSizeValue) * 4.0;  // about 4 px per point on the device
-    case FontSize::XXSmall: return DefaultPixelSize * 0.5;
-    case FontSize::XSmall: return DefaultPixelSize * 0.65;
-    case FontSize::Small: return DefaultPixelSize * 0.8;
-    case FontSize::Large: return DefaultPixelSize * 1.25;
-    case FontSize::XLarge: return DefaultPixelSize * 1.5;
-    case FontSize::XXLarge: return DefaultPixelSize * 2.0;
-    default: return DefaultPixelSize;
+        case FontSize::PercentageValue:
+            return DefaultPixelSize * std::max(1.0f, m_fontSizeValue) / 100.0;
+        case FontSize::PointValue:
+            return std::max(1.0f, m_fontSizeValue) * 4.0;  // about 4 px per point on the device
+        case FontSize::XXSmall:
+            return DefaultPixelSize * 0.5;
+        case FontSize::XSmall:
+            return DefaultPixelSize * 0.65;
+        case FontSize::Small:
+            return DefaultPixelSize * 0.8;
+        case FontSize::Large:
+            return DefaultPixelSize * 1.25;
+        case FontSize::XLarge:
+            return DefaultPixelSize * 1.5;
+        case FontSize::XXLarge:
+            return DefaultPixelSize * 2.0;
+        default:
+            return DefaultPixelSize;
     }
 }
 
-Label::Label(Container* parent) : Control(parent), m_style(new TextStyle(this))
-{
+Label::Label(Container* parent) : Control(parent), m_style(new TextStyle(this)) {
     connect(m_style, &TextStyle::changed, this, [this] {
         delete m_doc;
         m_doc = nullptr;
@@ -37,39 +44,33 @@ Label::Label(Container* parent) : Control(parent), m_style(new TextStyle(this))
 
 Label::~Label() { delete m_doc; }
 
-void Label::setText(const QString& text)
-{
+void Label::setText(const QString& text) {
     const bool differs = text != m_text;
     m_text = text;
     delete m_doc;
     m_doc = nullptr;
     changed();
-    if (differs)
-        emit textChanged(text);
+    if (differs) emit textChanged(text);
 }
 
-void Label::setTextFormat(TextFormat::Type f)
-{
+void Label::setTextFormat(TextFormat::Type f) {
     m_format = f;
     delete m_doc;
     m_doc = nullptr;
     changed();
 }
 
-void Label::setMultiline(bool m)
-{
+void Label::setMultiline(bool m) {
     m_multiline = m;
     changed();
 }
 
-void Label::setMaxLineCount(int lines)
-{
+void Label::setMaxLineCount(int lines) {
     m_maxLines = lines;
     changed();
 }
 
-QFont Label::font() const
-{
+QFont Label::font() const {
     QFont f = QWidget::font();
     f.setPixelSize(std::max(1, int(std::lround(m_style->pixelSize()))));
     f.setBold(m_style->fontWeight() == FontWeight::Bold);
@@ -77,18 +78,20 @@ QFont Label::font() const
     return f;
 }
 
-int Label::alignmentFlags() const
-{
+int Label::alignmentFlags() const {
     switch (m_style->textAlign()) {
-    case TextAlign::Center: return Qt::AlignHCenter;
-    case TextAlign::Right: return Qt::AlignRight;
-    case TextAlign::Justify: return Qt::AlignJustify;
-    default: return Qt::AlignLeft;
+        case TextAlign::Center:
+            return Qt::AlignHCenter;
+        case TextAlign::Right:
+            return Qt::AlignRight;
+        case TextAlign::Justify:
+            return Qt::AlignJustify;
+        default:
+            return Qt::AlignLeft;
     }
 }
 
-QTextDocument* Label::document(qreal width) const
-{
+QTextDocument* Label::document(qreal width) const {
     if (!m_doc) {
         m_doc = new QTextDocument;
         m_doc->setDefaultFont(font());
@@ -99,20 +102,16 @@ QTextDocument* Label::document(qreal width) const
         m_doc->setHtml(m_text);
     }
     const qreal w = m_multiline ? std::max<qreal>(1, width) : -1;
-    if (m_doc->textWidth() != w)
-        m_doc->setTextWidth(w);
+    if (m_doc->textWidth() != w) m_doc->setTextWidth(w);
     return m_doc;
 }
 
-qreal Label::lineLimitHeight() const
-{
-    if (!m_multiline || m_maxLines <= 0)
-        return 1e9;
+qreal Label::lineLimitHeight() const {
+    if (!m_multiline || m_maxLines <= 0) return 1e9;
     return QFontMetricsF(font()).lineSpacing() * m_maxLines;
 }
 
-qreal Label::contentNaturalWidth(qreal available)
-{
+qreal Label::contentNaturalWidth(qreal available) {
     if (m_format == TextFormat::Html) {
         QTextDocument* d = document(-1);
         d->setTextWidth(-1);
@@ -121,21 +120,18 @@ qreal Label::contentNaturalWidth(qreal available)
     }
     const QFontMetricsF fm(font());
     qreal w = 0;
-    for (const QString& line : m_text.split(QLatin1Char('\n')))
-        w = std::max(w, fm.horizontalAdvance(line));
+    for (const QString& line : m_text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
     w = std::ceil(w) + 1;
     return m_multiline ? std::min(w, available) : w;
 }
 
-qreal Label::contentHeightAt(qreal width)
-{
+qreal Label::contentHeightAt(qreal width) {
     const QFontMetricsF fm(font());
     qreal h;
     if (m_format == TextFormat::Html) {
         h = document(width)->size().height();
     } else if (m_multiline) {
-        h = fm.boundingRect(QRectF(0, 0, std::max<qreal>(1, width), 1e7),
-                            Qt::TextWordWrap, m_text).height();
+        h = fm.boundingRect(QRectF(0, 0, std::max<qreal>(1, width), 1e7), Qt::TextWordWrap, m_text).height();
     } else {
         h = fm.height();
     }
@@ -143,10 +139,8 @@ qreal Label::contentHeightAt(qreal width)
     return std::ceil(std::min(h, lineLimitHeight()));
 }
 
-void Label::paintEvent(QPaintEvent*)
-{
-    if (m_text.isEmpty())
-        return;
+void Label::paintEvent(QPaintEvent*) {
+    if (m_text.isEmpty()) return;
     QPainter p(this);
     p.setOpacity(opacity());
     const QColor color = m_style->color().isNull() ? themeTextColor() : m_style->color().toQColor();
@@ -171,20 +165,16 @@ void Label::paintEvent(QPaintEvent*)
     p.drawText(QRectF(0, 0, width(), m_multiline ? limit : height()), flags, m_text);
 }
 
-QString Label::linkAt(const QPointF& localPos) const
-{
-    if (m_format != TextFormat::Html)
-        return {};
+QString Label::linkAt(const QPointF& localPos) const {
+    if (m_format != TextFormat::Html) return {};
     QTextDocument* d = document(width());
     const qreal top = m_multiline ? 0 : std::max<qreal>(0, (height() - d->size().height()) / 2);
     return d->documentLayout()->anchorAt(localPos - QPointF(0, top));
 }
 
-bool Label::handleTap(const QPointF& localPos)
-{
+bool Label::handleTap(const QPointF& localPos) {
     const QString link = linkAt(localPos);
-    if (link.isEmpty())
-        return false;
+    if (link.isEmpty()) return false;
     emit linkActivated(link);
     return true;
 }

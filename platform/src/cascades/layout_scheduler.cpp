@@ -22,21 +22,18 @@ struct State {
     std::vector<LayoutUpdateHandler*> watchers;
 };
 
-State& state()
-{
+State& state() {
     static State s;
     return s;
 }
 
-void runPass()
-{
+void runPass() {
     State& s = state();
     s.pending = false;
     s.running = true;
     const auto windows = s.windows;
     for (const QPointer<Window>& w : windows) {
-        if (w)
-            w->arrangeScene();
+        if (w) w->arrangeScene();
     }
     s.running = false;
     // Reports go out after the pass. A handler that runs a pass itself (by
@@ -52,12 +49,10 @@ void runPass()
         const auto watchers = s.watchers;
         for (LayoutUpdateHandler* h : watchers) {
             auto& live = state().watchers;
-            if (std::find(live.begin(), live.end(), h) == live.end())
-                continue;
+            if (std::find(live.begin(), live.end(), h) == live.end()) continue;
             h->deliverIfChanged();
         }
-        if (!s.deliverAgain)
-            break;
+        if (!s.deliverAgain) break;
     }
     s.delivering = false;
 }
@@ -66,46 +61,38 @@ void runPass()
 
 quint64 generation() { return state().generation; }
 
-void schedule()
-{
+void schedule() {
     State& s = state();
-    if (s.pending)
-        return;
+    if (s.pending) return;
     s.pending = true;
     if (QCoreApplication::instance())
         QTimer::singleShot(0, QCoreApplication::instance(), [] {
-            if (state().pending)
-                runPass();
+            if (state().pending) runPass();
         });
 }
 
-void invalidate()
-{
+void invalidate() {
     ++state().generation;
     schedule();
 }
 
-void flush()
-{
+void flush() {
     // A report can ask for another pass; a few rounds settle any sane screen.
-    for (int round = 0; round < 8 && state().pending && !state().running; ++round)
-        runPass();
+    for (int round = 0; round < 8 && state().pending && !state().running; ++round) runPass();
 }
 
 bool inPass() { return state().running; }
 
 void addWindow(Window* w) { state().windows.push_back(w); }
 
-void removeWindow(Window* w)
-{
+void removeWindow(Window* w) {
     auto& v = state().windows;
     v.erase(std::remove_if(v.begin(), v.end(), [w](const QPointer<Window>& p) { return !p || p == w; }), v.end());
 }
 
 void addFrameWatcher(LayoutUpdateHandler* h) { state().watchers.push_back(h); }
 
-void removeFrameWatcher(LayoutUpdateHandler* h)
-{
+void removeFrameWatcher(LayoutUpdateHandler* h) {
     auto& v = state().watchers;
     v.erase(std::remove(v.begin(), v.end(), h), v.end());
 }

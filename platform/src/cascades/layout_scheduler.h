@@ -17,9 +17,9 @@ namespace layout {
 
 // Current measurement generation; bumps on every change so cached sizes expire.
 quint64 generation();
-void invalidate();           // bump the generation and schedule a pass
-void schedule();             // schedule a pass without expiring measurements
-void flush();                // run a pending pass now (and its reports)
+void invalidate();  // bump the generation and schedule a pass
+void schedule();    // schedule a pass without expiring measurements
+void flush();       // run a pending pass now (and its reports)
 bool inPass();
 void addWindow(Window* w);
 void removeWindow(Window* w);

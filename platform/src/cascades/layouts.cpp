@@ -7,10 +7,8 @@
 
 namespace bb::cascades {
 
-float spaceQuotaOf(const Control* c)
-{
-    if (auto* p = qobject_cast<StackLayoutProperties*>(c->layoutProperties()))
-        return p->spaceQuota();
+float spaceQuotaOf(const Control* c) {
+    if (auto* p = qobject_cast<StackLayoutProperties*>(c->layoutProperties())) return p->spaceQuota();
     return -1;
 }
 
@@ -21,37 +19,37 @@ qreal marginsH(const Control* c) { return c->leftMargin() + c->rightMargin(); }
 qreal marginsV(const Control* c) { return c->topMargin() + c->bottomMargin(); }
 
 // Size of a child across a stack (or in a dock): fill or natural, never more than there is.
-qreal crossWidth(Control* c, qreal inner)
-{
+qreal crossWidth(Control* c, qreal inner) {
     const qreal avail = std::max<qreal>(0, inner - marginsH(c));
-    if (c->horizontalAlignment() == HorizontalAlignment::Fill)
-        return clampTo(avail, c->minWidth(), c->maxWidth());
+    if (c->horizontalAlignment() == HorizontalAlignment::Fill) return clampTo(avail, c->minWidth(), c->maxWidth());
     return std::max<qreal>(std::min(c->naturalWidth(avail), avail), c->minWidth());
 }
 
-qreal crossHeight(Control* c, qreal width, qreal inner)
-{
+qreal crossHeight(Control* c, qreal width, qreal inner) {
     const qreal avail = std::max<qreal>(0, inner - marginsV(c));
-    if (c->verticalAlignment() == VerticalAlignment::Fill)
-        return clampTo(avail, c->minHeight(), c->maxHeight());
+    if (c->verticalAlignment() == VerticalAlignment::Fill) return clampTo(avail, c->minHeight(), c->maxHeight());
     return std::max<qreal>(std::min(c->heightAt(width), avail), c->minHeight());
 }
 
-qreal placeH(Control* c, qreal x0, qreal inner, qreal w)
-{
+qreal placeH(Control* c, qreal x0, qreal inner, qreal w) {
     switch (c->horizontalAlignment()) {
-    case HorizontalAlignment::Right: return x0 + inner - c->rightMargin() - w;
-    case HorizontalAlignment::Center: return x0 + c->leftMargin() + (inner - marginsH(c) - w) / 2;
-    default: return x0 + c->leftMargin();
+        case HorizontalAlignment::Right:
+            return x0 + inner - c->rightMargin() - w;
+        case HorizontalAlignment::Center:
+            return x0 + c->leftMargin() + (inner - marginsH(c) - w) / 2;
+        default:
+            return x0 + c->leftMargin();
     }
 }
 
-qreal placeV(Control* c, qreal y0, qreal inner, qreal h)
-{
+qreal placeV(Control* c, qreal y0, qreal inner, qreal h) {
     switch (c->verticalAlignment()) {
-    case VerticalAlignment::Bottom: return y0 + inner - c->bottomMargin() - h;
-    case VerticalAlignment::Center: return y0 + c->topMargin() + (inner - marginsV(c) - h) / 2;
-    default: return y0 + c->topMargin();
+        case VerticalAlignment::Bottom:
+            return y0 + inner - c->bottomMargin() - h;
+        case VerticalAlignment::Center:
+            return y0 + c->topMargin() + (inner - marginsV(c) - h) / 2;
+        default:
+            return y0 + c->topMargin();
     }
 }
 
@@ -64,8 +62,7 @@ struct Share {
 
 // Shares `space` by quota, respecting bounds: a child pinned at a bound gives its
 // unused share back to the others.
-void distribute(std::vector<Share>& shares, qreal space)
-{
+void distribute(std::vector<Share>& shares, qreal space) {
     space = std::max<qreal>(0, space);
     for (int round = 0; round < 4; ++round) {
         qreal sumQ = 0, left = space;
@@ -75,12 +72,10 @@ void distribute(std::vector<Share>& shares, qreal space)
             else
                 sumQ += s.quota;
         }
-        if (sumQ <= 0)
-            return;
+        if (sumQ <= 0) return;
         bool pinned = false;
         for (Share& s : shares) {
-            if (s.fixed)
-                continue;
+            if (s.fixed) continue;
             const qreal want = std::max<qreal>(0, left) * s.quota / sumQ;
             s.size = clampTo(want, s.lo, s.hi);
             if (s.size != want) {
@@ -88,15 +83,13 @@ void distribute(std::vector<Share>& shares, qreal space)
                 pinned = true;
             }
         }
-        if (!pinned)
-            return;
+        if (!pinned) return;
     }
 }
 
 // Sizes of the children along a stack of `length`; `along` measures a fixed child.
 template <typename Measure>
-std::vector<qreal> stackSizes(const QList<Control*>& kids, qreal length, bool horizontal, Measure along)
-{
+std::vector<qreal> stackSizes(const QList<Control*>& kids, qreal length, bool horizontal, Measure along) {
     std::vector<qreal> sizes(kids.size(), 0);
     std::vector<Share> shares;
     std::vector<int> shareIndex;
@@ -106,8 +99,8 @@ std::vector<qreal> stackSizes(const QList<Control*>& kids, qreal length, bool ho
         used += horizontal ? marginsH(c) : marginsV(c);
         const float q = spaceQuotaOf(c);
         if (q > 0) {
-            shares.push_back({q, horizontal ? c->minWidth() : c->minHeight(),
-                              horizontal ? c->maxWidth() : c->maxHeight()});
+            shares.push_back(
+                {q, horizontal ? c->minWidth() : c->minHeight(), horizontal ? c->maxWidth() : c->maxHeight()});
             shareIndex.push_back(i);
         } else {
             sizes[i] = along(i);
@@ -115,13 +108,11 @@ std::vector<qreal> stackSizes(const QList<Control*>& kids, qreal length, bool ho
         }
     }
     distribute(shares, length - used);
-    for (size_t k = 0; k < shares.size(); ++k)
-        sizes[shareIndex[k]] = shares[k].size;
+    for (size_t k = 0; k < shares.size(); ++k) sizes[shareIndex[k]] = shares[k].size;
     return sizes;
 }
 
-QList<Control*> ordered(const Container& c, LayoutOrientation::Type o)
-{
+QList<Control*> ordered(const Container& c, LayoutOrientation::Type o) {
     QList<Control*> kids = c.layoutChildrenList();
     if (o == LayoutOrientation::BottomToTop || o == LayoutOrientation::RightToLeft)
         std::reverse(kids.begin(), kids.end());
@@ -130,8 +121,7 @@ QList<Control*> ordered(const Container& c, LayoutOrientation::Type o)
 
 }  // namespace
 
-qreal StackLayout::naturalWidth(const Container& c, qreal available) const
-{
+qreal StackLayout::naturalWidth(const Container& c, qreal available) const {
     qreal w = 0;
     for (Control* k : c.layoutChildrenList()) {
         const qreal kw = k->naturalWidth(std::max<qreal>(0, available - marginsH(k))) + marginsH(k);
@@ -140,16 +130,14 @@ qreal StackLayout::naturalWidth(const Container& c, qreal available) const
     return w;
 }
 
-qreal StackLayout::heightAt(const Container& c, qreal width) const
-{
+qreal StackLayout::heightAt(const Container& c, qreal width) const {
     const QList<Control*> kids = ordered(c, m_orientation);
     qreal h = 0;
     if (horizontal()) {
         const auto widths = stackSizes(kids, width, true, [&kids, width](int i) {
             return kids[i]->naturalWidth(std::max<qreal>(0, width - marginsH(kids[i])));
         });
-        for (int i = 0; i < kids.size(); ++i)
-            h = std::max(h, kids[i]->heightAt(widths[i]) + marginsV(kids[i]));
+        for (int i = 0; i < kids.size(); ++i) h = std::max(h, kids[i]->heightAt(widths[i]) + marginsV(kids[i]));
     } else {
         for (Control* k : kids) {
             h += k->heightAt(crossWidth(k, width)) + marginsV(k);
@@ -158,8 +146,7 @@ qreal StackLayout::heightAt(const Container& c, qreal width) const
     return h;
 }
 
-void StackLayout::arrange(const Container& c, const QRectF& inner) const
-{
+void StackLayout::arrange(const Container& c, const QRectF& inner) const {
     const QList<Control*> kids = ordered(c, m_orientation);
     if (horizontal()) {
         const auto widths = stackSizes(kids, inner.width(), true, [&kids, &inner](int i) {
@@ -175,11 +162,9 @@ void StackLayout::arrange(const Container& c, const QRectF& inner) const
         }
     } else {
         std::vector<qreal> crossW(kids.size());
-        for (int i = 0; i < kids.size(); ++i)
-            crossW[i] = crossWidth(kids[i], inner.width());
-        const auto heights = stackSizes(kids, inner.height(), false, [&](int i) {
-            return kids[i]->heightAt(crossW[i]);
-        });
+        for (int i = 0; i < kids.size(); ++i) crossW[i] = crossWidth(kids[i], inner.width());
+        const auto heights =
+            stackSizes(kids, inner.height(), false, [&](int i) { return kids[i]->heightAt(crossW[i]); });
         qreal y = inner.y();
         for (int i = 0; i < kids.size(); ++i) {
             Control* k = kids[i];
@@ -190,24 +175,20 @@ void StackLayout::arrange(const Container& c, const QRectF& inner) const
     }
 }
 
-qreal DockLayout::naturalWidth(const Container& c, qreal available) const
-{
+qreal DockLayout::naturalWidth(const Container& c, qreal available) const {
     qreal w = 0;
     for (Control* k : c.layoutChildrenList())
         w = std::max(w, k->naturalWidth(std::max<qreal>(0, available - marginsH(k))) + marginsH(k));
     return w;
 }
 
-qreal DockLayout::heightAt(const Container& c, qreal width) const
-{
+qreal DockLayout::heightAt(const Container& c, qreal width) const {
     qreal h = 0;
-    for (Control* k : c.layoutChildrenList())
-        h = std::max(h, k->heightAt(crossWidth(k, width)) + marginsV(k));
+    for (Control* k : c.layoutChildrenList()) h = std::max(h, k->heightAt(crossWidth(k, width)) + marginsV(k));
     return h;
 }
 
-void DockLayout::arrange(const Container& c, const QRectF& inner) const
-{
+void DockLayout::arrange(const Container& c, const QRectF& inner) const {
     for (Control* k : c.layoutChildrenList()) {
         const qreal w = crossWidth(k, inner.width());
         const qreal h = crossHeight(k, w, inner.height());
@@ -216,16 +197,14 @@ void DockLayout::arrange(const Container& c, const QRectF& inner) const
 }
 
 namespace {
-QPointF absolutePosition(const Control* k)
-{
+QPointF absolutePosition(const Control* k) {
     if (auto* p = qobject_cast<AbsoluteLayoutProperties*>(k->layoutProperties()))
         return QPointF(p->positionX(), p->positionY());
     return QPointF(0, 0);
 }
 }  // namespace
 
-qreal AbsoluteLayout::naturalWidth(const Container& c, qreal available) const
-{
+qreal AbsoluteLayout::naturalWidth(const Container& c, qreal available) const {
     qreal w = 0;
     for (Control* k : c.layoutChildrenList()) {
         const qreal x = absolutePosition(k).x();
@@ -234,8 +213,7 @@ qreal AbsoluteLayout::naturalWidth(const Container& c, qreal available) const
     return w;
 }
 
-qreal AbsoluteLayout::heightAt(const Container& c, qreal width) const
-{
+qreal AbsoluteLayout::heightAt(const Container& c, qreal width) const {
     qreal h = 0;
     for (Control* k : c.layoutChildrenList()) {
         const QPointF pos = absolutePosition(k);
@@ -245,8 +223,7 @@ qreal AbsoluteLayout::heightAt(const Container& c, qreal width) const
     return h;
 }
 
-void AbsoluteLayout::arrange(const Container& c, const QRectF& inner) const
-{
+void AbsoluteLayout::arrange(const Container& c, const QRectF& inner) const {
     for (Control* k : c.layoutChildrenList()) {
         const QPointF pos = absolutePosition(k);
         const qreal w = k->naturalWidth(std::max<qreal>(0, inner.width() - pos.x() - marginsH(k)));

@@ -10,7 +10,7 @@
 namespace bb::cascades {
 
 namespace {
-constexpr int kMarginLines = 2;       // lines kept alive beyond each edge of the view
+constexpr int kMarginLines = 2;  // lines kept alive beyond each edge of the view
 constexpr qreal kDefaultRowHeight = 120;
 constexpr int kMaxSettleRounds = 6;
 }  // namespace
@@ -19,62 +19,49 @@ constexpr int kMaxSettleRounds = 6;
 
 CustomListItem::CustomListItem(Container* parent) : Control(parent) {}
 
-void CustomListItem::setContent(Control* content)
-{
-    if (content == m_content)
-        return;
+void CustomListItem::setContent(Control* content) {
+    if (content == m_content) return;
     delete m_content;
     m_content = content;
-    if (content)
-        content->attachTo(this);
+    if (content) content->attachTo(this);
     changed();
 }
 
-qreal CustomListItem::contentNaturalWidth(qreal available)
-{
-    if (!m_content || !m_content->isVisible())
-        return 0;
+qreal CustomListItem::contentNaturalWidth(qreal available) {
+    if (!m_content || !m_content->isVisible()) return 0;
     const qreal mh = m_content->leftMargin() + m_content->rightMargin();
     return m_content->naturalWidth(available - mh) + mh;
 }
 
-qreal CustomListItem::contentHeightAt(qreal width)
-{
-    if (!m_content || !m_content->isVisible())
-        return 0;
+qreal CustomListItem::contentHeightAt(qreal width) {
+    if (!m_content || !m_content->isVisible()) return 0;
     const qreal mh = m_content->leftMargin() + m_content->rightMargin();
     return m_content->heightAt(std::max<qreal>(0, width - mh)) + m_content->topMargin() + m_content->bottomMargin();
 }
 
-void CustomListItem::layoutChildren()
-{
-    if (!m_content)
-        return;
+void CustomListItem::layoutChildren() {
+    if (!m_content) return;
     m_content->applyFrame(QRectF(m_content->leftMargin(), m_content->topMargin(),
                                  std::max<qreal>(0, width() - m_content->leftMargin() - m_content->rightMargin()),
                                  std::max<qreal>(0, height() - m_content->topMargin() - m_content->bottomMargin())));
 }
 
-void CustomListItem::paintEvent(QPaintEvent*)
-{
-    if (!m_divider)
-        return;
+void CustomListItem::paintEvent(QPaintEvent*) {
+    if (!m_divider) return;
     QPainter p(this);
     p.fillRect(QRectF(0, height() - 1, width(), 1), QColor(0x80, 0x80, 0x80, 0x60));
 }
 
 // --- ListScrollStateHandler ---------------------------------------------------
 
-ListScrollStateHandler::ListScrollStateHandler(ListView* list) : QObject(list)
-{
+ListScrollStateHandler::ListScrollStateHandler(ListView* list) : QObject(list) {
     if (list) {
         list->m_stateHandlers.append(this);
         list->notifyHandlers();
     }
 }
 
-void ListScrollStateHandler::update(bool atBeginning, bool atEnd, const QVariantList& first)
-{
+void ListScrollStateHandler::update(bool atBeginning, bool atEnd, const QVariantList& first) {
     QPointer<ListScrollStateHandler> self(this);
     if (atBeginning != m_atBeginning) {
         m_atBeginning = atBeginning;
@@ -92,8 +79,7 @@ void ListScrollStateHandler::update(bool atBeginning, bool atEnd, const QVariant
 
 // --- ListView ------------------------------------------------------------------
 
-ListView::ListView(Container* parent) : Control(parent), m_viewport(new QWidget(this)), m_pool(new QWidget(this))
-{
+ListView::ListView(Container* parent) : Control(parent), m_viewport(new QWidget(this)), m_pool(new QWidget(this)) {
     m_pool->hide();
     m_layout = new StackListLayout(this);
     setHorizontalAlignment(HorizontalAlignment::Fill);
@@ -101,23 +87,18 @@ ListView::ListView(Container* parent) : Control(parent), m_viewport(new QWidget(
 
 ListView::ListView(DataModel* model, Container* parent) : ListView(parent) { setDataModel(model); }
 
-ListView::~ListView()
-{
+ListView::~ListView() {
     // Items are widgets under the viewport or the pool and go with them.
     m_live.clear();
     m_free.clear();
 }
 
-void ListView::setDataModel(DataModel* model)
-{
-    if (model == m_model)
-        return;
-    if (m_model)
-        disconnect(m_model, nullptr, this, nullptr);
+void ListView::setDataModel(DataModel* model) {
+    if (model == m_model) return;
+    if (m_model) disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
     if (model) {
-        if (!model->parent())
-            model->setParent(this);
+        if (!model->parent()) model->setParent(this);
         connect(model, &DataModel::itemAdded, this, &ListView::onItemAdded);
         connect(model, &DataModel::itemRemoved, this, &ListView::onItemRemoved);
         connect(model, &DataModel::itemUpdated, this, &ListView::onItemUpdated);
@@ -128,27 +109,21 @@ void ListView::setDataModel(DataModel* model)
     emit dataModelChanged(model);
 }
 
-void ListView::setListItemProvider(ListItemProvider* provider)
-{
-    if (provider == m_provider)
-        return;
+void ListView::setListItemProvider(ListItemProvider* provider) {
+    if (provider == m_provider) return;
     m_provider = provider;
-    if (provider && !provider->parent())
-        provider->setParent(this);
+    if (provider && !provider->parent()) provider->setParent(this);
     // Items of the old provider are not reused.
     recycleAll();
-    for (auto& list : m_free)
-        qDeleteAll(list);
+    for (auto& list : m_free) qDeleteAll(list);
     m_free.clear();
     std::fill(m_heights.begin(), m_heights.end(), -1);
     m_prefixDirty = true;
     layout::invalidate();
 }
 
-void ListView::setLayout(ListLayout* layout)
-{
-    if (!layout || layout == m_layout)
-        return;
+void ListView::setLayout(ListLayout* layout) {
+    if (!layout || layout == m_layout) return;
     delete m_layout;
     m_layout = layout;
     layout->setParent(this);
@@ -162,30 +137,25 @@ void ListView::setLayout(ListLayout* layout)
 
 bool ListView::isGrid() const { return qobject_cast<GridListLayout*>(m_layout) != nullptr; }
 
-int ListView::columns() const
-{
+int ListView::columns() const {
     auto* g = qobject_cast<GridListLayout*>(m_layout);
     return g ? std::max(1, g->columnCount()) : 1;
 }
 
 int ListView::lineCount() const { return (m_rowCount + columns() - 1) / columns(); }
 
-qreal ListView::cellWidth() const
-{
+qreal ListView::cellWidth() const {
     auto* g = qobject_cast<GridListLayout*>(m_layout);
-    if (!g)
-        return width();
+    if (!g) return width();
     const int n = columns();
     return std::max<qreal>(0, (width() - (n - 1) * g->horizontalCellSpacing()) / n);
 }
 
-qreal ListView::estimatedHeight() const
-{
+qreal ListView::estimatedHeight() const {
     return m_measuredCount > 0 ? m_measuredSum / m_measuredCount : kDefaultRowHeight;
 }
 
-qreal ListView::lineHeight(int line) const
-{
+qreal ListView::lineHeight(int line) const {
     if (auto* g = qobject_cast<GridListLayout*>(m_layout)) {
         const qreal cell = cellWidth() / g->cellAspectRatio();
         return cell + (line < lineCount() - 1 ? g->verticalCellSpacing() : 0);
@@ -194,44 +164,36 @@ qreal ListView::lineHeight(int line) const
     return h >= 0 ? h : estimatedHeight();
 }
 
-void ListView::ensurePrefix()
-{
-    if (!m_prefixDirty && m_prefix.size() == size_t(lineCount()) + 1)
-        return;
+void ListView::ensurePrefix() {
+    if (!m_prefixDirty && m_prefix.size() == size_t(lineCount()) + 1) return;
     const int n = lineCount();
     m_prefix.assign(size_t(n) + 1, 0);
-    for (int i = 0; i < n; ++i)
-        m_prefix[size_t(i) + 1] = m_prefix[size_t(i)] + lineHeight(i);
+    for (int i = 0; i < n; ++i) m_prefix[size_t(i) + 1] = m_prefix[size_t(i)] + lineHeight(i);
     m_prefixDirty = false;
 }
 
-qreal ListView::lineTop(int line)
-{
+qreal ListView::lineTop(int line) {
     ensurePrefix();
     return m_prefix[size_t(std::clamp(line, 0, lineCount()))];
 }
 
-qreal ListView::contentHeight() const
-{
+qreal ListView::contentHeight() const {
     const_cast<ListView*>(this)->ensurePrefix();
     return m_prefix.empty() ? 0 : m_prefix.back();
 }
 
 qreal ListView::maxOffset() { return std::max<qreal>(0, contentHeight() - viewportHeight()); }
 
-int ListView::lineAtOffset(qreal y)
-{
+int ListView::lineAtOffset(qreal y) {
     ensurePrefix();
     const int n = lineCount();
-    if (n == 0)
-        return -1;
+    if (n == 0) return -1;
     // The last line whose top is at or above y.
     auto it = std::upper_bound(m_prefix.begin(), m_prefix.begin() + n, y);
     return std::clamp(int(it - m_prefix.begin()) - 1, 0, n - 1);
 }
 
-void ListView::setLineHeight(int line, qreal h, int anchorLine)
-{
+void ListView::setLineHeight(int line, qreal h, int anchorLine) {
     qreal& slot = m_heights[size_t(line)];
     const qreal before = lineHeight(line);
     if (slot < 0) {
@@ -245,62 +207,49 @@ void ListView::setLineHeight(int line, qreal h, int anchorLine)
     if (after != before) {
         m_prefixDirty = true;
         // Rows above the first visible one changing height must not move what is on screen.
-        if (line < anchorLine)
-            m_offset += after - before;
+        if (line < anchorLine) m_offset += after - before;
     }
 }
 
-VisualNode* ListView::obtainItem(const QString& type)
-{
+VisualNode* ListView::obtainItem(const QString& type) {
     QList<VisualNode*>& free = m_free[type];
     if (!free.isEmpty()) {
         VisualNode* item = free.takeLast();
         item->attachTo(m_viewport);
         return item;
     }
-    if (!m_provider)
-        return nullptr;
+    if (!m_provider) return nullptr;
     VisualNode* item = m_provider->createItem(this, type);
-    if (!item)
-        return nullptr;
+    if (!item) return nullptr;
     ++m_created;
     item->attachTo(m_viewport);
     return item;
 }
 
-void ListView::bind(int row, VisualNode* item, const QString& type)
-{
-    if (!m_provider || !m_model)
-        return;
+void ListView::bind(int row, VisualNode* item, const QString& type) {
+    if (!m_provider || !m_model) return;
     ++m_binds;
     const QVariantList path{row};
     m_provider->updateItem(this, item, type, path, m_model->data(path));
 }
 
-void ListView::recycle(int row)
-{
+void ListView::recycle(int row) {
     auto it = m_live.find(row);
-    if (it == m_live.end())
-        return;
+    if (it == m_live.end()) return;
     Live live = it.value();
     m_live.erase(it);
-    if (!live.item)
-        return;
+    if (!live.item) return;
     live.item->attachTo(m_pool);
     m_free[live.type].append(live.item);
 }
 
-void ListView::recycleAll()
-{
+void ListView::recycleAll() {
     const QList<int> rows = m_live.keys();
-    for (int row : rows)
-        recycle(row);
+    for (int row : rows) recycle(row);
 }
 
-void ListView::realize(bool remeasureLive)
-{
-    if (m_realizing)
-        return;
+void ListView::realize(bool remeasureLive) {
+    if (m_realizing) return;
     if (!m_model || !m_provider || !laidOut()) {
         recycleAll();
         updateEdges();
@@ -322,8 +271,7 @@ void ListView::realize(bool remeasureLive)
         const int firstRow = firstLine * columns();
         const int lastRow = std::min(m_rowCount - 1, (lastLine + 1) * columns() - 1);
         for (int row : m_live.keys())
-            if (row < firstRow || row > lastRow)
-                recycle(row);
+            if (row < firstRow || row > lastRow) recycle(row);
         bool heightsChanged = false;
         for (int row = firstRow; row <= lastRow; ++row) {
             auto it = m_live.find(row);
@@ -331,14 +279,12 @@ void ListView::realize(bool remeasureLive)
             if (it == m_live.end()) {
                 const QString type = m_model->itemType(QVariantList{row});
                 VisualNode* item = obtainItem(type);
-                if (!item)
-                    continue;
+                if (!item) continue;
                 it = m_live.insert(row, Live{item, type});
                 bind(row, item, type);
                 measure = true;
             }
-            if (grid || !measure)
-                continue;
+            if (grid || !measure) continue;
             auto* ctl = qobject_cast<Control*>(it->item);
             const qreal h = ctl && ctl->isVisible() ? ctl->heightAt(itemW) : 0;
             if (m_heights[size_t(row)] != h) {
@@ -347,8 +293,7 @@ void ListView::realize(bool remeasureLive)
                 heightsChanged = heightsChanged || m_prefixDirty || before != m_offset;
             }
         }
-        if (!heightsChanged)
-            break;
+        if (!heightsChanged) break;
         remeasureLive = false;
     }
     m_offset = std::clamp<qreal>(m_offset, 0, maxOffset());
@@ -357,14 +302,12 @@ void ListView::realize(bool remeasureLive)
     updateEdges();
 }
 
-void ListView::placeItems()
-{
+void ListView::placeItems() {
     const qreal itemW = cellWidth();
     auto* g = qobject_cast<GridListLayout*>(m_layout);
     for (auto it = m_live.begin(); it != m_live.end(); ++it) {
         auto* ctl = qobject_cast<Control*>(it->item);
-        if (!ctl)
-            continue;
+        if (!ctl) continue;
         const int row = it.key();
         const int line = lineOfRow(row);
         const qreal y = lineTop(line) - m_offset;
@@ -378,8 +321,7 @@ void ListView::placeItems()
     }
 }
 
-void ListView::updateEdges()
-{
+void ListView::updateEdges() {
     const qreal maxOff = maxOffset();
     m_atBeginning = m_offset <= 0.5;
     m_atEnd = m_offset >= maxOff - 0.5;
@@ -387,48 +329,43 @@ void ListView::updateEdges()
     if (m_firstVisible >= 0 && m_firstVisible < m_rowCount && !isGrid()) {
         // A row scrolled out but for less than a pixel still counts as not visible.
         const int line = lineOfRow(m_firstVisible);
-        if (lineTop(line) + lineHeight(line) <= m_offset + 0.5 && m_firstVisible + 1 < m_rowCount)
-            ++m_firstVisible;
+        if (lineTop(line) + lineHeight(line) <= m_offset + 0.5 && m_firstVisible + 1 < m_rowCount) ++m_firstVisible;
     }
     if (!m_notifyQueued) {
         m_notifyQueued = true;
         // Reported after the current layout or scroll step, never from inside it.
-        QMetaObject::invokeMethod(this, [this] {
-            m_notifyQueued = false;
-            notifyHandlers();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_notifyQueued = false;
+                notifyHandlers();
+            },
+            Qt::QueuedConnection);
     }
 }
 
-void ListView::notifyHandlers()
-{
-    if (!laidOut())
-        return;  // edges are unknown until the list has a size
+void ListView::notifyHandlers() {
+    if (!laidOut()) return;  // edges are unknown until the list has a size
     const QVariantList first = m_firstVisible >= 0 ? QVariantList{m_firstVisible} : QVariantList{};
     const auto handlers = m_stateHandlers;
     for (const auto& h : handlers)
-        if (h)
-            h->update(m_atBeginning, m_atEnd, first);
+        if (h) h->update(m_atBeginning, m_atEnd, first);
 }
 
-QVariantList ListView::firstVisibleItem() const
-{
+QVariantList ListView::firstVisibleItem() const {
     return m_firstVisible >= 0 ? QVariantList{m_firstVisible} : QVariantList{};
 }
 
 QList<int> ListView::shownRows() const { return m_live.keys(); }
 
-VisualNode* ListView::itemForRow(int row) const
-{
+VisualNode* ListView::itemForRow(int row) const {
     auto it = m_live.find(row);
     return it == m_live.end() ? nullptr : it->item;
 }
 
-int ListView::rowOfItem(const VisualNode* item) const
-{
+int ListView::rowOfItem(const VisualNode* item) const {
     for (auto it = m_live.begin(); it != m_live.end(); ++it)
-        if (it->item == item)
-            return it.key();
+        if (it->item == item) return it.key();
     return -1;
 }
 
@@ -436,30 +373,24 @@ qreal ListView::contentNaturalWidth(qreal available) { return available; }
 
 qreal ListView::contentHeightAt(qreal) { return 0; }
 
-void ListView::layoutChildren()
-{
+void ListView::layoutChildren() {
     m_viewport->setGeometry(rect());
-    if (isGrid())
-        m_prefixDirty = true;  // cell heights follow the width
+    if (isGrid()) m_prefixDirty = true;  // cell heights follow the width
     realize(true);
     applyPending();
 }
 
-void ListView::scrollToEndNow()
-{
+void ListView::scrollToEndNow() {
     for (int round = 0; round < kMaxSettleRounds; ++round) {
         const qreal target = maxOffset();
-        if (std::abs(m_offset - target) < 0.5 && round > 0)
-            break;
+        if (std::abs(m_offset - target) < 0.5 && round > 0) break;
         m_offset = target;
         realize(false);
     }
 }
 
-void ListView::applyPending()
-{
-    if (!laidOut())
-        return;
+void ListView::applyPending() {
+    if (!laidOut()) return;
     const Pending p = m_pending;
     m_pending = Pending::None;
     if (m_stickEnd) {
@@ -467,80 +398,70 @@ void ListView::applyPending()
         scrollToEndNow();
     }
     switch (p) {
-    case Pending::Beginning:
-        m_offset = 0;
-        realize(false);
-        break;
-    case Pending::End:
-        scrollToEndNow();
-        break;
-    case Pending::Row:
-        if (m_pendingRow >= 0 && m_pendingRow < m_rowCount) {
-            const int line = lineOfRow(m_pendingRow);
-            for (int round = 0; round < kMaxSettleRounds; ++round) {
-                const qreal target = lineTop(line);
-                if (std::abs(m_offset - target) < 0.5 && round > 0)
-                    break;
-                m_offset = target;
-                realize(false);
+        case Pending::Beginning:
+            m_offset = 0;
+            realize(false);
+            break;
+        case Pending::End:
+            scrollToEndNow();
+            break;
+        case Pending::Row:
+            if (m_pendingRow >= 0 && m_pendingRow < m_rowCount) {
+                const int line = lineOfRow(m_pendingRow);
+                for (int round = 0; round < kMaxSettleRounds; ++round) {
+                    const qreal target = lineTop(line);
+                    if (std::abs(m_offset - target) < 0.5 && round > 0) break;
+                    m_offset = target;
+                    realize(false);
+                }
             }
-        }
-        break;
-    case Pending::None:
-        break;
+            break;
+        case Pending::None:
+            break;
     }
     emit scrolled();
 }
 
-void ListView::scrollToPosition(ScrollPosition::Type position, ScrollAnimation::Type)
-{
+void ListView::scrollToPosition(ScrollPosition::Type position, ScrollAnimation::Type) {
     m_pending = position == ScrollPosition::End ? Pending::End : Pending::Beginning;
     applyPending();
     layout::schedule();
 }
 
-void ListView::scrollToItem(const QVariantList& indexPath, ScrollAnimation::Type)
-{
-    if (indexPath.size() != 1)
-        return;
+void ListView::scrollToItem(const QVariantList& indexPath, ScrollAnimation::Type) {
+    if (indexPath.size() != 1) return;
     m_pending = Pending::Row;
     m_pendingRow = indexPath.first().toInt();
     applyPending();
     layout::schedule();
 }
 
-void ListView::scroll(float dy, ScrollAnimation::Type)
-{
+void ListView::scroll(float dy, ScrollAnimation::Type) {
     m_offset += dy;
     realize(false);
     layout::schedule();  // layout frames of items that appeared
     emit scrolled();
 }
 
-void ListView::refresh()
-{
+void ListView::refresh() {
     layout::invalidate();
     layout::flush();
 }
 
-void ListView::wheelEvent(QWheelEvent* event)
-{
+void ListView::wheelEvent(QWheelEvent* event) {
     scroll(float(-event->angleDelta().y()));
     event->accept();
 }
 
 // --- model changes ---------------------------------------------------------------
 
-void ListView::afterRowChange()
-{
+void ListView::afterRowChange() {
     m_prefixDirty = true;
     layout::invalidate();
 }
 
-void ListView::onItemAdded(QVariantList indexPath)
-{
-    if (indexPath.size() != 1)
-        return onItemsChanged(DataModelChangeType::Init, {});
+void ListView::onItemAdded(QVariantList indexPath) {
+    if (indexPath.size() != 1) return onItemsChanged(DataModelChangeType::Init, {});
     const int row = indexPath.first().toInt();
     const bool wasAtEnd = m_atEnd, wasAtBeginning = m_atBeginning;
     const int anchorRow = m_firstVisible;
@@ -549,27 +470,21 @@ void ListView::onItemAdded(QVariantList indexPath)
         shifted.insert(it.key() >= row ? it.key() + 1 : it.key(), it.value());
     m_live = shifted;
     ++m_rowCount;
-    if (!isGrid())
-        m_heights.insert(m_heights.begin() + row, -1.0);
+    if (!isGrid()) m_heights.insert(m_heights.begin() + row, -1.0);
     m_prefixDirty = true;
     const bool keepTop = m_stick == ListViewStickToEdgePolicy::Beginning && wasAtBeginning;
     if (!isGrid() && anchorRow >= 0 && row <= anchorRow && !keepTop && laidOut() && m_offset > 0.5)
         m_offset += estimatedHeight();
-    if (m_stick == ListViewStickToEdgePolicy::End && wasAtEnd)
-        m_stickEnd = true;
+    if (m_stick == ListViewStickToEdgePolicy::End && wasAtEnd) m_stickEnd = true;
     afterRowChange();
 }
 
-void ListView::onItemRemoved(QVariantList indexPath)
-{
-    if (indexPath.size() != 1)
-        return onItemsChanged(DataModelChangeType::Init, {});
+void ListView::onItemRemoved(QVariantList indexPath) {
+    if (indexPath.size() != 1) return onItemsChanged(DataModelChangeType::Init, {});
     const int row = indexPath.first().toInt();
-    if (row < 0 || row >= m_rowCount)
-        return;
+    if (row < 0 || row >= m_rowCount) return;
     const int anchorRow = m_firstVisible;
-    if (!isGrid() && row < anchorRow)
-        m_offset -= lineHeight(row);
+    if (!isGrid() && row < anchorRow) m_offset -= lineHeight(row);
     recycle(row);
     QMap<int, Live> shifted;
     for (auto it = m_live.begin(); it != m_live.end(); ++it)
@@ -585,19 +500,15 @@ void ListView::onItemRemoved(QVariantList indexPath)
     }
     // The shifted rows show other data now (their index changed).
     for (auto it = m_live.begin(); it != m_live.end(); ++it)
-        if (it.key() >= row)
-            bind(it.key(), it->item, it->type);
+        if (it.key() >= row) bind(it.key(), it->item, it->type);
     afterRowChange();
 }
 
-void ListView::onItemUpdated(QVariantList indexPath)
-{
-    if (indexPath.size() != 1)
-        return;
+void ListView::onItemUpdated(QVariantList indexPath) {
+    if (indexPath.size() != 1) return;
     const int row = indexPath.first().toInt();
     auto it = m_live.find(row);
-    if (it == m_live.end())
-        return;  // bound when it is shown
+    if (it == m_live.end()) return;  // bound when it is shown
     const QString type = m_model ? m_model->itemType(indexPath) : it->type;
     if (type != it->type) {
         recycle(row);
@@ -607,8 +518,7 @@ void ListView::onItemUpdated(QVariantList indexPath)
     afterRowChange();
 }
 
-void ListView::onItemsChanged(DataModelChangeType::Type, QSharedPointer<IndexMapper> mapper)
-{
+void ListView::onItemsChanged(DataModelChangeType::Type, QSharedPointer<IndexMapper> mapper) {
     const int newCount = m_model ? m_model->childCount(QVariantList{}) : 0;
     const bool wasAtEnd = m_atEnd, wasAtBeginning = m_atBeginning;
     if (!mapper) {
@@ -642,8 +552,7 @@ void ListView::onItemsChanged(DataModelChangeType::Type, QSharedPointer<IndexMap
             int repl = -1;
             if (m_heights[size_t(old)] >= 0 && mapper->newIndexPath(&np, &repl, QVariantList{old}) && np.size() == 1) {
                 const int n = np.first().toInt();
-                if (n >= 0 && n < newCount)
-                    heights[size_t(n)] = m_heights[size_t(old)];
+                if (n >= 0 && n < newCount) heights[size_t(n)] = m_heights[size_t(old)];
             }
         }
     }
@@ -659,8 +568,7 @@ void ListView::onItemsChanged(DataModelChangeType::Type, QSharedPointer<IndexMap
     if (anchorRow >= 0) {
         QVariantList np;
         int repl = -1;
-        if (mapper->newIndexPath(&np, &repl, QVariantList{anchorRow}) && np.size() == 1)
-            newAnchor = np.first().toInt();
+        if (mapper->newIndexPath(&np, &repl, QVariantList{anchorRow}) && np.size() == 1) newAnchor = np.first().toInt();
     }
     m_rowCount = newCount;
     m_prefixDirty = true;
@@ -668,11 +576,9 @@ void ListView::onItemsChanged(DataModelChangeType::Type, QSharedPointer<IndexMap
         m_offset = 0;
     else if (newAnchor >= 0 && newAnchor < m_rowCount && laidOut())
         m_offset = lineTop(lineOfRow(newAnchor)) + anchorDelta;
-    if (m_stick == ListViewStickToEdgePolicy::End && wasAtEnd)
-        m_stickEnd = true;
+    if (m_stick == ListViewStickToEdgePolicy::End && wasAtEnd) m_stickEnd = true;
     // Rows keep their items but their index paths moved: bind them again.
-    for (auto it = m_live.begin(); it != m_live.end(); ++it)
-        bind(it.key(), it->item, it->type);
+    for (auto it = m_live.begin(); it != m_live.end(); ++it) bind(it.key(), it->item, it->type);
     afterRowChange();
 }
 

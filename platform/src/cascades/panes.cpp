@@ -11,76 +11,59 @@ namespace bb::cascades {
 
 AbstractPane::AbstractPane(QWidget* parent) : QWidget(parent) {}
 
-void AbstractPane::ownUntilShown(QObject* owner)
-{
+void AbstractPane::ownUntilShown(QObject* owner) {
     // A pane is a widget and cannot be a QObject child of a non-widget; it goes
     // with its owner unless it has been placed in a window by then.
-    if (!owner)
-        return;
+    if (!owner) return;
     connect(owner, &QObject::destroyed, this, [this] {
-        if (!parentWidget())
-            delete this;
+        if (!parentWidget()) delete this;
     });
 }
 
-void AbstractPane::attachTo(QWidget* parent)
-{
+void AbstractPane::attachTo(QWidget* parent) {
     QWidget::setParent(parent);
-    if (parent)
-        QWidget::setVisible(true);
+    if (parent) QWidget::setVisible(true);
     layout::invalidate();
 }
 
-Page::Page(QObject* parent) : AbstractPane(nullptr)
-{
-    ownUntilShown(parent);
-}
+Page::Page(QObject* parent) : AbstractPane(nullptr) { ownUntilShown(parent); }
 
 Page::~Page() = default;
 
-void Page::setContent(Control* content)
-{
-    if (content == m_content)
-        return;
+void Page::setContent(Control* content) {
+    if (content == m_content) return;
     delete m_content;
     m_content = content;
-    if (content)
-        content->attachTo(this);
+    if (content) content->attachTo(this);
     layout::invalidate();
 }
 
-void Page::layoutPane()
-{
-    if (m_content)
-        m_content->applyFrame(QRectF(rect()));
+void Page::layoutPane() {
+    if (m_content) m_content->applyFrame(QRectF(rect()));
 }
 
 Tab::Tab(QObject* parent) : QObject(parent) {}
 
-void Tab::setTitle(const QString& title)
-{
+void Tab::setTitle(const QString& title) {
     m_title = title;
     emit titleChanged(title);
     emit changed();
 }
 
-void Tab::setImageSource(const QUrl& source)
-{
+void Tab::setImageSource(const QUrl& source) {
     m_imageSource = source;
     m_image = Image(source);
     emit changed();
 }
 
-void Tab::setImage(const Image& image)
-{
+void Tab::setImage(const Image& image) {
     m_image = image;
     emit changed();
 }
 
 void Tab::setContent(AbstractPane* pane) { m_content = pane; }
 
-TabbedPane::TabbedPane(QObject* parent) : AbstractPane(nullptr)
-{
+TabbedPane::TabbedPane(QObject* parent) : AbstractPane(nullptr) {
     ownUntilShown(parent);
     m_sidebar = new Container;
     m_sidebar->setObjectName(QStringLiteral("sidebar"));
@@ -91,10 +74,8 @@ TabbedPane::TabbedPane(QObject* parent) : AbstractPane(nullptr)
 
 TabbedPane::~TabbedPane() = default;
 
-void TabbedPane::add(Tab* tab)
-{
-    if (!tab || m_tabs.contains(tab))
-        return;
+void TabbedPane::add(Tab* tab) {
+    if (!tab || m_tabs.contains(tab)) return;
     tab->setParent(this);
     m_tabs.append(tab);
     connect(tab, &Tab::changed, this, &TabbedPane::rebuildSidebar);
@@ -102,34 +83,26 @@ void TabbedPane::add(Tab* tab)
         m_tabs.removeAll(static_cast<Tab*>(o));
         rebuildSidebar();
     });
-    if (!m_activeTab)
-        m_activeTab = tab;
+    if (!m_activeTab) m_activeTab = tab;
     rebuildSidebar();
 }
 
-void TabbedPane::remove(Tab* tab)
-{
-    if (!m_tabs.removeAll(tab))
-        return;
+void TabbedPane::remove(Tab* tab) {
+    if (!m_tabs.removeAll(tab)) return;
     disconnect(tab, nullptr, this, nullptr);
     tab->setParent(nullptr);
     rebuildSidebar();
 }
 
-void TabbedPane::setActiveTab(Tab* tab)
-{
-    if (tab == m_activeTab || (tab && !m_tabs.contains(tab)))
-        return;
+void TabbedPane::setActiveTab(Tab* tab) {
+    if (tab == m_activeTab || (tab && !m_tabs.contains(tab))) return;
     m_activeTab = tab;
     emit activeTabChanged(tab);
 }
 
-void TabbedPane::setActivePane(AbstractPane* pane)
-{
-    if (pane == m_activePane)
-        return;
-    if (m_activePane)
-        m_activePane->hide();
+void TabbedPane::setActivePane(AbstractPane* pane) {
+    if (pane == m_activePane) return;
+    if (m_activePane) m_activePane->hide();
     m_activePane = pane;
     if (pane) {
         pane->attachTo(this);
@@ -139,21 +112,18 @@ void TabbedPane::setActivePane(AbstractPane* pane)
     emit activePaneChanged(pane);
 }
 
-void TabbedPane::setSidebarState(SidebarState::Type state)
-{
-    if (state == m_sidebarState)
-        return;
+void TabbedPane::setSidebarState(SidebarState::Type state) {
+    if (state == m_sidebarState) return;
     m_sidebarState = state;
     m_sidebar->setVisible(state != SidebarState::Hidden);
     m_sidebar->raise();
     emit sidebarStateChanged(state);
 }
 
-void TabbedPane::rebuildSidebar()
-{
+void TabbedPane::rebuildSidebar() {
     m_sidebar->removeAll();
     m_sidebar->setBackground(currentVisualStyle() == VisualStyle::Dark ? Color::fromARGB(0xF0202020)
-                                                                      : Color::fromARGB(0xF0F0F0F0));
+                                                                       : Color::fromARGB(0xF0F0F0F0));
     for (int i = 0; i < m_tabs.size(); ++i) {
         Tab* tab = m_tabs[i];
         auto* row = new Container;
@@ -175,8 +145,7 @@ void TabbedPane::rebuildSidebar()
         auto* tapHandler = new TapHandler(row);
         row->addGestureHandler(tapHandler);
         connect(tapHandler, &TapHandler::tapped, this, [this, tab = QPointer<Tab>(tab)] {
-            if (!tab)
-                return;
+            if (!tab) return;
             setActiveTab(tab);
             emit tab->triggered();
         });
@@ -184,15 +153,12 @@ void TabbedPane::rebuildSidebar()
     }
 }
 
-void TabbedPane::layoutPane()
-{
+void TabbedPane::layoutPane() {
     if (m_activePane) {
-        if (m_activePane->geometry() != rect())
-            m_activePane->setGeometry(rect());
+        if (m_activePane->geometry() != rect()) m_activePane->setGeometry(rect());
         m_activePane->layoutPane();
     }
-    if (m_sidebar->isVisible())
-        m_sidebar->applyFrame(QRectF(rect()));
+    if (m_sidebar->isVisible()) m_sidebar->applyFrame(QRectF(rect()));
 }
 
 }  // namespace bb::cascades

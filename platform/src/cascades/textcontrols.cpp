@@ -12,8 +12,7 @@
 namespace bb::cascades {
 
 namespace {
-QFont fontFor(const TextStyle* style, QFont base)
-{
+QFont fontFor(const TextStyle* style, QFont base) {
     base.setPixelSize(std::max(1, int(std::lround(style->pixelSize()))));
     base.setBold(style->fontWeight() == FontWeight::Bold);
     return base;
@@ -25,8 +24,7 @@ AbstractTextControl::AbstractTextControl(Container* parent) : Control(parent), m
 
 // --- TextField ---------------------------------------------------------------
 
-TextField::TextField(Container* parent) : AbstractTextControl(parent), m_edit(new QLineEdit(this))
-{
+TextField::TextField(Container* parent) : AbstractTextControl(parent), m_edit(new QLineEdit(this)) {
     m_edit->setFont(fontFor(m_style, m_edit->font()));
     m_edit->setFrame(true);
     setFocusProxy(m_edit);
@@ -48,17 +46,14 @@ QString TextField::hintText() const { return m_edit->placeholderText(); }
 void TextField::setEditable(bool editable) { m_edit->setReadOnly(!editable); }
 bool TextField::isEditable() const { return !m_edit->isReadOnly(); }
 
-void TextField::typeText(const QString& text)
-{
-    if (m_edit->isReadOnly())
-        return;
+void TextField::typeText(const QString& text) {
+    if (m_edit->isReadOnly()) return;
     m_edit->insert(text);
 }
 
 qreal TextField::contentNaturalWidth(qreal available) { return std::max<qreal>(available, 100); }
 
-qreal TextField::contentHeightAt(qreal)
-{
+qreal TextField::contentHeightAt(qreal) {
     return std::ceil(QFontMetricsF(m_edit->font()).height() + 2 * kFieldPadding);
 }
 
@@ -66,8 +61,7 @@ void TextField::layoutChildren() { m_edit->setGeometry(rect()); }
 
 // --- TextArea ----------------------------------------------------------------
 
-TextArea::TextArea(Container* parent) : AbstractTextControl(parent), m_edit(new QPlainTextEdit(this))
-{
+TextArea::TextArea(Container* parent) : AbstractTextControl(parent), m_edit(new QPlainTextEdit(this)) {
     m_edit->setFont(fontFor(m_style, m_edit->font()));
     setFocusProxy(m_edit);
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
@@ -84,10 +78,8 @@ TextArea::TextArea(Container* parent) : AbstractTextControl(parent), m_edit(new 
 
 QString TextArea::text() const { return m_edit->toPlainText(); }
 
-void TextArea::setText(const QString& text)
-{
-    if (text == m_edit->toPlainText())
-        return;
+void TextArea::setText(const QString& text) {
+    if (text == m_edit->toPlainText()) return;
     m_edit->setPlainText(text);
     m_edit->moveCursor(QTextCursor::End);
 }
@@ -97,23 +89,18 @@ QString TextArea::hintText() const { return m_edit->placeholderText(); }
 void TextArea::setEditable(bool editable) { m_edit->setReadOnly(!editable); }
 bool TextArea::isEditable() const { return !m_edit->isReadOnly(); }
 
-void TextArea::typeText(const QString& text)
-{
-    if (m_edit->isReadOnly())
-        return;
+void TextArea::typeText(const QString& text) {
+    if (m_edit->isReadOnly()) return;
     m_edit->insertPlainText(text);
 }
 
 qreal TextArea::contentNaturalWidth(qreal available) { return std::max<qreal>(available, 100); }
 
-qreal TextArea::contentHeightAt(qreal width)
-{
+qreal TextArea::contentHeightAt(qreal width) {
     const QFontMetricsF fm(m_edit->font());
     const QString t = m_edit->toPlainText();
     const qreal textW = std::max<qreal>(1, width - 2 * kFieldPadding);
-    const qreal h = t.isEmpty() ? fm.height()
-                                : fm.boundingRect(QRectF(0, 0, textW, 1e7), Qt::TextWordWrap,
-                                                  t).height();
+    const qreal h = t.isEmpty() ? fm.height() : fm.boundingRect(QRectF(0, 0, textW, 1e7), Qt::TextWordWrap, t).height();
     return std::ceil(std::max(h, fm.height()) + 2 * kFieldPadding);
 }
 

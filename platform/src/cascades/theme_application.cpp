@@ -18,43 +18,34 @@ void flushLayout() { layout::flush(); }
 
 // --- theme -------------------------------------------------------------------
 
-void ThemeSupport::setVisualStyle(VisualStyle::Type style)
-{
-    if (style != VisualStyle::Bright && style != VisualStyle::Dark)
-        return;
+void ThemeSupport::setVisualStyle(VisualStyle::Type style) {
+    if (style != VisualStyle::Bright && style != VisualStyle::Dark) return;
     const bool differs = style != m_style;
     m_style = style;
-    for (QWidget* w : QApplication::allWidgets())
-        w->update();
-    if (differs)
-        emit visualStyleChanged(style);
+    for (QWidget* w : QApplication::allWidgets()) w->update();
+    if (differs) emit visualStyleChanged(style);
 }
 
-QColor ThemeSupport::defaultTextColor() const
-{
+QColor ThemeSupport::defaultTextColor() const {
     return m_style == VisualStyle::Dark ? QColor(0xf0, 0xf0, 0xf0) : QColor(0x26, 0x26, 0x26);
 }
 
-QColor ThemeSupport::windowColor() const
-{
+QColor ThemeSupport::windowColor() const {
     return m_style == VisualStyle::Dark ? QColor(0x12, 0x12, 0x12) : QColor(0xf8, 0xf8, 0xf8);
 }
 
-VisualStyle::Type currentVisualStyle()
-{
+VisualStyle::Type currentVisualStyle() {
     Application* app = Application::instance();
     return app && app->themeSupport() ? app->themeSupport()->visualStyle() : VisualStyle::Dark;
 }
 
-QColor themeTextColor()
-{
+QColor themeTextColor() {
     return currentVisualStyle() == VisualStyle::Dark ? QColor(0xf0, 0xf0, 0xf0) : QColor(0x26, 0x26, 0x26);
 }
 
 // --- window ------------------------------------------------------------------
 
-Window::Window(QWidget* parent) : QWidget(parent)
-{
+Window::Window(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("corvid_main_window"));
     m_groupId = QStringLiteral("corvid-group-%1").arg(::getpid());
     QSize size(768, 1280);
@@ -66,10 +57,8 @@ Window::Window(QWidget* parent) : QWidget(parent)
     layout::addWindow(this);
 }
 
-void Window::setScene(AbstractPane* pane)
-{
-    if (pane == m_scene)
-        return;
+void Window::setScene(AbstractPane* pane) {
+    if (pane == m_scene) return;
     if (m_scene) {
         // The old scene leaves the window at once (nothing finds or draws it) and
         // is deleted when control returns to the event loop.
@@ -78,28 +67,22 @@ void Window::setScene(AbstractPane* pane)
         m_scene->deleteLater();
     }
     m_scene = pane;
-    if (pane)
-        pane->attachTo(this);
+    if (pane) pane->attachTo(this);
     layout::invalidate();
 }
 
-void Window::arrangeScene()
-{
-    if (!m_scene)
-        return;
-    if (m_scene->geometry() != rect())
-        m_scene->setGeometry(rect());
+void Window::arrangeScene() {
+    if (!m_scene) return;
+    if (m_scene->geometry() != rect()) m_scene->setGeometry(rect());
     m_scene->layoutPane();
 }
 
-void Window::resizeEvent(QResizeEvent* event)
-{
+void Window::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layout::invalidate();
 }
 
-void Window::showEvent(QShowEvent* event)
-{
+void Window::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_filterInstalled && windowHandle()) {
         windowHandle()->installEventFilter(this);
@@ -108,39 +91,34 @@ void Window::showEvent(QShowEvent* event)
     layout::invalidate();
 }
 
-void Window::paintEvent(QPaintEvent*)
-{
+void Window::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Application* app = Application::instance();
     p.fillRect(rect(), app && app->themeSupport() ? app->themeSupport()->windowColor() : QColor(0x12, 0x12, 0x12));
 }
 
-bool Window::eventFilter(QObject* watched, QEvent* event)
-{
+bool Window::eventFilter(QObject* watched, QEvent* event) {
     // Mouse input on the desktop becomes touches; Qt still delivers it afterwards
     // so text fields get focus and selections.
     if (watched == windowHandle()) {
         switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (e->button() == Qt::LeftButton)
-                touchinput::press(this, e->localPos());
-            break;
-        }
-        case QEvent::MouseMove: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (e->buttons() & Qt::LeftButton)
-                touchinput::move(e->localPos());
-            break;
-        }
-        case QEvent::MouseButtonRelease: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (e->button() == Qt::LeftButton)
-                touchinput::release(e->localPos());
-            break;
-        }
-        default:
-            break;
+            case QEvent::MouseButtonPress: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (e->button() == Qt::LeftButton) touchinput::press(this, e->localPos());
+                break;
+            }
+            case QEvent::MouseMove: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (e->buttons() & Qt::LeftButton) touchinput::move(e->localPos());
+                break;
+            }
+            case QEvent::MouseButtonRelease: {
+                auto* e = static_cast<QMouseEvent*>(event);
+                if (e->button() == Qt::LeftButton) touchinput::release(e->localPos());
+                break;
+            }
+            default:
+                break;
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -148,8 +126,7 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
 
 // --- application -------------------------------------------------------------
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv)
-{
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     qRegisterMetaType<bb::cascades::TapEvent*>("bb::cascades::TapEvent*");
     qRegisterMetaType<bb::cascades::TouchEvent*>("bb::cascades::TouchEvent*");
     qRegisterMetaType<QSharedPointer<bb::cascades::IndexMapper>>("QSharedPointer<bb::cascades::IndexMapper>");
@@ -165,19 +142,16 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     corvid::probe::startServerFromEnvironment();
 }
 
-Application::~Application()
-{
+Application::~Application() {
     corvid::probe::stopServer();
     delete m_window;
 }
 
 Application* Application::instance() { return qobject_cast<Application*>(QCoreApplication::instance()); }
 
-void Application::setScene(AbstractPane* pane)
-{
+void Application::setScene(AbstractPane* pane) {
     m_window->setScene(pane);
-    if (!m_window->isVisible())
-        m_window->show();
+    if (!m_window->isVisible()) m_window->show();
 }
 
 AbstractPane* Application::scene() const { return m_window->scene(); }

@@ -20,118 +20,91 @@ struct TouchState {
     bool scrolling = false;
     QPointer<QWidget> window;
     QPointF start, last;
-    Path downPath;    // innermost first
-    Path currentPath; // where the last event went
+    Path downPath;     // innermost first
+    Path currentPath;  // where the last event went
     QPointer<Control> scroller;
 };
 
-TouchState& st()
-{
+TouchState& st() {
     static TouchState s;
     return s;
 }
 
-VisualNode* hitIn(QWidget* w, const QPoint& pos)
-{
+VisualNode* hitIn(QWidget* w, const QPoint& pos) {
     const QObjectList& kids = w->children();
     for (int i = kids.size() - 1; i >= 0; --i) {
         auto* child = qobject_cast<QWidget*>(kids[i]);
-        if (!child || child->isHidden() || child->isWindow() || !child->geometry().contains(pos))
-            continue;
+        if (!child || child->isHidden() || child->isWindow() || !child->geometry().contains(pos)) continue;
         auto* node = qobject_cast<VisualNode*>(child);
-        if (node && node->touchPropagationMode() == TouchPropagationMode::None)
-            continue;
-        if (VisualNode* inner = hitIn(child, pos - child->pos()))
-            return inner;
-        if (node && node->touchPropagationMode() == TouchPropagationMode::Full && node->isEnabled())
-            return node;
+        if (node && node->touchPropagationMode() == TouchPropagationMode::None) continue;
+        if (VisualNode* inner = hitIn(child, pos - child->pos())) return inner;
+        if (node && node->touchPropagationMode() == TouchPropagationMode::Full && node->isEnabled()) return node;
     }
     return nullptr;
 }
 
-Path pathFrom(VisualNode* target)
-{
+Path pathFrom(VisualNode* target) {
     Path p;
     for (QWidget* w = target; w; w = w->parentWidget())
-        if (auto* n = qobject_cast<VisualNode*>(w))
-            p.append(n);
+        if (auto* n = qobject_cast<VisualNode*>(w)) p.append(n);
     return p;
 }
 
-void deliver(const Path& path, TouchType::Type type, const QPointF& windowPos)
-{
-    if (path.isEmpty() || !st().window)
-        return;
+void deliver(const Path& path, TouchType::Type type, const QPointF& windowPos) {
+    if (path.isEmpty() || !st().window) return;
     QWidget* window = st().window;
     VisualNode* target = path.first();
     // Capturing: outermost first, down to the target's parent.
     for (int i = path.size() - 1; i >= 1; --i) {
         VisualNode* n = path[i];
-        if (!n || !window)
-            continue;
+        if (!n || !window) continue;
         TouchEvent e(type, windowPos, n->mapFrom(window, windowPos.toPoint()), PropagationPhase::Capturing, target);
         emit n->touchCapture(&e);
     }
     for (int i = 0; i < path.size(); ++i) {
         VisualNode* n = path[i];
-        if (!n || !window)
-            continue;
+        if (!n || !window) continue;
         const QPointF local = QPointF(n->mapFrom(window, QPoint(0, 0))) + windowPos;
-        TouchEvent e(type, windowPos, local, i == 0 ? PropagationPhase::AtTarget : PropagationPhase::Bubbling,
-                     target);
+        TouchEvent e(type, windowPos, local, i == 0 ? PropagationPhase::AtTarget : PropagationPhase::Bubbling, target);
         emit n->touch(&e);
     }
 }
 
-bool pathTracks(const Path& path)
-{
+bool pathTracks(const Path& path) {
     for (int i = 0; i < path.size(); ++i) {
-        if (!path[i])
-            continue;
+        if (!path[i]) continue;
         const auto phase = i == 0 ? PropagationPhase::AtTarget : PropagationPhase::Bubbling;
         for (TouchBehavior* b : path[i]->touchBehaviors())
-            if (b->tracks(TouchType::Down, phase))
-                return true;
+            if (b->tracks(TouchType::Down, phase)) return true;
     }
     return false;
 }
 
-Control* scrollerOf(const Path& path)
-{
+Control* scrollerOf(const Path& path) {
     for (const auto& n : path) {
-        if (auto* list = qobject_cast<ListView*>(n.data()))
-            return list;
+        if (auto* list = qobject_cast<ListView*>(n.data())) return list;
         if (auto* sv = qobject_cast<ScrollView*>(n.data()))
-            if (sv->scrollViewProperties()->scrollMode() != ScrollMode::None)
-                return sv;
+            if (sv->scrollViewProperties()->scrollMode() != ScrollMode::None) return sv;
     }
     return nullptr;
 }
 
-void tap(const Path& path, const QPointF& windowPos)
-{
-    if (path.isEmpty() || !path.first() || !st().window)
-        return;
+void tap(const Path& path, const QPointF& windowPos) {
+    if (path.isEmpty() || !path.first() || !st().window) return;
     QWidget* window = st().window;
     VisualNode* target = path.first();
     for (int i = 0; i < path.size(); ++i) {
         QPointer<VisualNode> n = path[i];
-        if (!n || !window)
-            return;
+        if (!n || !window) return;
         const QPointF local = QPointF(n->mapFrom(window, QPoint(0, 0))) + windowPos;
-        if (auto* c = qobject_cast<Control*>(n.data()); c && c->handleTap(local))
-            break;
-        if (!n)
-            return;
+        if (auto* c = qobject_cast<Control*>(n.data()); c && c->handleTap(local)) break;
+        if (!n) return;
         QList<TapHandler*> handlers;
         for (GestureHandler* g : n->gestureHandlers())
-            if (auto* t = qobject_cast<TapHandler*>(g))
-                handlers.append(t);
-        if (handlers.isEmpty())
-            continue;
+            if (auto* t = qobject_cast<TapHandler*>(g)) handlers.append(t);
+        if (handlers.isEmpty()) continue;
         for (const QPointer<TapHandler>& t : QVector<QPointer<TapHandler>>(handlers.begin(), handlers.end())) {
-            if (!t)
-                continue;
+            if (!t) continue;
             TapEvent e(windowPos, local, i == 0 ? PropagationPhase::AtTarget : PropagationPhase::Bubbling, target);
             emit t->tapped(&e);
         }
@@ -139,31 +112,24 @@ void tap(const Path& path, const QPointF& windowPos)
     }
     // A tap inside a list row also triggers the row.
     for (int i = 0; i < path.size(); ++i) {
-        if (!path[i])
-            continue;
+        if (!path[i]) continue;
         auto* list = qobject_cast<ListView*>(path[i].data());
-        if (!list || i == 0)
-            continue;
+        if (!list || i == 0) continue;
         const int row = list->rowOfItem(path[i - 1]);
-        if (row >= 0)
-            list->emitTriggered(QVariantList{row});
+        if (row >= 0) list->emitTriggered(QVariantList{row});
         break;
     }
 }
 
 }  // namespace
 
-VisualNode* hitTest(QWidget* window, const QPointF& windowPos)
-{
-    if (!window)
-        return nullptr;
+VisualNode* hitTest(QWidget* window, const QPointF& windowPos) {
+    if (!window) return nullptr;
     return hitIn(window, windowPos.toPoint());
 }
 
-void press(QWidget* window, const QPointF& windowPos)
-{
-    if (st().down)
-        cancel();
+void press(QWidget* window, const QPointF& windowPos) {
+    if (st().down) cancel();
     TouchState& s = st();
     s = TouchState();
     s.down = true;
@@ -176,11 +142,9 @@ void press(QWidget* window, const QPointF& windowPos)
     deliver(s.downPath, TouchType::Down, windowPos);
 }
 
-void move(const QPointF& windowPos)
-{
+void move(const QPointF& windowPos) {
     TouchState& s = st();
-    if (!s.down)
-        return;
+    if (!s.down) return;
     const QPointF delta = windowPos - s.last;
     s.last = windowPos;
     if (s.scrolling) {
@@ -201,21 +165,16 @@ void move(const QPointF& windowPos)
             sv->scrollBy(float(-total.x()), float(-total.y()));
         return;
     }
-    if (!s.tracking)
-        s.currentPath = pathFrom(hitTest(s.window, windowPos));
+    if (!s.tracking) s.currentPath = pathFrom(hitTest(s.window, windowPos));
     deliver(s.currentPath, TouchType::Move, windowPos);
 }
 
-void release(const QPointF& windowPos)
-{
+void release(const QPointF& windowPos) {
     TouchState& s = st();
-    if (!s.down)
-        return;
+    if (!s.down) return;
     s.down = false;
-    if (s.scrolling)
-        return;
-    if (!s.tracking)
-        s.currentPath = pathFrom(hitTest(s.window, windowPos));
+    if (s.scrolling) return;
+    if (!s.tracking) s.currentPath = pathFrom(hitTest(s.window, windowPos));
     const Path upPath = s.currentPath;
     deliver(upPath, TouchType::Up, windowPos);
     if ((windowPos - s.start).manhattanLength() <= TapSlop) {
@@ -225,14 +184,11 @@ void release(const QPointF& windowPos)
     }
 }
 
-void cancel()
-{
+void cancel() {
     TouchState& s = st();
-    if (!s.down)
-        return;
+    if (!s.down) return;
     s.down = false;
-    if (!s.scrolling)
-        deliver(s.currentPath, TouchType::Cancel, s.last);
+    if (!s.scrolling) deliver(s.currentPath, TouchType::Cancel, s.last);
 }
 
 bool isDown() { return st().down; }

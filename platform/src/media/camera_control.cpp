@@ -16,26 +16,20 @@ namespace bb::cascades::multimedia {
 
 namespace {
 
-corvid::platform::CameraScript script()
-{
-    return corvid::platform::cameraScript("CORVID_CAMERA");
-}
+corvid::platform::CameraScript script() { return corvid::platform::cameraScript("CORVID_CAMERA"); }
 
-void traceCall(const char* call, QJsonObject fields = {})
-{
+void traceCall(const char* call, QJsonObject fields = {}) {
     fields.insert(QStringLiteral("call"), QLatin1String(call));
     corvid::platform::trace(QStringLiteral("camera"), fields);
 }
 
-QString unitName(CameraUnit::Type unit)
-{
-    return unit == CameraUnit::Front ? QStringLiteral("front")
+QString unitName(CameraUnit::Type unit) {
+    return unit == CameraUnit::Front  ? QStringLiteral("front")
            : unit == CameraUnit::Rear ? QStringLiteral("rear")
                                       : QString();
 }
 
-void registerCameraMetaTypes()
-{
+void registerCameraMetaTypes() {
     static const bool once = [] {
         qRegisterMetaType<CameraError::Type>("bb::cascades::multimedia::CameraError::Type");
         qRegisterMetaType<CameraError::Type>("CameraError::Type");
@@ -46,49 +40,39 @@ void registerCameraMetaTypes()
 
 }  // namespace
 
-Camera::Camera(bb::cascades::Container* parent) : Control(parent)
-{
+Camera::Camera(bb::cascades::Container* parent) : Control(parent) {
     registerCameraMetaTypes();
     m_settings.setCameraRollPath(corvid::platform::devicePath(QStringLiteral("/accounts/1000/shared/camera")));
 }
 
-Camera::~Camera()
-{
-    if (m_recorder)
-        m_recorder->finish();
+Camera::~Camera() {
+    if (m_recorder) m_recorder->finish();
 }
 
 template <typename F>
-void Camera::later(F emitIt)
-{
+void Camera::later(F emitIt) {
     QPointer<Camera> self(this);
     QTimer::singleShot(0, this, [self, emitIt]() {
-        if (self)
-            emitIt();
+        if (self) emitIt();
     });
 }
 
-bool Camera::isCameraAccessible(CameraUnit::Type unit)
-{
+bool Camera::isCameraAccessible(CameraUnit::Type unit) {
     const QString name = unitName(unit);
     const bool ok = !name.isEmpty() && script().units.contains(name);
     traceCall("isCameraAccessible", {{"unit", int(unit)}, {"result", ok}});
     return ok;
 }
 
-QVariantList Camera::supportedCaptureResolutions(CameraMode::Type mode) const
-{
+QVariantList Camera::supportedCaptureResolutions(CameraMode::Type mode) const {
     QVariantList out;
-    for (const QSize& s : script().resolutions)
-        out << s;
+    for (const QSize& s : script().resolutions) out << s;
     traceCall("supportedCaptureResolutions", {{"mode", int(mode)}, {"count", int(out.size())}});
     return out;
 }
 
-bool Camera::getSettings(CameraSettings* settings) const
-{
-    if (!settings)
-        return false;
+bool Camera::getSettings(CameraSettings* settings) const {
+    if (!settings) return false;
     settings->setCameraMode(m_settings.cameraMode());
     settings->setCameraRollPath(m_settings.cameraRollPath());
     settings->setCaptureResolution(m_settings.captureResolution());
@@ -97,8 +81,7 @@ bool Camera::getSettings(CameraSettings* settings) const
     return true;
 }
 
-bool Camera::applySettings(CameraSettings* settings)
-{
+bool Camera::applySettings(CameraSettings* settings) {
     QJsonObject fields{{"mode", settings ? int(settings->cameraMode()) : -1}};
     bool ok = settings && isOpen() && !script().fails(QStringLiteral("settings"));
     if (ok) {
@@ -106,26 +89,21 @@ bool Camera::applySettings(CameraSettings* settings)
         fields.insert(QStringLiteral("width"), settings->captureResolution().width());
         fields.insert(QStringLiteral("height"), settings->captureResolution().height());
         const QSize wanted = settings->captureResolution();
-        if (wanted.isValid() && !script().resolutions.contains(wanted))
-            ok = false;
+        if (wanted.isValid() && !script().resolutions.contains(wanted)) ok = false;
         const QString roll = settings->cameraRollPath();
-        if (ok && !roll.isEmpty() && !QDir().mkpath(roll))
-            ok = false;
+        if (ok && !roll.isEmpty() && !QDir().mkpath(roll)) ok = false;
     }
     if (ok) {
         m_settings.setCameraMode(settings->cameraMode());
-        if (!settings->cameraRollPath().isEmpty())
-            m_settings.setCameraRollPath(settings->cameraRollPath());
-        if (settings->captureResolution().isValid())
-            m_settings.setCaptureResolution(settings->captureResolution());
+        if (!settings->cameraRollPath().isEmpty()) m_settings.setCameraRollPath(settings->cameraRollPath());
+        if (settings->captureResolution().isValid()) m_settings.setCaptureResolution(settings->captureResolution());
     }
     fields.insert(QStringLiteral("result"), ok);
     traceCall("applySettings", fields);
     return ok;
 }
 
-void Camera::open(CameraUnit::Type unit)
-{
+void Camera::open(CameraUnit::Type unit) {
     const auto s = script();
     CameraError::Type error = CameraError::None;
     if (isOpen())
@@ -144,20 +122,16 @@ void Camera::open(CameraUnit::Type unit)
     later([this] { Q_EMIT cameraOpened(); });
 }
 
-void Camera::close()
-{
+void Camera::close() {
     traceCall("close", {{"open", isOpen()}});
-    if (!isOpen())
-        return;
-    if (m_recorder)
-        finishRecording();
+    if (!isOpen()) return;
+    if (m_recorder) finishRecording();
     m_viewfinder = false;
     m_unit = CameraUnit::None;
     later([this] { Q_EMIT cameraClosed(); });
 }
 
-void Camera::startViewfinder()
-{
+void Camera::startViewfinder() {
     CameraError::Type error = CameraError::None;
     if (!isOpen() || m_viewfinder)
         error = CameraError::InvalidState;
@@ -172,19 +146,15 @@ void Camera::startViewfinder()
     later([this] { Q_EMIT viewfinderStarted(); });
 }
 
-void Camera::stopViewfinder()
-{
+void Camera::stopViewfinder() {
     traceCall("stopViewfinder", {{"running", m_viewfinder}});
-    if (!m_viewfinder)
-        return;
-    if (m_recorder)
-        finishRecording();
+    if (!m_viewfinder) return;
+    if (m_recorder) finishRecording();
     m_viewfinder = false;
     later([this] { Q_EMIT viewfinderStopped(); });
 }
 
-void Camera::startVideoCapture()
-{
+void Camera::startVideoCapture() {
     const auto s = script();
     CameraError::Type error = CameraError::None;
     QString path;
@@ -214,16 +184,13 @@ void Camera::startVideoCapture()
     later([this] { Q_EMIT videoCaptureStarted(); });
 }
 
-void Camera::stopVideoCapture()
-{
+void Camera::stopVideoCapture() {
     traceCall("stopVideoCapture", {{"recording", isRecording()}});
-    if (m_recorder)
-        finishRecording();
+    if (m_recorder) finishRecording();
 }
 
 // Completes the file and reports it under the name form the script asks for.
-QString Camera::finishRecording()
-{
+QString Camera::finishRecording() {
     const bool whole = m_recorder->finish();
     m_recorder.reset();
     if (!whole) {

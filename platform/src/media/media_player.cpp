@@ -13,8 +13,7 @@ namespace bb::multimedia {
 
 namespace {
 
-void registerMediaMetaTypes()
-{
+void registerMediaMetaTypes() {
     static const bool once = [] {
         qRegisterMetaType<MediaState::Type>("bb::multimedia::MediaState::Type");
         qRegisterMetaType<MediaError::Type>("bb::multimedia::MediaError::Type");
@@ -23,29 +22,31 @@ void registerMediaMetaTypes()
     Q_UNUSED(once);
 }
 
-MediaError::Type toMediaError(corvid::platform::MediaFileError e)
-{
+MediaError::Type toMediaError(corvid::platform::MediaFileError e) {
     using E = corvid::platform::MediaFileError;
     switch (e) {
-    case E::None: return MediaError::None;
-    case E::Missing: return MediaError::SourceUnavailable;
-    case E::Unreadable: return MediaError::Read;
-    case E::Unsupported: return MediaError::UnsupportedMediaType;
-    case E::Corrupt: return MediaError::ResourceCorrupted;
+        case E::None:
+            return MediaError::None;
+        case E::Missing:
+            return MediaError::SourceUnavailable;
+        case E::Unreadable:
+            return MediaError::Read;
+        case E::Unsupported:
+            return MediaError::UnsupportedMediaType;
+        case E::Corrupt:
+            return MediaError::ResourceCorrupted;
     }
     return MediaError::Internal;
 }
 
-QString clockText(unsigned int ms)
-{
+QString clockText(unsigned int ms) {
     const unsigned int s = ms / 1000;
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace
 
-MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent)
-{
+MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent) {
     registerMediaMetaTypes();
     m_tick.setInterval(int(m_statusInterval));
     m_end.setSingleShot(true);
@@ -54,89 +55,67 @@ MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent)
     corvid::platform::trace(QStringLiteral("media"), {{"call", "create"}});
 }
 
-MediaPlayer::~MediaPlayer()
-{
-    clearSurface();
-}
+MediaPlayer::~MediaPlayer() { clearSurface(); }
 
-void MediaPlayer::setSourceUrl(const QUrl& url)
-{
+void MediaPlayer::setSourceUrl(const QUrl& url) {
     corvid::platform::trace(QStringLiteral("media"),
                             {{"call", "setSourceUrl"}, {"url", corvid::platform::traceSafeUri(url.toString())}});
-    if (m_state != MediaState::Unprepared)
-        unload();
+    if (m_state != MediaState::Unprepared) unload();
     m_source = url;
 }
 
-void MediaPlayer::setAudioOutput(AudioOutput::Type output)
-{
+void MediaPlayer::setAudioOutput(AudioOutput::Type output) {
     corvid::platform::trace(QStringLiteral("media"), {{"call", "setAudioOutput"}, {"value", int(output)}});
     m_audioOutput = output;
 }
 
-void MediaPlayer::setVideoOutput(VideoOutput::Type output)
-{
+void MediaPlayer::setVideoOutput(VideoOutput::Type output) {
     corvid::platform::trace(QStringLiteral("media"), {{"call", "setVideoOutput"}, {"value", int(output)}});
-    if (output != m_videoOutput && output == VideoOutput::None)
-        clearSurface();
+    if (output != m_videoOutput && output == VideoOutput::None) clearSurface();
     m_videoOutput = output;
 }
 
-void MediaPlayer::setWindowGroupId(const QString& id)
-{
+void MediaPlayer::setWindowGroupId(const QString& id) {
     corvid::platform::trace(QStringLiteral("media"), {{"call", "setWindowGroupId"}, {"value", id}});
     m_windowGroupId = id;
 }
 
-void MediaPlayer::setWindowId(const QString& id)
-{
+void MediaPlayer::setWindowId(const QString& id) {
     corvid::platform::trace(QStringLiteral("media"), {{"call", "setWindowId"}, {"value", id}});
-    if (id != m_windowId)
-        clearSurface();
+    if (id != m_windowId) clearSurface();
     m_windowId = id;
 }
 
-void MediaPlayer::setStatusInterval(unsigned int ms)
-{
+void MediaPlayer::setStatusInterval(unsigned int ms) {
     corvid::platform::trace(QStringLiteral("media"), {{"call", "setStatusInterval"}, {"value", int(ms)}});
     m_statusInterval = qMax(1u, ms);
     m_tick.setInterval(int(m_statusInterval));
 }
 
-void MediaPlayer::setVolume(double volume)
-{
+void MediaPlayer::setVolume(double volume) {
     corvid::platform::trace(QStringLiteral("media"), {{"call", "setVolume"}, {"value", volume}});
     m_volume = qBound(0.0, volume, 1.0);
-    if (m_audio)
-        m_audio->setVolume(m_volume);
+    if (m_audio) m_audio->setVolume(m_volume);
 }
 
-unsigned int MediaPlayer::position() const
-{
-    if (m_state != MediaState::Started || !m_clock.isValid())
-        return m_basePosition;
+unsigned int MediaPlayer::position() const {
+    if (m_state != MediaState::Started || !m_clock.isValid()) return m_basePosition;
     const qint64 now = qint64(m_basePosition) + m_clock.elapsed();
     return unsigned(qMin<qint64>(now, m_durationMs));
 }
 
-bool MediaPlayer::hasAudibleOutput() const
-{
-    return m_audio && m_audio->audible();
-}
+bool MediaPlayer::hasAudibleOutput() const { return m_audio && m_audio->audible(); }
 
-MediaError::Type MediaPlayer::prepare()
-{
+MediaError::Type MediaPlayer::prepare() {
     if (m_state != MediaState::Unprepared) {
         corvid::platform::trace(QStringLiteral("media"), {{"call", "prepare"}, {"result", 0}});
         return MediaError::None;
     }
-    if (!m_source.isValid() || !m_source.isLocalFile())
-        return fail("prepare", MediaError::SourceUnavailable);
+    if (!m_source.isValid() || !m_source.isLocalFile()) return fail("prepare", MediaError::SourceUnavailable);
     corvid::platform::MediaFileInfo info;
     const QString path = m_source.toLocalFile();
     const auto inspected = corvid::platform::inspectMediaFile(path, &info);
-    if (inspected != corvid::platform::MediaFileError::None)
-        return fail("prepare", toMediaError(inspected));
+    if (inspected != corvid::platform::MediaFileError::None) return fail("prepare", toMediaError(inspected));
     m_path = path;
     m_durationMs = info.durationMs;
     m_videoSize = info.videoSize;
@@ -144,25 +123,21 @@ MediaError::Type MediaPlayer::prepare()
     m_audio.reset();
     if (m_audioOutput != AudioOutput::None) {
         m_audio = std::make_unique<corvid::platform::AudioSink>();
-        if (m_audio->load(path, info))
-            m_audio->setVolume(m_volume);
+        if (m_audio->load(path, info)) m_audio->setVolume(m_volume);
     }
-    corvid::platform::trace(QStringLiteral("media"),
-                            {{"call", "prepare"},
-                             {"result", 0},
-                             {"durationMs", int(m_durationMs)},
-                             {"width", m_videoSize.width()},
-                             {"height", m_videoSize.height()},
-                             {"audible", hasAudibleOutput()}});
+    corvid::platform::trace(QStringLiteral("media"), {{"call", "prepare"},
+                                                      {"result", 0},
+                                                      {"durationMs", int(m_durationMs)},
+                                                      {"width", m_videoSize.width()},
+                                                      {"height", m_videoSize.height()},
+                                                      {"audible", hasAudibleOutput()}});
     setState(MediaState::Prepared);
     Q_EMIT durationChanged(m_durationMs);
-    if (m_videoSize.isValid() && m_videoOutput != VideoOutput::None)
-        Q_EMIT videoDimensionsChanged(m_videoSize);
+    if (m_videoSize.isValid() && m_videoOutput != VideoOutput::None) Q_EMIT videoDimensionsChanged(m_videoSize);
     return MediaError::None;
 }
 
-MediaError::Type MediaPlayer::play()
-{
+MediaError::Type MediaPlayer::play() {
     if (m_state == MediaState::Started) {
         corvid::platform::trace(QStringLiteral("media"), {{"call", "play"}, {"result", 0}});
         return MediaError::None;
@@ -175,8 +150,7 @@ MediaError::Type MediaPlayer::play()
         }
     }
     // Prepared, Paused or Stopped: a Stopped player starts from the beginning.
-    if (m_state == MediaState::Stopped)
-        m_basePosition = 0;
+    if (m_state == MediaState::Stopped) m_basePosition = 0;
     corvid::platform::trace(QStringLiteral("media"),
                             {{"call", "play"}, {"result", 0}, {"position", int(m_basePosition)}});
     if (m_audio) {
@@ -190,16 +164,14 @@ MediaError::Type MediaPlayer::play()
     return MediaError::None;
 }
 
-MediaError::Type MediaPlayer::pause()
-{
+MediaError::Type MediaPlayer::pause() {
     if (m_state != MediaState::Started) {
         const MediaError::Type e = m_state == MediaState::Paused ? MediaError::None : MediaError::InvalidState;
         corvid::platform::trace(QStringLiteral("media"), {{"call", "pause"}, {"result", int(e)}});
         return e;
     }
     freezeClock();
-    if (m_audio)
-        m_audio->pause();
+    if (m_audio) m_audio->pause();
     corvid::platform::trace(QStringLiteral("media"),
                             {{"call", "pause"}, {"result", 0}, {"position", int(m_basePosition)}});
     setState(MediaState::Paused);
@@ -207,14 +179,11 @@ MediaError::Type MediaPlayer::pause()
     return MediaError::None;
 }
 
-MediaError::Type MediaPlayer::stop()
-{
+MediaError::Type MediaPlayer::stop() {
     corvid::platform::trace(QStringLiteral("media"), {{"call", "stop"}, {"state", int(m_state)}});
-    if (m_state == MediaState::Unprepared || m_state == MediaState::Stopped)
-        return MediaError::None;
+    if (m_state == MediaState::Unprepared || m_state == MediaState::Stopped) return MediaError::None;
     freezeClock();
-    if (m_audio)
-        m_audio->stop();
+    if (m_audio) m_audio->stop();
     m_basePosition = 0;
     clearSurface();
     setState(MediaState::Stopped);
@@ -222,67 +191,52 @@ MediaError::Type MediaPlayer::stop()
     return MediaError::None;
 }
 
-MediaError::Type MediaPlayer::reset()
-{
+MediaError::Type MediaPlayer::reset() {
     corvid::platform::trace(QStringLiteral("media"), {{"call", "reset"}, {"state", int(m_state)}});
-    if (m_state != MediaState::Unprepared)
-        unload();
+    if (m_state != MediaState::Unprepared) unload();
     return MediaError::None;
 }
 
-MediaError::Type MediaPlayer::seekTime(unsigned int target)
-{
-    if (m_state == MediaState::Unprepared)
-        return fail("seekTime", MediaError::InvalidState);
-    if (target > m_durationMs)
-        return fail("seekTime", MediaError::InvalidParameter);
+MediaError::Type MediaPlayer::seekTime(unsigned int target) {
+    if (m_state == MediaState::Unprepared) return fail("seekTime", MediaError::InvalidState);
+    if (target > m_durationMs) return fail("seekTime", MediaError::InvalidParameter);
     corvid::platform::trace(QStringLiteral("media"), {{"call", "seekTime"}, {"result", 0}, {"position", int(target)}});
     m_basePosition = target;
-    if (m_audio)
-        m_audio->seek(target);
-    if (m_state == MediaState::Started)
-        startClock();
+    if (m_audio) m_audio->seek(target);
+    if (m_state == MediaState::Started) startClock();
     Q_EMIT positionChanged(target);
     return MediaError::None;
 }
 
-void MediaPlayer::setState(MediaState::Type state)
-{
-    if (state == m_state)
-        return;
+void MediaPlayer::setState(MediaState::Type state) {
+    if (state == m_state) return;
     m_state = state;
     Q_EMIT mediaStateChanged(state);
 }
 
-MediaError::Type MediaPlayer::fail(const char* call, MediaError::Type e)
-{
-    corvid::platform::trace(QStringLiteral("media"),
-                            {{"call", QLatin1String(call)},
-                             {"result", int(e)},
-                             {"url", corvid::platform::traceSafeUri(m_source.toString())}});
+MediaError::Type MediaPlayer::fail(const char* call, MediaError::Type e) {
+    corvid::platform::trace(QStringLiteral("media"), {{"call", QLatin1String(call)},
+                                                      {"result", int(e)},
+                                                      {"url", corvid::platform::traceSafeUri(m_source.toString())}});
     Q_EMIT error(e, position());
     return e;
 }
 
-void MediaPlayer::startClock()
-{
+void MediaPlayer::startClock() {
     m_clock.start();
     m_tick.start();
     m_end.start(int(m_durationMs - qMin(m_basePosition, m_durationMs)));
 }
 
-void MediaPlayer::freezeClock()
-{
+void MediaPlayer::freezeClock() {
     m_basePosition = position();
     m_clock.invalidate();
     m_tick.stop();
     m_end.stop();
 }
 
-void MediaPlayer::onTick()
-{
-    if (m_state != MediaState::Started)
-        return;
+void MediaPlayer::onTick() {
+    if (m_state != MediaState::Started) return;
     const unsigned int now = position();
     if (now >= m_durationMs) {
         onEnd();
@@ -292,13 +246,10 @@ void MediaPlayer::onTick()
     drawSurface();
 }
 
-void MediaPlayer::onEnd()
-{
-    if (m_state != MediaState::Started)
-        return;
+void MediaPlayer::onEnd() {
+    if (m_state != MediaState::Started) return;
     freezeClock();
-    if (m_audio)
-        m_audio->stop();
+    if (m_audio) m_audio->stop();
     corvid::platform::trace(QStringLiteral("media"), {{"call", "completed"}, {"durationMs", int(m_durationMs)}});
     Q_EMIT positionChanged(m_durationMs);
     Q_EMIT playbackCompleted();
@@ -307,8 +258,7 @@ void MediaPlayer::onEnd()
     setState(MediaState::Stopped);
 }
 
-void MediaPlayer::unload()
-{
+void MediaPlayer::unload() {
     freezeClock();
     m_audio.reset();
     clearSurface();
@@ -319,13 +269,10 @@ void MediaPlayer::unload()
     setState(MediaState::Unprepared);
 }
 
-void MediaPlayer::drawSurface()
-{
-    if (m_videoOutput == VideoOutput::None || !m_videoSize.isValid())
-        return;
+void MediaPlayer::drawSurface() {
+    if (m_videoOutput == VideoOutput::None || !m_videoSize.isValid()) return;
     auto* surface = bb::cascades::ForeignWindowControl::findByWindowId(m_windowId);
-    if (!surface)
-        return;
+    if (!surface) return;
     // Pictures are not decoded here: a grey frame of the video's shape with
     // the position stands in for them.
     QImage frame(m_videoSize.scaled(320, 320, Qt::KeepAspectRatio), QImage::Format_RGB32);
@@ -338,10 +285,8 @@ void MediaPlayer::drawSurface()
     surface->showFrame(frame);
 }
 
-void MediaPlayer::clearSurface()
-{
-    if (auto* surface = bb::cascades::ForeignWindowControl::findByWindowId(m_windowId))
-        surface->clearFrame();
+void MediaPlayer::clearSurface() {
+    if (auto* surface = bb::cascades::ForeignWindowControl::findByWindowId(m_windowId)) surface->clearFrame();
 }
 
 }  // namespace bb::multimedia

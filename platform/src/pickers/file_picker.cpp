@@ -11,48 +11,34 @@ namespace bb::cascades::pickers {
 
 namespace {
 
-QJsonArray toArray(const QStringList& list)
-{
-    return QJsonArray::fromStringList(list);
-}
+QJsonArray toArray(const QStringList& list) { return QJsonArray::fromStringList(list); }
 
 // Folders as the product names them and where they land on this machine.
-QJsonArray mappedFolders(const QStringList& dirs)
-{
+QJsonArray mappedFolders(const QStringList& dirs) {
     QJsonArray out;
-    for (const QString& d : dirs)
-        out.append(corvid::platform::devicePath(d));
+    for (const QString& d : dirs) out.append(corvid::platform::devicePath(d));
     return out;
 }
 
 }  // namespace
 
-FilePicker::FilePicker(QObject* parent)
-    : QObject(parent), m_session(std::make_unique<corvid::platform::UiSession>())
-{
-}
+FilePicker::FilePicker(QObject* parent) : QObject(parent), m_session(std::make_unique<corvid::platform::UiSession>()) {}
 
 FilePicker::FilePicker(FileType::Types types, FileType::Type defaultType, const QStringList& filter,
-                       const QStringList& directories, const QStringList& defaultSaveFileNames,
-                       QObject* parent)
-    : QObject(parent), m_types(types), m_defaultType(defaultType), m_filter(filter),
-      m_directories(directories), m_defaultSaveFileNames(defaultSaveFileNames),
-      m_session(std::make_unique<corvid::platform::UiSession>())
-{
-}
+                       const QStringList& directories, const QStringList& defaultSaveFileNames, QObject* parent)
+    : QObject(parent),
+      m_types(types),
+      m_defaultType(defaultType),
+      m_filter(filter),
+      m_directories(directories),
+      m_defaultSaveFileNames(defaultSaveFileNames),
+      m_session(std::make_unique<corvid::platform::UiSession>()) {}
 
-FilePicker::~FilePicker()
-{
-    corvid::platform::unregisterOpenUi(this);
-}
+FilePicker::~FilePicker() { corvid::platform::unregisterOpenUi(this); }
 
-bool FilePicker::isOpen() const
-{
-    return m_session->isOpen();
-}
+bool FilePicker::isOpen() const { return m_session->isOpen(); }
 
-QJsonObject FilePicker::uiDescription() const
-{
+QJsonObject FilePicker::uiDescription() const {
     return {{"title", m_title},
             {"mode", int(m_mode)},
             {"types", int(m_types)},
@@ -63,8 +49,7 @@ QJsonObject FilePicker::uiDescription() const
             {"defaultSaveFileNames", toArray(m_defaultSaveFileNames)}};
 }
 
-void FilePicker::open()
-{
+void FilePicker::open() {
     corvid::platform::registerSystemProbeCommands();
     m_selected.clear();
     m_session->open(this, this);
@@ -73,16 +58,12 @@ void FilePicker::open()
     corvid::platform::trace(QStringLiteral("picker"), fields);
 }
 
-void FilePicker::close()
-{
-    if (m_session->isOpen())
-        finish(QStringList(), true);
+void FilePicker::close() {
+    if (m_session->isOpen()) finish(QStringList(), true);
 }
 
-QString FilePicker::answerUi(const QJsonObject& answer)
-{
-    if (!m_session->isOpen())
-        return QStringLiteral("the picker is not open");
+QString FilePicker::answerUi(const QJsonObject& answer) {
+    if (!m_session->isOpen()) return QStringLiteral("the picker is not open");
     const QJsonValue result = answer.value(QStringLiteral("result"));
     const QJsonValue pathsValue = answer.value(QStringLiteral("paths"));
     if (result.toString() == QLatin1String("cancel") || pathsValue.isUndefined() ||
@@ -90,12 +71,10 @@ QString FilePicker::answerUi(const QJsonObject& answer)
         finish(QStringList(), true);
         return QString();
     }
-    if (!pathsValue.isArray())
-        return QStringLiteral("\"paths\" must be a list of paths");
+    if (!pathsValue.isArray()) return QStringLiteral("\"paths\" must be a list of paths");
     QStringList paths;
     for (const QJsonValue& v : pathsValue.toArray()) {
-        if (!v.isString() || v.toString().isEmpty())
-            return QStringLiteral("every path must be a non-empty string");
+        if (!v.isString() || v.toString().isEmpty()) return QStringLiteral("every path must be a non-empty string");
         paths.append(v.toString());
     }
     if (paths.isEmpty()) {
@@ -108,13 +87,11 @@ QString FilePicker::answerUi(const QJsonObject& answer)
     return QString();
 }
 
-void FilePicker::finish(const QStringList& paths, bool cancelled)
-{
+void FilePicker::finish(const QStringList& paths, bool cancelled) {
     m_selected = paths;
-    corvid::platform::trace(QStringLiteral("picker"),
-                            {{"event", cancelled ? "cancel" : "select"},
-                             {"title", m_title},
-                             {"paths", toArray(paths)}});
+    corvid::platform::trace(
+        QStringLiteral("picker"),
+        {{"event", cancelled ? "cancel" : "select"}, {"title", m_title}, {"paths", toArray(paths)}});
     m_session->finishLater(this, [this, paths, cancelled]() {
         // A receiver may delete the picker; pickerClosed() then stays unsent.
         QPointer<FilePicker> alive(this);
@@ -122,8 +99,7 @@ void FilePicker::finish(const QStringList& paths, bool cancelled)
             Q_EMIT canceled();
         else
             Q_EMIT fileSelected(paths);
-        if (alive)
-            Q_EMIT pickerClosed();
+        if (alive) Q_EMIT pickerClosed();
     });
 }
 

@@ -24,31 +24,26 @@ using namespace bb::cascades;
 
 namespace {
 
-QHash<QString, std::function<void(const QJsonObject&)>>& signalHooks()
-{
+QHash<QString, std::function<void(const QJsonObject&)>>& signalHooks() {
     static QHash<QString, std::function<void(const QJsonObject&)>> hooks;
     return hooks;
 }
 
-QWidget* mainWindow()
-{
+QWidget* mainWindow() {
     Application* app = Application::instance();
     return app ? app->mainWindow() : nullptr;
 }
 
-bool shown(const QWidget* w)
-{
+bool shown(const QWidget* w) {
     QWidget* top = mainWindow();
     return top && w && top->isVisible() && (w == top || w->isVisibleTo(top));
 }
 
-bool isNode(const QWidget* w)
-{
+bool isNode(const QWidget* w) {
     return qobject_cast<const VisualNode*>(w) || qobject_cast<const AbstractPane*>(w) || w == mainWindow();
 }
 
-QJsonObject describe(QWidget* w, QWidget* top)
-{
+QJsonObject describe(QWidget* w, QWidget* top) {
     QJsonObject o;
     o.insert("class", QString::fromLatin1(w->metaObject()->className()).section("::", -1));
     o.insert("name", w->objectName());
@@ -58,8 +53,7 @@ QJsonObject describe(QWidget* w, QWidget* top)
     o.insert("w", w->width());
     o.insert("h", w->height());
     o.insert("visible", shown(w));
-    if (auto* c = qobject_cast<Control*>(w); c && !c->isVisible())
-        o.insert("hidden", true);  // its own flag is off
+    if (auto* c = qobject_cast<Control*>(w); c && !c->isVisible()) o.insert("hidden", true);  // its own flag is off
     if (auto* l = qobject_cast<Label*>(w)) {
         o.insert("text", l->text());
         o.insert("html", l->textFormat() == TextFormat::Html);
@@ -81,36 +75,30 @@ QJsonObject describe(QWidget* w, QWidget* top)
         o.insert("atEnd", list->isAtEnd());
     }
     if (auto* parentList = qobject_cast<ListView*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr)) {
-        if (auto* node = qobject_cast<VisualNode*>(w))
-            o.insert("row", parentList->rowOfItem(node));
+        if (auto* node = qobject_cast<VisualNode*>(w)) o.insert("row", parentList->rowOfItem(node));
     }
     return o;
 }
 
 void collectChildren(QWidget* w, QWidget* top, bool all, QJsonArray& out);
 
-QJsonObject dumpNode(QWidget* w, QWidget* top, bool all)
-{
+QJsonObject dumpNode(QWidget* w, QWidget* top, bool all) {
     QJsonObject o = describe(w, top);
     if (all || shown(w)) {
         QJsonArray kids;
         collectChildren(w, top, all, kids);
-        if (!kids.isEmpty())
-            o.insert("children", kids);
+        if (!kids.isEmpty()) o.insert("children", kids);
     }
     return o;
 }
 
-void collectChildren(QWidget* w, QWidget* top, bool all, QJsonArray& out)
-{
+void collectChildren(QWidget* w, QWidget* top, bool all, QJsonArray& out) {
     for (QObject* o : w->children()) {
         auto* child = qobject_cast<QWidget*>(o);
-        if (!child || child->isWindow())
-            continue;
+        if (!child || child->isWindow()) continue;
         if (isNode(child)) {
             // Panes not on screen (pages not active) are left out unless asked for.
-            if (!all && qobject_cast<AbstractPane*>(child) && !shown(child))
-                continue;
+            if (!all && qobject_cast<AbstractPane*>(child) && !shown(child)) continue;
             out.append(dumpNode(child, top, all));
         } else if (all || !child->isHidden()) {
             // Private widgets of a control (viewports, editors) are looked through.
@@ -119,38 +107,30 @@ void collectChildren(QWidget* w, QWidget* top, bool all, QJsonArray& out)
     }
 }
 
-QStringList pathOf(const QJsonObject& req)
-{
+QStringList pathOf(const QJsonObject& req) {
     const QJsonValue p = req.value("path");
     QStringList names;
     if (p.isArray()) {
-        for (const QJsonValue& v : p.toArray())
-            names.append(v.toString());
+        for (const QJsonValue& v : p.toArray()) names.append(v.toString());
     } else if (p.isString()) {
         names = p.toString().split('/', Qt::SkipEmptyParts);
     }
-    if (names.isEmpty() && req.contains("name"))
-        names.append(req.value("name").toString());
+    if (names.isEmpty() && req.contains("name")) names.append(req.value("name").toString());
     return names;
 }
 
-QWidget* findIn(QWidget* root, const QString& name)
-{
+QWidget* findIn(QWidget* root, const QString& name) {
     QWidget* fallback = nullptr;
     const auto matches = root->findChildren<QWidget*>(name);
     for (QWidget* w : matches) {
-        if (!isNode(w))
-            continue;
-        if (shown(w))
-            return w;
-        if (!fallback)
-            fallback = w;
+        if (!isNode(w)) continue;
+        if (shown(w)) return w;
+        if (!fallback) fallback = w;
     }
     return fallback;
 }
 
-QWidget* findWidget(const QJsonObject& req, QString* error)
-{
+QWidget* findWidget(const QJsonObject& req, QString* error) {
     QWidget* top = mainWindow();
     if (!top) {
         *error = "no application window";
@@ -172,31 +152,27 @@ QWidget* findWidget(const QJsonObject& req, QString* error)
     return at;
 }
 
-void settle()
-{
+void settle() {
     flushLayout();
     QCoreApplication::processEvents();
     flushLayout();
 }
 
-void waitMs(int ms)
-{
+void waitMs(int ms) {
     QEventLoop loop;
     QTimer::singleShot(std::max(0, ms), &loop, &QEventLoop::quit);
     loop.exec();
 }
 
 // Centre of a control in window coordinates, or an error when it cannot be touched.
-bool touchPoint(const QJsonObject& req, QPointF* at, QString* error)
-{
+bool touchPoint(const QJsonObject& req, QPointF* at, QString* error) {
     QWidget* top = mainWindow();
     if (req.contains("x") && req.contains("y") && !req.contains("name") && !req.contains("path")) {
         *at = QPointF(req.value("x").toDouble(), req.value("y").toDouble());
         return top != nullptr;
     }
     QWidget* w = findWidget(req, error);
-    if (!w)
-        return false;
+    if (!w) return false;
     if (!shown(w)) {
         *error = QStringLiteral("\"%1\" is not visible").arg(w->objectName());
         return false;
@@ -211,116 +187,97 @@ bool touchPoint(const QJsonObject& req, QPointF* at, QString* error)
     return true;
 }
 
-QJsonObject cmdTree(const QJsonObject& req)
-{
+QJsonObject cmdTree(const QJsonObject& req) {
     settle();
     QWidget* top = mainWindow();
-    if (!top)
-        return errorReply("no application window");
+    if (!top) return errorReply("no application window");
     QWidget* root = top;
     if (req.contains("name") || req.contains("path")) {
         QString error;
         root = findWidget(req, &error);
-        if (!root)
-            return errorReply(error);
+        if (!root) return errorReply(error);
     }
     return okReply(QJsonObject{{"tree", dumpNode(root, top, req.value("all").toBool())}});
 }
 
-QJsonObject cmdModel(const QJsonObject& req)
-{
+QJsonObject cmdModel(const QJsonObject& req) {
     QString error;
     auto* list = qobject_cast<ListView*>(findWidget(req, &error));
-    if (!list)
-        return errorReply(error.isEmpty() ? "not a list" : error);
+    if (!list) return errorReply(error.isEmpty() ? "not a list" : error);
     settle();
     QJsonArray rows;
     DataModel* model = list->dataModel();
     const int n = model ? model->childCount({}) : 0;
-    for (int i = 0; i < n; ++i)
-        rows.append(QJsonValue::fromVariant(model->data(QVariantList{i})));
+    for (int i = 0; i < n; ++i) rows.append(QJsonValue::fromVariant(model->data(QVariantList{i})));
     QJsonArray shownRows;
-    for (int r : list->shownRows())
-        shownRows.append(r);
-    return okReply(QJsonObject{{"size", n}, {"rows", rows}, {"shown", shownRows},
+    for (int r : list->shownRows()) shownRows.append(r);
+    return okReply(QJsonObject{{"size", n},
+                               {"rows", rows},
+                               {"shown", shownRows},
                                {"firstVisible", list->firstVisibleItem().value(0, -1).toInt()}});
 }
 
-QJsonObject cmdTap(const QJsonObject& req, int holdMs)
-{
+QJsonObject cmdTap(const QJsonObject& req, int holdMs) {
     settle();
     QPointF at;
     QString error;
-    if (!touchPoint(req, &at, &error))
-        return errorReply(error);
+    if (!touchPoint(req, &at, &error)) return errorReply(error);
     QWidget* top = mainWindow();
     touchinput::press(top, at);
-    if (holdMs > 0)
-        waitMs(holdMs);
+    if (holdMs > 0) waitMs(holdMs);
     touchinput::release(at);
     settle();
     return okReply(QJsonObject{{"x", at.x()}, {"y", at.y()}});
 }
 
-QJsonObject cmdDrag(const QJsonObject& req)
-{
+QJsonObject cmdDrag(const QJsonObject& req) {
     settle();
     QPointF at;
     QString error;
-    if (!touchPoint(req, &at, &error))
-        return errorReply(error);
+    if (!touchPoint(req, &at, &error)) return errorReply(error);
     const QPointF delta(req.value("dx").toDouble(), req.value("dy").toDouble());
     const int steps = std::clamp(req.value("steps").toInt(8), 1, 200);
     touchinput::press(mainWindow(), at);
-    for (int i = 1; i <= steps; ++i)
-        touchinput::move(at + delta * (qreal(i) / steps));
+    for (int i = 1; i <= steps; ++i) touchinput::move(at + delta * (qreal(i) / steps));
     touchinput::release(at + delta);
     settle();
     return okReply(QJsonObject{{"x", at.x()}, {"y", at.y()}});
 }
 
-QJsonObject cmdType(const QJsonObject& req)
-{
+QJsonObject cmdType(const QJsonObject& req) {
     QString error;
     auto* edit = qobject_cast<AbstractTextControl*>(findWidget(req, &error));
-    if (!edit)
-        return errorReply(error.isEmpty() ? "not a text field or text area" : error);
-    if (!edit->isEditable())
-        return errorReply("the text control is not editable");
+    if (!edit) return errorReply(error.isEmpty() ? "not a text field or text area" : error);
+    if (!edit->isEditable()) return errorReply("the text control is not editable");
     edit->requestFocus();
-    if (req.value("replace").toBool())
-        edit->setText(QString());
+    if (req.value("replace").toBool()) edit->setText(QString());
     edit->typeText(req.value("text").toString());
     settle();
     return okReply(QJsonObject{{"text", edit->text()}});
 }
 
-QJsonObject cmdScroll(const QJsonObject& req)
-{
+QJsonObject cmdScroll(const QJsonObject& req) {
     QString error;
     auto* list = qobject_cast<ListView*>(findWidget(req, &error));
-    if (!list)
-        return errorReply(error.isEmpty() ? "not a list" : error);
+    if (!list) return errorReply(error.isEmpty() ? "not a list" : error);
     settle();
     if (req.contains("row"))
         list->scrollToItem(QVariantList{req.value("row").toInt()});
     else
         list->scrollToPosition(req.value("position").toString() == "end" ? ScrollPosition::End
-                                                                        : ScrollPosition::Beginning);
+                                                                         : ScrollPosition::Beginning);
     settle();
     return okReply(QJsonObject{{"atBeginning", list->isAtBeginning()}, {"atEnd", list->isAtEnd()}});
 }
 
-QJsonObject cmdSignal(const QJsonObject& req)
-{
+QJsonObject cmdSignal(const QJsonObject& req) {
     Application* app = Application::instance();
     const QString name = req.value("name").toString();
     if (auto hook = signalHooks().value(name)) {
         hook(req);
         return okReply();
     }
-    if (!app)
-        return errorReply("no application");
+    if (!app) return errorReply("no application");
     if (name == "thumbnail")
         app->emitThumbnail();
     else if (name == "fullscreen")
@@ -338,33 +295,27 @@ QJsonObject cmdSignal(const QJsonObject& req)
     return okReply();
 }
 
-QJsonObject cmdScreenshot(const QJsonObject& req)
-{
+QJsonObject cmdScreenshot(const QJsonObject& req) {
     QWidget* top = mainWindow();
     const QString path = req.value("path").toString();
-    if (!top)
-        return errorReply("no application window");
-    if (path.isEmpty())
-        return errorReply("screenshot needs a \"path\"");
+    if (!top) return errorReply("no application window");
+    if (path.isEmpty()) return errorReply("screenshot needs a \"path\"");
     settle();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!top->grab().save(path, "PNG"))
-        return errorReply(QStringLiteral("cannot write %1").arg(path));
+    if (!top->grab().save(path, "PNG")) return errorReply(QStringLiteral("cannot write %1").arg(path));
     return okReply(QJsonObject{{"path", path}, {"w", top->width()}, {"h", top->height()}});
 }
 
 }  // namespace
 
-void registerSignal(const QString& name, std::function<void(const QJsonObject&)> fire)
-{
+void registerSignal(const QString& name, std::function<void(const QJsonObject&)> fire) {
     if (fire)
         signalHooks().insert(name, std::move(fire));
     else
         signalHooks().remove(name);
 }
 
-void installToolkitCommands()
-{
+void installToolkitCommands() {
     registerCommand("tree", cmdTree);
     registerCommand("model", cmdModel);
     registerCommand("tap", [](const QJsonObject& r) { return cmdTap(r, 0); });
@@ -380,14 +331,12 @@ void installToolkitCommands()
     });
 }
 
-QJsonObject call(const QString& cmd, QJsonObject args)
-{
+QJsonObject call(const QString& cmd, QJsonObject args) {
     args.insert("cmd", cmd);
     return dispatch(args);
 }
 
-Control* findControl(const QJsonObject& request)
-{
+Control* findControl(const QJsonObject& request) {
     QString error;
     return qobject_cast<Control*>(findWidget(request, &error));
 }

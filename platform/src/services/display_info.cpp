@@ -11,23 +11,19 @@ QSize g_pixels;
 QSizeF g_millimetres;
 }  // namespace
 
-void setDisplayOverride(const QSize& pixels, const QSizeF& millimetres)
-{
+void setDisplayOverride(const QSize& pixels, const QSizeF& millimetres) {
     g_pixels = pixels;
     g_millimetres = millimetres;
 }
 
-bool parseDisplaySpec(const QString& text, QSize* pixels, QSizeF* millimetres)
-{
+bool parseDisplaySpec(const QString& text, QSize* pixels, QSizeF* millimetres) {
     static const QRegularExpression re(
         QStringLiteral("^(\\d{1,5})x(\\d{1,5})@(\\d{1,4}(?:\\.\\d+)?)x(\\d{1,4}(?:\\.\\d+)?)$"));
     const auto m = re.match(text.trimmed());
-    if (!m.hasMatch())
-        return false;
+    if (!m.hasMatch()) return false;
     const QSize px(m.captured(1).toInt(), m.captured(2).toInt());
     const QSizeF mm(m.captured(3).toDouble(), m.captured(4).toDouble());
-    if (px.isEmpty() || mm.width() <= 0 || mm.height() <= 0)
-        return false;
+    if (px.isEmpty() || mm.width() <= 0 || mm.height() <= 0) return false;
     *pixels = px;
     *millimetres = mm;
     return true;
@@ -37,16 +33,14 @@ bool parseDisplaySpec(const QString& text, QSize* pixels, QSizeF* millimetres)
 
 namespace bb::device {
 
-DisplayInfo::DisplayInfo(QObject* parent) : QObject(parent)
-{
+DisplayInfo::DisplayInfo(QObject* parent) : QObject(parent) {
     using namespace corvid::platform;
     if (g_pixels.isValid() && !g_pixels.isEmpty()) {
         m_pixels = g_pixels;
         m_millimetres = g_millimetres;
         return;
     }
-    if (parseDisplaySpec(qEnvironmentVariable("CORVID_DISPLAY"), &m_pixels, &m_millimetres))
-        return;
+    if (parseDisplaySpec(qEnvironmentVariable("CORVID_DISPLAY"), &m_pixels, &m_millimetres)) return;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             m_pixels = screen->size() * screen->devicePixelRatio();
@@ -55,10 +49,8 @@ DisplayInfo::DisplayInfo(QObject* parent) : QObject(parent)
     }
 }
 
-QSizeF DisplayInfo::resolution() const
-{
-    if (m_millimetres.width() <= 0 || m_millimetres.height() <= 0)
-        return QSizeF(0, 0);
+QSizeF DisplayInfo::resolution() const {
+    if (m_millimetres.width() <= 0 || m_millimetres.height() <= 0) return QSizeF(0, 0);
     return QSizeF(m_pixels.width() * 1000.0 / m_millimetres.width(),
                   m_pixels.height() * 1000.0 / m_millimetres.height());
 }

@@ -12,8 +12,7 @@ namespace {
 class LowMemoryHub : public QObject {
     Q_OBJECT
 public:
-    static LowMemoryHub* instance()
-    {
+    static LowMemoryHub* instance() {
         static LowMemoryHub* hub = new LowMemoryHub;
         return hub;
     }
@@ -21,11 +20,9 @@ Q_SIGNALS:
     void fired(bb::LowMemoryWarningLevel::Type level);
 };
 
-qint64 meminfoBytes(const QByteArray& key)
-{
+qint64 meminfoBytes(const QByteArray& key) {
     QFile f(QStringLiteral("/proc/meminfo"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
+    if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : f.readAll().split('\n')) {
         if (line.startsWith(key + ':')) {
             const QList<QByteArray> parts = line.mid(key.size() + 1).simplified().split(' ');
@@ -39,8 +36,7 @@ qint64 meminfoBytes(const QByteArray& key)
 
 }  // namespace
 
-void fireLowMemory(bb::LowMemoryWarningLevel::Type level)
-{
+void fireLowMemory(bb::LowMemoryWarningLevel::Type level) {
     trace(QStringLiteral("low_memory"), {{"level", int(level)}});
     Q_EMIT LowMemoryHub::instance()->fired(level);
 }
@@ -49,22 +45,15 @@ void fireLowMemory(bb::LowMemoryWarningLevel::Type level)
 
 namespace bb {
 
-MemoryInfo::MemoryInfo(QObject* parent) : QObject(parent)
-{
+MemoryInfo::MemoryInfo(QObject* parent) : QObject(parent) {
     qRegisterMetaType<LowMemoryWarningLevel::Type>("bb::LowMemoryWarningLevel::Type");
     connect(corvid::platform::LowMemoryHub::instance(), &corvid::platform::LowMemoryHub::fired, this,
             &MemoryInfo::lowMemory);
 }
 
-qint64 MemoryInfo::availableDeviceMemory() const
-{
-    return corvid::platform::meminfoBytes("MemAvailable");
-}
+qint64 MemoryInfo::availableDeviceMemory() const { return corvid::platform::meminfoBytes("MemAvailable"); }
 
-qint64 MemoryInfo::totalDeviceMemory() const
-{
-    return corvid::platform::meminfoBytes("MemTotal");
-}
+qint64 MemoryInfo::totalDeviceMemory() const { return corvid::platform::meminfoBytes("MemTotal"); }
 
 }  // namespace bb
 

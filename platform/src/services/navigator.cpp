@@ -10,32 +10,23 @@
 
 namespace corvid::platform {
 
-QString deviceLockStatePath()
-{
-    return dataDir() + QStringLiteral("/device_lock_state.txt");
-}
+QString deviceLockStatePath() { return dataDir() + QStringLiteral("/device_lock_state.txt"); }
 
-bool setDeviceLockState(int state)
-{
+bool setDeviceLockState(int state) {
     QDir().mkpath(dataDir());
     QSaveFile f(deviceLockStatePath());
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    if (!f.open(QIODevice::WriteOnly)) return false;
     f.write(QByteArray::number(state) + '\n');
     return f.commit();
 }
 
 }  // namespace corvid::platform
 
-extern "C" int bps_initialize(void)
-{
-    return BPS_SUCCESS;
-}
+extern "C" int bps_initialize(void) { return BPS_SUCCESS; }
 
 extern "C" void bps_shutdown(void) {}
 
-extern "C" int navigator_get_device_lock_state(void)
-{
+extern "C" int navigator_get_device_lock_state(void) {
     int state = NAVIGATOR_DEVICE_LOCK_STATE_UNLOCKED;
     QFile f(corvid::platform::deviceLockStatePath());
     if (f.exists()) {

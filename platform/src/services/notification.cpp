@@ -22,18 +22,15 @@ bb::platform::NotificationError::Type g_nextError = bb::platform::NotificationEr
 
 // Read-modify-write of the Hub file under an exclusive lock, so the service
 // and the interface never lose each other's entries.
-bool editHub(const std::function<void(QJsonObject&)>& edit)
-{
+bool editHub(const std::function<void(QJsonObject&)>& edit) {
     QDir().mkpath(dataDir());
     const QByteArray lockPath = QFile::encodeName(hubStatePath() + QStringLiteral(".lock"));
     const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0)
-        return false;
+    if (lock < 0) return false;
     ::flock(lock, LOCK_EX);
     QJsonObject hub;
     QFile in(hubStatePath());
-    if (in.open(QIODevice::ReadOnly))
-        hub = QJsonDocument::fromJson(in.readAll()).object();
+    if (in.open(QIODevice::ReadOnly)) hub = QJsonDocument::fromJson(in.readAll()).object();
     in.close();
     edit(hub);
     QSaveFile out(hubStatePath());
@@ -50,15 +47,9 @@ bool editHub(const std::function<void(QJsonObject&)>& edit)
 
 }  // namespace
 
-void failNextNotification(bb::platform::NotificationError::Type error)
-{
-    g_nextError = error;
-}
+void failNextNotification(bb::platform::NotificationError::Type error) { g_nextError = error; }
 
-QString hubStatePath()
-{
-    return dataDir() + QStringLiteral("/hub_notifications.json");
-}
+QString hubStatePath() { return dataDir() + QStringLiteral("/hub_notifications.json"); }
 
 }  // namespace corvid::platform
 
@@ -68,8 +59,7 @@ using namespace corvid::platform;
 
 Notification::Notification(const QString& key, QObject* parent) : QObject(parent), m_key(key) {}
 
-NotificationError::Type Notification::notify()
-{
+NotificationError::Type Notification::notify() {
     const QDateTime when = m_timestamp.isValid() ? m_timestamp : QDateTime::currentDateTime();
     NotificationError::Type result = g_nextError;
     g_nextError = NotificationError::None;
@@ -80,8 +70,7 @@ NotificationError::Type Notification::notify()
                             {"type", int(m_type)},
                             {"timestamp", double(when.toSecsSinceEpoch())},
                             {"invoke", invocationTraceFields(m_invoke)}};
-    if (result == NotificationError::None &&
-        !editHub([&](QJsonObject& hub) { hub.insert(m_key, entry); }))
+    if (result == NotificationError::None && !editHub([&](QJsonObject& hub) { hub.insert(m_key, entry); }))
         result = NotificationError::NoResources;
     QJsonObject line = entry;
     line.insert(QStringLiteral("key"), m_key);
@@ -90,13 +79,9 @@ NotificationError::Type Notification::notify()
     return result;
 }
 
-NotificationError::Type Notification::deleteFromInbox()
-{
-    return deleteFromInbox(m_key);
-}
+NotificationError::Type Notification::deleteFromInbox() { return deleteFromInbox(m_key); }
 
-NotificationError::Type Notification::deleteFromInbox(const QString& key)
-{
+NotificationError::Type Notification::deleteFromInbox(const QString& key) {
     bool existed = false;
     const bool ok = editHub([&](QJsonObject& hub) {
         existed = hub.contains(key);

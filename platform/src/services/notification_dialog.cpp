@@ -11,45 +11,32 @@ namespace bb::platform {
 
 using namespace corvid::platform;
 
-NotificationDialog::NotificationDialog(QObject* parent)
-    : QObject(parent), m_session(std::make_unique<UiSession>())
-{
+NotificationDialog::NotificationDialog(QObject* parent) : QObject(parent), m_session(std::make_unique<UiSession>()) {
     registerSystemMetaTypes();
     qRegisterMetaType<NotificationResult::Type>("bb::platform::NotificationResult::Type");
 }
 
-NotificationDialog::~NotificationDialog()
-{
-    unregisterOpenUi(this);
-}
+NotificationDialog::~NotificationDialog() { unregisterOpenUi(this); }
 
-bool NotificationDialog::isShowing() const
-{
-    return m_session->isOpen();
-}
+bool NotificationDialog::isShowing() const { return m_session->isOpen(); }
 
-void NotificationDialog::appendButton(bb::system::SystemUiButton* button, const bb::system::InvokeRequest& request)
-{
+void NotificationDialog::appendButton(bb::system::SystemUiButton* button, const bb::system::InvokeRequest& request) {
     button->setParent(this);
     m_buttons.append(button);
     m_invocations.append(request);
 }
 
-void NotificationDialog::appendButton(const QString& label, const bb::system::InvokeRequest& request)
-{
+void NotificationDialog::appendButton(const QString& label, const bb::system::InvokeRequest& request) {
     appendButton(new bb::system::SystemUiButton(label), request);
 }
 
-QJsonObject NotificationDialog::uiDescription() const
-{
+QJsonObject NotificationDialog::uiDescription() const {
     QJsonArray buttons;
-    for (const auto* b : m_buttons)
-        buttons.append(b->label());
+    for (const auto* b : m_buttons) buttons.append(b->label());
     return {{"title", m_title}, {"body", m_body}, {"repeat", m_repeat}, {"buttons", buttons}};
 }
 
-void NotificationDialog::show()
-{
+void NotificationDialog::show() {
     m_result = NotificationResult::None;
     m_pressed = nullptr;
     m_session->open(this, this);
@@ -58,24 +45,19 @@ void NotificationDialog::show()
     trace(QStringLiteral("notification_dialog"), line);
 }
 
-void NotificationDialog::cancel()
-{
-    if (m_session->isOpen())
-        trace(QStringLiteral("notification_dialog"), {{"event", "cancel"}, {"title", m_title}});
+void NotificationDialog::cancel() {
+    if (m_session->isOpen()) trace(QStringLiteral("notification_dialog"), {{"event", "cancel"}, {"title", m_title}});
     m_session->cancel(this);
 }
 
-QString NotificationDialog::answerUi(const QJsonObject& answer)
-{
+QString NotificationDialog::answerUi(const QJsonObject& answer) {
     const int index = answer.value(QStringLiteral("index")).toInt(-1);
-    if (index < 0 || index >= m_buttons.size())
-        return QStringLiteral("the dialog has no button %1").arg(index);
+    if (index < 0 || index >= m_buttons.size()) return QStringLiteral("the dialog has no button %1").arg(index);
     m_pressed = m_buttons.at(index);
     m_result = NotificationResult::ButtonSelection;
     trace(QStringLiteral("notification_dialog"),
           {{"event", "answer"}, {"title", m_title}, {"button", m_pressed->label()}});
-    if (!m_invoker)
-        m_invoker = new bb::system::InvokeManager(this);
+    if (!m_invoker) m_invoker = new bb::system::InvokeManager(this);
     m_invoker->invoke(m_invocations.at(index));
     m_session->finishLater(this, [this]() { Q_EMIT finished(NotificationResult::ButtonSelection); });
     return QString();

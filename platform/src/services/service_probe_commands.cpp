@@ -9,8 +9,7 @@
 
 namespace corvid::platform {
 
-void registerServiceProbeCommands()
-{
+void registerServiceProbeCommands() {
     using corvid::probe::errorReply;
     using corvid::probe::okReply;
 

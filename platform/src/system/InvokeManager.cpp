@@ -13,8 +13,7 @@ namespace bb::system {
 
 using namespace corvid::platform;
 
-InvokeManager::InvokeManager(QObject* parent) : QObject(parent)
-{
+InvokeManager::InvokeManager(QObject* parent) : QObject(parent) {
     registerSystemMetaTypes();
     registerSystemProbeCommands();
     InvokeListener* listener = InvokeListener::instance();
@@ -30,10 +29,8 @@ InvokeManager::InvokeManager(QObject* parent) : QObject(parent)
 
 InvokeManager::~InvokeManager() = default;
 
-InvokeTargetReply* InvokeManager::invoke(const InvokeRequest& request)
-{
-    if (request.target().isEmpty() && request.uri().isEmpty())
-        return nullptr;
+InvokeTargetReply* InvokeManager::invoke(const InvokeRequest& request) {
+    if (request.target().isEmpty() && request.uri().isEmpty()) return nullptr;
     auto* reply = new InvokeTargetReply(this);
     QJsonObject fields = invocationTraceFields(request);
     if (!programForTarget(request.target()).isEmpty()) {

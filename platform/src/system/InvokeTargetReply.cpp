@@ -2,10 +2,8 @@
 
 namespace bb::system {
 
-void InvokeTargetReply::finishWith(InvokeReplyError::Type error, int errorCode, const QString& text)
-{
-    if (m_finished)
-        return;
+void InvokeTargetReply::finishWith(InvokeReplyError::Type error, int errorCode, const QString& text) {
+    if (m_finished) return;
     m_finished = true;
     m_error = error;
     m_errorCode = errorCode;

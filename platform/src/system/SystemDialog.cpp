@@ -6,70 +6,54 @@
 
 namespace bb::system {
 
-SystemDialog::SystemDialog(QObject* parent)
-    : SystemDialog(QStringLiteral("OK"), QStringLiteral("Cancel"), parent)
-{
-}
+SystemDialog::SystemDialog(QObject* parent) : SystemDialog(QStringLiteral("OK"), QStringLiteral("Cancel"), parent) {}
 
 SystemDialog::SystemDialog(const QString& confirmLabel, const QString& cancelLabel, QObject* parent)
-    : QObject(parent), m_confirm(new SystemUiButton(confirmLabel, this)),
+    : QObject(parent),
+      m_confirm(new SystemUiButton(confirmLabel, this)),
       m_cancel(new SystemUiButton(cancelLabel, this)),
-      m_session(std::make_unique<corvid::platform::UiSession>())
-{
+      m_session(std::make_unique<corvid::platform::UiSession>()) {
     corvid::platform::registerSystemMetaTypes();
 }
 
-SystemDialog::~SystemDialog()
-{
-    corvid::platform::unregisterOpenUi(this);
-}
+SystemDialog::~SystemDialog() { corvid::platform::unregisterOpenUi(this); }
 
-bool SystemDialog::isShowing() const
-{
-    return m_session->isOpen();
-}
+bool SystemDialog::isShowing() const { return m_session->isOpen(); }
 
-QJsonObject SystemDialog::uiDescription() const
-{
+QJsonObject SystemDialog::uiDescription() const {
     return {{"title", m_title}, {"body", m_body}, {"confirm", m_confirm->label()}, {"cancel", m_cancel->label()}};
 }
 
-void SystemDialog::show()
-{
+void SystemDialog::show() {
     m_result = SystemUiResult::None;
     m_session->open(this, this);
     QJsonObject line = uiDescription();
     line.insert(QStringLiteral("event"), QStringLiteral("show"));
     corvid::platform::trace(QStringLiteral("dialog"), line);
     if (corvid::platform::desktopUiAvailable()) {
-        m_session->setWindow(corvid::platform::showDesktopMessage(
-            m_title, m_body, m_confirm->label(), m_cancel->label(), [this](SystemUiResult::Type r) {
-                if (m_session->isOpen())
-                    finish(r);
-            }));
+        m_session->setWindow(corvid::platform::showDesktopMessage(m_title, m_body, m_confirm->label(),
+                                                                  m_cancel->label(), [this](SystemUiResult::Type r) {
+                                                                      if (m_session->isOpen()) finish(r);
+                                                                  }));
     }
 }
 
-void SystemDialog::cancel()
-{
+void SystemDialog::cancel() {
     if (m_session->isOpen())
         corvid::platform::trace(QStringLiteral("dialog"), {{"event", "cancel"}, {"title", m_title}});
     m_session->cancel(this);
 }
 
-QString SystemDialog::answerUi(const QJsonObject& answer)
-{
+QString SystemDialog::answerUi(const QJsonObject& answer) {
     bool ok = false;
     const auto result = corvid::platform::parseUiResult(answer.value(QStringLiteral("result")),
                                                         SystemUiResult::ConfirmButtonSelection, &ok);
-    if (!ok)
-        return QStringLiteral("unknown result for a dialog");
+    if (!ok) return QStringLiteral("unknown result for a dialog");
     finish(result);
     return QString();
 }
 
-void SystemDialog::finish(SystemUiResult::Type result)
-{
+void SystemDialog::finish(SystemUiResult::Type result) {
     m_result = result;
     corvid::platform::trace(QStringLiteral("dialog"),
                             {{"event", "answer"}, {"title", m_title}, {"result", int(result)}});

@@ -10,51 +10,37 @@
 namespace bb::system {
 
 SystemListDialog::SystemListDialog(QObject* parent)
-    : SystemListDialog(QStringLiteral("OK"), QStringLiteral("Cancel"), parent)
-{
-}
+    : SystemListDialog(QStringLiteral("OK"), QStringLiteral("Cancel"), parent) {}
 
 SystemListDialog::SystemListDialog(const QString& confirmLabel, const QString& cancelLabel, QObject* parent)
-    : QObject(parent), m_confirm(new SystemUiButton(confirmLabel, this)),
+    : QObject(parent),
+      m_confirm(new SystemUiButton(confirmLabel, this)),
       m_cancel(new SystemUiButton(cancelLabel, this)),
-      m_session(std::make_unique<corvid::platform::UiSession>())
-{
+      m_session(std::make_unique<corvid::platform::UiSession>()) {
     corvid::platform::registerSystemMetaTypes();
 }
 
-SystemListDialog::~SystemListDialog()
-{
-    corvid::platform::unregisterOpenUi(this);
-}
+SystemListDialog::~SystemListDialog() { corvid::platform::unregisterOpenUi(this); }
 
-bool SystemListDialog::isShowing() const
-{
-    return m_session->isOpen();
-}
+bool SystemListDialog::isShowing() const { return m_session->isOpen(); }
 
-void SystemListDialog::appendItem(const QString& text, bool enabled, bool selected)
-{
-    if (selected)
-        m_preselected.append(m_items.size());
+void SystemListDialog::appendItem(const QString& text, bool enabled, bool selected) {
+    if (selected) m_preselected.append(m_items.size());
     m_items.append(text);
     m_enabled.append(enabled);
 }
 
-void SystemListDialog::appendItems(const QStringList& texts)
-{
-    for (const QString& t : texts)
-        appendItem(t);
+void SystemListDialog::appendItems(const QStringList& texts) {
+    for (const QString& t : texts) appendItem(t);
 }
 
-void SystemListDialog::clearList()
-{
+void SystemListDialog::clearList() {
     m_items.clear();
     m_enabled.clear();
     m_preselected.clear();
 }
 
-QJsonObject SystemListDialog::uiDescription() const
-{
+QJsonObject SystemListDialog::uiDescription() const {
     return {{"title", m_title},
             {"body", m_body},
             {"items", QJsonArray::fromStringList(m_items)},
@@ -62,8 +48,7 @@ QJsonObject SystemListDialog::uiDescription() const
             {"dismiss_on_selection", m_dismissAutomatically}};
 }
 
-void SystemListDialog::show()
-{
+void SystemListDialog::show() {
     m_result = SystemUiResult::None;
     m_selected = m_preselected;
     m_session->open(this, this);
@@ -71,62 +56,51 @@ void SystemListDialog::show()
     line.insert(QStringLiteral("event"), QStringLiteral("show"));
     corvid::platform::trace(QStringLiteral("list_dialog"), line);
     if (corvid::platform::desktopUiAvailable()) {
-        m_session->setWindow(corvid::platform::showDesktopList(
-            m_title, m_body, m_items, multiple(), [this](SystemUiResult::Type r, QList<int> picked) {
-                if (m_session->isOpen())
-                    finish(r, picked);
-            }));
+        m_session->setWindow(corvid::platform::showDesktopList(m_title, m_body, m_items, multiple(),
+                                                               [this](SystemUiResult::Type r, QList<int> picked) {
+                                                                   if (m_session->isOpen()) finish(r, picked);
+                                                               }));
     }
 }
 
-void SystemListDialog::cancel()
-{
+void SystemListDialog::cancel() {
     if (m_session->isOpen())
         corvid::platform::trace(QStringLiteral("list_dialog"), {{"event", "cancel"}, {"title", m_title}});
     m_session->cancel(this);
 }
 
-QString SystemListDialog::answerUi(const QJsonObject& answer)
-{
+QString SystemListDialog::answerUi(const QJsonObject& answer) {
     QList<int> picked;
     const QJsonValue index = answer.value(QStringLiteral("index"));
-    if (!index.isUndefined())
-        picked.append(index.toInt(-1));
-    for (const QJsonValue v : answer.value(QStringLiteral("indices")).toArray())
-        picked.append(v.toInt(-1));
+    if (!index.isUndefined()) picked.append(index.toInt(-1));
+    for (const QJsonValue v : answer.value(QStringLiteral("indices")).toArray()) picked.append(v.toInt(-1));
     for (int i : picked) {
         if (i < 0 || i >= m_items.size())
             return QStringLiteral("index %1 is outside the list of %2 items").arg(i).arg(m_items.size());
-        if (!m_enabled.at(i))
-            return QStringLiteral("item %1 is disabled").arg(i);
+        if (!m_enabled.at(i)) return QStringLiteral("item %1 is disabled").arg(i);
     }
-    if (picked.size() > 1 && !multiple())
-        return QStringLiteral("the list takes a single choice");
+    if (picked.size() > 1 && !multiple()) return QStringLiteral("the list takes a single choice");
     bool ok = false;
-    const auto fallback = picked.isEmpty() ? SystemUiResult::CancelButtonSelection
-                                           : SystemUiResult::ConfirmButtonSelection;
+    const auto fallback =
+        picked.isEmpty() ? SystemUiResult::CancelButtonSelection : SystemUiResult::ConfirmButtonSelection;
     const auto result = corvid::platform::parseUiResult(answer.value(QStringLiteral("result")), fallback, &ok);
-    if (!ok)
-        return QStringLiteral("unknown result for a list dialog");
+    if (!ok) return QStringLiteral("unknown result for a list dialog");
     finish(result, picked);
     return QString();
 }
 
-void SystemListDialog::finish(SystemUiResult::Type result, const QList<int>& picked)
-{
+void SystemListDialog::finish(SystemUiResult::Type result, const QList<int>& picked) {
     m_result = result;
     m_selected = result == SystemUiResult::CancelButtonSelection ? QList<int>() : picked;
     QJsonArray indices;
-    for (int i : m_selected)
-        indices.append(i);
+    for (int i : m_selected) indices.append(i);
     corvid::platform::trace(QStringLiteral("list_dialog"),
                             {{"event", "answer"}, {"title", m_title}, {"result", int(result)}, {"indices", indices}});
     m_session->finishLater(this, [this, result]() {
         // A slot of the first signal may delete the dialog outright.
         QPointer<SystemListDialog> alive(this);
         Q_EMIT finished(result);
-        if (alive)
-            Q_EMIT finished(int(result));
+        if (alive) Q_EMIT finished(int(result));
     });
 }
 

@@ -7,31 +7,23 @@
 namespace bb::system {
 
 SystemPrompt::SystemPrompt(QObject* parent)
-    : QObject(parent), m_input(new SystemUiInputField(this)),
+    : QObject(parent),
+      m_input(new SystemUiInputField(this)),
       m_confirm(new SystemUiButton(QStringLiteral("OK"), this)),
       m_cancel(new SystemUiButton(QStringLiteral("Cancel"), this)),
-      m_session(std::make_unique<corvid::platform::UiSession>())
-{
+      m_session(std::make_unique<corvid::platform::UiSession>()) {
     corvid::platform::registerSystemMetaTypes();
 }
 
-SystemPrompt::~SystemPrompt()
-{
-    corvid::platform::unregisterOpenUi(this);
-}
+SystemPrompt::~SystemPrompt() { corvid::platform::unregisterOpenUi(this); }
 
-bool SystemPrompt::isShowing() const
-{
-    return m_session->isOpen();
-}
+bool SystemPrompt::isShowing() const { return m_session->isOpen(); }
 
-QJsonObject SystemPrompt::uiDescription() const
-{
+QJsonObject SystemPrompt::uiDescription() const {
     return {{"title", m_title}, {"body", m_body}, {"hint", m_input->emptyText()}};
 }
 
-void SystemPrompt::show()
-{
+void SystemPrompt::show() {
     m_result = SystemUiResult::None;
     m_entered.clear();
     m_session->open(this, this);
@@ -39,44 +31,37 @@ void SystemPrompt::show()
     line.insert(QStringLiteral("event"), QStringLiteral("show"));
     corvid::platform::trace(QStringLiteral("prompt"), line);
     if (corvid::platform::desktopUiAvailable()) {
-        m_session->setWindow(corvid::platform::showDesktopPrompt(
-            m_title, m_body, m_input->defaultText(), [this](SystemUiResult::Type r, QString text) {
-                if (m_session->isOpen())
-                    finish(r, text);
-            }));
+        m_session->setWindow(corvid::platform::showDesktopPrompt(m_title, m_body, m_input->defaultText(),
+                                                                 [this](SystemUiResult::Type r, QString text) {
+                                                                     if (m_session->isOpen()) finish(r, text);
+                                                                 }));
     }
 }
 
-void SystemPrompt::cancel()
-{
+void SystemPrompt::cancel() {
     if (m_session->isOpen())
         corvid::platform::trace(QStringLiteral("prompt"), {{"event", "cancel"}, {"title", m_title}});
     m_session->cancel(this);
 }
 
-QString SystemPrompt::answerUi(const QJsonObject& answer)
-{
+QString SystemPrompt::answerUi(const QJsonObject& answer) {
     bool ok = false;
     const auto result = corvid::platform::parseUiResult(answer.value(QStringLiteral("result")),
                                                         SystemUiResult::ConfirmButtonSelection, &ok);
-    if (!ok)
-        return QStringLiteral("unknown result for a prompt");
+    if (!ok) return QStringLiteral("unknown result for a prompt");
     finish(result, answer.value(QStringLiteral("text")).toString(m_input->defaultText()));
     return QString();
 }
 
-void SystemPrompt::finish(SystemUiResult::Type result, const QString& text)
-{
+void SystemPrompt::finish(SystemUiResult::Type result, const QString& text) {
     m_result = result;
     QString entered = result == SystemUiResult::ConfirmButtonSelection ? text : QString();
-    if (m_input->maximumLength() >= 0)
-        entered.truncate(m_input->maximumLength());
+    if (m_input->maximumLength() >= 0) entered.truncate(m_input->maximumLength());
     m_entered = entered;
     // The text itself stays out of the trace: a prompt may ask for anything.
-    corvid::platform::trace(QStringLiteral("prompt"), {{"event", "answer"},
-                                                       {"title", m_title},
-                                                       {"result", int(result)},
-                                                       {"text_length", entered.size()}});
+    corvid::platform::trace(
+        QStringLiteral("prompt"),
+        {{"event", "answer"}, {"title", m_title}, {"result", int(result)}, {"text_length", entered.size()}});
     m_session->finishLater(this, [this, result]() { Q_EMIT finished(result); });
 }
 

@@ -16,11 +16,10 @@ namespace corvid::platform {
 using bb::system::SystemUiResult;
 
 QWidget* showDesktopMessage(const QString& title, const QString& body, const QString& confirmLabel,
-                            const QString& cancelLabel,
-                            std::function<void(SystemUiResult::Type)> done);
+                            const QString& cancelLabel, std::function<void(SystemUiResult::Type)> done);
 
-QWidget* showDesktopList(const QString& title, const QString& body, const QStringList& items,
-                         bool multiple, std::function<void(SystemUiResult::Type, QList<int>)> done);
+QWidget* showDesktopList(const QString& title, const QString& body, const QStringList& items, bool multiple,
+                         std::function<void(SystemUiResult::Type, QList<int>)> done);
 
 QWidget* showDesktopPrompt(const QString& title, const QString& body, const QString& text,
                            std::function<void(SystemUiResult::Type, QString)> done);

@@ -8,61 +8,47 @@ namespace corvid::platform {
 
 namespace {
 
-QString envPath(const char* name)
-{
+QString envPath(const char* name) {
     const QString v = QString::fromLocal8Bit(qgetenv(name));
     return v.isEmpty() ? QString() : QDir::cleanPath(QDir(v).absolutePath());
 }
 
-bool hasControlCharacter(const QString& s)
-{
+bool hasControlCharacter(const QString& s) {
     for (const QChar c : s) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return true;
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
     }
     return false;
 }
 
 }  // namespace
 
-QString programDir()
-{
+QString programDir() {
     // /proc/self/exe works before (and without) a QCoreApplication.
     const QFileInfo exe(QStringLiteral("/proc/self/exe"));
     return QFileInfo(exe.canonicalFilePath()).absolutePath();
 }
 
-QString dataDir()
-{
+QString dataDir() {
     const QString fromEnv = envPath("CORVID_DATA_DIR");
-    if (!fromEnv.isEmpty())
-        return fromEnv;
+    if (!fromEnv.isEmpty()) return fromEnv;
     return QDir::cleanPath(programDir() + QStringLiteral("/../../data"));
 }
 
-QString deviceRoot()
-{
+QString deviceRoot() {
     const QString fromEnv = envPath("CORVID_DEVICE_ROOT");
-    if (!fromEnv.isEmpty())
-        return fromEnv;
+    if (!fromEnv.isEmpty()) return fromEnv;
     return QDir::cleanPath(dataDir() + QStringLiteral("/../device"));
 }
 
-QString devicePath(const QString& path)
-{
-    if (!path.startsWith(QLatin1Char('/')) || hasControlCharacter(path))
-        return QString();
+QString devicePath(const QString& path) {
+    if (!path.startsWith(QLatin1Char('/')) || hasControlCharacter(path)) return QString();
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return QString();
-    if (parts.first() != QLatin1String("accounts") && parts.first() != QLatin1String("pps"))
-        return QString();
+    if (parts.isEmpty()) return QString();
+    if (parts.first() != QLatin1String("accounts") && parts.first() != QLatin1String("pps")) return QString();
     QStringList kept;
     for (const QString& part : parts) {
-        if (part == QLatin1String(".."))
-            return QString();
-        if (part != QLatin1String("."))
-            kept.append(part);
+        if (part == QLatin1String("..")) return QString();
+        if (part != QLatin1String(".")) kept.append(part);
     }
     return deviceRoot() + QLatin1Char('/') + kept.join(QLatin1Char('/'));
 }

@@ -10,11 +10,9 @@ namespace corvid::platform {
 
 void registerServiceProbeCommands();  // service_probe_commands.cpp
 
-void registerSystemProbeCommands()
-{
+void registerSystemProbeCommands() {
     static bool done = false;
-    if (done)
-        return;
+    if (done) return;
     done = true;
     using corvid::probe::errorReply;
     using corvid::probe::okReply;

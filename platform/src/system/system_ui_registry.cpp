@@ -19,37 +19,31 @@ struct OpenUi {
     AnswerableUi* ui;
 };
 
-QVector<OpenUi>& openList()
-{
+QVector<OpenUi>& openList() {
     static QVector<OpenUi> list;
     return list;
 }
 
-void dropDeleted()
-{
+void dropDeleted() {
     auto& list = openList();
-    list.erase(std::remove_if(list.begin(), list.end(), [](const OpenUi& e) { return e.owner.isNull(); }),
-               list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [](const OpenUi& e) { return e.owner.isNull(); }), list.end());
 }
 
 }  // namespace
 
-void registerOpenUi(QObject* owner, AnswerableUi* ui)
-{
+void registerOpenUi(QObject* owner, AnswerableUi* ui) {
     unregisterOpenUi(owner);
     openList().append({owner, ui});
 }
 
-void unregisterOpenUi(QObject* owner)
-{
+void unregisterOpenUi(QObject* owner) {
     auto& list = openList();
     list.erase(std::remove_if(list.begin(), list.end(),
                               [owner](const OpenUi& e) { return e.owner.isNull() || e.owner == owner; }),
                list.end());
 }
 
-QJsonArray describeOpenUis()
-{
+QJsonArray describeOpenUis() {
     dropDeleted();
     QJsonArray out;
     for (const OpenUi& e : openList()) {
@@ -60,29 +54,23 @@ QJsonArray describeOpenUis()
     return out;
 }
 
-QString answerOpenUi(const QJsonObject& answer)
-{
+QString answerOpenUi(const QJsonObject& answer) {
     dropDeleted();
     const QString kind = answer.value(QStringLiteral("kind")).toString();
     const auto& list = openList();
     for (int i = list.size() - 1; i >= 0; --i) {
         AnswerableUi* ui = list.at(i).ui;
-        if (kind.isEmpty() || ui->uiKind() == kind)
-            return ui->answerUi(answer);
+        if (kind.isEmpty() || ui->uiKind() == kind) return ui->answerUi(answer);
     }
-    return kind.isEmpty() ? QStringLiteral("no system UI is open")
-                          : QStringLiteral("no open %1").arg(kind);
+    return kind.isEmpty() ? QStringLiteral("no system UI is open") : QStringLiteral("no open %1").arg(kind);
 }
 
-SystemUiResult::Type parseUiResult(const QJsonValue& v, SystemUiResult::Type fallback, bool* ok)
-{
+SystemUiResult::Type parseUiResult(const QJsonValue& v, SystemUiResult::Type fallback, bool* ok) {
     *ok = true;
-    if (v.isUndefined() || v.isNull())
-        return fallback;
+    if (v.isUndefined() || v.isNull()) return fallback;
     if (v.isDouble()) {
         const int n = v.toInt(-1);
-        if (n >= SystemUiResult::None && n <= SystemUiResult::Error)
-            return SystemUiResult::Type(n);
+        if (n >= SystemUiResult::None && n <= SystemUiResult::Error) return SystemUiResult::Type(n);
         *ok = false;
         return fallback;
     }
@@ -100,15 +88,13 @@ SystemUiResult::Type parseUiResult(const QJsonValue& v, SystemUiResult::Type fal
     };
     const QString s = v.toString();
     for (const auto& n : names) {
-        if (s == QLatin1String(n.name))
-            return n.type;
+        if (s == QLatin1String(n.name)) return n.type;
     }
     *ok = false;
     return fallback;
 }
 
-void registerSystemMetaTypes()
-{
+void registerSystemMetaTypes() {
     static const bool once = [] {
         qRegisterMetaType<SystemUiResult::Type>("bb::system::SystemUiResult::Type");
         qRegisterMetaType<SystemUiResult::Type>("SystemUiResult::Type");
@@ -119,10 +105,8 @@ void registerSystemMetaTypes()
     Q_UNUSED(once);
 }
 
-bool desktopUiAvailable()
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
+bool desktopUiAvailable() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
     const QString name = QGuiApplication::platformName();
     return name != QLatin1String("offscreen") && name != QLatin1String("minimal");
 }

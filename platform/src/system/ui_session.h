@@ -16,16 +16,14 @@ class UiSession {
 public:
     bool isOpen() const { return m_open; }
 
-    void open(QObject* owner, AnswerableUi* ui)
-    {
+    void open(QObject* owner, AnswerableUi* ui) {
         ++m_generation;
         m_open = true;
         registerOpenUi(owner, ui);
     }
 
     // Closes without a finished signal; one already queued is dropped too.
-    void cancel(QObject* owner)
-    {
+    void cancel(QObject* owner) {
         ++m_generation;
         close(owner);
     }
@@ -33,21 +31,18 @@ public:
     // Closes and runs `emitFinished` on the owner's event loop, unless the
     // object is cancelled, shown again or deleted before that.
     template <typename F>
-    void finishLater(QObject* owner, F emitFinished)
-    {
+    void finishLater(QObject* owner, F emitFinished) {
         close(owner);
         const quint64 generation = m_generation;
         QTimer::singleShot(0, owner, [this, generation, emitFinished]() {
-            if (generation == m_generation)
-                emitFinished();
+            if (generation == m_generation) emitFinished();
         });
     }
 
     void setWindow(QWidget* w) { m_window = w; }
 
 private:
-    void close(QObject* owner)
-    {
+    void close(QObject* owner) {
         m_open = false;
         unregisterOpenUi(owner);
         if (m_window) {

@@ -26,9 +26,7 @@ std::vector<std::string> read_lines(const std::string& path) {
     return lines;
 }
 
-int open_fresh(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-}
+int open_fresh(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600); }
 
 std::vector<std::string> g_requests_store;
 

@@ -11,8 +11,8 @@ Bytes be32(std::uint32_t v) {
 Bytes be64(std::uint64_t v) { return be32(static_cast<std::uint32_t>(v >> 32)) + be32(static_cast<std::uint32_t>(v)); }
 
 Bytes box(const char* type, const Bytes& payload, std::int64_t size_override) {
-    std::uint32_t size = size_override >= 0 ? static_cast<std::uint32_t>(size_override)
-                                            : static_cast<std::uint32_t>(payload.size() + 8);
+    std::uint32_t size =
+        size_override >= 0 ? static_cast<std::uint32_t>(size_override) : static_cast<std::uint32_t>(payload.size() + 8);
     return be32(size) + Bytes(type, 4) + payload;
 }
 

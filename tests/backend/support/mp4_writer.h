@@ -26,7 +26,6 @@ Bytes hdlr(const char* handler);
 Bytes trak(const char* handler, std::uint32_t width, std::uint32_t height, std::uint32_t timescale,
            std::uint64_t duration);
 // ftyp + moov(mvhd + traks).
-Bytes movie(const std::vector<Bytes>& traks, std::uint32_t movie_timescale = 1000,
-            std::uint64_t movie_duration = 0);
+Bytes movie(const std::vector<Bytes>& traks, std::uint32_t movie_timescale = 1000, std::uint64_t movie_duration = 0);
 
 }  // namespace mp4w

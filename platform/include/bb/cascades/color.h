@@ -13,10 +13,7 @@ class Color {
 public:
     Color() = default;  // a null colour: "no colour set"
     static Color fromARGB(unsigned int argb) { return Color(QColor::fromRgba(argb)); }
-    static Color fromRGBA(float r, float g, float b, float a = 1.0f)
-    {
-        return Color(QColor::fromRgbF(r, g, b, a));
-    }
+    static Color fromRGBA(float r, float g, float b, float a = 1.0f) { return Color(QColor::fromRgbF(r, g, b, a)); }
     static const Color Transparent;
     static const Color White;
     static const Color Black;

@@ -87,10 +87,16 @@ public:
 
     void setPreferredWidth(float w);
     void setPreferredHeight(float h);
-    void setPreferredSize(float w, float h) { setPreferredWidth(w); setPreferredHeight(h); }
+    void setPreferredSize(float w, float h) {
+        setPreferredWidth(w);
+        setPreferredHeight(h);
+    }
     void resetPreferredWidth();
     void resetPreferredHeight();
-    void resetPreferredSize() { resetPreferredWidth(); resetPreferredHeight(); }
+    void resetPreferredSize() {
+        resetPreferredWidth();
+        resetPreferredHeight();
+    }
     float preferredWidth() const { return m_prefW; }
     float preferredHeight() const { return m_prefH; }
     bool isPreferredWidthSet() const { return m_prefWSet; }

@@ -46,8 +46,18 @@ struct TextFormat {
 
 // PercentageValue (2): the size is TextStyle::fontSizeValue() percent of the default.
 struct FontSize {
-    enum Type { Default = 0, PointValue = 1, PercentageValue = 2, XXSmall = 3, XSmall = 4, Small = 5,
-                Medium = 6, Large = 7, XLarge = 8, XXLarge = 9 };
+    enum Type {
+        Default = 0,
+        PointValue = 1,
+        PercentageValue = 2,
+        XXSmall = 3,
+        XSmall = 4,
+        Small = 5,
+        Medium = 6,
+        Large = 7,
+        XLarge = 8,
+        XXLarge = 9
+    };
 };
 struct FontWeight {
     enum Type { Default = 0, Normal = 1, Bold = 2, W100 = 3 };

@@ -34,8 +34,8 @@ public:
 class TouchEvent : public Event {
     Q_OBJECT
 public:
-    TouchEvent(TouchType::Type type, const QPointF& windowPos, const QPointF& localPos,
-               PropagationPhase::Type phase, VisualNode* target);
+    TouchEvent(TouchType::Type type, const QPointF& windowPos, const QPointF& localPos, PropagationPhase::Type phase,
+               VisualNode* target);
     TouchType::Type touchType() const { return m_type; }
     bool isDown() const { return m_type == TouchType::Down; }
     bool isMove() const { return m_type == TouchType::Move; }

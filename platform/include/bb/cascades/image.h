@@ -11,8 +11,8 @@ namespace bb::cascades {
 class Image {
 public:
     Image() = default;
-    Image(const QUrl& source);           // NOLINT: the device's Image converts from a URL
-    Image(const bb::ImageData& data);    // NOLINT: and from pixel data
+    Image(const QUrl& source);         // NOLINT: the device's Image converts from a URL
+    Image(const bb::ImageData& data);  // NOLINT: and from pixel data
     bool isNull() const { return m_image.isNull(); }
     QUrl source() const { return m_source; }
     QImage toQImage() const { return m_image; }

@@ -17,19 +17,37 @@ class TextStyle : public QObject {
     Q_OBJECT
 public:
     explicit TextStyle(QObject* parent = nullptr) : QObject(parent) {}
-    void setColor(const Color& c) { m_color = c; emit changed(); }
+    void setColor(const Color& c) {
+        m_color = c;
+        emit changed();
+    }
     void resetColor() { setColor(Color()); }
     Color color() const { return m_color; }
-    void setFontSize(FontSize::Type s) { m_fontSize = s; emit changed(); }
+    void setFontSize(FontSize::Type s) {
+        m_fontSize = s;
+        emit changed();
+    }
     FontSize::Type fontSize() const { return m_fontSize; }
     // Percent of the default size when the font size is PercentageValue, points for PointValue.
-    void setFontSizeValue(float v) { m_fontSizeValue = v; emit changed(); }
+    void setFontSizeValue(float v) {
+        m_fontSizeValue = v;
+        emit changed();
+    }
     float fontSizeValue() const { return m_fontSizeValue; }
-    void setFontWeight(FontWeight::Type w) { m_weight = w; emit changed(); }
+    void setFontWeight(FontWeight::Type w) {
+        m_weight = w;
+        emit changed();
+    }
     FontWeight::Type fontWeight() const { return m_weight; }
-    void setTextAlign(TextAlign::Type a) { m_align = a; emit changed(); }
+    void setTextAlign(TextAlign::Type a) {
+        m_align = a;
+        emit changed();
+    }
     TextAlign::Type textAlign() const { return m_align; }
-    void setFontStyleItalic(bool italic) { m_italic = italic; emit changed(); }
+    void setFontStyleItalic(bool italic) {
+        m_italic = italic;
+        emit changed();
+    }
 
     // Pixel size of the text for this style (the default size is 28 px).
     qreal pixelSize() const;

@@ -33,7 +33,10 @@ class StackLayoutProperties : public LayoutProperties {
     Q_OBJECT
 public:
     explicit StackLayoutProperties(QObject* parent = nullptr) : LayoutProperties(parent) {}
-    void setSpaceQuota(float quota) { m_quota = quota; changed(); }
+    void setSpaceQuota(float quota) {
+        m_quota = quota;
+        changed();
+    }
     void resetSpaceQuota() { setSpaceQuota(-1); }
     float spaceQuota() const { return m_quota; }
 
@@ -45,8 +48,14 @@ class AbsoluteLayoutProperties : public LayoutProperties {
     Q_OBJECT
 public:
     explicit AbsoluteLayoutProperties(QObject* parent = nullptr) : LayoutProperties(parent) {}
-    void setPositionX(float x) { m_x = x; changed(); }
-    void setPositionY(float y) { m_y = y; changed(); }
+    void setPositionX(float x) {
+        m_x = x;
+        changed();
+    }
+    void setPositionY(float y) {
+        m_y = y;
+        changed();
+    }
     float positionX() const { return m_x; }
     float positionY() const { return m_y; }
 
@@ -73,7 +82,10 @@ class StackLayout : public Layout {
     Q_OBJECT
 public:
     explicit StackLayout(QObject* parent = nullptr) : Layout(parent) {}
-    void setOrientation(LayoutOrientation::Type o) { m_orientation = o; changed(); }
+    void setOrientation(LayoutOrientation::Type o) {
+        m_orientation = o;
+        changed();
+    }
     LayoutOrientation::Type orientation() const { return m_orientation; }
 
     qreal naturalWidth(const Container& c, qreal available) const override;
@@ -81,8 +93,7 @@ public:
     void arrange(const Container& c, const QRectF& inner) const override;
 
 private:
-    bool horizontal() const
-    {
+    bool horizontal() const {
         return m_orientation == LayoutOrientation::LeftToRight || m_orientation == LayoutOrientation::RightToLeft;
     }
     LayoutOrientation::Type m_orientation = LayoutOrientation::TopToBottom;

@@ -32,8 +32,8 @@ class ListItemProvider : public QObject {
 public:
     explicit ListItemProvider(QObject* parent = nullptr) : QObject(parent) {}
     virtual VisualNode* createItem(ListView* list, const QString& type) = 0;
-    virtual void updateItem(ListView* list, VisualNode* listItem, const QString& type,
-                            const QVariantList& indexPath, const QVariant& data) = 0;
+    virtual void updateItem(ListView* list, VisualNode* listItem, const QString& type, const QVariantList& indexPath,
+                            const QVariant& data) = 0;
 };
 
 class Container;
@@ -44,7 +44,10 @@ public:
     explicit CustomListItem(Container* parent = nullptr);
     void setContent(Control* content);  // owned; replaces and deletes the old one
     Control* content() const { return m_content; }
-    void setDividerVisible(bool v) { m_divider = v; changed(); }
+    void setDividerVisible(bool v) {
+        m_divider = v;
+        changed();
+    }
     bool dividerVisible() const { return m_divider; }
     void setHighlightAppearance(HighlightAppearance::Type h) { m_highlight = h; }
     HighlightAppearance::Type highlightAppearance() const { return m_highlight; }
@@ -82,12 +85,24 @@ class GridListLayout : public ListLayout {
     Q_OBJECT
 public:
     explicit GridListLayout(QObject* parent = nullptr) : ListLayout(parent) {}
-    void setColumnCount(int n) { m_columns = n < 1 ? 1 : n; emit changed(); }
+    void setColumnCount(int n) {
+        m_columns = n < 1 ? 1 : n;
+        emit changed();
+    }
     int columnCount() const { return m_columns; }
-    void setCellAspectRatio(float r) { m_aspect = r > 0 ? r : 1.0f; emit changed(); }
+    void setCellAspectRatio(float r) {
+        m_aspect = r > 0 ? r : 1.0f;
+        emit changed();
+    }
     float cellAspectRatio() const { return m_aspect; }
-    void setHorizontalCellSpacing(float s) { m_hSpacing = s; emit changed(); }
-    void setVerticalCellSpacing(float s) { m_vSpacing = s; emit changed(); }
+    void setHorizontalCellSpacing(float s) {
+        m_hSpacing = s;
+        emit changed();
+    }
+    void setVerticalCellSpacing(float s) {
+        m_vSpacing = s;
+        emit changed();
+    }
     float horizontalCellSpacing() const { return m_hSpacing; }
     float verticalCellSpacing() const { return m_vSpacing; }
 

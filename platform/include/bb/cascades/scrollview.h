@@ -17,17 +17,29 @@ class ScrollViewProperties : public QObject {
     Q_OBJECT
 public:
     explicit ScrollViewProperties(QObject* parent = nullptr) : QObject(parent) {}
-    void setScrollMode(ScrollMode::Type m) { m_mode = m; emit changed(); }
+    void setScrollMode(ScrollMode::Type m) {
+        m_mode = m;
+        emit changed();
+    }
     ScrollMode::Type scrollMode() const { return m_mode; }
     void setPinchToZoomEnabled(bool e) { m_pinch = e; }
     bool pinchToZoomEnabled() const { return m_pinch; }
-    void setMinContentScale(float s) { m_min = s; emit changed(); }
-    void setMaxContentScale(float s) { m_max = s; emit changed(); }
+    void setMinContentScale(float s) {
+        m_min = s;
+        emit changed();
+    }
+    void setMaxContentScale(float s) {
+        m_max = s;
+        emit changed();
+    }
     float minContentScale() const { return m_min; }
     float maxContentScale() const { return m_max; }
     // How the content starts: ScalingMethod value 2 (None) or 0 (AspectFit: the
     // content is scaled to fit the view when it is larger).
-    void setInitialScalingMethod(ScalingMethod::Type m) { m_initial = m; emit changed(); }
+    void setInitialScalingMethod(ScalingMethod::Type m) {
+        m_initial = m;
+        emit changed();
+    }
     ScalingMethod::Type initialScalingMethod() const { return m_initial; }
 
 signals:

@@ -29,7 +29,10 @@ public:
     Image image() const { return m_image; }
     void setContent(AbstractPane* pane);
     AbstractPane* content() const { return m_content; }
-    void setEnabled(bool e) { m_enabled = e; emit changed(); }
+    void setEnabled(bool e) {
+        m_enabled = e;
+        emit changed();
+    }
     bool isEnabled() const { return m_enabled; }
 
 signals:

@@ -15,7 +15,7 @@ public:
         ConfirmButtonSelection = 2,  // confirm button, or an item picked in a list that dismisses itself
         CancelButtonSelection = 3,
         ListItemSelection = 4,
-        TimeOut = 5,                 // a toast that went away by itself
+        TimeOut = 5,  // a toast that went away by itself
         CustomButtonSelection = 6,
         Error = 7,
     };

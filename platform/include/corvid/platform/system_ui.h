@@ -41,8 +41,7 @@ QJsonArray describeOpenUis();
 QString answerOpenUi(const QJsonObject& answer);
 
 // Reads "result"; `fallback` when absent. Sets *ok to false on an unknown name.
-bb::system::SystemUiResult::Type parseUiResult(const QJsonValue& v,
-                                               bb::system::SystemUiResult::Type fallback,
+bb::system::SystemUiResult::Type parseUiResult(const QJsonValue& v, bb::system::SystemUiResult::Type fallback,
                                                bool* ok);
 
 // True when system UI should also appear as real windows (a widget

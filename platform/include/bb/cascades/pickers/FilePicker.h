@@ -29,8 +29,7 @@ class FilePicker : public QObject, public corvid::platform::AnswerableUi {
 public:
     explicit FilePicker(QObject* parent = nullptr);
     FilePicker(FileType::Types types, FileType::Type defaultType, const QStringList& filter,
-               const QStringList& directories, const QStringList& defaultSaveFileNames,
-               QObject* parent = nullptr);
+               const QStringList& directories, const QStringList& defaultSaveFileNames, QObject* parent = nullptr);
     ~FilePicker() override;
 
     FileType::Types type() const { return m_types; }
