@@ -3,13 +3,13 @@
 # Later work adds names to the lists below; nothing else should install packages.
 set -euo pipefail
 
-BUILD_TOOLS=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev python3)
+BUILD_TOOLS=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format python3)
 LIBRARIES=(
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev libqt5svg5-dev
   nlohmann-json3-dev libopus-dev libopenal-dev libogg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
-TEST_TOOLS=(opus-tools vorbis-tools espeak-ng sox xvfb xauth procps util-linux fonts-dejavu-core)
+TEST_TOOLS=(opus-tools vorbis-tools espeak-ng sox xvfb xauth procps util-linux fonts-dejavu-core fonts-noto-color-emoji)
 
 need=()
 for p in "${BUILD_TOOLS[@]}" "${LIBRARIES[@]}" "${TEST_TOOLS[@]}"; do
