@@ -131,13 +131,14 @@ TEST(JsonText, Base64DecodeTableOnlyHoldsTheStandardAlphabet) {
     int valid = 0;
     for (int i = 0; i < 256; ++i) valid += kDec[i] >= 0;
     EXPECT_EQ(valid, 64);
-    EXPECT_EQ(kDec['A'], 0);
-    EXPECT_EQ(kDec['z'], 51);
-    EXPECT_EQ(kDec['9'], 61);
-    EXPECT_EQ(kDec['+'], 62);
-    EXPECT_EQ(kDec['/'], 63);
-    EXPECT_EQ(kDec['-'], -1);
-    EXPECT_EQ(kDec['='], -1);
+    auto dec = [](char c) { return kDec[static_cast<unsigned char>(c)]; };
+    EXPECT_EQ(dec('A'), 0);
+    EXPECT_EQ(dec('z'), 51);
+    EXPECT_EQ(dec('9'), 61);
+    EXPECT_EQ(dec('+'), 62);
+    EXPECT_EQ(dec('/'), 63);
+    EXPECT_EQ(dec('-'), -1);
+    EXPECT_EQ(dec('='), -1);
 }
 
 TEST(JsonText, HexStringEven) {
