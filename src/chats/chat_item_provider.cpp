@@ -18,8 +18,8 @@
 
 #include "chats/chat_row.h"
 #include "chats/format_text.h"
-#include "ui_main/image_utils.h"
-#include "ui_main/ui_scale.h"
+#include "ui_main/look/image_utils.h"
+#include "ui_main/look/ui_scale.h"
 #include "ui_main/value_maps.h"
 
 using namespace bb::cascades;
