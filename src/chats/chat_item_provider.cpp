@@ -18,8 +18,8 @@
 
 #include "chats/chat_row.h"
 #include "chats/format_text.h"
-#include "ui_main/image_utils.h"
-#include "ui_main/ui_scale.h"
+#include "ui_main/look/image_utils.h"
+#include "ui_main/look/ui_scale.h"
 #include "ui_main/value_maps.h"
 
 using namespace bb::cascades;
@@ -284,7 +284,7 @@ void ChatItemProvider::updateItem(ListView *, VisualNode *item, const QString &,
     const QString title = row.value(QStringLiteral("title")).toString();
     const QString avatarPath = row.value(QStringLiteral("avatar_path")).toString();
 
-    if (auto *label = child<Label>(item, "title")) label->setText(title);
+    if (auto *label = child<Label>(item, "title")) label->setText(chat_list_one_line(title));
 
     if (auto *avatar = child<Container>(item, "avatar")) {
         if (avatarPath.isEmpty()) {
@@ -337,7 +337,8 @@ void ChatItemProvider::updateItem(ListView *, VisualNode *item, const QString &,
         time->setText(format_last_activity(row.value(QStringLiteral("last_date")).toString().toLongLong()));
     if (auto *preview = child<Label>(item, "preview")) {
         const QString text = row.value(QStringLiteral("last_text")).toString();
-        preview->setText(text.isEmpty() ? row.value(QStringLiteral("last_content_type")).toString() : text);
+        preview->setText(
+            chat_list_one_line(text.isEmpty() ? row.value(QStringLiteral("last_content_type")).toString() : text));
     }
     applyPreviewWrap(item);
 }

@@ -45,6 +45,23 @@ QString chat_list_preview_text(const QString &text) {
     return out.left(cut) + QStringLiteral("...");
 }
 
+QString chat_list_one_line(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
+            out.append(QLatin1Char(' '));
+        } else if (c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            out.append(QLatin1Char(' '));
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
 QString avatar_placeholder_letter(const QString &title) {
     // Direction marks and other invisible format characters are not a letter to show.
     QString trimmed = title.trimmed();

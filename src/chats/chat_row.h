@@ -25,6 +25,11 @@ bool chat_row_precedes(const QVariantMap &a, const QVariantMap &b);
 // The cut never splits a character that needs two UTF-16 units.
 QString chat_list_preview_text(const QString &text);
 
+// The text on one line, as the row's title and preview labels show it: CR LF, a lone CR or
+// LF and the Unicode line and paragraph separators each become one blank. A label would
+// otherwise break the line there and show only the first line in the row's height.
+QString chat_list_one_line(const QString &text);
+
 // First character (a whole grapheme: emoji, accented letters) of the trimmed title in upper
 // case, or "?" when the trimmed title is empty.
 QString avatar_placeholder_letter(const QString &title);

@@ -1,6 +1,10 @@
 // Start-up of the controller and the containers of its screens.
 #include "controller.h"
 
+#include "chats/chat_list_controller.h"
+#include "login/login_screen.h"
+#include "look/look.h"
+
 #include "env_list.h"
 #include "service_datagram.h"
 #include "ui_timing.h"
@@ -10,7 +14,7 @@
 #include <bb/cascades/application.h>
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
-#include <bb/cascades/label.h>
+#include <bb/cascades/layouts.h>
 #include <bb/cascades/pane.h>
 #include <bb/cascades/textcontrols.h>
 #include <bb/system/InvokeManager.h>
@@ -20,6 +24,21 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QTimer>
+
+namespace {
+
+// A screen takes all the room the root stack has.
+bb::cascades::Container *fillingScreen(bb::cascades::Container *screen) {
+    using namespace bb::cascades;
+    auto *props = new StackLayoutProperties();
+    props->setSpaceQuota(1);
+    screen->setLayoutProperties(props);
+    screen->setHorizontalAlignment(HorizontalAlignment::Fill);
+    screen->setVerticalAlignment(VerticalAlignment::Fill);
+    return screen;
+}
+
+}  // namespace
 
 DuVezudOzoda::DuVezudOzoda(bb::cascades::Application *application) : QObject(nullptr), m_application(application) {
     // Folders: the data folder is "../../data" from the program's own folder (the platform
@@ -49,8 +68,6 @@ DuVezudOzoda::DuVezudOzoda(bb::cascades::Application *application) : QObject(nul
     mediaPathCache.trim();
     sharedPathCache.capacity = 2048;
     sharedPathCache.trim();
-    chatIndexCache.capacity = 1024;
-    chatIndexCache.trim();
     messageIndexCache.capacity = 4096;
     messageIndexCache.trim();
 
@@ -70,9 +87,10 @@ DuVezudOzoda::DuVezudOzoda(bb::cascades::Application *application) : QObject(nul
     m_network = new QNetworkAccessManager(this);
 
     // The look of this run, before any control is made: the interface scale and the theme.
+    m_look = std::make_unique<Look>(m_appDir, m_dataDir);
     loadThemeSetting();
     applyTheme();
-    uiScale = detectUiScale();
+    m_look->detectUiScale(uiDebug, [this](const QString &line) { appendLog(line); });
 
     buildShell();
     buildScreens();
@@ -103,6 +121,8 @@ DuVezudOzoda::DuVezudOzoda(bb::cascades::Application *application) : QObject(nul
     m_pollTimer->start(m_pollCurrentInterval);
 
     QTimer::singleShot(500, this, &DuVezudOzoda::onInitNotifications);
+    // The steps later parts complete (opening a chat from the Hub, a pending share).
+    QTimer::singleShot(0, this, &DuVezudOzoda::runStartupSteps);
 }
 
 // Members are released in reverse order; the process object kills a child that still runs.
@@ -120,20 +140,8 @@ void DuVezudOzoda::loadUiPerfSettings() {
 }
 
 void DuVezudOzoda::buildShell() {
-    using namespace bb::cascades;
-    m_statusLabel = new Label();
-    m_statusLabel->setObjectName(QStringLiteral("status_label"));
-    m_statusLabel->setTextFormat(TextFormat::Plain);
-    m_statusLabel->setMultiline(true);
-    m_statusLabel->setMinWidth(0);
-    m_statusLabel->setHorizontalAlignment(HorizontalAlignment::Center);
-    m_statusLabel->textStyle()->setFontSize(FontSize::PercentageValue);
-    m_statusLabel->textStyle()->setFontSizeValue(80.0f * uiScale);
-    m_statusLabel->setTopMargin(14.0f * uiScale);
-    m_statusLabel->textStyle()->setColor(Color::fromARGB(darkTheme ? 0xFFB0B0B0u : 0xFF666666u));
     setStatus(QStringLiteral("Starting\u2026"));
-
-    m_logView = new TextArea();
+    m_logView = new bb::cascades::TextArea();
     m_logView->setObjectName(QStringLiteral("debug_log"));
     m_logView->setEditable(false);
     m_logView->setText(QString());
@@ -153,20 +161,24 @@ void DuVezudOzoda::showOnlyScreen(bb::cascades::Container *screen) {
 
 void DuVezudOzoda::buildScreens() {
     using namespace bb::cascades;
-    // One top-to-bottom stack under the root page: the status line, the screens (one visible
-    // at a time) and the hidden debug log.
+    // One top-to-bottom stack under the root page: the screens (one visible at a time) and
+    // the hidden debug log. The parts build their own screens; the others are containers the
+    // screens still to come fill.
+    createParts();
     m_rootContainer = new Container();
     m_rootContainer->setObjectName(QStringLiteral("root"));
-    m_rootContainer->add(m_statusLabel);
-    auto makeScreen = [this](const char *name) {
-        auto *screen = new Container();
-        screen->setObjectName(QString::fromLatin1(name));
+    auto addScreen = [this](Container *screen) {
         screen->setVisible(false);
         m_rootContainer->add(screen);
         return screen;
     };
-    loginScreen = makeScreen("login_screen");
-    chatListScreen = makeScreen("chat_list_screen");
+    auto makeScreen = [&addScreen](const char *name) {
+        auto *screen = new Container();
+        screen->setObjectName(QString::fromLatin1(name));
+        return addScreen(screen);
+    };
+    loginScreen = addScreen(fillingScreen(m_loginPart->screen()));
+    chatListScreen = addScreen(fillingScreen(m_chatListPart->screen()));
     chatScreen = makeScreen("chat_screen");
     chatInfoScreen = makeScreen("chat_info_screen");
     userInfoScreen = makeScreen("user_info_screen");
@@ -177,9 +189,6 @@ void DuVezudOzoda::buildScreens() {
     photoViewerScreen = makeScreen("photo_viewer_screen");
     videoViewerScreen = makeScreen("video_viewer_screen");
     m_rootContainer->add(m_logView);
-
-    buildLoginScreenContents();
-    buildChatListScreenContents();
 
     // Not logged in yet: the login screen comes first.
     showOnlyScreen(loginScreen);

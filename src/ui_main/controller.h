@@ -1,18 +1,25 @@
 #pragma once
-// DuVezudOzoda: the one controller of the corvid interface. It owns every screen, model,
-// timer, cache and the backend child for the life of the application. The class is one, its
-// code is split by concern:
+// DuVezudOzoda: the one controller of the corvid interface. It owns the backend child, the
+// timers, the shared side tables and its parts for the life of the application. Each part is a
+// class in its subsystem's folder, created and owned here and registered for its events
+// through this class (registerEventHandler, registerLoginResetHandler, ...):
+//   Look (ui_main/look)                    the theme, the interface scale, the header controls
+//   LoginScreen (ui_main/login)            the login form and its status line
+//   ChatListController (chats)             the chat list screen, its rows and the chat events
+// The controller keeps the members and slots the design names, forwarding to the part that
+// does the work. Its own code is split by concern:
 //   controller.cpp              start-up and the screens' containers
 //   controller_backend.cpp      the backend child, sendLine, retries, service datagrams
 //   controller_status_log.cpp   status lines, the log text, "ui_debug.log", the "zuvov.log" tail
 //   controller_poll.cpp         the poll tick: child output and the events file
 //   controller_dispatch.cpp     the event dispatcher and the login and connection events
 //   controller_lifecycle.cpp    marker files and the application's state signals
-// Other subsystems add their members in their own files (controller_<concern>.cpp) and
-// attach their event handlers with registerEventHandler().
+//   controller_parts.cpp        the parts: their creation, the start-up steps and the names
+//                               the controller keeps for them
 #include "auth_command_queue.h"
 #include "common/events_tail.h"
 #include "lru_cache.h"
+#include "part_host.h"
 #include "value_maps.h"
 
 #include <bb/MemoryInfo>
@@ -28,18 +35,19 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QTimer;
 class QNetworkAccessManager;
 
+class ChatListController;
 class ChatListModel;
 class ChatItemProvider;
+class Look;
+class LoginScreen;
 
 namespace bb::cascades {
 class Application;
-class ImageView;
-class ListScrollStateHandler;
-class TapHandler;
 class ArrayDataModel;
 class Container;
 class Label;
@@ -56,17 +64,7 @@ class InvokeRequest;
 class CardDoneMessage;
 }  // namespace bb::system
 
-// What sendLine did with a line.
-enum class SendResult {
-    Sent,        // written to the child / sent as a datagram
-    Held,        // a login line held until the backend has started
-    NotRunning,  // no backend runs: the line was not sent (a start is scheduled)
-    Refused,     // control characters, or too long for a datagram
-    Failed,      // the write or the datagram failed
-    Ignored,     // empty line
-};
-
-class DuVezudOzoda : public QObject {
+class DuVezudOzoda : public QObject, public PartHost {
     Q_OBJECT
 public:
     explicit DuVezudOzoda(bb::cascades::Application *application);
@@ -74,40 +72,36 @@ public:
 
     // The one road for commands to the backend. A caller that sends the user's own text
     // keeps it when the result is not Sent/Held and tells the user "Not sent".
-    SendResult sendLine(const QString &line);
+    SendResult sendLine(const QString &line) override;
 
     // The event dispatcher: one parsed event of the events file.
     void handleEventMap(const QVariantMap &event);
 
     // Handlers of other subsystems, run for events of their type in registration order.
-    using EventHandler = std::function<void(const QVariantMap &event)>;
-    void registerEventHandler(const QString &type, EventHandler handler);
+    void registerEventHandler(const QString &type, EventHandler handler) override;
     // The event types the dispatcher knows, in the backend's documented order.
     static const QStringList &knownEventTypes();
     // Per-login state of other subsystems, dropped when the login is lost; realLogout is set
     // when the account's session ended (another account may log in next).
-    void registerLoginResetHandler(std::function<void(bool realLogout)> handler);
-    // Media and timers of other subsystems: told when the interface goes to the background
-    // (false: stop playback and capture without sending) or comes back (true), and on low
-    // memory (release what can be rebuilt).
-    void registerForegroundHandler(std::function<void(bool foreground)> handler) {
+    void registerLoginResetHandler(std::function<void(bool realLogout)> handler) override;
+    void registerForegroundHandler(std::function<void(bool foreground)> handler) override {
         if (handler) m_foregroundHandlers.append(std::move(handler));
     }
-    void registerLowMemoryHandler(std::function<void()> handler) {
+    void registerLowMemoryHandler(std::function<void()> handler) override {
         if (handler) m_lowMemoryHandlers.append(std::move(handler));
     }
 
-    void appendLog(const QString &text);
+    void appendLog(const QString &text) override;
     void appendUiFileLog(const QString &text);
     void handleOutput(const QString &text);
     bool tailZuvovLog();
-    void showToast(const QString &text);
+    void showToast(const QString &text) override;
 
     // Read access for tests, the probe and other subsystems.
     QString statusText() const { return m_statusText; }
     QString logText() const { return m_logText; }
-    QString dataDir() const { return m_dataDir; }
-    QString appDir() const { return m_appDir; }
+    QString dataDir() const override { return m_dataDir; }
+    QString appDir() const override { return m_appDir; }
     bool serviceMode() const { return m_serviceMode; }
     bool isAuthorized() const { return authorized; }
     int currentPollInterval() const { return m_pollCurrentInterval; }
@@ -129,10 +123,10 @@ public:
     bb::cascades::Container *photoViewerScreen = nullptr;
     bb::cascades::Container *videoViewerScreen = nullptr;
     // Shows exactly one screen and hides every other one.
-    void showOnlyScreen(bb::cascades::Container *screen);
+    void showOnlyScreen(bb::cascades::Container *screen) override;
     QList<bb::cascades::Container *> allScreens() const;
 
-    // Login form and lists, built by the login and chat-list screens' code.
+    // The login part's fields and the lists (the chat list part's, the chat screen's).
     bb::cascades::TextField *phoneField = nullptr;
     bb::cascades::TextField *codeField = nullptr;
     bb::cascades::TextField *passwordField = nullptr;
@@ -159,22 +153,56 @@ public:
     LruCache<qint64, QString> avatarPathCache;
     LruCache<qint64, QString> mediaPathCache;
     LruCache<qint64, QString> sharedPathCache;
-    LruCache<qint64, int> chatIndexCache;
     LruCache<qint64, int> messageIndexCache;
 
-    // Interface switches and look.
-    bool darkTheme = true;
-    float uiScale = 1.0f;
+    // Interface switches.
     bool bubblesDisabled = false;
     bool uiDebug = false;
     bool backgroundMode = false;
 
-    // Hooks of the login and chat-list screens (filled by their own files).
-    void buildLoginScreenContents();
-    void buildChatListScreenContents();
+    // The parts (never null once the controller is constructed).
+    Look &look() const { return *m_look; }
+    LoginScreen &loginPart() const { return *m_loginPart; }
+    ChatListController &chatListPart() const { return *m_chatListPart; }
+
+    // The look, by the names the design gives it (Look does the work).
+    bool darkTheme() const;
+    float uiScale() const;
+    // Reads "ui_theme.txt" into the look.
+    void loadThemeSetting();
+    // Applies the theme: the visual style, the menu icons, the chat screen's list and every
+    // part registered with the look.
+    void applyTheme();
+    QUrl tabMenuIconUrl() const;
+    QUrl backIconUrl() const;
+
+    // The chat list, by the names the design gives it (ChatListController does the work).
+    // The rows of chatsModel, kept in order; owned by the chat list part.
+    ChatListModel *chatList = nullptr;
+    ChatItemProvider *chatItemProvider = nullptr;
+    static bool chatRowPrecedes(const QVariantMap &a, const QVariantMap &b);
+    static qint64 chatRowOrder(const QVariantMap &row);
+    static qint64 chatRowLastDate(const QVariantMap &row);
+    static qint64 chatRowId(const QVariantMap &row);
+    int findChatIndexById(qint64 chatId) const;
+    void upsertChatRow(const QVariantMap &row);
+    void removeChatById(qint64 chatId);
+    void sortChatsModelByOrder();
+    bool isAvatarFileIdUsed(qint64 fileId) const;
+    void onLoadChats();
+    QString ensureRoundedAvatarPng(qint64 fileId, const QString &sourcePath);
+    void setAvatarPathForFile(qint64 fileId, const QString &path);
     // After a real logout (another account may log in next): forget the previous account's
     // chat rows and everything derived from them.
     void forgetAccountChats();
+
+    // Steps of the start-up that parts still to come complete. Each runs once, in
+    // registration order, after the screens exist and the backend has been started, on the
+    // first turn of the event loop: OpenFromHub (the application was opened to show a chat),
+    // then PendingShare (something shared into the application waits for a chat). A step
+    // registered after the start-up has run runs at once.
+    enum class StartupStep { OpenFromHub, PendingShare };
+    void registerStartupStep(StartupStep step, std::function<void()> action);
 
 public slots:
     void onSendPhone();
@@ -212,6 +240,8 @@ private:
     void registerProbeCommands();
     void buildShell();
     void buildScreens();
+    void createParts();
+    void runStartupSteps();
     void loadUiPerfSettings();
     void startBackendAttempt();
     QStringList buildBackendEnvironment();
@@ -248,7 +278,6 @@ private:
     // Shell controls.
     bb::cascades::Page *m_rootPage = nullptr;
     bb::cascades::Container *m_rootContainer = nullptr;
-    bb::cascades::Label *m_statusLabel = nullptr;
     bb::cascades::TextArea *m_logView = nullptr;
     QString m_statusText;
     QString m_logText;
@@ -293,8 +322,11 @@ private:
     QVector<std::function<void(bool)>> m_foregroundHandlers;
     QVector<std::function<void()>> m_lowMemoryHandlers;
 
-    // Members of the login and chat-list screens, the look and the chat list, declared in
-    // the files of the code that owns them.
-#include "controller_look_members.h"
-#include "chats/controller_chatlist_members.h"
+    QHash<int, QVector<std::function<void()>>> m_startupSteps;
+    bool m_startupStepsRan = false;
+
+    // The parts, released before the scene (which holds their screens' controls).
+    std::unique_ptr<Look> m_look;
+    std::unique_ptr<LoginScreen> m_loginPart;
+    std::unique_ptr<ChatListController> m_chatListPart;
 };

@@ -3,6 +3,8 @@
 
 #include "value_maps.h"
 
+#include "login/login_screen.h"
+
 #include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/listview.h>
@@ -251,15 +253,7 @@ bool delivered(SendResult result) { return result == SendResult::Sent || result 
 void DuVezudOzoda::onSendPhone() {
     appendLog(QStringLiteral("ui: send phone\n"));
     if (!phoneField) return;
-    QString number;
-    for (const QChar c : phoneField->text().trimmed()) {
-        // Digits of any script are sent as ASCII digits: the backend reads ASCII only.
-        if (c.isDigit() && c.digitValue() >= 0) {
-            number.append(QChar('0' + c.digitValue()));
-        } else if (c == QLatin1Char('+') && number.isEmpty()) {
-            number.append(c);
-        }
-    }
+    const QString number = login_phone_number(phoneField->text());
     phoneField->setText(number);
     if (number.isEmpty()) {
         showToast(QStringLiteral("Enter phone (+E.164)"));

@@ -4,6 +4,8 @@
 
 #include "status_lines.h"
 
+#include "login/login_screen.h"
+
 #include <bb/cascades/label.h>
 #include <bb/cascades/textcontrols.h>
 #include <bb/system/SystemToast.h>
@@ -23,7 +25,7 @@ constexpr int kMaxPendingOutputChars = 1 << 20;
 
 void DuVezudOzoda::setStatus(const QString &text) {
     m_statusText = text;
-    if (m_statusLabel) m_statusLabel->setText(text);
+    if (m_loginPart) m_loginPart->setStatus(text);
 }
 
 void DuVezudOzoda::showToast(const QString &text) {

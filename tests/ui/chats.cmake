@@ -1,4 +1,5 @@
-# Chat list, text formatting, theme, interface scale and image utility tests.
+# Chat list, text formatting, the look (theme, interface scale, image utilities) and the
+# login screen against the whole program.
 if(NOT CORVID_BUILD_QT)
   return()
 endif()
@@ -11,7 +12,7 @@ corvid_add_gtest(ui_chats_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_theme_setting.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_scale_setting.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_image_utils.cpp
-  LIBS corvid_chats Qt5::Test
+  LIBS corvid_chats corvid_look Qt5::Test
   LABELS ui
   ENV TZ=UTC)
 
@@ -23,12 +24,10 @@ corvid_add_gtest(ui_chatlist_view_tests
   LABELS ui)
 
 # The program with the real backend and the simulated library, driven through the probe.
-if(TARGET wirehost AND TARGET corvid)
-  corvid_add_gtest(ui_login_screen_e2e_tests
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_login_screen_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/test_shell_harness.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/../common/temp_dir.cpp
-    LIBS Qt5::Core Qt5::Network
-    LABELS ui e2e)
-  add_dependencies(ui_login_screen_e2e_tests corvid wirehost zuvov_sim)
-  target_compile_definitions(ui_login_screen_e2e_tests PRIVATE FAKE_WIREHOST_PATH="")
-endif()
+corvid_add_gtest(ui_login_screen_e2e_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_login_screen_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/test_shell_harness.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../common/temp_dir.cpp
+  LIBS Qt5::Core Qt5::Network
+  LABELS ui e2e)
+add_dependencies(ui_login_screen_e2e_tests corvid wirehost zuvov_sim corvid_icons)
+target_compile_definitions(ui_login_screen_e2e_tests PRIVATE FAKE_WIREHOST_PATH="")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +20,7 @@
 
 #include "chats/avatar_images.h"
 #include "chats/chat_item_provider.h"
+#include "chats/chat_row.h"
 
 using namespace bb::cascades;
 
@@ -130,6 +132,80 @@ INSTANTIATE_TEST_SUITE_P(
                               "E", "messagePhoto"},
                       RowCase{"markup title stays text", chat(7, "<b>Mallory</b>", 0, "<i>x</i>"), false, "", "<",
                               "<i>x</i>"}));
+
+// A label breaks its line at a line feed and the row is one line high: the title and the
+// preview are shown on one line, every break a blank.
+struct OneLineCase {
+    const char *name;
+    QString text;
+    QString shown;
+};
+
+class ChatRowOneLine : public ::testing::TestWithParam<OneLineCase> {};
+
+TEST_P(ChatRowOneLine, TitleAndPreviewShowEveryLine) {
+    const OneLineCase &c = GetParam();
+    ListFixture f(1.0f);
+    f.model->append(QVariant(chat(1, c.text, 0, c.text)));
+    f.model->append(QVariant(chat(2, "Photo", 0, QString(), c.text)));  // the content type stands in
+    settle();
+    ASSERT_NE(f.item(1), nullptr);
+    EXPECT_EQ(f.control<Label>(0, "title")->text(), c.shown) << c.name;
+    EXPECT_EQ(f.control<Label>(0, "preview")->text(), c.shown) << c.name;
+    EXPECT_EQ(f.control<Label>(1, "preview")->text(), c.shown) << c.name;
+    // The row keeps the title as the chat has it.
+    EXPECT_EQ(f.model->value(0).toMap().value("title").toString(), c.text) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, ChatRowOneLine,
+                         ::testing::Values(OneLineCase{"line feed", "Team\nberlin", "Team berlin"},
+                                           OneLineCase{"CR LF is one break", "Team\r\nberlin", "Team berlin"},
+                                           OneLineCase{"lone CR", "a\rb", "a b"},
+                                           OneLineCase{"two line feeds", "a\n\nb", "a  b"},
+                                           OneLineCase{"leading and trailing", "\nmid\n", " mid "},
+                                           OneLineCase{"line separator",
+                                                       QString::fromUtf8("a\xE2\x80\xA8"
+                                                                         "b"),
+                                                       "a b"},
+                                           OneLineCase{"paragraph separator",
+                                                       QString::fromUtf8("a\xE2\x80\xA9"
+                                                                         "b"),
+                                                       "a b"},
+                                           OneLineCase{"tab and others stay", "a\tb c", "a\tb c"}));
+
+// Emoji come from the colour emoji font (fonts-noto-color-emoji, installed by the setup
+// script): drawn, the title and the preview have coloured pixels where a missing glyph
+// would leave an empty box in the text colour.
+int saturated_pixels(QWidget *widget) {
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.alpha() > 128 && colour.hsvSaturation() > 100 && colour.value() > 80) ++count;
+        }
+    return count;
+}
+
+TEST(ChatRowEmoji, TitleAndPreviewDrawEmojiInColour) {
+    app();
+    ASSERT_TRUE(QFontDatabase().families().contains(QStringLiteral("Noto Color Emoji")))
+        << "the colour emoji font is missing (scripts/setup.sh installs fonts-noto-color-emoji)";
+    ListFixture f(1.0f, 720);
+    f.model->append(QVariant(chat(1, QString::fromUtf8("\xF0\x9F\x9A\x80 Launch \xF0\x9F\x90\xA6"), 0,
+                                  QString::fromUtf8("See you at \xF0\x9F\x8E\x89 the party"))));
+    f.model->append(QVariant(chat(2, QStringLiteral("Launch"), 0, QStringLiteral("See you at the party"))));
+    settle();
+    Label *emojiTitle = f.control<Label>(0, "title");
+    Label *plainTitle = f.control<Label>(1, "title");
+    ASSERT_TRUE(emojiTitle && plainTitle);
+    ASSERT_GT(emojiTitle->width(), 0);
+    EXPECT_GT(saturated_pixels(emojiTitle), 100);
+    EXPECT_GT(saturated_pixels(f.control<Label>(0, "preview")), 50);
+    // The plain row is grey and white: the colour comes from the emoji alone.
+    EXPECT_EQ(saturated_pixels(plainTitle), 0);
+    EXPECT_EQ(saturated_pixels(f.control<Label>(1, "preview")), 0);
+}
 
 TEST(ChatRowAvatar, PictureHidesTheLetterAndPlaceholder) {
     QTemporaryDir dir;

@@ -2,9 +2,17 @@
 // dispatcher, the login and connection events, the login actions and the poll timing.
 #include "controller.h"
 
+#include "chats/chat_list_controller.h"
+#include "chats/chat_list_model.h"
+#include "login/login_screen.h"
+#include "look/look.h"
+
 #include "../common/temp_dir.h"
 
+#include <bb/cascades/button.h>
+#include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
+#include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
 #include <bb/cascades/textcontrols.h>
 
@@ -241,6 +249,92 @@ TEST_F(DispatchFixture, CodeAndPasswordAreSentAsTypedAndNeverLogged) {
     EXPECT_FALSE(ui->logText().contains("s3cret"));
     ui->codeField = nullptr;
     ui->passwordField = nullptr;
+}
+
+// The login's status line is part of the login form, after its last button: it goes with the
+// form and is not shown above the chat list.
+TEST_F(DispatchFixture, StatusLineSitsInTheLoginFormAfterTheLastButton) {
+    LoginScreen &login = ui->loginPart();
+    ASSERT_NE(login.statusLabel, nullptr);
+    EXPECT_EQ(login.statusLabel->objectName(), "status_label");
+    const QList<bb::cascades::Control *> form =
+        login.form->findChildren<bb::cascades::Control *>(QString(), Qt::FindDirectChildrenOnly);
+    const int button = form.indexOf(login.passwordButton);
+    ASSERT_GE(button, 0);
+    ASSERT_EQ(form.indexOf(login.statusLabel), button + 1);
+    EXPECT_EQ(login.statusLabel->window()->findChildren<bb::cascades::Label *>("status_label").size(), 1);
+
+    event(R"({"type":"need","what":"code"})");
+    EXPECT_EQ(login.statusLabel->text(), "Need: code");
+    EXPECT_TRUE(login.statusLabel->isVisibleTo(login.statusLabel->window()));
+    event(R"({"type":"auth_state","state":"Ready"})");
+    EXPECT_EQ(login.statusLabel->text(), "Auth: Ready");
+    EXPECT_TRUE(ui->chatListScreen->isVisible());
+    EXPECT_FALSE(login.statusLabel->isVisibleTo(login.statusLabel->window()));
+}
+
+// Applying the theme walks the parts registered with the look, each recolouring its own
+// controls; a part registered later is walked too.
+TEST_F(DispatchFixture, ApplyingTheThemeWalksEveryPart) {
+    struct Recorder : ThemedPart {
+        QList<bool> seen;
+        void applyLook(const Look &look) override { seen.append(look.darkTheme()); }
+    } recorder;
+    ui->look().registerPart(&recorder);
+    ui->look().registerPart(&recorder);  // once is enough
+    for (bool dark : {false, true, false}) {
+        ui->look().setDarkTheme(dark);
+        ui->applyTheme();
+        const unsigned bar = theme_color(ThemeRole::Bar, dark);
+        EXPECT_EQ(ui->loginPart().headerBar->background().argb(), bar) << dark;
+        EXPECT_EQ(ui->chatListPart().headerBar()->background().argb(), bar) << dark;
+        EXPECT_EQ(ui->loginPart().titleLabel->textStyle()->color().argb(), theme_color(ThemeRole::Text, dark));
+    }
+    EXPECT_EQ(recorder.seen, (QList<bool>{false, true, false}));
+}
+
+// The open chat's side of the chat events: handlers registered with the chat list run after
+// the list has applied an event about the open chat, and for no other chat.
+TEST_F(DispatchFixture, OpenChatHandlersRunForTheOpenChatAfterTheList) {
+    event(R"({"type":"chat","id":42,"title":"Old","order":"10"})");
+    event(R"({"type":"chat","id":7,"title":"Seven","order":"5"})");
+    ui->openChatId = 42;
+    QStringList seen;
+    ui->chatListPart().registerOpenChatHandler("chat_title", [&](const QVariantMap &e) {
+        seen << QString("%1:%2").arg(e.value("chat_id").toString(),
+                                     ui->chatList->rowForChat(42).value("title").toString());
+    });
+    ui->chatListPart().registerOpenChatHandler(
+        "chat", [&](const QVariantMap &e) { seen << "chat:" + e.value("id").toString(); });
+    ui->chatListPart().registerOpenChatHandler("chat_deleted", [&](const QVariantMap &e) {
+        seen << "deleted:" + e.value("chat_id").toString() + " open=" + QString::number(ui->openChatId);
+    });
+    event(R"({"type":"chat_title","chat_id":7,"title":"Other"})");
+    event(R"({"type":"chat_title","chat_id":42,"title":"New"})");
+    event(R"({"type":"chat","id":42,"title":"New"})");
+    event(R"({"type":"chat","id":7,"title":"Seven"})");
+    event(R"({"type":"chat_deleted","chat_id":7})");
+    event(R"({"type":"chat_deleted","chat_id":42})");
+    event(R"({"type":"chat_title","chat_id":42,"title":"After"})");
+    // The list has left the deleted open chat before its handlers run.
+    EXPECT_EQ(seen, (QStringList{"42:New", "chat:42", "deleted:42 open=0"}));
+    EXPECT_EQ(ui->chatList->findChatIndexById(42), -1);
+    EXPECT_TRUE(ui->chatListScreen->isVisible());
+}
+
+// The start-up steps later parts complete run once, on the first turn of the event loop, in
+// their fixed order whatever the order of registration; a late registration runs at once.
+TEST_F(DispatchFixture, StartupStepsRunOnceInTheirOrder) {
+    QStringList ran;
+    ui->registerStartupStep(DuVezudOzoda::StartupStep::PendingShare, [&] { ran << "share"; });
+    ui->registerStartupStep(DuVezudOzoda::StartupStep::OpenFromHub, [&] { ran << "hub1"; });
+    ui->registerStartupStep(DuVezudOzoda::StartupStep::OpenFromHub, [&] { ran << "hub2"; });
+    EXPECT_TRUE(ran.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, (QStringList{"hub1", "hub2", "share"}));
+    ui->registerStartupStep(DuVezudOzoda::StartupStep::OpenFromHub, [&] { ran << "late"; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, (QStringList{"hub1", "hub2", "share", "late"}));
 }
 
 // The poll: ten ticks at the active interval after activity, then idle; slower in the

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "ui_main/image_utils.h"
+#include "ui_main/look/image_utils.h"
 
 namespace {
 

@@ -31,6 +31,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(control.isValid());
         run.installRealBackend();
+        run.installAssets();
     }
 
     bool startWithTheme(const char *theme) {

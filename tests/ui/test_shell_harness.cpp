@@ -74,6 +74,8 @@ void CorvidRun::installRealBackend() {
     QFile::link(QFileInfo(packageProgramDir() + "/libz.so.2").symLinkTarget(), programDir() + "/libz.so.2");
 }
 
+void CorvidRun::installAssets() { QFile::link(packageProgramDir() + "/assets", programDir() + "/assets"); }
+
 void CorvidRun::installFakeBackend() { copyExecutable(QStringLiteral(FAKE_WIREHOST_PATH), programDir() + "/wirehost"); }
 
 bool CorvidRun::start(const QProcessEnvironment &extra) {

@@ -23,6 +23,8 @@ public:
     void installPackaged(const QString &name);
     // The real backend with the simulated ZUVov library.
     void installRealBackend();
+    // The package's assets (the interface's icons), so pictures of the screens show them.
+    void installAssets();
     // The test stand-in as "wirehost".
     void installFakeBackend();
 

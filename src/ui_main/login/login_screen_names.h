@@ -1,5 +1,5 @@
 #pragma once
-// Object names of the login form and the chat list, by which tests and the test probe
+// Object names of the login form, by which tests and the test probe
 // reach them.
 #include <QString>
 
@@ -11,5 +11,5 @@ inline const QString codeButton = QStringLiteral("code_button");
 inline const QString resendButton = QStringLiteral("resend_button");
 inline const QString passwordField = QStringLiteral("password_field");
 inline const QString passwordButton = QStringLiteral("password_button");
-inline const QString chatsList = QStringLiteral("chats_list");
+inline const QString statusLabel = QStringLiteral("status_label");
 }  // namespace loginname

@@ -1,0 +1,317 @@
+// The chat list part: its screen, the chat events' handlers and the avatars of its rows. Row
+// changes go through ChatListModel; what concerns the open chat, toasts and commands happens
+// here.
+#include "chats/chat_list_controller.h"
+
+#include "chats/avatar_images.h"
+#include "chats/chat_item_provider.h"
+#include "chats/chat_list_model.h"
+#include "chats/chat_row.h"
+#include "ui_main/look/ui_scale.h"
+
+#include <bb/cascades/color.h>
+#include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/gestures.h>
+#include <bb/cascades/layouts.h>
+#include <bb/cascades/listview.h>
+
+using namespace bb::cascades;
+
+namespace {
+
+const QString kChatId = QStringLiteral("chat_id");
+// The list view's object name, by which tests and the test probe reach it.
+const QString kChatsListName = QStringLiteral("chats_list");
+// Row index hints kept for the chats most recently looked up.
+constexpr int kIndexHintCapacity = 1024;
+
+void set_quota(Control *control, float quota) {
+    auto *props = new StackLayoutProperties();
+    props->setSpaceQuota(quota);
+    control->setLayoutProperties(props);
+}
+
+}  // namespace
+
+ChatListController::ChatListController(PartHost &host, Look &look, Shared shared)
+    : QObject(nullptr), m_host(host), m_shared(shared) {
+    m_indexHints.capacity = kIndexHintCapacity;
+    m_indexHints.trim();
+    buildScreen(look);
+    look.registerPart(this);
+    registerEventHandlers();
+}
+
+ChatListController::~ChatListController() = default;
+
+Container *ChatListController::screen() const { return m_screen; }
+ListView *ChatListController::listView() const { return m_list; }
+ArrayDataModel *ChatListController::rows() const { return m_rows; }
+ChatItemProvider *ChatListController::itemProvider() const { return m_provider; }
+ListScrollStateHandler *ChatListController::scrollHandler() const { return m_scrollHandler; }
+Container *ChatListController::headerBar() const { return m_headerBar; }
+TapHandler *ChatListController::searchTap() const { return m_searchTap; }
+
+void ChatListController::buildScreen(Look &look) {
+    const ScreenMetrics m = screen_metrics(look.uiScale());
+    m_screen = new Container();
+    m_screen->setObjectName(QStringLiteral("chat_list_screen"));
+    auto *layout = new StackLayout();
+    layout->setOrientation(LayoutOrientation::TopToBottom);
+    m_screen->setLayout(layout);
+
+    m_list = new ListView();
+    m_list->setObjectName(kChatsListName);
+    m_rows = new ArrayDataModel();
+    m_list->setDataModel(m_rows);  // the list view owns its model
+    m_provider = new ChatItemProvider(m_list, look.uiScale());
+    m_list->setListItemProvider(m_provider);
+    set_quota(m_list, 1);
+    m_list->setHorizontalAlignment(HorizontalAlignment::Fill);
+    m_list->setVerticalAlignment(VerticalAlignment::Fill);
+
+    m_model = std::make_unique<ChatListModel>(m_rows, &m_indexHints);
+    m_model->scrollToTop = [this] {
+        if (m_list) m_list->scrollToPosition(ScrollPosition::Beginning, ScrollAnimation::None);
+    };
+    m_scrollHandler = new ListScrollStateHandler(m_list);
+    connect(m_scrollHandler, &ListScrollStateHandler::atBeginningChanged, this,
+            [this](bool atBeginning) { m_model->setAtBeginning(atBeginning); });
+
+    m_headerBar = look.makeHeaderBar();
+    m_headerBar->setObjectName(QStringLiteral("chat_list_header"));
+    m_headerBar->setLeftPadding(m.chatListBarLeftPadding);
+    m_headerBar->add(look.makeMenuButton());
+    auto *spacer = new Container(m_headerBar);
+    set_quota(spacer, 1);
+    TapHandler *searchTap = nullptr;
+    Container *search = look.makeIconButton(QStringLiteral("assets/osicons/icon_search.png"), &searchTap);
+    search->setObjectName(QStringLiteral("chat_list_search"));
+    m_searchTap = searchTap;
+    m_headerBar->add(search);
+
+    m_screen->add(m_headerBar);
+    m_screen->add(m_list);
+}
+
+void ChatListController::applyLook(const Look &look) {
+    if (m_headerBar) m_headerBar->setBackground(Color::fromARGB(look.color(ThemeRole::Bar)));
+}
+
+void ChatListController::loadChats() {
+    m_host.appendLog(QStringLiteral("ui: load chats\n"));
+    m_host.sendLine(QStringLiteral("chats 60"));
+}
+
+// After a logout the next account must not see this one's chats, read marks or chat details.
+void ChatListController::forgetAccountChats() {
+    m_model->clearAll();
+    m_indexHints.clear();
+    m_shared.chatInfoMap.clear();
+}
+
+QString ChatListController::ensureRoundedAvatarPng(qint64 fileId, const QString &sourcePath) const {
+    return ensure_rounded_avatar_png_in(m_host.dataDir() + QStringLiteral("/avatar-cache"), fileId, sourcePath);
+}
+
+void ChatListController::setAvatarPathForFile(qint64 fileId, const QString &path) {
+    if (fileId < 1 || path.isEmpty() || !m_rows || m_rows->isEmpty()) return;
+    for (int i = 0; i < m_rows->size(); ++i) {
+        QVariantMap row = m_rows->value(i).toMap();
+        if (rowInt(row, rowkey::photoSmallId) != fileId) continue;
+        row.insert(rowkey::avatarPath, path);
+        m_rows->replace(i, QVariant(row));
+    }
+}
+
+void ChatListController::registerOpenChatHandler(const QString &type, OpenChatHandler handler) {
+    if (handler) m_openChatHandlers[type].append(std::move(handler));
+}
+
+void ChatListController::runOpenChatHandlers(const QString &type, const QVariantMap &event) {
+    const auto handlers = m_openChatHandlers.constFind(type);
+    if (handlers == m_openChatHandlers.constEnd()) return;
+    const QVector<OpenChatHandler> run = handlers.value();  // a handler may register another
+    for (const OpenChatHandler &handler : run) handler(event);
+}
+
+void ChatListController::on(const QString &type, void (ChatListController::*handler)(const QVariantMap &)) {
+    m_host.registerEventHandler(type, [this, type, handler](const QVariantMap &event) {
+        // "chat" names its chat "id", every other chat event "chat_id".
+        const qint64 chatId = eventInt64(event, type == QLatin1String("chat") ? rowkey::id : kChatId);
+        // Whether the event is about the open chat is decided before the list's handling,
+        // which may leave a chat that went away.
+        const bool openChat = chatId != 0 && chatId == m_shared.openChatId;
+        (this->*handler)(event);
+        if (openChat) runOpenChatHandlers(type, event);
+    });
+}
+
+void ChatListController::registerEventHandlers() {
+    on(QStringLiteral("chats_begin"), &ChatListController::handleChatsBegin);
+    on(QStringLiteral("chat"), &ChatListController::handleChat);
+    on(QStringLiteral("chats_end"), &ChatListController::handleChatsEnd);
+    on(QStringLiteral("chat_title"), &ChatListController::handleChatTitle);
+    on(QStringLiteral("chat_last_message"), &ChatListController::handleChatLastMessage);
+    on(QStringLiteral("chat_position"), &ChatListController::handleChatPosition);
+    on(QStringLiteral("chat_unread"), &ChatListController::handleChatUnread);
+    on(QStringLiteral("chat_read_outbox"), &ChatListController::handleChatReadOutbox);
+    on(QStringLiteral("chat_notify"), &ChatListController::handleChatNotify);
+    on(QStringLiteral("chat_info"), &ChatListController::handleChatInfo);
+    on(QStringLiteral("chat_info_error"), &ChatListController::handleChatInfoError);
+    on(QStringLiteral("chat_online_count"), &ChatListController::handleChatOnlineCount);
+    on(QStringLiteral("chat_mute_toggled"), &ChatListController::handleChatMuteToggled);
+    on(QStringLiteral("history_cleared"), &ChatListController::handleHistoryCleared);
+    on(QStringLiteral("chat_left"), &ChatListController::handleChatLeft);
+    on(QStringLiteral("chat_deleted"), &ChatListController::handleChatDeleted);
+    on(QStringLiteral("chat_joined"), &ChatListController::handleChatJoined);
+    on(QStringLiteral("action_error"), &ChatListController::handleActionError);
+    // The chat row side of a new message; the message list has its own handler.
+    on(QStringLiteral("message_new"), &ChatListController::handleMessageNew);
+}
+
+void ChatListController::handleChatLastMessage(const QVariantMap &event) { m_model->applyChatLastMessage(event); }
+
+void ChatListController::handleChatPosition(const QVariantMap &event) { m_model->applyChatPosition(event); }
+
+void ChatListController::handleChatUnread(const QVariantMap &event) { m_model->applyChatUnread(event); }
+
+void ChatListController::handleMessageNew(const QVariantMap &event) { m_model->applyMessageNew(event); }
+
+void ChatListController::handleChatLeft(const QVariantMap &event) { handleChatGone(event, QStringLiteral("Left")); }
+
+void ChatListController::handleChatDeleted(const QVariantMap &event) {
+    handleChatGone(event, QStringLiteral("Deleted"));
+}
+
+void ChatListController::handleChatsBegin(const QVariantMap &) {
+    m_model->beginBulkLoad();
+    m_host.appendLog(QStringLiteral("[event] chats_begin\n"));
+}
+
+void ChatListController::handleChat(const QVariantMap &event) {
+    const ChatListModel::ChatEventEffect effect = m_model->applyChat(event);
+    if (effect.chatId == 0) return;
+    if (effect.readMarkWritten && effect.chatId == m_shared.openChatId && m_shared.messagesList)
+        m_shared.messagesList->setProperty("chat_last_read_outbox_message_id", effect.readMark);
+    // Avatar files are not fetched yet; a picture already on disk is shown at once.
+    if (effect.photoSmallId >= 1 && m_shared.avatarPathCache.contains(effect.photoSmallId))
+        setAvatarPathForFile(effect.photoSmallId, m_shared.avatarPathCache.value(effect.photoSmallId));
+}
+
+void ChatListController::handleChatsEnd(const QVariantMap &) {
+    m_host.appendLog(QStringLiteral("[event] chats_end\n"));
+    m_model->endBulkLoad();
+}
+
+void ChatListController::handleChatTitle(const QVariantMap &event) { m_model->applyChatTitle(event); }
+
+void ChatListController::handleChatReadOutbox(const QVariantMap &event) {
+    const qint64 oldMark = m_model->applyChatReadOutbox(event);
+    if (oldMark < 0) return;
+    const qint64 chatId = eventInt64(event, kChatId);
+    const qint64 mark = eventInt64(event, rowkey::lastReadOutboxMessageId);
+    if (chatId != m_shared.openChatId || !m_shared.messagesList) return;
+    m_shared.messagesList->setProperty("chat_last_read_outbox_message_id", mark);
+    auto *messages = qobject_cast<bb::cascades::ArrayDataModel *>(m_shared.messagesList->dataModel());
+    if (!messages) return;
+    // Redraw the outgoing rows whose read state changed: all of them after a lowered mark.
+    for (int i = 0; i < messages->size(); ++i) {
+        const QVariantMap row = messages->value(i).toMap();
+        if (!rowBool(row, rowkey::outgoing)) continue;
+        const qint64 id = rowInt(row, rowkey::id);
+        if (id < 1) continue;
+        if (mark < oldMark || (oldMark < id && id <= mark)) messages->replace(i, QVariant(row));
+    }
+}
+
+void ChatListController::handleChatNotify(const QVariantMap &event) { m_model->applyChatNotify(event); }
+
+void ChatListController::handleChatInfo(const QVariantMap &event) {
+    const qint64 chatId = eventInt64(event, kChatId);
+    if (chatId == 0) return;
+    QVariantMap info = tableMap(m_shared.chatInfoMap, chatId);
+    for (const char *key : {"about", "username", "link", "phone"}) {
+        const QString name = QString::fromLatin1(key);
+        if (event.contains(name)) info.insert(name, eventText(event, name));
+    }
+    for (const char *key : {"member_count", "linked_chat_id", "is_member", "can_send", "available_reactions"}) {
+        const QString name = QString::fromLatin1(key);
+        if (event.contains(name)) info.insert(name, event.value(name));
+    }
+    if (event.contains(QStringLiteral("user_id")))
+        info.insert(QStringLiteral("peer_user_id"), event.value(QStringLiteral("user_id")));
+    if (event.contains(QStringLiteral("available_reactions_all")))
+        info.insert(QStringLiteral("available_reactions_all"),
+                    eventBool(event, QStringLiteral("available_reactions_all")));
+    m_shared.chatInfoMap.insert(chatId, info);
+}
+
+void ChatListController::handleChatInfoError(const QVariantMap &event) {
+    if (eventInt64(event, kChatId) == 0) return;
+    const QString message = eventText(event, QStringLiteral("message"));
+    m_host.showToast(message.isEmpty()
+                         ? QStringLiteral("Chat info failed (%1)").arg(eventInt32(event, QStringLiteral("code")))
+                         : message);
+}
+
+void ChatListController::handleChatOnlineCount(const QVariantMap &event) {
+    const qint64 chatId = eventInt64(event, kChatId);
+    if (chatId == 0) return;
+    QVariantMap info = tableMap(m_shared.chatInfoMap, chatId);
+    info.insert(QStringLiteral("online_count"), eventInt64(event, QStringLiteral("count")));
+    m_shared.chatInfoMap.insert(chatId, info);
+}
+
+void ChatListController::handleChatMuteToggled(const QVariantMap &event) {
+    const qint64 chatId = eventInt64(event, kChatId);
+    if (chatId == 0) return;
+    const bool muted = eventBool(event, rowkey::muted);
+    m_host.showToast(muted ? QStringLiteral("Muted") : QStringLiteral("Unmuted"));
+    if (chatId != m_shared.openChatId || m_model->findChatIndexById(chatId) < 0) return;
+    m_model->upsertChatRow(
+        {{rowkey::id, textInt(chatId)}, {rowkey::mutedKnown, textBool(true)}, {rowkey::muted, textBool(muted)}});
+}
+
+void ChatListController::handleHistoryCleared(const QVariantMap &event) {
+    const qint64 chatId = eventInt64(event, kChatId);
+    if (chatId == 0) return;
+    m_host.showToast(QStringLiteral("History cleared"));
+    if (chatId == m_shared.openChatId) m_host.sendLine(QStringLiteral("history %1 30").arg(chatId));
+}
+
+void ChatListController::leaveChatForChatList() {
+    m_shared.openChatId = 0;
+    m_host.showOnlyScreen(m_screen);
+}
+
+void ChatListController::handleChatGone(const QVariantMap &event, const QString &toast) {
+    const qint64 chatId = eventInt64(event, kChatId);
+    if (chatId == 0) return;
+    m_host.showToast(toast);
+    m_model->removeChatById(chatId);
+    if (chatId == m_shared.openChatId) leaveChatForChatList();
+}
+
+void ChatListController::handleChatJoined(const QVariantMap &event) {
+    const qint64 chatId = eventInt64(event, kChatId);
+    if (chatId == 0) return;
+    m_host.showToast(QStringLiteral("Joined"));
+    QVariantMap info = tableMap(m_shared.chatInfoMap, chatId);
+    info.insert(QStringLiteral("is_member"), true);
+    m_shared.chatInfoMap.insert(chatId, info);
+    m_host.sendLine(QStringLiteral("chats 60"));
+    if (chatId == m_shared.openChatId) m_host.sendLine(QStringLiteral("chat_info %1").arg(chatId));
+}
+
+void ChatListController::handleActionError(const QVariantMap &event) {
+    const QString message = eventText(event, QStringLiteral("message"));
+    const QString action = eventText(event, QStringLiteral("action"));
+    if (!message.isEmpty())
+        m_host.showToast(message);
+    else if (!action.isEmpty())
+        m_host.showToast(QStringLiteral("Action failed: %1").arg(action));
+    else
+        m_host.showToast(QStringLiteral("Action failed"));
+}

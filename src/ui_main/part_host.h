@@ -1,0 +1,52 @@
+#pragma once
+// What a part of the controller (the login screen, the chat list, later the conversation, media
+// and settings) may ask of the controller that owns it. The parts live in their own folders and
+// libraries and see the controller only through this interface, so no part's library depends on
+// the controller's and the controller's class never takes in another folder's members.
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+namespace bb::cascades {
+class Container;
+}
+
+// What sendLine did with a line.
+enum class SendResult {
+    Sent,        // written to the child / sent as a datagram
+    Held,        // a login line held until the backend has started
+    NotRunning,  // no backend runs: the line was not sent (a start is scheduled)
+    Refused,     // control characters, or too long for a datagram
+    Failed,      // the write or the datagram failed
+    Ignored,     // empty line
+};
+
+class PartHost {
+public:
+    using EventHandler = std::function<void(const QVariantMap &event)>;
+
+    // The one road for commands to the backend.
+    virtual SendResult sendLine(const QString &line) = 0;
+    virtual void showToast(const QString &text) = 0;
+    virtual void appendLog(const QString &text) = 0;
+
+    // Handlers run for events of their type, after the controller's own, in registration order.
+    virtual void registerEventHandler(const QString &type, EventHandler handler) = 0;
+    // Per-login state of a part, dropped when the login is lost; realLogout is set when the
+    // account's session ended (another account may log in next).
+    virtual void registerLoginResetHandler(std::function<void(bool realLogout)> handler) = 0;
+    // Media and timers of a part: told when the interface goes to the background (false: stop
+    // playback and capture without sending) or comes back (true), and on low memory (release
+    // what can be rebuilt).
+    virtual void registerForegroundHandler(std::function<void(bool foreground)> handler) = 0;
+    virtual void registerLowMemoryHandler(std::function<void()> handler) = 0;
+
+    // Shows exactly one screen and hides every other one.
+    virtual void showOnlyScreen(bb::cascades::Container *screen) = 0;
+    virtual QString dataDir() const = 0;
+    virtual QString appDir() const = 0;
+
+protected:
+    ~PartHost() = default;
+};
