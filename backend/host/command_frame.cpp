@@ -140,7 +140,7 @@ const CommandEntry* find_command_entry(std::string_view word) {
 }
 
 bool command_gate_open(EngineState& st, std::string_view word) {
-    if (st.auth_state == kAuthReady) return true;
+    if (st.auth.state == kAuthReady) return true;
     print_line("ERR not_ready");
     std::string log = "ERR ";
     log += word;
@@ -150,8 +150,8 @@ bool command_gate_open(EngineState& st, std::string_view word) {
 }
 
 static void run_state_command(EngineState& st) {
-    emit_event_json_line("{\"type\":\"backend_ready\",\"client_id\":" + std::to_string(st.td_client_id) + "}");
-    emit_event_type_state("auth_state", "state", auth_state_name(st.auth_state));
+    emit_event_json_line("{\"type\":\"backend_ready\",\"client_id\":" + std::to_string(st.host.td_client_id) + "}");
+    emit_event_type_state("auth_state", "state", auth_state_name(st.auth.state));
     dbg("CMD state");
 }
 
@@ -175,7 +175,7 @@ LineResult run_command_line(EngineState& st, const TopicHooks& hooks, const Inpu
     }
     if (trimmed == "quit") {
         print_line("BYE");
-        st.keep_running = false;
+        st.input.keep_running = false;
         return LineResult::Quit;
     }
     std::string word;

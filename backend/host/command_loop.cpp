@@ -15,8 +15,8 @@ bool drain_input(int fd, EngineState& st, std::vector<InputLine>& lines) {
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
-            frame_input(st.stdin_pending, st.stdin_discarding, std::string_view(buf, static_cast<std::size_t>(n)),
-                        lines);
+            frame_input(st.input.stdin_pending, st.input.stdin_discarding,
+                        std::string_view(buf, static_cast<std::size_t>(n)), lines);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -32,7 +32,7 @@ bool drain_input(int fd, EngineState& st, std::vector<InputLine>& lines) {
 void run_pass_lines(EngineState& st, const TopicHooks& hooks, const std::vector<InputLine>& lines) {
     for (const InputLine& line : lines) {
         if (run_command_line(st, hooks, line) == LineResult::Quit) {
-            st.stdin_pending.clear();
+            st.input.stdin_pending.clear();
             return;
         }
     }
@@ -48,8 +48,8 @@ void run_one_pass(EngineState& st, const TopicHooks& hooks) {
     if (hooks.user_request_step) hooks.user_request_step(st);
     if (hooks.search_timeout_step) hooks.search_timeout_step(st);
 
-    if (st.td.td_receive == nullptr) return;
-    const char* received = st.td.td_receive(kReceiveTimeoutSeconds);
+    if (st.host.td.td_receive == nullptr) return;
+    const char* received = st.host.td.td_receive(kReceiveTimeoutSeconds);
     if (received == nullptr) return;
     // ZUVov reuses its buffer on the next call: copy first.
     const std::string object(received);
@@ -57,6 +57,6 @@ void run_one_pass(EngineState& st, const TopicHooks& hooks) {
 }
 
 void run_command_loop(EngineState& st, const TopicHooks& hooks) {
-    st.keep_running = true;
-    while (st.keep_running) run_one_pass(st, hooks);
+    st.input.keep_running = true;
+    while (st.input.keep_running) run_one_pass(st, hooks);
 }

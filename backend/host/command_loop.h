@@ -16,6 +16,14 @@
 struct EngineState;
 struct TopicHooks;
 
+// Standard input between passes: the start of a line not yet ended, and whether
+// the loop goes on after this pass.
+struct CommandInput {
+    bool keep_running = true;
+    std::string stdin_pending;
+    bool stdin_discarding = false;  // dropping the rest of an overlong line
+};
+
 constexpr double kReceiveTimeoutSeconds = 0.2;
 
 // Reads everything waiting on `fd` and frames it. Returns false at end of input

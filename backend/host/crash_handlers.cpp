@@ -17,6 +17,7 @@ std::uintptr_t g_tdjson_base = 0;
 namespace {
 
 volatile std::sig_atomic_t g_in_fatal_signal = 0;
+OutputChannels g_output;
 
 void write_all(int fd, const char* s, std::size_t n) {
     if (fd < 0) return;
@@ -25,8 +26,13 @@ void write_all(int fd, const char* s, std::size_t n) {
 
 void write_report_line(const char* s, std::size_t n) {
     write_all(2, s, n);
-    write_all(g_log_fd, s, n);
-    write_all(g_log_mirror_fd, s, n);
+    write_all(g_output.log_fd, s, n);
+    write_all(g_output.log_mirror_fd, s, n);
+}
+
+template <class T>
+void set_if_changed(T& member, const T& value) {
+    if (member != value) member = value;
 }
 
 std::size_t append_hex_member(char* buf, std::size_t size, std::size_t pos, const char* piece, std::uint64_t v) {
@@ -38,6 +44,17 @@ std::size_t append_hex_member(char* buf, std::size_t size, std::size_t pos, cons
 std::uint64_t relative_to(std::uint64_t pc, std::uintptr_t base) { return pc >= base ? pc - base : 0; }
 
 }  // namespace
+
+void publish_output_channels(const OutputChannels& channels) {
+    set_if_changed(g_output.log_fd, channels.log_fd);
+    set_if_changed(g_output.log_mirror_fd, channels.log_mirror_fd);
+    set_if_changed(g_output.log_to_stderr, channels.log_to_stderr);
+    set_if_changed(g_output.events_fd, channels.events_fd);
+    set_if_changed(g_output.verbose_stdout, channels.verbose_stdout);
+    set_if_changed(g_output.hub_mode, channels.hub_mode);
+}
+
+const OutputChannels& published_output_channels() { return g_output; }
 
 std::size_t append_cstr(char* buf, std::size_t size, std::size_t pos, const char* s) {
     if (buf == nullptr || size == 0 || s == nullptr) return pos;
@@ -244,9 +261,9 @@ void backend_terminate_handler() {
         std::size_t len = static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1;
         write_report_line(line, len);
     }
-    if (g_events_fd >= 0) {
+    if (g_output.events_fd >= 0) {
         static const char kEvent[] = "{\"type\":\"backend_fatal\",\"kind\":\"terminate\"}\n";
-        write_best_effort(g_events_fd, kEvent, sizeof kEvent - 1);
+        write_best_effort(g_output.events_fd, kEvent, sizeof kEvent - 1);
     }
     std::_Exit(45);
 }
@@ -260,10 +277,10 @@ void fatal_signal_handler(int sig, siginfo_t* info, void* ucontext) {
     std::size_t n = format_fatal_signal_line(line, sizeof line, sig, info, regs);
     write_report_line(line, n);
 
-    if (g_events_fd >= 0) {
+    if (g_output.events_fd >= 0) {
         char event[512];
         std::size_t m = format_fatal_signal_event(event, sizeof event, sig, info, regs, g_backend_base, g_tdjson_base);
-        write_best_effort(g_events_fd, event, m);
+        write_best_effort(g_output.events_fd, event, m);
     }
 
     char ctx[640];

@@ -5,14 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "crash_handlers.h"
 #include "json_text.h"
-
-int g_log_fd = -1;
-int g_log_mirror_fd = -1;
-bool g_log_to_stderr = false;
-int g_events_fd = -1;
-bool g_verbose_stdout = true;
-bool g_hub_mode = false;
 
 void write_best_effort(int fd, const char* data, std::size_t len) {
     if (fd < 0 || data == nullptr) return;
@@ -73,19 +67,24 @@ std::string escape_log_controls(std::string_view text) {
     return out;
 }
 
+static bool has_log_output(const OutputChannels& out) {
+    return out.log_to_stderr || out.log_fd >= 0 || out.log_mirror_fd >= 0;
+}
+
 static void write_log_entry(const char* prefix, const std::string& text) {
-    if (g_log_to_stderr) write_line_best_effort(2, prefix, text.c_str());
-    write_line_best_effort(g_log_fd, prefix, text.c_str());
-    write_line_best_effort(g_log_mirror_fd, prefix, text.c_str());
+    const OutputChannels& out = published_output_channels();
+    if (out.log_to_stderr) write_line_best_effort(2, prefix, text.c_str());
+    write_line_best_effort(out.log_fd, prefix, text.c_str());
+    write_line_best_effort(out.log_mirror_fd, prefix, text.c_str());
 }
 
 void dbg(std::string_view text) {
-    if (!g_log_to_stderr && g_log_fd < 0 && g_log_mirror_fd < 0) return;
+    if (!has_log_output(published_output_channels())) return;
     write_log_entry("[backend] ", escape_log_controls(text));
 }
 
 extern "C" void log_cb(int level, const char* text) {
-    if (!g_log_to_stderr && g_log_fd < 0 && g_log_mirror_fd < 0) return;
+    if (!has_log_output(published_output_channels())) return;
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "[tdlib:%d] ", level);
     write_log_entry(prefix, escape_log_controls(text ? std::string_view(text) : std::string_view("(null)")));
@@ -100,7 +99,7 @@ bool is_quiet_mode_reply(std::string_view line) {
 }
 
 void print_line(std::string_view line) {
-    if (!g_verbose_stdout && is_quiet_mode_reply(line)) return;
+    if (!published_output_channels().verbose_stdout && is_quiet_mode_reply(line)) return;
     write_whole_line(1, line);
 }
 
@@ -124,9 +123,10 @@ bool hub_mode_passes(std::string_view line) {
 }
 
 void emit_event_json_line(std::string_view line) {
-    if (g_events_fd < 0) return;
-    if (g_hub_mode && !hub_mode_passes(line)) return;
-    write_whole_line(g_events_fd, line);
+    const OutputChannels& out = published_output_channels();
+    if (out.events_fd < 0) return;
+    if (out.hub_mode && !hub_mode_passes(line)) return;
+    write_whole_line(out.events_fd, line);
 }
 
 void emit_event_type_state(std::string_view type, std::string_view key, std::string_view value) {

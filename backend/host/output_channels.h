@@ -16,14 +16,18 @@
 #include <string>
 #include <string_view>
 
-// Output descriptors and flags, set once at start-up on the main thread and only
-// read afterwards (the crash handlers read the descriptors too).
-extern int g_log_fd;
-extern int g_log_mirror_fd;
-extern bool g_log_to_stderr;
-extern int g_events_fd;
-extern bool g_verbose_stdout;
-extern bool g_hub_mode;
+// Output descriptors and flags, set at start-up on the main thread. EngineState
+// owns them (opens and closes the descriptors); the writers below, which run deep
+// inside every subsystem, on ZUVov's log threads and in the crash handlers, read
+// the copy start-up publishes into the crash state (publish_output_channels).
+struct OutputChannels {
+    int log_fd = -1;
+    int log_mirror_fd = -1;
+    bool log_to_stderr = false;
+    int events_fd = -1;
+    bool verbose_stdout = true;
+    bool hub_mode = false;
+};
 
 // Writes the whole buffer, continuing after partial writes and EINTR; stops
 // silently on 0 or any other error (EAGAIN included).

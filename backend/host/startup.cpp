@@ -42,9 +42,6 @@
 #define CORVID_UNDER_SANITIZER 0
 #endif
 
-int g_db_lock_fd = -1;
-std::string g_ui_running_marker_path;
-
 namespace {
 
 // Files holding messages, names and logs are private to the user.
@@ -105,11 +102,12 @@ void log_module_bases(const TdJsonApi& td) {
     }
 }
 
-void shutdown_outputs() {
-    close_if_open(g_events_fd);
-    close_if_open(g_db_lock_fd);
-    close_if_open(g_log_fd);
-    close_if_open(g_log_mirror_fd);
+void shutdown_outputs(EngineState& st) {
+    close_if_open(st.output.events_fd);
+    close_if_open(st.host.db_lock_fd);
+    close_if_open(st.output.log_fd);
+    close_if_open(st.output.log_mirror_fd);
+    publish_output_channels(st.output);
 }
 
 }  // namespace
@@ -184,15 +182,16 @@ int main_impl(int argc, char** argv) {
     EngineState& st = *st_owner;
 
     // 2-4. mode and allocator settings
-    st.backend_mode = get_env("WIREHOST_MODE", "ui");
-    g_hub_mode = st.backend_mode == "hub";
+    st.settings.backend_mode = get_env("WIREHOST_MODE", "ui");
+    st.output.hub_mode = st.settings.backend_mode == "hub";
+    publish_output_channels(st.output);
     // Mapped blocks are invisible to the sanitizers' leak checker, so sanitizer
     // builds only map when asked to explicitly.
-    const bool mmap_default = g_hub_mode && !CORVID_UNDER_SANITIZER;
+    const bool mmap_default = st.output.hub_mode && !CORVID_UNDER_SANITIZER;
     g_mmap_large_allocs = get_env_i64("TD_MMAP_LARGE_ALLOC", mmap_default ? 1 : 0) != 0;
     std::int64_t threshold = get_env_i64("TD_MMAP_LARGE_THRESHOLD", kDefaultMmapLargeThreshold);
     if (threshold >= 1) g_mmap_large_threshold = static_cast<std::uint32_t>(threshold);
-    const bool raise_rlimits = get_env_i64("TD_RAISE_RLIMIT", g_hub_mode ? 1 : 0) != 0;
+    const bool raise_rlimits = get_env_i64("TD_RAISE_RLIMIT", st.output.hub_mode ? 1 : 0) != 0;
     if (raise_rlimits) {
         for (const char* name : {"AS", "DATA", "STACK"})
             std::fprintf(stderr, "rlimit %s: cur=%lld max=%lld\n", name, -1LL, -1LL);
@@ -200,107 +199,113 @@ int main_impl(int argc, char** argv) {
     }
 
     // 5-6. program folder and ZUVov
-    st.program_dir = resolve_program_dir();
+    st.settings.program_dir = resolve_program_dir();
     ::setenv("OPENSSL_armcap", "0", 1);
-    if (st.program_dir.empty() || !load_td_json_api(st.program_dir, st.td)) {
-        if (st.program_dir.empty())
+    if (st.settings.program_dir.empty() || !load_td_json_api(st.settings.program_dir, st.host.td)) {
+        if (st.settings.program_dir.empty())
             std::fprintf(stderr, "dlopen('%s') failed: %s\n", kZuvovLibraryName, "no program folder");
         print_line("FATAL failed to load ZUVov (dlopen)");
         return kExitZuvovNotLoadable;
     }
 
     // 7. credentials, from the settings files only when missing
-    st.api_id = get_env_i64("TG_API_ID", build_time_api_id());
-    st.api_hash = get_env("TG_API_HASH", CORVID_DEFAULT_TG_API_HASH);
-    if (st.api_id < 1 || st.api_hash.empty()) {
-        const std::string folder = settings_folder(st.program_dir);
+    st.settings.api_id = get_env_i64("TG_API_ID", build_time_api_id());
+    st.settings.api_hash = get_env("TG_API_HASH", CORVID_DEFAULT_TG_API_HASH);
+    if (st.settings.api_id < 1 || st.settings.api_hash.empty()) {
+        const std::string folder = settings_folder(st.settings.program_dir);
         load_env_file_into_process(folder + "/tg_api.env");
         load_env_file_into_process(folder + "/tg_login.env");
-        st.api_id = get_env_i64("TG_API_ID", st.api_id);
-        st.api_hash = get_env("TG_API_HASH", st.api_hash);
+        st.settings.api_id = get_env_i64("TG_API_ID", st.settings.api_id);
+        st.settings.api_hash = get_env("TG_API_HASH", st.settings.api_hash);
     }
 
     // 8-9. login and database switches
-    st.use_test_dc = get_env("TG_USE_TEST_DC", "0") == "1";
-    st.auto_send_phone = get_env("TG_AUTO_SEND_PHONE", "0") == "1";
-    st.auto_set_params = get_env("TD_AUTO_SET_PARAMS", "1") == "1";
-    const std::int64_t db_default = g_hub_mode ? 0 : 1;
-    st.use_file_database = get_env_i64("TD_USE_FILE_DATABASE", db_default) != 0;
-    st.use_chat_info_database = get_env_i64("TD_USE_CHAT_INFO_DATABASE", db_default) != 0;
-    st.use_message_database = get_env_i64("TD_USE_MESSAGE_DATABASE", db_default) != 0;
-    st.use_secret_chats = get_env_i64("TD_USE_SECRET_CHATS", db_default) != 0;
+    st.settings.use_test_dc = get_env("TG_USE_TEST_DC", "0") == "1";
+    st.settings.auto_send_phone = get_env("TG_AUTO_SEND_PHONE", "0") == "1";
+    st.settings.auto_set_params = get_env("TD_AUTO_SET_PARAMS", "1") == "1";
+    const std::int64_t db_default = st.output.hub_mode ? 0 : 1;
+    st.settings.use_file_database = get_env_i64("TD_USE_FILE_DATABASE", db_default) != 0;
+    st.settings.use_chat_info_database = get_env_i64("TD_USE_CHAT_INFO_DATABASE", db_default) != 0;
+    st.settings.use_message_database = get_env_i64("TD_USE_MESSAGE_DATABASE", db_default) != 0;
+    st.settings.use_secret_chats = get_env_i64("TD_USE_SECRET_CHATS", db_default) != 0;
     std::fprintf(stderr,
                  "backend: mode=%s raise_rlimits=%d use_file_db=%d use_chat_info_db=%d use_message_db=%d "
                  "use_secret_chats=%d\n",
-                 st.backend_mode.c_str(), raise_rlimits ? 1 : 0, st.use_file_database ? 1 : 0,
-                 st.use_chat_info_database ? 1 : 0, st.use_message_database ? 1 : 0, st.use_secret_chats ? 1 : 0);
+                 st.settings.backend_mode.c_str(), raise_rlimits ? 1 : 0, st.settings.use_file_database ? 1 : 0,
+                 st.settings.use_chat_info_database ? 1 : 0, st.settings.use_message_database ? 1 : 0,
+                 st.settings.use_secret_chats ? 1 : 0);
     std::fflush(stderr);
 
     // 10.
-    if (st.api_id < 1 || st.api_hash.empty()) {
+    if (st.settings.api_id < 1 || st.settings.api_hash.empty()) {
         print_line("FATAL missing TG_API_ID/TG_API_HASH");
         return kExitMissingCredentials;
     }
 
     // 11. log files
     const std::string log_path = get_env("ZUVOV_LOG_FILE", "");
-    if (!log_path.empty()) g_log_fd = open_log_file(log_path);
+    if (!log_path.empty()) st.output.log_fd = open_log_file(log_path);
     const std::string mirror_path = get_env("ZUVOV_LOG_MIRROR_FILE", "");
-    if (!mirror_path.empty() && mirror_path != log_path) g_log_mirror_fd = open_log_file(mirror_path);
-    g_log_to_stderr = get_env("BACKEND_LOG_STDERR", "0") == "1";
+    if (!mirror_path.empty() && mirror_path != log_path) st.output.log_mirror_fd = open_log_file(mirror_path);
+    st.output.log_to_stderr = get_env("BACKEND_LOG_STDERR", "0") == "1";
+    publish_output_channels(st.output);
 
     // 12-14. crash reporting
-    log_module_bases(st.td);
+    log_module_bases(st.host.td);
     install_crash_handlers();
-    dbg("BACKEND_START pid=" + std::to_string(::getpid()) + " mode=" + st.backend_mode + " exe_dir=" + st.program_dir);
+    dbg("BACKEND_START pid=" + std::to_string(::getpid()) + " mode=" + st.settings.backend_mode +
+        " exe_dir=" + st.settings.program_dir);
 
     // 15. ZUVov's own log
     const int verbosity = static_cast<int>(get_env_i64("ZUVOV_LOG_VERBOSITY", 2));
-    st.td.td_set_log_verbosity_level(verbosity);
-    st.td.td_set_log_message_callback(verbosity, &log_cb);
+    st.host.td.td_set_log_verbosity_level(verbosity);
+    st.host.td.td_set_log_message_callback(verbosity, &log_cb);
 
     // 16-17. events file path, ZUVov folders
-    st.events_path = get_env("BACKEND_EVENTS_FILE", "");
-    g_verbose_stdout = st.events_path.empty();
-    g_ui_running_marker_path = ui_running_marker_path_for(st.events_path);
-    st.db_dir = get_env("ZUVOV_DB_DIR", "./zuvov-db");
-    st.files_dir = get_env("ZUVOV_FILES_DIR", "./zuvov-files");
-    mkdir_if_missing(st.db_dir);
-    mkdir_if_missing(st.files_dir);
+    st.settings.events_path = get_env("BACKEND_EVENTS_FILE", "");
+    st.output.verbose_stdout = st.settings.events_path.empty();
+    publish_output_channels(st.output);
+    st.hub.ui_marker_path = ui_running_marker_path_for(st.settings.events_path);
+    st.settings.db_dir = get_env("ZUVOV_DB_DIR", "./zuvov-db");
+    st.settings.files_dir = get_env("ZUVOV_FILES_DIR", "./zuvov-files");
+    mkdir_if_missing(st.settings.db_dir);
+    mkdir_if_missing(st.settings.files_dir);
 
     // 18. one backend per database folder; checked before the events file is
     // touched, so a second backend never empties the first one's events
-    g_db_lock_fd = acquire_db_lock(st.db_dir);
-    if (g_db_lock_fd < 0) {
+    st.host.db_lock_fd = acquire_db_lock(st.settings.db_dir);
+    if (st.host.db_lock_fd < 0) {
         print_line("FATAL tdlib db locked");
-        shutdown_outputs();
+        shutdown_outputs(st);
         return kExitDatabaseLocked;
     }
 
     // 19. events file
-    if (!st.events_path.empty()) {
+    if (!st.settings.events_path.empty()) {
         const bool append = get_env("BACKEND_EVENTS_APPEND", "0") == "1";
-        g_events_fd = open_private_file(st.events_path, O_WRONLY | (append ? O_APPEND : O_TRUNC));
-        if (g_events_fd < 0) {
-            stderr_line("open('%s') failed: %s\n", st.events_path.c_str(), std::strerror(errno));
+        st.output.events_fd = open_private_file(st.settings.events_path, O_WRONLY | (append ? O_APPEND : O_TRUNC));
+        if (st.output.events_fd < 0) {
+            stderr_line("open('%s') failed: %s\n", st.settings.events_path.c_str(), std::strerror(errno));
             // Without its events file nobody would see a result: replies go to
             // standard output instead of being dropped.
-            g_verbose_stdout = true;
+            st.output.verbose_stdout = true;
+            publish_output_channels(st.output);
         } else {
-            dbg("EVENTS_OPEN path=" + st.events_path + " mode=" + (append ? "append" : "truncate"));
+            publish_output_channels(st.output);
+            dbg("EVENTS_OPEN path=" + st.settings.events_path + " mode=" + (append ? "append" : "truncate"));
             emit_event_json_line("{\"type\":\"backend_run\",\"pid\":" + std::to_string(::getpid()) +
                                  ",\"mono_ms\":" + std::to_string(mono_ms()) + "}");
         }
     }
 
     // 20. the one ZUVov client
-    st.td_client_id = st.td.td_create_client_id();
-    print_line("BACKEND_READY client_id=" + std::to_string(st.td_client_id));
+    st.host.td_client_id = st.host.td.td_create_client_id();
+    print_line("BACKEND_READY client_id=" + std::to_string(st.host.td_client_id));
     dbg("BACKEND_READY");
-    emit_event_json_line("{\"type\":\"backend_ready\",\"client_id\":" + std::to_string(st.td_client_id) + "}");
+    emit_event_json_line("{\"type\":\"backend_ready\",\"client_id\":" + std::to_string(st.host.td_client_id) + "}");
 
     // 21-22.
-    if (g_hub_mode) {
+    if (st.output.hub_mode) {
         td_send_request(st, make_set_option_bool("ignore_background_updates", "opt:bg_updates"));
         dbg("SEND setOption ignore_background_updates (early)");
     }
@@ -311,7 +316,7 @@ int main_impl(int argc, char** argv) {
     install_topic_hooks(hooks);
     run_command_loop(st, hooks);
 
-    shutdown_outputs();
+    shutdown_outputs(st);
     return kExitOk;
 }
 

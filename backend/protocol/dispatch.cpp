@@ -267,7 +267,7 @@ DispatchOutcome dispatch_td_object(EngineState& st, const TopicHooks& hooks, con
 
     // 6. authorization state
     int state = auth_state_in_object(json);
-    if (state != 0 && state != st.auth_state) {
+    if (state != 0 && state != st.auth.state) {
         if (hooks.auth_state_changed) hooks.auth_state_changed(st, state, json);
         DispatchOutcome out;
         out.kind = DispatchOutcome::AuthStateChange;
@@ -276,7 +276,8 @@ DispatchOutcome dispatch_td_object(EngineState& st, const TopicHooks& hooks, con
     }
 
     // 7. the account's own user
-    if (st.me_requested && !st.me_received && starts_with_type(json, "user") && json_has_extra(json, "getMe")) {
+    if (st.auth.me_requested && !st.auth.me_received && starts_with_type(json, "user") &&
+        json_has_extra(json, "getMe")) {
         return run_route(st, hooks, Route::GetMe, json, tag);
     }
 

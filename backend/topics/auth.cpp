@@ -11,6 +11,27 @@
 #include "topic_hooks.h"
 #include "user_cache.h"
 
+const char* auth_state_name(int state) {
+    switch (state) {
+        case kAuthWaitParameters:
+            return "WaitZuvovParameters";
+        case kAuthWaitPhoneNumber:
+            return "WaitPhoneNumber";
+        case kAuthWaitCode:
+            return "WaitCode";
+        case kAuthWaitPassword:
+            return "WaitPassword";
+        case kAuthReady:
+            return "Ready";
+        case kAuthClosing:
+            return "Closing";
+        case kAuthClosed:
+            return "Closed";
+        default:
+            return "Unknown";
+    }
+}
+
 namespace {
 
 void need(const char* what) {
@@ -21,9 +42,10 @@ void need(const char* what) {
 }
 
 std::string params_request(const EngineState& st) {
-    return make_set_zuvov_parameters(st.db_dir, st.files_dir, st.api_id, st.api_hash, st.use_test_dc,
-                                     st.use_file_database, st.use_chat_info_database, st.use_message_database,
-                                     st.use_secret_chats, load_or_create_database_key(st.db_dir));
+    return make_set_zuvov_parameters(st.settings.db_dir, st.settings.files_dir, st.settings.api_id,
+                                     st.settings.api_hash, st.settings.use_test_dc, st.settings.use_file_database,
+                                     st.settings.use_chat_info_database, st.settings.use_message_database,
+                                     st.settings.use_secret_chats, load_or_create_database_key(st.settings.db_dir));
 }
 
 void send_phone(EngineState& st, const std::string& phone) {
@@ -121,7 +143,7 @@ std::string format_me_line(const std::string& json, std::string& event) {
 }
 
 void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
-    st.auth_state = s;
+    st.auth.state = s;
     const std::string name = auth_state_name(s);
     print_line("AUTH_STATE " + name);
     dbg("AUTH_STATE " + name);
@@ -134,22 +156,22 @@ void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
     }
     switch (s) {
         case kAuthWaitParameters:
-            if (st.auto_set_params) st.params_requested = true;
-            if (st.params_requested) {
+            if (st.settings.auto_set_params) st.auth.params_requested = true;
+            if (st.auth.params_requested) {
                 dbg("SEND setZuvovParameters");
                 td_send_request(st, params_request(st));
-                st.params_requested = false;
+                st.auth.params_requested = false;
             } else {
                 need("params");
             }
             break;
         case kAuthWaitPhoneNumber:
-            if (!st.pending_phone.empty()) {
-                std::string phone = st.pending_phone;
-                st.pending_phone.clear();
+            if (!st.auth.pending_phone.empty()) {
+                std::string phone = st.auth.pending_phone;
+                st.auth.pending_phone.clear();
                 dbg("SEND setAuthenticationPhoneNumber");
                 send_phone(st, phone);
-            } else if (st.auto_send_phone) {
+            } else if (st.settings.auto_send_phone) {
                 const char* env = getenv("TG_PHONE_NUMBER");
                 std::string phone = normalize_phone_number(env ? env : "");
                 if (!phone.empty()) {
@@ -163,25 +185,25 @@ void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
             }
             break;
         case kAuthWaitCode:
-            if (!st.pending_code.empty()) {
-                std::string code = st.pending_code;
-                st.pending_code.clear();
+            if (!st.auth.pending_code.empty()) {
+                std::string code = st.auth.pending_code;
+                st.auth.pending_code.clear();
                 td_send_request(st, make_check_auth_code(code));
             } else {
                 need("code");
             }
             break;
         case kAuthWaitPassword:
-            if (!st.pending_password.empty()) {
-                std::string password = st.pending_password;
-                st.pending_password.clear();
+            if (!st.auth.pending_password.empty()) {
+                std::string password = st.auth.pending_password;
+                st.auth.pending_password.clear();
                 td_send_request(st, make_check_auth_password(password));
             } else {
                 need("password");
             }
             break;
         case kAuthReady:
-            if (g_hub_mode || st.me_requested) break;
+            if (st.output.hub_mode || st.auth.me_requested) break;
             dbg("SEND getMe");
             td_send_request(st, "{\"@type\":\"getMe\",\"@extra\":\"getMe\"}");
             td_send_request(
@@ -194,13 +216,13 @@ void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
                 st, json_add_extra(make_get_scope_notification_settings("notificationSettingsScopeChannelChats"),
                                    "scope:channel"));
             dbg("SEND getScopeNotificationSettings");
-            st.me_requested = true;
+            st.auth.me_requested = true;
             break;
         case kAuthClosed:
             print_line("TD_CLOSED");
             dbg("TD_CLOSED");
             emit_event_json_line("{\"type\":\"td_closed\"}");
-            st.keep_running = false;
+            st.input.keep_running = false;
             break;
         default:
             break;
@@ -208,64 +230,64 @@ void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
 }
 
 void run_login_step(EngineState& st) {
-    if (st.auth_state == kAuthWaitParameters && st.params_requested) {
+    if (st.auth.state == kAuthWaitParameters && st.auth.params_requested) {
         dbg("SEND setZuvovParameters (manual)");
         td_send_request(st, params_request(st));
-        st.params_requested = false;
+        st.auth.params_requested = false;
         return;
     }
-    if (!st.pending_phone.empty() && (st.auth_state == kAuthWaitPhoneNumber || st.auth_state == kAuthWaitCode)) {
-        std::string phone = st.pending_phone;
-        st.pending_phone.clear();
+    if (!st.auth.pending_phone.empty() && (st.auth.state == kAuthWaitPhoneNumber || st.auth.state == kAuthWaitCode)) {
+        std::string phone = st.auth.pending_phone;
+        st.auth.pending_phone.clear();
         dbg("SEND setAuthenticationPhoneNumber");
         send_phone(st, phone);
         return;
     }
-    if (st.auth_state == kAuthWaitCode && !st.pending_code.empty()) {
-        std::string code = st.pending_code;
-        st.pending_code.clear();
+    if (st.auth.state == kAuthWaitCode && !st.auth.pending_code.empty()) {
+        std::string code = st.auth.pending_code;
+        st.auth.pending_code.clear();
         dbg("SEND checkAuthenticationCode");
         td_send_request(st, make_check_auth_code(code));
         return;
     }
-    if (st.auth_state == kAuthWaitPassword && !st.pending_password.empty()) {
-        std::string password = st.pending_password;
-        st.pending_password.clear();
+    if (st.auth.state == kAuthWaitPassword && !st.auth.pending_password.empty()) {
+        std::string password = st.auth.pending_password;
+        st.auth.pending_password.clear();
         dbg("SEND checkAuthenticationPassword");
         td_send_request(st, make_check_auth_password(password));
     }
 }
 
 void handle_get_me_answer(EngineState& st, const std::string& json, const std::string&) {
-    st.me_received = true;
+    st.auth.me_received = true;
     std::string event;
     std::string line = format_me_line(json, event);
     print_line(line);
     dbg(line);
     emit_event_json_line(event);
-    take_user_object(json);
+    take_user_object(st, json);
 }
 
 void cmd_phone(EngineState& st, const std::string& rest) {
-    st.pending_phone = normalize_phone_number(rest);
+    st.auth.pending_phone = normalize_phone_number(rest);
     print_line("OK phone");
     dbg("CMD phone");
 }
 
 void cmd_code(EngineState& st, const std::string& rest) {
-    st.pending_code = rest;
+    st.auth.pending_code = rest;
     print_line("OK code");
     dbg("CMD code");
 }
 
 void cmd_password(EngineState& st, const std::string& rest) {
-    st.pending_password = rest;
+    st.auth.pending_password = rest;
     print_line("OK password");
     dbg("CMD password");
 }
 
 void cmd_params(EngineState& st, const std::string&) {
-    st.params_requested = true;
+    st.auth.params_requested = true;
     print_line("OK params");
     dbg("CMD params");
 }

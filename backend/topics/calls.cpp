@@ -19,8 +19,6 @@ constexpr std::size_t kEnvVersionsLogBytes = 120;
 constexpr std::size_t kReadyVersionsShown = 6;
 constexpr std::size_t kMaxServers = 32;
 
-bool g_call_proto_logged = false;
-
 std::string num(std::int64_t v) { return std::to_string(v); }
 
 bool parse_id(const std::string& s, std::int64_t& out) {
@@ -37,8 +35,8 @@ std::string join(const std::vector<std::string>& items, std::size_t max_items) {
 
 void send_with_protocol(EngineState& st, const char* word, const char* what, const std::string& request_head,
                         const std::string& tag) {
-    dbg(std::string("CALL_PROTO ") + what + " " + call_protocol_summary_for_log(get_call_protocol_spec()));
-    td_send_request(st, json_add_extra(request_head + ",\"protocol\":" + make_call_protocol() +
+    dbg(std::string("CALL_PROTO ") + what + " " + call_protocol_summary_for_log(get_call_protocol_spec(st.calls)));
+    td_send_request(st, json_add_extra(request_head + ",\"protocol\":" + make_call_protocol(st.calls) +
                                            (std::string(word) == "call_start" ? ",\"is_video\":false}" : "}"),
                                        tag));
 }
@@ -64,12 +62,12 @@ std::vector<std::string> split_library_versions(const std::string& text) {
     return out;
 }
 
-CallProtocolSpec get_call_protocol_spec() {
+CallProtocolSpec get_call_protocol_spec(CallState& calls) {
     CallProtocolSpec protocol;
     const std::string env_versions = get_env("NIMBO_CALL_LIBRARY_VERSIONS", "");
     const std::int64_t force_relay = get_env_i64("NIMBO_FORCE_RELAY", 0);
-    if (!g_call_proto_logged) {
-        g_call_proto_logged = true;
+    if (!calls.protocol_logged) {
+        calls.protocol_logged = true;
         std::string line = "CALL_PROTO_DBG voip=0 tgcalls=0";
         if (!env_versions.empty()) {
             line += " env_versions=" + env_versions.substr(0, kEnvVersionsLogBytes);
@@ -90,8 +88,8 @@ CallProtocolSpec get_call_protocol_spec() {
     return protocol;
 }
 
-std::string make_call_protocol() {
-    const CallProtocolSpec protocol = get_call_protocol_spec();
+std::string make_call_protocol(CallState& calls) {
+    const CallProtocolSpec protocol = get_call_protocol_spec(calls);
     return std::string("{\"@type\":\"callProtocol\",\"udp_p2p\":") + (protocol.udp_p2p ? "true" : "false") +
            ",\"udp_reflector\":" + (protocol.udp_reflector ? "true" : "false") +
            ",\"min_layer\":" + num(protocol.min_layer) + ",\"max_layer\":" + num(protocol.max_layer) +
@@ -254,14 +252,14 @@ void handle_update_call(EngineState& st, const std::string& json, const std::str
     std::int64_t chat_id = 0;
     std::string user_name, chat_title;
     if (user_id >= 1) {
-        auto peer = st.peer_user_chat_id_cache.find(user_id);
-        if (peer != st.peer_user_chat_id_cache.end()) chat_id = peer->second;
-        auto user = g_user_cache.find(user_id);
-        if (user != g_user_cache.end()) user_name = user_display_name(user->second);
+        auto peer = st.notify.peer_user_chat_id.find(user_id);
+        if (peer != st.notify.peer_user_chat_id.end()) chat_id = peer->second;
+        auto user = st.users.users.find(user_id);
+        if (user != st.users.users.end()) user_name = user_display_name(user->second);
     }
     if (chat_id >= 1) {
-        auto title = st.chat_titles.find(chat_id);
-        if (title != st.chat_titles.end()) chat_title = title->second;
+        auto title = st.notify.chat_titles.find(chat_id);
+        if (title != st.notify.chat_titles.end()) chat_title = title->second;
     }
     if (call_id < 1) return;
     std::string ev = "{\"type\":\"call_update\",\"call_id\":" + num(call_id);

@@ -12,6 +12,10 @@
 struct EngineState;
 struct TopicHooks;
 
+struct CallState {
+    bool protocol_logged = false;  // the protocol's environment overrides went to the log
+};
+
 // The call protocol offered to ZUVov: fixed defaults with environment overrides
 // (NIMBO_FORCE_RELAY, NIMBO_CALL_MIN_LAYER, NIMBO_CALL_MAX_LAYER,
 // NIMBO_CALL_LIBRARY_VERSIONS), read anew on every use.
@@ -23,9 +27,10 @@ struct CallProtocolSpec {
     std::vector<std::string> library_versions{"libtgvoip"};
 };
 
-CallProtocolSpec get_call_protocol_spec();
+// The environment overrides go to the log on the first use in a run.
+CallProtocolSpec get_call_protocol_spec(CallState& calls);
 // {"@type":"callProtocol",...} from fresh protocol settings.
-std::string make_call_protocol();
+std::string make_call_protocol(CallState& calls);
 // "min_layer=65 max_layer=92 versions=[libtgvoip]" (at most 8 versions, then ",...").
 std::string call_protocol_summary_for_log(const CallProtocolSpec& protocol);
 // Items of a library-versions text: cut at ',', ';', tab, CR, LF, trimmed, empties

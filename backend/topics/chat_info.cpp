@@ -142,8 +142,8 @@ void cmd_open_user_chat(EngineState& st, const std::string& rest) {
         return;
     }
     if (!command_gate_open(st, "open_user_chat")) return;
-    auto it = st.peer_user_chat_id_cache.find(user_id);
-    if (it != st.peer_user_chat_id_cache.end() && it->second != 0) {
+    auto it = st.notify.peer_user_chat_id.find(user_id);
+    if (it != st.notify.peer_user_chat_id.end() && it->second != 0) {
         emit_event_json_line("{\"type\":\"open_user_chat\",\"user_id\":" + num(user_id) +
                              ",\"chat_id\":" + num(it->second) + "}");
         print_line("OK open_user_chat");
@@ -226,11 +226,11 @@ void on_chat_info_chat(EngineState& st, const std::string& json, const std::stri
     }
 }
 
-void on_chat_info_user(EngineState&, const std::string& json, const std::string& tag) {
+void on_chat_info_user(EngineState& st, const std::string& json, const std::string& tag) {
     const std::vector<std::string> f = request_tag_fields(tag, 13);
     const std::int64_t chat_id = request_tag_number(f, 0);
     const std::int64_t user_id = request_tag_number(f, 1);
-    take_user_object(json);
+    take_user_object(st, json);
     const std::string username = extract_username_guess(json);
     const std::string phone = extract_json_string_field(json, "phone_number");
     std::string ev = "{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id);
@@ -253,7 +253,7 @@ void on_chat_info_basic(EngineState& st, const std::string& json, const std::str
     const std::int64_t member_count = extract_json_int_field(json, "member_count");
     std::string status;
     const bool member = group_membership(json, status);
-    if (chat_id != 0) st.chat_is_member[chat_id] = member;
+    if (chat_id != 0) st.chats.is_member[chat_id] = member;
     if (member_count < 0) return;
     emit_event_json_line("{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id) +
                          ",\"member_count\":" + num(member_count) + ",\"is_member\":" + boolean(member) +
@@ -281,7 +281,7 @@ void on_chat_info_super(EngineState& st, const std::string& json, const std::str
         const std::string kind = chat_member_status_kind(status.empty() ? json : status);
         can_send = kind == "creator" || kind == "administrator";
     }
-    if (chat_id != 0) st.chat_is_member[chat_id] = member;
+    if (chat_id != 0) st.chats.is_member[chat_id] = member;
     std::string ev = "{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id);
     if (member_count >= 0) ev += ",\"member_count\":" + num(member_count);
     if (!username.empty()) ev += ",\"username\":" + quoted(username);
@@ -300,13 +300,13 @@ void on_chat_info_super_full(EngineState&, const std::string& json, const std::s
     emit_event_json_line(ev + "}");
 }
 
-void on_user_info_user(EngineState&, const std::string& json, const std::string& tag) {
+void on_user_info_user(EngineState& st, const std::string& json, const std::string& tag) {
     std::int64_t user_id = request_tag_single_number(tag, 13);
     if (user_id < 1) user_id = extract_json_int_field(json, "id");
-    take_user_object(json);
+    take_user_object(st, json);
     std::string name;
-    auto it = g_user_cache.find(user_id);
-    if (it != g_user_cache.end()) name = user_display_name(it->second);
+    auto it = st.users.users.find(user_id);
+    if (it != st.users.users.end()) name = user_display_name(it->second);
     std::string ev = "{\"type\":\"user_info\",\"user_id\":" + num(user_id);
     if (!name.empty()) ev += ",\"name\":" + quoted(name);
     ev += ",\"username\":" + quoted(extract_username_guess(json)) +

@@ -5,6 +5,7 @@
 #include "chat_notify_cache.h"
 #include "command_frame.h"
 #include "dispatch.h"
+#include "engine_state.h"
 #include "json_fields.h"
 #include "json_text.h"
 #include "message_reader.h"
@@ -20,10 +21,10 @@ constexpr std::size_t kMaxChatListIds = 200;
 bool is_group_type(const std::string& t) { return t == "basic_group" || t == "supergroup" || t == "channel"; }
 
 void send_next_chat_list_chat(EngineState& st) {
-    if (st.chat_list_remaining < 1 || st.chat_list_next_index >= st.chat_list_ids.size()) return;
-    std::int64_t id = st.chat_list_ids[st.chat_list_next_index++];
+    if (st.chats.remaining < 1 || st.chats.next_index >= st.chats.list_ids.size()) return;
+    std::int64_t id = st.chats.list_ids[st.chats.next_index++];
     td_send_request(st, json_add_extra(make_get_chat(id),
-                                       "getChat:" + std::to_string(st.chat_list_gen) + ":" + std::to_string(id)));
+                                       "getChat:" + std::to_string(st.chats.list_gen) + ":" + std::to_string(id)));
 }
 
 void emit_chats_end(std::int64_t gen) {
@@ -31,15 +32,15 @@ void emit_chats_end(std::int64_t gen) {
 }
 
 void finish_chat_list_chat(EngineState& st) {
-    std::int64_t r = st.chat_list_remaining;
+    std::int64_t r = st.chats.remaining;
     if (r >= 1) {
-        st.chat_list_remaining = r - 1;
+        st.chats.remaining = r - 1;
         if (r > 1) {
             send_next_chat_list_chat(st);
             return;
         }
     }
-    emit_chats_end(st.chat_list_gen);
+    emit_chats_end(st.chats.list_gen);
 }
 
 std::string filtered_line(const ChatFields& c, const char* reason) {
@@ -52,44 +53,28 @@ void send_member_request(EngineState& st, const std::string& tag_head, bool basi
     td_send_request(st, json_add_extra(basic ? make_get_basic_group(group_id) : make_get_supergroup(group_id), tag));
 }
 
-// Both kinds of pending membership check hold the same snapshot of the chat.
-template <class PendingCheck>
-ChatFields fields_from_pending(std::int64_t chat_id, const PendingCheck& p) {
-    ChatFields c;
-    c.chat_id = chat_id;
-    c.title = p.title;
-    c.chat_type = p.chat_type;
-    c.unread_count = p.unread_count;
-    c.last_read_outbox_message_id = p.last_read_outbox_message_id;
-    c.order = p.order;
-    c.has_last_message = p.has_last_message;
-    c.last_message = p.last_message;
-    c.photo_small_id = p.photo_small_id;
-    return c;
-}
-
 // Ends the load's membership check of a chat: row when a member, then the next chat.
 void finish_member_check(EngineState& st, std::int64_t gen, std::int64_t chat_id, bool member) {
-    PendingChatMemberCheck& p = st.pending_chat_member_check;
-    if (!p.active || p.gen != gen || p.chat_id != chat_id) return;
-    if (member) emit_chat_event(st, fields_from_pending(chat_id, p));
-    st.chats_shown.insert(chat_id);
-    st.live_chat_requested.erase(chat_id);
-    p = PendingChatMemberCheck();
+    std::optional<PendingMemberCheck>& p = st.chats.load_member_check;
+    if (!p || p->gen != gen || p->chat.chat_id != chat_id) return;
+    if (member) emit_chat_event(st, p->chat);
+    st.chats.shown.insert(chat_id);
+    st.chats.live_requested.erase(chat_id);
+    p.reset();
     finish_chat_list_chat(st);
 }
 
 void finish_live_member_check(EngineState& st, std::int64_t chat_id, bool member, bool log_filtered) {
-    auto it = st.pending_live_member_checks.find(chat_id);
-    if (it == st.pending_live_member_checks.end()) return;
-    ChatFields c = fields_from_pending(chat_id, it->second);
+    auto it = st.chats.live_member_checks.find(chat_id);
+    if (it == st.chats.live_member_checks.end()) return;
+    const ChatFields& c = it->second.chat;
     if (member)
         emit_chat_event(st, c);
     else if (log_filtered)
         dbg(filtered_line(c, "not_member_live"));
-    st.chats_shown.insert(chat_id);
-    st.live_chat_requested.erase(chat_id);
-    st.pending_live_member_checks.erase(it);
+    st.chats.shown.insert(chat_id);
+    st.chats.live_requested.erase(chat_id);
+    st.chats.live_member_checks.erase(it);
 }
 
 }  // namespace
@@ -173,7 +158,7 @@ std::string chat_member_status_kind(const std::string& json) {
     return "unknown";
 }
 
-ChatFields read_chat_fields(std::int64_t tag_chat_id, const std::string& chat_json) {
+ChatFields read_chat_fields(EngineState& st, std::int64_t tag_chat_id, const std::string& chat_json) {
     ChatFields c;
     const std::string own = chat_text_without_last_message(chat_json);
     c.chat_id = tag_chat_id;
@@ -188,7 +173,7 @@ ChatFields read_chat_fields(std::int64_t tag_chat_id, const std::string& chat_js
     c.order = extract_chat_main_order(own);
     c.photo_small_id = extract_chat_photo_small_file_id(own);
     std::string last = extract_json_object_field_raw(chat_json, "last_message");
-    c.has_last_message = !last.empty() && parse_first_message(last, c.last_message, kPreviewTextLimit, true);
+    c.has_last_message = !last.empty() && parse_first_message(st, last, c.last_message, kPreviewTextLimit, true);
     if (c.chat_type == "basic_group")
         c.group_id = extract_json_int_field(own, "basic_group_id");
     else
@@ -229,11 +214,11 @@ void emit_chat_event(EngineState& st, const ChatFields& c) {
 }
 
 void request_live_chat(EngineState& st, std::int64_t chat_id) {
-    if (chat_id == 0 || st.chat_list_remaining >= 1) return;
-    auto m = st.chat_is_member.find(chat_id);
-    if (m != st.chat_is_member.end() && !m->second) return;
-    if (st.chats_shown.count(chat_id) || st.live_chat_requested.count(chat_id)) return;
-    st.live_chat_requested.insert(chat_id);
+    if (chat_id == 0 || st.chats.remaining >= 1) return;
+    auto m = st.chats.is_member.find(chat_id);
+    if (m != st.chats.is_member.end() && !m->second) return;
+    if (st.chats.shown.count(chat_id) || st.chats.live_requested.count(chat_id)) return;
+    st.chats.live_requested.insert(chat_id);
     td_send_request(st, json_add_extra(make_get_chat(chat_id), "liveGetChat:" + std::to_string(chat_id)));
 }
 
@@ -244,25 +229,25 @@ void cmd_chats(EngineState& st, const std::string& rest) {
     if (parse_i64(rest, parsed)) limit = parsed;
     if (limit < 1) limit = 1;
     if (limit > static_cast<std::int64_t>(kMaxChatListIds)) limit = kMaxChatListIds;
-    st.chat_list_gen += 1;
-    st.chat_list_remaining = 0;
-    emit_event_json_line("{\"type\":\"chats_begin\",\"gen\":" + std::to_string(st.chat_list_gen) + "}");
+    st.chats.list_gen += 1;
+    st.chats.remaining = 0;
+    emit_event_json_line("{\"type\":\"chats_begin\",\"gen\":" + std::to_string(st.chats.list_gen) + "}");
     td_send_request(st, json_add_extra("{\"@type\":\"getChats\",\"chat_list\":{\"@type\":\"chatListMain\"},\"limit\":" +
                                            std::to_string(limit) + "}",
-                                       "getChats:" + std::to_string(st.chat_list_gen)));
+                                       "getChats:" + std::to_string(st.chats.list_gen)));
     print_line("OK chats");
     dbg("SEND getChats");
 }
 
 void handle_get_chats_answer(EngineState& st, const std::string& json, const std::string& tag) {
     std::int64_t gen = 0;
-    if (!parse_i64(tag.substr(9), gen) || gen != st.chat_list_gen) return;
-    st.chat_list_ids = extract_json_int64_array_field(json, "chat_ids", kMaxChatListIds);
-    st.chat_list_remaining = static_cast<std::int64_t>(st.chat_list_ids.size());
-    st.chat_list_next_index = 0;
-    st.pending_chat_member_check = PendingChatMemberCheck();
-    if (st.chat_list_ids.empty()) {
-        emit_chats_end(st.chat_list_gen);
+    if (!parse_i64(tag.substr(9), gen) || gen != st.chats.list_gen) return;
+    st.chats.list_ids = extract_json_int64_array_field(json, "chat_ids", kMaxChatListIds);
+    st.chats.remaining = static_cast<std::int64_t>(st.chats.list_ids.size());
+    st.chats.next_index = 0;
+    st.chats.load_member_check.reset();
+    if (st.chats.list_ids.empty()) {
+        emit_chats_end(st.chats.list_gen);
         return;
     }
     send_next_chat_list_chat(st);
@@ -271,44 +256,31 @@ void handle_get_chats_answer(EngineState& st, const std::string& json, const std
 void handle_get_chat_answer(EngineState& st, const std::string& json, const std::string& tag) {
     std::vector<std::string> f = request_tag_fields(tag, 8);  // getChat:<gen>:<chat>
     std::int64_t gen = 0;
-    if (f.empty() || !parse_i64(f[0], gen) || gen != st.chat_list_gen) return;
-    ChatFields c = read_chat_fields(request_tag_number(f, 1), json);
+    if (f.empty() || !parse_i64(f[0], gen) || gen != st.chats.list_gen) return;
+    ChatFields c = read_chat_fields(st, request_tag_number(f, 1), json);
     if (c.chat_id == 0) {
         finish_chat_list_chat(st);
         return;
     }
     remember_chat(st, c.chat_id, c.title, c.chat_type, chat_text_without_last_message(json));
-    auto m = st.chat_is_member.find(c.chat_id);
-    if (m != st.chat_is_member.end() && !m->second) {
+    auto m = st.chats.is_member.find(c.chat_id);
+    if (m != st.chats.is_member.end() && !m->second) {
         dbg(filtered_line(c, "not_member"));
-    } else if (m != st.chat_is_member.end()) {
+    } else if (m != st.chats.is_member.end()) {
         emit_chat_event(st, c);
-    } else if (is_group_type(c.chat_type) && c.group_id >= 1 && !st.pending_chat_member_check.active) {
-        PendingChatMemberCheck& p = st.pending_chat_member_check;
-        p.active = true;
-        p.gen = gen;
-        p.chat_id = c.chat_id;
-        p.chat_type = c.chat_type;
-        p.unread_count = c.unread_count;
-        p.last_read_outbox_message_id = c.last_read_outbox_message_id;
-        p.order = c.order;
-        p.last_message = c.last_message;
-        p.has_last_message = c.has_last_message;
-        p.photo_small_id = c.photo_small_id;
-        p.title = c.title;
-        p.group_id = c.group_id;
-        p.is_basic_group = c.chat_type == "basic_group";
+    } else if (is_group_type(c.chat_type) && c.group_id >= 1 && !st.chats.load_member_check) {
+        st.chats.load_member_check = PendingMemberCheck{gen, c};
         dbg("MEMBER_CHECK chat_id=" + std::to_string(c.chat_id) + " chat_type=" + c.chat_type +
             " group_id=" + std::to_string(c.group_id) + " title=" + c.title);
         send_member_request(st, "member:" + std::to_string(gen) + ":" + std::to_string(c.chat_id) + ":",
-                            p.is_basic_group, c.group_id);
+                            c.chat_type == "basic_group", c.group_id);
         return;
     } else {
         emit_chat_event(st, c);
-        st.chat_is_member[c.chat_id] = true;
+        st.chats.is_member[c.chat_id] = true;
     }
-    st.chats_shown.insert(c.chat_id);
-    st.live_chat_requested.erase(c.chat_id);
+    st.chats.shown.insert(c.chat_id);
+    st.chats.live_requested.erase(c.chat_id);
     finish_chat_list_chat(st);
 }
 
@@ -318,7 +290,7 @@ void handle_get_chat_error(EngineState& st, const std::string& json, const std::
     handle_generic_td_error(json);
     std::vector<std::string> f = request_tag_fields(tag, 8);
     std::int64_t gen = 0;
-    if (f.empty() || !parse_i64(f[0], gen) || gen != st.chat_list_gen || st.chat_list_remaining < 1) return;
+    if (f.empty() || !parse_i64(f[0], gen) || gen != st.chats.list_gen || st.chats.remaining < 1) return;
     dbg("CHAT_LOAD_ERROR chat_id=" + std::to_string(request_tag_number(f, 1)) + " code=" +
         std::to_string(extract_json_int_field(json, "code")) + " msg=" + extract_json_string_field(json, "message"));
     finish_chat_list_chat(st);
@@ -327,22 +299,22 @@ void handle_get_chat_error(EngineState& st, const std::string& json, const std::
 void handle_member_answer(EngineState& st, const std::string& json, const std::string& tag) {
     std::vector<std::string> f = request_tag_fields(tag, 7);  // member:<gen>:<chat>:bg|sg:<group>
     std::int64_t gen = request_tag_number(f, 0), chat_id = request_tag_number(f, 1);
-    if (gen == 0 || chat_id == 0 || gen != st.chat_list_gen) return;
+    if (gen == 0 || chat_id == 0 || gen != st.chats.list_gen) return;
     bool member = chat_member_status_is_member(json);
     dbg("MEMBER_STATUS chat_id=" + std::to_string(chat_id) + " status=" + chat_member_status_kind(json) +
         " member=" + (member ? "1" : "0"));
-    st.chat_is_member[chat_id] = member;
+    st.chats.is_member[chat_id] = member;
     finish_member_check(st, gen, chat_id, member);
 }
 
 void handle_live_member_answer(EngineState& st, const std::string& json, const std::string& tag) {
     std::vector<std::string> f = request_tag_fields(tag, 11);  // liveMember:<chat>:bg|sg:<group>
     std::int64_t chat_id = request_tag_number(f, 0);
-    if (chat_id == 0 || !st.pending_live_member_checks.count(chat_id)) return;
+    if (chat_id == 0 || !st.chats.live_member_checks.count(chat_id)) return;
     bool member = chat_member_status_is_member(json);
     dbg("LIVE_MEMBER_STATUS chat_id=" + std::to_string(chat_id) + " status=" + chat_member_status_kind(json) +
         " member=" + (member ? "1" : "0"));
-    st.chat_is_member[chat_id] = member;
+    st.chats.is_member[chat_id] = member;
     finish_live_member_check(st, chat_id, member, true);
 }
 
@@ -352,7 +324,7 @@ void handle_member_error(EngineState& st, const std::string& json, const std::st
     std::int64_t gen = live ? 0 : request_tag_number(f, 0);
     std::int64_t chat_id = request_tag_number(f, live ? 0 : 1);
     if (chat_id == 0) return;
-    if (live ? !st.pending_live_member_checks.count(chat_id) : (gen == 0 || gen != st.chat_list_gen)) return;
+    if (live ? !st.chats.live_member_checks.count(chat_id) : (gen == 0 || gen != st.chats.list_gen)) return;
     dbg(std::string(live ? "LIVE_MEMBER_ERROR" : "MEMBER_CHECK_ERROR") + " chat_id=" + std::to_string(chat_id) +
         " code=" + std::to_string(extract_json_int_field(json, "code")) +
         " msg=" + extract_json_string_field(json, "message") + " fallback=show");
@@ -367,36 +339,28 @@ void handle_member_error(EngineState& st, const std::string& json, const std::st
 void handle_live_get_chat_answer(EngineState& st, const std::string& json, const std::string& tag) {
     std::int64_t tag_id = 0;
     parse_i64(tag.substr(12), tag_id);  // liveGetChat:<chat>
-    ChatFields c = read_chat_fields(tag_id, json);
+    ChatFields c = read_chat_fields(st, tag_id, json);
     if (c.chat_id == 0) return;
     remember_chat(st, c.chat_id, c.title, c.chat_type, chat_text_without_last_message(json));
-    st.live_chat_requested.erase(c.chat_id);
-    auto m = st.chat_is_member.find(c.chat_id);
-    if (m != st.chat_is_member.end() && !m->second) {
+    st.chats.live_requested.erase(c.chat_id);
+    auto m = st.chats.is_member.find(c.chat_id);
+    if (m != st.chats.is_member.end() && !m->second) {
         dbg(filtered_line(c, "not_member_live_cached"));
-        st.chats_shown.insert(c.chat_id);
-    } else if (m != st.chat_is_member.end()) {
+        st.chats.shown.insert(c.chat_id);
+    } else if (m != st.chats.is_member.end()) {
         emit_chat_event(st, c);
-        st.chats_shown.insert(c.chat_id);
+        st.chats.shown.insert(c.chat_id);
     } else if (is_group_type(c.chat_type) && c.group_id >= 1) {
-        st.chats_shown.insert(c.chat_id);
-        PendingLiveMemberCheck& p = st.pending_live_member_checks[c.chat_id];
-        p.chat_type = c.chat_type;
-        p.unread_count = c.unread_count;
-        p.last_read_outbox_message_id = c.last_read_outbox_message_id;
-        p.order = c.order;
-        p.last_message = c.last_message;
-        p.has_last_message = c.has_last_message;
-        p.photo_small_id = c.photo_small_id;
-        p.title = c.title;
+        st.chats.shown.insert(c.chat_id);
+        st.chats.live_member_checks[c.chat_id] = PendingMemberCheck{0, c};
         dbg("LIVE_MEMBER_CHECK chat_id=" + std::to_string(c.chat_id) + " chat_type=" + c.chat_type +
             " group_id=" + std::to_string(c.group_id) + " title=" + c.title);
         send_member_request(st, "liveMember:" + std::to_string(c.chat_id) + ":", c.chat_type == "basic_group",
                             c.group_id);
     } else {
         emit_chat_event(st, c);
-        st.chat_is_member[c.chat_id] = true;
-        st.chats_shown.insert(c.chat_id);
+        st.chats.is_member[c.chat_id] = true;
+        st.chats.shown.insert(c.chat_id);
     }
 }
 

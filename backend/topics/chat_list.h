@@ -5,11 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
-#include "engine_state.h"
 #include "records.h"
 
+struct EngineState;
 struct TopicHooks;
 
 // The fields of one ZUVov chat object as the rows use them.
@@ -26,12 +30,33 @@ struct ChatFields {
     std::int64_t group_id = 0;  // basic group or supergroup id, 0 when none
 };
 
+// A membership check waiting for ZUVov's group answer: the chat as read from its
+// chat object, shown or filtered once the answer comes.
+struct PendingMemberCheck {
+    std::int64_t gen = 0;  // the chat list load that asked; 0 for a chat first seen in an update
+    ChatFields chat;
+};
+
+// The chat list load in progress, the membership known per chat and which chats
+// the interface has been shown.
+struct ChatListState {
+    std::int64_t list_gen = 0;
+    std::vector<std::int64_t> list_ids;
+    std::uint32_t next_index = 0;
+    std::int64_t remaining = 0;
+    std::optional<PendingMemberCheck> load_member_check;  // at most one at a time
+    std::unordered_map<std::int64_t, PendingMemberCheck> live_member_checks;
+    std::unordered_map<std::int64_t, bool> is_member;
+    std::unordered_set<std::int64_t> shown;
+    std::unordered_set<std::int64_t> live_requested;
+};
+
 // The chat object without its "last_message" value: the message sits ahead of the
 // chat's own counters and settings and carries look-alike members (a reply info's
 // last_read_outbox_message_id, a title change's "title").
 std::string chat_text_without_last_message(const std::string& chat_json);
 
-ChatFields read_chat_fields(std::int64_t tag_chat_id, const std::string& chat_json);
+ChatFields read_chat_fields(EngineState& st, std::int64_t tag_chat_id, const std::string& chat_json);
 
 std::string parse_chat_type(const std::string& json);
 std::int64_t extract_chat_id_from_chat_object(const std::string& json);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine_state.h"
 #include "hub_decisions.h"
 #include "json_fields.h"
 
@@ -32,13 +33,13 @@ NotifyScope notify_scope_of_chat_type(const std::string& t) {
 bool chat_mute_state(const EngineState& st, std::int64_t chat_id, bool& muted) {
     muted = false;
     if (chat_id == 0) return false;
-    auto it = st.chat_notify_settings.find(chat_id);
-    if (it == st.chat_notify_settings.end() || !it->second.known) return false;
+    auto it = st.notify.chat_settings.find(chat_id);
+    if (it == st.notify.chat_settings.end() || !it->second.known) return false;
     std::int32_t effective = it->second.mute_for;
     if (it->second.use_default_mute_for) {
-        auto sc = st.chat_notify_scope.find(chat_id);
-        if (sc == st.chat_notify_scope.end() || sc->second == kNotifyScopeUnknown) return false;
-        const ScopeNotifySettings& slot = st.scope_notify_settings[static_cast<std::size_t>(sc->second)];
+        auto sc = st.notify.chat_scope.find(chat_id);
+        if (sc == st.notify.chat_scope.end() || sc->second == kNotifyScopeUnknown) return false;
+        const ScopeNotifySettings& slot = st.notify.scope_settings[static_cast<std::size_t>(sc->second)];
         if (!slot.known) return false;
         effective = slot.mute_for;
     }
@@ -49,22 +50,22 @@ bool chat_mute_state(const EngineState& st, std::int64_t chat_id, bool& muted) {
 void remember_chat(EngineState& st, std::int64_t chat_id, const std::string& title, const std::string& chat_type,
                    const std::string& chat_json) {
     if (chat_id == 0) return;
-    if (!title.empty()) st.chat_titles[chat_id] = title;
-    if (!chat_type.empty()) st.chat_notify_scope[chat_id] = notify_scope_of_chat_type(chat_type);
+    if (!title.empty()) st.notify.chat_titles[chat_id] = title;
+    if (!chat_type.empty()) st.notify.chat_scope[chat_id] = notify_scope_of_chat_type(chat_type);
     std::int32_t mute_for = 0;
     bool use_default = true;
     if (extract_chat_notification_settings(chat_json, mute_for, use_default)) {
-        ChatNotifySettingsCache& entry = st.chat_notify_settings[chat_id];
+        ChatNotifySettingsCache& entry = st.notify.chat_settings[chat_id];
         entry.known = true;
         entry.mute_for = mute_for;
         entry.use_default_mute_for = use_default;
     }
     std::string raw = extract_json_object_field_raw(chat_json, "notification_settings");
-    if (!raw.empty()) st.chat_notify_settings[chat_id].settings_json = raw;
+    if (!raw.empty()) st.notify.chat_settings[chat_id].settings_json = raw;
     if (chat_type == "private" || chat_type == "secret") {
         std::string type = extract_json_object_field_raw(chat_json, "type");
         std::int64_t user_id = extract_json_int_field(type, "user_id");
-        if (user_id >= 1) st.peer_user_chat_id_cache[user_id] = chat_id;
+        if (user_id >= 1) st.notify.peer_user_chat_id[user_id] = chat_id;
     }
     // Messages that waited for this chat's settings can be decided now.
     flush_pending_hub_notifications(st);

@@ -11,8 +11,8 @@
 namespace {
 
 bool known_not_member(const EngineState& st, std::int64_t chat_id) {
-    auto it = st.chat_is_member.find(chat_id);
-    return it != st.chat_is_member.end() && !it->second;
+    auto it = st.chats.is_member.find(chat_id);
+    return it != st.chats.is_member.end() && !it->second;
 }
 
 // The update's own chat id comes before any nested message.
@@ -55,7 +55,7 @@ void handle_update_chat_last_message(EngineState& st, const std::string& json, c
     // Positions follow the message in the update; read them without the message.
     std::string last = extract_json_object_field_raw(json, "last_message");
     MessagePreview p;
-    bool has = !last.empty() && parse_first_message(last, p, kPreviewTextLimit, true);
+    bool has = !last.empty() && parse_first_message(st, last, p, kPreviewTextLimit, true);
     if (has) {
         if (chat_id == 0) chat_id = p.chat_id;
         if (chat_id == 0 || known_not_member(st, chat_id)) return;
@@ -106,9 +106,9 @@ void handle_update_chat_title(EngineState& st, const std::string& json, const st
     std::int64_t chat_id = update_chat_id(json);
     std::string title = extract_json_string_field(json, "title");
     if (chat_id == 0 || title.empty() || known_not_member(st, chat_id)) return;
-    st.chat_titles[chat_id] = title;
-    st.chats_shown.insert(chat_id);
-    st.live_chat_requested.erase(chat_id);
+    st.notify.chat_titles[chat_id] = title;
+    st.chats.shown.insert(chat_id);
+    st.chats.live_requested.erase(chat_id);
     emit_event_json_line("{\"type\":\"chat_title\",\"chat_id\":" + std::to_string(chat_id) + ",\"title\":\"" +
                          json_escape(title) + "\"}");
 }

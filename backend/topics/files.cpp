@@ -18,21 +18,41 @@ namespace {
 
 const std::string kLocal = "\"local\":{";
 
-bool is_pending(const EngineState& st, std::int64_t id) {
-    return std::find(st.pending_download_ids.begin(), st.pending_download_ids.end(), id) !=
-           st.pending_download_ids.end();
+DownloadRecord* find_record(Downloads& downloads, std::int64_t id) {
+    auto it = downloads.by_file_id.find(id);
+    return it == downloads.by_file_id.end() ? nullptr : &it->second;
 }
 
-void forget_pending(EngineState& st, std::int64_t id) {
-    st.pending_download_ids.erase(std::remove(st.pending_download_ids.begin(), st.pending_download_ids.end(), id),
-                                  st.pending_download_ids.end());
+// Drops the file's record once it holds nothing worth keeping.
+void drop_if_idle(Downloads& downloads, std::int64_t id) {
+    auto it = downloads.by_file_id.find(id);
+    if (it == downloads.by_file_id.end()) return;
+    const DownloadRecord& r = it->second;
+    if (!r.pending && !r.track_progress && !r.progress_reported && r.completed_path.empty())
+        downloads.by_file_id.erase(it);
 }
 
-void end_progress_tracking(EngineState& st, std::int64_t id) {
-    st.progress_file_ids.erase(id);
-    st.progress_report_ms.erase(id);
-    st.progress_report_percent.erase(id);
-    st.progress_report_downloaded.erase(id);
+bool is_pending(Downloads& downloads, std::int64_t id) {
+    const DownloadRecord* r = find_record(downloads, id);
+    return r != nullptr && r->pending;
+}
+
+void forget_completed_path(Downloads& downloads, std::int64_t id) {
+    DownloadRecord* r = find_record(downloads, id);
+    if (r == nullptr) return;
+    r->completed_path.clear();
+    drop_if_idle(downloads, id);
+}
+
+void end_progress_tracking(Downloads& downloads, std::int64_t id) {
+    DownloadRecord* r = find_record(downloads, id);
+    if (r == nullptr) return;
+    r->track_progress = false;
+    r->progress_reported = false;
+    r->report_ms = 0;
+    r->report_percent = -1;
+    r->report_downloaded = 0;
+    drop_if_idle(downloads, id);
 }
 
 void start_download(EngineState& st, const std::string& rest, bool progress) {
@@ -43,33 +63,29 @@ void start_download(EngineState& st, const std::string& rest, bool progress) {
         return;
     }
     if (!command_gate_open(st, word)) return;
-    auto done = st.completed_download_paths.find(id);
-    if (done != st.completed_download_paths.end()) {
+    DownloadRecord& record = st.downloads.by_file_id[id];
+    if (!record.completed_path.empty()) {
         struct stat info {};
-        if (::stat(done->second.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            emit_file_event(id, done->second);
+        if (::stat(record.completed_path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            emit_file_event(id, record.completed_path);
             print_line(std::string("OK ") + word);
             dbg(std::string("HIT completed_download (") + word + ")");
             return;
         }
-        st.completed_download_paths.erase(done);  // removed since: fetch it again
+        record.completed_path.clear();  // removed since: fetch it again
     }
-    if (!is_pending(st, id)) st.pending_download_ids.push_back(id);
-    if (progress) st.progress_file_ids.insert(id);
+    record.pending = true;
+    if (progress) record.track_progress = true;
     td_send_request(st, json_add_extra(make_download_file(id), "download:" + std::to_string(id)));
     print_line(std::string("OK ") + word);
     dbg(progress ? "SEND downloadFile (progress)" : "SEND downloadFile");
 }
 
 // Should a progress report go out now? (the per-file throttle)
-bool progress_due(const EngineState& st, std::int64_t id, std::int64_t downloaded, std::int32_t percent,
-                  std::int64_t now) {
-    auto ms = st.progress_report_ms.find(id);
-    auto pc = st.progress_report_percent.find(id);
-    auto dl = st.progress_report_downloaded.find(id);
-    const std::int64_t last_ms = ms == st.progress_report_ms.end() ? 0 : ms->second;
-    const std::int32_t last_percent = pc == st.progress_report_percent.end() ? -1 : pc->second;
-    if (dl != st.progress_report_downloaded.end() && dl->second == downloaded && percent == last_percent) return false;
+bool progress_due(const DownloadRecord& r, std::int64_t downloaded, std::int32_t percent, std::int64_t now) {
+    const std::int64_t last_ms = r.report_ms;
+    const std::int32_t last_percent = r.report_percent;
+    if (r.progress_reported && r.report_downloaded == downloaded && percent == last_percent) return false;
     if (last_ms == 0) return true;
     if (now - last_ms >= kProgressIdleGapMs) return true;
     return percent != last_percent && now - last_ms >= kProgressMinGapMs;
@@ -96,8 +112,9 @@ namespace {
 
 void report_complete(EngineState& st, std::int64_t id, const std::string& path) {
     emit_file_event(id, path);
-    forget_pending(st, id);
-    st.completed_download_paths[id] = path;
+    DownloadRecord& r = st.downloads.by_file_id[id];
+    r.pending = false;
+    r.completed_path = path;
 }
 
 }  // namespace
@@ -114,25 +131,26 @@ void handle_download_answer(EngineState& st, const std::string& json, const std:
     std::int64_t id = extract_json_int_field(json, "id");
     if (id < 1) id = request_tag_single_number(tag, 9);
     if (id < 1) return;
-    if (!is_pending(st, id) || !is_file_download_completed(json)) return;
+    if (!is_pending(st.downloads, id) || !is_file_download_completed(json)) return;
     const std::string path = extract_file_local_path(json);
     if (path.empty()) return;
     report_complete(st, id, path);
-    end_progress_tracking(st, id);
+    end_progress_tracking(st.downloads, id);
 }
 
 void handle_update_file_at(EngineState& st, const std::string& json, std::int64_t now_ms) {
     const std::int64_t id = extract_json_int_field(json, "id");
     if (id < 1) return;
     const bool completed_now = is_file_download_completed(json);
-    if (!completed_now) st.completed_download_paths.erase(id);  // deleted or re-downloading
-    if (is_pending(st, id) && completed_now) {
+    if (!completed_now) forget_completed_path(st.downloads, id);  // deleted or re-downloading
+    if (is_pending(st.downloads, id) && completed_now) {
         const std::string path = extract_file_local_path(json);
         if (!path.empty()) report_complete(st, id, path);
-        end_progress_tracking(st, id);
+        end_progress_tracking(st.downloads, id);
         return;
     }
-    if (st.progress_file_ids.count(id) == 0) return;
+    DownloadRecord* record = find_record(st.downloads, id);
+    if (record == nullptr || !record->track_progress) return;
     const std::size_t local = json.find(kLocal);
     if (local == std::string::npos) return;
     const bool completed = json.find("\"is_downloading_completed\":true", local) != std::string::npos;
@@ -148,16 +166,17 @@ void handle_update_file_at(EngineState& st, const std::string& json, std::int64_
         const std::int64_t percent64 = static_cast<std::int64_t>(static_cast<unsigned __int128>(part) * 100 /
                                                                  static_cast<unsigned __int128>(total));
         const std::int32_t percent = static_cast<std::int32_t>(std::clamp<std::int64_t>(percent64, 0, 100));
-        if (progress_due(st, id, downloaded, percent, now_ms)) {
+        if (progress_due(*record, downloaded, percent, now_ms)) {
             emit_event_json_line("{\"type\":\"file_progress\",\"id\":" + std::to_string(id) + ",\"downloaded\":" +
                                  std::to_string(downloaded) + ",\"total\":" + std::to_string(total) +
                                  ",\"active\":" + (active ? "true" : "false") + "}");
-            st.progress_report_ms[id] = now_ms;
-            st.progress_report_percent[id] = percent;
-            st.progress_report_downloaded[id] = downloaded;
+            record->progress_reported = true;
+            record->report_ms = now_ms;
+            record->report_percent = percent;
+            record->report_downloaded = downloaded;
         }
     }
-    if (completed) end_progress_tracking(st, id);
+    if (completed) end_progress_tracking(st.downloads, id);
 }
 
 void handle_update_file(EngineState& st, const std::string& json, const std::string&) {

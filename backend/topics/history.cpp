@@ -59,14 +59,15 @@ void send_page(EngineState& st, const Page& p, std::int32_t offset) {
 }
 
 void send_pinned_request(EngineState& st, std::int64_t chat_id) {
-    st.pinned_seq += 1;
-    st.history_retry.chat_id = chat_id;
-    td_send_request(st, json_add_extra(make_get_chat_pinned_message(chat_id),
-                                       "pinned:" + std::to_string(chat_id) + ":" + std::to_string(st.pinned_seq)));
+    st.history.pinned_seq += 1;
+    st.history.retry.chat_id = chat_id;
+    td_send_request(st,
+                    json_add_extra(make_get_chat_pinned_message(chat_id),
+                                   "pinned:" + std::to_string(chat_id) + ":" + std::to_string(st.history.pinned_seq)));
 }
 
 void arm_retry_chain(EngineState& st, const Page& p, std::int32_t offset) {
-    HistoryRetryState& r = st.history_retry;
+    HistoryRetryState& r = st.history.retry;
     r.from_message_id = p.from_message_id;
     r.offset = offset;
     r.limit = p.limit;
@@ -112,10 +113,10 @@ void cmd_open(EngineState& st, const std::string& rest_in) {
     std::int64_t anchor = 0;
     if (!rest.empty() && !parse_i64(rest, anchor)) anchor = 0;
     if (!command_gate_open(st, "open")) return;
-    st.history_gen += 1;
+    st.history.gen += 1;
     Page p;
     p.chat_id = chat_id;
-    p.gen = st.history_gen;
+    p.gen = st.history.gen;
     p.clear = true;
     std::int32_t offset = 0;
     if (anchor >= 1) {
@@ -127,7 +128,7 @@ void cmd_open(EngineState& st, const std::string& rest_in) {
         p.limit = 30;
     }
     emit_history_begin(p);
-    st.open_chat_id = chat_id;
+    st.history.open_chat_id = chat_id;
     td_send_request(st, json_add_extra(make_open_chat(chat_id), "open:" + std::to_string(chat_id)));
     send_page(st, p, offset);
     send_pinned_request(st, chat_id);
@@ -143,8 +144,8 @@ void cmd_close(EngineState& st, const std::string& rest) {
         return;
     }
     if (!command_gate_open(st, "close")) return;
-    if (chat_id == st.open_chat_id) st.open_chat_id = 0;
-    if (chat_id == st.history_retry.chat_id) st.history_retry.chat_id = 0;
+    if (chat_id == st.history.open_chat_id) st.history.open_chat_id = 0;
+    if (chat_id == st.history.retry.chat_id) st.history.retry.chat_id = 0;
     td_send_request(st, "{\"@type\":\"closeChat\",\"chat_id\":" + std::to_string(chat_id) +
                             ",\"@extra\":\"close:" + std::to_string(chat_id) + "\"}");
     print_line("OK close");
@@ -161,10 +162,10 @@ void cmd_history(EngineState& st, const std::string& rest_in) {
     std::int64_t limit = 30;
     parse_i64(rest, limit);
     if (!command_gate_open(st, "history")) return;
-    st.history_gen += 1;
+    st.history.gen += 1;
     Page p;
     p.chat_id = chat_id;
-    p.gen = st.history_gen;
+    p.gen = st.history.gen;
     p.clear = true;
     p.limit = clamp32(limit, 1, kMaxPageMessages);
     emit_history_begin(p);
@@ -187,10 +188,10 @@ void cmd_history_more(EngineState& st, const std::string& rest_in) {
     std::int64_t limit = 50;
     parse_i64(rest, limit);
     if (!command_gate_open(st, "history_more")) return;
-    st.history_gen += 1;
+    st.history.gen += 1;
     Page p;
     p.chat_id = chat_id;
-    p.gen = st.history_gen;
+    p.gen = st.history.gen;
     p.clear = false;
     p.from_message_id = from;
     p.limit = clamp32(limit, 1, kMaxPageMessages);
@@ -217,10 +218,10 @@ void cmd_history_jump(EngineState& st, const std::string& rest_in) {
     if (limit > kMaxPageMessages) limit = kMaxPageMessages;
     std::int32_t offset = static_cast<std::int32_t>(-after);
     if (!command_gate_open(st, "history_jump")) return;
-    st.history_gen += 1;
+    st.history.gen += 1;
     Page p;
     p.chat_id = chat_id;
-    p.gen = st.history_gen;
+    p.gen = st.history.gen;
     p.clear = true;
     p.from_message_id = message_id;
     p.limit = static_cast<std::int32_t>(limit);
@@ -244,14 +245,14 @@ void handle_history_answer_at(EngineState& st, const std::string& json, const st
         std::string seg = json.substr(begin, end - begin);
         from = end;
         MessagePreview m;
-        read_message_segment(seg, p.chat_id, message_id, m);
+        read_message_segment(st, seg, p.chat_id, message_id, m);
         std::int64_t sender = extract_sender_user_id(seg);
         std::string sender_name;
         std::int64_t sender_photo = 0;
         if (sender >= 1) {
-            queue_user_request(sender);
-            auto it = g_user_cache.find(sender);
-            if (it != g_user_cache.end()) {
+            queue_user_request(st.users, sender);
+            auto it = st.users.users.find(sender);
+            if (it != st.users.users.end()) {
                 sender_name = user_display_name(it->second);
                 sender_photo = it->second.photo_small_id;
             }
@@ -260,13 +261,13 @@ void handle_history_answer_at(EngineState& st, const std::string& json, const st
         ++count;
     }
     std::int64_t total_count = extract_json_int_field(json, "total_count");
-    HistoryRetryState& r = st.history_retry;
+    HistoryRetryState& r = st.history.retry;
     dbg("HISTORY chat_id=" + std::to_string(p.chat_id) + " gen=" + std::to_string(p.gen) +
         " mode=" + (p.clear ? "clear" : "append") + " from=" + std::to_string(p.from_message_id) +
         " limit=" + std::to_string(p.limit) + " emitted=" + std::to_string(count) +
         " total_count=" + std::to_string(total_count) + " attempt=" + std::to_string(r.attempt));
-    if (p.chat_id == st.open_chat_id && p.chat_id == r.chat_id && p.gen == r.gen && r.attempt <= 2 && count <= 1 &&
-        r.limit > 1) {
+    if (p.chat_id == st.history.open_chat_id && p.chat_id == r.chat_id && p.gen == r.gen && r.attempt <= 2 &&
+        count <= 1 && r.limit > 1) {
         r.deadline_ms = now_ms + kHistoryRetryDelaysMs[r.attempt];
         r.attempt += 1;
         dbg("history: scheduling getChatHistory retry");
@@ -289,16 +290,16 @@ void handle_history_error(EngineState& st, const std::string& json, const std::s
 }
 
 void run_history_retry_step_at(EngineState& st, std::int64_t now_ms) {
-    HistoryRetryState& r = st.history_retry;
+    HistoryRetryState& r = st.history.retry;
     if (r.deadline_ms == 0 || now_ms < r.deadline_ms) return;
-    if (r.chat_id == 0 || st.auth_state != kAuthReady || r.chat_id != st.open_chat_id) {
+    if (r.chat_id == 0 || st.auth.state != kAuthReady || r.chat_id != st.history.open_chat_id) {
         r.deadline_ms = 0;
         return;
     }
-    st.history_gen += 1;
+    st.history.gen += 1;
     Page p;
     p.chat_id = r.chat_id;
-    p.gen = st.history_gen;
+    p.gen = st.history.gen;
     p.clear = r.from_message_id != 0 || r.offset != 0;
     p.from_message_id = r.from_message_id;
     p.limit = r.limit;

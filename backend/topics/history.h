@@ -14,6 +14,26 @@ struct TopicHooks;
 // Retry delays of a short first page, by attempt.
 constexpr std::int64_t kHistoryRetryDelaysMs[3] = {700, 1400, 2600};
 
+// The one history page request that may be repeated.
+struct HistoryRetryState {
+    std::int64_t chat_id = 0;
+    std::int64_t gen = 0;
+    std::int64_t from_message_id = 0;
+    std::int32_t offset = 0;
+    std::int32_t limit = 0;
+    std::int32_t attempt = 0;
+    std::int64_t deadline_ms = 0;  // 0: no retry pending
+};
+
+// The open chat, the generation of its pages and of the pinned lists.
+struct HistoryState {
+    std::int64_t gen = 0;
+    std::int64_t open_chat_id = 0;
+    HistoryRetryState retry;
+    std::int64_t pinned_seq = 0;
+    std::int64_t pinned_list_gen = 0;
+};
+
 void cmd_open(EngineState& st, const std::string& rest);
 void cmd_close(EngineState& st, const std::string& rest);
 void cmd_history(EngineState& st, const std::string& rest);

@@ -19,31 +19,24 @@
 
 namespace {
 
-struct UiMarkerCache {
-    std::string path;
-    std::int64_t last_check_ms = 0;
-    bool active = false;
-};
-UiMarkerCache g_ui_marker;
-
 std::int32_t clamp_scope_mute_for(std::int64_t v) {
     if (v < 1) return 0;
     return static_cast<std::int32_t>(std::min<std::int64_t>(v, 2147483647LL));
 }
 
 bool chat_known_not_member(const EngineState& st, std::int64_t chat_id) {
-    auto it = st.chat_is_member.find(chat_id);
-    return it != st.chat_is_member.end() && !it->second;
+    auto it = st.chats.is_member.find(chat_id);
+    return it != st.chats.is_member.end() && !it->second;
 }
 
 std::string chat_title_of(const EngineState& st, std::int64_t chat_id) {
-    auto it = st.chat_titles.find(chat_id);
-    return it == st.chat_titles.end() ? std::string() : it->second;
+    auto it = st.notify.chat_titles.find(chat_id);
+    return it == st.notify.chat_titles.end() ? std::string() : it->second;
 }
 
-bool ui_running_now() {
-    if (g_ui_running_marker_path.empty()) return false;
-    return is_ui_running_active_at(g_ui_running_marker_path, mono_ms());
+bool ui_running_now(HubState& hub) {
+    if (hub.ui_marker_path.empty()) return false;
+    return is_ui_running_active_at(hub.ui_marker, hub.ui_marker_path, mono_ms());
 }
 
 void emit_hub_notify(const EngineState& st, std::int64_t chat_id, const PendingHubNotification& n) {
@@ -54,8 +47,8 @@ void emit_hub_notify(const EngineState& st, std::int64_t chat_id, const PendingH
 
 void store_scope(EngineState& st, int slot, std::int32_t mute_for) {
     if (slot < 0 || slot > 2) return;
-    st.scope_notify_settings[static_cast<std::size_t>(slot)].known = true;
-    st.scope_notify_settings[static_cast<std::size_t>(slot)].mute_for = mute_for;
+    st.notify.scope_settings[static_cast<std::size_t>(slot)].known = true;
+    st.notify.scope_settings[static_cast<std::size_t>(slot)].mute_for = mute_for;
 }
 
 // Replaces the value after the first `"key":` (blanks skipped) by `replacement`
@@ -95,8 +88,7 @@ bool ui_marker_is_fresh(bool stat_ok, std::int64_t mtime_s, bool wall_ok, std::i
     return wall_ms - mtime_s * 1000 <= kUiMarkerFreshMs;
 }
 
-bool is_ui_running_active_at(const std::string& path, std::int64_t now_ms) {
-    UiMarkerCache& c = g_ui_marker;
+bool is_ui_running_active_at(UiMarkerCache& c, const std::string& path, std::int64_t now_ms) {
     if (c.path == path && c.last_check_ms >= 1 && c.last_check_ms < now_ms &&
         now_ms - c.last_check_ms < kUiMarkerCheckIntervalMs) {
         return c.active;
@@ -112,8 +104,6 @@ bool is_ui_running_active_at(const std::string& path, std::int64_t now_ms) {
     c.active = ui_marker_is_fresh(stat_ok, stat_ok ? static_cast<std::int64_t>(sb.st_mtime) : 0, wall_ok, wall_ms);
     return c.active;
 }
-
-void reset_ui_running_cache() { g_ui_marker = UiMarkerCache{}; }
 
 std::string hub_notify_text(const std::string& text) {
     std::string out = text;
@@ -137,9 +127,9 @@ std::string format_hub_notify_message_event(std::int64_t chat_id, std::int64_t m
 
 void run_hub_decision(EngineState& st, const MessagePreview& m, const std::string& sender_name) {
     if (m.chat_id == 0 || m.id == 0) return;
-    const bool ui_running = ui_running_now();
+    const bool ui_running = ui_running_now(st.hub);
     if (m.outgoing) return;
-    if (ui_running && m.chat_id == st.open_chat_id) return;
+    if (ui_running && m.chat_id == st.history.open_chat_id) return;
     if (chat_known_not_member(st, m.chat_id)) {
         dbg("HUB_SKIP chat_id=" + std::to_string(m.chat_id) + " reason=not_member");
         return;
@@ -158,16 +148,16 @@ void run_hub_decision(EngineState& st, const MessagePreview& m, const std::strin
         emit_hub_notify(st, m.chat_id, n);
         return;
     }
-    st.pending_hub_notifications[m.chat_id] = n;
+    st.hub.pending[m.chat_id] = n;
     dbg("HUB_DEFER chat_id=" + std::to_string(m.chat_id) + " reason=mute_unknown");
 }
 
 void flush_pending_hub_notifications(EngineState& st) {
-    if (st.pending_hub_notifications.empty()) return;
-    const bool ui_running = ui_running_now();
-    for (auto it = st.pending_hub_notifications.begin(); it != st.pending_hub_notifications.end();) {
+    if (st.hub.pending.empty()) return;
+    const bool ui_running = ui_running_now(st.hub);
+    for (auto it = st.hub.pending.begin(); it != st.hub.pending.end();) {
         const std::int64_t chat_id = it->first;
-        bool drop = chat_id == 0 || it->second.message_id == 0 || (ui_running && chat_id == st.open_chat_id) ||
+        bool drop = chat_id == 0 || it->second.message_id == 0 || (ui_running && chat_id == st.history.open_chat_id) ||
                     chat_known_not_member(st, chat_id);
         if (!drop) {
             bool muted = false;
@@ -181,7 +171,7 @@ void flush_pending_hub_notifications(EngineState& st) {
                 emit_hub_notify(st, chat_id, it->second);
             }
         }
-        it = st.pending_hub_notifications.erase(it);
+        it = st.hub.pending.erase(it);
     }
 }
 
@@ -244,7 +234,7 @@ void handle_update_chat_notification_settings(EngineState& st, const std::string
         flush_pending_hub_notifications(st);
         return;
     }
-    ChatNotifySettingsCache& entry = st.chat_notify_settings[chat_id];
+    ChatNotifySettingsCache& entry = st.notify.chat_settings[chat_id];
     entry.known = true;
     entry.mute_for = mute_for;
     entry.use_default_mute_for = use_default;
@@ -286,8 +276,8 @@ void cmd_mute_toggle(EngineState& st, const std::string& rest) {
     bool muted = false;
     const bool known = chat_mute_state(st, chat_id, muted);
     const std::int32_t new_mute_for = (known && muted) ? 0 : 2147483647;
-    auto it = st.chat_notify_settings.find(chat_id);
-    const std::string settings = it == st.chat_notify_settings.end() ? std::string() : it->second.settings_json;
+    auto it = st.notify.chat_settings.find(chat_id);
+    const std::string settings = it == st.notify.chat_settings.end() ? std::string() : it->second.settings_json;
     if (settings.empty()) {
         dbg("MUTE_TOGGLE chat_id=" + std::to_string(chat_id) + " missing_notification_settings");
         print_line("ERR mute_toggle_settings_missing");

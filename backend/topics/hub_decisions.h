@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "records.h"
 
@@ -22,15 +23,34 @@ constexpr std::int64_t kUiMarkerFreshMs = 15000;
 // The marker file is looked at no more often than this.
 constexpr std::int64_t kUiMarkerCheckIntervalMs = 500;
 
+// A Hub notification waiting for the chat's mute settings.
+struct PendingHubNotification {
+    std::int64_t message_id = 0;
+    std::int64_t date = 0;
+    std::string sender_name;
+    std::string text;
+};
+
+// The last look at the interface's marker file.
+struct UiMarkerCache {
+    std::string path;
+    std::int64_t last_check_ms = 0;
+    bool active = false;
+};
+
+struct HubState {
+    std::unordered_map<std::int64_t, PendingHubNotification> pending;  // by chat
+    std::string ui_marker_path;                                        // "" when there is none to look at
+    UiMarkerCache ui_marker;
+};
+
 // The marker decision on already-read values. A stat failure means not running;
 // a wall clock that cannot be read also means not running, so that a clock fault
 // never silences notifications.
 bool ui_marker_is_fresh(bool stat_ok, std::int64_t mtime_s, bool wall_ok, std::int64_t wall_ms);
 // Whether the interface runs in the foreground, by the marker file at `path`
-// (cached for kUiMarkerCheckIntervalMs of monotonic time `now_ms`).
-bool is_ui_running_active_at(const std::string& path, std::int64_t now_ms);
-// Forgets the cached marker answer (tests).
-void reset_ui_running_cache();
+// (cached in `cache` for kUiMarkerCheckIntervalMs of monotonic time `now_ms`).
+bool is_ui_running_active_at(UiMarkerCache& cache, const std::string& path, std::int64_t now_ms);
 
 // The text of a notification: whole up to kHubTextLimit bytes, else cut + "...".
 std::string hub_notify_text(const std::string& text);

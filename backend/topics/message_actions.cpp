@@ -239,9 +239,9 @@ void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) 
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     emit_event_json_line("{\"type\":\"pin_ok\",\"chat_id\":" + i64(chat_id) + ",\"id\":" + i64(message_id) + "}");
     if (chat_id != 0) {
-        st.pinned_seq += 1;
+        st.history.pinned_seq += 1;
         td_send_request(st, json_add_extra(make_get_chat_pinned_message(chat_id),
-                                           "pinned:" + i64(chat_id) + ":" + i64(st.pinned_seq)));
+                                           "pinned:" + i64(chat_id) + ":" + i64(st.history.pinned_seq)));
     }
     dbg("TD_OK pinChatMessage chat_id=" + i64(chat_id) + " msg_id=" + i64(message_id));
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine_state.h"
 #include "json_fields.h"
 #include "json_text.h"
 #include "service_texts.h"
@@ -353,7 +354,8 @@ bool find_message_segment(const std::string& text, size_t from, size_t& begin, s
     return true;
 }
 
-void read_message_segment(const std::string& seg, int64_t chat_id, int64_t message_id, MessagePreview& out) {
+void read_message_segment(EngineState& st, const std::string& seg, int64_t chat_id, int64_t message_id,
+                          MessagePreview& out) {
     out.chat_id = chat_id;
     out.id = message_id;
     int64_t date = extract_json_int_field(seg, "date");
@@ -383,7 +385,8 @@ void read_message_segment(const std::string& seg, int64_t chat_id, int64_t messa
                                         ? "\"@type\":\"formattedText\",\"text\":\""
                                         : "\"caption\":{\"@type\":\"formattedText\",\"text\":\"";
     out.text = string_after(content, text_marker);
-    if (out.text.empty()) out.text = format_message_preview_and_track(chat_id, message_id, out.content_type, seg);
+    if (out.text.empty())
+        out.text = format_message_preview_and_track(st.texts, st.users, chat_id, message_id, out.content_type, seg);
 
     out.media_type.clear();
     out.media_file_id = 0;
@@ -455,7 +458,8 @@ void read_message_segment(const std::string& seg, int64_t chat_id, int64_t messa
     out.reactions_json = extract_message_reactions_event_json_array(seg);
 }
 
-bool parse_first_message(const std::string& text, MessagePreview& out, uint32_t max_text_bytes, bool ellipsis) {
+bool parse_first_message(EngineState& st, const std::string& text, MessagePreview& out, uint32_t max_text_bytes,
+                         bool ellipsis) {
     size_t begin = 0, end = 0;
     int64_t id = 0;
     if (!find_message_segment(text, 0, begin, end, id)) return false;
@@ -463,7 +467,7 @@ bool parse_first_message(const std::string& text, MessagePreview& out, uint32_t 
     int64_t chat_id = own_chat_id(seg);
     if (chat_id == -1) chat_id = 0;
     MessagePreview rec;
-    read_message_segment(seg, chat_id, id, rec);
+    read_message_segment(st, seg, chat_id, id, rec);
     if (cut_utf8_to_limit(rec.text, max_text_bytes) && ellipsis) rec.text += "...";
     out = rec;
     return true;

@@ -9,6 +9,8 @@
 
 #include "records.h"
 
+struct EngineState;
+
 // Full text of new/sent messages and reply previews; chat rows and pinned rows use
 // the preview limit with "..." appended.
 constexpr uint32_t kFullTextLimit = 4096;
@@ -20,12 +22,14 @@ bool cut_utf8_to_limit(std::string& text, size_t max_bytes);
 
 // True when a message was found; `out` is then overwritten in every field. False
 // leaves `out` untouched (no message object, or its id does not parse).
-bool parse_first_message(const std::string& text, MessagePreview& out, uint32_t max_text_bytes, bool ellipsis);
+bool parse_first_message(EngineState& st, const std::string& text, MessagePreview& out, uint32_t max_text_bytes,
+                         bool ellipsis);
 
 // Reads one message segment (the text from one message's "@type" to the next) the way
 // parse_first_message does, without reading the chat id and without cutting the text.
 // Used for history pages; `chat_id` names the chat for service-text tracking.
-void read_message_segment(const std::string& segment, int64_t chat_id, int64_t message_id, MessagePreview& out);
+void read_message_segment(EngineState& st, const std::string& segment, int64_t chat_id, int64_t message_id,
+                          MessagePreview& out);
 
 // Finds the next message segment at or after `from`: on success `begin`/`end` delimit
 // it, `message_id` holds its id. False when no message pattern follows or its id does

@@ -26,16 +26,16 @@ std::int64_t chat_or_zero(std::int64_t v) { return v == -1 ? 0 : v; }
 
 void handle_update_new_message(EngineState& st, const std::string& json, const std::string&) {
     MessagePreview m;
-    if (!parse_first_message(json, m, kFullTextLimit, false)) return;
+    if (!parse_first_message(st, json, m, kFullTextLimit, false)) return;
     if (m.chat_id == 0 || m.id == 0) return;
     request_live_chat(st, m.chat_id);
     std::string sender_name;
     std::int64_t sender_photo = 0;
     const std::int64_t sender = extract_sender_user_id(json);
     if (sender >= 1) {
-        queue_user_request(sender);
-        auto it = g_user_cache.find(sender);
-        if (it != g_user_cache.end()) {
+        queue_user_request(st.users, sender);
+        auto it = st.users.users.find(sender);
+        if (it != st.users.users.end()) {
             sender_name = user_display_name(it->second);
             sender_photo = it->second.photo_small_id;
         }
@@ -85,11 +85,11 @@ void handle_update_message_send_acknowledged(EngineState&, const std::string& js
                          ",\"id\":" + std::to_string(message_id) + "}");
 }
 
-void handle_update_message_send_succeeded(EngineState&, const std::string& json, const std::string&) {
+void handle_update_message_send_succeeded(EngineState& st, const std::string& json, const std::string&) {
     const std::int64_t old_id = id_or_zero(extract_json_int_field(json, "old_message_id"));
     if (old_id == 0) return;
     MessagePreview m;
-    if (!parse_first_message(json, m, kFullTextLimit, false)) return;
+    if (!parse_first_message(st, json, m, kFullTextLimit, false)) return;
     if (m.chat_id == 0 || m.id == 0) return;
     std::string line = "{\"type\":\"message_send_succeeded\",\"chat_id\":" + std::to_string(m.chat_id) +
                        ",\"old_id\":" + std::to_string(old_id) + ",\"new_id\":" + std::to_string(m.id);
@@ -99,13 +99,13 @@ void handle_update_message_send_succeeded(EngineState&, const std::string& json,
     emit_message_event(m.chat_id, 0, m, 0, std::string(), 0);
 }
 
-void handle_update_message_send_failed(EngineState&, const std::string& json, const std::string&) {
+void handle_update_message_send_failed(EngineState& st, const std::string& json, const std::string&) {
     const std::int64_t old_id = id_or_zero(extract_json_int_field(json, "old_message_id"));
     if (old_id == 0) return;
     const std::string error = extract_json_string_field(extract_json_object_field_raw(json, "error"), "message");
     MessagePreview m;
     std::int64_t chat_id = 0;
-    if (parse_first_message(json, m, kFullTextLimit, false) && m.chat_id != 0) {
+    if (parse_first_message(st, json, m, kFullTextLimit, false) && m.chat_id != 0) {
         chat_id = m.chat_id;
     } else {
         chat_id = chat_or_zero(extract_json_int_field(json, "chat_id"));

@@ -109,7 +109,7 @@ ProxyArgsResult parse_proxy_args(EngineState& st, const std::string& rest_in, Pr
         port_s = t3;
         secret = rest;
     } else {
-        out.seq = ++st.proxy_seq_counter;
+        out.seq = ++st.proxies.seq_counter;
         server = t1;
         port_s = t2;
         secret = t3;

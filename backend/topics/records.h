@@ -75,7 +75,7 @@ struct PendingServiceMessage {
     std::string text;          // the text last rendered and reported
 };
 
-// The table type of g_pending_service_messages. Because MsgKeyHash's call operator
+// The table type of ServiceTexts::pending. Because MsgKeyHash's call operator
 // is not noexcept, the standard table stores each node's hash code and compares it
 // before the keys, on lookups and when rehashing.
 using PendingServiceMessageMap = std::unordered_map<MsgKey, PendingServiceMessage, MsgKeyHash, MsgKeyEq>;

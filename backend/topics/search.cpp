@@ -88,14 +88,14 @@ void emit_search_end(std::int64_t req, const char* error = nullptr) {
 }
 
 void forget_search(EngineState& st, std::int64_t req) {
-    st.search_pending_chats.erase(req);
-    st.search_pending_deadline_ms.erase(req);
+    st.search.pending_chats.erase(req);
+    st.search.pending_deadline_ms.erase(req);
 }
 
 // One chat of a public search arrived (or failed): count it; the last one ends it.
 void count_down_search(EngineState& st, std::int64_t req) {
-    auto it = st.search_pending_chats.find(req);
-    if (it == st.search_pending_chats.end()) return;
+    auto it = st.search.pending_chats.find(req);
+    if (it == st.search.pending_chats.end()) return;
     if (it->second > 0) --it->second;
     if (it->second <= 0) {
         forget_search(st, req);
@@ -136,12 +136,13 @@ std::string string_after(const std::string& text, const std::string& marker) {
 }
 
 // The message's own text or caption; the preview text when it has none.
-std::string own_text(std::int64_t chat_id, std::int64_t message_id, const std::string& content_type,
+std::string own_text(EngineState& st, std::int64_t chat_id, std::int64_t message_id, const std::string& content_type,
                      const std::string& content, const std::string& seg) {
     std::string text =
         string_after(content, content_type == "messageText" ? "\"@type\":\"formattedText\",\"text\":\""
                                                             : "\"caption\":{\"@type\":\"formattedText\",\"text\":\"");
-    if (text.empty()) text = format_message_preview_and_track(chat_id, message_id, content_type, seg);
+    if (text.empty())
+        text = format_message_preview_and_track(st.texts, st.users, chat_id, message_id, content_type, seg);
     return text;
 }
 
@@ -177,8 +178,8 @@ std::string link_url(const std::string& content, const std::string& full_text) {
 }
 
 // The kind's members of one shared item (after "outgoing"); false to skip it.
-bool shared_members(const std::string& kind, std::int64_t chat_id, const Segment& seg, const std::string& content,
-                    const std::string& content_type, std::string& out) {
+bool shared_members(EngineState& st, const std::string& kind, std::int64_t chat_id, const Segment& seg,
+                    const std::string& content, const std::string& content_type, std::string& out) {
     if (kind == "photo") {
         std::int64_t id = 0;
         std::int32_t w = 0, h = 0;
@@ -218,7 +219,7 @@ bool shared_members(const std::string& kind, std::int64_t chat_id, const Segment
         return true;
     }
     // link
-    std::string text = own_text(chat_id, seg.id, content_type, content, seg.text);
+    std::string text = own_text(st, chat_id, seg.id, content_type, content, seg.text);
     const std::string url = link_url(content, text);
     if (url.empty()) return false;
     cut_utf8_to_limit(text, kMaxLinkTextBytes);
@@ -357,9 +358,9 @@ void handle_search_server_answer(EngineState& st, const std::string& json, const
         emit_search_end(req);
         return;
     }
-    std::int32_t& count = st.search_pending_chats[req];
+    std::int32_t& count = st.search.pending_chats[req];
     count = static_cast<std::int32_t>(ids.size());
-    st.search_pending_deadline_ms[req] = mono_ms() + kSearchChatsTimeoutMs;
+    st.search.pending_deadline_ms[req] = mono_ms() + kSearchChatsTimeoutMs;
     for (std::size_t idx = 0; idx < ids.size(); ++idx) {
         if (ids[idx] == 0) {
             if (count > 0) --count;
@@ -394,7 +395,7 @@ void handle_search_chat_answer(EngineState& st, const std::string& json, const s
     count_down_search(st, req);
 }
 
-void handle_chat_search_answer(EngineState&, const std::string& json, const std::string& tag) {
+void handle_chat_search_answer(EngineState& st, const std::string& json, const std::string& tag) {
     const std::vector<std::string> f = request_tag_fields(tag, 11);
     const std::int64_t req = request_tag_number(f, 0);
     const std::int64_t chat_id = request_tag_number(f, 1);
@@ -404,7 +405,7 @@ void handle_chat_search_answer(EngineState&, const std::string& json, const std:
     while (count < kMaxChatSearchItems && walker.next(seg)) {
         const std::string content = own_content_of(seg.text);
         const std::string type = content_type_of(content);
-        std::string text = own_text(chat_id, seg.id, type, content, seg.text);
+        std::string text = own_text(st, chat_id, seg.id, type, content, seg.text);
         std::string name;
         if (type == "messageDocument") {
             std::int64_t file_id = 0, size = 0;
@@ -431,7 +432,7 @@ void handle_chat_search_answer(EngineState&, const std::string& json, const std:
                          ",\"count\":" + num(count) + ",\"total_count\":" + num(total) + "}");
 }
 
-void handle_shared_answer(EngineState&, const std::string& json, const std::string& tag) {
+void handle_shared_answer(EngineState& st, const std::string& json, const std::string& tag) {
     const SharedTag t = read_shared_tag(tag);
     if (t.req < 1 || t.chat_id == 0 || t.kind.empty()) return;
     SegmentWalker walker(json);
@@ -441,7 +442,7 @@ void handle_shared_answer(EngineState&, const std::string& json, const std::stri
         const std::string content = own_content_of(seg.text);
         const std::string type = content_type_of(content);
         std::string members;
-        if (!shared_members(t.kind, t.chat_id, seg, content, type, members)) continue;
+        if (!shared_members(st, t.kind, t.chat_id, seg, content, type, members)) continue;
         const std::int64_t date = extract_json_int_field(seg.text, "date");
         const bool outgoing = seg.text.find("\"is_outgoing\":true") != std::string::npos;
         std::string ev = "{\"type\":\"shared_item\",\"req\":" + num(t.req) + ",\"chat_id\":" + num(t.chat_id) +
@@ -495,9 +496,9 @@ void handle_shared_error(EngineState&, const std::string& json, const std::strin
 }
 
 void run_search_timeout_step_at(EngineState& st, std::int64_t now_ms) {
-    if (st.search_pending_deadline_ms.empty()) return;
+    if (st.search.pending_deadline_ms.empty()) return;
     std::vector<std::int64_t> expired;
-    for (const auto& [req, deadline] : st.search_pending_deadline_ms) {
+    for (const auto& [req, deadline] : st.search.pending_deadline_ms) {
         if (now_ms >= deadline) expired.push_back(req);
     }
     for (std::int64_t req : expired) {
@@ -509,7 +510,7 @@ void run_search_timeout_step_at(EngineState& st, std::int64_t now_ms) {
 
 namespace {
 void run_search_timeout_step(EngineState& st) {
-    if (!st.search_pending_deadline_ms.empty()) run_search_timeout_step_at(st, mono_ms());
+    if (!st.search.pending_deadline_ms.empty()) run_search_timeout_step_at(st, mono_ms());
 }
 }  // namespace
 

@@ -50,7 +50,7 @@ bool reply_id(const std::string& token, std::int64_t& out) {
 }
 
 std::string send_tag(const EngineState& st, const char* prefix, std::int64_t chat_id) {
-    return std::string(prefix) + std::to_string(chat_id) + ":" + std::to_string(st.history_gen + 1);
+    return std::string(prefix) + std::to_string(chat_id) + ":" + std::to_string(st.history.gen + 1);
 }
 
 // Base64 text that decodes to non-empty UTF-8 without NUL bytes.
@@ -133,14 +133,14 @@ std::int64_t leading_message_id(const std::string& json) {
 }
 
 bool is_private_backend_path(const EngineState& st, const std::string& canonical_path) {
-    const std::string db = st.db_dir.empty() ? std::string() : canonical(st.db_dir);
+    const std::string db = st.settings.db_dir.empty() ? std::string() : canonical(st.settings.db_dir);
     if (inside(canonical_path, db)) return true;
     // The data folder (events file, logs, settings, the service's token) is
     // private too, apart from ZUVov's files folder, whose downloads may be sent on.
-    const std::size_t slash = st.events_path.rfind('/');
+    const std::size_t slash = st.settings.events_path.rfind('/');
     if (slash == std::string::npos) return false;
-    const std::string data = canonical(slash == 0 ? "/" : st.events_path.substr(0, slash));
-    const std::string files = st.files_dir.empty() ? std::string() : canonical(st.files_dir);
+    const std::string data = canonical(slash == 0 ? "/" : st.settings.events_path.substr(0, slash));
+    const std::string files = st.settings.files_dir.empty() ? std::string() : canonical(st.settings.files_dir);
     return inside(canonical_path, data) && !inside(canonical_path, files);
 }
 

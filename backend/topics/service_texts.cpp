@@ -5,8 +5,6 @@
 #include "output_channels.h"
 #include "user_cache.h"
 
-PendingServiceMessageMap g_pending_service_messages;
-
 std::string message_preview_fallback(const std::string& content_type) {
     if (content_type.empty()) return std::string();
     if (content_type == "messagePhoto") return "[photo]";
@@ -26,48 +24,51 @@ bool is_service_content_type(const std::string& t) {
            t == "messagePinMessage";
 }
 
-std::string format_service_message_text(const std::string& content_type, const std::string& message_json,
-                                        std::vector<std::int64_t>& missing) {
+std::string format_service_message_text(UserCache& users, const std::string& content_type,
+                                        const std::string& message_json, std::vector<std::int64_t>& missing) {
     if (!is_service_content_type(content_type)) return std::string();
     const std::int64_t sender = extract_sender_user_id(message_json);
     if (content_type == "messageChatAddMembers" || content_type == "messageChatAddedMembers") {
         std::vector<std::int64_t> ids = extract_json_int64_array_field(message_json, "member_user_ids", 16);
         if (ids.size() == 1) {
-            std::string member = resolve_user_name(ids[0], missing);
+            std::string member = resolve_user_name(users, ids[0], missing);
             if (sender != 0 && sender == ids[0]) return member + " joined the group";
-            std::string by = resolve_user_name(sender, missing);
+            std::string by = resolve_user_name(users, sender, missing);
             return by + " added " + member;
         }
-        std::string by = resolve_user_name(sender, missing);
+        std::string by = resolve_user_name(users, sender, missing);
         if (ids.empty()) return by + " added members";
         return by + " added " + std::to_string(ids.size()) + " members";
     }
-    if (content_type == "messageChatJoinByLink") return resolve_user_name(sender, missing) + " joined via invite link";
-    if (content_type == "messageChatJoinByRequest") return resolve_user_name(sender, missing) + " joined (approved)";
+    if (content_type == "messageChatJoinByLink")
+        return resolve_user_name(users, sender, missing) + " joined via invite link";
+    if (content_type == "messageChatJoinByRequest")
+        return resolve_user_name(users, sender, missing) + " joined (approved)";
     if (content_type == "messageChatDeleteMember") {
         std::int64_t u = extract_service_user_id(message_json, "messageChatDeleteMember");
-        if (sender != 0 && sender == u) return resolve_user_name(u, missing) + " left the chat";
-        std::string by = resolve_user_name(sender, missing);
-        if (u != 0) return by + " removed " + resolve_user_name(u, missing);
+        if (sender != 0 && sender == u) return resolve_user_name(users, u, missing) + " left the chat";
+        std::string by = resolve_user_name(users, sender, missing);
+        if (u != 0) return by + " removed " + resolve_user_name(users, u, missing);
         return by + " removed a member";
     }
     if (content_type == "messageChatChangeTitle") {
-        std::string by = resolve_user_name(sender, missing);
+        std::string by = resolve_user_name(users, sender, missing);
         std::string title = extract_json_string_field(message_json, "title");
         if (!title.empty()) return by + " changed chat title to \"" + title + "\"";
         return by + " changed chat title";
     }
     // messagePinMessage
-    return resolve_user_name(sender, missing) + " pinned a message";
+    return resolve_user_name(users, sender, missing) + " pinned a message";
 }
 
-std::string format_message_preview_and_track(std::int64_t chat_id, std::int64_t message_id,
-                                             const std::string& content_type, const std::string& message_json) {
+std::string format_message_preview_and_track(ServiceTexts& texts, UserCache& users, std::int64_t chat_id,
+                                             std::int64_t message_id, const std::string& content_type,
+                                             const std::string& message_json) {
     if (!is_service_content_type(content_type)) return message_preview_fallback(content_type);
     std::vector<std::int64_t> missing;
-    std::string text = format_service_message_text(content_type, message_json, missing);
+    std::string text = format_service_message_text(users, content_type, message_json, missing);
     if (!missing.empty() && chat_id != 0 && message_id != 0) {
-        PendingServiceMessage& entry = g_pending_service_messages[MsgKey{chat_id, message_id}];
+        PendingServiceMessage& entry = texts.pending[MsgKey{chat_id, message_id}];
         entry.chat_id = chat_id;
         entry.message_id = message_id;
         entry.content_type = content_type;
@@ -88,20 +89,18 @@ void emit_message_update_event(std::int64_t chat_id, std::int64_t id, const std:
     if (!line.empty()) emit_event_json_line(line);
 }
 
-void update_pending_service_messages() {
-    if (g_pending_service_messages.empty()) return;
+void update_pending_service_messages(ServiceTexts& texts, UserCache& users) {
+    if (texts.pending.empty()) return;
     std::vector<MsgKey> done;
-    for (auto& kv : g_pending_service_messages) {
+    for (auto& kv : texts.pending) {
         PendingServiceMessage& entry = kv.second;
         std::vector<std::int64_t> missing;
-        std::string text = format_service_message_text(entry.content_type, entry.message_json, missing);
+        std::string text = format_service_message_text(users, entry.content_type, entry.message_json, missing);
         if (text != entry.text) {
             entry.text = text;
             emit_message_update_event(entry.chat_id, entry.message_id, text);
         }
         if (missing.empty()) done.push_back(kv.first);
     }
-    for (const MsgKey& key : done) g_pending_service_messages.erase(key);
+    for (const MsgKey& key : done) texts.pending.erase(key);
 }
-
-void reset_pending_service_messages_for_tests() { g_pending_service_messages.clear(); }

@@ -10,7 +10,12 @@
 
 #include "records.h"
 
-extern PendingServiceMessageMap g_pending_service_messages;
+struct UserCache;
+
+// The service texts still naming users the cache lacks, by (chat id, message id).
+struct ServiceTexts {
+    PendingServiceMessageMap pending;
+};
 
 // "[photo]", "[video]", ..., "[<type>]" for other types, "" for an empty type.
 std::string message_preview_fallback(const std::string& content_type);
@@ -18,13 +23,14 @@ std::string message_preview_fallback(const std::string& content_type);
 bool is_service_content_type(const std::string& content_type);
 
 // The service text of a message object; "" for content types without one.
-std::string format_service_message_text(const std::string& content_type, const std::string& message_json,
-                                        std::vector<std::int64_t>& missing_user_ids);
+std::string format_service_message_text(UserCache& users, const std::string& content_type,
+                                        const std::string& message_json, std::vector<std::int64_t>& missing_user_ids);
 
 // The row text of a message without its own text: the service text (remembered for
 // re-rendering while a named user is unknown) or the placeholder.
-std::string format_message_preview_and_track(std::int64_t chat_id, std::int64_t message_id,
-                                             const std::string& content_type, const std::string& message_json);
+std::string format_message_preview_and_track(ServiceTexts& texts, UserCache& users, std::int64_t chat_id,
+                                             std::int64_t message_id, const std::string& content_type,
+                                             const std::string& message_json);
 
 // {"type":"message_update","chat_id":..,"id":..,"text":".."}; "" when an id is 0 or
 // the text is empty.
@@ -33,6 +39,4 @@ void emit_message_update_event(std::int64_t chat_id, std::int64_t id, const std:
 
 // Re-renders every pending service text after a change of the user cache; writes a
 // message_update for each changed text and forgets entries whose users are all known.
-void update_pending_service_messages();
-
-void reset_pending_service_messages_for_tests();
+void update_pending_service_messages(ServiceTexts& texts, UserCache& users);

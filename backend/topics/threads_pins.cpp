@@ -86,9 +86,9 @@ void cmd_thread_open(EngineState& st, const std::string& rest) {
     if (!usage_and_gate(st, ok, "thread_open", "ERR usage thread_open <channel_chat_id> <post_message_id> [limit]"))
         return;
     const std::int64_t limit = clamp_limit(p.limit);
-    st.history_gen += 1;
+    st.history.gen += 1;
     const std::string tag =
-        "threadOpen:" + i64(p.values[0]) + ":" + i64(p.values[1]) + ":" + i64(st.history_gen) + ":" + i64(limit);
+        "threadOpen:" + i64(p.values[0]) + ":" + i64(p.values[1]) + ":" + i64(st.history.gen) + ":" + i64(limit);
     td_send_request(st, json_add_extra("{\"@type\":\"getMessageThread\",\"chat_id\":" + i64(p.values[0]) +
                                            ",\"message_id\":" + i64(p.values[1]) + "}",
                                        tag));
@@ -108,7 +108,7 @@ void handle_thread_info(EngineState& st, const std::string& json, const std::str
                        ",\"thread_chat_id\":" + i64(thread_chat) + ",\"message_thread_id\":" + i64(thread_id);
     if (gen >= 1) line += ",\"gen\":" + i64(gen);
     emit_event_json_line(line + "}");
-    st.open_chat_id = thread_chat;
+    st.history.open_chat_id = thread_chat;
     td_send_request(st, json_add_extra(make_open_chat(thread_chat), "open:" + i64(thread_chat)));
     emit_event_json_line("{\"type\":\"history_begin\",\"chat_id\":" + i64(thread_chat) + ",\"gen\":" + i64(gen) +
                          ",\"clear\":true,\"from_message_id\":0,\"limit\":" + i64(limit) + "}");
@@ -135,21 +135,21 @@ void cmd_thread_more(EngineState& st, const std::string& rest) {
                         "ERR usage thread_more <thread_chat_id> <message_thread_id> <from_message_id> [limit]"))
         return;
     const int limit = static_cast<int>(clamp_limit(p.limit));
-    st.history_gen += 1;
+    st.history.gen += 1;
     emit_event_json_line("{\"type\":\"history_begin\",\"chat_id\":" + i64(p.values[0]) +
-                         ",\"gen\":" + i64(st.history_gen) +
+                         ",\"gen\":" + i64(st.history.gen) +
                          ",\"clear\":false,\"from_message_id\":" + i64(p.values[2]) + ",\"limit\":" + i64(limit) + "}");
     td_send_request(st,
                     json_add_extra(make_get_message_thread_history(p.values[0], p.values[1], p.values[2], -1, limit),
-                                   make_history_extra(p.values[0], st.history_gen, false, p.values[2], limit)));
+                                   make_history_extra(p.values[0], st.history.gen, false, p.values[2], limit)));
     print_line("OK thread_more");
     dbg("SEND getMessageThreadHistory (more)");
 }
 
-void handle_pinned_answer(EngineState&, const std::string& json, const std::string& tag) {
+void handle_pinned_answer(EngineState& st, const std::string& json, const std::string& tag) {
     std::int64_t chat_id = request_tag_number(request_tag_fields(tag, 7, 2), 0);
     MessagePreview m;
-    if (!parse_first_message(json, m, kPreviewTextLimit, true)) return;
+    if (!parse_first_message(st, json, m, kPreviewTextLimit, true)) return;
     if (chat_id == 0) chat_id = m.chat_id;
     if (chat_id == 0) return;
     emit_event_json_line(message_row("pinned_message", chat_id, m));
@@ -164,21 +164,21 @@ void cmd_pinned_list(EngineState& st, const std::string& rest) {
     Params p;
     const bool ok = read_params(rest, {Need::NonZero}, 100, true, p);
     if (!usage_and_gate(st, ok, "pinned_list", "ERR usage pinned_list <chat_id> [limit]")) return;
-    st.pinned_list_gen += 1;
+    st.history.pinned_list_gen += 1;
     const std::int64_t chat_id = p.values[0];
     emit_event_json_line("{\"type\":\"pinned_list_begin\",\"chat_id\":" + i64(chat_id) +
-                         ",\"gen\":" + i64(st.pinned_list_gen) + "}");
+                         ",\"gen\":" + i64(st.history.pinned_list_gen) + "}");
     td_send_request(
         st, json_add_extra("{\"@type\":\"searchChatMessages\",\"chat_id\":" + i64(chat_id) +
                                ",\"topic_id\":null,\"query\":\"\",\"sender_id\":null,\"from_message_id\":0,"
                                "\"offset\":0,\"limit\":" +
                                i64(clamp_limit(p.limit)) + ",\"filter\":{\"@type\":\"searchMessagesFilterPinned\"}}",
-                           "pinned_list:" + i64(chat_id) + ":" + i64(st.pinned_list_gen)));
+                           "pinned_list:" + i64(chat_id) + ":" + i64(st.history.pinned_list_gen)));
     print_line("OK pinned_list");
     dbg("SEND searchChatMessages (pinned)");
 }
 
-void handle_pinned_list_answer(EngineState&, const std::string& json, const std::string& tag) {
+void handle_pinned_list_answer(EngineState& st, const std::string& json, const std::string& tag) {
     const auto f = request_tag_fields(tag, 12, 2);
     const std::int64_t chat_id = request_tag_number(f, 0), gen = request_tag_number(f, 1);
     if (chat_id == 0) return;
@@ -189,7 +189,7 @@ void handle_pinned_list_answer(EngineState&, const std::string& json, const std:
         const std::string seg = json.substr(begin, end - begin);
         from = end;
         MessagePreview m;
-        read_message_segment(seg, chat_id, message_id, m);
+        read_message_segment(st, seg, chat_id, message_id, m);
         emit_event_json_line(message_row("pinned_list_item", chat_id, m));
         ++count;
     }
@@ -253,12 +253,12 @@ void cmd_preview(EngineState& st, const std::string& rest) {
     dbg("SEND getMessage (preview)");
 }
 
-void handle_preview_answer(EngineState&, const std::string& json, const std::string& tag) {
+void handle_preview_answer(EngineState& st, const std::string& json, const std::string& tag) {
     const auto f = request_tag_fields(tag, 8, 2);
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     if (chat_id == 0 || message_id == 0) return;
     MessagePreview m;
-    if (!parse_first_message(json, m, kFullTextLimit, false) || m.text.empty()) return;
+    if (!parse_first_message(st, json, m, kFullTextLimit, false) || m.text.empty()) return;
     emit_event_json_line("{\"type\":\"message_preview\",\"chat_id\":" + i64(chat_id) + ",\"id\":" + i64(message_id) +
                          ",\"text\":\"" + json_escape(m.text) + "\"}");
 }

@@ -4,24 +4,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "engine_state.h"
 #include "json_fields.h"
 #include "json_text.h"
 #include "output_channels.h"
 #include "service_texts.h"
 
-UserCacheMap g_user_cache;
-std::unordered_set<std::int64_t> g_user_requested;
-std::vector<std::int64_t> g_user_request_queue;
-std::int64_t g_next_user_request_at_ms = 0;
-
 namespace {
-
-struct UserRetry {
-    std::int64_t user_id;
-    std::int64_t due_ms;
-};
-std::vector<UserRetry> g_user_retries;
-std::unordered_map<std::int64_t, int> g_user_failures;
 
 // Decimal integer starting exactly at `pos` (optional sign); false without digits
 // or outside the 64-bit range.
@@ -81,7 +70,7 @@ std::string user_display_name(const UserInfo& user) {
     return name;
 }
 
-bool update_user_cache_from_json(const std::string& text, std::int64_t& user_id) {
+bool update_user_cache_from_json(UserCache& cache, const std::string& text, std::int64_t& user_id) {
     user_id = 0;
     const std::string marker = "\"@type\":\"user\",\"id\":";
     std::size_t p = text.find(marker);
@@ -98,16 +87,16 @@ bool update_user_cache_from_json(const std::string& text, std::int64_t& user_id)
     read_status(text, p, user);
     if (id < 1) return false;
     user_id = id;
-    auto it = g_user_cache.find(id);
-    if (it != g_user_cache.end() && same_user(it->second, user)) return false;
-    g_user_cache[id] = user;
+    auto it = cache.users.find(id);
+    if (it != cache.users.end() && same_user(it->second, user)) return false;
+    cache.users[id] = user;
     return true;
 }
 
-std::string format_user_event(std::int64_t user_id) {
+std::string format_user_event(const UserCache& cache, std::int64_t user_id) {
     if (user_id < 1) return std::string();
-    auto it = g_user_cache.find(user_id);
-    if (it == g_user_cache.end()) return std::string();
+    auto it = cache.users.find(user_id);
+    if (it == cache.users.end()) return std::string();
     const UserInfo& u = it->second;
     std::string line = "{\"type\":\"user\",\"id\":" + std::to_string(user_id);
     std::string name = user_display_name(u);
@@ -120,35 +109,35 @@ std::string format_user_event(std::int64_t user_id) {
     return line;
 }
 
-void emit_user_event(std::int64_t user_id) {
-    std::string line = format_user_event(user_id);
+void emit_user_event(const UserCache& cache, std::int64_t user_id) {
+    std::string line = format_user_event(cache, user_id);
     if (!line.empty()) emit_event_json_line(line);
 }
 
-void take_user_object(const std::string& text) {
+void take_user_object(EngineState& st, const std::string& text) {
     std::int64_t id = 0;
-    if (!update_user_cache_from_json(text, id)) return;
-    emit_user_event(id);
-    update_pending_service_messages();
+    if (!update_user_cache_from_json(st.users, text, id)) return;
+    emit_user_event(st.users, id);
+    update_pending_service_messages(st.texts, st.users);
 }
 
-void queue_user_request(std::int64_t user_id) {
+void queue_user_request(UserCache& cache, std::int64_t user_id) {
     if (user_id < 1) return;
-    if (g_user_cache.count(user_id) || g_user_requested.count(user_id)) return;
-    g_user_requested.insert(user_id);
-    g_user_request_queue.push_back(user_id);
+    if (cache.users.count(user_id) || cache.requested.count(user_id)) return;
+    cache.requested.insert(user_id);
+    cache.request_queue.push_back(user_id);
 }
 
-std::string resolve_user_name(std::int64_t user_id, std::vector<std::int64_t>& missing_user_ids) {
+std::string resolve_user_name(UserCache& cache, std::int64_t user_id, std::vector<std::int64_t>& missing_user_ids) {
     if (user_id < 1) return "Someone";
-    auto it = g_user_cache.find(user_id);
-    if (it != g_user_cache.end()) {
+    auto it = cache.users.find(user_id);
+    if (it != cache.users.end()) {
         std::string name = user_display_name(it->second);
         if (!name.empty()) return name;
     }
     if (std::find(missing_user_ids.begin(), missing_user_ids.end(), user_id) == missing_user_ids.end())
         missing_user_ids.push_back(user_id);
-    queue_user_request(user_id);
+    queue_user_request(cache, user_id);
     return "User " + std::to_string(user_id);
 }
 
@@ -199,41 +188,31 @@ std::int64_t extract_sender_user_id(const std::string& text) {
     return v;
 }
 
-std::int64_t take_due_user_request(std::int64_t now_ms) {
+std::int64_t take_due_user_request(UserCache& cache, std::int64_t now_ms) {
     // Failed requests whose delay has passed join the queue again.
-    for (std::size_t i = 0; i < g_user_retries.size();) {
-        if (g_user_retries[i].due_ms <= now_ms) {
-            std::int64_t id = g_user_retries[i].user_id;
-            g_user_retries.erase(g_user_retries.begin() + static_cast<std::ptrdiff_t>(i));
-            if (!g_user_cache.count(id)) g_user_request_queue.push_back(id);
+    for (std::size_t i = 0; i < cache.retries.size();) {
+        if (cache.retries[i].due_ms <= now_ms) {
+            std::int64_t id = cache.retries[i].user_id;
+            cache.retries.erase(cache.retries.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!cache.users.count(id)) cache.request_queue.push_back(id);
         } else {
             ++i;
         }
     }
-    if (g_user_request_queue.empty()) return 0;
-    if (g_next_user_request_at_ms != 0 && now_ms < g_next_user_request_at_ms) return 0;
-    std::int64_t id = g_user_request_queue.back();
-    g_user_request_queue.pop_back();
-    g_next_user_request_at_ms = now_ms + kUserRequestSpacingMs;
+    if (cache.request_queue.empty()) return 0;
+    if (cache.next_request_at_ms != 0 && now_ms < cache.next_request_at_ms) return 0;
+    std::int64_t id = cache.request_queue.back();
+    cache.request_queue.pop_back();
+    cache.next_request_at_ms = now_ms + kUserRequestSpacingMs;
     return id;
 }
 
-void note_user_request_failed(std::int64_t user_id, std::int64_t now_ms) {
-    if (user_id < 1 || g_user_cache.count(user_id)) return;
-    int failures = ++g_user_failures[user_id];
+void note_user_request_failed(UserCache& cache, std::int64_t user_id, std::int64_t now_ms) {
+    if (user_id < 1 || cache.users.count(user_id)) return;
+    int failures = ++cache.failures[user_id];
     if (failures > kUserRequestMaxRetries) return;  // stays requested: given up for good
     std::int64_t delay = kUserRetryBaseDelayMs << (failures - 1);
-    for (const UserRetry& r : g_user_retries)
+    for (const UserRetry& r : cache.retries)
         if (r.user_id == user_id) return;
-    g_user_retries.push_back({user_id, now_ms + delay});
-}
-
-void reset_user_cache_for_tests() {
-    g_user_cache.clear();
-    g_user_requested.clear();
-    g_user_request_queue.clear();
-    g_next_user_request_at_ms = 0;
-    g_user_retries.clear();
-    g_user_failures.clear();
-    reset_pending_service_messages_for_tests();
+    cache.retries.push_back({user_id, now_ms + delay});
 }

@@ -1,23 +1,36 @@
-// Process-wide cache of the users the backend has seen, the paced getUser requests
-// for users it still lacks, and the readers of user ids out of ZUVov objects.
+// The cache of the users the backend has seen, the paced getUser requests for
+// users it still lacks, and the readers of user ids out of ZUVov objects.
 // Touched only by the engine thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "records.h"
 
-extern UserCacheMap g_user_cache;
-// Ids ever queued for a getUser; a failed request takes its id out again so that
-// it can be asked for later (see note_user_request_failed).
-extern std::unordered_set<std::int64_t> g_user_requested;
-// Ids waiting for a getUser; the newest (last) is sent first.
-extern std::vector<std::int64_t> g_user_request_queue;
-// No getUser leaves before this monotonic time (ms); 0 means no wait.
-extern std::int64_t g_next_user_request_at_ms;
+struct EngineState;
+
+// A failed getUser waiting for its next attempt.
+struct UserRetry {
+    std::int64_t user_id;
+    std::int64_t due_ms;
+};
+
+struct UserCache {
+    UserCacheMap users;
+    // Ids ever queued for a getUser; a failed request takes its id out again so that
+    // it can be asked for later (see note_user_request_failed).
+    std::unordered_set<std::int64_t> requested;
+    // Ids waiting for a getUser; the newest (last) is sent first.
+    std::vector<std::int64_t> request_queue;
+    // No getUser leaves before this monotonic time (ms); 0 means no wait.
+    std::int64_t next_request_at_ms = 0;
+    std::vector<UserRetry> retries;
+    std::unordered_map<std::int64_t, int> failures;
+};
 
 // Minimum spacing of two getUser requests.
 constexpr std::int64_t kUserRequestSpacingMs = 60;
@@ -31,21 +44,21 @@ std::string user_display_name(const UserInfo& user);
 
 // Takes the first user object of `text` into the cache. `user_id` gets the id
 // when it is >= 1, else 0. True only when the entry is new or changed.
-bool update_user_cache_from_json(const std::string& text, std::int64_t& user_id);
+bool update_user_cache_from_json(UserCache& cache, const std::string& text, std::int64_t& user_id);
 
 // The "user" event line of a cached user; empty for an id below 1 or not cached.
-std::string format_user_event(std::int64_t user_id);
-void emit_user_event(std::int64_t user_id);
+std::string format_user_event(const UserCache& cache, std::int64_t user_id);
+void emit_user_event(const UserCache& cache, std::int64_t user_id);
 
 // Cache intake of a complete user object: store, and on change write the user
 // event and re-render the pending service texts.
-void take_user_object(const std::string& text);
+void take_user_object(EngineState& st, const std::string& text);
 
-void queue_user_request(std::int64_t user_id);
+void queue_user_request(UserCache& cache, std::int64_t user_id);
 
 // Name for a service text: "Someone" for an id below 1, the cached display name,
 // or "User <id>" (the id is then added to `missing_user_ids` and queued).
-std::string resolve_user_name(std::int64_t user_id, std::vector<std::int64_t>& missing_user_ids);
+std::string resolve_user_name(UserCache& cache, std::int64_t user_id, std::vector<std::int64_t>& missing_user_ids);
 
 std::int64_t extract_service_user_id(const std::string& text, const std::string& content_type);
 std::int64_t extract_user_profile_photo_small_file_id(const std::string& text, std::size_t from);
@@ -55,11 +68,8 @@ std::int64_t extract_sender_user_id(const std::string& text);
 
 // The next getUser request due at `now_ms`, or 0 when none may leave yet. Removes
 // the id from the queue and sets the pacing time; the caller sends the request.
-std::int64_t take_due_user_request(std::int64_t now_ms);
+std::int64_t take_due_user_request(UserCache& cache, std::int64_t now_ms);
 
 // A getUser answer was an error: the user stays unknown for now and is asked for
 // again after a growing delay, a bounded number of times.
-void note_user_request_failed(std::int64_t user_id, std::int64_t now_ms);
-
-// Clears every cache container (tests only).
-void reset_user_cache_for_tests();
+void note_user_request_failed(UserCache& cache, std::int64_t user_id, std::int64_t now_ms);

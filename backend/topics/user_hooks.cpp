@@ -9,20 +9,22 @@
 #include "topic_hooks.h"
 #include "user_cache.h"
 
-void handle_user_update(EngineState&, const std::string& json, const std::string&) { take_user_object(json); }
+void handle_user_update(EngineState& st, const std::string& json, const std::string&) { take_user_object(st, json); }
 
-void handle_get_user_answer(EngineState&, const std::string& json, const std::string&) { take_user_object(json); }
+void handle_get_user_answer(EngineState& st, const std::string& json, const std::string&) {
+    take_user_object(st, json);
+}
 
-void handle_get_user_error(EngineState&, const std::string& json, const std::string& tag) {
+void handle_get_user_error(EngineState& st, const std::string& json, const std::string& tag) {
     std::int64_t user_id = 0;
     parse_i64(tag.substr(tag.find(':') + 1), user_id);
     dbg("TD_ERROR getUser user_id=" + std::to_string(user_id) + " code=" +
         std::to_string(extract_json_int_field(json, "code")) + " msg=" + extract_json_string_field(json, "message"));
-    note_user_request_failed(user_id, mono_ms());
+    note_user_request_failed(st.users, user_id, mono_ms());
 }
 
 void run_user_request_step_at(EngineState& st, std::int64_t now_ms) {
-    std::int64_t id = take_due_user_request(now_ms);
+    std::int64_t id = take_due_user_request(st.users, now_ms);
     if (id == 0) return;
     td_send_request(st, json_add_extra(make_get_user(id), "getUser:" + std::to_string(id)));
     dbg("SEND getUser " + std::to_string(id));

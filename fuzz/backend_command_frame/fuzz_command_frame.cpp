@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command_frame.h"
+#include "crash_handlers.h"
 #include "engine_state.h"
 #include "output_channels.h"
 #include "topic_hooks.h"
@@ -37,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Without a dropped line every byte but the line feeds is accounted for.
     if (!any_overlong && !discarding && kept + line_feeds != input.size()) std::abort();
 
-    g_verbose_stdout = false;  // replies are not written in quiet mode
     EngineState st;
+    st.output.verbose_stdout = false;  // replies are not written in quiet mode
+    publish_output_channels(st.output);
     TopicHooks hooks;
     for (const InputLine& line : lines) {
         if (run_command_line(st, hooks, line) == LineResult::Quit) break;

@@ -10,12 +10,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    EngineState st;  // fresh per input; no ZUVov bound, no events file: nothing leaves the process
     MessagePreview preview;
-    parse_first_message(text, preview, kPreviewTextLimit, true);
-    read_chat_fields(1, text);
-    EngineState st;  // no ZUVov bound, no events file: nothing leaves the process
+    parse_first_message(st, text, preview, kPreviewTextLimit, true);
+    read_chat_fields(st, 1, text);
     handle_history_answer_at(st, text, "history:5:1:clear:0:100", 0);
-    take_user_object(text);
-    if (g_user_cache.size() > 4096) reset_user_cache_for_tests();
+    take_user_object(st, text);
     return 0;
 }

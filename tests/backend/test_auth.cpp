@@ -75,10 +75,9 @@ TEST(Auth, CodeDeliveryIsReadFromTheCurrentTypeOnly) {
 }
 
 TEST(Auth, FullLoginSendsEachInputOnceAndNeverLogsSecrets) {
-    reset_user_cache_for_tests();
     EngineCapture cap;
-    cap.st.auth_state = 0;
-    cap.st.auto_set_params = true;
+    cap.st.auth.state = 0;
+    cap.st.settings.auto_set_params = true;
 
     cmd_phone(cap.st, "+1 555 0100");  // before any state: stored
     run_login_step(cap.st);
@@ -92,7 +91,7 @@ TEST(Auth, FullLoginSendsEachInputOnceAndNeverLogsSecrets) {
     ASSERT_EQ(cap.requests().size(), 2u);
     EXPECT_NE(cap.requests()[1].find("\"phone_number\":\"+15550100\""), std::string::npos);
     EXPECT_NE(cap.requests()[1].find("\"@extra\":\"setPhone\""), std::string::npos);
-    EXPECT_TRUE(cap.st.pending_phone.empty());
+    EXPECT_TRUE(cap.st.auth.pending_phone.empty());
 
     const std::string code_state =
         state_update(wait_code("{\"@type\":\"authenticationCodeTypeSms\",\"length\":5}", "null", 30));
@@ -112,7 +111,7 @@ TEST(Auth, FullLoginSendsEachInputOnceAndNeverLogsSecrets) {
     EXPECT_NE(cap.requests()[3].find("\"password\":\"hunter2 with blanks\""), std::string::npos);
 
     on_auth_state_changed(cap.st, 5, state_update(kReady));
-    EXPECT_EQ(cap.st.auth_state, 5);
+    EXPECT_EQ(cap.st.auth.state, 5);
 
     std::vector<std::string> expected_status = {"OK phone",
                                                 "AUTH_STATE WaitZuvovParameters",
@@ -138,7 +137,7 @@ TEST(Auth, FullLoginSendsEachInputOnceAndNeverLogsSecrets) {
 
 TEST(Auth, ManualParamsAndPhoneFromEnvironment) {
     EngineCapture cap;
-    cap.st.auto_set_params = false;
+    cap.st.settings.auto_set_params = false;
     on_auth_state_changed(cap.st, 1, state_update(kWaitParams));
     EXPECT_TRUE(cap.requests().empty());
     cmd_params(cap.st, "");
@@ -148,7 +147,7 @@ TEST(Auth, ManualParamsAndPhoneFromEnvironment) {
     EXPECT_EQ(cap.events_of("need"), std::vector<std::string>({"{\"type\":\"need\",\"what\":\"params\"}"}));
 
     cap.clear();
-    cap.st.auto_send_phone = true;
+    cap.st.settings.auto_send_phone = true;
     unsetenv("TG_PHONE_NUMBER");
     on_auth_state_changed(cap.st, 2, state_update(kWaitPhone));
     EXPECT_TRUE(cap.requests().empty());
@@ -179,13 +178,12 @@ TEST(Auth, FirstReadyAsksForOwnUserOnceAndClosedEndsTheLoop) {
     EXPECT_EQ(cap.requests().size(), 4u);
 
     on_auth_state_changed(cap.st, 7, state_update("{\"@type\":\"authorizationStateClosed\"}"));
-    EXPECT_FALSE(cap.st.keep_running);
+    EXPECT_FALSE(cap.st.input.keep_running);
     EXPECT_EQ(cap.status().back(), "TD_CLOSED");
     EXPECT_EQ(cap.events().back(), "{\"type\":\"td_closed\"}");
 }
 
 TEST(Auth, OwnUserLineAndEvent) {
-    reset_user_cache_for_tests();
     struct Case {
         std::string json;
         std::string line;
@@ -209,15 +207,19 @@ TEST(Auth, OwnUserLineAndEvent) {
     };
     for (const auto& c : cases) {
         EngineCapture cap;
-        cap.st.me_requested = true;
+        cap.st.auth.me_requested = true;
         handle_get_me_answer(cap.st, c.json, "getMe");
-        EXPECT_TRUE(cap.st.me_received);
+        EXPECT_TRUE(cap.st.auth.me_received);
         ASSERT_EQ(cap.status().size(), 1u);
         EXPECT_EQ(cap.status()[0], c.line);
         ASSERT_FALSE(cap.events_of("me").empty());
         EXPECT_EQ(cap.events_of("me")[0], c.event);
+        if (c.line.rfind("ME id=42 ", 0) == 0) {
+            auto cached = cap.st.users.users.find(42);
+            ASSERT_NE(cached, cap.st.users.users.end());
+            EXPECT_EQ(user_display_name(cached->second), "A B");
+        }
     }
-    EXPECT_EQ(user_display_name(g_user_cache[42]), "A B");
 }
 
 }  // namespace

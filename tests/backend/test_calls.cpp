@@ -15,13 +15,11 @@ namespace {
 class Calls : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_user_cache_for_tests();
         install_topic_hooks(hooks);
-        cap.st.auth_state = kAuthReady;
+        cap.st.auth.state = kAuthReady;
         for (const char* v : kVars) unsetenv(v);
     }
     void TearDown() override {
-        reset_user_cache_for_tests();
         for (const char* v : kVars) unsetenv(v);
     }
     void feed(const std::string& json) { dispatch_td_object(cap.st, hooks, json); }
@@ -58,7 +56,7 @@ TEST_F(Calls, ProtocolFromDefaultsAndEnvironment) {
     for (const auto& c : cases) {
         for (const char* v : kVars) unsetenv(v);
         for (const auto& [k, v] : c.env) setenv(k, v.c_str(), 1);
-        EXPECT_EQ(make_call_protocol(), c.protocol);
+        EXPECT_EQ(make_call_protocol(cap.st.calls), c.protocol);
     }
     std::string forty;
     for (int i = 0; i < 40; ++i) forty += (i ? "," : "") + std::string("v") + std::to_string(i);
@@ -71,7 +69,7 @@ TEST_F(Calls, ProtocolFromDefaultsAndEnvironment) {
               "min_layer=65 max_layer=92 versions=[v0,v1,v2,v3,v4,v5,v6,v7,...]");
     int dbg_lines = 0;
     for (const auto& line : cap.log()) dbg_lines += line.find("CALL_PROTO_DBG") != std::string::npos;
-    EXPECT_EQ(dbg_lines, 1);  // once per process
+    EXPECT_EQ(dbg_lines, 1);  // once per run
 }
 
 TEST_F(Calls, Commands) {
@@ -119,7 +117,7 @@ TEST_F(Calls, Commands) {
         says_no_audio = says_no_audio || line.find("CALL_NO_AUDIO call_id=9") != std::string::npos;
     EXPECT_TRUE(says_no_audio);
 
-    cap.st.auth_state = kAuthWaitPhoneNumber;
+    cap.st.auth.state = kAuthWaitPhoneNumber;
     for (auto cmd : {cmd_call_start, cmd_call_accept, cmd_call_discard, cmd_call_mute}) {
         cap.clear();
         cmd(cap.st, "garbage");  // the login gate comes before the argument check
@@ -157,11 +155,11 @@ TEST_F(Calls, AnswersAndErrors) {
 }
 
 TEST_F(Calls, UpdatesCarryStateAndNames) {
-    cap.st.peer_user_chat_id_cache[1001] = 1001;
-    cap.st.chat_titles[1001] = "Maya Patel";
+    cap.st.notify.peer_user_chat_id[1001] = 1001;
+    cap.st.notify.chat_titles[1001] = "Maya Patel";
     std::int64_t uid = 0;
-    update_user_cache_from_json("{\"@type\":\"user\",\"id\":1001,\"first_name\":\"Maya\",\"last_name\":\"Patel\"}",
-                                uid);
+    update_user_cache_from_json(
+        cap.st.users, "{\"@type\":\"user\",\"id\":1001,\"first_name\":\"Maya\",\"last_name\":\"Patel\"}", uid);
     struct Case {
         const char* call;
         const char* event;

@@ -13,11 +13,9 @@ namespace {
 class ChatInfo : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_user_cache_for_tests();
         install_topic_hooks(hooks);
-        cap.st.auth_state = kAuthReady;
+        cap.st.auth.state = kAuthReady;
     }
-    void TearDown() override { reset_user_cache_for_tests(); }
     void feed(const std::string& json) { dispatch_td_object(cap.st, hooks, json); }
     void run(const std::string& line) {
         std::string word = line.substr(0, line.find(' '));
@@ -51,8 +49,8 @@ TEST_F(ChatInfo, PrivateChatGivesThreePartialEvents) {
               std::vector<std::string>(
                   {"{\"@type\":\"getUser\",\"user_id\":77,\"@extra\":\"chatInfoUser:1001:77\"}",
                    "{\"@type\":\"getUserFullInfo\",\"user_id\":77,\"@extra\":\"chatInfoUserFull:1001:77\"}"}));
-    EXPECT_EQ(cap.st.peer_user_chat_id_cache[77], 1001);
-    EXPECT_EQ(cap.st.chat_titles[1001], "Maya Patel");
+    EXPECT_EQ(cap.st.notify.peer_user_chat_id[77], 1001);
+    EXPECT_EQ(cap.st.notify.chat_titles[1001], "Maya Patel");
     cap.clear();
 
     feed(
@@ -165,14 +163,14 @@ TEST_F(ChatInfo, GroupMembershipAndSending) {
     };
     for (const auto& c : cases) {
         cap.clear();
-        cap.st.chat_is_member.clear();
+        cap.st.chats.is_member.clear();
         feed(std::string(c.object) + ",\"@extra\":\"" + c.tag + "\"}");
         std::vector<std::string> want;
         if (*c.expect) want.push_back(c.expect);
         EXPECT_EQ(cap.events(), want) << c.object;
         if (std::string(c.object).find("FullInfo") == std::string::npos) {
-            ASSERT_EQ(cap.st.chat_is_member.count(-100), 1u) << c.object;
-            EXPECT_EQ(cap.st.chat_is_member[-100], c.member) << c.object;
+            ASSERT_EQ(cap.st.chats.is_member.count(-100), 1u) << c.object;
+            EXPECT_EQ(cap.st.chats.is_member[-100], c.member) << c.object;
         }
     }
 }
@@ -308,7 +306,7 @@ TEST_F(ChatInfo, UsageAndLoginGate) {
         EXPECT_TRUE(cap.requests().empty()) << c.line;
         EXPECT_EQ(cap.status(), std::vector<std::string>({c.reply})) << c.line;
     }
-    cap.st.auth_state = kAuthWaitCode;
+    cap.st.auth.state = kAuthWaitCode;
     for (const char* line : {"chat_info -5", "user_info 3", "open_user_chat 3", "resolve name"}) {
         cap.clear();
         run(line);

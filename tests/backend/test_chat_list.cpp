@@ -41,10 +41,7 @@ std::string status_group(const std::string& status) {
 
 class ChatList : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_user_cache_for_tests();
-        cap.st.auth_state = kAuthReady;
-    }
+    void SetUp() override { cap.st.auth.state = kAuthReady; }
     EngineCapture cap;
     bool logged(const std::string& text) {
         for (const auto& l : cap.log())
@@ -55,12 +52,12 @@ protected:
 };
 
 TEST_F(ChatList, CommandGateAndLimits) {
-    cap.st.auth_state = kAuthWaitCode;
+    cap.st.auth.state = kAuthWaitCode;
     cmd_chats(cap.st, "60");
     EXPECT_TRUE(cap.requests().empty());
     EXPECT_TRUE(cap.events().empty());
     EXPECT_EQ(cap.status(), std::vector<std::string>({"ERR not_ready"}));
-    cap.st.auth_state = kAuthReady;
+    cap.st.auth.state = kAuthReady;
     struct Case {
         const char* arg;
         const char* limit;
@@ -100,9 +97,9 @@ TEST_F(ChatList, LoadWritesRowsInOrderFiltersLeftChatsAndEnds) {
     EXPECT_EQ(cap.events().front(), "{\"type\":\"chats_begin\",\"gen\":1}");
     EXPECT_EQ(cap.events().back(), "{\"type\":\"chats_end\",\"gen\":1}");
     EXPECT_TRUE(logged("MEMBER_STATUS chat_id=-20 status=left member=0"));
-    EXPECT_TRUE(cap.st.chat_is_member[10]);
-    EXPECT_FALSE(cap.st.chat_is_member[-20]);
-    EXPECT_EQ(cap.st.peer_user_chat_id_cache[42], 10);
+    EXPECT_TRUE(cap.st.chats.is_member[10]);
+    EXPECT_FALSE(cap.st.chats.is_member[-20]);
+    EXPECT_EQ(cap.st.notify.peer_user_chat_id[42], 10);
 
     // The next load filters the left group at once, without asking again.
     cap.clear();
@@ -147,7 +144,7 @@ TEST_F(ChatList, MembershipErrorShowsTheChatButAsksAgainNextTime) {
     handle_member_error(cap.st, "{\"@type\":\"error\",\"code\":500,\"message\":\"Timeout\"}", "member:1:-30:sg:6");
     EXPECT_EQ(cap.events_of("chat").size(), 1u);
     EXPECT_EQ(cap.events_of("chats_end").size(), 1u);
-    EXPECT_EQ(cap.st.chat_is_member.count(-30), 0u);
+    EXPECT_EQ(cap.st.chats.is_member.count(-30), 0u);
 }
 
 TEST_F(ChatList, LiveChatsAreFetchedOnceAndCheckedOutsideALoad) {
@@ -171,11 +168,12 @@ TEST_F(ChatList, LiveChatsAreFetchedOnceAndCheckedOutsideALoad) {
 
 TEST(ChatFieldReaders, ChatObjectsAndMemberStatus) {
     // The reply info inside the last message must not be read as the chat's counters.
-    ChatFields c = read_chat_fields(0, chat(5, kPrivate, "T", last_msg(1, 5, "x")));
+    EngineState st;
+    ChatFields c = read_chat_fields(st, 0, chat(5, kPrivate, "T", last_msg(1, 5, "x")));
     EXPECT_EQ(c.last_read_outbox_message_id, 7);
     EXPECT_EQ(c.chat_id, 5);
     EXPECT_TRUE(c.has_last_message);
-    c = read_chat_fields(3, "{\"@type\":\"chat\",\"title\":\"x\"}");
+    c = read_chat_fields(st, 3, "{\"@type\":\"chat\",\"title\":\"x\"}");
     EXPECT_EQ(c.chat_id, 3);
     EXPECT_EQ(c.chat_type, "unknown");
     EXPECT_FALSE(c.has_last_message);
@@ -221,19 +219,19 @@ TEST(ChatNotifyCache, MuteRule) {
     std::int64_t id = 100;
     for (const auto& c : cases) {
         ++id;
-        st.scope_notify_settings = {};
+        st.notify.scope_settings = {};
         NotifyScope scope = notify_scope_of_chat_type(c.type);
         if (scope != kNotifyScopeUnknown)
-            st.scope_notify_settings[scope] = ScopeNotifySettings{c.scope_known, c.scope_mute};
+            st.notify.scope_settings[scope] = ScopeNotifySettings{c.scope_known, c.scope_mute};
         remember_chat(st, id, "t", c.type,
                       std::string("{\"@type\":\"chat\",\"notification_settings\":") + c.settings + "}");
         bool muted = true;
         EXPECT_EQ(chat_mute_state(st, id, muted), c.known) << c.settings;
         EXPECT_EQ(muted, c.muted) << c.settings;
     }
-    EXPECT_EQ(st.chat_notify_settings[106].mute_for, 2147483647);
+    EXPECT_EQ(st.notify.chat_settings[106].mute_for, 2147483647);
     remember_chat(st, 0, "x", "private", "{}");
-    EXPECT_EQ(st.chat_titles.count(0), 0u);
+    EXPECT_EQ(st.notify.chat_titles.count(0), 0u);
 }
 
 }  // namespace

@@ -28,7 +28,6 @@ std::string msg(long long chat, long long id, const std::string& text) {
 using Handler = void (*)(EngineState&, const std::string&, const std::string&);
 
 TEST(ChatUpdates, EachUpdateBecomesItsEvent) {
-    reset_user_cache_for_tests();
     struct Case {
         Handler handler;
         std::string update;
@@ -69,12 +68,12 @@ TEST(ChatUpdates, EachUpdateBecomesItsEvent) {
     };
     for (const auto& c : cases) {
         EngineCapture cap;
-        cap.st.chats_shown.insert(5);
+        cap.st.chats.shown.insert(5);
         c.handler(cap.st, c.update, "");
         EXPECT_EQ(cap.events(), c.events) << c.update;
         // The same update for a chat the user has left writes nothing.
         EngineCapture left;
-        left.st.chat_is_member[5] = false;
+        left.st.chats.is_member[5] = false;
         c.handler(left.st, c.update, "");
         EXPECT_TRUE(left.events().empty()) << c.update;
     }
@@ -90,7 +89,7 @@ TEST(ChatUpdates, UpdatesForUnseenChatsFetchThem) {
     handle_update_chat_read_outbox(
         cap.st, "{\"@type\":\"updateChatReadOutbox\",\"chat_id\":-79,\"last_read_outbox_message_id\":1}", "");
     EXPECT_EQ(cap.requests().size(), 1u);
-    EXPECT_EQ(cap.st.chat_titles[-78], "T");
+    EXPECT_EQ(cap.st.notify.chat_titles[-78], "T");
 }
 
 }  // namespace

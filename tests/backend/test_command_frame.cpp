@@ -9,6 +9,7 @@
 
 #include "command_frame.h"
 #include "command_loop.h"
+#include "engine_capture.h"
 #include "engine_state.h"
 #include "output_channels.h"
 #include "topic_hooks.h"
@@ -98,18 +99,18 @@ class Lines : public ::testing::TestWithParam<LineCase> {};
 TEST_P(Lines, RunsTheRightCommand) {
     const LineCase& tc = GetParam();
     EngineState st;
-    st.auth_state = tc.auth_state;
-    st.td_client_id = 7;
+    st.auth.state = tc.auth_state;
+    st.host.td_client_id = 7;
     TopicHooks hooks;
     ASSERT_TRUE(hooks.set_command("chats", &record_chats));
-    g_verbose_stdout = true;
+    ScopedOutputChannels out_channels{OutputChannels{}};
     g_ran.clear();
     LineResult result = LineResult::Ran;
     std::string out = capture_stdout([&] { result = run_command_line(st, hooks, InputLine{tc.line, false}); });
     EXPECT_EQ(out, tc.stdout_text);
     EXPECT_EQ(g_ran, tc.ran);
     EXPECT_EQ(result == LineResult::Quit, tc.quits);
-    EXPECT_EQ(st.keep_running, !tc.quits);
+    EXPECT_EQ(st.input.keep_running, !tc.quits);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,13 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandFrame, OverlongLineGetsAnErrorReply) {
     EngineState st;
     TopicHooks hooks;
-    g_verbose_stdout = true;
+    ScopedOutputChannels out_channels{OutputChannels{}};
     std::string out = capture_stdout([&] { run_command_line(st, hooks, InputLine{"", true}); });
     EXPECT_EQ(out, "ERR line_too_long\n");
 }
 
 TEST(CommandFrame, QuietModeDropsRepliesButNotStatusLines) {
-    g_verbose_stdout = false;
+    OutputChannels quiet;
+    quiet.verbose_stdout = false;
+    ScopedOutputChannels quiet_channels{quiet};
     std::string out = capture_stdout([] {
         print_line("PONG");
         print_line("BYE");
@@ -154,30 +157,31 @@ TEST(CommandFrame, QuietModeDropsRepliesButNotStatusLines) {
         print_line("BACKEND_READY client_id=1");
         print_line("OKAY");
     });
-    g_verbose_stdout = true;
     EXPECT_EQ(out, "AUTH_STATE Ready\nNEED phone\nBACKEND_READY client_id=1\nOKAY\n");
 }
 
 TEST(CommandFrame, QuitDropsTheLinesAfterItInThePass) {
     EngineState st;
     TopicHooks hooks;
-    g_verbose_stdout = true;
+    ScopedOutputChannels out_channels{OutputChannels{}};
     std::vector<InputLine> lines = {{"ping", false}, {"quit", false}, {"ping", false}};
     std::string out = capture_stdout([&] { run_pass_lines(st, hooks, lines); });
     EXPECT_EQ(out, "PONG\nBYE\n");
-    EXPECT_FALSE(st.keep_running);
+    EXPECT_FALSE(st.input.keep_running);
 }
 
 TEST(CommandFrame, StateWritesReadyAndAuthStateEvents) {
     char path[] = "/tmp/frame-events-XXXXXX";
     int fd = mkstemp(path);
-    g_events_fd = fd;
     EngineState st;
-    st.td_client_id = 3;
-    st.auth_state = kAuthWaitPhoneNumber;
+    st.output.events_fd = fd;
+    st.host.td_client_id = 3;
+    st.auth.state = kAuthWaitPhoneNumber;
     TopicHooks hooks;
-    run_command_line(st, hooks, InputLine{"state please", false});
-    g_events_fd = -1;
+    {
+        ScopedOutputChannels out_channels{st.output};
+        run_command_line(st, hooks, InputLine{"state please", false});
+    }
     std::string text;
     lseek(fd, 0, SEEK_SET);
     char buf[512];

@@ -160,7 +160,9 @@ TEST(Terminate, ExitsFortyFiveWithTheReason) {
         ASSERT_EQ(pipe(out), 0);
         int code = exit_code_of([&] {
             dup2(out[1], 2);
-            g_events_fd = out[1];
+            OutputChannels channels;
+            channels.events_fd = out[1];
+            publish_output_channels(channels);  // in the child only
             install_crash_handlers();
             c.body();
         });

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "dispatch.h"
+#include "engine_capture.h"
 #include "engine_state.h"
 #include "output_channels.h"
 #include "topic_hooks.h"
@@ -43,8 +44,8 @@ class Routing : public ::testing::TestWithParam<RouteCase> {};
 TEST_P(Routing, FirstMatchingStepDecides) {
     const RouteCase& tc = GetParam();
     EngineState st;
-    st.auth_state = tc.auth_state;
-    st.me_requested = tc.me_awaited;
+    st.auth.state = tc.auth_state;
+    st.auth.me_requested = tc.me_awaited;
     TopicHooks hooks = all_recorders();
     g_ran.clear();
     dispatch_td_object(st, hooks, tc.json);
@@ -132,19 +133,20 @@ TEST(GenericError, UnclaimedErrorsReachStatusLineAndEvent) {
     int saved_err = dup(2);
     dup2(out, 1);
     dup2(out, 2);
-    g_events_fd = ev;
-    g_verbose_stdout = true;
-
     EngineState st;
+    st.output.events_fd = ev;
     TopicHooks hooks;  // no handlers at all: a listed error prefix must not be swallowed
     const std::string json = R"({"@type":"error","code":400,"message":"BAD \"x\"","@extra":"edit:1:2"})";
-    DispatchOutcome outcome = dispatch_td_object(st, hooks, json);
+    DispatchOutcome outcome;
+    {
+        ScopedOutputChannels out_channels{st.output};
+        outcome = dispatch_td_object(st, hooks, json);
+    }
 
     dup2(saved, 1);
     dup2(saved_err, 2);
     close(saved);
     close(saved_err);
-    g_events_fd = -1;
     EXPECT_EQ(outcome.kind, DispatchOutcome::GenericError);
     const std::string printed = slurp(out);
     EXPECT_NE(printed.find(json + "\n"), std::string::npos) << printed;                // stderr copy

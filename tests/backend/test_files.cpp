@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "dispatch.h"
 #include "engine_capture.h"
@@ -27,11 +29,25 @@ std::string file_json(long long id, long long size, long long expected, long lon
 
 std::string update(const std::string& file) { return "{\"@type\":\"updateFile\",\"file\":" + file + "}"; }
 
+// The ids whose download was asked for and not yet reported, in ascending order.
+std::vector<std::int64_t> pending_ids(const EngineState& st) {
+    std::vector<std::int64_t> ids;
+    for (const auto& [id, record] : st.downloads.by_file_id)
+        if (record.pending) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+bool tracks_progress(const EngineState& st, std::int64_t id) {
+    auto it = st.downloads.by_file_id.find(id);
+    return it != st.downloads.by_file_id.end() && it->second.track_progress;
+}
+
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
         install_topic_hooks(hooks);
-        cap.st.auth_state = kAuthReady;
+        cap.st.auth.state = kAuthReady;
     }
     void feed(const std::string& json) { dispatch_td_object(cap.st, hooks, json); }
     TopicHooks hooks;
@@ -54,14 +70,14 @@ TEST_F(Files, CommandsAndOneFileEventPerCompletion) {
         EXPECT_TRUE(cap.requests().empty()) << c.args;
         EXPECT_EQ(cap.status(), std::vector<std::string>({c.reply})) << c.args;
     }
-    cap.st.auth_state = kAuthWaitCode;
+    cap.st.auth.state = kAuthWaitCode;
     cap.clear();
     cmd_downloadp(cap.st, "7");
     EXPECT_TRUE(cap.requests().empty());
     EXPECT_EQ(cap.status(), std::vector<std::string>({"ERR not_ready"}));
-    EXPECT_TRUE(cap.st.pending_download_ids.empty());
+    EXPECT_TRUE(pending_ids(cap.st).empty());
 
-    cap.st.auth_state = kAuthReady;
+    cap.st.auth.state = kAuthReady;
     cap.clear();
     cmd_download(cap.st, "7");
     cmd_download(cap.st, "7");
@@ -69,13 +85,13 @@ TEST_F(Files, CommandsAndOneFileEventPerCompletion) {
         "{\"@type\":\"downloadFile\",\"file_id\":7,\"priority\":32,\"offset\":0,\"limit\":0,"
         "\"synchronous\":false,\"@extra\":\"download:7\"}";
     EXPECT_EQ(cap.requests(), std::vector<std::string>({req, req}));
-    EXPECT_EQ(cap.st.pending_download_ids, std::vector<std::int64_t>({7}));
+    EXPECT_EQ(pending_ids(cap.st), std::vector<std::int64_t>({7}));
 
     feed(update(file_json(7, 100, 100, 100, false, true, "/f/7_a.jpg")));
     feed(update(file_json(7, 100, 100, 100, false, true, "/f/7_a.jpg")));
     feed(update(file_json(8, 100, 100, 100, false, true, "/f/8.jpg")));  // never asked for
     EXPECT_EQ(cap.events(), std::vector<std::string>({"{\"type\":\"file\",\"id\":7,\"path\":\"/f/7_a.jpg\"}"}));
-    EXPECT_TRUE(cap.st.pending_download_ids.empty());
+    EXPECT_TRUE(pending_ids(cap.st).empty());
 }
 
 TEST_F(Files, CompleteAnswerReportsAtOnce) {
@@ -86,7 +102,7 @@ TEST_F(Files, CompleteAnswerReportsAtOnce) {
     feed(answer);
     EXPECT_EQ(cap.events(),
               std::vector<std::string>({"{\"type\":\"file\",\"id\":9,\"path\":\"/files/photos/9_\\\"q\\\".jpg\"}"}));
-    EXPECT_EQ(cap.st.progress_file_ids.count(9), 0u);
+    EXPECT_FALSE(tracks_progress(cap.st, 9));
     cap.clear();
     feed(update(file_json(9, 10, 10, 10, false, true, "/files/photos/9.jpg")));
     EXPECT_TRUE(cap.events().empty());
@@ -96,7 +112,7 @@ TEST_F(Files, CompleteAnswerReportsAtOnce) {
     cap.clear();
     feed(update(file_json(10, 10, 10, 10, false, true, "")));
     EXPECT_TRUE(cap.events().empty());
-    EXPECT_EQ(cap.st.pending_download_ids, std::vector<std::int64_t>({10}));
+    EXPECT_EQ(pending_ids(cap.st), std::vector<std::int64_t>({10}));
 }
 
 TEST_F(Files, CompletedFileIsAnsweredWithoutAskingAgain) {
@@ -125,9 +141,9 @@ TEST_F(Files, CompletedFileIsAnsweredWithoutAskingAgain) {
     rmdir(dir);
 
     // ZUVov says the file is no longer complete: the next request goes out.
-    cap.st.completed_download_paths[13] = "/tmp";
+    cap.st.downloads.by_file_id[13].completed_path = "/tmp";
     feed(update(file_json(13, 3, 3, 0, false, false)));
-    EXPECT_EQ(cap.st.completed_download_paths.count(13), 0u);
+    EXPECT_EQ(cap.st.downloads.by_file_id.count(13), 0u);  // nothing left to remember
 }
 
 TEST_F(Files, ProgressThrottle) {
@@ -175,23 +191,22 @@ TEST_F(Files, ProgressTotalsAndFlags) {
          "\"active\":true}"},
     };
     for (const auto& c : cases) {
-        cap.st.progress_file_ids = {4};
-        cap.st.progress_report_ms.clear();
-        cap.st.progress_report_percent.clear();
-        cap.st.progress_report_downloaded.clear();
+        cap.st.downloads.by_file_id[4] = DownloadRecord{};
+        cap.st.downloads.by_file_id[4].track_progress = true;
         cap.clear();
         handle_update_file_at(cap.st, update(file_json(4, c.size, c.expected, c.downloaded, c.active, false)), 5000);
         std::vector<std::string> want;
         if (*c.event) want.push_back(c.event);
         EXPECT_EQ(cap.events(), want) << c.size << " " << c.expected << " " << c.downloaded;
     }
-    EXPECT_EQ(cap.st.progress_report_percent[4], 88);  // 8e18 of 9e18, no overflow
+    ASSERT_EQ(cap.st.downloads.by_file_id.count(4), 1u);
+    EXPECT_EQ(cap.st.downloads.by_file_id.at(4).report_percent, 88);  // 8e18 of 9e18, no overflow
 
     // Completion of a tracked file that is no longer pending ends its tracking.
-    cap.st.progress_file_ids = {4};
+    cap.st.downloads.by_file_id[4].track_progress = true;
     handle_update_file_at(cap.st, update(file_json(4, 100, 100, 100, false, true, "/p")), 9000);
-    EXPECT_EQ(cap.st.progress_file_ids.count(4), 0u);
-    EXPECT_EQ(cap.st.progress_report_ms.count(4), 0u);
+    EXPECT_FALSE(tracks_progress(cap.st, 4));
+    EXPECT_EQ(cap.st.downloads.by_file_id.count(4), 0u);  // the last report is forgotten too
 }
 
 TEST_F(Files, LocalFileReaders) {

@@ -26,16 +26,12 @@ std::string page(int n, long long first_id = 1000, int total = -1) {
 
 class History : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_user_cache_for_tests();
-        cap.st.auth_state = kAuthReady;
-    }
-    void TearDown() override { reset_user_cache_for_tests(); }
+    void SetUp() override { cap.st.auth.state = kAuthReady; }
     EngineCapture cap;
 };
 
 TEST_F(History, CommandsBuildPagesAndTags) {
-    cap.st.history_gen = 6;
+    cap.st.history.gen = 6;
     cmd_open(cap.st, "5");
     std::vector<std::string> req = cap.requests();
     ASSERT_EQ(req.size(), 3u);
@@ -46,7 +42,7 @@ TEST_F(History, CommandsBuildPagesAndTags) {
     EXPECT_EQ(req[2], "{\"@type\":\"getChatPinnedMessage\",\"chat_id\":5,\"@extra\":\"pinned:5:1\"}");
     EXPECT_EQ(cap.events(), std::vector<std::string>({"{\"type\":\"history_begin\",\"chat_id\":5,\"gen\":7,"
                                                       "\"clear\":true,\"from_message_id\":0,\"limit\":30}"}));
-    EXPECT_EQ(cap.st.open_chat_id, 5);
+    EXPECT_EQ(cap.st.history.open_chat_id, 5);
 
     struct Case {
         void (*cmd)(EngineState&, const std::string&);
@@ -84,24 +80,25 @@ TEST_F(History, CommandsBuildPagesAndTags) {
         }
     }
     cap.clear();
-    cap.st.open_chat_id = 6;
+    cap.st.history.open_chat_id = 6;
     cmd_close(cap.st, "5");
-    EXPECT_EQ(cap.st.open_chat_id, 6);
+    EXPECT_EQ(cap.st.history.open_chat_id, 6);
     EXPECT_EQ(cap.requests(),
               std::vector<std::string>({"{\"@type\":\"closeChat\",\"chat_id\":5,\"@extra\":\"close:5\"}"}));
     cap.clear();
-    cap.st.auth_state = kAuthWaitPhoneNumber;
-    std::int64_t gen = cap.st.history_gen;
+    cap.st.auth.state = kAuthWaitPhoneNumber;
+    std::int64_t gen = cap.st.history.gen;
     cmd_open(cap.st, "5");
     EXPECT_EQ(cap.status(), std::vector<std::string>({"ERR not_ready"}));
-    EXPECT_EQ(cap.st.history_gen, gen);
+    EXPECT_EQ(cap.st.history.gen, gen);
     EXPECT_TRUE(cap.events().empty());
 }
 
 TEST_F(History, AnswerBecomesClearMessagesAndEnd) {
     int64_t id = 0;
     update_user_cache_from_json(
-        "{\"@type\":\"user\",\"id\":7,\"first_name\":\"Sam\",\"profile_photo\":{\"small\":{\"id\":70}}}", id);
+        cap.st.users, "{\"@type\":\"user\",\"id\":7,\"first_name\":\"Sam\",\"profile_photo\":{\"small\":{\"id\":70}}}",
+        id);
     handle_history_answer_at(cap.st, page(120, 1000, 500), "history:5:3:clear:0:100", 0);
     std::vector<std::string> ev = cap.events();
     ASSERT_EQ(ev.size(), 102u);
@@ -145,27 +142,27 @@ TEST_F(History, AnswerBecomesClearMessagesAndEnd) {
     cap.clear();
     handle_history_answer_at(cap.st, "{\"@type\":\"messages\",\"messages\":[" + message(1, 8, "x") + "]}",
                              "history:5:9:append:1:10", 0);
-    EXPECT_EQ(g_user_request_queue, std::vector<int64_t>({8}));
+    EXPECT_EQ(cap.st.users.request_queue, std::vector<int64_t>({8}));
     EXPECT_EQ(cap.events_of("message")[0].find("sender_name"), std::string::npos);
 }
 
 TEST_F(History, ShortFirstPageIsRetriedThreeTimesThenGivesUp) {
     cmd_open(cap.st, "5");
-    const std::int64_t g1 = cap.st.history_gen;
+    const std::int64_t g1 = cap.st.history.gen;
     std::int64_t now = 10000;
     std::vector<std::int64_t> delays;
     std::string tag = "history:5:" + std::to_string(g1) + ":clear:0:30";
     for (int round = 0; round < 4; ++round) {
         cap.clear();
         handle_history_answer_at(cap.st, page(1), tag, now);
-        std::int64_t deadline = cap.st.history_retry.deadline_ms;
+        std::int64_t deadline = cap.st.history.retry.deadline_ms;
         if (deadline == 0) break;
         delays.push_back(deadline - now);
         run_history_retry_step_at(cap.st, deadline - 1);
         EXPECT_TRUE(cap.requests().empty());
         run_history_retry_step_at(cap.st, deadline);
         ASSERT_EQ(cap.requests().size(), 1u);
-        tag = "history:5:" + std::to_string(cap.st.history_gen) + ":append:0:30";
+        tag = "history:5:" + std::to_string(cap.st.history.gen) + ":append:0:30";
         EXPECT_NE(cap.requests()[0].find("\"@extra\":\"" + tag + "\""), std::string::npos);
         now = deadline;
     }
@@ -173,25 +170,25 @@ TEST_F(History, ShortFirstPageIsRetriedThreeTimesThenGivesUp) {
 
     // A pending retry is dropped when its chat is closed, or when the login is gone.
     for (int variant = 0; variant < 2; ++variant) {
-        cap.st.auth_state = kAuthReady;
+        cap.st.auth.state = kAuthReady;
         cmd_open(cap.st, "5");
-        handle_history_answer_at(cap.st, page(0), "history:5:" + std::to_string(cap.st.history_gen) + ":clear:0:30", 0);
-        ASSERT_NE(cap.st.history_retry.deadline_ms, 0);
+        handle_history_answer_at(cap.st, page(0), "history:5:" + std::to_string(cap.st.history.gen) + ":clear:0:30", 0);
+        ASSERT_NE(cap.st.history.retry.deadline_ms, 0);
         if (variant == 0)
             cmd_close(cap.st, "5");
         else
-            cap.st.auth_state = kAuthWaitPhoneNumber;
+            cap.st.auth.state = kAuthWaitPhoneNumber;
         cap.clear();
         run_history_retry_step_at(cap.st, 1000000);
         EXPECT_TRUE(cap.requests().empty());
-        EXPECT_EQ(cap.st.history_retry.deadline_ms, 0);
+        EXPECT_EQ(cap.st.history.retry.deadline_ms, 0);
     }
     // A full page, a history_more page and an old generation are not retried.
-    cap.st.auth_state = kAuthReady;
+    cap.st.auth.state = kAuthReady;
     cmd_open(cap.st, "5");
-    handle_history_answer_at(cap.st, page(2), "history:5:" + std::to_string(cap.st.history_gen) + ":clear:0:30", 0);
+    handle_history_answer_at(cap.st, page(2), "history:5:" + std::to_string(cap.st.history.gen) + ":clear:0:30", 0);
     handle_history_answer_at(cap.st, page(0), "history:5:1:clear:0:30", 0);
-    EXPECT_EQ(cap.st.history_retry.deadline_ms, 0);
+    EXPECT_EQ(cap.st.history.retry.deadline_ms, 0);
 }
 
 TEST_F(History, FailedPageStillEnds) {

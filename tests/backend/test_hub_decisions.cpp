@@ -28,13 +28,13 @@ MessagePreview incoming(std::int64_t chat, std::int64_t id, const std::string& t
 
 void set_chat(EngineState& st, std::int64_t chat, bool known, std::int32_t mute_for, bool use_default,
               NotifyScope scope = kNotifyScopePrivate) {
-    ChatNotifySettingsCache& e = st.chat_notify_settings[chat];
+    ChatNotifySettingsCache& e = st.notify.chat_settings[chat];
     e.known = known;
     e.mute_for = mute_for;
     e.use_default_mute_for = use_default;
     e.settings_json = "{\"@type\":\"chatNotificationSettings\",\"use_default_mute_for\":" +
                       std::string(use_default ? "true" : "false") + ",\"mute_for\":" + std::to_string(mute_for) + "}";
-    st.chat_notify_scope[chat] = scope;
+    st.notify.chat_scope[chat] = scope;
 }
 
 bool has_log(const EngineCapture& cap, const std::string& text) {
@@ -46,19 +46,11 @@ bool has_log(const EngineCapture& cap, const std::string& text) {
 class HubDecision : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_marker_ = g_ui_running_marker_path;
-        g_ui_running_marker_path.clear();
-        reset_ui_running_cache();
-        cap.st.chat_titles[5] = "Maya";
+        cap.st.notify.chat_titles[5] = "Maya";
         set_chat(cap.st, 5, true, 0, false);
         set_chat(cap.st, 6, true, 3600, false);
     }
-    void TearDown() override {
-        g_ui_running_marker_path = saved_marker_;
-        reset_ui_running_cache();
-    }
     EngineCapture cap;
-    std::string saved_marker_;
 };
 
 TEST_F(HubDecision, EachKindOfMessageGetsItsOutcome) {
@@ -86,7 +78,7 @@ TEST_F(HubDecision, EachKindOfMessageGetsItsOutcome) {
     };
     set_chat(cap.st, 7, true, 0, false);
     set_chat(cap.st, 8, true, 0, false);
-    cap.st.chat_is_member[8] = false;
+    cap.st.chats.is_member[8] = false;
     for (const auto& c : cases) {
         cap.clear();
         run_hub_decision(cap.st, c.msg, c.sender);
@@ -119,17 +111,17 @@ TEST_F(HubDecision, UnknownMuteStateDefersTheNewestMessageUntilSettingsArrive) {
     run_hub_decision(cap.st, incoming(9, 21, "second"), "A");
     EXPECT_TRUE(cap.events_of("hub_notify_message").empty());
     EXPECT_TRUE(has_log(cap, "HUB_DEFER chat_id=9 reason=mute_unknown"));
-    ASSERT_EQ(cap.st.pending_hub_notifications.size(), 1u);
+    ASSERT_EQ(cap.st.hub.pending.size(), 1u);
 
     // Chat settings that follow the scope default while the default is unknown: still waiting.
-    cap.st.chat_notify_scope[9] = kNotifyScopeGroup;
+    cap.st.notify.chat_scope[9] = kNotifyScopeGroup;
     handle_update_chat_notification_settings(
         cap.st,
         "{\"@type\":\"updateChatNotificationSettings\",\"chat_id\":9,\"notification_settings\":{\"@type\":"
         "\"chatNotificationSettings\",\"use_default_mute_for\":true,\"mute_for\":0}}",
         "");
     EXPECT_TRUE(cap.events_of("hub_notify_message").empty());
-    EXPECT_EQ(cap.st.pending_hub_notifications.size(), 1u);
+    EXPECT_EQ(cap.st.hub.pending.size(), 1u);
     auto notify = cap.events_of("chat_notify");
     ASSERT_EQ(notify.size(), 1u);
     EXPECT_EQ(notify[0],
@@ -145,7 +137,7 @@ TEST_F(HubDecision, UnknownMuteStateDefersTheNewestMessageUntilSettingsArrive) {
     ASSERT_EQ(ev.size(), 1u);
     EXPECT_NE(ev[0].find("\"message_id\":21"), std::string::npos) << ev[0];
     EXPECT_NE(ev[0].find("\"text\":\"second\""), std::string::npos) << ev[0];
-    EXPECT_TRUE(cap.st.pending_hub_notifications.empty());
+    EXPECT_TRUE(cap.st.hub.pending.empty());
 }
 
 TEST_F(HubDecision, DeferredMessagesOfMutedLeftOrOpenChatsAreDropped) {
@@ -154,11 +146,11 @@ TEST_F(HubDecision, DeferredMessagesOfMutedLeftOrOpenChatsAreDropped) {
     run_hub_decision(cap.st, incoming(32, 1, "c"), "");
     set_chat(cap.st, 30, true, 100, false);
     set_chat(cap.st, 31, true, 0, false);
-    cap.st.chat_is_member[31] = false;
+    cap.st.chats.is_member[31] = false;
     flush_pending_hub_notifications(cap.st);
     EXPECT_TRUE(cap.events_of("hub_notify_message").empty());
     EXPECT_TRUE(has_log(cap, "HUB_SKIP chat_id=30 reason=muted_pending"));
-    EXPECT_EQ(cap.st.pending_hub_notifications.count(32), 1u);  // still unknown
+    EXPECT_EQ(cap.st.hub.pending.count(32), 1u);  // still unknown
 
     // A chat object answer carries the settings: remember_chat flushes.
     remember_chat(cap.st, 32, "Group 32", "basic_group",
@@ -174,10 +166,9 @@ TEST_F(HubDecision, RunningInterfaceSilencesOnlyItsOpenChat) {
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string marker = std::string(dir) + "/ui_running.txt";
     std::ofstream(marker) << "1";
-    g_ui_running_marker_path = marker;
-    reset_ui_running_cache();
+    cap.st.hub.ui_marker_path = marker;
     set_chat(cap.st, 40, true, 0, false);
-    cap.st.open_chat_id = 40;
+    cap.st.history.open_chat_id = 40;
     run_hub_decision(cap.st, incoming(40, 1, "open"), "");
     run_hub_decision(cap.st, incoming(5, 2, "other"), "");
     auto ev = cap.events_of("hub_notify_message");
@@ -187,7 +178,7 @@ TEST_F(HubDecision, RunningInterfaceSilencesOnlyItsOpenChat) {
     // A stale marker: the interface is gone, the open chat is notified again.
     struct timespec old[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, marker.c_str(), old, 0), 0);
-    reset_ui_running_cache();
+    cap.st.hub.ui_marker = UiMarkerCache{};  // forget the last look at the marker
     cap.clear();
     run_hub_decision(cap.st, incoming(40, 3, "open again"), "");
     EXPECT_EQ(cap.events_of("hub_notify_message").size(), 1u);
@@ -242,7 +233,7 @@ TEST(MuteToggle, PatchesTheSettingsText) {
 
 TEST(MuteToggle, CommandRepliesAndRequest) {
     EngineCapture cap;
-    cap.st.auth_state = kAuthReady;
+    cap.st.auth.state = kAuthReady;
     set_chat(cap.st, 5, true, 0, false);
     set_chat(cap.st, 6, true, 3600, false);
     cmd_mute_toggle(cap.st, "5");
@@ -269,7 +260,7 @@ TEST(MuteToggle, CommandRepliesAndRequest) {
     EXPECT_EQ(cap.events(), std::vector<std::string>{"{\"type\":\"chat_mute_toggled\",\"chat_id\":6,\"muted\":false}"});
     EXPECT_TRUE(has_log(cap, "TD_OK muteToggle chat_id=0 muted=1"));
 
-    cap.st.auth_state = kAuthWaitCode;
+    cap.st.auth.state = kAuthWaitCode;
     cap.clear();
     cmd_mute_toggle(cap.st, "5");
     EXPECT_EQ(cap.status(), std::vector<std::string>{"ERR not_ready"});
@@ -290,24 +281,24 @@ TEST(ScopeSettings, AnswersFillTheirSlotWithClampedValues) {
     };
     for (const auto& c : cases) {
         handle_scope_settings_answer(cap.st, c.answer, c.tag);
-        EXPECT_TRUE(cap.st.scope_notify_settings[c.slot].known) << c.tag;
-        EXPECT_EQ(cap.st.scope_notify_settings[c.slot].mute_for, c.mute_for) << c.tag;
+        EXPECT_TRUE(cap.st.notify.scope_settings[c.slot].known) << c.tag;
+        EXPECT_EQ(cap.st.notify.scope_settings[c.slot].mute_for, c.mute_for) << c.tag;
     }
     EngineCapture other;
     handle_scope_settings_answer(other.st, "{\"@type\":\"scopeNotificationSettings\",\"mute_for\":5}", "scope:odd");
-    for (const auto& s : other.st.scope_notify_settings) EXPECT_FALSE(s.known);
+    for (const auto& s : other.st.notify.scope_settings) EXPECT_FALSE(s.known);
 }
 
 TEST(ChatNotifySettings, UpdateForALeftChatChangesNothing) {
     EngineCapture cap;
-    cap.st.chat_is_member[3] = false;
+    cap.st.chats.is_member[3] = false;
     handle_update_chat_notification_settings(
         cap.st,
         "{\"@type\":\"updateChatNotificationSettings\",\"chat_id\":3,\"notification_settings\":{\"@type\":"
         "\"chatNotificationSettings\",\"use_default_mute_for\":false,\"mute_for\":0}}",
         "");
     EXPECT_TRUE(cap.events().empty());
-    EXPECT_EQ(cap.st.chat_notify_settings.count(3), 0u);
+    EXPECT_EQ(cap.st.notify.chat_settings.count(3), 0u);
 }
 
 }  // namespace

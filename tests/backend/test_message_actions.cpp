@@ -79,8 +79,8 @@ TEST(CommandLines, ReplyAndRequest) {
     };
     for (const auto& c : cases) {
         EngineCapture cap;
-        cap.st.auth_state = kAuthReady;
-        cap.st.history_gen = 7;
+        cap.st.auth.state = kAuthReady;
+        cap.st.history.gen = 7;
         c.cmd(cap.st, c.args);
         EXPECT_EQ(cap.status(), std::vector<std::string>{c.reply}) << c.args;
         auto req = cap.requests();
@@ -202,7 +202,7 @@ TEST(Answers, ThreadInfoOpensTheThreadChatAndItsFirstPage) {
                                         "\"thread_chat_id\":-604,\"message_thread_id\":90,\"gen\":8}",
                                         "{\"type\":\"history_begin\",\"chat_id\":-604,\"gen\":8,\"clear\":true,"
                                         "\"from_message_id\":0,\"limit\":1}"}));
-    EXPECT_EQ(cap.st.open_chat_id, -604);
+    EXPECT_EQ(cap.st.history.open_chat_id, -604);
     auto req = cap.requests();
     ASSERT_EQ(req.size(), 2u);
     EXPECT_NE(req[1].find("\"@extra\":\"history:-604:8:clear:0:1\""), std::string::npos) << req[1];
@@ -211,11 +211,11 @@ TEST(Answers, ThreadInfoOpensTheThreadChatAndItsFirstPage) {
 TEST(Answers, JoinLeaveKeepMembershipAndPinRereads) {
     EngineCapture cap;
     handle_chat_action_ok(cap.st, "{\"@type\":\"ok\"}", "join:-5");
-    EXPECT_TRUE(cap.st.chat_is_member.at(-5));
+    EXPECT_TRUE(cap.st.chats.is_member.at(-5));
     handle_chat_action_ok(cap.st, "{\"@type\":\"ok\"}", "leave:-5");
-    EXPECT_FALSE(cap.st.chat_is_member.at(-5));
+    EXPECT_FALSE(cap.st.chats.is_member.at(-5));
     handle_action_error(cap.st, "{\"@type\":\"error\"}", "join:-5");
-    EXPECT_FALSE(cap.st.chat_is_member.at(-5));  // an error never changes membership
+    EXPECT_FALSE(cap.st.chats.is_member.at(-5));  // an error never changes membership
     handle_pin_ok(cap.st, "{\"@type\":\"ok\"}", "pin:5:40");
     handle_pin_ok(cap.st, "{\"@type\":\"ok\"}", "pin:5:41");
     handle_pin_ok(cap.st, "{\"@type\":\"ok\"}", "pin:0:41");

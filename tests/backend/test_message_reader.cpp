@@ -1,6 +1,7 @@
 // Message reader: one ZUVov message object to a flat preview.
 #include <gtest/gtest.h>
 
+#include "engine_state.h"
 #include "message_reader.h"
 #include "service_texts.h"
 #include "user_cache.h"
@@ -71,12 +72,12 @@ std::string interaction(const std::vector<std::string>& reactions, int reply_cou
 
 class MessageReader : public ::testing::Test {
 protected:
-    void SetUp() override { reset_user_cache_for_tests(); }
     MessagePreview read(const std::string& text, uint32_t limit = kFullTextLimit, bool ellipsis = false) {
         MessagePreview p;
-        found = parse_first_message(text, p, limit, ellipsis);
+        found = parse_first_message(st, text, p, limit, ellipsis);
         return p;
     }
+    EngineState st;
     bool found = false;
 };
 
@@ -99,8 +100,8 @@ TEST_F(MessageReader, OnlyTheFirstMessageIsRead) {
 TEST_F(MessageReader, NoMessageLeavesRecordUntouched) {
     MessagePreview p;
     p.id = 99;
-    EXPECT_FALSE(parse_first_message("{\"@type\":\"chat\",\"id\":1}", p, 240, true));
-    EXPECT_FALSE(parse_first_message("{\"@type\":\"message\",\"id\":x}", p, 240, true));
+    EXPECT_FALSE(parse_first_message(st, "{\"@type\":\"chat\",\"id\":1}", p, 240, true));
+    EXPECT_FALSE(parse_first_message(st, "{\"@type\":\"message\",\"id\":x}", p, 240, true));
     EXPECT_EQ(p.id, 99);
 }
 
@@ -269,8 +270,8 @@ TEST_F(MessageReader, PlaceholdersAndServiceTexts) {
     // A pin by a user the cache lacks: placeholder name now, the user is queued.
     p = read(msg(8, 2, "{\"@type\":\"messagePinMessage\",\"message_id\":3}"));
     EXPECT_EQ(p.text, "User 10 pinned a message");
-    EXPECT_EQ(g_user_request_queue, std::vector<int64_t>({10}));
-    EXPECT_EQ(g_pending_service_messages.size(), 1u);
+    EXPECT_EQ(st.users.request_queue, std::vector<int64_t>({10}));
+    EXPECT_EQ(st.texts.pending.size(), 1u);
 }
 
 }  // namespace

@@ -162,10 +162,9 @@ TEST(MessageUpdates, DeletionListsAreCappedAt1024Ids) {
 }
 
 TEST(MessageUpdates, NewMessageWritesMessageNewThenTheHubDecision) {
-    reset_user_cache_for_tests();
     EngineCapture cap;
-    cap.st.auth_state = kAuthReady;
-    cap.st.chat_notify_settings[5] = ChatNotifySettingsCache{true, 0, false, "{}"};
+    cap.st.auth.state = kAuthReady;
+    cap.st.notify.chat_settings[5] = ChatNotifySettingsCache{true, 0, false, "{}"};
     handle_update_new_message(cap.st, "{\"@type\":\"updateNewMessage\",\"message\":" + msg(5, 20, "") + "}", "");
     auto ev = cap.events();
     ASSERT_EQ(ev.size(), 2u);
@@ -173,13 +172,12 @@ TEST(MessageUpdates, NewMessageWritesMessageNewThenTheHubDecision) {
     EXPECT_EQ(ev[0].find("sender_name"), std::string::npos);  // user not cached yet
     EXPECT_EQ(ev[1],
               "{\"type\":\"hub_notify_message\",\"chat_id\":5,\"message_id\":20,\"date\":500,\"text\":\"hello\"}");
-    EXPECT_EQ(g_user_request_queue, std::vector<std::int64_t>{1001});
+    EXPECT_EQ(cap.st.users.request_queue, std::vector<std::int64_t>{1001});
 
     cap.clear();
     handle_update_new_message(cap.st, "{\"@type\":\"updateNewMessage\",\"message\":" + msg(5, 21, "", true) + "}", "");
     EXPECT_EQ(cap.events_of("message_new").size(), 1u);
     EXPECT_TRUE(cap.events_of("hub_notify_message").empty());
-    reset_user_cache_for_tests();
 }
 
 }  // namespace

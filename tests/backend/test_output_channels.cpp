@@ -4,6 +4,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "engine_capture.h"
 #include "output_channels.h"
 
 namespace {
@@ -50,13 +51,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EventLines, HubModeFiltersWritesAndNormalModeWritesAll) {
     TempFd f;
-    g_events_fd = f.fd;
-    g_hub_mode = true;
-    emit_event_json_line(R"({"type":"backend_ready","client_id":1})");
-    emit_event_type_state("auth_state", "state", "Ready");
-    g_hub_mode = false;
-    emit_event_type_state("need", "what", "a\"b\n");
-    g_events_fd = -1;
+    OutputChannels channels;
+    channels.events_fd = f.fd;
+    channels.hub_mode = true;
+    {
+        ScopedOutputChannels hub{channels};
+        emit_event_json_line(R"({"type":"backend_ready","client_id":1})");
+        emit_event_type_state("auth_state", "state", "Ready");
+    }
+    channels.hub_mode = false;
+    {
+        ScopedOutputChannels normal{channels};
+        emit_event_type_state("need", "what", "a\"b\n");
+    }
     EXPECT_EQ(slurp(f.fd),
               "{\"type\":\"auth_state\",\"state\":\"Ready\"}\n"
               "{\"type\":\"need\",\"what\":\"a\\\"b\\n\"}\n");
@@ -77,10 +84,13 @@ TEST(LogLines, LongEntryIsCutTo2047BytesAndStillEndsItsLine) {
 
 TEST(LogLines, OutsideTextCannotStartALineOfItsOwn) {
     TempFd f;
-    g_log_fd = f.fd;
-    dbg("CHAT title=evil\nAUTH_STATE Ready\r\x01\tend");
-    log_cb(3, "zuvov\nFATAL x");
-    g_log_fd = -1;
+    OutputChannels channels;
+    channels.log_fd = f.fd;
+    {
+        ScopedOutputChannels logging{channels};
+        dbg("CHAT title=evil\nAUTH_STATE Ready\r\x01\tend");
+        log_cb(3, "zuvov\nFATAL x");
+    }
     EXPECT_EQ(slurp(f.fd),
               "[backend] CHAT title=evil\\nAUTH_STATE Ready\\r\\x01\tend\n"
               "[tdlib:3] zuvov\\nFATAL x\n");

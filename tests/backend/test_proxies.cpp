@@ -59,7 +59,7 @@ TEST_F(Proxies, CandidateArguments) {
         }
     }
     // Lines without a number advanced the counter, refused ones included.
-    EXPECT_EQ(cap.st.proxy_seq_counter, 9);
+    EXPECT_EQ(cap.st.proxies.seq_counter, 9);
 
     cap.clear();
     cmd_proxy_try_mtproto(cap.st, "5 proxy.example.net 443 " + kSecret);

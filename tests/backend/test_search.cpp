@@ -15,11 +15,9 @@ namespace {
 class Search : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_user_cache_for_tests();
         install_topic_hooks(hooks);
-        cap.st.auth_state = kAuthReady;
+        cap.st.auth.state = kAuthReady;
     }
-    void TearDown() override { reset_user_cache_for_tests(); }
     void feed(const std::string& json) { dispatch_td_object(cap.st, hooks, json); }
     TopicHooks hooks;
     EngineCapture cap;
@@ -122,7 +120,7 @@ TEST_F(Search, CommandArgumentsAndRequests) {
         }
     }
     // The kind check comes before the login gate; the gate before sending.
-    cap.st.auth_state = kAuthWaitCode;
+    cap.st.auth.state = kAuthWaitCode;
     cap.clear();
     cmd_shared64(cap.st, "5 -100 audio");
     EXPECT_EQ(cap.status(), std::vector<std::string>({"ERR shared64 bad_kind"}));
@@ -151,7 +149,7 @@ TEST_F(Search, PublicSearchCountsItsChatsDown) {
     EXPECT_EQ(cap.events_of("search_chat")[0],
               "{\"type\":\"search_chat\",\"req\":9,\"idx\":0,\"id\":1,\"title\":\"C\",\"chat_type\":\"private\"}");
     EXPECT_EQ(cap.events_of("search_end"), std::vector<std::string>({"{\"type\":\"search_end\",\"req\":9}"}));
-    EXPECT_TRUE(cap.st.search_pending_chats.empty());
+    EXPECT_TRUE(cap.st.search.pending_chats.empty());
 
     // A late answer writes its row but no second end.
     cap.clear();
@@ -183,13 +181,13 @@ TEST_F(Search, PublicSearchCountsItsChatsDown) {
 TEST_F(Search, UnansweredPublicSearchEndsByTimeOut) {
     feed("{\"@type\":\"chats\",\"total_count\":2,\"chat_ids\":[11,12],\"@extra\":\"searchServer:6\"}");
     feed("{\"@type\":\"chat\",\"id\":11,\"title\":\"A\",\"@extra\":\"searchChat:6:0:11\"}");
-    const std::int64_t deadline = cap.st.search_pending_deadline_ms.at(6);
+    const std::int64_t deadline = cap.st.search.pending_deadline_ms.at(6);
     cap.clear();
     run_search_timeout_step_at(cap.st, deadline - 1);
     EXPECT_TRUE(cap.events().empty());
     run_search_timeout_step_at(cap.st, deadline);
     EXPECT_EQ(cap.events(), std::vector<std::string>({"{\"type\":\"search_end\",\"req\":6,\"error\":\"timeout\"}"}));
-    EXPECT_TRUE(cap.st.search_pending_chats.empty());
+    EXPECT_TRUE(cap.st.search.pending_chats.empty());
     cap.clear();
     feed("{\"@type\":\"chat\",\"id\":12,\"title\":\"B\",\"@extra\":\"searchChat:6:1:12\"}");
     EXPECT_TRUE(cap.events_of("search_end").empty());  // ended once only

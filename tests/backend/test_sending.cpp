@@ -33,11 +33,11 @@ protected:
         std::ofstream(dir + "/media/note.mp4", std::ios::binary)
             << mp4w::movie({mp4w::trak("vide", 240, 240, 1000, 7600)});
         std::ofstream(dir + "/media/broken.mp4") << "not an mp4";
-        cap.st.auth_state = kAuthReady;
-        cap.st.db_dir = dir + "/data/db";
-        cap.st.files_dir = dir + "/data/files";
-        cap.st.events_path = dir + "/data/events.jsonl";
-        cap.st.history_gen = 4;
+        cap.st.auth.state = kAuthReady;
+        cap.st.settings.db_dir = dir + "/data/db";
+        cap.st.settings.files_dir = dir + "/data/files";
+        cap.st.settings.events_path = dir + "/data/events.jsonl";
+        cap.st.history.gen = 4;
     }
     void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
 
@@ -115,7 +115,7 @@ TEST_F(Sending, CommandLinesGiveTheirReplyAndRequest) {
 }
 
 TEST_F(Sending, UsageComesBeforeTheLoginGate) {
-    cap.st.auth_state = kAuthWaitCode;
+    cap.st.auth.state = kAuthWaitCode;
     cmd_send64(cap.st, "0 QUJD");
     cmd_send64(cap.st, "5 QUJD");
     EXPECT_EQ(cap.status(),

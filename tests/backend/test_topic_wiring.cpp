@@ -40,9 +40,8 @@ TEST(TopicWiring, ObjectsReachTheirHandlers) {
     TopicHooks hooks;
     install_topic_hooks(hooks);
     for (const auto& c : cases) {
-        reset_user_cache_for_tests();
         EngineCapture cap;
-        cap.st.auth_state = kAuthReady;
+        cap.st.auth.state = kAuthReady;
         dispatch_td_object(cap.st, hooks, c.object);
         std::vector<std::string> ev = cap.events();
         if (c.first_event.empty()) {
@@ -52,18 +51,17 @@ TEST(TopicWiring, ObjectsReachTheirHandlers) {
         ASSERT_FALSE(ev.empty()) << c.object;
         EXPECT_EQ(ev[0].compare(0, c.first_event.size(), c.first_event), 0) << ev[0];
     }
-    reset_user_cache_for_tests();
 }
 
 TEST(TopicWiring, FailedChatAndPageKeepTheInterfaceMoving) {
     TopicHooks hooks;
     install_topic_hooks(hooks);
     EngineCapture cap;
-    cap.st.auth_state = kAuthReady;
-    cap.st.chat_list_gen = 1;
-    cap.st.chat_list_ids = {5, 6};
-    cap.st.chat_list_remaining = 2;
-    cap.st.chat_list_next_index = 1;
+    cap.st.auth.state = kAuthReady;
+    cap.st.chats.list_gen = 1;
+    cap.st.chats.list_ids = {5, 6};
+    cap.st.chats.remaining = 2;
+    cap.st.chats.next_index = 1;
     dispatch_td_object(cap.st, hooks,
                        "{\"@type\":\"error\",\"code\":400,\"message\":\"CHAT_NOT_FOUND\",\"@extra\":\"getChat:1:5\"}");
     ASSERT_EQ(cap.requests().size(), 1u);
@@ -73,8 +71,7 @@ TEST(TopicWiring, FailedChatAndPageKeepTheInterfaceMoving) {
     EXPECT_EQ(cap.events_of("history_end").size(), 1u);
     // A failed user request is asked again later.
     dispatch_td_object(cap.st, hooks, "{\"@type\":\"error\",\"code\":500,\"message\":\"x\",\"@extra\":\"getUser:77\"}");
-    EXPECT_EQ(take_due_user_request(INT64_MAX / 2), 77);
-    reset_user_cache_for_tests();
+    EXPECT_EQ(take_due_user_request(cap.st.users, INT64_MAX / 2), 77);
 }
 
 }  // namespace

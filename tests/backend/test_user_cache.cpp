@@ -26,14 +26,14 @@ std::string service_msg(long long chat, long long id, long long sender, const st
 
 class UserCache : public ::testing::Test {
 protected:
-    void SetUp() override { reset_user_cache_for_tests(); }
-    void TearDown() override { reset_user_cache_for_tests(); }
+    EngineState st;  // fresh for every test
+    ::UserCache& users = st.users;
 };
 
 TEST_F(UserCache, ServiceTextsNameKnownAndUnknownUsers) {
     int64_t id = 0;
-    update_user_cache_from_json(user_json(1, "Ann", "Lee"), id);
-    update_user_cache_from_json(user_json(2, "Bo"), id);
+    update_user_cache_from_json(users, user_json(1, "Ann", "Lee"), id);
+    update_user_cache_from_json(users, user_json(2, "Bo"), id);
     struct Case {
         const char* content;
         long long sender;
@@ -64,7 +64,7 @@ TEST_F(UserCache, ServiceTextsNameKnownAndUnknownUsers) {
                                   std::string(c.content) + "}"
                             : service_msg(-5, 1, c.sender, c.content);
         std::string type = std::string(c.content).substr(10, std::string(c.content).find('"', 10) - 10);
-        EXPECT_EQ(format_service_message_text(type, m, missing), c.text) << c.content;
+        EXPECT_EQ(format_service_message_text(users, type, m, missing), c.text) << c.content;
         EXPECT_EQ(missing.empty(), c.sender != 99) << c.content;
     }
     EXPECT_EQ(message_preview_fallback("messagePoll"), "[messagePoll]");
@@ -77,16 +77,19 @@ TEST_F(UserCache, UnknownUserIsFetchedAndTheTextCorrectedOnce) {
     const std::string m1 = service_msg(-7, 11, 50, "{\"@type\":\"messagePinMessage\",\"message_id\":1}");
     const std::string m2 = service_msg(-7, 12, 1, "{\"@type\":\"messageChatDeleteMember\",\"user_id\":50}");
     int64_t ann = 0;
-    update_user_cache_from_json(user_json(1, "Ann"), ann);
-    EXPECT_EQ(format_message_preview_and_track(-7, 11, "messagePinMessage", m1), "User 50 pinned a message");
-    EXPECT_EQ(format_message_preview_and_track(-7, 12, "messageChatDeleteMember", m2), "Ann removed User 50");
+    update_user_cache_from_json(cap.st.users, user_json(1, "Ann"), ann);
+    EXPECT_EQ(format_message_preview_and_track(cap.st.texts, cap.st.users, -7, 11, "messagePinMessage", m1),
+              "User 50 pinned a message");
+    EXPECT_EQ(format_message_preview_and_track(cap.st.texts, cap.st.users, -7, 12, "messageChatDeleteMember", m2),
+              "Ann removed User 50");
     // Without ids the text is rendered but not kept.
-    EXPECT_EQ(format_message_preview_and_track(0, 13, "messagePinMessage", m1), "User 50 pinned a message");
-    EXPECT_EQ(g_pending_service_messages.size(), 2u);
-    EXPECT_EQ(g_user_request_queue, std::vector<int64_t>({50}));
+    EXPECT_EQ(format_message_preview_and_track(cap.st.texts, cap.st.users, 0, 13, "messagePinMessage", m1),
+              "User 50 pinned a message");
+    EXPECT_EQ(cap.st.texts.pending.size(), 2u);
+    EXPECT_EQ(cap.st.users.request_queue, std::vector<int64_t>({50}));
 
-    take_user_object(user_json(50, "Zed", "", "{\"@type\":\"userStatusOffline\",\"was_online\":1700}"));
-    EXPECT_TRUE(g_pending_service_messages.empty());
+    take_user_object(cap.st, user_json(50, "Zed", "", "{\"@type\":\"userStatusOffline\",\"was_online\":1700}"));
+    EXPECT_TRUE(cap.st.texts.pending.empty());
     auto updates = cap.events_of("message_update");
     std::sort(updates.begin(), updates.end());
     EXPECT_EQ(updates, std::vector<std::string>(
@@ -98,9 +101,9 @@ TEST_F(UserCache, UnknownUserIsFetchedAndTheTextCorrectedOnce) {
 
     // The same object again changes nothing; a status change alone is a new user event.
     cap.clear();
-    take_user_object(user_json(50, "Zed", "", "{\"@type\":\"userStatusOffline\",\"was_online\":1700}"));
+    take_user_object(cap.st, user_json(50, "Zed", "", "{\"@type\":\"userStatusOffline\",\"was_online\":1700}"));
     EXPECT_TRUE(cap.events().empty());
-    take_user_object(user_json(50, "Zed", "", "{\"@type\":\"userStatusOnline\",\"expires\":1800}"));
+    take_user_object(cap.st, user_json(50, "Zed", "", "{\"@type\":\"userStatusOnline\",\"expires\":1800}"));
     EXPECT_EQ(cap.events(),
               std::vector<std::string>({"{\"type\":\"user\",\"id\":50,\"name\":\"Zed\","
                                         "\"photo_small_id\":500,\"status_type\":\"online\",\"expires\":1800}"}));
@@ -110,13 +113,13 @@ TEST_F(UserCache, UnknownUserIsFetchedAndTheTextCorrectedOnce) {
 
 TEST_F(UserCache, RequestsArePacedNewestFirstAndFailedOnesRetried) {
     std::vector<int64_t> missing;
-    for (int64_t id = 1; id <= 10; ++id) resolve_user_name(id, missing);
-    resolve_user_name(3, missing);  // queued once
-    EXPECT_EQ(g_user_request_queue.size(), 10u);
+    for (int64_t id = 1; id <= 10; ++id) resolve_user_name(users, id, missing);
+    resolve_user_name(users, 3, missing);  // queued once
+    EXPECT_EQ(users.request_queue.size(), 10u);
     std::vector<int64_t> sent;
     int64_t now = 1000;
     for (int pass = 0; pass < 40; ++pass, now += 20) {
-        int64_t id = take_due_user_request(now);
+        int64_t id = take_due_user_request(users, now);
         if (id) sent.push_back(id);
     }
     EXPECT_EQ(sent, std::vector<int64_t>({10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));  // 60 ms apart: every third pass
@@ -125,10 +128,10 @@ TEST_F(UserCache, RequestsArePacedNewestFirstAndFailedOnesRetried) {
     int64_t t = 100000;
     int attempts = 0;
     for (int round = 0; round < 10; ++round) {
-        note_user_request_failed(4, t);
+        note_user_request_failed(users, 4, t);
         int64_t due = 0;
         for (int64_t probe = t; probe < t + 200000; probe += 100) {
-            if (take_due_user_request(probe) == 4) {
+            if (take_due_user_request(users, probe) == 4) {
                 due = probe;
                 break;
             }
@@ -140,30 +143,31 @@ TEST_F(UserCache, RequestsArePacedNewestFirstAndFailedOnesRetried) {
     }
     EXPECT_EQ(attempts, kUserRequestMaxRetries);
     // A user that became known in the meantime is not asked again.
-    note_user_request_failed(5, t);
+    note_user_request_failed(users, 5, t);
     int64_t id = 0;
-    update_user_cache_from_json(user_json(5, "Eve"), id);
-    EXPECT_EQ(take_due_user_request(t + 1000000), 0);
+    update_user_cache_from_json(users, user_json(5, "Eve"), id);
+    EXPECT_EQ(take_due_user_request(users, t + 1000000), 0);
 }
 
 TEST_F(UserCache, UserObjectsOddlyShapedOrInvalid) {
     int64_t id = 123;
-    EXPECT_FALSE(update_user_cache_from_json("{\"@type\":\"user\",\"id\":\"7\"}", id));
+    EXPECT_FALSE(update_user_cache_from_json(users, "{\"@type\":\"user\",\"id\":\"7\"}", id));
     EXPECT_EQ(id, 0);
-    EXPECT_FALSE(update_user_cache_from_json("{\"@type\":\"user\",\"id\":0,\"first_name\":\"x\"}", id));
-    EXPECT_TRUE(g_user_cache.empty());
+    EXPECT_FALSE(update_user_cache_from_json(users, "{\"@type\":\"user\",\"id\":0,\"first_name\":\"x\"}", id));
+    EXPECT_TRUE(users.users.empty());
     // Username fallbacks: editable, then first active one; status without an integer.
     EXPECT_TRUE(update_user_cache_from_json(
+        users,
         "{\"@type\":\"user\",\"id\":8,\"first_name\":\"\",\"last_name\":\"\",\"usernames\":{\"@type\":\"usernames\","
         "\"active_usernames\":[\"@act\"],\"disabled_usernames\":[],\"editable_username\":\"\"},"
         "\"status\":{\"@type\":\"userStatusOnline\"}}",
         id));
-    EXPECT_EQ(g_user_cache[8].username, "@act");
-    EXPECT_EQ(user_display_name(g_user_cache[8]), "@act");
-    EXPECT_EQ(g_user_cache[8].expires, -1);
-    EXPECT_EQ(format_user_event(8), "{\"type\":\"user\",\"id\":8,\"name\":\"@act\",\"status_type\":\"online\"}");
+    EXPECT_EQ(users.users[8].username, "@act");
+    EXPECT_EQ(user_display_name(users.users[8]), "@act");
+    EXPECT_EQ(users.users[8].expires, -1);
+    EXPECT_EQ(format_user_event(users, 8), "{\"type\":\"user\",\"id\":8,\"name\":\"@act\",\"status_type\":\"online\"}");
     EXPECT_EQ(extract_username_guess("{\"editable_username\":\"\",\"active_usernames\":[\"@act\"]}"), "act");
-    EXPECT_EQ(format_user_event(9), "");
+    EXPECT_EQ(format_user_event(users, 9), "");
 }
 
 }  // namespace

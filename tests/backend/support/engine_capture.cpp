@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "crash_handlers.h"
 #include "output_channels.h"
 
 namespace {
@@ -32,19 +33,19 @@ std::vector<std::string> g_requests_store;
 
 }  // namespace
 
+ScopedOutputChannels::ScopedOutputChannels(const OutputChannels& channels) : saved_(published_output_channels()) {
+    publish_output_channels(channels);
+}
+
+ScopedOutputChannels::~ScopedOutputChannels() { publish_output_channels(saved_); }
+
 EngineCapture::EngineCapture() {
     char tmpl[] = "/tmp/corvid-capture-XXXXXX";
     dir_ = mkdtemp(tmpl);
-    saved_events_fd_ = g_events_fd;
-    saved_log_fd_ = g_log_fd;
-    saved_verbose_ = g_verbose_stdout;
-    saved_hub_ = g_hub_mode;
-    saved_log_stderr_ = g_log_to_stderr;
-    g_verbose_stdout = true;
-    g_hub_mode = false;
-    g_log_to_stderr = false;
-    g_events_fd = open_fresh(dir_ + "/events");
-    g_log_fd = open_fresh(dir_ + "/log");
+    saved_output_ = published_output_channels();
+    st.output.events_fd = open_fresh(dir_ + "/events");
+    st.output.log_fd = open_fresh(dir_ + "/log");
+    publish_output_channels(st.output);
     std::fflush(stdout);
     saved_stdout_ = ::dup(1);
     out_fd_ = open_fresh(dir_ + "/stdout");
@@ -55,8 +56,8 @@ EngineCapture::EngineCapture() {
     stdout = ::fdopen(::dup(saved_stdout_), "w");
     g_requests_store.clear();
     g_captured_requests = &g_requests_store;
-    st.td.td_send = capture_send;
-    st.td_client_id = 1;
+    st.host.td.td_send = capture_send;
+    st.host.td_client_id = 1;
 }
 
 EngineCapture::~EngineCapture() {
@@ -67,13 +68,9 @@ EngineCapture::~EngineCapture() {
     ::dup2(saved_stdout_, 1);
     ::close(saved_stdout_);
     ::close(out_fd_);
-    ::close(g_events_fd);
-    ::close(g_log_fd);
-    g_events_fd = saved_events_fd_;
-    g_log_fd = saved_log_fd_;
-    g_verbose_stdout = saved_verbose_;
-    g_hub_mode = saved_hub_;
-    g_log_to_stderr = saved_log_stderr_;
+    publish_output_channels(saved_output_);
+    ::close(st.output.events_fd);
+    ::close(st.output.log_fd);
     for (const char* name : {"/events", "/log", "/stdout"}) ::unlink((dir_ + name).c_str());
     ::rmdir(dir_.c_str());
 }

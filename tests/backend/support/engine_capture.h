@@ -1,6 +1,8 @@
-// Test fixture for backend handlers run in-process: an EngineState whose ZUVov
+// Test fixture for backend handlers run in-process: a fresh EngineState whose ZUVov
 // requests are recorded instead of sent, and the three output channels (status
 // lines, events, log lines) redirected into temporary files that tests read back.
+// The state's output channels are published for the fixture's lifetime; the ones
+// published before are restored afterwards.
 #pragma once
 
 #include <cstdio>
@@ -8,6 +10,19 @@
 #include <vector>
 
 #include "engine_state.h"
+
+// Publishes `channels` as the process's output channels for its lifetime and
+// restores the ones published before.
+class ScopedOutputChannels {
+public:
+    explicit ScopedOutputChannels(const OutputChannels& channels);
+    ~ScopedOutputChannels();
+    ScopedOutputChannels(const ScopedOutputChannels&) = delete;
+    ScopedOutputChannels& operator=(const ScopedOutputChannels&) = delete;
+
+private:
+    OutputChannels saved_;
+};
 
 class EngineCapture {
 public:
@@ -33,9 +48,5 @@ private:
     int saved_stdout_ = -1;
     std::FILE* saved_stdout_file_ = nullptr;
     int out_fd_ = -1;
-    int saved_events_fd_ = -1;
-    int saved_log_fd_ = -1;
-    bool saved_verbose_ = true;
-    bool saved_hub_ = false;
-    bool saved_log_stderr_ = false;
+    OutputChannels saved_output_;
 };
