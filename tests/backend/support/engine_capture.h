@@ -39,3 +39,7 @@ private:
     bool saved_hub_ = false;
     bool saved_log_stderr_ = false;
 };
+
+// Runs one command line through the command frame with every subsystem's handlers
+// installed, as wirehost's loop does: the login gate and argument checks included.
+void run_command(EngineState& st, const std::string& line);
