@@ -129,12 +129,14 @@ void append_any(std::string& out, const T& v) {
 template <class... Fields>
 std::string make_tag(Tag t, const Fields&... fields) {
     std::string out(tag_text(t));
-    std::size_t n = 0;
-    auto put = [&](const auto& field) {
-        if (n++ != 0) out += ':';
-        request_tag_detail::append_any(out, field);
-    };
-    (put(fields), ...);
+    if constexpr (sizeof...(Fields) > 0) {
+        std::size_t n = 0;
+        auto put = [&](const auto& field) {
+            if (n++ != 0) out += ':';
+            request_tag_detail::append_any(out, field);
+        };
+        (put(fields), ...);
+    }
     return out;
 }
 
