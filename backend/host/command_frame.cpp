@@ -139,6 +139,10 @@ const CommandEntry* find_command_entry(std::string_view word) {
     return nullptr;
 }
 
+namespace {
+
+// The login gate: true when the state is Ready; otherwise replies "ERR not_ready"
+// and logs "ERR <word> not_ready".
 bool command_gate_open(EngineState& st, std::string_view word) {
     if (st.auth.state == kAuthReady) return true;
     print_line("ERR not_ready");
@@ -149,11 +153,13 @@ bool command_gate_open(EngineState& st, std::string_view word) {
     return false;
 }
 
-static void run_state_command(EngineState& st) {
+void run_state_command(EngineState& st) {
     emit_event_json_line("{\"type\":\"backend_ready\",\"client_id\":" + std::to_string(st.host.td_client_id) + "}");
     emit_event_type_state("auth_state", "state", auth_state_name(st.auth.state));
     dbg("CMD state");
 }
+
+}  // namespace
 
 LineResult run_command_line(EngineState& st, const TopicHooks& hooks, const InputLine& line) {
     if (line.overlong) {
@@ -194,10 +200,17 @@ LineResult run_command_line(EngineState& st, const TopicHooks& hooks, const Inpu
         return LineResult::Ran;
     }
     auto it = hooks.commands.find(word);
-    if (it == hooks.commands.end() || it->second == nullptr || word == "quit") {
+    if (it == hooks.commands.end() || it->second.run == nullptr || word == "quit") {
         print_line("ERR unknown_command");
         return LineResult::Ran;
     }
-    it->second(st, rest);
+    const CommandHook& hook = it->second;
+    // set_command() takes only indexed words, so the entry is always there.
+    const CommandEntry* entry = find_command_entry(word);
+    if (entry != nullptr && entry->needs_ready) {
+        if (hook.check_args_first != nullptr && !hook.check_args_first(rest)) return LineResult::Ran;
+        if (!command_gate_open(st, word)) return LineResult::Ran;
+    }
+    hook.run(st, rest);
     return LineResult::Ran;
 }

@@ -38,19 +38,19 @@ bool is_valid_utf8(std::string_view s);
 // One entry of the protocol's command index.
 struct CommandEntry {
     const char* word;
-    bool needs_ready;  // the Ready login gate applies
+    // The login gate: before Ready, the frame answers "ERR not_ready" (and logs
+    // "ERR <word> not_ready") instead of running the handler.
+    bool needs_ready;
 };
 
 // The index entry of a protocol command word, or nullptr.
 const CommandEntry* find_command_entry(std::string_view word);
 const std::vector<CommandEntry>& command_index();
 
-// Login gate for commands that need Ready: true when the state is Ready;
-// otherwise prints "ERR not_ready", logs "ERR <word> not_ready" and gives false.
-bool command_gate_open(EngineState& st, std::string_view word);
-
 enum class LineResult { Ran, Skipped, Quit };
 
 // Runs one framed line: quit, ping, state, or the handler registered for the
-// word; "ERR unknown_command" for any other word.
+// word; "ERR unknown_command" for any other word. For a word whose index entry
+// needs Ready, the frame applies the login gate before the handler runs (after
+// the word's argument check, for the few words registered with one).
 LineResult run_command_line(EngineState& st, const TopicHooks& hooks, const InputLine& line);

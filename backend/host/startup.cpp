@@ -20,6 +20,7 @@
 #include "engine_state.h"
 #include "output_channels.h"
 #include "runtime_alloc.h"
+#include "request_tags.h"
 #include "settings_env.h"
 #include "td_requests.h"
 #include "topic_hooks.h"
@@ -306,7 +307,7 @@ int main_impl(int argc, char** argv) {
 
     // 21-22.
     if (st.output.hub_mode) {
-        td_send_request(st, make_set_option_bool("ignore_background_updates", "opt:bg_updates"));
+        td_send_request(st, make_set_option_bool("ignore_background_updates", make_tag(Tag::Option, "bg_updates")));
         dbg("SEND setOption ignore_background_updates (early)");
     }
     td_send_request(st, "{\"@type\":\"getAuthorizationState\"}");

@@ -83,6 +83,13 @@ bool split_once(std::string_view s, char sep, std::string& head, std::string& ta
     return true;
 }
 
+std::string next_param(std::string& rest) {
+    std::string head, tail;
+    split_once(rest, ' ', head, tail);
+    rest = trim(tail);
+    return trim(head);
+}
+
 std::string to_lower_ascii(std::string_view s) {
     std::string out(s);
     for (char& c : out) {

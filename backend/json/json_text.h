@@ -27,6 +27,11 @@ std::string trim(std::string_view s);
 // Splits at the first `sep`. Not found: head = s, tail empty, false.
 bool split_once(std::string_view s, char sep, std::string& head, std::string& tail);
 
+// Takes the next space-separated word off the front of `rest` and returns it
+// trimmed; `rest` keeps the trimmed remainder. With no space left, the word is the
+// whole remainder and `rest` becomes empty.
+std::string next_param(std::string& rest);
+
 // Lowers A-Z only; every other byte stays.
 std::string to_lower_ascii(std::string_view s);
 

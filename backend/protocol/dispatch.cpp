@@ -7,20 +7,21 @@
 #include "json_fields.h"
 #include "json_text.h"
 #include "output_channels.h"
+#include "request_tags.h"
 
 namespace {
 
 enum class TypeTest { StartsWith, Contains };
 
 struct TagRow {
-    const char* prefix;  // includes its ':' (or is a bare word for exact rows)
+    Tag tag;
     Route route;
 };
 
 struct TypedTagRow {
     TypeTest test;
     const char* type;
-    const char* prefix;
+    Tag tag;
     Route route;
 };
 
@@ -47,98 +48,96 @@ bool type_matches(std::string_view json, TypeTest test, const char* type) {
     return test == TypeTest::StartsWith ? starts_with_type(json, type) : contains_type(json, type);
 }
 
-bool tag_has_prefix(std::string_view tag, std::string_view prefix) { return tag.substr(0, prefix.size()) == prefix; }
-
 const TagRow kErrorRows[] = {
-    {"threadOpen:", Route::ErrorThreadOpen},
-    {"proxyTry:", Route::ErrorProxyTry},
-    {"proxyPing:", Route::ErrorProxyPing},
-    {"pinned_list:", Route::ErrorPinnedList},
-    {"pinned:", Route::ErrorPinned},
-    {"getUser:", Route::ErrorGetUser},
-    {"resolve:", Route::ErrorResolve},
-    {"chatInfo:", Route::ErrorChatInfo},
-    {"openUserChat:", Route::ErrorOpenUserChat},
-    {"userInfoUser:", Route::ErrorUserInfo},
-    {"userInfoUserFull:", Route::ErrorUserInfo},
-    {"props:", Route::ErrorProps},
-    {"edit:", Route::ErrorEdit},
-    {"delete:", Route::ErrorDelete},
-    {"react:", Route::ErrorReact},
-    {"pin:", Route::ErrorPin},
-    {"muteToggle:", Route::ErrorMuteToggle},
-    {"clearHistory:", Route::ErrorChatAction},
-    {"join:", Route::ErrorChatAction},
-    {"leave:", Route::ErrorChatAction},
-    {"deleteChatHistory:", Route::ErrorChatAction},
-    {"read:", Route::ErrorRead},
-    {"chatSearch:", Route::ErrorSearch},
-    {"searchServer:", Route::ErrorSearch},
-    {"searchChat:", Route::ErrorSearch},
-    {"callStart:", Route::ErrorCall},
-    {"callAccept:", Route::ErrorCall},
-    {"callDiscard:", Route::ErrorCall},
-    {"member:", Route::ErrorMember},
-    {"liveMember:", Route::ErrorMember},
-    {"getChat:", Route::ErrorGetChat},
-    {"history:", Route::ErrorHistory},
-    {"shared:", Route::ErrorShared},
+    {Tag::ThreadOpen, Route::ErrorThreadOpen},
+    {Tag::ProxyTry, Route::ErrorProxyTry},
+    {Tag::ProxyPing, Route::ErrorProxyPing},
+    {Tag::PinnedList, Route::ErrorPinnedList},
+    {Tag::Pinned, Route::ErrorPinned},
+    {Tag::GetUser, Route::ErrorGetUser},
+    {Tag::Resolve, Route::ErrorResolve},
+    {Tag::ChatInfo, Route::ErrorChatInfo},
+    {Tag::OpenUserChat, Route::ErrorOpenUserChat},
+    {Tag::UserInfoUser, Route::ErrorUserInfo},
+    {Tag::UserInfoUserFull, Route::ErrorUserInfo},
+    {Tag::Props, Route::ErrorProps},
+    {Tag::Edit, Route::ErrorEdit},
+    {Tag::Delete, Route::ErrorDelete},
+    {Tag::React, Route::ErrorReact},
+    {Tag::Pin, Route::ErrorPin},
+    {Tag::MuteToggle, Route::ErrorMuteToggle},
+    {Tag::ClearHistory, Route::ErrorChatAction},
+    {Tag::Join, Route::ErrorChatAction},
+    {Tag::Leave, Route::ErrorChatAction},
+    {Tag::DeleteChatHistory, Route::ErrorChatAction},
+    {Tag::Read, Route::ErrorRead},
+    {Tag::ChatSearch, Route::ErrorSearch},
+    {Tag::SearchServer, Route::ErrorSearch},
+    {Tag::SearchChat, Route::ErrorSearch},
+    {Tag::CallStart, Route::ErrorCall},
+    {Tag::CallAccept, Route::ErrorCall},
+    {Tag::CallDiscard, Route::ErrorCall},
+    {Tag::Member, Route::ErrorMember},
+    {Tag::LiveMember, Route::ErrorMember},
+    {Tag::GetChat, Route::ErrorGetChat},
+    {Tag::History, Route::ErrorHistory},
+    {Tag::Shared, Route::ErrorShared},
 };
 
 const TagRow kOkRows[] = {
-    {"clearHistory:", Route::OkClearHistory},
-    {"join:", Route::OkJoin},
-    {"read:", Route::OkRead},
-    {"react:", Route::OkReact},
-    {"pin:", Route::OkPin},
-    {"leave:", Route::OkLeave},
-    {"deleteChatHistory:", Route::OkDeleteChatHistory},
-    {"muteToggle:", Route::OkMuteToggle},
+    {Tag::ClearHistory, Route::OkClearHistory},
+    {Tag::Join, Route::OkJoin},
+    {Tag::Read, Route::OkRead},
+    {Tag::React, Route::OkReact},
+    {Tag::Pin, Route::OkPin},
+    {Tag::Leave, Route::OkLeave},
+    {Tag::DeleteChatHistory, Route::OkDeleteChatHistory},
+    {Tag::MuteToggle, Route::OkMuteToggle},
 };
 
 // Login answers whose "ok" is only logged, tested in this order.
-const char* const kLoggedOkTags[] = {"setPhone", "resend", "checkCode", "checkPassword", "setParams"};
+const Tag kLoggedOkTags[] = {Tag::SetPhone, Tag::Resend, Tag::CheckCode, Tag::CheckPassword, Tag::SetParams};
 
 const TypedTagRow kEarlyRows[] = {
-    {TypeTest::StartsWith, "seconds", "proxyPing:", Route::ProxyPingSeconds},
-    {TypeTest::StartsWith, "addedProxy", "proxyTry:", Route::ProxyTryAdded},
-    {TypeTest::StartsWith, "proxy", "proxyTry:", Route::ProxyTryAdded},
-    {TypeTest::StartsWith, "callId", "callStart:", Route::CallCreated},
-    {TypeTest::Contains, "messageProperties", "props:", Route::MessageProperties},
+    {TypeTest::StartsWith, "seconds", Tag::ProxyPing, Route::ProxyPingSeconds},
+    {TypeTest::StartsWith, "addedProxy", Tag::ProxyTry, Route::ProxyTryAdded},
+    {TypeTest::StartsWith, "proxy", Tag::ProxyTry, Route::ProxyTryAdded},
+    {TypeTest::StartsWith, "callId", Tag::CallStart, Route::CallCreated},
+    {TypeTest::Contains, "messageProperties", Tag::Props, Route::MessageProperties},
 };
 
 const TypedTagRow kTaggedRows[] = {
-    {TypeTest::StartsWith, "user", "getUser:", Route::GetUser},
-    {TypeTest::StartsWith, "user", "userInfoUser:", Route::UserInfoUser},
-    {TypeTest::StartsWith, "userFullInfo", "userInfoUserFull:", Route::UserInfoUserFull},
-    {TypeTest::StartsWith, "chat", "openUserChat:", Route::OpenUserChat},
-    {TypeTest::StartsWith, "chat", "chatInfo:", Route::ChatInfoChat},
-    {TypeTest::StartsWith, "user", "chatInfoUser:", Route::ChatInfoUser},
-    {TypeTest::StartsWith, "userFullInfo", "chatInfoUserFull:", Route::ChatInfoUserFull},
-    {TypeTest::StartsWith, "basicGroup", "chatInfoBasic:", Route::ChatInfoBasic},
-    {TypeTest::StartsWith, "basicGroupFullInfo", "chatInfoBasicFull:", Route::ChatInfoBasicFull},
-    {TypeTest::StartsWith, "supergroup", "chatInfoSuper:", Route::ChatInfoSuper},
-    {TypeTest::StartsWith, "supergroupFullInfo", "chatInfoSuperFull:", Route::ChatInfoSuperFull},
-    {TypeTest::StartsWith, "file", "download:", Route::DownloadFile},
-    {TypeTest::StartsWith, "scopeNotificationSettings", "scope:", Route::ScopeSettings},
-    {TypeTest::Contains, "chats", "searchServer:", Route::SearchServerChats},
-    {TypeTest::Contains, "chats", "getChats:", Route::GetChats},
-    {TypeTest::StartsWith, "chat", "searchChat:", Route::SearchChat},
-    {TypeTest::StartsWith, "chat", "getChat:", Route::GetChat},
-    {TypeTest::StartsWith, "chat", "resolve:", Route::ResolveChat},
-    {TypeTest::StartsWith, "supergroup", "member:", Route::MemberGroup},
-    {TypeTest::StartsWith, "basicGroup", "member:", Route::MemberGroup},
-    {TypeTest::StartsWith, "supergroup", "liveMember:", Route::LiveMemberGroup},
-    {TypeTest::StartsWith, "basicGroup", "liveMember:", Route::LiveMemberGroup},
-    {TypeTest::StartsWith, "chat", "liveGetChat:", Route::LiveGetChat},
-    {TypeTest::Contains, "messages", "history:", Route::History},
-    {TypeTest::StartsWith, "messageThreadInfo", "threadOpen:", Route::ThreadOpen},
-    {TypeTest::StartsWith, "message", "preview:", Route::Preview},
-    {TypeTest::Contains, "foundChatMessages", "chatSearch:", Route::ChatSearch},
-    {TypeTest::Contains, "foundChatMessages", "shared:", Route::Shared},
-    {TypeTest::Contains, "foundChatMessages", "pinned_list:", Route::PinnedList},
-    {TypeTest::StartsWith, "message", "pinned:", Route::Pinned},
-    {TypeTest::StartsWith, "message", "send:", Route::SendMessage},
+    {TypeTest::StartsWith, "user", Tag::GetUser, Route::GetUser},
+    {TypeTest::StartsWith, "user", Tag::UserInfoUser, Route::UserInfoUser},
+    {TypeTest::StartsWith, "userFullInfo", Tag::UserInfoUserFull, Route::UserInfoUserFull},
+    {TypeTest::StartsWith, "chat", Tag::OpenUserChat, Route::OpenUserChat},
+    {TypeTest::StartsWith, "chat", Tag::ChatInfo, Route::ChatInfoChat},
+    {TypeTest::StartsWith, "user", Tag::ChatInfoUser, Route::ChatInfoUser},
+    {TypeTest::StartsWith, "userFullInfo", Tag::ChatInfoUserFull, Route::ChatInfoUserFull},
+    {TypeTest::StartsWith, "basicGroup", Tag::ChatInfoBasic, Route::ChatInfoBasic},
+    {TypeTest::StartsWith, "basicGroupFullInfo", Tag::ChatInfoBasicFull, Route::ChatInfoBasicFull},
+    {TypeTest::StartsWith, "supergroup", Tag::ChatInfoSuper, Route::ChatInfoSuper},
+    {TypeTest::StartsWith, "supergroupFullInfo", Tag::ChatInfoSuperFull, Route::ChatInfoSuperFull},
+    {TypeTest::StartsWith, "file", Tag::Download, Route::DownloadFile},
+    {TypeTest::StartsWith, "scopeNotificationSettings", Tag::Scope, Route::ScopeSettings},
+    {TypeTest::Contains, "chats", Tag::SearchServer, Route::SearchServerChats},
+    {TypeTest::Contains, "chats", Tag::GetChats, Route::GetChats},
+    {TypeTest::StartsWith, "chat", Tag::SearchChat, Route::SearchChat},
+    {TypeTest::StartsWith, "chat", Tag::GetChat, Route::GetChat},
+    {TypeTest::StartsWith, "chat", Tag::Resolve, Route::ResolveChat},
+    {TypeTest::StartsWith, "supergroup", Tag::Member, Route::MemberGroup},
+    {TypeTest::StartsWith, "basicGroup", Tag::Member, Route::MemberGroup},
+    {TypeTest::StartsWith, "supergroup", Tag::LiveMember, Route::LiveMemberGroup},
+    {TypeTest::StartsWith, "basicGroup", Tag::LiveMember, Route::LiveMemberGroup},
+    {TypeTest::StartsWith, "chat", Tag::LiveGetChat, Route::LiveGetChat},
+    {TypeTest::Contains, "messages", Tag::History, Route::History},
+    {TypeTest::StartsWith, "messageThreadInfo", Tag::ThreadOpen, Route::ThreadOpen},
+    {TypeTest::StartsWith, "message", Tag::Preview, Route::Preview},
+    {TypeTest::Contains, "foundChatMessages", Tag::ChatSearch, Route::ChatSearch},
+    {TypeTest::Contains, "foundChatMessages", Tag::Shared, Route::Shared},
+    {TypeTest::Contains, "foundChatMessages", Tag::PinnedList, Route::PinnedList},
+    {TypeTest::StartsWith, "message", Tag::Pinned, Route::Pinned},
+    {TypeTest::StartsWith, "message", Tag::Send, Route::SendMessage},
 };
 
 const UpdateRow kUpdateRows[] = {
@@ -221,11 +220,11 @@ DispatchOutcome dispatch_td_object(EngineState& st, const TopicHooks& hooks, con
     if (starts_with_type(json, "error")) {
         if (!tag.empty()) {
             for (const TagRow& row : kErrorRows) {
-                if (!tag_has_prefix(tag, row.prefix)) continue;
+                if (!tag_is(row.tag, tag)) continue;
                 if (hooks.route(row.route) == nullptr) return generic_error(json);
                 return run_route(st, hooks, row.route, json, tag);
             }
-            if (tag == "proxyGet" && hooks.route(Route::ErrorProxyGet) != nullptr) {
+            if (tag_is(Tag::ProxyGet, tag) && hooks.route(Route::ErrorProxyGet) != nullptr) {
                 return run_route(st, hooks, Route::ErrorProxyGet, json, tag);
             }
         }
@@ -236,12 +235,12 @@ DispatchOutcome dispatch_td_object(EngineState& st, const TopicHooks& hooks, con
     if (starts_with_type(json, "ok")) {
         if (!tag.empty()) {
             for (const TagRow& row : kOkRows) {
-                if (tag_has_prefix(tag, row.prefix)) return run_route(st, hooks, row.route, json, tag);
+                if (tag_is(row.tag, tag)) return run_route(st, hooks, row.route, json, tag);
             }
         }
-        for (const char* word : kLoggedOkTags) {
-            if (json_has_extra(json, word)) {
-                dbg(std::string("TD_OK ") + word);
+        for (Tag logged : kLoggedOkTags) {
+            if (json_has_extra(json, tag_text(logged))) {
+                dbg("TD_OK " + std::string(tag_text(logged)));
                 DispatchOutcome out;
                 out.kind = DispatchOutcome::LoggedOk;
                 return out;
@@ -252,14 +251,14 @@ DispatchOutcome dispatch_td_object(EngineState& st, const TopicHooks& hooks, con
 
     // 4. proxy list
     // (the library's schema names the list "addedProxies"; "proxies" is the older name)
-    if (tag == "proxyGet" && (starts_with_type(json, "addedProxies") || starts_with_type(json, "proxies"))) {
+    if (tag_is(Tag::ProxyGet, tag) && (starts_with_type(json, "addedProxies") || starts_with_type(json, "proxies"))) {
         return run_route(st, hooks, Route::ProxyState, json, tag);
     }
 
     // 5. tagged answers recognised early
     if (!tag.empty()) {
         for (const TypedTagRow& row : kEarlyRows) {
-            if (tag_has_prefix(tag, row.prefix) && type_matches(json, row.test, row.type)) {
+            if (tag_is(row.tag, tag) && type_matches(json, row.test, row.type)) {
                 return run_route(st, hooks, row.route, json, tag);
             }
         }
@@ -277,14 +276,14 @@ DispatchOutcome dispatch_td_object(EngineState& st, const TopicHooks& hooks, con
 
     // 7. the account's own user
     if (st.auth.me_requested && !st.auth.me_received && starts_with_type(json, "user") &&
-        json_has_extra(json, "getMe")) {
+        json_has_extra(json, tag_text(Tag::GetMe))) {
         return run_route(st, hooks, Route::GetMe, json, tag);
     }
 
     // 8. tagged answers
     if (!tag.empty()) {
         for (const TypedTagRow& row : kTaggedRows) {
-            if (tag_has_prefix(tag, row.prefix) && type_matches(json, row.test, row.type)) {
+            if (tag_is(row.tag, tag) && type_matches(json, row.test, row.type)) {
                 return run_route(st, hooks, row.route, json, tag);
             }
         }

@@ -1,6 +1,7 @@
 #include "td_requests.h"
 
 #include "json_text.h"
+#include "request_tags.h"
 
 namespace {
 
@@ -64,15 +65,7 @@ void append_send_reply_to(std::string& request, std::int64_t reply_to_message_id
 
 std::string make_history_extra(std::int64_t chat_id, std::int64_t gen, bool clear, std::int64_t from_message_id,
                                int limit) {
-    std::string r = "history:";
-    put_int(r, chat_id);
-    r.push_back(':');
-    put_int(r, gen);
-    put_raw(r, clear ? ":clear:" : ":append:");
-    put_int(r, from_message_id);
-    r.push_back(':');
-    put_int(r, limit);
-    return r;
+    return make_tag(Tag::History, chat_id, gen, clear ? "clear" : "append", from_message_id, limit);
 }
 
 std::string make_reaction_type_emoji(std::string_view emoji) {
@@ -97,16 +90,16 @@ std::string make_check_auth_code(std::string_view code) {
     std::string r = begin_request("checkAuthenticationCode", 96 + code.size());
     put_raw(r, ",\"code\":");
     put_text(r, code);
-    put_raw(r, ",\"@extra\":\"checkCode\"}");
-    return r;
+    r.push_back('}');
+    return json_add_extra(r, tag_text(Tag::CheckCode));
 }
 
 std::string make_check_auth_password(std::string_view password) {
     std::string r = begin_request("checkAuthenticationPassword", 96 + password.size());
     put_raw(r, ",\"password\":");
     put_text(r, password);
-    put_raw(r, ",\"@extra\":\"checkPassword\"}");
-    return r;
+    r.push_back('}');
+    return json_add_extra(r, tag_text(Tag::CheckPassword));
 }
 
 std::string make_set_zuvov_parameters(std::string_view database_directory, std::string_view files_directory,
@@ -136,8 +129,8 @@ std::string make_set_zuvov_parameters(std::string_view database_directory, std::
     put_text(r, api_hash);
     put_raw(r,
             ",\"system_language_code\":\"en\",\"device_model\":\"BB10\",\"system_version\":\"10.3\","
-            "\"application_version\":\"0.0.1\",\"@extra\":\"setParams\"}");
-    return r;
+            "\"application_version\":\"0.0.1\"}");
+    return json_add_extra(r, tag_text(Tag::SetParams));
 }
 
 std::string make_set_option_bool(std::string_view name, std::string_view tag) {

@@ -29,9 +29,9 @@ const char* route_name(Route r) {
     return i < kRouteCount ? kNames[i] : "?";
 }
 
-bool TopicHooks::set_command(const std::string& word, CommandFn fn) {
+bool TopicHooks::set_command(const std::string& word, CommandFn fn, ArgsCheckFn check_args_first) {
     if (find_command_entry(word) == nullptr) return false;
-    commands[word] = fn;
+    commands[word] = CommandHook{fn, check_args_first};
     return true;
 }
 

@@ -15,8 +15,12 @@
 
 struct EngineState;
 
-// Runs one command; `rest` is the trimmed text after the word.
+// Runs one command; `rest` is the trimmed text after the word. The command frame
+// has already applied the login gate when the word's index entry asks for it.
 using CommandFn = void (*)(EngineState& st, const std::string& rest);
+// Checks a command's arguments without any effect but its error reply; false when
+// they do not fit (the reply is written). Runs before the login gate.
+using ArgsCheckFn = bool (*)(const std::string& rest);
 // Handles one ZUVov object; `tag` is its unescaped "@extra" ("" when absent).
 using ObjectFn = void (*)(EngineState& st, const std::string& json, const std::string& tag);
 // A recognised authorization state that differs from the current one.
@@ -70,6 +74,12 @@ constexpr std::size_t kRouteCount = static_cast<std::size_t>(Route::Count);
 // "UpdateFile", "ErrorThreadOpen", ... for logs and tests.
 const char* route_name(Route r);
 
+struct CommandHook {
+    CommandFn run = nullptr;
+    // For a command whose argument errors are answered ahead of the login gate.
+    ArgsCheckFn check_args_first = nullptr;
+};
+
 struct TopicHooks {
     std::array<ObjectFn, kRouteCount> routes{};
     AuthStateFn auth_state_changed = nullptr;
@@ -77,12 +87,12 @@ struct TopicHooks {
     PassStepFn history_retry_step = nullptr;
     PassStepFn user_request_step = nullptr;
     PassStepFn search_timeout_step = nullptr;
-    std::unordered_map<std::string, CommandFn> commands;
+    std::unordered_map<std::string, CommandHook> commands;
 
     void set_route(Route r, ObjectFn fn) { routes[static_cast<std::size_t>(r)] = fn; }
     ObjectFn route(Route r) const { return routes[static_cast<std::size_t>(r)]; }
     // Registers a command of the protocol; false for a word the protocol lacks.
-    bool set_command(const std::string& word, CommandFn fn);
+    bool set_command(const std::string& word, CommandFn fn, ArgsCheckFn check_args_first = nullptr);
 };
 
 // Fills `hooks` with every built subsystem's handlers.

@@ -7,6 +7,7 @@
 #include "json_fields.h"
 #include "json_text.h"
 #include "output_channels.h"
+#include "request_tags.h"
 #include "td_requests.h"
 #include "topic_hooks.h"
 #include "user_cache.h"
@@ -49,7 +50,7 @@ std::string params_request(const EngineState& st) {
 }
 
 void send_phone(EngineState& st, const std::string& phone) {
-    td_send_request(st, json_add_extra(make_set_auth_phone_number(phone), "setPhone"));
+    td_send_request(st, json_add_extra(make_set_auth_phone_number(phone), tag_text(Tag::SetPhone)));
 }
 
 }  // namespace
@@ -205,16 +206,16 @@ void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
         case kAuthReady:
             if (st.output.hub_mode || st.auth.me_requested) break;
             dbg("SEND getMe");
-            td_send_request(st, "{\"@type\":\"getMe\",\"@extra\":\"getMe\"}");
+            td_send_request(st, json_add_extra("{\"@type\":\"getMe\"}", tag_text(Tag::GetMe)));
             td_send_request(
                 st, json_add_extra(make_get_scope_notification_settings("notificationSettingsScopePrivateChats"),
-                                   "scope:private"));
+                                   make_tag(Tag::Scope, "private")));
             td_send_request(st,
                             json_add_extra(make_get_scope_notification_settings("notificationSettingsScopeGroupChats"),
-                                           "scope:group"));
+                                           make_tag(Tag::Scope, "group")));
             td_send_request(
                 st, json_add_extra(make_get_scope_notification_settings("notificationSettingsScopeChannelChats"),
-                                   "scope:channel"));
+                                   make_tag(Tag::Scope, "channel")));
             dbg("SEND getScopeNotificationSettings");
             st.auth.me_requested = true;
             break;
@@ -293,7 +294,7 @@ void cmd_params(EngineState& st, const std::string&) {
 }
 
 void cmd_resend(EngineState& st, const std::string&) {
-    td_send_request(st, "{\"@type\":\"resendAuthenticationCode\",\"@extra\":\"resend\"}");
+    td_send_request(st, json_add_extra("{\"@type\":\"resendAuthenticationCode\"}", tag_text(Tag::Resend)));
     print_line("OK resend");
     dbg("SEND resendAuthenticationCode");
 }

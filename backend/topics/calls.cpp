@@ -104,7 +104,6 @@ std::string call_protocol_summary_for_log(const CallProtocolSpec& protocol) {
 // ---- commands ----
 
 void cmd_call_start(EngineState& st, const std::string& rest) {
-    if (!command_gate_open(st, "call_start")) return;
     std::int64_t user_id = 0;
     if (!parse_id(rest, user_id)) {
         print_line("ERR bad_user_id");
@@ -112,13 +111,12 @@ void cmd_call_start(EngineState& st, const std::string& rest) {
         return;
     }
     send_with_protocol(st, "call_start", "create", "{\"@type\":\"createCall\",\"user_id\":" + num(user_id),
-                       "callStart:" + num(user_id));
+                       make_tag(Tag::CallStart, user_id));
     print_line("OK call_start");
     dbg("SEND createCall user_id=" + num(user_id));
 }
 
 void cmd_call_accept(EngineState& st, const std::string& rest) {
-    if (!command_gate_open(st, "call_accept")) return;
     std::int64_t call_id = 0;
     if (!parse_id(rest, call_id)) {
         print_line("ERR bad_call_id");
@@ -126,15 +124,14 @@ void cmd_call_accept(EngineState& st, const std::string& rest) {
         return;
     }
     send_with_protocol(st, "call_accept", "accept", "{\"@type\":\"acceptCall\",\"call_id\":" + num(call_id),
-                       "callAccept:" + num(call_id));
+                       make_tag(Tag::CallAccept, call_id));
     print_line("OK call_accept");
     dbg("SEND acceptCall call_id=" + num(call_id));
     // The peer will hear nothing: say so wherever the call is followed.
     dbg("CALL_NO_AUDIO call_id=" + num(call_id) + " signalling only, this build has no audio path");
 }
 
-void cmd_call_mute(EngineState& st, const std::string& rest) {
-    if (!command_gate_open(st, "call_mute")) return;
+void cmd_call_mute(EngineState&, const std::string& rest) {
     std::string id_s, flag_s;
     split_once(rest, ' ', id_s, flag_s);
     std::int64_t call_id = 0, flag = 0;
@@ -154,7 +151,6 @@ void cmd_call_mute(EngineState& st, const std::string& rest) {
 }
 
 void cmd_call_discard(EngineState& st, const std::string& rest) {
-    if (!command_gate_open(st, "call_discard")) return;
     std::int64_t call_id = 0;
     if (!parse_id(rest, call_id)) {
         print_line("ERR bad_call_id");
@@ -165,14 +161,14 @@ void cmd_call_discard(EngineState& st, const std::string& rest) {
     td_send_request(st, json_add_extra("{\"@type\":\"discardCall\",\"call_id\":" + num(call_id) +
                                            ",\"is_disconnected\":false,\"invite_link\":\"\",\"duration\":0,"
                                            "\"is_video\":false,\"connection_id\":0}",
-                                       "callDiscard:" + num(call_id)));
+                                       make_tag(Tag::CallDiscard, call_id)));
     dbg("SEND discardCall call_id=" + num(call_id) + " duration=0 conn_id=0");
 }
 
 // ---- answers and updates ----
 
 void handle_call_created(EngineState&, const std::string& json, const std::string& tag) {
-    const std::int64_t user_id = request_tag_single_number(tag, 10);
+    const std::int64_t user_id = tag_single_number(Tag::CallStart, tag);
     std::int64_t call_id = extract_json_int_field(json, "id");
     if (call_id < 0) call_id = 0;
     emit_event_json_line("{\"type\":\"call_created\",\"user_id\":" + num(user_id) + ",\"call_id\":" + num(call_id) +
@@ -182,9 +178,9 @@ void handle_call_created(EngineState&, const std::string& json, const std::strin
 
 void handle_call_error(EngineState&, const std::string& json, const std::string& tag) {
     const TdErrorFields e = read_td_error(json);
-    if (tag.rfind("callDiscard:", 0) == 0 && e.code == 400 && e.message == "Call not found") {
-        emit_event_json_line("{\"type\":\"call_discard_gone\",\"call_id\":" + num(request_tag_single_number(tag, 12)) +
-                             "}");
+    if (tag_is(Tag::CallDiscard, tag) && e.code == 400 && e.message == "Call not found") {
+        emit_event_json_line(
+            "{\"type\":\"call_discard_gone\",\"call_id\":" + num(tag_single_number(Tag::CallDiscard, tag)) + "}");
         dbg("TD_OK discardCall already_gone extra=" + tag);
         return;
     }

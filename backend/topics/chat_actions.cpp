@@ -12,16 +12,16 @@
 namespace {
 
 struct ActionSpec {
-    const char* word;        // command word and action name
-    const char* tag_prefix;  // request tag prefix
+    const char* word;  // command word and action name
+    Tag tag;           // request tag
     const char* ok_event;
     const char* ok_log;  // "TD_OK <name>"
 };
 
-const ActionSpec kClear{"clear_history", "clearHistory:", "history_cleared", "clearHistory"};
-const ActionSpec kJoin{"join", "join:", "chat_joined", "join"};
-const ActionSpec kLeave{"leave", "leave:", "chat_left", "leave"};
-const ActionSpec kDelete{"delete_chat", "deleteChatHistory:", "chat_deleted", "deleteChatHistory"};
+const ActionSpec kClear{"clear_history", Tag::ClearHistory, "history_cleared", "clearHistory"};
+const ActionSpec kJoin{"join", Tag::Join, "chat_joined", "join"};
+const ActionSpec kLeave{"leave", Tag::Leave, "chat_left", "leave"};
+const ActionSpec kDelete{"delete_chat", Tag::DeleteChatHistory, "chat_deleted", "deleteChatHistory"};
 
 bool parse_chat_arg(const ActionSpec& a, const std::string& rest, std::int64_t& chat_id) {
     if (parse_i64(rest, chat_id) && chat_id != 0) return true;
@@ -31,14 +31,14 @@ bool parse_chat_arg(const ActionSpec& a, const std::string& rest, std::int64_t& 
 
 void send_action(EngineState& st, const ActionSpec& a, std::int64_t chat_id, const std::string& request,
                  const std::string& log) {
-    td_send_request(st, json_add_extra(request, a.tag_prefix + std::to_string(chat_id)));
+    td_send_request(st, json_add_extra(request, make_tag(a.tag, chat_id)));
     print_line(std::string("OK ") + a.word);
     dbg(log);
 }
 
 const ActionSpec* spec_of_tag(const std::string& tag) {
     for (const ActionSpec* a : {&kClear, &kJoin, &kLeave, &kDelete}) {
-        if (json_starts_with(tag, a->tag_prefix)) return a;
+        if (tag_is(a->tag, tag)) return a;
     }
     return nullptr;
 }
@@ -47,27 +47,27 @@ const ActionSpec* spec_of_tag(const std::string& tag) {
 
 void cmd_clear_history(EngineState& st, const std::string& rest) {
     std::int64_t chat_id = 0;
-    if (!parse_chat_arg(kClear, rest, chat_id) || !command_gate_open(st, kClear.word)) return;
+    if (!parse_chat_arg(kClear, rest, chat_id)) return;
     send_action(st, kClear, chat_id, make_delete_chat_history(chat_id, false), "SEND deleteChatHistory (clear)");
 }
 
 void cmd_join(EngineState& st, const std::string& rest) {
     std::int64_t chat_id = 0;
-    if (!parse_chat_arg(kJoin, rest, chat_id) || !command_gate_open(st, kJoin.word)) return;
+    if (!parse_chat_arg(kJoin, rest, chat_id)) return;
     send_action(st, kJoin, chat_id, "{\"@type\":\"joinChat\",\"chat_id\":" + std::to_string(chat_id) + "}",
                 "SEND joinChat");
 }
 
 void cmd_leave(EngineState& st, const std::string& rest) {
     std::int64_t chat_id = 0;
-    if (!parse_chat_arg(kLeave, rest, chat_id) || !command_gate_open(st, kLeave.word)) return;
+    if (!parse_chat_arg(kLeave, rest, chat_id)) return;
     send_action(st, kLeave, chat_id, "{\"@type\":\"leaveChat\",\"chat_id\":" + std::to_string(chat_id) + "}",
                 "SEND leaveChat");
 }
 
 void cmd_delete_chat(EngineState& st, const std::string& rest) {
     std::int64_t chat_id = 0;
-    if (!parse_chat_arg(kDelete, rest, chat_id) || !command_gate_open(st, kDelete.word)) return;
+    if (!parse_chat_arg(kDelete, rest, chat_id)) return;
     auto member = st.chats.is_member.find(chat_id);
     if (member != st.chats.is_member.end() && !member->second)
         dbg("DELETE_CHAT chat_id=" + std::to_string(chat_id) + " not_member=1");
@@ -77,7 +77,7 @@ void cmd_delete_chat(EngineState& st, const std::string& rest) {
 void handle_chat_action_ok(EngineState& st, const std::string&, const std::string& tag) {
     const ActionSpec* a = spec_of_tag(tag);
     if (a == nullptr) return;
-    const std::int64_t chat_id = request_tag_number(request_tag_fields(tag, std::string(a->tag_prefix).size(), 1), 0);
+    const std::int64_t chat_id = request_tag_number(tag_fields(a->tag, tag, 1), 0);
     if (chat_id != 0) {
         if (a == &kJoin) st.chats.is_member[chat_id] = true;
         if (a == &kLeave) st.chats.is_member[chat_id] = false;
@@ -89,19 +89,17 @@ void handle_chat_action_ok(EngineState& st, const std::string&, const std::strin
 
 void handle_action_error(EngineState&, const std::string& json, const std::string& tag) {
     static const struct {
-        const char* prefix;
+        Tag tag;
         const char* action;
         bool first_field_only;
     } kErrors[] = {
-        {"muteToggle:", "mute", true}, {"clearHistory:", "clear_history", false},
-        {"join:", "join", false},      {"read:", "read", true},
-        {"leave:", "leave", false},    {"deleteChatHistory:", "delete_chat", false},
+        {Tag::MuteToggle, "mute", true}, {Tag::ClearHistory, "clear_history", false},
+        {Tag::Join, "join", false},      {Tag::Read, "read", true},
+        {Tag::Leave, "leave", false},    {Tag::DeleteChatHistory, "delete_chat", false},
     };
     for (const auto& e : kErrors) {
-        if (!json_starts_with(tag, e.prefix)) continue;
-        const std::size_t prefix_len = std::string(e.prefix).size();
-        const std::int64_t chat_id =
-            request_tag_number(request_tag_fields(tag, prefix_len, e.first_field_only ? 2 : 1), 0);
+        if (!tag_is(e.tag, tag)) continue;
+        const std::int64_t chat_id = request_tag_number(tag_fields(e.tag, tag, e.first_field_only ? 2 : 1), 0);
         const std::int64_t code = extract_json_int_field(json, "code");
         const std::string message = extract_json_string_field(json, "message");
         std::string line = std::string("{\"type\":\"action_error\",\"action\":\"") + e.action +

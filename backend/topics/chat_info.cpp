@@ -29,10 +29,6 @@ bool parse_arg(const std::string& rest, std::int64_t& out) {
     return parse_i64(rest, out);
 }
 
-std::string tagged2(const char* prefix, std::int64_t a, std::int64_t b) {
-    return std::string(prefix) + num(a) + ":" + num(b);
-}
-
 std::string make_create_private_chat(std::int64_t user_id) {
     return "{\"@type\":\"createPrivateChat\",\"user_id\":" + num(user_id) + ",\"force\":true}";
 }
@@ -116,8 +112,7 @@ void cmd_chat_info(EngineState& st, const std::string& rest) {
         print_line("ERR usage chat_info <chat_id>");
         return;
     }
-    if (!command_gate_open(st, "chat_info")) return;
-    td_send_request(st, json_add_extra(make_get_chat(chat_id), "chatInfo:" + num(chat_id)));
+    td_send_request(st, json_add_extra(make_get_chat(chat_id), make_tag(Tag::ChatInfo, chat_id)));
     print_line("OK chat_info");
     dbg("SEND getChat (chat_info)");
 }
@@ -128,9 +123,8 @@ void cmd_user_info(EngineState& st, const std::string& rest) {
         print_line("ERR usage user_info <user_id>");
         return;
     }
-    if (!command_gate_open(st, "user_info")) return;
-    td_send_request(st, json_add_extra(make_get_user(user_id), "userInfoUser:" + num(user_id)));
-    td_send_request(st, json_add_extra(make_get_user_full_info(user_id), "userInfoUserFull:" + num(user_id)));
+    td_send_request(st, json_add_extra(make_get_user(user_id), make_tag(Tag::UserInfoUser, user_id)));
+    td_send_request(st, json_add_extra(make_get_user_full_info(user_id), make_tag(Tag::UserInfoUserFull, user_id)));
     print_line("OK user_info");
     dbg("SEND getUser + getUserFullInfo (user_info)");
 }
@@ -141,7 +135,6 @@ void cmd_open_user_chat(EngineState& st, const std::string& rest) {
         print_line("ERR usage open_user_chat <user_id>");
         return;
     }
-    if (!command_gate_open(st, "open_user_chat")) return;
     auto it = st.notify.peer_user_chat_id.find(user_id);
     if (it != st.notify.peer_user_chat_id.end() && it->second != 0) {
         emit_event_json_line("{\"type\":\"open_user_chat\",\"user_id\":" + num(user_id) +
@@ -150,7 +143,7 @@ void cmd_open_user_chat(EngineState& st, const std::string& rest) {
         dbg("HIT peer_user_chat_id_cache (open_user_chat)");
         return;
     }
-    td_send_request(st, json_add_extra(make_create_private_chat(user_id), "openUserChat:" + num(user_id)));
+    td_send_request(st, json_add_extra(make_create_private_chat(user_id), make_tag(Tag::OpenUserChat, user_id)));
     print_line("OK open_user_chat");
     dbg("SEND createPrivateChat (open_user_chat)");
 }
@@ -161,7 +154,6 @@ void cmd_resolve(EngineState& st, const std::string& rest) {
         print_line("ERR usage resolve <username>");
         return;
     }
-    if (!command_gate_open(st, "resolve")) return;
     if (!is_valid_public_username(name)) {
         // The name comes from links in messages: it never reaches a request or a
         // log line; the interface still gets its answer.
@@ -171,7 +163,7 @@ void cmd_resolve(EngineState& st, const std::string& rest) {
         dbg("ERR resolve bad_username");
         return;
     }
-    td_send_request(st, json_add_extra(make_search_public_chat(name), "resolve:" + name));
+    td_send_request(st, json_add_extra(make_search_public_chat(name), make_tag(Tag::Resolve, name)));
     print_line("OK resolve");
     dbg("SEND searchPublicChat");
 }
@@ -181,7 +173,7 @@ void cmd_resolve(EngineState& st, const std::string& rest) {
 namespace {
 
 void on_chat_info_chat(EngineState& st, const std::string& json, const std::string& tag) {
-    std::int64_t chat_id = request_tag_single_number(tag, 9);
+    std::int64_t chat_id = tag_single_number(Tag::ChatInfo, tag);
     if (chat_id == 0) chat_id = extract_chat_id_from_chat_object(json);
     if (chat_id == 0) return;
     const std::string own = chat_text_without_last_message(json);
@@ -206,28 +198,28 @@ void on_chat_info_chat(EngineState& st, const std::string& json, const std::stri
     if (chat_type == "private" || chat_type == "secret") {
         std::int64_t user_id = extract_json_int_field(type, "user_id");
         if (user_id < 1) return;
-        td_send_request(st, json_add_extra(make_get_user(user_id), tagged2("chatInfoUser:", chat_id, user_id)));
+        td_send_request(st, json_add_extra(make_get_user(user_id), make_tag(Tag::ChatInfoUser, chat_id, user_id)));
         td_send_request(
-            st, json_add_extra(make_get_user_full_info(user_id), tagged2("chatInfoUserFull:", chat_id, user_id)));
+            st, json_add_extra(make_get_user_full_info(user_id), make_tag(Tag::ChatInfoUserFull, chat_id, user_id)));
     } else if (chat_type == "basic_group") {
         std::int64_t group_id = extract_json_int_field(type, "basic_group_id");
         if (group_id < 1) return;
-        td_send_request(st,
-                        json_add_extra(make_get_basic_group(group_id), tagged2("chatInfoBasic:", chat_id, group_id)));
+        td_send_request(
+            st, json_add_extra(make_get_basic_group(group_id), make_tag(Tag::ChatInfoBasic, chat_id, group_id)));
         td_send_request(st, json_add_extra(make_get_basic_group_full_info(group_id),
-                                           tagged2("chatInfoBasicFull:", chat_id, group_id)));
+                                           make_tag(Tag::ChatInfoBasicFull, chat_id, group_id)));
     } else if (chat_type == "supergroup" || chat_type == "channel") {
         std::int64_t group_id = extract_json_int_field(type, "supergroup_id");
         if (group_id < 1) return;
         td_send_request(st,
-                        json_add_extra(make_get_supergroup(group_id), tagged2("chatInfoSuper:", chat_id, group_id)));
+                        json_add_extra(make_get_supergroup(group_id), make_tag(Tag::ChatInfoSuper, chat_id, group_id)));
         td_send_request(st, json_add_extra(make_get_supergroup_full_info(group_id),
-                                           tagged2("chatInfoSuperFull:", chat_id, group_id)));
+                                           make_tag(Tag::ChatInfoSuperFull, chat_id, group_id)));
     }
 }
 
 void on_chat_info_user(EngineState& st, const std::string& json, const std::string& tag) {
-    const std::vector<std::string> f = request_tag_fields(tag, 13);
+    const std::vector<std::string> f = tag_fields(Tag::ChatInfoUser, tag);
     const std::int64_t chat_id = request_tag_number(f, 0);
     const std::int64_t user_id = request_tag_number(f, 1);
     take_user_object(st, json);
@@ -241,7 +233,7 @@ void on_chat_info_user(EngineState& st, const std::string& json, const std::stri
 }
 
 void on_chat_info_user_full(EngineState&, const std::string& json, const std::string& tag) {
-    const std::int64_t chat_id = request_tag_number(request_tag_fields(tag, 17), 0);
+    const std::int64_t chat_id = request_tag_number(tag_fields(Tag::ChatInfoUserFull, tag), 0);
     const std::string about = read_about_text(json, "bio");
     std::string ev = "{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id);
     if (!about.empty()) ev += ",\"about\":" + quoted(about);
@@ -249,7 +241,7 @@ void on_chat_info_user_full(EngineState&, const std::string& json, const std::st
 }
 
 void on_chat_info_basic(EngineState& st, const std::string& json, const std::string& tag) {
-    const std::int64_t chat_id = request_tag_number(request_tag_fields(tag, 14), 0);
+    const std::int64_t chat_id = request_tag_number(tag_fields(Tag::ChatInfoBasic, tag), 0);
     const std::int64_t member_count = extract_json_int_field(json, "member_count");
     std::string status;
     const bool member = group_membership(json, status);
@@ -261,7 +253,7 @@ void on_chat_info_basic(EngineState& st, const std::string& json, const std::str
 }
 
 void on_chat_info_basic_full(EngineState&, const std::string& json, const std::string& tag) {
-    const std::int64_t chat_id = request_tag_number(request_tag_fields(tag, 18), 0);
+    const std::int64_t chat_id = request_tag_number(tag_fields(Tag::ChatInfoBasicFull, tag), 0);
     const std::string about = read_about_text(json, "description");
     std::string ev = "{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id);
     if (!about.empty()) ev += ",\"about\":" + quoted(about);
@@ -269,7 +261,7 @@ void on_chat_info_basic_full(EngineState&, const std::string& json, const std::s
 }
 
 void on_chat_info_super(EngineState& st, const std::string& json, const std::string& tag) {
-    const std::int64_t chat_id = request_tag_number(request_tag_fields(tag, 14), 0);
+    const std::int64_t chat_id = request_tag_number(tag_fields(Tag::ChatInfoSuper, tag), 0);
     const std::int64_t member_count = extract_json_int_field(json, "member_count");
     const std::string username = extract_username_guess(json);
     std::string status;
@@ -290,7 +282,7 @@ void on_chat_info_super(EngineState& st, const std::string& json, const std::str
 }
 
 void on_chat_info_super_full(EngineState&, const std::string& json, const std::string& tag) {
-    const std::int64_t chat_id = request_tag_number(request_tag_fields(tag, 18), 0);
+    const std::int64_t chat_id = request_tag_number(tag_fields(Tag::ChatInfoSuperFull, tag), 0);
     const std::string about = read_about_text(json, "description");
     const std::int64_t linked = extract_json_int_field(json, "linked_chat_id");
     if (about.empty() && linked == -1) return;
@@ -301,7 +293,7 @@ void on_chat_info_super_full(EngineState&, const std::string& json, const std::s
 }
 
 void on_user_info_user(EngineState& st, const std::string& json, const std::string& tag) {
-    std::int64_t user_id = request_tag_single_number(tag, 13);
+    std::int64_t user_id = tag_single_number(Tag::UserInfoUser, tag);
     if (user_id < 1) user_id = extract_json_int_field(json, "id");
     take_user_object(st, json);
     std::string name;
@@ -315,14 +307,14 @@ void on_user_info_user(EngineState& st, const std::string& json, const std::stri
 }
 
 void on_user_info_user_full(EngineState&, const std::string& json, const std::string& tag) {
-    std::int64_t user_id = request_tag_single_number(tag, 17);
+    std::int64_t user_id = tag_single_number(Tag::UserInfoUserFull, tag);
     if (user_id < 1) user_id = extract_json_int_field(json, "user_id");
     emit_event_json_line("{\"type\":\"user_info\",\"user_id\":" + num(user_id) +
                          ",\"about\":" + quoted(read_about_text(json, "bio")) + "}");
 }
 
 void on_open_user_chat(EngineState& st, const std::string& json, const std::string& tag) {
-    const std::int64_t user_id = request_tag_single_number(tag, 13);
+    const std::int64_t user_id = tag_single_number(Tag::OpenUserChat, tag);
     const std::int64_t chat_id = extract_chat_id_from_chat_object(json);
     if (chat_id == 0) return;
     const std::string own = chat_text_without_last_message(json);
@@ -334,7 +326,7 @@ void on_open_user_chat(EngineState& st, const std::string& json, const std::stri
 }
 
 void on_resolve_chat(EngineState& st, const std::string& json, const std::string& tag) {
-    const std::string username = tag.substr(8);
+    const std::string username = tag_rest(Tag::Resolve, tag);
     const std::int64_t chat_id = extract_chat_id_from_chat_object(json);
     const std::string own = chat_text_without_last_message(json);
     const std::string title = extract_json_string_field(own, "title");
@@ -350,20 +342,20 @@ void on_resolve_chat(EngineState& st, const std::string& json, const std::string
 }
 
 void on_resolve_error(EngineState&, const std::string& json, const std::string& tag) {
-    emit_event_json_line("{\"type\":\"tg_resolve_error\",\"username\":" + quoted(tag.substr(8)) +
+    emit_event_json_line("{\"type\":\"tg_resolve_error\",\"username\":" + quoted(tag_rest(Tag::Resolve, tag)) +
                          error_members(read_td_error(json)) + "}");
     dbg("TD_ERROR resolve");
 }
 
 void on_chat_info_error(EngineState&, const std::string& json, const std::string& tag) {
-    emit_event_json_line("{\"type\":\"chat_info_error\",\"chat_id\":" + num(request_tag_single_number(tag, 9)) +
+    emit_event_json_line("{\"type\":\"chat_info_error\",\"chat_id\":" + num(tag_single_number(Tag::ChatInfo, tag)) +
                          error_members(read_td_error(json)) + "}");
     dbg("TD_ERROR getChat (chat_info)");
 }
 
 void on_open_user_chat_error(EngineState&, const std::string& json, const std::string& tag) {
-    emit_event_json_line("{\"type\":\"open_user_chat_error\",\"user_id\":" + num(request_tag_single_number(tag, 13)) +
-                         error_members(read_td_error(json)) + "}");
+    emit_event_json_line("{\"type\":\"open_user_chat_error\",\"user_id\":" +
+                         num(tag_single_number(Tag::OpenUserChat, tag)) + error_members(read_td_error(json)) + "}");
     dbg("TD_ERROR createPrivateChat (open_user_chat)");
 }
 

@@ -23,8 +23,7 @@ bool is_group_type(const std::string& t) { return t == "basic_group" || t == "su
 void send_next_chat_list_chat(EngineState& st) {
     if (st.chats.remaining < 1 || st.chats.next_index >= st.chats.list_ids.size()) return;
     std::int64_t id = st.chats.list_ids[st.chats.next_index++];
-    td_send_request(st, json_add_extra(make_get_chat(id),
-                                       "getChat:" + std::to_string(st.chats.list_gen) + ":" + std::to_string(id)));
+    td_send_request(st, json_add_extra(make_get_chat(id), make_tag(Tag::GetChat, st.chats.list_gen, id)));
 }
 
 void emit_chats_end(std::int64_t gen) {
@@ -48,8 +47,10 @@ std::string filtered_line(const ChatFields& c, const char* reason) {
            " reason=" + reason;
 }
 
-void send_member_request(EngineState& st, const std::string& tag_head, bool basic, std::int64_t group_id) {
-    std::string tag = tag_head + (basic ? "bg:" : "sg:") + std::to_string(group_id);
+// The group kind field of the member tags.
+const char* group_kind(bool basic) { return basic ? "bg" : "sg"; }
+
+void send_member_request(EngineState& st, const std::string& tag, bool basic, std::int64_t group_id) {
     td_send_request(st, json_add_extra(basic ? make_get_basic_group(group_id) : make_get_supergroup(group_id), tag));
 }
 
@@ -219,11 +220,10 @@ void request_live_chat(EngineState& st, std::int64_t chat_id) {
     if (m != st.chats.is_member.end() && !m->second) return;
     if (st.chats.shown.count(chat_id) || st.chats.live_requested.count(chat_id)) return;
     st.chats.live_requested.insert(chat_id);
-    td_send_request(st, json_add_extra(make_get_chat(chat_id), "liveGetChat:" + std::to_string(chat_id)));
+    td_send_request(st, json_add_extra(make_get_chat(chat_id), make_tag(Tag::LiveGetChat, chat_id)));
 }
 
 void cmd_chats(EngineState& st, const std::string& rest) {
-    if (!command_gate_open(st, "chats")) return;
     std::int64_t limit = 50;
     std::int64_t parsed = 0;
     if (parse_i64(rest, parsed)) limit = parsed;
@@ -234,14 +234,14 @@ void cmd_chats(EngineState& st, const std::string& rest) {
     emit_event_json_line("{\"type\":\"chats_begin\",\"gen\":" + std::to_string(st.chats.list_gen) + "}");
     td_send_request(st, json_add_extra("{\"@type\":\"getChats\",\"chat_list\":{\"@type\":\"chatListMain\"},\"limit\":" +
                                            std::to_string(limit) + "}",
-                                       "getChats:" + std::to_string(st.chats.list_gen)));
+                                       make_tag(Tag::GetChats, st.chats.list_gen)));
     print_line("OK chats");
     dbg("SEND getChats");
 }
 
 void handle_get_chats_answer(EngineState& st, const std::string& json, const std::string& tag) {
     std::int64_t gen = 0;
-    if (!parse_i64(tag.substr(9), gen) || gen != st.chats.list_gen) return;
+    if (!parse_i64(tag_rest(Tag::GetChats, tag), gen) || gen != st.chats.list_gen) return;
     st.chats.list_ids = extract_json_int64_array_field(json, "chat_ids", kMaxChatListIds);
     st.chats.remaining = static_cast<std::int64_t>(st.chats.list_ids.size());
     st.chats.next_index = 0;
@@ -254,7 +254,7 @@ void handle_get_chats_answer(EngineState& st, const std::string& json, const std
 }
 
 void handle_get_chat_answer(EngineState& st, const std::string& json, const std::string& tag) {
-    std::vector<std::string> f = request_tag_fields(tag, 8);  // getChat:<gen>:<chat>
+    std::vector<std::string> f = tag_fields(Tag::GetChat, tag);
     std::int64_t gen = 0;
     if (f.empty() || !parse_i64(f[0], gen) || gen != st.chats.list_gen) return;
     ChatFields c = read_chat_fields(st, request_tag_number(f, 1), json);
@@ -272,8 +272,9 @@ void handle_get_chat_answer(EngineState& st, const std::string& json, const std:
         st.chats.load_member_check = PendingMemberCheck{gen, c};
         dbg("MEMBER_CHECK chat_id=" + std::to_string(c.chat_id) + " chat_type=" + c.chat_type +
             " group_id=" + std::to_string(c.group_id) + " title=" + c.title);
-        send_member_request(st, "member:" + std::to_string(gen) + ":" + std::to_string(c.chat_id) + ":",
-                            c.chat_type == "basic_group", c.group_id);
+        const bool basic = c.chat_type == "basic_group";
+        send_member_request(st, make_tag(Tag::Member, gen, c.chat_id, group_kind(basic), c.group_id), basic,
+                            c.group_id);
         return;
     } else {
         emit_chat_event(st, c);
@@ -288,7 +289,7 @@ void handle_get_chat_error(EngineState& st, const std::string& json, const std::
     // The error is reported as any other; the load goes on with the next chat instead
     // of stalling, so one unreadable chat cannot hide the rest of the list.
     handle_generic_td_error(json);
-    std::vector<std::string> f = request_tag_fields(tag, 8);
+    std::vector<std::string> f = tag_fields(Tag::GetChat, tag);
     std::int64_t gen = 0;
     if (f.empty() || !parse_i64(f[0], gen) || gen != st.chats.list_gen || st.chats.remaining < 1) return;
     dbg("CHAT_LOAD_ERROR chat_id=" + std::to_string(request_tag_number(f, 1)) + " code=" +
@@ -297,7 +298,7 @@ void handle_get_chat_error(EngineState& st, const std::string& json, const std::
 }
 
 void handle_member_answer(EngineState& st, const std::string& json, const std::string& tag) {
-    std::vector<std::string> f = request_tag_fields(tag, 7);  // member:<gen>:<chat>:bg|sg:<group>
+    std::vector<std::string> f = tag_fields(Tag::Member, tag);
     std::int64_t gen = request_tag_number(f, 0), chat_id = request_tag_number(f, 1);
     if (gen == 0 || chat_id == 0 || gen != st.chats.list_gen) return;
     bool member = chat_member_status_is_member(json);
@@ -308,7 +309,7 @@ void handle_member_answer(EngineState& st, const std::string& json, const std::s
 }
 
 void handle_live_member_answer(EngineState& st, const std::string& json, const std::string& tag) {
-    std::vector<std::string> f = request_tag_fields(tag, 11);  // liveMember:<chat>:bg|sg:<group>
+    std::vector<std::string> f = tag_fields(Tag::LiveMember, tag);
     std::int64_t chat_id = request_tag_number(f, 0);
     if (chat_id == 0 || !st.chats.live_member_checks.count(chat_id)) return;
     bool member = chat_member_status_is_member(json);
@@ -319,8 +320,8 @@ void handle_live_member_answer(EngineState& st, const std::string& json, const s
 }
 
 void handle_member_error(EngineState& st, const std::string& json, const std::string& tag) {
-    const bool live = tag.compare(0, 11, "liveMember:") == 0;
-    std::vector<std::string> f = request_tag_fields(tag, live ? 11 : 7);
+    const bool live = tag_is(Tag::LiveMember, tag);
+    std::vector<std::string> f = tag_fields(live ? Tag::LiveMember : Tag::Member, tag);
     std::int64_t gen = live ? 0 : request_tag_number(f, 0);
     std::int64_t chat_id = request_tag_number(f, live ? 0 : 1);
     if (chat_id == 0) return;
@@ -338,7 +339,7 @@ void handle_member_error(EngineState& st, const std::string& json, const std::st
 
 void handle_live_get_chat_answer(EngineState& st, const std::string& json, const std::string& tag) {
     std::int64_t tag_id = 0;
-    parse_i64(tag.substr(12), tag_id);  // liveGetChat:<chat>
+    parse_i64(tag_rest(Tag::LiveGetChat, tag), tag_id);
     ChatFields c = read_chat_fields(st, tag_id, json);
     if (c.chat_id == 0) return;
     remember_chat(st, c.chat_id, c.title, c.chat_type, chat_text_without_last_message(json));
@@ -355,8 +356,8 @@ void handle_live_get_chat_answer(EngineState& st, const std::string& json, const
         st.chats.live_member_checks[c.chat_id] = PendingMemberCheck{0, c};
         dbg("LIVE_MEMBER_CHECK chat_id=" + std::to_string(c.chat_id) + " chat_type=" + c.chat_type +
             " group_id=" + std::to_string(c.group_id) + " title=" + c.title);
-        send_member_request(st, "liveMember:" + std::to_string(c.chat_id) + ":", c.chat_type == "basic_group",
-                            c.group_id);
+        const bool basic = c.chat_type == "basic_group";
+        send_member_request(st, make_tag(Tag::LiveMember, c.chat_id, group_kind(basic), c.group_id), basic, c.group_id);
     } else {
         emit_chat_event(st, c);
         st.chats.is_member[c.chat_id] = true;

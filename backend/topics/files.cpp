@@ -62,7 +62,6 @@ void start_download(EngineState& st, const std::string& rest, bool progress) {
         print_line(std::string("ERR usage ") + word + " <file_id>");
         return;
     }
-    if (!command_gate_open(st, word)) return;
     DownloadRecord& record = st.downloads.by_file_id[id];
     if (!record.completed_path.empty()) {
         struct stat info {};
@@ -76,7 +75,7 @@ void start_download(EngineState& st, const std::string& rest, bool progress) {
     }
     record.pending = true;
     if (progress) record.track_progress = true;
-    td_send_request(st, json_add_extra(make_download_file(id), "download:" + std::to_string(id)));
+    td_send_request(st, json_add_extra(make_download_file(id), make_tag(Tag::Download, id)));
     print_line(std::string("OK ") + word);
     dbg(progress ? "SEND downloadFile (progress)" : "SEND downloadFile");
 }
@@ -129,7 +128,7 @@ void cmd_downloadp(EngineState& st, const std::string& rest) { start_download(st
 
 void handle_download_answer(EngineState& st, const std::string& json, const std::string& tag) {
     std::int64_t id = extract_json_int_field(json, "id");
-    if (id < 1) id = request_tag_single_number(tag, 9);
+    if (id < 1) id = tag_single_number(Tag::Download, tag);
     if (id < 1) return;
     if (!is_pending(st.downloads, id) || !is_file_download_completed(json)) return;
     const std::string path = extract_file_local_path(json);

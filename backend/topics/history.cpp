@@ -8,6 +8,7 @@
 #include "message_events.h"
 #include "message_reader.h"
 #include "output_channels.h"
+#include "request_tags.h"
 #include "startup.h"
 #include "td_requests.h"
 #include "topic_hooks.h"
@@ -16,15 +17,6 @@
 namespace {
 
 constexpr std::int32_t kMaxPageMessages = 100;
-
-// Takes the next blank-separated parameter off `rest`; the last one is the whole
-// trimmed remainder.
-std::string next_param(std::string& rest) {
-    std::string head, tail;
-    split_once(rest, ' ', head, tail);
-    rest = trim(tail);
-    return trim(head);
-}
 
 std::int32_t clamp32(std::int64_t v, std::int32_t lo, std::int32_t hi) {
     return static_cast<std::int32_t>(v < lo ? lo : (v > hi ? hi : v));
@@ -61,9 +53,8 @@ void send_page(EngineState& st, const Page& p, std::int32_t offset) {
 void send_pinned_request(EngineState& st, std::int64_t chat_id) {
     st.history.pinned_seq += 1;
     st.history.retry.chat_id = chat_id;
-    td_send_request(st,
-                    json_add_extra(make_get_chat_pinned_message(chat_id),
-                                   "pinned:" + std::to_string(chat_id) + ":" + std::to_string(st.history.pinned_seq)));
+    td_send_request(st, json_add_extra(make_get_chat_pinned_message(chat_id),
+                                       make_tag(Tag::Pinned, chat_id, st.history.pinned_seq)));
 }
 
 void arm_retry_chain(EngineState& st, const Page& p, std::int32_t offset) {
@@ -78,15 +69,8 @@ void arm_retry_chain(EngineState& st, const Page& p, std::int32_t offset) {
 
 // Parses history:<chat>:<gen>:<mode>:<from>:<limit>; false when the chat is unusable.
 bool parse_history_tag(const std::string& tag, Page& p) {
-    std::string rest = tag.size() > 8 ? tag.substr(8) : std::string();
-    std::string pieces[5];
-    for (int i = 0; i < 4; ++i) {
-        std::string head, tail;
-        split_once(rest, ':', head, tail);
-        pieces[i] = head;
-        rest = tail;
-    }
-    pieces[4] = rest;
+    std::vector<std::string> pieces = tag_fields(Tag::History, tag, 5);
+    pieces.resize(5);
     std::int64_t chat_id = 0;
     if (!parse_i64(pieces[0], chat_id) || chat_id == 0) return false;
     p.chat_id = chat_id;
@@ -112,7 +96,6 @@ void cmd_open(EngineState& st, const std::string& rest_in) {
     }
     std::int64_t anchor = 0;
     if (!rest.empty() && !parse_i64(rest, anchor)) anchor = 0;
-    if (!command_gate_open(st, "open")) return;
     st.history.gen += 1;
     Page p;
     p.chat_id = chat_id;
@@ -129,7 +112,7 @@ void cmd_open(EngineState& st, const std::string& rest_in) {
     }
     emit_history_begin(p);
     st.history.open_chat_id = chat_id;
-    td_send_request(st, json_add_extra(make_open_chat(chat_id), "open:" + std::to_string(chat_id)));
+    td_send_request(st, json_add_extra(make_open_chat(chat_id), make_tag(Tag::Open, chat_id)));
     send_page(st, p, offset);
     send_pinned_request(st, chat_id);
     print_line("OK open");
@@ -143,11 +126,10 @@ void cmd_close(EngineState& st, const std::string& rest) {
         print_line("ERR usage close <chat_id>");
         return;
     }
-    if (!command_gate_open(st, "close")) return;
     if (chat_id == st.history.open_chat_id) st.history.open_chat_id = 0;
     if (chat_id == st.history.retry.chat_id) st.history.retry.chat_id = 0;
-    td_send_request(st, "{\"@type\":\"closeChat\",\"chat_id\":" + std::to_string(chat_id) +
-                            ",\"@extra\":\"close:" + std::to_string(chat_id) + "\"}");
+    td_send_request(st, json_add_extra("{\"@type\":\"closeChat\",\"chat_id\":" + std::to_string(chat_id) + "}",
+                                       make_tag(Tag::Close, chat_id)));
     print_line("OK close");
     dbg("SEND closeChat");
 }
@@ -161,7 +143,6 @@ void cmd_history(EngineState& st, const std::string& rest_in) {
     }
     std::int64_t limit = 30;
     parse_i64(rest, limit);
-    if (!command_gate_open(st, "history")) return;
     st.history.gen += 1;
     Page p;
     p.chat_id = chat_id;
@@ -187,7 +168,6 @@ void cmd_history_more(EngineState& st, const std::string& rest_in) {
     }
     std::int64_t limit = 50;
     parse_i64(rest, limit);
-    if (!command_gate_open(st, "history_more")) return;
     st.history.gen += 1;
     Page p;
     p.chat_id = chat_id;
@@ -217,7 +197,6 @@ void cmd_history_jump(EngineState& st, const std::string& rest_in) {
     std::int64_t limit = before + after + 1;
     if (limit > kMaxPageMessages) limit = kMaxPageMessages;
     std::int32_t offset = static_cast<std::int32_t>(-after);
-    if (!command_gate_open(st, "history_jump")) return;
     st.history.gen += 1;
     Page p;
     p.chat_id = chat_id;

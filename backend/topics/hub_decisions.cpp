@@ -13,6 +13,7 @@
 #include "json_text.h"
 #include "message_reader.h"
 #include "output_channels.h"
+#include "request_tags.h"
 #include "startup.h"
 #include "td_requests.h"
 #include "topic_hooks.h"
@@ -185,11 +186,12 @@ bool patch_mute_settings(const std::string& settings_json, std::int32_t new_mute
 
 void handle_scope_settings_answer(EngineState& st, const std::string& json, const std::string& tag) {
     const std::int32_t mute_for = clamp_scope_mute_for(extract_json_int_field(json, "mute_for"));
-    if (tag == "scope:private")
+    const std::string scope = tag_is(Tag::Scope, tag) ? tag_rest(Tag::Scope, tag) : std::string();
+    if (scope == "private")
         store_scope(st, kNotifyScopePrivate, mute_for);
-    else if (tag == "scope:group")
+    else if (scope == "group")
         store_scope(st, kNotifyScopeGroup, mute_for);
-    else if (tag == "scope:channel")
+    else if (scope == "channel")
         store_scope(st, kNotifyScopeChannel, mute_for);
     dbg("SCOPE_SETTINGS extra=" + tag + " mute_for=" + std::to_string(mute_for));
     flush_pending_hub_notifications(st);
@@ -252,12 +254,8 @@ void handle_update_chat_notification_settings(EngineState& st, const std::string
 }
 
 void handle_mute_toggle_ok(EngineState&, const std::string&, const std::string& tag) {
-    std::string fields = tag.substr(std::min<std::size_t>(tag.size(), 11));  // after "muteToggle:"
-    std::string head, tail;
-    split_once(fields, ':', head, tail);
-    std::int64_t chat_id = 0, mute_for = 0;
-    if (!parse_i64(trim(head), chat_id)) chat_id = 0;
-    if (!parse_i64(trim(tail), mute_for)) mute_for = 0;
+    const std::vector<std::string> f = tag_fields(Tag::MuteToggle, tag, 2);
+    const std::int64_t chat_id = request_tag_number(f, 0), mute_for = request_tag_number(f, 1);
     const bool muted = mute_for >= 1;
     if (chat_id != 0) {
         emit_event_json_line("{\"type\":\"chat_mute_toggled\",\"chat_id\":" + std::to_string(chat_id) +
@@ -272,7 +270,6 @@ void cmd_mute_toggle(EngineState& st, const std::string& rest) {
         print_line("ERR usage mute_toggle <chat_id>");
         return;
     }
-    if (!command_gate_open(st, "mute_toggle")) return;
     bool muted = false;
     const bool known = chat_mute_state(st, chat_id, muted);
     const std::int32_t new_mute_for = (known && muted) ? 0 : 2147483647;
@@ -291,8 +288,7 @@ void cmd_mute_toggle(EngineState& st, const std::string& rest) {
     }
     const std::string request = "{\"@type\":\"setChatNotificationSettings\",\"chat_id\":" + std::to_string(chat_id) +
                                 ",\"notification_settings\":" + patched + "}";
-    td_send_request(
-        st, json_add_extra(request, "muteToggle:" + std::to_string(chat_id) + ":" + std::to_string(new_mute_for)));
+    td_send_request(st, json_add_extra(request, make_tag(Tag::MuteToggle, chat_id, new_mute_for)));
     print_line("OK mute_toggle");
     dbg("SEND setChatNotificationSettings (mute_toggle)");
 }

@@ -22,13 +22,6 @@ const char* kSendOptions =
 
 std::string i64(std::int64_t v) { return std::to_string(v); }
 
-std::string take(std::string& rest) {
-    std::string head, tail;
-    split_once(rest, ' ', head, tail);
-    rest = trim(tail);
-    return trim(head);
-}
-
 bool nonzero(const std::string& token, std::int64_t& out) { return parse_i64(token, out) && out != 0; }
 
 std::string id_array(const std::vector<std::int64_t>& ids) {
@@ -63,7 +56,7 @@ bool read_message_id_list(const std::string& text, std::vector<std::int64_t>& id
     std::vector<std::int64_t> out;
     std::string rest = trim(text);
     while (!rest.empty()) {
-        const std::string token = take(rest);
+        const std::string token = next_param(rest);
         if (token.empty()) continue;
         std::int64_t v = 0;
         if (!parse_i64(token, v) || v < 1) return false;
@@ -93,13 +86,12 @@ void cmd_forward(EngineState& st, const std::string& rest) {
     static const char* kUsage = "ERR usage forward <chat_id> <from_chat_id> <message_id...>";
     std::string r = rest;
     std::int64_t to = 0, from = 0;
-    const std::string to_token = take(r);
-    const std::string from_token = take(r);
+    const std::string to_token = next_param(r);
+    const std::string from_token = next_param(r);
     if (!nonzero(to_token, to) || !nonzero(from_token, from) || r.empty()) {
         print_line(kUsage);
         return;
     }
-    if (!command_gate_open(st, "forward")) return;
     std::vector<std::int64_t> ids;
     if (!read_message_id_list(r, ids)) {
         print_line(kUsage);
@@ -109,7 +101,7 @@ void cmd_forward(EngineState& st, const std::string& rest) {
         st, json_add_extra("{\"@type\":\"forwardMessages\",\"chat_id\":" + i64(to) + ",\"from_chat_id\":" + i64(from) +
                                ",\"message_ids\":" + id_array(ids) + ",\"options\":" + kSendOptions +
                                ",\"send_copy\":false,\"remove_caption\":false}",
-                           "forward:" + i64(to) + ":" + i64(from)));
+                           make_tag(Tag::Forward, to, from)));
     print_line("OK forward");
     dbg("SEND forwardMessages");
 }
@@ -118,13 +110,12 @@ void cmd_delete(EngineState& st, const std::string& rest) {
     static const char* kUsage = "ERR usage delete <chat_id> <self|all> <message_id...>";
     std::string r = rest;
     std::int64_t chat_id = 0;
-    if (!nonzero(take(r), chat_id) || r.empty()) {
+    if (!nonzero(next_param(r), chat_id) || r.empty()) {
         print_line(kUsage);
         return;
     }
-    if (!command_gate_open(st, "delete")) return;
     std::string after = r;
-    const std::string word = take(after);
+    const std::string word = next_param(after);
     bool revoke = false;
     std::string id_text = r;
     if (word == "all" || word == "self") {
@@ -139,7 +130,7 @@ void cmd_delete(EngineState& st, const std::string& rest) {
     td_send_request(
         st, json_add_extra("{\"@type\":\"deleteMessages\",\"chat_id\":" + i64(chat_id) +
                                ",\"message_ids\":" + id_array(ids) + ",\"revoke\":" + (revoke ? "true" : "false") + "}",
-                           "delete:" + i64(chat_id) + ":" + (revoke ? "all" : "self")));
+                           make_tag(Tag::Delete, chat_id, revoke ? "all" : "self")));
     print_line("OK delete");
     dbg(std::string("SEND deleteMessages revoke=") + (revoke ? "1" : "0"));
 }
@@ -147,10 +138,10 @@ void cmd_delete(EngineState& st, const std::string& rest) {
 void cmd_react(EngineState& st, const std::string& rest) {
     std::string r = rest;
     std::int64_t chat_id = 0, message_id = 0;
-    const std::string chat_token = take(r);
-    const std::string message_token = take(r);
+    const std::string chat_token = next_param(r);
+    const std::string message_token = next_param(r);
     const bool ids_ok = nonzero(chat_token, chat_id) && nonzero(message_token, message_id);
-    const std::string emoji = take(r);
+    const std::string emoji = next_param(r);
     const std::string mode = r.empty() ? "add" : r;
     if (!ids_ok || emoji.empty() || (mode != "add" && mode != "remove") || !is_acceptable_emoji(emoji)) {
         print_line("ERR usage react <chat_id> <message_id> <emoji> <add|remove>");
@@ -164,13 +155,12 @@ void cmd_react(EngineState& st, const std::string& rest) {
         dbg("ERR react usage arg=" + arg);
         return;
     }
-    if (!command_gate_open(st, "react")) return;
     const bool add = mode == "add";
     std::string req = std::string("{\"@type\":\"") + (add ? "addMessageReaction" : "removeMessageReaction") +
                       "\",\"chat_id\":" + i64(chat_id) + ",\"message_id\":" + i64(message_id) +
                       ",\"reaction_type\":" + make_reaction_type_emoji(emoji);
     req += add ? ",\"is_big\":false,\"update_recent_reactions\":true}" : "}";
-    td_send_request(st, json_add_extra(req, "react:" + i64(chat_id) + ":" + i64(message_id) + ":" + mode));
+    td_send_request(st, json_add_extra(req, make_tag(Tag::React, chat_id, message_id, mode)));
     print_line("OK react");
     dbg("CMD react chat_id=" + i64(chat_id) + " msg_id=" + i64(message_id) + " emoji=" + emoji + " mode=" + mode);
     dbg(std::string("SEND ") + (add ? "addMessageReaction" : "removeMessageReaction") + " chat_id=" + i64(chat_id) +
@@ -180,30 +170,29 @@ void cmd_react(EngineState& st, const std::string& rest) {
 void cmd_pin(EngineState& st, const std::string& rest) {
     std::string r = rest;
     std::int64_t chat_id = 0, message_id = 0;
-    const std::string chat_token = take(r);
-    const std::string message_token = take(r);
+    const std::string chat_token = next_param(r);
+    const std::string message_token = next_param(r);
     const bool ok = nonzero(chat_token, chat_id) && nonzero(message_token, message_id);
     if (!ok) {
         print_line("ERR usage pin <chat_id> <message_id> [disable_notification] [only_for_self]");
         return;
     }
     std::int64_t flag = 0;
-    const bool disable_notification = parse_i64(take(r), flag) && flag != 0;
+    const bool disable_notification = parse_i64(next_param(r), flag) && flag != 0;
     flag = 0;
     const bool only_for_self = parse_i64(r, flag) && flag != 0;
-    if (!command_gate_open(st, "pin")) return;
     td_send_request(st, json_add_extra("{\"@type\":\"pinChatMessage\",\"chat_id\":" + i64(chat_id) +
                                            ",\"message_id\":" + i64(message_id) +
                                            ",\"disable_notification\":" + (disable_notification ? "true" : "false") +
                                            ",\"only_for_self\":" + (only_for_self ? "true" : "false") + "}",
-                                       "pin:" + i64(chat_id) + ":" + i64(message_id)));
+                                       make_tag(Tag::Pin, chat_id, message_id)));
     print_line("OK pin");
     dbg("SEND pinChatMessage chat_id=" + i64(chat_id) + " msg_id=" + i64(message_id) + " disable_notification=" +
         (disable_notification ? "1" : "0") + " only_for_self=" + (only_for_self ? "1" : "0"));
 }
 
 void handle_delete_error(EngineState&, const std::string& json, const std::string& tag) {
-    const auto f = request_tag_fields(tag, 7, 2);
+    const auto f = tag_fields(Tag::Delete, tag, 2);
     std::string line = "{\"type\":\"delete_error\",\"chat_id\":" + i64(request_tag_number(f, 0)) + ",\"scope\":\"" +
                        json_escape(f.size() > 1 ? f[1] : std::string()) + "\"";
     append_error(json, line);
@@ -221,13 +210,13 @@ std::string reaction_head(const char* type, const std::vector<std::string>& f) {
 }  // namespace
 
 void handle_react_ok(EngineState&, const std::string&, const std::string& tag) {
-    const auto f = request_tag_fields(tag, 6, 3);
+    const auto f = tag_fields(Tag::React, tag, 3);
     emit_event_json_line(reaction_head("reaction_ok", f) + "}");
     dbg("TD_OK react chat_id=" + i64(request_tag_number(f, 0)) + " msg_id=" + i64(request_tag_number(f, 1)));
 }
 
 void handle_react_error(EngineState&, const std::string& json, const std::string& tag) {
-    const auto f = request_tag_fields(tag, 6, 3);
+    const auto f = tag_fields(Tag::React, tag, 3);
     std::string line = reaction_head("reaction_error", f);
     append_error(json, line);
     emit_event_json_line(line + "}");
@@ -235,19 +224,19 @@ void handle_react_error(EngineState&, const std::string& json, const std::string
 }
 
 void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) {
-    const auto f = request_tag_fields(tag, 4, 2);
+    const auto f = tag_fields(Tag::Pin, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     emit_event_json_line("{\"type\":\"pin_ok\",\"chat_id\":" + i64(chat_id) + ",\"id\":" + i64(message_id) + "}");
     if (chat_id != 0) {
         st.history.pinned_seq += 1;
         td_send_request(st, json_add_extra(make_get_chat_pinned_message(chat_id),
-                                           "pinned:" + i64(chat_id) + ":" + i64(st.history.pinned_seq)));
+                                           make_tag(Tag::Pinned, chat_id, st.history.pinned_seq)));
     }
     dbg("TD_OK pinChatMessage chat_id=" + i64(chat_id) + " msg_id=" + i64(message_id));
 }
 
 void handle_pin_error(EngineState&, const std::string& json, const std::string& tag) {
-    const auto f = request_tag_fields(tag, 4, 2);
+    const auto f = tag_fields(Tag::Pin, tag, 2);
     std::string line = "{\"type\":\"pin_error\",\"chat_id\":" + i64(request_tag_number(f, 0)) +
                        ",\"id\":" + i64(request_tag_number(f, 1));
     append_error(json, line);

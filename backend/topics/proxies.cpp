@@ -17,13 +17,6 @@ constexpr std::size_t kErrorLogBytes = 160;
 std::string num(std::int64_t v) { return std::to_string(v); }
 std::string quoted(const std::string& s) { return "\"" + json_escape(s) + "\""; }
 
-std::string next_token(std::string& rest) {
-    std::string head, tail;
-    split_once(rest, ' ', head, tail);
-    rest = trim(tail);
-    return trim(head);
-}
-
 bool has_control_or_blank(const std::string& s) {
     for (unsigned char c : s) {
         if (c <= 0x20 || c == 0x7F) return true;
@@ -63,12 +56,12 @@ void run_candidate(EngineState& st, const std::string& rest, bool trial) {
                                num(static_cast<std::int64_t>(p.secret.size()));
     if (trial) {
         td_send_request(st, json_add_extra("{\"@type\":\"addProxy\",\"proxy\":" + proxy + ",\"enable\":true}",
-                                           "proxyTry:" + num(p.seq)));
+                                           make_tag(Tag::ProxyTry, p.seq)));
         print_line("OK proxy_try_mtproto");
         dbg("SEND addProxy(mtproto)" + detail + " enable=1");
     } else {
-        td_send_request(st,
-                        json_add_extra("{\"@type\":\"pingProxy\",\"proxy\":" + proxy + "}", "proxyPing:" + num(p.seq)));
+        td_send_request(
+            st, json_add_extra("{\"@type\":\"pingProxy\",\"proxy\":" + proxy + "}", make_tag(Tag::ProxyPing, p.seq)));
         print_line("OK proxy_test_mtproto");
         dbg("SEND pingProxy(mtproto)" + detail);
     }
@@ -97,9 +90,9 @@ std::string proxy_secret_format_label(const std::string& secret) {
 
 ProxyArgsResult parse_proxy_args(EngineState& st, const std::string& rest_in, ProxyCandidate& out) {
     std::string rest = trim(rest_in);
-    const std::string t1 = next_token(rest);
-    const std::string t2 = next_token(rest);
-    const std::string t3 = next_token(rest);
+    const std::string t1 = next_param(rest);
+    const std::string t2 = next_param(rest);
+    const std::string t3 = next_param(rest);
     std::string server, port_s, secret;
     if (!rest.empty()) {
         std::int64_t seq = 0;
@@ -128,13 +121,13 @@ ProxyArgsResult parse_proxy_args(EngineState& st, const std::string& rest_in, Pr
 }
 
 void cmd_proxy_get(EngineState& st, const std::string&) {
-    td_send_request(st, json_add_extra("{\"@type\":\"getProxies\"}", "proxyGet"));
+    td_send_request(st, json_add_extra("{\"@type\":\"getProxies\"}", tag_text(Tag::ProxyGet)));
     print_line("OK proxy_get");
     dbg("SEND getProxies");
 }
 
 void cmd_proxy_disable(EngineState& st, const std::string&) {
-    td_send_request(st, json_add_extra("{\"@type\":\"disableProxy\"}", "proxyDisable"));
+    td_send_request(st, json_add_extra("{\"@type\":\"disableProxy\"}", tag_text(Tag::ProxyDisable)));
     print_line("OK proxy_disable");
     dbg("SEND disableProxy");
 }
@@ -147,7 +140,7 @@ void cmd_proxy_remove(EngineState& st, const std::string& rest) {
         return;
     }
     td_send_request(
-        st, json_add_extra("{\"@type\":\"removeProxy\",\"proxy_id\":" + num(id) + "}", "proxyRemove:" + num(id)));
+        st, json_add_extra("{\"@type\":\"removeProxy\",\"proxy_id\":" + num(id) + "}", make_tag(Tag::ProxyRemove, id)));
     print_line("OK proxy_remove");
     dbg("SEND removeProxy proxy_id=" + num(id));
 }
@@ -188,22 +181,22 @@ void on_proxy_state_error(EngineState&, const std::string& json, const std::stri
 }
 
 void on_ping_seconds(EngineState&, const std::string&, const std::string& tag) {
-    const std::int64_t seq = request_tag_single_number(tag, 10);
+    const std::int64_t seq = tag_single_number(Tag::ProxyPing, tag);
     emit_event_json_line("{\"type\":\"proxy_test_ok\",\"seq\":" + num(seq) + "}");
     dbg("TD_OK pingProxy seq=" + num(seq));
 }
 
 void on_try_added(EngineState&, const std::string& json, const std::string& tag) {
-    const std::int64_t seq = request_tag_single_number(tag, 9);
+    const std::int64_t seq = tag_single_number(Tag::ProxyTry, tag);
     std::int64_t id = extract_json_int_field(json, "id");
     if (id < 0) id = 0;
     emit_event_json_line("{\"type\":\"proxy_try_added\",\"seq\":" + num(seq) + ",\"proxy_id\":" + num(id) + "}");
     dbg("TD_OK proxyTry seq=" + num(seq) + " proxy_id=" + num(id));
 }
 
-void on_candidate_error(const char* event, const char* log_name, std::size_t prefix_len, const std::string& json,
+void on_candidate_error(const char* event, const char* log_name, Tag kind, const std::string& json,
                         const std::string& tag) {
-    const std::int64_t seq = request_tag_single_number(tag, prefix_len);
+    const std::int64_t seq = tag_single_number(kind, tag);
     const TdErrorFields e = read_td_error(json);
     emit_event_json_line(std::string("{\"type\":\"") + event + "\",\"seq\":" + num(seq) + error_members(e) + "}");
     dbg(std::string("TD_ERROR ") + log_name + " seq=" + num(seq) + " code=" + num(e.code) +
@@ -211,11 +204,11 @@ void on_candidate_error(const char* event, const char* log_name, std::size_t pre
 }
 
 void on_ping_error(EngineState&, const std::string& json, const std::string& tag) {
-    on_candidate_error("proxy_test_error", "pingProxy", 10, json, tag);
+    on_candidate_error("proxy_test_error", "pingProxy", Tag::ProxyPing, json, tag);
 }
 
 void on_try_error(EngineState&, const std::string& json, const std::string& tag) {
-    on_candidate_error("proxy_try_error", "proxyTry", 9, json, tag);
+    on_candidate_error("proxy_try_error", "proxyTry", Tag::ProxyTry, json, tag);
 }
 
 }  // namespace

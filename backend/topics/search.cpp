@@ -27,14 +27,6 @@ constexpr std::int32_t kDefaultLimit = 60;
 std::string num(std::int64_t v) { return std::to_string(v); }
 std::string quoted(const std::string& s) { return "\"" + json_escape(s) + "\""; }
 
-// Takes the next space-separated argument off `rest`; the last one is the rest.
-std::string next_param(std::string& rest) {
-    std::string head, tail;
-    split_once(rest, ' ', head, tail);
-    rest = trim(tail);
-    return trim(head);
-}
-
 bool parse_number(const std::string& s, std::int64_t& out) {
     out = 0;
     return !s.empty() && parse_i64(s, out);
@@ -237,7 +229,7 @@ struct SharedTag {
 
 SharedTag read_shared_tag(const std::string& tag) {
     SharedTag t;
-    std::vector<std::string> f = request_tag_fields(tag, 7);
+    std::vector<std::string> f = tag_fields(Tag::Shared, tag);
     t.req = request_tag_number(f, 0);
     t.chat_id = request_tag_number(f, 1);
     if (f.size() >= 3) {
@@ -276,11 +268,10 @@ void cmd_search_server64(EngineState& st, const std::string& line) {
         print_line(std::string("ERR search_server64 ") + failure);
         return;
     }
-    if (!command_gate_open(st, "search_server64")) return;
     forget_search(st, req);
     emit_event_json_line("{\"type\":\"search_begin\",\"req\":" + num(req) + "}");
     td_send_request(st, json_add_extra("{\"@type\":\"searchPublicChats\",\"query\":" + quoted(query) + "}",
-                                       "searchServer:" + num(req)));
+                                       make_tag(Tag::SearchServer, req)));
     print_line("OK search_server64");
     dbg("SEND searchPublicChats");
 }
@@ -307,43 +298,67 @@ void cmd_chat_search64(EngineState& st, const std::string& line) {
         print_line(std::string("ERR chat_search64 ") + failure);
         return;
     }
-    if (!command_gate_open(st, "chat_search64")) return;
     emit_event_json_line("{\"type\":\"chat_search_begin\",\"req\":" + num(req) + ",\"chat_id\":" + num(chat_id) + "}");
     td_send_request(st,
                     json_add_extra(make_search_chat_messages(chat_id, query, from, limit, "searchMessagesFilterEmpty"),
-                                   "chatSearch:" + num(req) + ":" + num(chat_id)));
+                                   make_tag(Tag::ChatSearch, req, chat_id)));
     print_line("OK chat_search64");
     dbg("SEND searchChatMessages (chat_search)");
 }
 
-void cmd_shared64(EngineState& st, const std::string& line) {
+namespace {
+
+struct Shared64Args {
+    std::int64_t req = 0;
+    std::int64_t chat_id = 0;
+    std::string kind;
+    const char* filter = nullptr;
+    std::int64_t from = 0;
+    std::int32_t limit = kDefaultLimit;
+};
+
+// The words of shared64; replies the usage or kind error and gives false when they do not fit.
+bool read_shared64_args(const std::string& line, Shared64Args& a) {
     std::string rest = line;
     const std::string req_s = next_param(rest);
     const std::string chat_s = next_param(rest);
     const std::string kind_s = next_param(rest);
     const std::string from_s = next_param(rest);
     const std::string limit_s = rest;
-    std::int64_t req = 0, chat_id = 0;
-    if (req_s.empty() || chat_s.empty() || kind_s.empty() || !parse_number(req_s, req) || req < 1 ||
-        !parse_number(chat_s, chat_id) || chat_id == 0) {
+    if (req_s.empty() || chat_s.empty() || kind_s.empty() || !parse_number(req_s, a.req) || a.req < 1 ||
+        !parse_number(chat_s, a.chat_id) || a.chat_id == 0) {
         print_line("ERR usage shared64 <req_id> <chat_id> <kind> [from_message_id] [limit]");
-        return;
+        return false;
     }
-    const std::string kind = to_lower_ascii(kind_s);
-    const char* filter = shared_filter(kind);
-    if (filter == nullptr) {
+    a.kind = to_lower_ascii(kind_s);
+    a.filter = shared_filter(a.kind);
+    if (a.filter == nullptr) {
         print_line("ERR shared64 bad_kind");
-        return;
+        return false;
     }
-    std::int64_t from = 0;
-    std::int32_t limit = kDefaultLimit;
-    read_from_and_limit(from_s, limit_s, from, limit);
-    if (!command_gate_open(st, "shared64")) return;
+    read_from_and_limit(from_s, limit_s, a.from, a.limit);
+    return true;
+}
+
+}  // namespace
+
+bool check_shared64_args(const std::string& line) {
+    Shared64Args a;
+    return read_shared64_args(line, a);
+}
+
+void cmd_shared64(EngineState& st, const std::string& line) {
+    Shared64Args a;
+    if (!read_shared64_args(line, a)) return;
+    const std::int64_t req = a.req, chat_id = a.chat_id, from = a.from;
+    const std::int32_t limit = a.limit;
+    const std::string& kind = a.kind;
+    const char* filter = a.filter;
     emit_event_json_line("{\"type\":\"shared_begin\",\"req\":" + num(req) + ",\"chat_id\":" + num(chat_id) +
                          ",\"kind\":" + quoted(kind) + ",\"from_message_id\":" + num(from) +
                          ",\"limit\":" + num(limit) + "}");
     td_send_request(st, json_add_extra(make_search_chat_messages(chat_id, "", from, limit, filter),
-                                       "shared:" + num(req) + ":" + num(chat_id) + ":" + kind));
+                                       make_tag(Tag::Shared, req, chat_id, kind)));
     print_line("OK shared64");
     dbg("SEND searchChatMessages (shared)");
 }
@@ -352,7 +367,7 @@ void cmd_shared64(EngineState& st, const std::string& line) {
 
 void handle_search_server_answer(EngineState& st, const std::string& json, const std::string& tag) {
     std::int64_t req = 0;
-    if (!parse_i64(trim(tag.substr(13)), req) || req < 1) return;
+    if (!parse_i64(tag_rest(Tag::SearchServer, tag), req) || req < 1) return;
     const std::vector<std::int64_t> ids = extract_json_int64_array_field(json, "chat_ids", kMaxPublicChats);
     if (ids.empty()) {
         emit_search_end(req);
@@ -366,8 +381,7 @@ void handle_search_server_answer(EngineState& st, const std::string& json, const
             if (count > 0) --count;
             continue;
         }
-        td_send_request(st, json_add_extra(make_get_chat(ids[idx]),
-                                           "searchChat:" + num(req) + ":" + std::to_string(idx) + ":" + num(ids[idx])));
+        td_send_request(st, json_add_extra(make_get_chat(ids[idx]), make_tag(Tag::SearchChat, req, idx, ids[idx])));
     }
     if (count <= 0) {
         forget_search(st, req);
@@ -376,7 +390,7 @@ void handle_search_server_answer(EngineState& st, const std::string& json, const
 }
 
 void handle_search_chat_answer(EngineState& st, const std::string& json, const std::string& tag) {
-    const std::vector<std::string> f = request_tag_fields(tag, 11);
+    const std::vector<std::string> f = tag_fields(Tag::SearchChat, tag);
     const std::int64_t req = request_tag_number(f, 0);
     if (req < 1) return;
     const std::int64_t idx = request_tag_number(f, 1);
@@ -396,7 +410,7 @@ void handle_search_chat_answer(EngineState& st, const std::string& json, const s
 }
 
 void handle_chat_search_answer(EngineState& st, const std::string& json, const std::string& tag) {
-    const std::vector<std::string> f = request_tag_fields(tag, 11);
+    const std::vector<std::string> f = tag_fields(Tag::ChatSearch, tag);
     const std::int64_t req = request_tag_number(f, 0);
     const std::int64_t chat_id = request_tag_number(f, 1);
     SegmentWalker walker(json);
@@ -459,8 +473,8 @@ void handle_shared_answer(EngineState& st, const std::string& json, const std::s
 
 void handle_search_error(EngineState& st, const std::string& json, const std::string& tag) {
     const TdErrorFields e = read_td_error(json);
-    if (tag.rfind("chatSearch:", 0) == 0) {
-        const std::vector<std::string> f = request_tag_fields(tag, 11);
+    if (tag_is(Tag::ChatSearch, tag)) {
+        const std::vector<std::string> f = tag_fields(Tag::ChatSearch, tag);
         const std::int64_t req = request_tag_number(f, 0);
         const std::int64_t chat_id = request_tag_number(f, 1);
         emit_event_json_line("{\"type\":\"action_error\",\"action\":\"chat_search\",\"chat_id\":" + num(chat_id) +
@@ -470,16 +484,16 @@ void handle_search_error(EngineState& st, const std::string& json, const std::st
                                  ",\"count\":0}");
         }
         dbg("TD_ERROR searchChatMessages (chat_search)");
-    } else if (tag.rfind("searchServer:", 0) == 0) {
-        const std::int64_t req = request_tag_single_number(tag, 13);
+    } else if (tag_is(Tag::SearchServer, tag)) {
+        const std::int64_t req = tag_single_number(Tag::SearchServer, tag);
         emit_event_json_line("{\"type\":\"action_error\",\"action\":\"search\",\"chat_id\":0" + error_members(e) + "}");
         if (req >= 1) {
             forget_search(st, req);
             emit_search_end(req);
         }
         dbg("TD_ERROR searchChatsOnServer");
-    } else if (tag.rfind("searchChat:", 0) == 0) {
-        const std::int64_t req = request_tag_number(request_tag_fields(tag, 11), 0);
+    } else if (tag_is(Tag::SearchChat, tag)) {
+        const std::int64_t req = request_tag_number(tag_fields(Tag::SearchChat, tag), 0);
         if (req >= 1) count_down_search(st, req);
         dbg("TD_ERROR getChat (search)");
     }
@@ -517,7 +531,7 @@ void run_search_timeout_step(EngineState& st) {
 void install_search_hooks(TopicHooks& hooks) {
     hooks.set_command("search_server64", cmd_search_server64);
     hooks.set_command("chat_search64", cmd_chat_search64);
-    hooks.set_command("shared64", cmd_shared64);
+    hooks.set_command("shared64", cmd_shared64, check_shared64_args);
     hooks.set_route(Route::SearchServerChats, handle_search_server_answer);
     hooks.set_route(Route::SearchChat, handle_search_chat_answer);
     hooks.set_route(Route::ChatSearch, handle_chat_search_answer);

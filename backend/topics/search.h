@@ -25,6 +25,8 @@ struct SearchState {
 void cmd_search_server64(EngineState& st, const std::string& rest);
 void cmd_chat_search64(EngineState& st, const std::string& rest);
 void cmd_shared64(EngineState& st, const std::string& rest);
+// The usage and kind check of shared64, answered ahead of the login gate.
+bool check_shared64_args(const std::string& rest);
 
 void handle_search_server_answer(EngineState& st, const std::string& json, const std::string& tag);
 void handle_search_chat_answer(EngineState& st, const std::string& json, const std::string& tag);

@@ -11,6 +11,7 @@
 #include "json_text.h"
 #include "mp4_probe.h"
 #include "output_channels.h"
+#include "request_tags.h"
 #include "td_requests.h"
 #include "topic_hooks.h"
 
@@ -49,8 +50,8 @@ bool reply_id(const std::string& token, std::int64_t& out) {
     return true;
 }
 
-std::string send_tag(const EngineState& st, const char* prefix, std::int64_t chat_id) {
-    return std::string(prefix) + std::to_string(chat_id) + ":" + std::to_string(st.history.gen + 1);
+std::string send_tag(const EngineState& st, Tag kind, std::int64_t chat_id) {
+    return make_tag(kind, chat_id, st.history.gen + 1);
 }
 
 // Base64 text that decodes to non-empty UTF-8 without NUL bytes.
@@ -144,27 +145,47 @@ bool is_private_backend_path(const EngineState& st, const std::string& canonical
     return inside(canonical_path, data) && !inside(canonical_path, files);
 }
 
-void cmd_send64(EngineState& st, const std::string& rest) {
+namespace {
+
+struct Send64Args {
+    std::int64_t chat_id = 0;
+    std::int64_t reply = 0;
+    std::string text_token;
+};
+
+// The words of send64; replies the usage line and gives false when they do not fit.
+bool read_send64_args(const std::string& rest, Send64Args& a) {
     static const char* kUsage = "ERR usage send64 <chat_id> [reply_to_message_id] <base64_utf8_text>";
     const Tokens t = split3(rest);
-    std::int64_t chat_id = 0, reply = 0;
-    std::string text_token;
     if (t.rest.empty()) {
-        text_token = t.second;
+        a.text_token = t.second;
     } else {
-        if (!reply_id(t.second, reply)) {
+        if (!reply_id(t.second, a.reply)) {
             print_line(kUsage);
-            return;
+            return false;
         }
-        text_token = t.rest;
+        a.text_token = t.rest;
     }
-    if (!nonzero_int(t.first, chat_id) || text_token.empty()) {
+    if (!nonzero_int(t.first, a.chat_id) || a.text_token.empty()) {
         print_line(kUsage);
-        return;
+        return false;
     }
-    if (!command_gate_open(st, "send64")) return;
+    return true;
+}
+
+}  // namespace
+
+bool check_send64_args(const std::string& rest) {
+    Send64Args a;
+    return read_send64_args(rest, a);
+}
+
+void cmd_send64(EngineState& st, const std::string& rest) {
+    Send64Args a;
+    if (!read_send64_args(rest, a)) return;
+    const std::int64_t chat_id = a.chat_id, reply = a.reply;
     std::string text;
-    switch (decode_text(text_token, text)) {
+    switch (decode_text(a.text_token, text)) {
         case Decoded::BadBase64:
             print_line("ERR send64 bad_base64");
             return;
@@ -174,7 +195,7 @@ void cmd_send64(EngineState& st, const std::string& rest) {
         case Decoded::Ok:
             break;
     }
-    send_tagged(st, make_send_message_text(chat_id, text, reply), send_tag(st, "send:", chat_id));
+    send_tagged(st, make_send_message_text(chat_id, text, reply), send_tag(st, Tag::Send, chat_id));
     print_line("OK send64");
     dbg("SEND sendMessage (send64)");
 }
@@ -189,8 +210,7 @@ void cmd_send(EngineState& st, const std::string& rest) {
         print_line("ERR usage send <chat_id> <text>");
         return;
     }
-    if (!command_gate_open(st, "send")) return;
-    send_tagged(st, make_send_message_text(chat_id, text, 0), send_tag(st, "send:", chat_id));
+    send_tagged(st, make_send_message_text(chat_id, text, 0), send_tag(st, Tag::Send, chat_id));
     print_line("OK send");
     dbg("SEND sendMessage");
 }
@@ -215,7 +235,6 @@ void cmd_sendfile64(EngineState& st, const std::string& rest) {
         print_line("ERR usage sendfile64 <chat_id> [reply_to_message_id] <base64_utf8_path> [base64_utf8_caption]");
         return;
     }
-    if (!command_gate_open(st, "sendfile64")) return;
     std::string path, caption;
     if (decode_text(path_token, path) != Decoded::Ok) {
         print_line("ERR sendfile64 bad_base64_path");
@@ -231,7 +250,7 @@ void cmd_sendfile64(EngineState& st, const std::string& rest) {
     r.reserve(r.size() + send_path.size() + caption.size() + 768);
     r += "{\"@type\":\"inputMessageDocument\",\"document\":" + input_file_local(send_path) +
          ",\"thumbnail\":null,\"caption\":" + formatted_text(caption) + ",\"disable_content_type_detection\":false}}";
-    send_tagged(st, r, send_tag(st, "sendfile:", chat_id));
+    send_tagged(st, r, send_tag(st, Tag::SendFile, chat_id));
     print_line("OK sendfile64");
     dbg("SEND sendMessage (document/sendfile64)");
 }
@@ -261,7 +280,6 @@ void cmd_sendvoice64(EngineState& st, const std::string& rest) {
         print_line(kUsage);
         return;
     }
-    if (!command_gate_open(st, "sendvoice64")) return;
     std::int64_t duration = 0;
     if (!parse_i64(duration_token, duration)) {
         print_line("ERR sendvoice64 bad_duration");
@@ -279,7 +297,7 @@ void cmd_sendvoice64(EngineState& st, const std::string& rest) {
     r += "{\"@type\":\"inputMessageVoiceNote\",\"voice_note\":" + input_file_local(send_path) +
          ",\"duration\":" + std::to_string(duration) + ",\"waveform\":\"\",\"caption\":" + formatted_text("") +
          ",\"self_destruct_type\":null}}";
-    send_tagged(st, r, send_tag(st, "sendvoice:", chat_id));
+    send_tagged(st, r, send_tag(st, Tag::SendVoice, chat_id));
     print_line("OK sendvoice64");
     dbg("SEND sendMessage (voice/sendvoice64)");
 }
@@ -300,7 +318,6 @@ void cmd_sendvideonote64(EngineState& st, const std::string& rest) {
         print_line("ERR usage sendvideonote64 <chat_id> [reply_to_message_id] <base64_utf8_path>");
         return;
     }
-    if (!command_gate_open(st, "sendvideonote64")) return;
     std::string path;
     if (decode_text(path_token, path) != Decoded::Ok) {
         print_line("ERR sendvideonote64 bad_base64_path");
@@ -318,7 +335,7 @@ void cmd_sendvideonote64(EngineState& st, const std::string& rest) {
     r += "{\"@type\":\"inputMessageVideoNote\",\"video_note\":" + input_file_local(send_path) +
          ",\"thumbnail\":null,\"duration\":" + std::to_string(duration) + ",\"length\":" + std::to_string(length) +
          ",\"self_destruct_type\":null}}";
-    send_tagged(st, r, send_tag(st, "sendvideonote:", chat_id));
+    send_tagged(st, r, send_tag(st, Tag::SendVideoNote, chat_id));
     print_line("OK sendvideonote64");
     dbg("SEND sendMessage (video_note/sendvideonote64)");
 }
@@ -330,7 +347,6 @@ void cmd_edit64(EngineState& st, const std::string& rest) {
         print_line("ERR usage edit64 <chat_id> <message_id> <base64_utf8_text>");
         return;
     }
-    if (!command_gate_open(st, "edit64")) return;
     std::string text;
     switch (decode_text(t.rest, text)) {
         case Decoded::BadBase64:
@@ -346,16 +362,13 @@ void cmd_edit64(EngineState& st, const std::string& rest) {
                     ",\"message_id\":" + std::to_string(message_id) +
                     ",\"reply_markup\":null,\"input_message_content\":{\"@type\":\"inputMessageText\",\"text\":" +
                     formatted_text(text) + ",\"link_preview_options\":null,\"clear_draft\":false}}";
-    send_tagged(st, r, "edit:" + std::to_string(chat_id) + ":" + std::to_string(message_id));
+    send_tagged(st, r, make_tag(Tag::Edit, chat_id, message_id));
     print_line("OK edit64");
     dbg("SEND editMessageText (edit64)");
 }
 
 void handle_send_answer(EngineState&, const std::string& json, const std::string& tag) {
-    std::string head, tail;
-    split_once(tag.size() > 5 ? tag.substr(5) : std::string(), ':', head, tail);
-    std::int64_t chat_id = 0;
-    if (!parse_i64(head, chat_id)) chat_id = 0;
+    const std::int64_t chat_id = request_tag_number(tag_fields(Tag::Send, tag, 2), 0);
     const std::int64_t message_id = leading_message_id(json);
     std::string line = "{\"type\":\"send_ok\",\"chat_id\":" + std::to_string(chat_id);
     if (message_id != 0) line += ",\"message_id\":" + std::to_string(message_id);
@@ -363,13 +376,8 @@ void handle_send_answer(EngineState&, const std::string& json, const std::string
 }
 
 void handle_edit_error(EngineState&, const std::string& json, const std::string& tag) {
-    std::string head, tail;
-    split_once(tag.size() > 5 ? tag.substr(5) : std::string(), ':', head, tail);
-    std::string second, ignored;
-    split_once(tail, ':', second, ignored);
-    std::int64_t chat_id = 0, message_id = 0;
-    if (!parse_i64(head, chat_id)) chat_id = 0;
-    if (!parse_i64(second, message_id)) message_id = 0;
+    const std::vector<std::string> f = tag_fields(Tag::Edit, tag, 3);
+    const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     const std::int64_t code = extract_json_int_field(json, "code");
     const std::string message = extract_json_string_field(json, "message");
     std::string line = "{\"type\":\"edit_error\",\"chat_id\":" + std::to_string(chat_id) +
@@ -380,7 +388,7 @@ void handle_edit_error(EngineState&, const std::string& json, const std::string&
 }
 
 void install_sending_hooks(TopicHooks& hooks) {
-    hooks.set_command("send64", cmd_send64);
+    hooks.set_command("send64", cmd_send64, check_send64_args);
     hooks.set_command("send", cmd_send);
     hooks.set_command("sendfile64", cmd_sendfile64);
     hooks.set_command("sendvoice64", cmd_sendvoice64);

@@ -27,6 +27,8 @@ std::int64_t leading_message_id(const std::string& json);
 bool is_private_backend_path(const EngineState& st, const std::string& canonical_path);
 
 void cmd_send64(EngineState& st, const std::string& rest);
+// The usage check of send64, answered ahead of the login gate.
+bool check_send64_args(const std::string& rest);
 void cmd_send(EngineState& st, const std::string& rest);
 void cmd_sendfile64(EngineState& st, const std::string& rest);
 void cmd_sendvoice64(EngineState& st, const std::string& rest);

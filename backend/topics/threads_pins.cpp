@@ -14,13 +14,6 @@ namespace {
 
 constexpr std::uint32_t kMaxPinnedItems = 100;
 
-std::string next_param(std::string& rest) {
-    std::string head, tail;
-    split_once(rest, ' ', head, tail);
-    rest = trim(tail);
-    return trim(head);
-}
-
 std::int64_t clamp_limit(std::int64_t v) { return v < 1 ? 1 : (v > 100 ? 100 : v); }
 
 std::string i64(std::int64_t v) { return std::to_string(v); }
@@ -55,12 +48,10 @@ bool read_params(const std::string& args, std::initializer_list<Need> needs, std
     return true;
 }
 
-bool usage_and_gate(EngineState& st, bool ok, const char* word, const char* usage) {
-    if (!ok) {
-        print_line(usage);
-        return false;
-    }
-    return command_gate_open(st, word);
+// Replies the usage line when the arguments did not read.
+bool usage_ok(bool ok, const char* usage) {
+    if (!ok) print_line(usage);
+    return ok;
 }
 
 std::string message_row(const char* type, std::int64_t chat_id, const MessagePreview& m) {
@@ -83,12 +74,10 @@ void error_code_message(const std::string& json, std::string& line) {
 void cmd_thread_open(EngineState& st, const std::string& rest) {
     Params p;
     const bool ok = read_params(rest, {Need::NonZero, Need::Positive}, 60, true, p);
-    if (!usage_and_gate(st, ok, "thread_open", "ERR usage thread_open <channel_chat_id> <post_message_id> [limit]"))
-        return;
+    if (!usage_ok(ok, "ERR usage thread_open <channel_chat_id> <post_message_id> [limit]")) return;
     const std::int64_t limit = clamp_limit(p.limit);
     st.history.gen += 1;
-    const std::string tag =
-        "threadOpen:" + i64(p.values[0]) + ":" + i64(p.values[1]) + ":" + i64(st.history.gen) + ":" + i64(limit);
+    const std::string tag = make_tag(Tag::ThreadOpen, p.values[0], p.values[1], st.history.gen, limit);
     td_send_request(st, json_add_extra("{\"@type\":\"getMessageThread\",\"chat_id\":" + i64(p.values[0]) +
                                            ",\"message_id\":" + i64(p.values[1]) + "}",
                                        tag));
@@ -97,7 +86,7 @@ void cmd_thread_open(EngineState& st, const std::string& rest) {
 }
 
 void handle_thread_info(EngineState& st, const std::string& json, const std::string& tag) {
-    const auto f = request_tag_fields(tag, 11, 4);
+    const auto f = tag_fields(Tag::ThreadOpen, tag, 4);
     const std::int64_t gen = request_tag_number(f, 2, 0);
     const std::int64_t limit = clamp_limit(request_tag_number(f, 3, 60));
     const std::int64_t thread_chat = extract_json_int_field(json, "chat_id");
@@ -109,7 +98,7 @@ void handle_thread_info(EngineState& st, const std::string& json, const std::str
     if (gen >= 1) line += ",\"gen\":" + i64(gen);
     emit_event_json_line(line + "}");
     st.history.open_chat_id = thread_chat;
-    td_send_request(st, json_add_extra(make_open_chat(thread_chat), "open:" + i64(thread_chat)));
+    td_send_request(st, json_add_extra(make_open_chat(thread_chat), make_tag(Tag::Open, thread_chat)));
     emit_event_json_line("{\"type\":\"history_begin\",\"chat_id\":" + i64(thread_chat) + ",\"gen\":" + i64(gen) +
                          ",\"clear\":true,\"from_message_id\":0,\"limit\":" + i64(limit) + "}");
     td_send_request(
@@ -119,7 +108,7 @@ void handle_thread_info(EngineState& st, const std::string& json, const std::str
 }
 
 void handle_thread_open_error(EngineState&, const std::string& json, const std::string& tag) {
-    const auto f = request_tag_fields(tag, 11, 4);
+    const auto f = tag_fields(Tag::ThreadOpen, tag, 4);
     std::string line = "{\"type\":\"thread_open_error\",\"channel_chat_id\":" + i64(request_tag_number(f, 0));
     if (request_tag_number(f, 1) >= 1) line += ",\"post_message_id\":" + i64(request_tag_number(f, 1));
     if (request_tag_number(f, 2) >= 1) line += ",\"gen\":" + i64(request_tag_number(f, 2));
@@ -131,9 +120,7 @@ void handle_thread_open_error(EngineState&, const std::string& json, const std::
 void cmd_thread_more(EngineState& st, const std::string& rest) {
     Params p;
     const bool ok = read_params(rest, {Need::NonZero, Need::Positive, Need::Positive}, 50, true, p);
-    if (!usage_and_gate(st, ok, "thread_more",
-                        "ERR usage thread_more <thread_chat_id> <message_thread_id> <from_message_id> [limit]"))
-        return;
+    if (!usage_ok(ok, "ERR usage thread_more <thread_chat_id> <message_thread_id> <from_message_id> [limit]")) return;
     const int limit = static_cast<int>(clamp_limit(p.limit));
     st.history.gen += 1;
     emit_event_json_line("{\"type\":\"history_begin\",\"chat_id\":" + i64(p.values[0]) +
@@ -147,7 +134,7 @@ void cmd_thread_more(EngineState& st, const std::string& rest) {
 }
 
 void handle_pinned_answer(EngineState& st, const std::string& json, const std::string& tag) {
-    std::int64_t chat_id = request_tag_number(request_tag_fields(tag, 7, 2), 0);
+    std::int64_t chat_id = request_tag_number(tag_fields(Tag::Pinned, tag, 2), 0);
     MessagePreview m;
     if (!parse_first_message(st, json, m, kPreviewTextLimit, true)) return;
     if (chat_id == 0) chat_id = m.chat_id;
@@ -156,14 +143,14 @@ void handle_pinned_answer(EngineState& st, const std::string& json, const std::s
 }
 
 void handle_pinned_error(EngineState&, const std::string&, const std::string& tag) {
-    const std::int64_t chat_id = request_tag_number(request_tag_fields(tag, 7, 2), 0);
+    const std::int64_t chat_id = request_tag_number(tag_fields(Tag::Pinned, tag, 2), 0);
     if (chat_id != 0) emit_event_json_line("{\"type\":\"pinned_none\",\"chat_id\":" + i64(chat_id) + "}");
 }
 
 void cmd_pinned_list(EngineState& st, const std::string& rest) {
     Params p;
     const bool ok = read_params(rest, {Need::NonZero}, 100, true, p);
-    if (!usage_and_gate(st, ok, "pinned_list", "ERR usage pinned_list <chat_id> [limit]")) return;
+    if (!usage_ok(ok, "ERR usage pinned_list <chat_id> [limit]")) return;
     st.history.pinned_list_gen += 1;
     const std::int64_t chat_id = p.values[0];
     emit_event_json_line("{\"type\":\"pinned_list_begin\",\"chat_id\":" + i64(chat_id) +
@@ -173,13 +160,13 @@ void cmd_pinned_list(EngineState& st, const std::string& rest) {
                                ",\"topic_id\":null,\"query\":\"\",\"sender_id\":null,\"from_message_id\":0,"
                                "\"offset\":0,\"limit\":" +
                                i64(clamp_limit(p.limit)) + ",\"filter\":{\"@type\":\"searchMessagesFilterPinned\"}}",
-                           "pinned_list:" + i64(chat_id) + ":" + i64(st.history.pinned_list_gen)));
+                           make_tag(Tag::PinnedList, chat_id, st.history.pinned_list_gen)));
     print_line("OK pinned_list");
     dbg("SEND searchChatMessages (pinned)");
 }
 
 void handle_pinned_list_answer(EngineState& st, const std::string& json, const std::string& tag) {
-    const auto f = request_tag_fields(tag, 12, 2);
+    const auto f = tag_fields(Tag::PinnedList, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0), gen = request_tag_number(f, 1);
     if (chat_id == 0) return;
     std::uint32_t count = 0;
@@ -201,7 +188,7 @@ void handle_pinned_list_answer(EngineState& st, const std::string& json, const s
 }
 
 void handle_pinned_list_error(EngineState&, const std::string&, const std::string& tag) {
-    const auto f = request_tag_fields(tag, 12, 2);
+    const auto f = tag_fields(Tag::PinnedList, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0);
     if (chat_id == 0) return;
     emit_event_json_line("{\"type\":\"pinned_list_end\",\"chat_id\":" + i64(chat_id) +
@@ -211,16 +198,16 @@ void handle_pinned_list_error(EngineState&, const std::string&, const std::strin
 void cmd_props(EngineState& st, const std::string& rest) {
     Params p;
     const bool ok = read_params(rest, {Need::NonZero, Need::NonZero}, 0, false, p);
-    if (!usage_and_gate(st, ok, "props", "ERR usage props <chat_id> <message_id>")) return;
+    if (!usage_ok(ok, "ERR usage props <chat_id> <message_id>")) return;
     td_send_request(st, json_add_extra("{\"@type\":\"getMessageProperties\",\"chat_id\":" + i64(p.values[0]) +
                                            ",\"message_id\":" + i64(p.values[1]) + "}",
-                                       "props:" + i64(p.values[0]) + ":" + i64(p.values[1])));
+                                       make_tag(Tag::Props, p.values[0], p.values[1])));
     print_line("OK props");
     dbg("SEND getMessageProperties");
 }
 
 void handle_properties_answer(EngineState&, const std::string& json, const std::string& tag) {
-    const auto f = request_tag_fields(tag, 6, 2);
+    const auto f = tag_fields(Tag::Props, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     if (chat_id == 0 || message_id == 0) return;
     std::string line = "{\"type\":\"message_properties\",\"chat_id\":" + i64(chat_id) + ",\"id\":" + i64(message_id);
@@ -234,7 +221,7 @@ void handle_properties_answer(EngineState&, const std::string& json, const std::
 }
 
 void handle_properties_error(EngineState&, const std::string& json, const std::string& tag) {
-    const auto f = request_tag_fields(tag, 6, 2);
+    const auto f = tag_fields(Tag::Props, tag, 2);
     std::string line = "{\"type\":\"message_properties_error\",\"chat_id\":" + i64(request_tag_number(f, 0)) +
                        ",\"id\":" + i64(request_tag_number(f, 1));
     error_code_message(json, line);
@@ -245,16 +232,16 @@ void handle_properties_error(EngineState&, const std::string& json, const std::s
 void cmd_preview(EngineState& st, const std::string& rest) {
     Params p;
     const bool ok = read_params(rest, {Need::NonZero, Need::NonZero}, 0, false, p);
-    if (!usage_and_gate(st, ok, "preview", "ERR usage preview <chat_id> <message_id>")) return;
+    if (!usage_ok(ok, "ERR usage preview <chat_id> <message_id>")) return;
     td_send_request(st, json_add_extra("{\"@type\":\"getMessage\",\"chat_id\":" + i64(p.values[0]) +
                                            ",\"message_id\":" + i64(p.values[1]) + "}",
-                                       "preview:" + i64(p.values[0]) + ":" + i64(p.values[1])));
+                                       make_tag(Tag::Preview, p.values[0], p.values[1])));
     print_line("OK preview");
     dbg("SEND getMessage (preview)");
 }
 
 void handle_preview_answer(EngineState& st, const std::string& json, const std::string& tag) {
-    const auto f = request_tag_fields(tag, 8, 2);
+    const auto f = tag_fields(Tag::Preview, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     if (chat_id == 0 || message_id == 0) return;
     MessagePreview m;
@@ -266,17 +253,17 @@ void handle_preview_answer(EngineState& st, const std::string& json, const std::
 void cmd_read(EngineState& st, const std::string& rest) {
     Params p;
     const bool ok = read_params(rest, {Need::NonZero, Need::Positive}, 0, false, p);
-    if (!usage_and_gate(st, ok, "read", "ERR usage read <chat_id> <message_id>")) return;
+    if (!usage_ok(ok, "ERR usage read <chat_id> <message_id>")) return;
     td_send_request(st, json_add_extra("{\"@type\":\"viewMessages\",\"chat_id\":" + i64(p.values[0]) +
                                            ",\"message_ids\":[" + i64(p.values[1]) +
                                            "],\"source\":{\"@type\":\"messageSourceChatHistory\"},\"force_read\":true}",
-                                       "read:" + i64(p.values[0]) + ":" + i64(p.values[1])));
+                                       make_tag(Tag::Read, p.values[0], p.values[1])));
     print_line("OK read");
     dbg("SEND viewMessages(force_read)");
 }
 
 void handle_read_ok(EngineState&, const std::string&, const std::string& tag) {
-    const auto f = request_tag_fields(tag, 5, 2);
+    const auto f = tag_fields(Tag::Read, tag, 2);
     dbg("TD_OK read chat_id=" + i64(request_tag_number(f, 0)) + " msg_id=" + i64(request_tag_number(f, 1)));
 }
 

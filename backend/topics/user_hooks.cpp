@@ -4,6 +4,7 @@
 #include "json_fields.h"
 #include "json_text.h"
 #include "output_channels.h"
+#include "request_tags.h"
 #include "startup.h"
 #include "td_requests.h"
 #include "topic_hooks.h"
@@ -17,7 +18,7 @@ void handle_get_user_answer(EngineState& st, const std::string& json, const std:
 
 void handle_get_user_error(EngineState& st, const std::string& json, const std::string& tag) {
     std::int64_t user_id = 0;
-    parse_i64(tag.substr(tag.find(':') + 1), user_id);
+    parse_i64(tag_rest(Tag::GetUser, tag), user_id);
     dbg("TD_ERROR getUser user_id=" + std::to_string(user_id) + " code=" +
         std::to_string(extract_json_int_field(json, "code")) + " msg=" + extract_json_string_field(json, "message"));
     note_user_request_failed(st.users, user_id, mono_ms());
@@ -26,7 +27,7 @@ void handle_get_user_error(EngineState& st, const std::string& json, const std::
 void run_user_request_step_at(EngineState& st, std::int64_t now_ms) {
     std::int64_t id = take_due_user_request(st.users, now_ms);
     if (id == 0) return;
-    td_send_request(st, json_add_extra(make_get_user(id), "getUser:" + std::to_string(id)));
+    td_send_request(st, json_add_extra(make_get_user(id), make_tag(Tag::GetUser, id)));
     dbg("SEND getUser " + std::to_string(id));
 }
 

@@ -118,9 +118,9 @@ TEST_F(Calls, Commands) {
     EXPECT_TRUE(says_no_audio);
 
     cap.st.auth.state = kAuthWaitPhoneNumber;
-    for (auto cmd : {cmd_call_start, cmd_call_accept, cmd_call_discard, cmd_call_mute}) {
+    for (const char* word : {"call_start", "call_accept", "call_discard", "call_mute"}) {
         cap.clear();
-        cmd(cap.st, "garbage");  // the login gate comes before the argument check
+        run_command(cap.st, std::string(word) + " garbage");  // the login gate comes before the argument check
         EXPECT_EQ(cap.status(), std::vector<std::string>({"ERR not_ready"}));
         EXPECT_TRUE(cap.requests().empty());
     }

@@ -17,11 +17,7 @@ protected:
         cap.st.auth.state = kAuthReady;
     }
     void feed(const std::string& json) { dispatch_td_object(cap.st, hooks, json); }
-    void run(const std::string& line) {
-        std::string word = line.substr(0, line.find(' '));
-        std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
-        hooks.commands.at(word)(cap.st, rest);
-    }
+    void run(const std::string& line) { run_command(cap.st, line); }
     TopicHooks hooks;
     EngineCapture cap;
 };

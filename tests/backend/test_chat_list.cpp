@@ -53,7 +53,7 @@ protected:
 
 TEST_F(ChatList, CommandGateAndLimits) {
     cap.st.auth.state = kAuthWaitCode;
-    cmd_chats(cap.st, "60");
+    run_command(cap.st, "chats 60");
     EXPECT_TRUE(cap.requests().empty());
     EXPECT_TRUE(cap.events().empty());
     EXPECT_EQ(cap.status(), std::vector<std::string>({"ERR not_ready"}));

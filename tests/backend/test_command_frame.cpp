@@ -80,10 +80,8 @@ std::string capture_stdout(Fn fn) {
 
 std::string g_ran;  // which handler ran, with its argument
 
-void record_chats(EngineState& st, const std::string& rest) {
-    if (!command_gate_open(st, "chats")) return;
-    g_ran = "chats[" + rest + "]";
-}
+// Records its run; the login gate is the frame's, not the handler's.
+void record_chats(EngineState&, const std::string& rest) { g_ran = "chats[" + rest + "]"; }
 
 struct LineCase {
     const char* name;

@@ -72,7 +72,7 @@ TEST_F(Files, CommandsAndOneFileEventPerCompletion) {
     }
     cap.st.auth.state = kAuthWaitCode;
     cap.clear();
-    cmd_downloadp(cap.st, "7");
+    run_command(cap.st, "downloadp 7");
     EXPECT_TRUE(cap.requests().empty());
     EXPECT_EQ(cap.status(), std::vector<std::string>({"ERR not_ready"}));
     EXPECT_TRUE(pending_ids(cap.st).empty());

@@ -88,7 +88,7 @@ TEST_F(History, CommandsBuildPagesAndTags) {
     cap.clear();
     cap.st.auth.state = kAuthWaitPhoneNumber;
     std::int64_t gen = cap.st.history.gen;
-    cmd_open(cap.st, "5");
+    run_command(cap.st, "open 5");
     EXPECT_EQ(cap.status(), std::vector<std::string>({"ERR not_ready"}));
     EXPECT_EQ(cap.st.history.gen, gen);
     EXPECT_TRUE(cap.events().empty());

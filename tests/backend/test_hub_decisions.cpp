@@ -262,7 +262,7 @@ TEST(MuteToggle, CommandRepliesAndRequest) {
 
     cap.st.auth.state = kAuthWaitCode;
     cap.clear();
-    cmd_mute_toggle(cap.st, "5");
+    run_command(cap.st, "mute_toggle 5");
     EXPECT_EQ(cap.status(), std::vector<std::string>{"ERR not_ready"});
     EXPECT_TRUE(cap.requests().empty());
 }

@@ -51,6 +51,30 @@ TEST(JsonText, SplitOnceMayWriteIntoItsOwnInput) {
     EXPECT_EQ(tail, "+123");
 }
 
+// Command arguments: words split at spaces only (a tab stays inside a word), each
+// trimmed, and the last word taken is whatever remains.
+TEST(JsonText, NextParamTakesWordsOffTheFront) {
+    const struct {
+        std::string in;
+        std::vector<std::string> words;  // taken in turn until `rest` is empty
+    } cases[] = {
+        {"5 7 aGk=", {"5", "7", "aGk="}},
+        {"5   7  ", {"5", "7"}},
+        {" 5", {"", "5"}},  // callers pass trimmed text: a leading space gives an empty word
+        {"5\t7 x", {"5\t7", "x"}},
+        {"one", {"one"}},
+        {"", {""}},
+    };
+    for (const auto& c : cases) {
+        std::string rest = c.in;
+        std::vector<std::string> taken;
+        do {
+            taken.push_back(next_param(rest));
+        } while (!rest.empty() && taken.size() < 10);
+        EXPECT_EQ(taken, c.words) << c.in;
+    }
+}
+
 TEST(JsonText, ToLowerTouchesOnlyAsciiLetters) {
     EXPECT_EQ(to_lower_ascii("HeLLo@[Z]`"), "hello@[z]`");
     EXPECT_EQ(to_lower_ascii("\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\x89");  // UTF-8 bytes unchanged

@@ -122,10 +122,10 @@ TEST_F(Search, CommandArgumentsAndRequests) {
     // The kind check comes before the login gate; the gate before sending.
     cap.st.auth.state = kAuthWaitCode;
     cap.clear();
-    cmd_shared64(cap.st, "5 -100 audio");
+    run_command(cap.st, "shared64 5 -100 audio");
     EXPECT_EQ(cap.status(), std::vector<std::string>({"ERR shared64 bad_kind"}));
     cap.clear();
-    cmd_shared64(cap.st, "5 -100 LINK");
+    run_command(cap.st, "shared64 5 -100 LINK");
     EXPECT_EQ(cap.status(), std::vector<std::string>({"ERR not_ready"}));
     EXPECT_TRUE(cap.requests().empty());
 }

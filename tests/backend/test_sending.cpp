@@ -116,8 +116,8 @@ TEST_F(Sending, CommandLinesGiveTheirReplyAndRequest) {
 
 TEST_F(Sending, UsageComesBeforeTheLoginGate) {
     cap.st.auth.state = kAuthWaitCode;
-    cmd_send64(cap.st, "0 QUJD");
-    cmd_send64(cap.st, "5 QUJD");
+    run_command(cap.st, "send64 0 QUJD");
+    run_command(cap.st, "send64 5 QUJD");
     EXPECT_EQ(cap.status(),
               (std::vector<std::string>{"ERR usage send64 <chat_id> [reply_to_message_id] <base64_utf8_text>",
                                         "ERR not_ready"}));

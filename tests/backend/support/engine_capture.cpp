@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "crash_handlers.h"
+#include "command_frame.h"
 #include "output_channels.h"
+#include "topic_hooks.h"
 
 namespace {
 
@@ -94,4 +96,13 @@ std::vector<std::string> EngineCapture::events_of(const std::string& type) const
     for (const std::string& line : events())
         if (line.compare(0, marker.size(), marker) == 0) out.push_back(line);
     return out;
+}
+
+void run_command(EngineState& st, const std::string& line) {
+    static const TopicHooks hooks = [] {
+        TopicHooks h;
+        install_topic_hooks(h);
+        return h;
+    }();
+    run_command_line(st, hooks, InputLine{line, false});
 }

@@ -50,3 +50,7 @@ private:
     int out_fd_ = -1;
     OutputChannels saved_output_;
 };
+
+// Runs one command line through the command frame with every subsystem's handlers
+// installed, as wirehost's loop does: the login gate and argument checks included.
+void run_command(EngineState& st, const std::string& line);
