@@ -33,8 +33,6 @@ std::vector<std::string> g_requests_store;
 }  // namespace
 
 EngineCapture::EngineCapture() {
-    char tmpl[] = "/tmp/corvid-capture-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     saved_events_fd_ = g_events_fd;
     saved_log_fd_ = g_log_fd;
     saved_verbose_ = g_verbose_stdout;
@@ -43,11 +41,11 @@ EngineCapture::EngineCapture() {
     g_verbose_stdout = true;
     g_hub_mode = false;
     g_log_to_stderr = false;
-    g_events_fd = open_fresh(dir_ + "/events");
-    g_log_fd = open_fresh(dir_ + "/log");
+    g_events_fd = open_fresh(dir_.file("events"));
+    g_log_fd = open_fresh(dir_.file("log"));
     std::fflush(stdout);
     saved_stdout_ = ::dup(1);
-    out_fd_ = open_fresh(dir_ + "/stdout");
+    out_fd_ = open_fresh(dir_.file("stdout"));
     ::dup2(out_fd_, 1);
     // Status lines go to descriptor 1; the test framework's own report keeps going
     // to the real standard output through a stream of its own.
@@ -74,19 +72,17 @@ EngineCapture::~EngineCapture() {
     g_verbose_stdout = saved_verbose_;
     g_hub_mode = saved_hub_;
     g_log_to_stderr = saved_log_stderr_;
-    for (const char* name : {"/events", "/log", "/stdout"}) ::unlink((dir_ + name).c_str());
-    ::rmdir(dir_.c_str());
 }
 
 std::vector<std::string> EngineCapture::requests() const { return g_requests_store; }
-std::vector<std::string> EngineCapture::events() const { return read_lines(dir_ + "/events"); }
-std::vector<std::string> EngineCapture::status() const { return read_lines(dir_ + "/stdout"); }
-std::vector<std::string> EngineCapture::log() const { return read_lines(dir_ + "/log"); }
+std::vector<std::string> EngineCapture::events() const { return read_lines(dir_.file("events")); }
+std::vector<std::string> EngineCapture::status() const { return read_lines(dir_.file("stdout")); }
+std::vector<std::string> EngineCapture::log() const { return read_lines(dir_.file("log")); }
 
 void EngineCapture::clear() {
     g_requests_store.clear();
-    for (const char* name : {"/events", "/log", "/stdout"}) {
-        int fd = ::open((dir_ + name).c_str(), O_WRONLY | O_TRUNC);
+    for (const char* name : {"events", "log", "stdout"}) {
+        int fd = ::open(dir_.file(name).c_str(), O_WRONLY | O_TRUNC);
         if (fd >= 0) ::close(fd);
     }
 }

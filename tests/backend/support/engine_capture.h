@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
 #include "engine_state.h"
 
 class EngineCapture {
@@ -29,7 +30,7 @@ public:
     std::vector<std::string> events_of(const std::string& type) const;
 
 private:
-    std::string dir_;
+    TempDir dir_;
     int saved_stdout_ = -1;
     std::FILE* saved_stdout_file_ = nullptr;
     int out_fd_ = -1;
