@@ -81,11 +81,10 @@ void ControlFolder::set_path(const std::string& path) {
     if (!path_.empty()) mkdir(path_.c_str(), 0700);
 }
 
-std::vector<Json> ControlFolder::poll() {
-    std::vector<Json> commands;
-    if (path_.empty()) return commands;
+void ControlFolder::take(const std::function<void(const Json&)>& run) {
+    if (path_.empty()) return;
     DIR* dir = opendir(path_.c_str());
-    if (!dir) return commands;
+    if (!dir) return;
     std::vector<std::string> names;
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
@@ -101,14 +100,14 @@ std::vector<Json> ControlFolder::poll() {
         std::stringstream ss;
         ss << in.rdbuf();
         in.close();
-        unlink(full.c_str());
         std::string line;
         while (std::getline(ss, line)) {
             Json cmd = Json::parse(line, nullptr, false);
-            if (!cmd.is_discarded() && cmd.is_object()) commands.push_back(std::move(cmd));
+            if (!cmd.is_discarded() && cmd.is_object()) run(cmd);
         }
+        // Deleted only now: a writer that sees the file gone knows its commands ran.
+        unlink(full.c_str());
     }
-    return commands;
 }
 
 }  // namespace zsim

@@ -1,6 +1,7 @@
 // Test control: fault rules and the control folder that tests drop commands into.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,13 @@ private:
 };
 
 // A folder polled by the worker. Every "*.json" file in it is read (in name order),
-// deleted, and each of its lines that holds a JSON object becomes one command.
+// each of its lines that holds a JSON object is run as one command, and then the
+// file is deleted, so its disappearance tells the writer the commands were applied.
 class ControlFolder {
 public:
     void set_path(const std::string& path);
     bool enabled() const { return !path_.empty(); }
-    std::vector<Json> poll();
+    void take(const std::function<void(const Json&)>& run);
 
 private:
     std::string path_;

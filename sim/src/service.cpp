@@ -322,7 +322,7 @@ void Service::worker_main() {
         }
         int64_t now = now_ms();
         if (control_.enabled() && now >= next_poll) {
-            for (const Json& cmd : control_.poll()) run_control_command(cmd);
+            control_.take([this](const Json& cmd) { run_control_command(cmd); });
             next_poll = now + kControlPollMs;
         }
         std::vector<std::string> ready;

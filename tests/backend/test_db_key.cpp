@@ -10,6 +10,7 @@
 
 #include "db_key.h"
 #include "json_text.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ TEST(DbKey, Base64EncodeRoundTrips) {
 }
 
 TEST(DbKey, MadeOnceKeptPrivateAndReused) {
-    char tmpl[] = "/tmp/corvid-dbkey-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    TempDir tmp;
+    const std::string dir = tmp.path();
     std::string first = load_or_create_database_key(dir);
     std::string raw;
     ASSERT_TRUE(base64_decode(first, raw));
@@ -48,10 +49,8 @@ TEST(DbKey, MadeOnceKeptPrivateAndReused) {
     EXPECT_FALSE(second.empty());
     ASSERT_EQ(stat((dir + "/db.key").c_str(), &sb), 0);
     EXPECT_EQ(sb.st_mode & 0777, 0600u);
-    unlink((dir + "/db.key").c_str());
     EXPECT_EQ(load_or_create_database_key(""), "");
     EXPECT_EQ(load_or_create_database_key(dir + "/missing-folder"), "");
-    rmdir(dir.c_str());
 }
 
 }  // namespace

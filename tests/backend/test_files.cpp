@@ -13,6 +13,7 @@
 #include "engine_capture.h"
 #include "files.h"
 #include "topic_hooks.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -116,9 +117,8 @@ TEST_F(Files, CompleteAnswerReportsAtOnce) {
 }
 
 TEST_F(Files, CompletedFileIsAnsweredWithoutAskingAgain) {
-    char dir[] = "/tmp/corvid_files_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/12_doc.pdf";
+    TempDir dir;
+    const std::string path = dir.file("12_doc.pdf");
     FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs("pdf", f);
@@ -138,7 +138,6 @@ TEST_F(Files, CompletedFileIsAnsweredWithoutAskingAgain) {
     cmd_download(cap.st, "12");
     EXPECT_EQ(cap.requests().size(), 1u);
     EXPECT_TRUE(cap.events().empty());
-    rmdir(dir);
 
     // ZUVov says the file is no longer complete: the next request goes out.
     cap.st.downloads.by_file_id[13].completed_path = "/tmp";

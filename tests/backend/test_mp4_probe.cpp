@@ -9,6 +9,7 @@
 
 #include "mp4_probe.h"
 #include "mp4_writer.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -109,9 +110,8 @@ TEST(Mp4Probe, HeaderParsersShareOneRule) {
 }
 
 TEST(Mp4Probe, ReadsRealFilesAndRefusesOthers) {
-    char dir[] = "/tmp/mp4probeXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/note.mp4";
+    TempDir dir;
+    const std::string path = dir.file("note.mp4");
     {
         std::ofstream out(path, std::ios::binary);
         out << movie({trak("vide", 240, 240, 1000, 12400)});
@@ -120,10 +120,8 @@ TEST(Mp4Probe, ReadsRealFilesAndRefusesOthers) {
     EXPECT_TRUE(mp4_probe_video_note(path, duration, length));
     EXPECT_EQ(duration, 12);
     EXPECT_EQ(length, 240);
-    EXPECT_FALSE(mp4_probe_video_note(dir, duration, length));  // a folder
-    EXPECT_FALSE(mp4_probe_video_note(std::string(dir) + "/missing.mp4", duration, length));
-    unlink(path.c_str());
-    rmdir(dir);
+    EXPECT_FALSE(mp4_probe_video_note(dir.path(), duration, length));  // a folder
+    EXPECT_FALSE(mp4_probe_video_note(dir.file("missing.mp4"), duration, length));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "json_text.h"
 #include "mp4_writer.h"
 #include "sending.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -19,9 +20,6 @@ std::string b64(const std::string& s) { return base64_encode(s); }
 class Sending : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/sendingXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         mkdir((dir + "/data").c_str(), 0700);
         mkdir((dir + "/data/db").c_str(), 0700);
         mkdir((dir + "/data/files").c_str(), 0700);
@@ -39,9 +37,8 @@ protected:
         cap.st.settings.events_path = dir + "/data/events.jsonl";
         cap.st.history.gen = 4;
     }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-
-    std::string dir;
+    TempDir tmp;
+    const std::string dir = tmp.path();
     EngineCapture cap;
 };
 

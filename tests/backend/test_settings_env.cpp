@@ -9,6 +9,7 @@
 
 #include "settings_env.h"
 #include "startup.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -44,9 +45,8 @@ TEST(EnvText, SetButEmptyIsNotTheDefault) {
 }
 
 TEST(SettingsFile, AppliesOnlyTheCredentialAndLoginKeys) {
-    char path[] = "/tmp/settings-XXXXXX";
-    int fd = mkstemp(path);
-    close(fd);
+    TempDir dir;
+    const std::string path = dir.file("tg_api.env");
     for (const char* name :
          {"TG_API_ID", "TG_API_HASH", "TG_PHONE_NUMBER", "ZUVOV_DB_DIR", "LD_PRELOAD", "BACKEND_EVENTS_FILE"}) {
         unsetenv(name);
@@ -70,7 +70,6 @@ TEST(SettingsFile, AppliesOnlyTheCredentialAndLoginKeys) {
     EXPECT_EQ(getenv("LD_PRELOAD"), nullptr);
     EXPECT_EQ(getenv("BACKEND_EVENTS_FILE"), nullptr);
     EXPECT_EQ(load_env_file_into_process("/nonexistent/settings.env"), 0);
-    unlink(path);
     for (const char* name : {"TG_API_ID", "TG_API_HASH", "TG_PHONE_NUMBER"}) unsetenv(name);
 }
 
@@ -101,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, UiMarker,
                                            MarkerCase{"rel/dir/e", "rel/dir/ui_running.txt"}));
 
 TEST(DatabaseLock, SecondHolderIsRefusedUntilTheFirstLetsGo) {
-    char dir[] = "/tmp/dblock-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    TempDir tmp;
+    const std::string dir = tmp.path();
     int first = acquire_db_lock(dir);
     ASSERT_GE(first, 0);
     // fcntl locks belong to the process, so the competitor must be another one.
@@ -117,9 +116,6 @@ TEST(DatabaseLock, SecondHolderIsRefusedUntilTheFirstLetsGo) {
     waitpid(pid, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "lock not released with its descriptor";
     EXPECT_EQ(acquire_db_lock(""), -1);
-    std::string lock = std::string(dir) + "/wirehost.lock";
-    unlink(lock.c_str());
-    rmdir(dir);
 }
 
 }  // namespace

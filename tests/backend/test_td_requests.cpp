@@ -1,6 +1,7 @@
 // Request builders: golden texts for the fixed values, a real JSON parser for
 // well-formedness, and the library's schema checker for every builder's output.
 #include "td_requests.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -65,10 +66,9 @@ TEST(TdRequests, EveryBuilderPassesTheLibrarySchema) {
     ASSERT_EQ(access(checker.c_str(), R_OK), 0) << checker;
     ASSERT_EQ(access(schema.c_str(), R_OK), 0) << schema;
 
-    char dir[] = "/tmp/corvid_td_requests_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string in = std::string(dir) + "/requests.jsonl";
-    const std::string out = std::string(dir) + "/report.txt";
+    TempDir dir;
+    const std::string in = dir.file("requests.jsonl");
+    const std::string out = dir.file("report.txt");
     const auto built = every_builder();
     {
         std::ofstream f(in);
@@ -78,9 +78,6 @@ TEST(TdRequests, EveryBuilderPassesTheLibrarySchema) {
     const int rc = std::system(cmd.c_str());
     std::ifstream rf(out);
     const std::string report((std::istreambuf_iterator<char>(rf)), std::istreambuf_iterator<char>());
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    rmdir(dir);
     EXPECT_EQ(rc, 0) << report;
     // The checker skips lines that are not JSON, so insist that it saw them all.
     EXPECT_NE(report.find("checked " + std::to_string(built.size()) + " objects, 0 with errors"), std::string::npos)

@@ -17,16 +17,9 @@
 
 namespace fs = std::filesystem;
 
-TempTree::TempTree() {
-    char tmpl[] = "/tmp/wirehost-test-XXXXXX";
-    root = mkdtemp(tmpl);
+PackageTree::PackageTree() {
     fs::create_directories(program_dir());
     fs::create_directories(data_dir());
-}
-
-TempTree::~TempTree() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
 }
 
 std::string check_request_log(const std::string& path) {
@@ -46,26 +39,23 @@ std::string wirehost_path() { return std::string(CORVID_PACKAGE_PROGRAM_DIR) + "
 
 std::string fake_library(bool complete) { return complete ? CORVID_FAKE_TDJSON : CORVID_FAKE_TDJSON_INCOMPLETE; }
 
-std::string sim_library() {
-    std::string p = std::string(CORVID_PACKAGE_PROGRAM_DIR) + "/libtdjson.so.1.8.61";
-    return fs::exists(p) ? p : std::string();
-}
+std::string sim_library() { return std::string(CORVID_PACKAGE_PROGRAM_DIR) + "/libtdjson.so.1.8.61"; }
 
-void install_program(const TempTree& tree, const std::string& library) {
+void install_program(const PackageTree& tree, const std::string& library) {
     fs::copy_file(wirehost_path(), tree.program_dir() + "/wirehost", fs::copy_options::overwrite_existing);
     if (!library.empty()) {
         fs::copy_file(library, tree.program_dir() + "/libtdjson.so.1.8.61", fs::copy_options::overwrite_existing);
     }
 }
 
-std::map<std::string, std::string> base_env(const TempTree& tree) {
+std::map<std::string, std::string> base_env(const PackageTree& tree) {
     std::map<std::string, std::string> env;
     env["PATH"] = "/usr/bin:/bin";
     env["TG_API_ID"] = "12345";
     env["TG_API_HASH"] = "0123456789abcdef0123456789abcdef";
     env["ZUVOV_DB_DIR"] = tree.data_dir() + "/zuvov-db";
     env["ZUVOV_FILES_DIR"] = tree.data_dir() + "/zuvov-files";
-    env["CORVID_DEVICE_ROOT"] = tree.root + "/device";
+    env["CORVID_DEVICE_ROOT"] = tree.root() + "/device";
     for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* v = std::getenv(keep)) env[keep] = v;
     }
@@ -79,7 +69,7 @@ std::string read_file(const std::string& path) {
     return ss.str();
 }
 
-RunningChild start_wirehost(const TempTree& tree, const ChildOptions& opt) {
+RunningChild start_wirehost(const PackageTree& tree, const ChildOptions& opt) {
     signal(SIGPIPE, SIG_IGN);  // a child that died must fail the test, not end it
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
@@ -99,7 +89,7 @@ RunningChild start_wirehost(const TempTree& tree, const ChildOptions& opt) {
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-        if (chdir(tree.root.c_str()) != 0) _exit(127);
+        if (chdir(tree.root().c_str()) != 0) _exit(127);
         char* argv[] = {const_cast<char*>("wirehost"), nullptr};
         execve(exe.c_str(), argv, envp.data());
         _exit(127);
@@ -181,7 +171,7 @@ RunResult finish_child(RunningChild& c, int max_seconds) {
     return r;
 }
 
-RunResult run_wirehost(const TempTree& tree, const ChildOptions& opt) {
+RunResult run_wirehost(const PackageTree& tree, const ChildOptions& opt) {
     RunningChild c = start_wirehost(tree, opt);
     return finish_child(c, opt.safety_kill_seconds);
 }

@@ -5,19 +5,24 @@
 #include <string>
 #include <vector>
 
-struct TempTree {
-    TempTree();
-    ~TempTree();
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
-    std::string root;
-    std::string program_dir() const { return root + "/app/native"; }
-    std::string data_dir() const { return root + "/data"; }
+#include "../common/temp_dir.h"
+
+// A temporary package tree laid out like the installed package: the program
+// folder, and the data folder two levels up from it; removed with everything in it.
+class PackageTree {
+public:
+    PackageTree();
+    const std::string& root() const { return dir_.path(); }
+    std::string program_dir() const { return root() + "/app/native"; }
+    std::string data_dir() const { return root() + "/data"; }
+
+private:
+    TempDir dir_;
 };
 
 // Copies wirehost into the tree's program folder and `library` beside it as
 // the ZUVov library (nothing when `library` is empty).
-void install_program(const TempTree& tree, const std::string& library);
+void install_program(const PackageTree& tree, const std::string& library);
 
 struct RunResult {
     int exit_code = -1;  // 128 + N when ended by signal N
@@ -33,16 +38,16 @@ struct ChildOptions {
 };
 
 // The environment every run starts from: credentials, private folders.
-std::map<std::string, std::string> base_env(const TempTree& tree);
+std::map<std::string, std::string> base_env(const PackageTree& tree);
 
-RunResult run_wirehost(const TempTree& tree, const ChildOptions& opt);
+RunResult run_wirehost(const PackageTree& tree, const ChildOptions& opt);
 
 // A running child with its pipes, for tests that act while it runs.
 struct RunningChild {
     int pid = -1;
     int stdin_fd = -1, stdout_fd = -1, stderr_fd = -1;
 };
-RunningChild start_wirehost(const TempTree& tree, const ChildOptions& opt);
+RunningChild start_wirehost(const PackageTree& tree, const ChildOptions& opt);
 // Reads stdout until `needle` appears (or the child ends); true when found.
 bool wait_for_stdout(RunningChild& c, const std::string& needle, std::string& seen, int max_seconds = 10);
 RunResult finish_child(RunningChild& c, int max_seconds = 15);
@@ -53,4 +58,5 @@ std::string read_file(const std::string& path);
 std::string check_request_log(const std::string& path);
 std::string wirehost_path();
 std::string fake_library(bool complete = true);
-std::string sim_library();  // "" when the simulated library is not built
+// The simulated library in the build's package tree (the build always makes it).
+std::string sim_library();

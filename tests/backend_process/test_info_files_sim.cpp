@@ -3,34 +3,37 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
 
-#include "sim_session.h"
+#include "sim_wirehost.h"
 
 namespace {
 
+// One logged-in wirehost for the whole suite; when it does not come up every test
+// fails with the reason.
 class InfoFilesSim : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        session = std::make_unique<SimSession>();
-        if (!session->start(start_error)) session.reset();
+        session = std::make_unique<SimWirehost>();
+        const ::testing::AssertionResult started = session->start_logged_in();
+        if (!started) {
+            start_error = started.message();
+            session.reset();
+        }
     }
     static void TearDownTestSuite() {
         if (session) {
-            EXPECT_EQ(session->stop(), 0);
+            EXPECT_EQ(session->stop().exit_code, 0);
         }
         session.reset();
     }
-    void SetUp() override {
-        if (!session) GTEST_SKIP() << start_error;
-    }
-    static std::unique_ptr<SimSession> session;
+    void SetUp() override { ASSERT_TRUE(session) << start_error; }
+    static std::unique_ptr<SimWirehost> session;
     static std::string start_error;
 };
-std::unique_ptr<SimSession> InfoFilesSim::session;
+std::unique_ptr<SimWirehost> InfoFilesSim::session;
 std::string InfoFilesSim::start_error;
 
 long long number_after(const std::string& line, const std::string& key) {
@@ -114,9 +117,7 @@ TEST_F(InfoFilesSim, ResolveOpenUserChatAndDownload) {
 
     // Asked again once complete: answered at once, without a second download.
     session->send("download " + id);
-    for (int i = 0; i < 200 && session->events_with("{\"type\":\"file\",\"id\":" + id + ",").size() < 2; ++i) {
-        usleep(20000);
-    }
+    session->wait_event({"{\"type\":\"file\",\"id\":" + id + ","}, session->index_of(file) + 1);
     EXPECT_EQ(session->events_with("{\"type\":\"file\",\"id\":" + id + ",").size(), 2u);
     const std::string sent = session->requests();
     const std::string wanted = "\"@type\":\"downloadFile\",\"file_id\":" + id + ",";

@@ -4,16 +4,10 @@
 // restart on the same database, and every request checked against the schema.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
-#include "process_harness.h"
+#include "sim_wirehost.h"
 
 namespace {
 
@@ -21,125 +15,11 @@ constexpr long long kCorvidDev = -1000000000601;   // supergroup, administrator
 constexpr long long kBookClub = -503;              // basic group the account left
 constexpr long long kOldProject = -1000000000605;  // supergroup the account left
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t nl = text.find('\n', start);
-        if (nl == std::string::npos) break;  // a line still being written
-        out.push_back(text.substr(start, nl - start));
-        start = nl + 1;
-    }
-    return out;
-}
-
 bool starts_with(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
 
-// One wirehost with the simulated library in its own package tree.
-class SimBackend {
-public:
-    explicit SimBackend(const std::string& scenario = "demo", TempTree* shared_tree = nullptr)
-        : own_tree_(shared_tree ? nullptr : new TempTree), tree_(shared_tree ? *shared_tree : *own_tree_) {
-        install_program(tree_, sim_library());
-        ChildOptions opt;
-        opt.env = base_env(tree_);
-        opt.env["ZUVOV_SIM_SCENARIO"] = scenario;
-        opt.env["BACKEND_EVENTS_FILE"] = events_path();
-        opt.env["ZUVOV_LOG_FILE"] = tree_.data_dir() + "/zuvov.log";
-        opt.env["ZUVOV_SIM_REQUEST_LOG"] = tree_.data_dir() + "/requests.log";
-        opt.env["ZUVOV_SIM_CONTROL"] = control_dir();
-        ::mkdir(control_dir().c_str(), 0700);
-        opt.close_stdin = false;
-        child_ = start_wirehost(tree_, opt);
-    }
-    ~SimBackend() { stop(); }
-
-    std::string events_path() const { return tree_.data_dir() + "/backend_events.jsonl"; }
-    std::string control_dir() const { return tree_.data_dir() + "/sim-control"; }
-    std::string requests_path() const { return tree_.data_dir() + "/requests.log"; }
-
-    void send(const std::string& line) {
-        std::string l = line + "\n";
-        ssize_t ignored = ::write(child_.stdin_fd, l.data(), l.size());
-        (void)ignored;
-    }
-    bool wait_stdout(const std::string& needle) { return wait_for_stdout(child_, needle, stdout_seen_, 10); }
-    const std::string& stdout_seen() const { return stdout_seen_; }
-
-    std::vector<std::string> events() const { return lines_of(read_file(events_path())); }
-    std::vector<std::string> events_of(const std::string& type) const {
-        std::vector<std::string> out;
-        for (const auto& e : events())
-            if (starts_with(e, "{\"type\":\"" + type + "\"")) out.push_back(e);
-        return out;
-    }
-    // Waits (bounded, only against a hang) until an event line starts with `prefix`
-    // (or contains it when `anywhere`), counting only lines after the first `skip` ones.
-    bool wait_event(const std::string& piece, size_t skip = 0) {
-        for (int i = 0; i < 1000; ++i) {
-            std::vector<std::string> ev = events();
-            for (size_t k = skip; k < ev.size(); ++k)
-                if (ev[k].find(piece) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    void control(const std::string& json_line) {
-        std::string tmp = control_dir() + "/cmd" + std::to_string(++control_seq_) + ".tmp";
-        std::ofstream(tmp) << json_line << "\n";
-        ::rename(tmp.c_str(), (tmp.substr(0, tmp.size() - 4) + ".json").c_str());
-    }
-    // Waits (bounded) until the sim has read and removed every control file.
-    bool wait_control_taken() {
-        for (int i = 0; i < 1000; ++i) {
-            bool pending = false;
-            for (int k = 1; k <= control_seq_ && !pending; ++k)
-                pending = ::access((control_dir() + "/cmd" + std::to_string(k) + ".json").c_str(), F_OK) == 0;
-            if (!pending) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    void login(const std::string& password = "") {
-        ASSERT_TRUE(wait_stdout("NEED phone")) << stdout_seen_;
-        send("phone +1 555 0100");
-        ASSERT_TRUE(wait_stdout("NEED code")) << stdout_seen_;
-        send("code 12345");
-        if (!password.empty()) {
-            ASSERT_TRUE(wait_stdout("NEED password")) << stdout_seen_;
-            send("password " + password);
-        }
-        ASSERT_TRUE(wait_stdout("ME id=")) << stdout_seen_;
-    }
-    RunResult stop() {
-        if (child_.pid < 0) return last_;
-        send("quit");
-        last_ = finish_child(child_);
-        child_.pid = -1;
-        return last_;
-    }
-    std::string schema_report() const { return check_request_log(requests_path()); }
-    TempTree& tree() { return tree_; }
-
-private:
-    std::unique_ptr<TempTree> own_tree_;
-    TempTree& tree_;
-    RunningChild child_;
-    RunResult last_;
-    std::string stdout_seen_;
-    int control_seq_ = 0;
-};
-
-class LoginChatsSim : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (sim_library().empty()) GTEST_SKIP() << "simulated ZUVov library not built";
-    }
-};
-
-TEST_F(LoginChatsSim, LoginWithCodeReportsEachStateAndTheOwnUser) {
-    SimBackend b;
-    b.login();
+TEST(LoginChatsSim, LoginWithCodeReportsEachStateAndTheOwnUser) {
+    SimWirehost b;
+    ASSERT_TRUE(b.start_logged_in());
     const std::string& out = b.stdout_seen();
     size_t at = 0;
     for (const char* line : {"AUTH_STATE WaitPhoneNumber", "NEED phone", "AUTH_STATE WaitCode", "NEED code",
@@ -148,7 +28,7 @@ TEST_F(LoginChatsSim, LoginWithCodeReportsEachStateAndTheOwnUser) {
         ASSERT_NE(p, std::string::npos) << line << "\n" << out;
         at = p;
     }
-    EXPECT_TRUE(b.wait_event("{\"type\":\"me\",\"id\":1000"));
+    EXPECT_FALSE(b.wait_event({"{\"type\":\"me\",\"id\":1000"}).empty());
     std::vector<std::string> code = b.events_of("code_info");
     ASSERT_EQ(code.size(), 1u);
     EXPECT_TRUE(starts_with(code[0], "{\"type\":\"code_info\",\"delivery\":\"sms\",\"length\":5")) << code[0];
@@ -156,20 +36,21 @@ TEST_F(LoginChatsSim, LoginWithCodeReportsEachStateAndTheOwnUser) {
     EXPECT_EQ(b.events_of("auth_state").back(), "{\"type\":\"auth_state\",\"state\":\"Ready\"}");
     RunResult r = b.stop();
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    const std::string log = read_file(b.tree().data_dir() + "/zuvov.log");
+    const std::string log = b.log();
     EXPECT_EQ(log.find("12345"), std::string::npos) << "login code in the log";
     EXPECT_EQ(log.find("5550100"), std::string::npos) << "phone number in the log";
-    EXPECT_EQ(b.schema_report(), "");
+    EXPECT_EQ(b.check_requests(), "");
 }
 
-TEST_F(LoginChatsSim, WrongCodeIsAnErrorWithoutStateChangeAndPasswordLeadsToReady) {
-    SimBackend b("password");
+TEST(LoginChatsSim, WrongCodeIsAnErrorWithoutStateChangeAndPasswordLeadsToReady) {
+    SimWirehost b;
+    ASSERT_TRUE(b.start({"password"}));
     ASSERT_TRUE(b.wait_stdout("NEED phone"));
     b.send("phone +1 555 0100");
     ASSERT_TRUE(b.wait_stdout("NEED code"));
     size_t before = b.events().size();
     b.send("code 99999");
-    ASSERT_TRUE(b.wait_event("{\"type\":\"td_error\"", before));
+    ASSERT_FALSE(b.wait_event({"{\"type\":\"td_error\""}, before).empty());
     b.send("ping");  // one more pass: nothing else happened
     std::vector<std::string> after = b.events();
     for (size_t k = before; k < after.size(); ++k)
@@ -179,18 +60,18 @@ TEST_F(LoginChatsSim, WrongCodeIsAnErrorWithoutStateChangeAndPasswordLeadsToRead
     b.send("password hunter2");
     ASSERT_TRUE(b.wait_stdout("AUTH_STATE Ready")) << b.stdout_seen();
     ASSERT_TRUE(b.wait_stdout("ME id="));
-    EXPECT_TRUE(b.wait_event("{\"type\":\"need\",\"what\":\"password\"}"));
+    EXPECT_FALSE(b.wait_event({"{\"type\":\"need\",\"what\":\"password\"}"}).empty());
     b.stop();
-    const std::string log = read_file(b.tree().data_dir() + "/zuvov.log");
+    const std::string log = b.log();
     EXPECT_EQ(log.find("hunter2"), std::string::npos) << "password in the log";
-    EXPECT_EQ(b.schema_report(), "");
+    EXPECT_EQ(b.check_requests(), "");
 }
 
-TEST_F(LoginChatsSim, ChatListFiltersLeftChatsAndFollowsUpdates) {
-    SimBackend b;
-    b.login();
+TEST(LoginChatsSim, ChatListFiltersLeftChatsAndFollowsUpdates) {
+    SimWirehost b;
+    ASSERT_TRUE(b.start_logged_in());
     b.send("chats 60");
-    ASSERT_TRUE(b.wait_event("{\"type\":\"chats_end\",\"gen\":1}"));
+    ASSERT_FALSE(b.wait_event({"{\"type\":\"chats_end\",\"gen\":1}"}).empty());
     std::vector<std::string> ev = b.events();
     size_t begin = 0, end = 0;
     for (size_t i = 0; i < ev.size(); ++i) {
@@ -217,37 +98,38 @@ TEST_F(LoginChatsSim, ChatListFiltersLeftChatsAndFollowsUpdates) {
 
     const std::string dev = std::to_string(kCorvidDev);
     size_t mark = b.events().size();
-    b.control("{\"cmd\":\"update\",\"update\":{\"@type\":\"updateChatTitle\",\"chat_id\":" + dev +
-              ",\"title\":\"Dev \\\"quoted\\\"\\nline\"}}");
-    b.control("{\"cmd\":\"update\",\"update\":{\"@type\":\"updateChatPosition\",\"chat_id\":" + dev +
-              ",\"position\":{\"@type\":\"chatPosition\",\"list\":{\"@type\":\"chatListMain\"},\"order\":\"42\","
-              "\"is_pinned\":true,\"source\":null}}}");
-    b.control("{\"cmd\":\"update\",\"update\":{\"@type\":\"updateChatReadInbox\",\"chat_id\":" + dev +
-              ",\"last_read_inbox_message_id\":1,\"unread_count\":7}}");
-    b.control("{\"cmd\":\"update\",\"update\":{\"@type\":\"updateChatReadOutbox\",\"chat_id\":" + dev +
-              ",\"last_read_outbox_message_id\":3}}");
-    b.control("{\"cmd\":\"update\",\"update\":{\"@type\":\"updateChatTitle\",\"chat_id\":" +
-              std::to_string(kOldProject) + ",\"title\":\"Left chat\"}}");
-    b.control("{\"cmd\":\"incoming_message\",\"chat_id\":" + dev + ",\"text\":\"fresh\"}");
+    ASSERT_TRUE(b.control("{\"cmd\":\"update\",\"update\":{\"@type\":\"updateChatTitle\",\"chat_id\":" + dev +
+                          ",\"title\":\"Dev \\\"quoted\\\"\\nline\"}}"));
+    ASSERT_TRUE(
+        b.control("{\"cmd\":\"update\",\"update\":{\"@type\":\"updateChatPosition\",\"chat_id\":" + dev +
+                  ",\"position\":{\"@type\":\"chatPosition\",\"list\":{\"@type\":\"chatListMain\"},\"order\":\"42\","
+                  "\"is_pinned\":true,\"source\":null}}}"));
+    ASSERT_TRUE(b.control("{\"cmd\":\"update\",\"update\":{\"@type\":\"updateChatReadInbox\",\"chat_id\":" + dev +
+                          ",\"last_read_inbox_message_id\":1,\"unread_count\":7}}"));
+    ASSERT_TRUE(b.control("{\"cmd\":\"update\",\"update\":{\"@type\":\"updateChatReadOutbox\",\"chat_id\":" + dev +
+                          ",\"last_read_outbox_message_id\":3}}"));
+    ASSERT_TRUE(b.control("{\"cmd\":\"update\",\"update\":{\"@type\":\"updateChatTitle\",\"chat_id\":" +
+                          std::to_string(kOldProject) + ",\"title\":\"Left chat\"}}"));
+    ASSERT_TRUE(b.control("{\"cmd\":\"incoming_message\",\"chat_id\":" + dev + ",\"text\":\"fresh\"}"));
     for (const std::string& piece :
          {"{\"type\":\"chat_title\",\"chat_id\":" + dev + ",\"title\":\"Dev \\\"quoted\\\"\\nline\"}",
           "{\"type\":\"chat_position\",\"chat_id\":" + dev + ",\"order\":42,\"pinned\":true}",
           "{\"type\":\"chat_unread\",\"chat_id\":" + dev + ",\"unread_count\":7}",
           "{\"type\":\"chat_read_outbox\",\"chat_id\":" + dev + ",\"last_read_outbox_message_id\":3}",
           "{\"type\":\"chat_last_message\",\"chat_id\":" + dev + ","}) {
-        EXPECT_TRUE(b.wait_event(piece, mark)) << piece;
+        EXPECT_FALSE(b.wait_event({piece}, mark).empty()) << piece;
     }
     for (const auto& e : b.events()) EXPECT_EQ(e.find("Left chat"), std::string::npos) << e;
     b.stop();
-    EXPECT_EQ(b.schema_report(), "");
+    EXPECT_EQ(b.check_requests(), "");
 }
 
-TEST_F(LoginChatsSim, OpenPagesHistoryAndRetriesAShortFirstPage) {
-    SimBackend b;
-    b.login();
+TEST(LoginChatsSim, OpenPagesHistoryAndRetriesAShortFirstPage) {
+    SimWirehost b;
+    ASSERT_TRUE(b.start_logged_in());
     const std::string dev = std::to_string(kCorvidDev);
     b.send("open " + dev);
-    ASSERT_TRUE(b.wait_event("{\"type\":\"history_end\",\"chat_id\":" + dev + ",\"gen\":1,"));
+    ASSERT_FALSE(b.wait_event({"{\"type\":\"history_end\",\"chat_id\":" + dev + ",\"gen\":1,"}).empty());
     std::vector<std::string> ev = b.events();
     std::vector<std::string> page;
     long long oldest = 0;
@@ -269,9 +151,10 @@ TEST_F(LoginChatsSim, OpenPagesHistoryAndRetriesAShortFirstPage) {
     EXPECT_NE(b.events_of("history_end").back().find("\"count\":30,"), std::string::npos);
 
     b.send("history_more " + dev + " " + std::to_string(oldest) + " 20");
-    ASSERT_TRUE(b.wait_event("{\"type\":\"history_end\",\"chat_id\":" + dev +
-                             ",\"gen\":2,\"clear\":false,\"from_message_id\":" + std::to_string(oldest) +
-                             ",\"limit\":20,\"count\":"));
+    ASSERT_FALSE(b.wait_event({"{\"type\":\"history_end\",\"chat_id\":" + dev +
+                               ",\"gen\":2,\"clear\":false,\"from_message_id\":" + std::to_string(oldest) +
+                               ",\"limit\":20,\"count\":"})
+                     .empty());
     // The page starts at the oldest message shown and goes further back.
     int older = 0;
     for (const auto& e : b.events_of("message")) {
@@ -280,38 +163,39 @@ TEST_F(LoginChatsSim, OpenPagesHistoryAndRetriesAShortFirstPage) {
     EXPECT_GE(older, 10);
 
     // A chat whose first page comes back with one message is asked again, in append mode.
-    b.control("{\"cmd\":\"short_first_page\",\"count\":1}");
-    ASSERT_TRUE(b.wait_control_taken());
+    ASSERT_TRUE(b.control("{\"cmd\":\"short_first_page\",\"count\":1}"));
     b.send("open 1001");
-    ASSERT_TRUE(
-        b.wait_event("{\"type\":\"history_end\",\"chat_id\":1001,\"gen\":3,\"clear\":true,\"from_message_id\":0,"
-                     "\"limit\":30,\"count\":1,"));
-    EXPECT_TRUE(
-        b.wait_event("{\"type\":\"history_begin\",\"chat_id\":1001,\"gen\":4,\"clear\":false,\"from_message_id\":0,"
-                     "\"limit\":30}"));
-    EXPECT_TRUE(b.wait_event("{\"type\":\"history_end\",\"chat_id\":1001,\"gen\":4,\"clear\":false"));
+    ASSERT_FALSE(
+        b.wait_event({"{\"type\":\"history_end\",\"chat_id\":1001,\"gen\":3,\"clear\":true,\"from_message_id\":0,"
+                      "\"limit\":30,\"count\":1,"})
+            .empty());
+    EXPECT_FALSE(
+        b.wait_event({"{\"type\":\"history_begin\",\"chat_id\":1001,\"gen\":4,\"clear\":false,\"from_message_id\":0,"
+                      "\"limit\":30}"})
+            .empty());
+    EXPECT_FALSE(b.wait_event({"{\"type\":\"history_end\",\"chat_id\":1001,\"gen\":4,\"clear\":false"}).empty());
     b.stop();
-    EXPECT_NE(read_file(b.tree().data_dir() + "/zuvov.log").find("history: scheduling getChatHistory retry"),
-              std::string::npos);
-    EXPECT_EQ(b.schema_report(), "");
+    EXPECT_NE(b.log().find("history: scheduling getChatHistory retry"), std::string::npos);
+    EXPECT_EQ(b.check_requests(), "");
 }
 
-TEST_F(LoginChatsSim, RestartOnTheSameDatabaseComesUpReadyWithTheSameChats) {
-    TempTree tree;
+TEST(LoginChatsSim, RestartOnTheSameDatabaseComesUpReadyWithTheSameChats) {
+    PackageTree tree;
     std::vector<std::string> first_rows;
     {
-        SimBackend b("demo", &tree);
-        b.login();
+        SimWirehost b(&tree);
+        ASSERT_TRUE(b.start_logged_in());
         b.send("chats 60");
-        ASSERT_TRUE(b.wait_event("{\"type\":\"chats_end\",\"gen\":1}"));
+        ASSERT_FALSE(b.wait_event({"{\"type\":\"chats_end\",\"gen\":1}"}).empty());
         first_rows = b.events_of("chat");
         ASSERT_EQ(b.stop().exit_code, 0);
     }
-    SimBackend again("demo", &tree);
+    SimWirehost again(&tree);
+    ASSERT_TRUE(again.start());
     ASSERT_TRUE(again.wait_stdout("AUTH_STATE Ready")) << again.stdout_seen();
     EXPECT_EQ(again.stdout_seen().find("NEED phone"), std::string::npos);
     again.send("chats 60");
-    ASSERT_TRUE(again.wait_event("{\"type\":\"chats_end\",\"gen\":1}"));
+    ASSERT_FALSE(again.wait_event({"{\"type\":\"chats_end\",\"gen\":1}"}).empty());
     std::vector<std::string> ids_first, ids_again;
     for (const auto& r : first_rows) ids_first.push_back(r.substr(0, r.find(",\"title\"")));
     for (const auto& r : again.events_of("chat")) ids_again.push_back(r.substr(0, r.find(",\"title\"")));

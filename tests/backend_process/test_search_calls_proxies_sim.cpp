@@ -5,30 +5,34 @@
 #include <memory>
 #include <string>
 
-#include "sim_session.h"
+#include "sim_wirehost.h"
 
 namespace {
 
+// One logged-in wirehost for the whole suite; when it does not come up every test
+// fails with the reason.
 class SearchCallsProxiesSim : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        session = std::make_unique<SimSession>();
-        if (!session->start(start_error)) session.reset();
+        session = std::make_unique<SimWirehost>();
+        const ::testing::AssertionResult started = session->start_logged_in();
+        if (!started) {
+            start_error = started.message();
+            session.reset();
+        }
     }
     static void TearDownTestSuite() {
         if (session) {
             EXPECT_EQ(session->check_requests(), "");
-            EXPECT_EQ(session->stop(), 0);
+            EXPECT_EQ(session->stop().exit_code, 0);
         }
         session.reset();
     }
-    void SetUp() override {
-        if (!session) GTEST_SKIP() << start_error;
-    }
-    static std::unique_ptr<SimSession> session;
+    void SetUp() override { ASSERT_TRUE(session) << start_error; }
+    static std::unique_ptr<SimWirehost> session;
     static std::string start_error;
 };
-std::unique_ptr<SimSession> SearchCallsProxiesSim::session;
+std::unique_ptr<SimWirehost> SearchCallsProxiesSim::session;
 std::string SearchCallsProxiesSim::start_error;
 
 std::string string_after(const std::string& line, const std::string& key) {
@@ -103,7 +107,7 @@ TEST_F(SearchCallsProxiesSim, CallsFollowTheLibrarysStates) {
     EXPECT_NE(session->wait_event({"{\"type\":\"call_discard_gone\",\"call_id\":999999}"}), "");
 
     // An incoming call, accepted.
-    session->control("{\"cmd\":\"incoming_call\",\"user_id\":1002}");
+    ASSERT_TRUE(session->control("{\"cmd\":\"incoming_call\",\"user_id\":1002}"));
     const std::string incoming = session->wait_event(
         {"\"type\":\"call_update\"", "\"user_id\":1002", "\"outgoing\":false", "\"state\":\"callStatePending\""});
     ASSERT_NE(incoming, "");

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sim_session.h"
+#include "sim_wirehost.h"
 
 namespace {
 
@@ -28,24 +28,15 @@ std::string text_member(const std::string& line) {
     return line.substr(p + 8, end - p - 8);
 }
 
-class SimSessionTest : public ::testing::Test {
+class IncomingBurst : public ::testing::Test {
 protected:
-    void start() {
-        std::string error;
-        if (!sim.start(error)) {
-            if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-            FAIL() << error;
-        }
-    }
-    SimSession sim;
+    void SetUp() override { ASSERT_TRUE(sim.start_logged_in()); }
+    SimWirehost sim;
 };
 
-using IncomingBurst = SimSessionTest;
-
 TEST_F(IncomingBurst, SpreadsNumberedMessagesRoundRobinOverItsChats) {
-    start();
-    if (IsSkipped() || HasFatalFailure()) return;
-    sim.control(R"({"cmd":"incoming_burst","count":30,"chats":[1001,-502,1005],"text":"wave","release_ms":100})");
+    ASSERT_TRUE(
+        sim.control(R"({"cmd":"incoming_burst","count":30,"chats":[1001,-502,1005],"text":"wave","release_ms":100})"));
     ASSERT_FALSE(sim.wait_event({"\"type\":\"message_new\"", "\"text\":\"wave 30\""}).empty());
 
     const std::vector<std::int64_t> chats = {1001, -502, 1005};
@@ -69,17 +60,15 @@ TEST_F(IncomingBurst, SpreadsNumberedMessagesRoundRobinOverItsChats) {
 }
 
 TEST_F(IncomingBurst, BadBurstsDeliverNothing) {
-    start();
-    if (IsSkipped() || HasFatalFailure()) return;
     const std::vector<std::string> bad = {
         R"({"cmd":"incoming_burst","count":3,"chats":[1001,4242],"text":"unknown chat"})",
         R"({"cmd":"incoming_burst","count":0,"chats":[1001],"text":"no count"})",
         R"({"cmd":"incoming_burst","count":3,"chats":[],"text":"no chats"})",
         R"({"cmd":"incoming_burst","count":3,"chats":"1001","text":"chats not a list"})",
     };
-    for (const std::string& cmd : bad) sim.control(cmd);
+    for (const std::string& cmd : bad) ASSERT_TRUE(sim.control(cmd));
     // Commands run in order: once this one is delivered the bad ones have been seen.
-    sim.control(R"({"cmd":"incoming_message","chat_id":1001,"text":"after the bad ones"})");
+    ASSERT_TRUE(sim.control(R"({"cmd":"incoming_message","chat_id":1001,"text":"after the bad ones"})"));
     ASSERT_FALSE(sim.wait_event({"\"type\":\"message_new\"", "after the bad ones"}).empty());
     for (const char* text : {"unknown chat", "no count", "no chats", "chats not a list"}) {
         EXPECT_TRUE(sim.events_with(text).empty()) << text;
@@ -89,8 +78,8 @@ TEST_F(IncomingBurst, BadBurstsDeliverNothing) {
 // A chat whose documents have a scenario size, and one whose documents keep the
 // generated size (at most 121 KiB).
 TEST(DocumentSize, ScenarioSizeReachesTheDownloadedFile) {
-    SimSession sim;
-    const std::string scenario = sim.tree().root + "/sized.json";
+    SimWirehost sim;
+    const std::string scenario = sim.tree().root() + "/sized.json";
     {
         std::ofstream out(scenario);
         out << R"({"account":{"user_id":1000,"code":"12345"},
@@ -99,12 +88,7 @@ TEST(DocumentSize, ScenarioSizeReachesTheDownloadedFile) {
         {"type":"private","user_id":1001,"history":{"count":2,"outgoing":0,"mix":{"document":1},"document_size":300001}},
         {"type":"private","user_id":1002,"history":{"count":2,"outgoing":0,"mix":{"document":1}}}]})";
     }
-    sim.set_scenario(scenario);
-    std::string error;
-    if (!sim.start(error)) {
-        if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
-        FAIL() << error;
-    }
+    ASSERT_TRUE(sim.start_logged_in({scenario}));
     struct Case {
         std::int64_t chat;
         bool sized;

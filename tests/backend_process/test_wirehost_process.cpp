@@ -27,7 +27,7 @@ unsigned file_mode(const std::string& path) {
 
 class WirehostProcess : public ::testing::Test {
 protected:
-    TempTree tree;
+    PackageTree tree;
     ChildOptions opt;
     void SetUp() override {
         install_program(tree, fake_library());
@@ -133,7 +133,7 @@ class WirehostFatalStart : public ::testing::TestWithParam<FatalStartCase> {};
 
 TEST_P(WirehostFatalStart, ExitsWithItsCode) {
     const FatalStartCase& tc = GetParam();
-    TempTree tree;
+    PackageTree tree;
     install_program(tree, tc.no_library ? "" : fake_library(!tc.incomplete_library));
     ChildOptions opt;
     opt.env = base_env(tree);
@@ -170,9 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FatalStartCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WirehostProcess, CredentialsComeFromTheSettingsFilesOnlyForKnownKeys) {
-    const std::string folder = tree.root + "/device/accounts/1000/shared/misc/larkfield";
+    const std::string folder = tree.root() + "/device/accounts/1000/shared/misc/larkfield";
     fs::create_directories(folder);
-    const std::string planted_events = tree.root + "/planted_events.jsonl";
+    const std::string planted_events = tree.root() + "/planted_events.jsonl";
     std::ofstream(folder + "/tg_api.env") << "# credentials\nTG_API_ID = 777\r\n TG_API_HASH=abcdef\n"
                                           << "BACKEND_EVENTS_FILE=" << planted_events << "\n"
                                           << "LD_PRELOAD=/nonexistent.so\n";
@@ -215,7 +215,7 @@ class WirehostFatalSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(WirehostFatalSignal, ExitsWith128PlusSignalAndReportsIt) {
     const int sig = GetParam();
-    TempTree tree;
+    PackageTree tree;
     install_program(tree, fake_library());
     ChildOptions opt;
     opt.env = base_env(tree);

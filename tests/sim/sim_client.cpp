@@ -1,5 +1,7 @@
 #include "sim_client.h"
 
+#include <gtest/gtest.h>
+
 #include <dlfcn.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -10,6 +12,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+
+#include "../common/sim_control_file.h"
 
 namespace simtest {
 
@@ -93,18 +97,10 @@ std::string fresh_dir(const std::string& name) {
 }
 
 void control(const std::vector<Json>& commands) {
-    static int counter = 0;
-    std::string base = env().control_dir + "/" + std::to_string(1000000 + ++counter);
-    {
-        std::ofstream out(base + ".tmp");
-        for (const Json& c : commands) out << c.dump() << "\n";
-    }
-    std::rename((base + ".tmp").c_str(), (base + ".json").c_str());
-    double deadline = now_s() + 5;
-    struct stat st {};
-    while (stat((base + ".json").c_str(), &st) == 0 && now_s() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    std::vector<std::string> lines;
+    for (const Json& c : commands) lines.push_back(c.dump());
+    const std::string error = hand_over_control_file(env().control_dir, lines);
+    if (!error.empty()) ADD_FAILURE() << error;
 }
 
 int run(const std::string& command, std::string& output) {

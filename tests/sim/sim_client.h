@@ -14,6 +14,11 @@ namespace simtest {
 
 using Json = nlohmann::ordered_json;
 
+// How long a wait for an answer or update may take before it counts as missing: a bound
+// against a hung library, not a timing expectation, so it stays generous for loaded
+// machines and the sanitizer build.
+constexpr double kPatienceSeconds = 30.0;
+
 struct Library {
     void* handle = nullptr;
     int (*create_client_id)() = nullptr;
@@ -42,7 +47,8 @@ std::string source_path(const std::string& relative);
 std::string schema_path();
 std::string tl_check_path();
 std::string fresh_dir(const std::string& name);
-// Writes control commands and waits until the library has taken them.
+// Writes control commands as one control file and waits until the library has taken
+// them (a test failure when it does not).
 void control(const std::vector<Json>& commands);
 // Runs a program; returns its exit status and what it printed.
 int run(const std::string& command, std::string& output);
@@ -53,10 +59,11 @@ public:
     int id() const { return id_; }
     void send(Json request);
     // Sends with a fresh "@extra" and waits for the answer carrying it.
-    Json request(Json request, double timeout = 5.0);
+    Json request(Json request, double timeout = kPatienceSeconds);
     // Waits for an object (answer or update) of `type` matching `pred`, searching what
     // arrived earlier first. Returns null on time-out.
-    Json wait_for(const std::string& type, const std::function<bool(const Json&)>& pred = {}, double timeout = 5.0);
+    Json wait_for(const std::string& type, const std::function<bool(const Json&)>& pred = {},
+                  double timeout = kPatienceSeconds);
     // True when no answer with this "@extra" arrives within `seconds`.
     bool no_answer(const std::string& extra, double seconds);
     std::vector<Json>& backlog();

@@ -2,6 +2,11 @@
 // request type or tag, delays, lost answers, short first pages and failing sends.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "sim_client.h"
 
 using simtest::Client;
@@ -36,6 +41,26 @@ protected:
 
     Client client_;
 };
+
+// Writers wait for a control file to disappear instead of sleeping, so the library
+// deletes it only after every command in it ran: by then even the last of many
+// commands has left its trace (here the log line of a command no client takes).
+TEST_F(Control, AFileIsDeletedOnlyAfterItsCommandsRan) {
+    const std::string log_path = simtest::fresh_dir("control_log") + "/zuvov.log";
+    ASSERT_EQ(simtest::lib().set_log_file_path(log_path.c_str()), 1);
+    simtest::lib().set_log_verbosity_level(1);
+    std::vector<Json> commands;
+    for (int i = 1; i <= 3000; ++i) {
+        commands.push_back(
+            {{"cmd", "chat_title"}, {"client_id", 999999}, {"chat_id", kHikers}, {"title", "t" + std::to_string(i)}});
+    }
+    control(commands);
+    std::ifstream in(log_path);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    simtest::lib().set_log_file_path("");
+    EXPECT_NE(log.find("\"title\":\"t3000\""), std::string::npos)
+        << log.substr(log.size() > 500 ? log.size() - 500 : 0);
+}
 
 TEST_F(Control, IncomingMessageArrivesWithItsChatUpdates) {
     control(

@@ -42,15 +42,13 @@ ScopedOutputChannels::ScopedOutputChannels(const OutputChannels& channels) : sav
 ScopedOutputChannels::~ScopedOutputChannels() { publish_output_channels(saved_); }
 
 EngineCapture::EngineCapture() {
-    char tmpl[] = "/tmp/corvid-capture-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     saved_output_ = published_output_channels();
-    st.output.events_fd = open_fresh(dir_ + "/events");
-    st.output.log_fd = open_fresh(dir_ + "/log");
+    st.output.events_fd = open_fresh(dir_.file("events"));
+    st.output.log_fd = open_fresh(dir_.file("log"));
     publish_output_channels(st.output);
     std::fflush(stdout);
     saved_stdout_ = ::dup(1);
-    out_fd_ = open_fresh(dir_ + "/stdout");
+    out_fd_ = open_fresh(dir_.file("stdout"));
     ::dup2(out_fd_, 1);
     // Status lines go to descriptor 1; the test framework's own report keeps going
     // to the real standard output through a stream of its own.
@@ -73,19 +71,17 @@ EngineCapture::~EngineCapture() {
     publish_output_channels(saved_output_);
     ::close(st.output.events_fd);
     ::close(st.output.log_fd);
-    for (const char* name : {"/events", "/log", "/stdout"}) ::unlink((dir_ + name).c_str());
-    ::rmdir(dir_.c_str());
 }
 
 std::vector<std::string> EngineCapture::requests() const { return g_requests_store; }
-std::vector<std::string> EngineCapture::events() const { return read_lines(dir_ + "/events"); }
-std::vector<std::string> EngineCapture::status() const { return read_lines(dir_ + "/stdout"); }
-std::vector<std::string> EngineCapture::log() const { return read_lines(dir_ + "/log"); }
+std::vector<std::string> EngineCapture::events() const { return read_lines(dir_.file("events")); }
+std::vector<std::string> EngineCapture::status() const { return read_lines(dir_.file("stdout")); }
+std::vector<std::string> EngineCapture::log() const { return read_lines(dir_.file("log")); }
 
 void EngineCapture::clear() {
     g_requests_store.clear();
-    for (const char* name : {"/events", "/log", "/stdout"}) {
-        int fd = ::open((dir_ + name).c_str(), O_WRONLY | O_TRUNC);
+    for (const char* name : {"events", "log", "stdout"}) {
+        int fd = ::open(dir_.file(name).c_str(), O_WRONLY | O_TRUNC);
         if (fd >= 0) ::close(fd);
     }
 }

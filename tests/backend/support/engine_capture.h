@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
 #include "engine_state.h"
 
 // Publishes `channels` as the process's output channels for its lifetime and
@@ -44,7 +45,7 @@ public:
     std::vector<std::string> events_of(const std::string& type) const;
 
 private:
-    std::string dir_;
+    TempDir dir_;
     int saved_stdout_ = -1;
     std::FILE* saved_stdout_file_ = nullptr;
     int out_fd_ = -1;
