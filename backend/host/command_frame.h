@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf8.h"
+
 struct EngineState;
 struct TopicHooks;
 
@@ -33,7 +35,8 @@ struct InputLine {
 void frame_input(std::string& pending, bool& discarding, std::string_view chunk, std::vector<InputLine>& lines,
                  std::size_t max_line = kMaxCommandLineBytes);
 
-bool is_valid_utf8(std::string_view s);
+// Command lines and the texts decoded from them are checked with the shared validator.
+using corvid::is_valid_utf8;
 
 // One entry of the protocol's command index.
 struct CommandEntry {

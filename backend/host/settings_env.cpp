@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "common/shared_settings.h"
 #include "json_text.h"
 
 std::string get_env(const char* name, const std::string& def) {
@@ -61,5 +62,5 @@ std::string map_device_path(const std::string& device_path, const std::string& p
 }
 
 std::string settings_folder(const std::string& program_dir) {
-    return map_device_path("/accounts/1000/shared/misc/larkfield", program_dir);
+    return map_device_path(corvid::kSharedSettingsFolder, program_dir);
 }

@@ -25,6 +25,4 @@ ParsedDatagram parse_command_datagram(std::string_view bytes, size_t fullLength,
 
 const char *datagram_verdict_text(DatagramVerdict verdict);
 
-bool is_valid_utf8(std::string_view bytes);
-
 }  // namespace corvid::service

@@ -4,6 +4,8 @@
 #include <QtGlobal>
 
 #include "common/app_paths.h"
+#include "common/service_port.h"
+#include "common/shared_settings.h"
 
 namespace corvid::service {
 
@@ -18,15 +20,14 @@ ServiceConfig ServiceConfig::fromEnvironment(const QString &appDir) {
     ServiceConfig c;
     c.appDir = appDir;
     c.dataDir = QString::fromStdString(corvid::app_data_dir_for(appDir.toStdString()));
+    c.port = corvid::service_port_from_environment();
     bool ok = false;
-    const int port = qEnvironmentVariable("CORVID_SERVICE_PORT").toInt(&ok);
-    if (ok && port > 0 && port < 65536) c.port = quint16(port);
     const double scale = qEnvironmentVariable("CORVID_SERVICE_TIME_SCALE").toDouble(&ok);
     if (ok && scale > 0.0 && scale <= 10.0) c.timeScale = scale;
     // Device paths live under CORVID_DEVICE_ROOT, by default a "device" folder beside the data folder.
     QString deviceRoot = qEnvironmentVariable("CORVID_DEVICE_ROOT");
     if (deviceRoot.isEmpty()) deviceRoot = QDir::cleanPath(c.dataDir + QStringLiteral("/../device"));
-    c.sharedSettingsDir = QDir::cleanPath(deviceRoot + QStringLiteral("/accounts/1000/shared/misc/larkfield"));
+    c.sharedSettingsDir = QDir::cleanPath(deviceRoot + QLatin1String(corvid::kSharedSettingsFolder));
     return c;
 }
 

@@ -7,10 +7,12 @@
 //                              and the marker freshness limits are never scaled.
 #include <QString>
 
+#include "common/service_port.h"
+
 namespace corvid::service {
 
 struct ServiceConfig {
-    quint16 port = 47010;
+    quint16 port = corvid::kDefaultServicePort;
     double timeScale = 1.0;
     QString appDir;
     QString dataDir;

@@ -11,9 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/backend_settings_keys.h"
+#include "common/env_list.h"
 #include "common/marker_file.h"
+#include "common/shared_settings.h"
 #include "service_main/command_datagram.h"
-#include "service_main/env_list.h"
+#include "service_main/backend_stack_limit.h"
 #include "service_main/restart_backoff.h"
 #include "service_main/service_log.h"
 
@@ -141,9 +144,9 @@ std::vector<std::string> CorvidHeadlessService::buildBackendEnvironment() {
     upsert_env(env, "ZUVOV_LOG_MAX_FILE_SIZE", "5242880");
     upsert_env(env, "LD_LIBRARY_PATH", config.appDir.toStdString());
     const std::string shared = config.sharedSettingsDir.toStdString();
-    for (const char *name : {"tg_api.env", "tg_login.env", "td_debug.env"}) {
+    for (const char *name : kBackendSettingsFiles) {
         std::vector<std::string> refused;
-        load_env_file(env, shared + "/" + name, &refused);
+        load_env_file(env, shared + "/" + name, is_backend_settings_key, &refused);
         for (const auto &key : refused) service_log("settings %s: key %s not allowed, ignored", name, key.c_str());
     }
     if (get_env_value(env, "TD_RAISE_RLIMIT").empty()) upsert_env(env, "TD_RAISE_RLIMIT", "0");

@@ -10,6 +10,7 @@
 #include "ui_timing.h"
 
 #include "common/app_paths.h"
+#include "common/shared_settings.h"
 
 #include <bb/cascades/application.h>
 #include <bb/cascades/color.h>
@@ -131,8 +132,8 @@ DuVezudOzoda::~DuVezudOzoda() = default;
 
 void DuVezudOzoda::loadUiPerfSettings() {
     QStringList settings;
-    load_env_file(settings,
-                  corvid::platform::devicePath(QStringLiteral("/accounts/1000/shared/misc/larkfield/td_debug.env")));
+    load_env_file(settings, corvid::platform::devicePath(QLatin1String(corvid::kSharedSettingsFolder) +
+                                                         QLatin1Char('/') + QLatin1String(corvid::kDebugSettingsFile)));
     bubblesDisabled = env_truthy(get_env_value(settings, QStringLiteral("UI_DISABLE_BUBBLES")));
     uiDebug = env_truthy(get_env_value(settings, QStringLiteral("UI_DEBUG")));
     const QByteArray processDebug = qgetenv("UI_DEBUG");

@@ -18,6 +18,7 @@
 //                               the controller keeps for them
 #include "auth_command_queue.h"
 #include "common/events_tail.h"
+#include "common/service_port.h"
 #include "lru_cache.h"
 #include "part_host.h"
 #include "value_maps.h"
@@ -292,7 +293,7 @@ private:
     AuthCommandQueue m_authQueue;
     qint64 m_lastStartToastSecs = 0;
     int m_commandSocket = -1;
-    int m_servicePort = 47010;
+    int m_servicePort = corvid::kDefaultServicePort;
     QByteArray m_serviceToken;
     bool m_processSignalsConnected = false;
     QTimer *m_retryTimer = nullptr;

@@ -8,6 +8,7 @@
 #include "ui_timing.h"
 
 #include "common/service_token.h"
+#include "common/shared_settings.h"
 
 #include <bb/cascades/textcontrols.h>
 #include <bb/system/InvokeManager.h>
@@ -29,8 +30,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString kSharedSettingsFolder = QStringLiteral("/accounts/1000/shared/misc/larkfield");
 
 int stateNumber(QProcess::ProcessState state) {
     switch (state) {
@@ -60,8 +59,8 @@ QStringList DuVezudOzoda::buildBackendEnvironment() {
 
     // The shared settings files may set the backend's own switches and credentials only:
     // other applications can write that folder, so paths, the events file and LD_* stay ours.
-    const QString folder = corvid::platform::devicePath(kSharedSettingsFolder);
-    for (const char *name : {"tg_api.env", "tg_login.env", "td_debug.env"}) {
+    const QString folder = corvid::platform::devicePath(QLatin1String(corvid::kSharedSettingsFolder));
+    for (const char *name : corvid::kBackendSettingsFiles) {
         QStringList refused;
         load_env_file(env, folder + QLatin1Char('/') + QLatin1String(name), settings_key_allowed_for_backend, &refused);
         for (const QString &key : refused)

@@ -1,6 +1,7 @@
 #pragma once
-// Environment lists: ordered "KEY=VALUE" texts, the form in which a child process gets its
-// environment, and the settings files (KEY=VALUE lines, "#" comments) merged into them.
+// The interface's face of the environment lists (common/env_list.h): QProcess takes the
+// environment as a QStringList, so these work on one and leave the rules of which entry
+// counts and how a settings file is merged to the shared code.
 #include <QString>
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "service_datagram.h"
 
-#include <QtGlobal>
+#include "common/service_port.h"
 
 std::optional<QByteArray> build_service_datagram(const QByteArray &token, const QString &line) {
     QByteArray datagram;
@@ -13,8 +13,4 @@ std::optional<QByteArray> build_service_datagram(const QByteArray &token, const 
     return datagram;
 }
 
-int service_command_port() {
-    bool ok = false;
-    const int port = qEnvironmentVariable("CORVID_SERVICE_PORT").toInt(&ok);
-    return ok && port > 0 && port < 65536 ? port : 47010;
-}
+int service_command_port() { return corvid::service_port_from_environment(); }

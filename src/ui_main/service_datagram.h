@@ -13,5 +13,5 @@ constexpr int kMaxServiceDatagramBytes = 64 * 1024;
 // Empty when the datagram would exceed kMaxServiceDatagramBytes.
 std::optional<QByteArray> build_service_datagram(const QByteArray &token, const QString &line);
 
-// The service's port: CORVID_SERVICE_PORT when it is a valid port, else 47010.
+// The service's port: CORVID_SERVICE_PORT when it is a valid port, else corvid::kDefaultServicePort.
 int service_command_port();

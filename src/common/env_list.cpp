@@ -1,13 +1,8 @@
-#include "service_main/env_list.h"
-
-#include <cstdlib>
-
-#include "common/backend_settings_keys.h"
-#include "common/settings_file.h"
+#include "common/env_list.h"
 
 extern char **environ;
 
-namespace corvid::service {
+namespace corvid {
 
 namespace {
 bool entry_has_key(std::string_view entry, std::string_view key) {
@@ -38,9 +33,10 @@ bool has_env_key(const EnvList &env, std::string_view key) {
     return false;
 }
 
-void load_env_file(EnvList &env, const std::string &path, std::vector<std::string> *refused) {
-    for (const auto &entry : read_settings_file(path)) {
-        if (!is_backend_settings_key(entry.key)) {
+void merge_settings_entries(EnvList &env, const std::vector<SettingsEntry> &entries, const EnvKeyFilter &keyAllowed,
+                            std::vector<std::string> *refused) {
+    for (const auto &entry : entries) {
+        if (keyAllowed && !keyAllowed(entry.key)) {
             if (refused) refused->push_back(entry.key);
             continue;
         }
@@ -48,17 +44,9 @@ void load_env_file(EnvList &env, const std::string &path, std::vector<std::strin
     }
 }
 
-size_t backend_stack_limit_kb(std::string_view text) {
-    text = trim_blanks(text);
-    if (text.empty() || text.size() > 9) return 192;
-    size_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return 192;
-        value = value * 10 + static_cast<size_t>(c - '0');
-    }
-    if (value < 1) return 192;
-    if (value < 128) return 128;
-    return value;
+void load_env_file(EnvList &env, const std::string &path, const EnvKeyFilter &keyAllowed,
+                   std::vector<std::string> *refused) {
+    merge_settings_entries(env, read_settings_file(path), keyAllowed, refused);
 }
 
 EnvList current_process_env() {
@@ -67,4 +55,4 @@ EnvList current_process_env() {
     return env;
 }
 
-}  // namespace corvid::service
+}  // namespace corvid
