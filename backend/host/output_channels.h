@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "event_line.h"
+
 // Output descriptors and flags, set at start-up on the main thread. EngineState
 // owns them (opens and closes the descriptors); the writers below, which run deep
 // inside every subsystem, on ZUVov's log threads and in the crash handlers, read
@@ -64,5 +66,9 @@ bool hub_mode_passes(std::string_view line);
 // One event line (the text without its line feed).
 void emit_event_json_line(std::string_view line);
 
-// {"type":"<type>","<key>":"<value>"}, all three escaped.
+// The line an EventLine built, written as emit_event_json_line writes it.
+void emit_event(const EventLine& event);
+
+// {"type":"<type>","<key>":"<value>"}, key and value escaped. A type outside the
+// event catalog is not written.
 void emit_event_type_state(std::string_view type, std::string_view key, std::string_view value);

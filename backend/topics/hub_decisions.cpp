@@ -115,14 +115,13 @@ std::string format_hub_notify_message_event(std::int64_t chat_id, std::int64_t m
                                             const std::string& chat_title, const std::string& sender_name,
                                             const std::string& text) {
     if (chat_id == 0 || message_id == 0) return std::string();
-    std::string line = "{\"type\":\"hub_notify_message\",\"chat_id\":" + std::to_string(chat_id) +
-                       ",\"message_id\":" + std::to_string(message_id);
-    if (date >= 1) line += ",\"date\":" + std::to_string(date);
-    if (!chat_title.empty()) line += ",\"chat_title\":\"" + json_escape(chat_title) + "\"";
-    if (!sender_name.empty()) line += ",\"sender_name\":\"" + json_escape(sender_name) + "\"";
-    if (!text.empty()) line += ",\"text\":\"" + json_escape(text) + "\"";
-    line += "}";
-    return line;
+    EventLine line(Event::HubNotifyMessage);
+    line.i64("chat_id", chat_id).i64("message_id", message_id);
+    if (date >= 1) line.i64("date", date);
+    if (!chat_title.empty()) line.str("chat_title", chat_title);
+    if (!sender_name.empty()) line.str("sender_name", sender_name);
+    if (!text.empty()) line.str("text", text);
+    return line.line();
 }
 
 void run_hub_decision(EngineState& st, const MessagePreview& m, const std::string& sender_name) {
@@ -244,10 +243,12 @@ void handle_update_chat_notification_settings(EngineState& st, const std::string
         " use_default_mute_for=" + (use_default ? "1" : "0"));
     bool muted = false;
     const bool known = chat_mute_state(st, chat_id, muted);
-    emit_event_json_line("{\"type\":\"chat_notify\",\"chat_id\":" + std::to_string(chat_id) +
-                         ",\"muted_known\":" + (known ? "true" : "false") + ",\"muted\":" + (muted ? "true" : "false") +
-                         ",\"mute_for\":" + std::to_string(mute_for) +
-                         ",\"use_default_mute_for\":" + (use_default ? "true" : "false") + "}");
+    emit_event(EventLine(Event::ChatNotify)
+                   .i64("chat_id", chat_id)
+                   .boolean("muted_known", known)
+                   .boolean("muted", muted)
+                   .i64("mute_for", mute_for)
+                   .boolean("use_default_mute_for", use_default));
     flush_pending_hub_notifications(st);
 }
 
@@ -260,8 +261,7 @@ void handle_mute_toggle_ok(EngineState&, const std::string&, const std::string& 
     if (!parse_i64(trim(tail), mute_for)) mute_for = 0;
     const bool muted = mute_for >= 1;
     if (chat_id != 0) {
-        emit_event_json_line("{\"type\":\"chat_mute_toggled\",\"chat_id\":" + std::to_string(chat_id) +
-                             ",\"muted\":" + (muted ? "true" : "false") + "}");
+        emit_event(EventLine(Event::ChatMuteToggled).i64("chat_id", chat_id).boolean("muted", muted));
     }
     dbg("TD_OK muteToggle chat_id=" + std::to_string(chat_id) + " muted=" + (muted ? "1" : "0"));
 }

@@ -80,8 +80,7 @@ std::string format_message_preview_and_track(ServiceTexts& texts, UserCache& use
 
 std::string format_message_update_event(std::int64_t chat_id, std::int64_t id, const std::string& text) {
     if (chat_id == 0 || id == 0 || text.empty()) return std::string();
-    return "{\"type\":\"message_update\",\"chat_id\":" + std::to_string(chat_id) + ",\"id\":" + std::to_string(id) +
-           ",\"text\":\"" + json_escape(text) + "\"}";
+    return EventLine(Event::MessageUpdate).i64("chat_id", chat_id).i64("id", id).str("text", text).line();
 }
 
 void emit_message_update_event(std::int64_t chat_id, std::int64_t id, const std::string& text) {
