@@ -3,8 +3,10 @@
 // - Status lines on standard output (print_line). While an events file is
 //   configured ("quiet mode") command replies ("OK ...", "ERR ...", "PONG",
 //   "BYE", "TD_ERROR ...") are not written; login and fatal lines always are.
-// - Events: one JSON object per line in the events file (emit_event_json_line).
-//   In hub mode only the few event types the service reacts to are written.
+// - Events: one JSON object per line in the events file, built by EventLine from a
+//   type of the event catalog and written by emit_event (emit_event_json_line is the
+//   raw line writer under it). In hub mode only the few event types the service
+//   reacts to are written.
 // - Log lines: "[backend] " lines from dbg and "[tdlib:N] " lines from ZUVov's
 //   log callback, to the log file, its mirror and (optionally) standard error.
 //

@@ -87,7 +87,7 @@ std::string code_delivery_of(const std::string& json) {
     return "unknown";
 }
 
-std::string format_code_info_event(const std::string& json, std::string& log) {
+EventLine code_info_event(const std::string& json, std::string& log) {
     std::string delivery = code_delivery_of(json);
     std::string info = extract_json_object_field_raw(json, "code_info");
     std::string current = extract_json_object_field_raw(info.empty() ? json : info, "type");
@@ -104,10 +104,14 @@ std::string format_code_info_event(const std::string& json, std::string& log) {
         log += " timeout=" + std::to_string(timeout);
         ev.i64("timeout", timeout);
     }
-    return ev.line();
+    return ev;
 }
 
-std::string format_me_line(const std::string& json, std::string& event) {
+std::string format_code_info_event(const std::string& json, std::string& log) {
+    return code_info_event(json, log).line();
+}
+
+MeAnswer format_me_line(const std::string& json) {
     std::int64_t id = 0;
     const std::string prefix = "{\"@type\":\"user\",\"id\":";
     if (json.compare(0, prefix.size(), prefix) == 0) {
@@ -139,8 +143,7 @@ std::string format_me_line(const std::string& json, std::string& event) {
     if (photo >= 1) me.i64("photo_small_id", photo);
     if (!first.empty()) me.str("first_name", first);
     if (!last.empty()) me.str("last_name", last);
-    event = me.line();
-    return line;
+    return MeAnswer{line, me};
 }
 
 void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
@@ -151,9 +154,9 @@ void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
     emit_event(EventLine(Event::AuthState).str("state", name));
     if (s == kAuthWaitCode) {
         std::string log;
-        std::string ev = format_code_info_event(json, log);
+        const EventLine ev = code_info_event(json, log);
         dbg(log);
-        emit_event_json_line(ev);
+        emit_event(ev);
     }
     switch (s) {
         case kAuthWaitParameters:
@@ -261,11 +264,10 @@ void run_login_step(EngineState& st) {
 
 void handle_get_me_answer(EngineState& st, const std::string& json, const std::string&) {
     st.auth.me_received = true;
-    std::string event;
-    std::string line = format_me_line(json, event);
-    print_line(line);
-    dbg(line);
-    emit_event_json_line(event);
+    const MeAnswer me = format_me_line(json);
+    print_line(me.line);
+    dbg(me.line);
+    emit_event(me.event);
     take_user_object(st, json);
 }
 

@@ -179,10 +179,10 @@ ChatFields read_chat_fields(EngineState& st, std::int64_t tag_chat_id, const std
     return c;
 }
 
-std::string format_chat_event(std::int64_t chat_id, const std::string& title, const std::string& chat_type,
-                              std::int64_t unread_count, std::int64_t last_read_outbox_message_id,
-                              const MessagePreview* last, std::int64_t photo_small_id, std::int64_t order,
-                              bool muted_known, bool muted) {
+EventLine format_chat_event(std::int64_t chat_id, const std::string& title, const std::string& chat_type,
+                            std::int64_t unread_count, std::int64_t last_read_outbox_message_id,
+                            const MessagePreview* last, std::int64_t photo_small_id, std::int64_t order,
+                            bool muted_known, bool muted) {
     EventLine e(Event::Chat);
     e.i64("id", chat_id).str("title", title);
     if (!chat_type.empty()) e.str("chat_type", chat_type);
@@ -198,15 +198,15 @@ std::string format_chat_event(std::int64_t chat_id, const std::string& title, co
         e.boolean("last_outgoing", last->outgoing);
     }
     e.boolean("muted_known", muted_known).boolean("muted", muted);
-    return e.line();
+    return e;
 }
 
 void emit_chat_event(EngineState& st, const ChatFields& c) {
     bool muted = false;
     bool known = chat_mute_state(st, c.chat_id, muted);
-    emit_event_json_line(
-        format_chat_event(c.chat_id, c.title, c.chat_type, c.unread_count, c.last_read_outbox_message_id,
-                          c.has_last_message ? &c.last_message : nullptr, c.photo_small_id, c.order, known, muted));
+    emit_event(format_chat_event(c.chat_id, c.title, c.chat_type, c.unread_count, c.last_read_outbox_message_id,
+                                 c.has_last_message ? &c.last_message : nullptr, c.photo_small_id, c.order, known,
+                                 muted));
 }
 
 void request_live_chat(EngineState& st, std::int64_t chat_id) {

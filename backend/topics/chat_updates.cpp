@@ -29,23 +29,24 @@ void emit_pair(Event type, std::int64_t chat_id, const char* key, std::int64_t v
 
 }  // namespace
 
-std::string format_chat_last_message_event(std::int64_t chat_id, const MessagePreview* last) {
+EventLine format_chat_last_message_event(std::int64_t chat_id, const MessagePreview* last) {
     EventLine e(Event::ChatLastMessage);
     e.i64("chat_id", chat_id);
-    if (!last) return e.i64("message_id", 0).boolean("outgoing", false).line();
+    if (!last) return e.i64("message_id", 0).boolean("outgoing", false);
     e.i64("message_id", last->id).boolean("outgoing", last->outgoing);
     if (last->date >= 1) e.i64("date", last->date);
     if (!last->content_type.empty()) e.str("content_type", last->content_type);
     if (!last->text.empty()) e.str("text", last->text);
-    return e.line();
+    return e;
 }
 
-std::string format_chat_position_event(std::int64_t chat_id, std::int64_t order, bool pinned_known, bool pinned) {
-    if (chat_id == 0) return std::string();
+std::optional<EventLine> format_chat_position_event(std::int64_t chat_id, std::int64_t order, bool pinned_known,
+                                                    bool pinned) {
+    if (chat_id == 0) return std::nullopt;
     EventLine e(Event::ChatPosition);
     e.i64("chat_id", chat_id).i64("order", order);
     if (pinned_known) e.boolean("pinned", pinned);
-    return e.line();
+    return e;
 }
 
 void handle_update_chat_last_message(EngineState& st, const std::string& json, const std::string&) {
@@ -62,10 +63,10 @@ void handle_update_chat_last_message(EngineState& st, const std::string& json, c
         return;
     }
     request_live_chat(st, chat_id);
-    emit_event_json_line(format_chat_last_message_event(chat_id, has ? &p : nullptr));
+    emit_event(format_chat_last_message_event(chat_id, has ? &p : nullptr));
     std::int64_t order = 0;
     if (extract_chat_main_order_known(chat_text_without_last_message(json), order))
-        emit_event_json_line(format_chat_position_event(chat_id, order, false, false));
+        emit_event(*format_chat_position_event(chat_id, order, false, false));
 }
 
 void handle_update_chat_position(EngineState& st, const std::string& json, const std::string&) {
@@ -77,8 +78,8 @@ void handle_update_chat_position(EngineState& st, const std::string& json, const
     if (!extract_chat_main_order_known(position, order)) return;
     bool pinned = false;
     bool pinned_known = extract_json_bool_field(position, "is_pinned", pinned);
-    std::string line = format_chat_position_event(chat_id, order, pinned_known, pinned);
-    if (!line.empty()) emit_event_json_line(line);
+    const std::optional<EventLine> line = format_chat_position_event(chat_id, order, pinned_known, pinned);
+    if (line) emit_event(*line);
 }
 
 void handle_update_chat_read_inbox(EngineState& st, const std::string& json, const std::string&) {

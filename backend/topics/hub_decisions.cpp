@@ -40,9 +40,9 @@ bool ui_running_now(HubState& hub) {
 }
 
 void emit_hub_notify(const EngineState& st, std::int64_t chat_id, const PendingHubNotification& n) {
-    std::string line = format_hub_notify_message_event(chat_id, n.message_id, n.date, chat_title_of(st, chat_id),
-                                                       n.sender_name, n.text);
-    if (!line.empty()) emit_event_json_line(line);
+    const std::optional<EventLine> line = format_hub_notify_message_event(
+        chat_id, n.message_id, n.date, chat_title_of(st, chat_id), n.sender_name, n.text);
+    if (line) emit_event(*line);
 }
 
 void store_scope(EngineState& st, int slot, std::int32_t mute_for) {
@@ -111,17 +111,17 @@ std::string hub_notify_text(const std::string& text) {
     return out;
 }
 
-std::string format_hub_notify_message_event(std::int64_t chat_id, std::int64_t message_id, std::int64_t date,
-                                            const std::string& chat_title, const std::string& sender_name,
-                                            const std::string& text) {
-    if (chat_id == 0 || message_id == 0) return std::string();
+std::optional<EventLine> format_hub_notify_message_event(std::int64_t chat_id, std::int64_t message_id,
+                                                         std::int64_t date, const std::string& chat_title,
+                                                         const std::string& sender_name, const std::string& text) {
+    if (chat_id == 0 || message_id == 0) return std::nullopt;
     EventLine line(Event::HubNotifyMessage);
     line.i64("chat_id", chat_id).i64("message_id", message_id);
     if (date >= 1) line.i64("date", date);
     if (!chat_title.empty()) line.str("chat_title", chat_title);
     if (!sender_name.empty()) line.str("sender_name", sender_name);
     if (!text.empty()) line.str("text", text);
-    return line.line();
+    return line;
 }
 
 void run_hub_decision(EngineState& st, const MessagePreview& m, const std::string& sender_name) {

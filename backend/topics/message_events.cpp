@@ -35,11 +35,8 @@ void add_media_and_reactions(EventLine& e, const MessagePreview& m) {
     if (!m.reactions_json.empty()) e.raw("reactions", m.reactions_json);
 }
 
-}  // namespace
-
-std::string format_message_event(std::int64_t chat_id, std::int64_t gen, const MessagePreview& m,
-                                 std::int64_t sender_user_id, const std::string& sender_name,
-                                 std::int64_t sender_photo_small_id) {
+EventLine message_event(std::int64_t chat_id, std::int64_t gen, const MessagePreview& m, std::int64_t sender_user_id,
+                        const std::string& sender_name, std::int64_t sender_photo_small_id) {
     EventLine e(Event::Message);
     e.i64("chat_id", chat_id);
     if (gen >= 1) e.i64("gen", gen);
@@ -51,11 +48,11 @@ std::string format_message_event(std::int64_t chat_id, std::int64_t gen, const M
     add_sender(e, sender_user_id, sender_name, sender_photo_small_id);
     add_reply_fields(e, m);
     add_media_and_reactions(e, m);
-    return e.line();
+    return e;
 }
 
-std::string format_message_new_event(const MessagePreview& m, std::int64_t sender_user_id,
-                                     const std::string& sender_name, std::int64_t sender_photo_small_id) {
+EventLine message_new_event(const MessagePreview& m, std::int64_t sender_user_id, const std::string& sender_name,
+                            std::int64_t sender_photo_small_id) {
     EventLine e(Event::MessageNew);
     e.i64("chat_id", m.chat_id).i64("id", m.id).boolean("outgoing", m.outgoing);
     add_str(e, "sending_state", m.sending_state);
@@ -65,15 +62,28 @@ std::string format_message_new_event(const MessagePreview& m, std::int64_t sende
     add_str(e, "text", m.text);
     add_sender(e, sender_user_id, sender_name, sender_photo_small_id);
     add_media_and_reactions(e, m);
-    return e.line();
+    return e;
+}
+
+}  // namespace
+
+std::string format_message_event(std::int64_t chat_id, std::int64_t gen, const MessagePreview& m,
+                                 std::int64_t sender_user_id, const std::string& sender_name,
+                                 std::int64_t sender_photo_small_id) {
+    return message_event(chat_id, gen, m, sender_user_id, sender_name, sender_photo_small_id).line();
+}
+
+std::string format_message_new_event(const MessagePreview& m, std::int64_t sender_user_id,
+                                     const std::string& sender_name, std::int64_t sender_photo_small_id) {
+    return message_new_event(m, sender_user_id, sender_name, sender_photo_small_id).line();
 }
 
 void emit_message_event(std::int64_t chat_id, std::int64_t gen, const MessagePreview& m, std::int64_t sender_user_id,
                         const std::string& sender_name, std::int64_t sender_photo_small_id) {
-    emit_event_json_line(format_message_event(chat_id, gen, m, sender_user_id, sender_name, sender_photo_small_id));
+    emit_event(message_event(chat_id, gen, m, sender_user_id, sender_name, sender_photo_small_id));
 }
 
 void emit_message_new_event(const MessagePreview& m, std::int64_t sender_user_id, const std::string& sender_name,
                             std::int64_t sender_photo_small_id) {
-    emit_event_json_line(format_message_new_event(m, sender_user_id, sender_name, sender_photo_small_id));
+    emit_event(message_new_event(m, sender_user_id, sender_name, sender_photo_small_id));
 }
