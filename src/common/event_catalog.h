@@ -5,9 +5,9 @@
 // Qt, so the backend and the sanitizer build include it as they are.
 //
 // One row per type: X(Name, "wire_name"). The order is the one the interface has always
-// listed its known types in; the types it ignores (backend_run, backend_fatal and the
-// three call answers for the service) sit beside their kin. A new type goes into this
-// list and nowhere else.
+// listed its known types in; the types it writes no handler for (backend_run,
+// backend_fatal, call_created, call_error, call_discard_gone) sit beside their kin. A
+// new type goes into this list and nowhere else.
 #include <cstddef>
 #include <optional>
 #include <string_view>
