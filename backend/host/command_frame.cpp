@@ -116,8 +116,8 @@ bool command_gate_open(EngineState& st, std::string_view word) {
 }
 
 void run_state_command(EngineState& st) {
-    emit_event_json_line("{\"type\":\"backend_ready\",\"client_id\":" + std::to_string(st.host.td_client_id) + "}");
-    emit_event_type_state("auth_state", "state", auth_state_name(st.auth.state));
+    emit_event(EventLine(Event::BackendReady).i64("client_id", st.host.td_client_id));
+    emit_event(EventLine(Event::AuthState).str("state", auth_state_name(st.auth.state)));
     dbg("CMD state");
 }
 

@@ -43,6 +43,15 @@ std::size_t append_hex_member(char* buf, std::size_t size, std::size_t pos, cons
 
 std::uint64_t relative_to(std::uint64_t pc, std::uintptr_t base) { return pc >= base ? pc - base : 0; }
 
+// {"type":"backend_fatal" with the name from the event catalog. These lines are
+// written from signal and terminate handlers, where EventLine (which allocates)
+// cannot run, so they are put together in a fixed buffer here.
+std::size_t append_fatal_event_head(char* buf, std::size_t size, std::size_t pos) {
+    pos = append_cstr(buf, size, pos, "{\"type\":\"");
+    pos = append_cstr(buf, size, pos, corvid::event_type_name(Event::BackendFatal).data());
+    return append_cstr(buf, size, pos, "\"");
+}
+
 }  // namespace
 
 void publish_output_channels(const OutputChannels& channels) {
@@ -183,7 +192,8 @@ std::size_t format_fatal_signal_line(char* buf, std::size_t size, int sig, const
 std::size_t format_fatal_signal_event(char* buf, std::size_t size, int sig, const siginfo_t* info,
                                       const CrashRegisters& regs, std::uintptr_t backend_base,
                                       std::uintptr_t tdjson_base) {
-    std::size_t pos = append_cstr(buf, size, 0, "{\"type\":\"backend_fatal\",\"kind\":\"signal\",\"sig\":");
+    std::size_t pos = append_fatal_event_head(buf, size, 0);
+    pos = append_cstr(buf, size, pos, ",\"kind\":\"signal\",\"sig\":");
     pos = append_u64_dec(buf, size, pos, static_cast<std::uint64_t>(sig));
     if (info != nullptr) {
         pos = append_cstr(buf, size, pos, ",\"code\":");
@@ -262,8 +272,10 @@ void backend_terminate_handler() {
         write_report_line(line, len);
     }
     if (g_output.events_fd >= 0) {
-        static const char kEvent[] = "{\"type\":\"backend_fatal\",\"kind\":\"terminate\"}\n";
-        write_best_effort(g_output.events_fd, kEvent, sizeof kEvent - 1);
+        char event[64];
+        std::size_t len = append_fatal_event_head(event, sizeof event, 0);
+        len = append_cstr(event, sizeof event, len, ",\"kind\":\"terminate\"}\n");
+        write_best_effort(g_output.events_fd, event, len);
     }
     std::_Exit(45);
 }

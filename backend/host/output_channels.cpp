@@ -116,8 +116,9 @@ std::string event_type_of(std::string_view line) {
 bool hub_mode_passes(std::string_view line) {
     std::string type = event_type_of(line);
     if (type.empty()) return true;
-    for (std::string_view kept : {"auth_state", "chat_unread", "call_update", "hub_notify_message", "td_error"}) {
-        if (type == kept) return true;
+    for (Event kept :
+         {Event::AuthState, Event::ChatUnread, Event::CallUpdate, Event::HubNotifyMessage, Event::TdError}) {
+        if (type == corvid::event_type_name(kept)) return true;
     }
     return false;
 }
@@ -129,13 +130,13 @@ void emit_event_json_line(std::string_view line) {
     write_whole_line(out.events_fd, line);
 }
 
+void emit_event(const EventLine& event) { emit_event_json_line(event.line()); }
+
 void emit_event_type_state(std::string_view type, std::string_view key, std::string_view value) {
-    std::string line = "{\"type\":\"";
-    line += json_escape(type);
-    line += "\",\"";
-    line += json_escape(key);
-    line += "\":\"";
-    line += json_escape(value);
-    line += "\"}";
-    emit_event_json_line(line);
+    const std::optional<Event> known = corvid::event_type_from_name(type);
+    if (!known) {
+        dbg("EVENT type outside the catalog not written: " + std::string(type));
+        return;
+    }
+    emit_event(EventLine(*known).str(json_escape(key), value));
 }

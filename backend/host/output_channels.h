@@ -3,8 +3,10 @@
 // - Status lines on standard output (print_line). While an events file is
 //   configured ("quiet mode") command replies ("OK ...", "ERR ...", "PONG",
 //   "BYE", "TD_ERROR ...") are not written; login and fatal lines always are.
-// - Events: one JSON object per line in the events file (emit_event_json_line).
-//   In hub mode only the few event types the service reacts to are written.
+// - Events: one JSON object per line in the events file, built by EventLine from a
+//   type of the event catalog and written by emit_event (emit_event_json_line is the
+//   raw line writer under it). In hub mode only the few event types the service
+//   reacts to are written.
 // - Log lines: "[backend] " lines from dbg and "[tdlib:N] " lines from ZUVov's
 //   log callback, to the log file, its mirror and (optionally) standard error.
 //
@@ -15,6 +17,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "event_line.h"
 
 // Output descriptors and flags, set at start-up on the main thread. EngineState
 // owns them (opens and closes the descriptors); the writers below, which run deep
@@ -64,5 +68,9 @@ bool hub_mode_passes(std::string_view line);
 // One event line (the text without its line feed).
 void emit_event_json_line(std::string_view line);
 
-// {"type":"<type>","<key>":"<value>"}, all three escaped.
+// The line an EventLine built, written as emit_event_json_line writes it.
+void emit_event(const EventLine& event);
+
+// {"type":"<type>","<key>":"<value>"}, key and value escaped. A type outside the
+// event catalog is not written.
 void emit_event_type_state(std::string_view type, std::string_view key, std::string_view value);

@@ -71,9 +71,3 @@ TdErrorFields read_td_error(const std::string& json) {
     e.message = extract_json_string_field(json, "message");
     return e;
 }
-
-std::string error_members(const TdErrorFields& e) {
-    std::string out = ",\"code\":" + std::to_string(e.code);
-    if (!e.message.empty()) out += ",\"message\":\"" + json_escape(e.message) + "\"";
-    return out;
-}

@@ -161,6 +161,3 @@ struct TdErrorFields {
 };
 
 TdErrorFields read_td_error(const std::string& json);
-
-// ,"code":N[,"message":"..."]: the message only when it is not empty.
-std::string error_members(const TdErrorFields& e);

@@ -39,7 +39,7 @@ void need(const char* what) {
     std::string line = std::string("NEED ") + what;
     print_line(line);
     dbg(line);
-    emit_event_type_state("need", "what", what);
+    emit_event(EventLine(Event::Need).str("what", what));
 }
 
 std::string params_request(const EngineState& st) {
@@ -88,27 +88,31 @@ std::string code_delivery_of(const std::string& json) {
     return "unknown";
 }
 
-std::string format_code_info_event(const std::string& json, std::string& log) {
+EventLine code_info_event(const std::string& json, std::string& log) {
     std::string delivery = code_delivery_of(json);
     std::string info = extract_json_object_field_raw(json, "code_info");
     std::string current = extract_json_object_field_raw(info.empty() ? json : info, "type");
     std::int64_t length = extract_json_int_field(current.empty() ? json : current, "length");
     std::int64_t timeout = extract_json_int_field(info.empty() ? json : info, "timeout");
     log = "CODE_INFO type=" + delivery;
-    std::string ev = "{\"type\":\"code_info\",\"delivery\":\"" + json_escape(delivery) + "\"";
+    EventLine ev(Event::CodeInfo);
+    ev.str("delivery", delivery);
     if (length >= 0) {
         log += " length=" + std::to_string(length);
-        ev += ",\"length\":" + std::to_string(length);
+        ev.i64("length", length);
     }
     if (timeout >= 0) {
         log += " timeout=" + std::to_string(timeout);
-        ev += ",\"timeout\":" + std::to_string(timeout);
+        ev.i64("timeout", timeout);
     }
-    ev += "}";
     return ev;
 }
 
-std::string format_me_line(const std::string& json, std::string& event) {
+std::string format_code_info_event(const std::string& json, std::string& log) {
+    return code_info_event(json, log).line();
+}
+
+MeAnswer format_me_line(const std::string& json) {
     std::int64_t id = 0;
     const std::string prefix = "{\"@type\":\"user\",\"id\":";
     if (json.compare(0, prefix.size(), prefix) == 0) {
@@ -133,14 +137,14 @@ std::string format_me_line(const std::string& json, std::string& event) {
         line += " name=" + escape_log_controls(first);
         if (!last.empty()) line += " " + escape_log_controls(last);
     }
-    event = "{\"type\":\"me\",\"id\":" + std::to_string(id);
-    if (!username.empty()) event += ",\"username\":\"" + json_escape(username) + "\"";
-    if (!phone.empty()) event += ",\"phone\":\"" + json_escape(phone) + "\"";
-    if (photo >= 1) event += ",\"photo_small_id\":" + std::to_string(photo);
-    if (!first.empty()) event += ",\"first_name\":\"" + json_escape(first) + "\"";
-    if (!last.empty()) event += ",\"last_name\":\"" + json_escape(last) + "\"";
-    event += "}";
-    return line;
+    EventLine me(Event::Me);
+    me.i64("id", id);
+    if (!username.empty()) me.str("username", username);
+    if (!phone.empty()) me.str("phone", phone);
+    if (photo >= 1) me.i64("photo_small_id", photo);
+    if (!first.empty()) me.str("first_name", first);
+    if (!last.empty()) me.str("last_name", last);
+    return MeAnswer{line, me};
 }
 
 void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
@@ -148,12 +152,12 @@ void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
     const std::string name = auth_state_name(s);
     print_line("AUTH_STATE " + name);
     dbg("AUTH_STATE " + name);
-    emit_event_type_state("auth_state", "state", name);
+    emit_event(EventLine(Event::AuthState).str("state", name));
     if (s == kAuthWaitCode) {
         std::string log;
-        std::string ev = format_code_info_event(json, log);
+        const EventLine ev = code_info_event(json, log);
         dbg(log);
-        emit_event_json_line(ev);
+        emit_event(ev);
     }
     switch (s) {
         case kAuthWaitParameters:
@@ -222,7 +226,7 @@ void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
         case kAuthClosed:
             print_line("TD_CLOSED");
             dbg("TD_CLOSED");
-            emit_event_json_line("{\"type\":\"td_closed\"}");
+            emit_event(EventLine(Event::TdClosed));
             st.input.keep_running = false;
             break;
         default:
@@ -261,11 +265,10 @@ void run_login_step(EngineState& st) {
 
 void handle_get_me_answer(EngineState& st, const std::string& json, const std::string&) {
     st.auth.me_received = true;
-    std::string event;
-    std::string line = format_me_line(json, event);
-    print_line(line);
-    dbg(line);
-    emit_event_json_line(event);
+    const MeAnswer me = format_me_line(json);
+    print_line(me.line);
+    dbg(me.line);
+    emit_event(me.event);
     take_user_object(st, json);
 }
 

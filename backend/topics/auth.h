@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "event_line.h"
+
 struct EngineState;
 struct TopicHooks;
 
@@ -45,10 +47,15 @@ std::string normalize_phone_number(const std::string& text);
 std::string code_delivery_of(const std::string& json);
 
 // {"type":"code_info",...} for a WaitCode object; "CODE_INFO ..." log text in `log`.
+EventLine code_info_event(const std::string& json, std::string& log);
 std::string format_code_info_event(const std::string& json, std::string& log);
 
 // The "ME ..." status/log text and the "me" event of a getMe answer.
-std::string format_me_line(const std::string& json, std::string& event);
+struct MeAnswer {
+    std::string line;
+    EventLine event;
+};
+MeAnswer format_me_line(const std::string& json);
 
 void on_auth_state_changed(EngineState& st, int new_state, const std::string& json);
 void run_login_step(EngineState& st);

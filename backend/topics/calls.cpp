@@ -171,22 +171,18 @@ void handle_call_created(EngineState&, const std::string& json, const std::strin
     const std::int64_t user_id = tag_single_number(Tag::CallStart, tag);
     std::int64_t call_id = extract_json_int_field(json, "id");
     if (call_id < 0) call_id = 0;
-    emit_event_json_line("{\"type\":\"call_created\",\"user_id\":" + num(user_id) + ",\"call_id\":" + num(call_id) +
-                         "}");
+    emit_event(EventLine(Event::CallCreated).i64("user_id", user_id).i64("call_id", call_id));
     dbg("TD_OK createCall user_id=" + num(user_id) + " call_id=" + num(call_id));
 }
 
 void handle_call_error(EngineState&, const std::string& json, const std::string& tag) {
     const TdErrorFields e = read_td_error(json);
     if (tag_is(Tag::CallDiscard, tag) && e.code == 400 && e.message == "Call not found") {
-        emit_event_json_line(
-            "{\"type\":\"call_discard_gone\",\"call_id\":" + num(tag_single_number(Tag::CallDiscard, tag)) + "}");
+        emit_event(EventLine(Event::CallDiscardGone).i64("call_id", tag_single_number(Tag::CallDiscard, tag)));
         dbg("TD_OK discardCall already_gone extra=" + tag);
         return;
     }
-    std::string ev = "{\"type\":\"call_error\",\"extra\":\"" + json_escape(tag) + "\",\"code\":" + num(e.code);
-    if (!e.message.empty()) ev += ",\"message\":\"" + json_escape(e.message) + "\"";
-    emit_event_json_line(ev + "}");
+    emit_event(EventLine(Event::CallError).str("extra", tag).error(e.code, e.message));
     dbg("TD_ERROR call extra=" + tag + " code=" + num(e.code));
 }
 
@@ -258,24 +254,25 @@ void handle_update_call(EngineState& st, const std::string& json, const std::str
         if (title != st.notify.chat_titles.end()) chat_title = title->second;
     }
     if (call_id < 1) return;
-    std::string ev = "{\"type\":\"call_update\",\"call_id\":" + num(call_id);
-    if (user_id >= 1) ev += ",\"user_id\":" + num(user_id);
-    if (chat_id >= 1) ev += ",\"chat_id\":" + num(chat_id);
-    if (!chat_title.empty()) ev += ",\"chat_title\":\"" + json_escape(chat_title) + "\"";
-    if (!user_name.empty()) ev += ",\"user_name\":\"" + json_escape(user_name) + "\"";
-    ev += std::string(",\"outgoing\":") + (outgoing ? "true" : "false");
-    if (!state_type.empty()) ev += ",\"state\":\"" + json_escape(state_type) + "\"";
-    if (code >= 1) ev += ",\"code\":" + num(code);
-    if (!message.empty()) ev += ",\"message\":\"" + json_escape(message) + "\"";
-    emit_event_json_line(ev + "}");
+    EventLine ev(Event::CallUpdate);
+    ev.i64("call_id", call_id);
+    if (user_id >= 1) ev.i64("user_id", user_id);
+    if (chat_id >= 1) ev.i64("chat_id", chat_id);
+    if (!chat_title.empty()) ev.str("chat_title", chat_title);
+    if (!user_name.empty()) ev.str("user_name", user_name);
+    ev.boolean("outgoing", outgoing);
+    if (!state_type.empty()) ev.str("state", state_type);
+    if (code >= 1) ev.i64("code", code);
+    if (!message.empty()) ev.str("message", message);
+    emit_event(ev);
 }
 
 void handle_call_signaling(EngineState&, const std::string& json, const std::string&) {
     const std::int64_t call_id = extract_json_int_field(json, "call_id");
     const std::string data = extract_json_string_field(json, "data");
     if (call_id < 1 || data.empty()) return;
-    emit_event_json_line("{\"type\":\"call_signaling\",\"call_id\":" + num(call_id) +
-                         ",\"b64_len\":" + num(static_cast<std::int64_t>(data.size())) + "}");
+    emit_event(
+        EventLine(Event::CallSignaling).i64("call_id", call_id).i64("b64_len", static_cast<std::int64_t>(data.size())));
 }
 
 void install_call_hooks(TopicHooks& hooks) {

@@ -14,14 +14,14 @@ namespace {
 struct ActionSpec {
     const char* word;  // command word and action name
     Tag tag;           // request tag
-    const char* ok_event;
+    Event ok_event;
     const char* ok_log;  // "TD_OK <name>"
 };
 
-const ActionSpec kClear{"clear_history", Tag::ClearHistory, "history_cleared", "clearHistory"};
-const ActionSpec kJoin{"join", Tag::Join, "chat_joined", "join"};
-const ActionSpec kLeave{"leave", Tag::Leave, "chat_left", "leave"};
-const ActionSpec kDelete{"delete_chat", Tag::DeleteChatHistory, "chat_deleted", "deleteChatHistory"};
+const ActionSpec kClear{"clear_history", Tag::ClearHistory, Event::HistoryCleared, "clearHistory"};
+const ActionSpec kJoin{"join", Tag::Join, Event::ChatJoined, "join"};
+const ActionSpec kLeave{"leave", Tag::Leave, Event::ChatLeft, "leave"};
+const ActionSpec kDelete{"delete_chat", Tag::DeleteChatHistory, Event::ChatDeleted, "deleteChatHistory"};
 
 bool parse_chat_arg(const ActionSpec& a, const std::string& rest, std::int64_t& chat_id) {
     if (parse_i64(rest, chat_id) && chat_id != 0) return true;
@@ -81,8 +81,7 @@ void handle_chat_action_ok(EngineState& st, const std::string&, const std::strin
     if (chat_id != 0) {
         if (a == &kJoin) st.chats.is_member[chat_id] = true;
         if (a == &kLeave) st.chats.is_member[chat_id] = false;
-        emit_event_json_line(std::string("{\"type\":\"") + a->ok_event + "\",\"chat_id\":" + std::to_string(chat_id) +
-                             "}");
+        emit_event(EventLine(a->ok_event).i64("chat_id", chat_id));
     }
     dbg(std::string("TD_OK ") + a->ok_log + " chat_id=" + std::to_string(chat_id));
 }
@@ -102,10 +101,7 @@ void handle_action_error(EngineState&, const std::string& json, const std::strin
         const std::int64_t chat_id = request_tag_number(tag_fields(e.tag, tag, e.first_field_only ? 2 : 1), 0);
         const std::int64_t code = extract_json_int_field(json, "code");
         const std::string message = extract_json_string_field(json, "message");
-        std::string line = std::string("{\"type\":\"action_error\",\"action\":\"") + e.action +
-                           "\",\"chat_id\":" + std::to_string(chat_id) + ",\"code\":" + std::to_string(code);
-        if (!message.empty()) line += ",\"message\":\"" + json_escape(message) + "\"";
-        emit_event_json_line(line + "}");
+        emit_event(EventLine(Event::ActionError).str("action", e.action).i64("chat_id", chat_id).error(code, message));
         dbg(std::string("TD_ERROR action=") + e.action + " chat_id=" + std::to_string(chat_id));
         return;
     }

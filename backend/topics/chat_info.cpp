@@ -22,7 +22,6 @@ constexpr std::size_t kMaxPublicUsernameBytes = 64;
 
 std::string quoted(const std::string& s) { return "\"" + json_escape(s) + "\""; }
 std::string num(std::int64_t v) { return std::to_string(v); }
-const char* boolean(bool v) { return v ? "true" : "false"; }
 
 bool parse_arg(const std::string& rest, std::int64_t& out) {
     out = 0;
@@ -137,8 +136,7 @@ void cmd_open_user_chat(EngineState& st, const std::string& rest) {
     }
     auto it = st.notify.peer_user_chat_id.find(user_id);
     if (it != st.notify.peer_user_chat_id.end() && it->second != 0) {
-        emit_event_json_line("{\"type\":\"open_user_chat\",\"user_id\":" + num(user_id) +
-                             ",\"chat_id\":" + num(it->second) + "}");
+        emit_event(EventLine(Event::OpenUserChat).i64("user_id", user_id).i64("chat_id", it->second));
         print_line("OK open_user_chat");
         dbg("HIT peer_user_chat_id_cache (open_user_chat)");
         return;
@@ -157,8 +155,7 @@ void cmd_resolve(EngineState& st, const std::string& rest) {
     if (!is_valid_public_username(name)) {
         // The name comes from links in messages: it never reaches a request or a
         // log line; the interface still gets its answer.
-        emit_event_json_line("{\"type\":\"tg_resolve_error\",\"username\":" + quoted(name) +
-                             ",\"code\":400,\"message\":\"USERNAME_INVALID\"}");
+        emit_event(EventLine(Event::TgResolveError).str("username", name).error(400, "USERNAME_INVALID"));
         print_line("ERR bad_username");
         dbg("ERR resolve bad_username");
         return;
@@ -181,18 +178,18 @@ void on_chat_info_chat(EngineState& st, const std::string& json, const std::stri
     const std::string chat_type = parse_chat_type(own);
     remember_chat(st, chat_id, title, chat_type, own);
 
-    std::string ev = "{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id);
-    if (!chat_type.empty()) ev += ",\"chat_type\":" + quoted(chat_type);
-    if (!title.empty()) ev += ",\"title\":" + quoted(title);
+    EventLine ev(Event::ChatInfo);
+    ev.i64("chat_id", chat_id);
+    if (!chat_type.empty()) ev.str("chat_type", chat_type);
+    if (!title.empty()) ev.str("title", title);
     const std::string reactions = extract_json_object_field_raw(own, "available_reactions");
     if (!reactions.empty()) {
         bool all = false;
         std::vector<std::string> emoji;
         read_available_reactions(reactions, all, emoji);
-        ev += ",\"available_reactions_all\":" + std::string(boolean(all)) +
-              ",\"available_reactions\":" + make_json_string_array(emoji);
+        ev.boolean("available_reactions_all", all).raw("available_reactions", make_json_string_array(emoji));
     }
-    emit_event_json_line(ev + "}");
+    emit_event(ev);
 
     const std::string type = extract_json_object_field_raw(own, "type");
     if (chat_type == "private" || chat_type == "secret") {
@@ -225,19 +222,21 @@ void on_chat_info_user(EngineState& st, const std::string& json, const std::stri
     take_user_object(st, json);
     const std::string username = extract_username_guess(json);
     const std::string phone = extract_json_string_field(json, "phone_number");
-    std::string ev = "{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id);
-    if (user_id >= 1) ev += ",\"user_id\":" + num(user_id);
-    if (!username.empty()) ev += ",\"username\":" + quoted(username);
-    if (!phone.empty()) ev += ",\"phone\":" + quoted(phone);
-    emit_event_json_line(ev + "}");
+    EventLine ev(Event::ChatInfo);
+    ev.i64("chat_id", chat_id);
+    if (user_id >= 1) ev.i64("user_id", user_id);
+    if (!username.empty()) ev.str("username", username);
+    if (!phone.empty()) ev.str("phone", phone);
+    emit_event(ev);
 }
 
 void on_chat_info_user_full(EngineState&, const std::string& json, const std::string& tag) {
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::ChatInfoUserFull, tag), 0);
     const std::string about = read_about_text(json, "bio");
-    std::string ev = "{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id);
-    if (!about.empty()) ev += ",\"about\":" + quoted(about);
-    emit_event_json_line(ev + "}");
+    EventLine ev(Event::ChatInfo);
+    ev.i64("chat_id", chat_id);
+    if (!about.empty()) ev.str("about", about);
+    emit_event(ev);
 }
 
 void on_chat_info_basic(EngineState& st, const std::string& json, const std::string& tag) {
@@ -247,17 +246,20 @@ void on_chat_info_basic(EngineState& st, const std::string& json, const std::str
     const bool member = group_membership(json, status);
     if (chat_id != 0) st.chats.is_member[chat_id] = member;
     if (member_count < 0) return;
-    emit_event_json_line("{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id) +
-                         ",\"member_count\":" + num(member_count) + ",\"is_member\":" + boolean(member) +
-                         ",\"can_send\":" + boolean(member) + "}");
+    emit_event(EventLine(Event::ChatInfo)
+                   .i64("chat_id", chat_id)
+                   .i64("member_count", member_count)
+                   .boolean("is_member", member)
+                   .boolean("can_send", member));
 }
 
 void on_chat_info_basic_full(EngineState&, const std::string& json, const std::string& tag) {
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::ChatInfoBasicFull, tag), 0);
     const std::string about = read_about_text(json, "description");
-    std::string ev = "{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id);
-    if (!about.empty()) ev += ",\"about\":" + quoted(about);
-    emit_event_json_line(ev + "}");
+    EventLine ev(Event::ChatInfo);
+    ev.i64("chat_id", chat_id);
+    if (!about.empty()) ev.str("about", about);
+    emit_event(ev);
 }
 
 void on_chat_info_super(EngineState& st, const std::string& json, const std::string& tag) {
@@ -274,11 +276,12 @@ void on_chat_info_super(EngineState& st, const std::string& json, const std::str
         can_send = kind == "creator" || kind == "administrator";
     }
     if (chat_id != 0) st.chats.is_member[chat_id] = member;
-    std::string ev = "{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id);
-    if (member_count >= 0) ev += ",\"member_count\":" + num(member_count);
-    if (!username.empty()) ev += ",\"username\":" + quoted(username);
-    ev += ",\"is_member\":" + std::string(boolean(member)) + ",\"can_send\":" + boolean(can_send);
-    emit_event_json_line(ev + "}");
+    EventLine ev(Event::ChatInfo);
+    ev.i64("chat_id", chat_id);
+    if (member_count >= 0) ev.i64("member_count", member_count);
+    if (!username.empty()) ev.str("username", username);
+    ev.boolean("is_member", member).boolean("can_send", can_send);
+    emit_event(ev);
 }
 
 void on_chat_info_super_full(EngineState&, const std::string& json, const std::string& tag) {
@@ -286,10 +289,11 @@ void on_chat_info_super_full(EngineState&, const std::string& json, const std::s
     const std::string about = read_about_text(json, "description");
     const std::int64_t linked = extract_json_int_field(json, "linked_chat_id");
     if (about.empty() && linked == -1) return;
-    std::string ev = "{\"type\":\"chat_info\",\"chat_id\":" + num(chat_id);
-    if (!about.empty()) ev += ",\"about\":" + quoted(about);
-    if (linked != -1) ev += ",\"linked_chat_id\":" + num(linked);
-    emit_event_json_line(ev + "}");
+    EventLine ev(Event::ChatInfo);
+    ev.i64("chat_id", chat_id);
+    if (!about.empty()) ev.str("about", about);
+    if (linked != -1) ev.i64("linked_chat_id", linked);
+    emit_event(ev);
 }
 
 void on_user_info_user(EngineState& st, const std::string& json, const std::string& tag) {
@@ -299,18 +303,17 @@ void on_user_info_user(EngineState& st, const std::string& json, const std::stri
     std::string name;
     auto it = st.users.users.find(user_id);
     if (it != st.users.users.end()) name = user_display_name(it->second);
-    std::string ev = "{\"type\":\"user_info\",\"user_id\":" + num(user_id);
-    if (!name.empty()) ev += ",\"name\":" + quoted(name);
-    ev += ",\"username\":" + quoted(extract_username_guess(json)) +
-          ",\"phone\":" + quoted(extract_json_string_field(json, "phone_number")) + "}";
-    emit_event_json_line(ev);
+    EventLine ev(Event::UserInfo);
+    ev.i64("user_id", user_id);
+    if (!name.empty()) ev.str("name", name);
+    ev.str("username", extract_username_guess(json)).str("phone", extract_json_string_field(json, "phone_number"));
+    emit_event(ev);
 }
 
 void on_user_info_user_full(EngineState&, const std::string& json, const std::string& tag) {
     std::int64_t user_id = tag_single_number(Tag::UserInfoUserFull, tag);
     if (user_id < 1) user_id = extract_json_int_field(json, "user_id");
-    emit_event_json_line("{\"type\":\"user_info\",\"user_id\":" + num(user_id) +
-                         ",\"about\":" + quoted(read_about_text(json, "bio")) + "}");
+    emit_event(EventLine(Event::UserInfo).i64("user_id", user_id).str("about", read_about_text(json, "bio")));
 }
 
 void on_open_user_chat(EngineState& st, const std::string& json, const std::string& tag) {
@@ -320,9 +323,10 @@ void on_open_user_chat(EngineState& st, const std::string& json, const std::stri
     const std::string own = chat_text_without_last_message(json);
     const std::string title = extract_json_string_field(own, "title");
     remember_chat(st, chat_id, title, parse_chat_type(own), own);
-    std::string ev = "{\"type\":\"open_user_chat\",\"user_id\":" + num(user_id) + ",\"chat_id\":" + num(chat_id);
-    if (!title.empty()) ev += ",\"title\":" + quoted(title);
-    emit_event_json_line(ev + "}");
+    EventLine ev(Event::OpenUserChat);
+    ev.i64("user_id", user_id).i64("chat_id", chat_id);
+    if (!title.empty()) ev.str("title", title);
+    emit_event(ev);
 }
 
 void on_resolve_chat(EngineState& st, const std::string& json, const std::string& tag) {
@@ -333,29 +337,33 @@ void on_resolve_chat(EngineState& st, const std::string& json, const std::string
     const std::string chat_type = parse_chat_type(own);
     const std::int64_t photo = extract_chat_photo_small_file_id(own);
     if (chat_id != 0) remember_chat(st, chat_id, title, chat_type, own);
-    std::string ev = "{\"type\":\"tg_resolve\",\"username\":" + quoted(username) + ",\"chat_id\":" + num(chat_id);
-    if (!title.empty()) ev += ",\"title\":" + quoted(title);
-    if (!chat_type.empty()) ev += ",\"chat_type\":" + quoted(chat_type);
-    if (photo >= 1) ev += ",\"photo_small_id\":" + num(photo);
-    emit_event_json_line(ev + "}");
+    EventLine ev(Event::TgResolve);
+    ev.str("username", username).i64("chat_id", chat_id);
+    if (!title.empty()) ev.str("title", title);
+    if (!chat_type.empty()) ev.str("chat_type", chat_type);
+    if (photo >= 1) ev.i64("photo_small_id", photo);
+    emit_event(ev);
     dbg("RESOLVE ok");
 }
 
 void on_resolve_error(EngineState&, const std::string& json, const std::string& tag) {
-    emit_event_json_line("{\"type\":\"tg_resolve_error\",\"username\":" + quoted(tag_rest(Tag::Resolve, tag)) +
-                         error_members(read_td_error(json)) + "}");
+    const TdErrorFields e = read_td_error(json);
+    emit_event(EventLine(Event::TgResolveError).str("username", tag_rest(Tag::Resolve, tag)).error(e.code, e.message));
     dbg("TD_ERROR resolve");
 }
 
 void on_chat_info_error(EngineState&, const std::string& json, const std::string& tag) {
-    emit_event_json_line("{\"type\":\"chat_info_error\",\"chat_id\":" + num(tag_single_number(Tag::ChatInfo, tag)) +
-                         error_members(read_td_error(json)) + "}");
+    const TdErrorFields e = read_td_error(json);
+    emit_event(
+        EventLine(Event::ChatInfoError).i64("chat_id", tag_single_number(Tag::ChatInfo, tag)).error(e.code, e.message));
     dbg("TD_ERROR getChat (chat_info)");
 }
 
 void on_open_user_chat_error(EngineState&, const std::string& json, const std::string& tag) {
-    emit_event_json_line("{\"type\":\"open_user_chat_error\",\"user_id\":" +
-                         num(tag_single_number(Tag::OpenUserChat, tag)) + error_members(read_td_error(json)) + "}");
+    const TdErrorFields e = read_td_error(json);
+    emit_event(EventLine(Event::OpenUserChatError)
+                   .i64("user_id", tag_single_number(Tag::OpenUserChat, tag))
+                   .error(e.code, e.message));
     dbg("TD_ERROR createPrivateChat (open_user_chat)");
 }
 

@@ -26,9 +26,7 @@ void send_next_chat_list_chat(EngineState& st) {
     td_send_request(st, json_add_extra(make_get_chat(id), make_tag(Tag::GetChat, st.chats.list_gen, id)));
 }
 
-void emit_chats_end(std::int64_t gen) {
-    emit_event_json_line("{\"type\":\"chats_end\",\"gen\":" + std::to_string(gen) + "}");
-}
+void emit_chats_end(std::int64_t gen) { emit_event(EventLine(Event::ChatsEnd).i64("gen", gen)); }
 
 void finish_chat_list_chat(EngineState& st) {
     std::int64_t r = st.chats.remaining;
@@ -182,36 +180,34 @@ ChatFields read_chat_fields(EngineState& st, std::int64_t tag_chat_id, const std
     return c;
 }
 
-std::string format_chat_event(std::int64_t chat_id, const std::string& title, const std::string& chat_type,
-                              std::int64_t unread_count, std::int64_t last_read_outbox_message_id,
-                              const MessagePreview* last, std::int64_t photo_small_id, std::int64_t order,
-                              bool muted_known, bool muted) {
-    std::string e =
-        "{\"type\":\"chat\",\"id\":" + std::to_string(chat_id) + ",\"title\":\"" + json_escape(title) + "\"";
-    if (!chat_type.empty()) e += ",\"chat_type\":\"" + json_escape(chat_type) + "\"";
-    if (photo_small_id >= 1) e += ",\"photo_small_id\":" + std::to_string(photo_small_id);
-    if (order != 0) e += ",\"order\":" + std::to_string(order);
-    if (unread_count >= 0) e += ",\"unread_count\":" + std::to_string(unread_count);
-    if (last_read_outbox_message_id >= 0)
-        e += ",\"last_read_outbox_message_id\":" + std::to_string(last_read_outbox_message_id);
+EventLine format_chat_event(std::int64_t chat_id, const std::string& title, const std::string& chat_type,
+                            std::int64_t unread_count, std::int64_t last_read_outbox_message_id,
+                            const MessagePreview* last, std::int64_t photo_small_id, std::int64_t order,
+                            bool muted_known, bool muted) {
+    EventLine e(Event::Chat);
+    e.i64("id", chat_id).str("title", title);
+    if (!chat_type.empty()) e.str("chat_type", chat_type);
+    if (photo_small_id >= 1) e.i64("photo_small_id", photo_small_id);
+    if (order != 0) e.i64("order", order);
+    if (unread_count >= 0) e.i64("unread_count", unread_count);
+    if (last_read_outbox_message_id >= 0) e.i64("last_read_outbox_message_id", last_read_outbox_message_id);
     if (last && last->id != 0) {
-        e += ",\"last_message_id\":" + std::to_string(last->id);
-        if (last->date >= 1) e += ",\"last_date\":" + std::to_string(last->date);
-        if (!last->content_type.empty()) e += ",\"last_content_type\":\"" + json_escape(last->content_type) + "\"";
-        if (!last->text.empty()) e += ",\"last_text\":\"" + json_escape(last->text) + "\"";
-        e += std::string(",\"last_outgoing\":") + (last->outgoing ? "true" : "false");
+        e.i64("last_message_id", last->id);
+        if (last->date >= 1) e.i64("last_date", last->date);
+        if (!last->content_type.empty()) e.str("last_content_type", last->content_type);
+        if (!last->text.empty()) e.str("last_text", last->text);
+        e.boolean("last_outgoing", last->outgoing);
     }
-    e += std::string(",\"muted_known\":") + (muted_known ? "true" : "false");
-    e += std::string(",\"muted\":") + (muted ? "true" : "false") + "}";
+    e.boolean("muted_known", muted_known).boolean("muted", muted);
     return e;
 }
 
 void emit_chat_event(EngineState& st, const ChatFields& c) {
     bool muted = false;
     bool known = chat_mute_state(st, c.chat_id, muted);
-    emit_event_json_line(
-        format_chat_event(c.chat_id, c.title, c.chat_type, c.unread_count, c.last_read_outbox_message_id,
-                          c.has_last_message ? &c.last_message : nullptr, c.photo_small_id, c.order, known, muted));
+    emit_event(format_chat_event(c.chat_id, c.title, c.chat_type, c.unread_count, c.last_read_outbox_message_id,
+                                 c.has_last_message ? &c.last_message : nullptr, c.photo_small_id, c.order, known,
+                                 muted));
 }
 
 void request_live_chat(EngineState& st, std::int64_t chat_id) {
@@ -231,7 +227,7 @@ void cmd_chats(EngineState& st, const std::string& rest) {
     if (limit > static_cast<std::int64_t>(kMaxChatListIds)) limit = kMaxChatListIds;
     st.chats.list_gen += 1;
     st.chats.remaining = 0;
-    emit_event_json_line("{\"type\":\"chats_begin\",\"gen\":" + std::to_string(st.chats.list_gen) + "}");
+    emit_event(EventLine(Event::ChatsBegin).i64("gen", st.chats.list_gen));
     td_send_request(st, json_add_extra("{\"@type\":\"getChats\",\"chat_list\":{\"@type\":\"chatListMain\"},\"limit\":" +
                                            std::to_string(limit) + "}",
                                        make_tag(Tag::GetChats, st.chats.list_gen)));

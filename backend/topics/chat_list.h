@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "event_line.h"
 #include "records.h"
 
 struct EngineState;
@@ -66,10 +67,10 @@ std::int64_t extract_chat_photo_small_file_id(const std::string& json);
 bool chat_member_status_is_member(const std::string& json);
 std::string chat_member_status_kind(const std::string& json);
 
-std::string format_chat_event(std::int64_t chat_id, const std::string& title, const std::string& chat_type,
-                              std::int64_t unread_count, std::int64_t last_read_outbox_message_id,
-                              const MessagePreview* last_message, std::int64_t photo_small_id, std::int64_t order,
-                              bool muted_known, bool muted);
+EventLine format_chat_event(std::int64_t chat_id, const std::string& title, const std::string& chat_type,
+                            std::int64_t unread_count, std::int64_t last_read_outbox_message_id,
+                            const MessagePreview* last_message, std::int64_t photo_small_id, std::int64_t order,
+                            bool muted_known, bool muted);
 void emit_chat_event(EngineState& st, const ChatFields& chat);
 
 // Fetches a chat first seen in an update, unless a load runs or it is known.

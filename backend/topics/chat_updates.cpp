@@ -23,30 +23,30 @@ std::int64_t update_chat_id(const std::string& json) {
 
 std::int64_t non_negative(std::int64_t v) { return v < 0 ? 0 : v; }
 
-void emit_pair(const char* type, std::int64_t chat_id, const char* key, std::int64_t value) {
-    emit_event_json_line(std::string("{\"type\":\"") + type + "\",\"chat_id\":" + std::to_string(chat_id) + ",\"" +
-                         key + "\":" + std::to_string(value) + "}");
+void emit_pair(Event type, std::int64_t chat_id, const char* key, std::int64_t value) {
+    emit_event(EventLine(type).i64("chat_id", chat_id).i64(key, value));
 }
 
 }  // namespace
 
-std::string format_chat_last_message_event(std::int64_t chat_id, const MessagePreview* last) {
-    std::string e = "{\"type\":\"chat_last_message\",\"chat_id\":" + std::to_string(chat_id);
-    if (!last) return e + ",\"message_id\":0,\"outgoing\":false}";
-    e += ",\"message_id\":" + std::to_string(last->id);
-    e += std::string(",\"outgoing\":") + (last->outgoing ? "true" : "false");
-    if (last->date >= 1) e += ",\"date\":" + std::to_string(last->date);
-    if (!last->content_type.empty()) e += ",\"content_type\":\"" + json_escape(last->content_type) + "\"";
-    if (!last->text.empty()) e += ",\"text\":\"" + json_escape(last->text) + "\"";
-    return e + "}";
+EventLine format_chat_last_message_event(std::int64_t chat_id, const MessagePreview* last) {
+    EventLine e(Event::ChatLastMessage);
+    e.i64("chat_id", chat_id);
+    if (!last) return e.i64("message_id", 0).boolean("outgoing", false);
+    e.i64("message_id", last->id).boolean("outgoing", last->outgoing);
+    if (last->date >= 1) e.i64("date", last->date);
+    if (!last->content_type.empty()) e.str("content_type", last->content_type);
+    if (!last->text.empty()) e.str("text", last->text);
+    return e;
 }
 
-std::string format_chat_position_event(std::int64_t chat_id, std::int64_t order, bool pinned_known, bool pinned) {
-    if (chat_id == 0) return std::string();
-    std::string e =
-        "{\"type\":\"chat_position\",\"chat_id\":" + std::to_string(chat_id) + ",\"order\":" + std::to_string(order);
-    if (pinned_known) e += std::string(",\"pinned\":") + (pinned ? "true" : "false");
-    return e + "}";
+std::optional<EventLine> format_chat_position_event(std::int64_t chat_id, std::int64_t order, bool pinned_known,
+                                                    bool pinned) {
+    if (chat_id == 0) return std::nullopt;
+    EventLine e(Event::ChatPosition);
+    e.i64("chat_id", chat_id).i64("order", order);
+    if (pinned_known) e.boolean("pinned", pinned);
+    return e;
 }
 
 void handle_update_chat_last_message(EngineState& st, const std::string& json, const std::string&) {
@@ -63,10 +63,10 @@ void handle_update_chat_last_message(EngineState& st, const std::string& json, c
         return;
     }
     request_live_chat(st, chat_id);
-    emit_event_json_line(format_chat_last_message_event(chat_id, has ? &p : nullptr));
+    emit_event(format_chat_last_message_event(chat_id, has ? &p : nullptr));
     std::int64_t order = 0;
     if (extract_chat_main_order_known(chat_text_without_last_message(json), order))
-        emit_event_json_line(format_chat_position_event(chat_id, order, false, false));
+        emit_event(*format_chat_position_event(chat_id, order, false, false));
 }
 
 void handle_update_chat_position(EngineState& st, const std::string& json, const std::string&) {
@@ -78,28 +78,29 @@ void handle_update_chat_position(EngineState& st, const std::string& json, const
     if (!extract_chat_main_order_known(position, order)) return;
     bool pinned = false;
     bool pinned_known = extract_json_bool_field(position, "is_pinned", pinned);
-    std::string line = format_chat_position_event(chat_id, order, pinned_known, pinned);
-    if (!line.empty()) emit_event_json_line(line);
+    const std::optional<EventLine> line = format_chat_position_event(chat_id, order, pinned_known, pinned);
+    if (line) emit_event(*line);
 }
 
 void handle_update_chat_read_inbox(EngineState& st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
     if (chat_id == 0 || known_not_member(st, chat_id)) return;
     request_live_chat(st, chat_id);
-    emit_pair("chat_unread", chat_id, "unread_count", non_negative(extract_json_int_field(json, "unread_count")));
+    emit_pair(Event::ChatUnread, chat_id, "unread_count", non_negative(extract_json_int_field(json, "unread_count")));
 }
 
 void handle_update_chat_read_outbox(EngineState& st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
     if (chat_id == 0 || known_not_member(st, chat_id)) return;
-    emit_pair("chat_read_outbox", chat_id, "last_read_outbox_message_id",
+    emit_pair(Event::ChatReadOutbox, chat_id, "last_read_outbox_message_id",
               non_negative(extract_json_int_field(json, "last_read_outbox_message_id")));
 }
 
 void handle_update_chat_online_member_count(EngineState& st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
     if (chat_id == 0 || known_not_member(st, chat_id)) return;
-    emit_pair("chat_online_count", chat_id, "count", non_negative(extract_json_int_field(json, "online_member_count")));
+    emit_pair(Event::ChatOnlineCount, chat_id, "count",
+              non_negative(extract_json_int_field(json, "online_member_count")));
 }
 
 void handle_update_chat_title(EngineState& st, const std::string& json, const std::string&) {
@@ -109,8 +110,7 @@ void handle_update_chat_title(EngineState& st, const std::string& json, const st
     st.notify.chat_titles[chat_id] = title;
     st.chats.shown.insert(chat_id);
     st.chats.live_requested.erase(chat_id);
-    emit_event_json_line("{\"type\":\"chat_title\",\"chat_id\":" + std::to_string(chat_id) + ",\"title\":\"" +
-                         json_escape(title) + "\"}");
+    emit_event(EventLine(Event::ChatTitle).i64("chat_id", chat_id).str("title", title));
 }
 
 void install_chat_update_hooks(TopicHooks& hooks) {

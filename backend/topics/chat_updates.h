@@ -4,15 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "event_line.h"
 #include "records.h"
 
 struct EngineState;
 struct TopicHooks;
 
-std::string format_chat_last_message_event(std::int64_t chat_id, const MessagePreview* last);
-std::string format_chat_position_event(std::int64_t chat_id, std::int64_t order, bool pinned_known, bool pinned);
+EventLine format_chat_last_message_event(std::int64_t chat_id, const MessagePreview* last);
+// None for chat id 0.
+std::optional<EventLine> format_chat_position_event(std::int64_t chat_id, std::int64_t order, bool pinned_known,
+                                                    bool pinned);
 
 void handle_update_chat_last_message(EngineState& st, const std::string& json, const std::string& tag);
 void handle_update_chat_position(EngineState& st, const std::string& json, const std::string& tag);

@@ -119,8 +119,7 @@ void report_complete(EngineState& st, std::int64_t id, const std::string& path) 
 }  // namespace
 
 void emit_file_event(std::int64_t id, const std::string& path) {
-    emit_event_json_line("{\"type\":\"file\",\"id\":" + std::to_string(id) + ",\"path\":\"" + json_escape(path) +
-                         "\"}");
+    emit_event(EventLine(Event::File).i64("id", id).str("path", path));
 }
 
 void cmd_download(EngineState& st, const std::string& rest) { start_download(st, rest, false); }
@@ -166,9 +165,11 @@ void handle_update_file_at(EngineState& st, const std::string& json, std::int64_
                                                                  static_cast<unsigned __int128>(total));
         const std::int32_t percent = static_cast<std::int32_t>(std::clamp<std::int64_t>(percent64, 0, 100));
         if (progress_due(*record, downloaded, percent, now_ms)) {
-            emit_event_json_line("{\"type\":\"file_progress\",\"id\":" + std::to_string(id) + ",\"downloaded\":" +
-                                 std::to_string(downloaded) + ",\"total\":" + std::to_string(total) +
-                                 ",\"active\":" + (active ? "true" : "false") + "}");
+            emit_event(EventLine(Event::FileProgress)
+                           .i64("id", id)
+                           .i64("downloaded", downloaded)
+                           .i64("total", total)
+                           .boolean("active", active));
             record->progress_reported = true;
             record->report_ms = now_ms;
             record->report_percent = percent;

@@ -30,19 +30,21 @@ struct Page {
     std::int32_t limit = 30;
 };
 
-void emit_history_begin(const Page& p) {
-    emit_event_json_line("{\"type\":\"history_begin\",\"chat_id\":" + std::to_string(p.chat_id) +
-                         ",\"gen\":" + std::to_string(p.gen) + ",\"clear\":" + (p.clear ? "true" : "false") +
-                         ",\"from_message_id\":" + std::to_string(p.from_message_id) +
-                         ",\"limit\":" + std::to_string(p.limit) + "}");
+// The page's members, which history_begin and history_end both start with.
+EventLine page_event(Event type, const Page& p) {
+    EventLine e(type);
+    e.i64("chat_id", p.chat_id)
+        .i64("gen", p.gen)
+        .boolean("clear", p.clear)
+        .i64("from_message_id", p.from_message_id)
+        .i64("limit", p.limit);
+    return e;
 }
 
+void emit_history_begin(const Page& p) { emit_event(page_event(Event::HistoryBegin, p)); }
+
 void emit_history_end(const Page& p, std::uint32_t count, std::int64_t total_count) {
-    emit_event_json_line("{\"type\":\"history_end\",\"chat_id\":" + std::to_string(p.chat_id) +
-                         ",\"gen\":" + std::to_string(p.gen) + ",\"clear\":" + (p.clear ? "true" : "false") +
-                         ",\"from_message_id\":" + std::to_string(p.from_message_id) +
-                         ",\"limit\":" + std::to_string(p.limit) + ",\"count\":" + std::to_string(count) +
-                         ",\"total_count\":" + std::to_string(total_count) + "}");
+    emit_event(page_event(Event::HistoryEnd, p).i64("count", count).i64("total_count", total_count));
 }
 
 void send_page(EngineState& st, const Page& p, std::int32_t offset) {
@@ -213,9 +215,7 @@ void cmd_history_jump(EngineState& st, const std::string& rest_in) {
 void handle_history_answer_at(EngineState& st, const std::string& json, const std::string& tag, std::int64_t now_ms) {
     Page p;
     if (!parse_history_tag(tag, p)) return;
-    if (p.clear)
-        emit_event_json_line("{\"type\":\"history_clear\",\"chat_id\":" + std::to_string(p.chat_id) +
-                             ",\"gen\":" + std::to_string(p.gen) + "}");
+    if (p.clear) emit_event(EventLine(Event::HistoryClear).i64("chat_id", p.chat_id).i64("gen", p.gen));
     std::uint32_t count = 0;
     std::size_t from = 0;
     std::size_t begin = 0, end = 0;

@@ -41,9 +41,9 @@ bool ui_running_now(HubState& hub) {
 }
 
 void emit_hub_notify(const EngineState& st, std::int64_t chat_id, const PendingHubNotification& n) {
-    std::string line = format_hub_notify_message_event(chat_id, n.message_id, n.date, chat_title_of(st, chat_id),
-                                                       n.sender_name, n.text);
-    if (!line.empty()) emit_event_json_line(line);
+    const std::optional<EventLine> line = format_hub_notify_message_event(
+        chat_id, n.message_id, n.date, chat_title_of(st, chat_id), n.sender_name, n.text);
+    if (line) emit_event(*line);
 }
 
 void store_scope(EngineState& st, int slot, std::int32_t mute_for) {
@@ -112,17 +112,16 @@ std::string hub_notify_text(const std::string& text) {
     return out;
 }
 
-std::string format_hub_notify_message_event(std::int64_t chat_id, std::int64_t message_id, std::int64_t date,
-                                            const std::string& chat_title, const std::string& sender_name,
-                                            const std::string& text) {
-    if (chat_id == 0 || message_id == 0) return std::string();
-    std::string line = "{\"type\":\"hub_notify_message\",\"chat_id\":" + std::to_string(chat_id) +
-                       ",\"message_id\":" + std::to_string(message_id);
-    if (date >= 1) line += ",\"date\":" + std::to_string(date);
-    if (!chat_title.empty()) line += ",\"chat_title\":\"" + json_escape(chat_title) + "\"";
-    if (!sender_name.empty()) line += ",\"sender_name\":\"" + json_escape(sender_name) + "\"";
-    if (!text.empty()) line += ",\"text\":\"" + json_escape(text) + "\"";
-    line += "}";
+std::optional<EventLine> format_hub_notify_message_event(std::int64_t chat_id, std::int64_t message_id,
+                                                         std::int64_t date, const std::string& chat_title,
+                                                         const std::string& sender_name, const std::string& text) {
+    if (chat_id == 0 || message_id == 0) return std::nullopt;
+    EventLine line(Event::HubNotifyMessage);
+    line.i64("chat_id", chat_id).i64("message_id", message_id);
+    if (date >= 1) line.i64("date", date);
+    if (!chat_title.empty()) line.str("chat_title", chat_title);
+    if (!sender_name.empty()) line.str("sender_name", sender_name);
+    if (!text.empty()) line.str("text", text);
     return line;
 }
 
@@ -246,10 +245,12 @@ void handle_update_chat_notification_settings(EngineState& st, const std::string
         " use_default_mute_for=" + (use_default ? "1" : "0"));
     bool muted = false;
     const bool known = chat_mute_state(st, chat_id, muted);
-    emit_event_json_line("{\"type\":\"chat_notify\",\"chat_id\":" + std::to_string(chat_id) +
-                         ",\"muted_known\":" + (known ? "true" : "false") + ",\"muted\":" + (muted ? "true" : "false") +
-                         ",\"mute_for\":" + std::to_string(mute_for) +
-                         ",\"use_default_mute_for\":" + (use_default ? "true" : "false") + "}");
+    emit_event(EventLine(Event::ChatNotify)
+                   .i64("chat_id", chat_id)
+                   .boolean("muted_known", known)
+                   .boolean("muted", muted)
+                   .i64("mute_for", mute_for)
+                   .boolean("use_default_mute_for", use_default));
     flush_pending_hub_notifications(st);
 }
 
@@ -258,8 +259,7 @@ void handle_mute_toggle_ok(EngineState&, const std::string&, const std::string& 
     const std::int64_t chat_id = request_tag_number(f, 0), mute_for = request_tag_number(f, 1);
     const bool muted = mute_for >= 1;
     if (chat_id != 0) {
-        emit_event_json_line("{\"type\":\"chat_mute_toggled\",\"chat_id\":" + std::to_string(chat_id) +
-                             ",\"muted\":" + (muted ? "true" : "false") + "}");
+        emit_event(EventLine(Event::ChatMuteToggled).i64("chat_id", chat_id).boolean("muted", muted));
     }
     dbg("TD_OK muteToggle chat_id=" + std::to_string(chat_id) + " muted=" + (muted ? "1" : "0"));
 }

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "event_line.h"
 #include "records.h"
 
 struct EngineState;
@@ -54,9 +56,10 @@ bool is_ui_running_active_at(UiMarkerCache& cache, const std::string& path, std:
 
 // The text of a notification: whole up to kHubTextLimit bytes, else cut + "...".
 std::string hub_notify_text(const std::string& text);
-std::string format_hub_notify_message_event(std::int64_t chat_id, std::int64_t message_id, std::int64_t date,
-                                            const std::string& chat_title, const std::string& sender_name,
-                                            const std::string& text);
+// None when an id is 0.
+std::optional<EventLine> format_hub_notify_message_event(std::int64_t chat_id, std::int64_t message_id,
+                                                         std::int64_t date, const std::string& chat_title,
+                                                         const std::string& sender_name, const std::string& text);
 
 // The decision for one new message; `sender_name` is "" when the sender is unknown.
 void run_hub_decision(EngineState& st, const MessagePreview& m, const std::string& sender_name);

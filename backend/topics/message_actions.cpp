@@ -30,10 +30,9 @@ std::string id_array(const std::vector<std::int64_t>& ids) {
     return out + "]";
 }
 
-void append_error(const std::string& json, std::string& line) {
-    line += ",\"code\":" + i64(extract_json_int_field(json, "code"));
-    const std::string message = extract_json_string_field(json, "message");
-    if (!message.empty()) line += ",\"message\":\"" + json_escape(message) + "\"";
+void add_error(const std::string& json, EventLine& line) {
+    const TdErrorFields e = read_td_error(json);
+    line.error(e.code, e.message);
 }
 
 // Decodes one UTF-8 sequence at `p`; false for a broken one.
@@ -193,40 +192,40 @@ void cmd_pin(EngineState& st, const std::string& rest) {
 
 void handle_delete_error(EngineState&, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::Delete, tag, 2);
-    std::string line = "{\"type\":\"delete_error\",\"chat_id\":" + i64(request_tag_number(f, 0)) + ",\"scope\":\"" +
-                       json_escape(f.size() > 1 ? f[1] : std::string()) + "\"";
-    append_error(json, line);
-    emit_event_json_line(line + "}");
+    EventLine line(Event::DeleteError);
+    line.i64("chat_id", request_tag_number(f, 0)).str("scope", f.size() > 1 ? f[1] : std::string());
+    add_error(json, line);
+    emit_event(line);
     dbg("TD_ERROR deleteMessages");
 }
 
 namespace {
-std::string reaction_head(const char* type, const std::vector<std::string>& f) {
-    std::string line = std::string("{\"type\":\"") + type + "\",\"chat_id\":" + i64(request_tag_number(f, 0)) +
-                       ",\"id\":" + i64(request_tag_number(f, 1));
-    if (f.size() > 2 && !f[2].empty()) line += ",\"mode\":\"" + json_escape(f[2]) + "\"";
+EventLine reaction_head(Event type, const std::vector<std::string>& f) {
+    EventLine line(type);
+    line.i64("chat_id", request_tag_number(f, 0)).i64("id", request_tag_number(f, 1));
+    if (f.size() > 2 && !f[2].empty()) line.str("mode", f[2]);
     return line;
 }
 }  // namespace
 
 void handle_react_ok(EngineState&, const std::string&, const std::string& tag) {
     const auto f = tag_fields(Tag::React, tag, 3);
-    emit_event_json_line(reaction_head("reaction_ok", f) + "}");
+    emit_event(reaction_head(Event::ReactionOk, f));
     dbg("TD_OK react chat_id=" + i64(request_tag_number(f, 0)) + " msg_id=" + i64(request_tag_number(f, 1)));
 }
 
 void handle_react_error(EngineState&, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::React, tag, 3);
-    std::string line = reaction_head("reaction_error", f);
-    append_error(json, line);
-    emit_event_json_line(line + "}");
+    EventLine line = reaction_head(Event::ReactionError, f);
+    add_error(json, line);
+    emit_event(line);
     dbg("TD_ERROR react chat_id=" + i64(request_tag_number(f, 0)) + " msg_id=" + i64(request_tag_number(f, 1)));
 }
 
 void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) {
     const auto f = tag_fields(Tag::Pin, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
-    emit_event_json_line("{\"type\":\"pin_ok\",\"chat_id\":" + i64(chat_id) + ",\"id\":" + i64(message_id) + "}");
+    emit_event(EventLine(Event::PinOk).i64("chat_id", chat_id).i64("id", message_id));
     if (chat_id != 0) {
         st.history.pinned_seq += 1;
         td_send_request(st, json_add_extra(make_get_chat_pinned_message(chat_id),
@@ -237,10 +236,10 @@ void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) 
 
 void handle_pin_error(EngineState&, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::Pin, tag, 2);
-    std::string line = "{\"type\":\"pin_error\",\"chat_id\":" + i64(request_tag_number(f, 0)) +
-                       ",\"id\":" + i64(request_tag_number(f, 1));
-    append_error(json, line);
-    emit_event_json_line(line + "}");
+    EventLine line(Event::PinError);
+    line.i64("chat_id", request_tag_number(f, 0)).i64("id", request_tag_number(f, 1));
+    add_error(json, line);
+    emit_event(line);
     dbg("TD_ERROR pinChatMessage chat_id=" + i64(request_tag_number(f, 0)) +
         " msg_id=" + i64(request_tag_number(f, 1)));
 }

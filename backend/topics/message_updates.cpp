@@ -48,15 +48,15 @@ void handle_update_message_interaction_info(EngineState&, const std::string& jso
     const std::int64_t chat_id = chat_or_zero(extract_json_int_field(json, "chat_id"));
     const std::int64_t message_id = id_or_zero(extract_json_int_field(json, "message_id"));
     if (message_id == 0 || chat_id == 0) return;
-    const std::string head = "{\"type\":\"message_reply_count\",\"chat_id\":" + std::to_string(chat_id) +
-                             ",\"id\":" + std::to_string(message_id);
-    const std::string reactions_head = "{\"type\":\"message_reactions\",\"chat_id\":" + std::to_string(chat_id) +
-                                       ",\"id\":" + std::to_string(message_id) + ",\"reactions\":";
+    auto emit_reactions = [&](std::string_view array) {
+        emit_event(
+            EventLine(Event::MessageReactions).i64("chat_id", chat_id).i64("id", message_id).raw("reactions", array));
+    };
     const std::string info = extract_json_object_field_raw(json, "interaction_info");
     if (info.empty()) {
         // ZUVov drops the whole interaction info once nothing is left on the
         // message (the last reaction taken back): the reactions are gone.
-        if (json_contains(json, "\"interaction_info\":null")) emit_event_json_line(reactions_head + "[]}");
+        if (json_contains(json, "\"interaction_info\":null")) emit_reactions("[]");
         return;
     }
     const std::string reply_info = extract_json_object_field_raw(info, "reply_info");
@@ -65,7 +65,10 @@ void handle_update_message_interaction_info(EngineState&, const std::string& jso
         if (count >= 0) {
             // A count back at 0 is reported too, so the interface drops its old count.
             count = std::min<std::int64_t>(count, 2147483647LL);
-            emit_event_json_line(head + ",\"reply_count\":" + std::to_string(count) + "}");
+            emit_event(EventLine(Event::MessageReplyCount)
+                           .i64("chat_id", chat_id)
+                           .i64("id", message_id)
+                           .i64("reply_count", count));
         }
     }
     if (json_contains(info, "\"reactions\":")) {
@@ -73,7 +76,7 @@ void handle_update_message_interaction_info(EngineState&, const std::string& jso
         if (array.empty()) array = "[]";  // all reactions taken back
         dbg("REACTIONS_EMIT src=updateMessageInteractionInfo chat_id=" + std::to_string(chat_id) +
             " msg_id=" + std::to_string(message_id) + " json=" + array);
-        emit_event_json_line(reactions_head + array + "}");
+        emit_reactions(array);
     }
 }
 
@@ -81,8 +84,7 @@ void handle_update_message_send_acknowledged(EngineState&, const std::string& js
     const std::int64_t chat_id = chat_or_zero(extract_json_int_field(json, "chat_id"));
     const std::int64_t message_id = id_or_zero(extract_json_int_field(json, "message_id"));
     if (message_id == 0 || chat_id == 0) return;
-    emit_event_json_line("{\"type\":\"message_send_acked\",\"chat_id\":" + std::to_string(chat_id) +
-                         ",\"id\":" + std::to_string(message_id) + "}");
+    emit_event(EventLine(Event::MessageSendAcked).i64("chat_id", chat_id).i64("id", message_id));
 }
 
 void handle_update_message_send_succeeded(EngineState& st, const std::string& json, const std::string&) {
@@ -91,10 +93,10 @@ void handle_update_message_send_succeeded(EngineState& st, const std::string& js
     MessagePreview m;
     if (!parse_first_message(st, json, m, kFullTextLimit, false)) return;
     if (m.chat_id == 0 || m.id == 0) return;
-    std::string line = "{\"type\":\"message_send_succeeded\",\"chat_id\":" + std::to_string(m.chat_id) +
-                       ",\"old_id\":" + std::to_string(old_id) + ",\"new_id\":" + std::to_string(m.id);
-    if (m.date >= 1) line += ",\"date\":" + std::to_string(m.date);
-    emit_event_json_line(line + "}");
+    EventLine line(Event::MessageSendSucceeded);
+    line.i64("chat_id", m.chat_id).i64("old_id", old_id).i64("new_id", m.id);
+    if (m.date >= 1) line.i64("date", m.date);
+    emit_event(line);
     m.sending_state.clear();
     emit_message_event(m.chat_id, 0, m, 0, std::string(), 0);
 }
@@ -111,10 +113,10 @@ void handle_update_message_send_failed(EngineState& st, const std::string& json,
         chat_id = chat_or_zero(extract_json_int_field(json, "chat_id"));
     }
     if (chat_id == 0) return;
-    std::string line = "{\"type\":\"message_send_failed\",\"chat_id\":" + std::to_string(chat_id) +
-                       ",\"old_id\":" + std::to_string(old_id);
-    if (!error.empty()) line += ",\"error\":\"" + json_escape(error) + "\"";
-    emit_event_json_line(line + "}");
+    EventLine line(Event::MessageSendFailed);
+    line.i64("chat_id", chat_id).i64("old_id", old_id);
+    if (!error.empty()) line.str("error", error);
+    emit_event(line);
 }
 
 void handle_update_message_content(EngineState&, const std::string& json, const std::string&) {
@@ -155,7 +157,7 @@ const char* connection_state_word(const std::string& json) {
 }
 
 void handle_update_connection_state(EngineState&, const std::string& json, const std::string&) {
-    emit_event_type_state("connection_state", "state", connection_state_word(json));
+    emit_event(EventLine(Event::ConnectionState).str("state", connection_state_word(json)));
 }
 
 void handle_update_delete_messages(EngineState&, const std::string& json, const std::string&) {
@@ -168,12 +170,13 @@ void handle_update_delete_messages(EngineState&, const std::string& json, const 
     if (from_cache || !permanent) return;
     const std::vector<std::int64_t> ids = extract_json_int64_array_field(json, "message_ids", kMaxDeletedIds);
     if (ids.empty()) return;
-    std::string line = "{\"type\":\"messages_deleted\",\"chat_id\":" + std::to_string(chat_id) + ",\"message_ids\":[";
+    std::string array = "[";
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i) line += ",";
-        line += std::to_string(ids[i]);
+        if (i) array += ",";
+        array += std::to_string(ids[i]);
     }
-    emit_event_json_line(line + "]}");
+    array += "]";
+    emit_event(EventLine(Event::MessagesDeleted).i64("chat_id", chat_id).raw("message_ids", array));
 }
 
 void install_message_update_hooks(TopicHooks& hooks) {

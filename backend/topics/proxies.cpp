@@ -165,24 +165,24 @@ void on_proxy_state(EngineState&, const std::string& json, const std::string&) {
         enabled = true;
         break;
     }
-    std::string ev = std::string("{\"type\":\"proxy_state\",\"enabled\":") + (enabled ? "true" : "false") +
-                     ",\"count\":" + num(static_cast<std::int64_t>(proxies.size()));
-    if (id >= 1) ev += ",\"proxy_id\":" + num(id);
-    if (!server.empty() && port >= 1) ev += ",\"server\":" + quoted(server) + ",\"port\":" + num(port);
-    emit_event_json_line(ev + "}");
+    EventLine ev(Event::ProxyState);
+    ev.boolean("enabled", enabled).i64("count", static_cast<std::int64_t>(proxies.size()));
+    if (id >= 1) ev.i64("proxy_id", id);
+    if (!server.empty() && port >= 1) ev.str("server", server).i64("port", port);
+    emit_event(ev);
     dbg("TD_OK getProxies enabled=" + std::string(enabled ? "1" : "0") + " count=" +
         num(static_cast<std::int64_t>(proxies.size())) + " active=" + server + ":" + num(port < 0 ? 0 : port));
 }
 
 void on_proxy_state_error(EngineState&, const std::string& json, const std::string&) {
     const TdErrorFields e = read_td_error(json);
-    emit_event_json_line("{\"type\":\"proxy_state_error\"" + error_members(e) + "}");
+    emit_event(EventLine(Event::ProxyStateError).error(e.code, e.message));
     dbg("TD_ERROR getProxies code=" + num(e.code) + " msg=" + e.message);
 }
 
 void on_ping_seconds(EngineState&, const std::string&, const std::string& tag) {
     const std::int64_t seq = tag_single_number(Tag::ProxyPing, tag);
-    emit_event_json_line("{\"type\":\"proxy_test_ok\",\"seq\":" + num(seq) + "}");
+    emit_event(EventLine(Event::ProxyTestOk).i64("seq", seq));
     dbg("TD_OK pingProxy seq=" + num(seq));
 }
 
@@ -190,25 +190,24 @@ void on_try_added(EngineState&, const std::string& json, const std::string& tag)
     const std::int64_t seq = tag_single_number(Tag::ProxyTry, tag);
     std::int64_t id = extract_json_int_field(json, "id");
     if (id < 0) id = 0;
-    emit_event_json_line("{\"type\":\"proxy_try_added\",\"seq\":" + num(seq) + ",\"proxy_id\":" + num(id) + "}");
+    emit_event(EventLine(Event::ProxyTryAdded).i64("seq", seq).i64("proxy_id", id));
     dbg("TD_OK proxyTry seq=" + num(seq) + " proxy_id=" + num(id));
 }
 
-void on_candidate_error(const char* event, const char* log_name, Tag kind, const std::string& json,
-                        const std::string& tag) {
+void on_candidate_error(Event event, const char* log_name, Tag kind, const std::string& json, const std::string& tag) {
     const std::int64_t seq = tag_single_number(kind, tag);
     const TdErrorFields e = read_td_error(json);
-    emit_event_json_line(std::string("{\"type\":\"") + event + "\",\"seq\":" + num(seq) + error_members(e) + "}");
+    emit_event(EventLine(event).i64("seq", seq).error(e.code, e.message));
     dbg(std::string("TD_ERROR ") + log_name + " seq=" + num(seq) + " code=" + num(e.code) +
         " msg=" + error_for_log(e.message));
 }
 
 void on_ping_error(EngineState&, const std::string& json, const std::string& tag) {
-    on_candidate_error("proxy_test_error", "pingProxy", Tag::ProxyPing, json, tag);
+    on_candidate_error(Event::ProxyTestError, "pingProxy", Tag::ProxyPing, json, tag);
 }
 
 void on_try_error(EngineState&, const std::string& json, const std::string& tag) {
-    on_candidate_error("proxy_try_error", "proxyTry", Tag::ProxyTry, json, tag);
+    on_candidate_error(Event::ProxyTryError, "proxyTry", Tag::ProxyTry, json, tag);
 }
 
 }  // namespace

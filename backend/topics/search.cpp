@@ -74,9 +74,10 @@ const char* shared_filter(const std::string& kind) {
 }
 
 void emit_search_end(std::int64_t req, const char* error = nullptr) {
-    std::string ev = "{\"type\":\"search_end\",\"req\":" + num(req);
-    if (error) ev += ",\"error\":" + quoted(error);
-    emit_event_json_line(ev + "}");
+    EventLine ev(Event::SearchEnd);
+    ev.i64("req", req);
+    if (error) ev.str("error", error);
+    emit_event(ev);
 }
 
 void forget_search(EngineState& st, std::int64_t req) {
@@ -169,16 +170,17 @@ std::string link_url(const std::string& content, const std::string& full_text) {
     return url;
 }
 
-// The kind's members of one shared item (after "outgoing"); false to skip it.
+// Adds the kind's members of one shared item (after "outgoing"); false to skip it,
+// with nothing added.
 bool shared_members(EngineState& st, const std::string& kind, std::int64_t chat_id, const Segment& seg,
-                    const std::string& content, const std::string& content_type, std::string& out) {
+                    const std::string& content, const std::string& content_type, EventLine& out) {
     if (kind == "photo") {
         std::int64_t id = 0;
         std::int32_t w = 0, h = 0;
         if (!extract_message_photo_best_file(content, id, w, h) || id < 1) return false;
-        out = ",\"media_file_id\":" + num(id);
-        if (w >= 1) out += ",\"w\":" + num(w);
-        if (h >= 1) out += ",\"h\":" + num(h);
+        out.i64("media_file_id", id);
+        if (w >= 1) out.i64("w", w);
+        if (h >= 1) out.i64("h", h);
         return true;
     }
     if (kind == "video") {
@@ -194,20 +196,20 @@ bool shared_members(EngineState& st, const std::string& kind, std::int64_t chat_
             }
         }
         if (id < 1) return false;
-        out = ",\"media_file_id\":" + num(id);
-        if (thumb >= 1) out += ",\"media_thumb_file_id\":" + num(thumb);
-        if (w >= 1) out += ",\"w\":" + num(w);
-        if (h >= 1) out += ",\"h\":" + num(h);
-        if (d >= 1) out += ",\"duration\":" + num(d);
+        out.i64("media_file_id", id);
+        if (thumb >= 1) out.i64("media_thumb_file_id", thumb);
+        if (w >= 1) out.i64("w", w);
+        if (h >= 1) out.i64("h", h);
+        if (d >= 1) out.i64("duration", d);
         return true;
     }
     if (kind == "file") {
         std::int64_t id = 0, size = 0;
         std::string name;
         if (!extract_message_document_file(content, id, size, name) || id < 1) return false;
-        out = ",\"media_file_id\":" + num(id);
-        if (size >= 1) out += ",\"size\":" + num(size);
-        if (!name.empty()) out += ",\"name\":" + quoted(name);
+        out.i64("media_file_id", id);
+        if (size >= 1) out.i64("size", size);
+        if (!name.empty()) out.str("name", name);
         return true;
     }
     // link
@@ -215,9 +217,8 @@ bool shared_members(EngineState& st, const std::string& kind, std::int64_t chat_
     const std::string url = link_url(content, text);
     if (url.empty()) return false;
     cut_utf8_to_limit(text, kMaxLinkTextBytes);
-    out.clear();
-    if (!text.empty()) out += ",\"text\":" + quoted(text);
-    out += ",\"url\":" + quoted(url);
+    if (!text.empty()) out.str("text", text);
+    out.str("url", url);
     return true;
 }
 
@@ -242,11 +243,15 @@ SharedTag read_shared_tag(const std::string& tag) {
 
 void emit_shared_end(const SharedTag& t, std::uint32_t count, std::int64_t total, std::int64_t next,
                      const std::string* error) {
-    std::string ev = "{\"type\":\"shared_end\",\"req\":" + num(t.req) + ",\"chat_id\":" + num(t.chat_id) +
-                     ",\"kind\":" + quoted(t.kind) + ",\"count\":" + num(count) + ",\"total_count\":" + num(total) +
-                     ",\"next_from_message_id\":" + num(next);
-    if (error) ev += ",\"error\":" + quoted(*error);
-    emit_event_json_line(ev + "}");
+    EventLine ev(Event::SharedEnd);
+    ev.i64("req", t.req)
+        .i64("chat_id", t.chat_id)
+        .str("kind", t.kind)
+        .i64("count", count)
+        .i64("total_count", total)
+        .i64("next_from_message_id", next);
+    if (error) ev.str("error", *error);
+    emit_event(ev);
 }
 
 }  // namespace
@@ -269,7 +274,7 @@ void cmd_search_server64(EngineState& st, const std::string& line) {
         return;
     }
     forget_search(st, req);
-    emit_event_json_line("{\"type\":\"search_begin\",\"req\":" + num(req) + "}");
+    emit_event(EventLine(Event::SearchBegin).i64("req", req));
     td_send_request(st, json_add_extra("{\"@type\":\"searchPublicChats\",\"query\":" + quoted(query) + "}",
                                        make_tag(Tag::SearchServer, req)));
     print_line("OK search_server64");
@@ -298,7 +303,7 @@ void cmd_chat_search64(EngineState& st, const std::string& line) {
         print_line(std::string("ERR chat_search64 ") + failure);
         return;
     }
-    emit_event_json_line("{\"type\":\"chat_search_begin\",\"req\":" + num(req) + ",\"chat_id\":" + num(chat_id) + "}");
+    emit_event(EventLine(Event::ChatSearchBegin).i64("req", req).i64("chat_id", chat_id));
     td_send_request(st,
                     json_add_extra(make_search_chat_messages(chat_id, query, from, limit, "searchMessagesFilterEmpty"),
                                    make_tag(Tag::ChatSearch, req, chat_id)));
@@ -354,9 +359,12 @@ void cmd_shared64(EngineState& st, const std::string& line) {
     const std::int32_t limit = a.limit;
     const std::string& kind = a.kind;
     const char* filter = a.filter;
-    emit_event_json_line("{\"type\":\"shared_begin\",\"req\":" + num(req) + ",\"chat_id\":" + num(chat_id) +
-                         ",\"kind\":" + quoted(kind) + ",\"from_message_id\":" + num(from) +
-                         ",\"limit\":" + num(limit) + "}");
+    emit_event(EventLine(Event::SharedBegin)
+                   .i64("req", req)
+                   .i64("chat_id", chat_id)
+                   .str("kind", kind)
+                   .i64("from_message_id", from)
+                   .i64("limit", limit));
     td_send_request(st, json_add_extra(make_search_chat_messages(chat_id, "", from, limit, filter),
                                        make_tag(Tag::Shared, req, chat_id, kind)));
     print_line("OK shared64");
@@ -400,12 +408,12 @@ void handle_search_chat_answer(EngineState& st, const std::string& json, const s
     const std::string own = chat_text_without_last_message(json);
     const std::string title = extract_json_string_field(own, "title");
     const std::int64_t photo = extract_chat_photo_small_file_id(own);
-    std::string ev =
-        "{\"type\":\"search_chat\",\"req\":" + num(req) + ",\"idx\":" + num(idx) + ",\"id\":" + num(chat_id);
-    if (!title.empty()) ev += ",\"title\":" + quoted(title);
-    ev += ",\"chat_type\":" + quoted(parse_chat_type(own));
-    if (photo >= 1) ev += ",\"photo_small_id\":" + num(photo);
-    emit_event_json_line(ev + "}");
+    EventLine ev(Event::SearchChat);
+    ev.i64("req", req).i64("idx", idx).i64("id", chat_id);
+    if (!title.empty()) ev.str("title", title);
+    ev.str("chat_type", parse_chat_type(own));
+    if (photo >= 1) ev.i64("photo_small_id", photo);
+    emit_event(ev);
     count_down_search(st, req);
 }
 
@@ -430,20 +438,22 @@ void handle_chat_search_answer(EngineState& st, const std::string& json, const s
         if (!name.empty()) text = name;
         const bool outgoing = seg.text.find("\"is_outgoing\":true") != std::string::npos;
         const std::int64_t date = extract_json_int_field(seg.text, "date");
-        std::string ev = "{\"type\":\"chat_search_item\",\"req\":" + num(req) + ",\"chat_id\":" + num(chat_id) +
-                         ",\"idx\":" + num(count) + ",\"id\":" + num(seg.id) +
-                         ",\"outgoing\":" + (outgoing ? "true" : "false");
-        if (date >= 1) ev += ",\"date\":" + num(date);
-        if (!type.empty()) ev += ",\"content_type\":" + quoted(type);
-        if (!text.empty()) ev += ",\"text\":" + quoted(text);
-        emit_event_json_line(ev + "}");
+        EventLine ev(Event::ChatSearchItem);
+        ev.i64("req", req).i64("chat_id", chat_id).i64("idx", count).i64("id", seg.id).boolean("outgoing", outgoing);
+        if (date >= 1) ev.i64("date", date);
+        if (!type.empty()) ev.str("content_type", type);
+        if (!text.empty()) ev.str("text", text);
+        emit_event(ev);
         ++count;
     }
     const std::int64_t total = extract_json_int_field(json, "total_count");
     dbg("CHAT_SEARCH chat_id=" + num(chat_id) + " req=" + num(req) + " emitted=" + num(count) +
         " total_count=" + num(total));
-    emit_event_json_line("{\"type\":\"chat_search_end\",\"req\":" + num(req) + ",\"chat_id\":" + num(chat_id) +
-                         ",\"count\":" + num(count) + ",\"total_count\":" + num(total) + "}");
+    emit_event(EventLine(Event::ChatSearchEnd)
+                   .i64("req", req)
+                   .i64("chat_id", chat_id)
+                   .i64("count", count)
+                   .i64("total_count", total));
 }
 
 void handle_shared_answer(EngineState& st, const std::string& json, const std::string& tag) {
@@ -455,15 +465,14 @@ void handle_shared_answer(EngineState& st, const std::string& json, const std::s
     while (count < kMaxSharedItems && walker.next(seg) && seg.id >= 1) {
         const std::string content = own_content_of(seg.text);
         const std::string type = content_type_of(content);
-        std::string members;
-        if (!shared_members(st, t.kind, t.chat_id, seg, content, type, members)) continue;
         const std::int64_t date = extract_json_int_field(seg.text, "date");
         const bool outgoing = seg.text.find("\"is_outgoing\":true") != std::string::npos;
-        std::string ev = "{\"type\":\"shared_item\",\"req\":" + num(t.req) + ",\"chat_id\":" + num(t.chat_id) +
-                         ",\"kind\":" + quoted(t.kind) + ",\"idx\":" + num(count) + ",\"id\":" + num(seg.id);
-        if (date >= 1) ev += ",\"date\":" + num(date);
-        if (outgoing) ev += ",\"outgoing\":true";
-        emit_event_json_line(ev + members + "}");
+        EventLine ev(Event::SharedItem);
+        ev.i64("req", t.req).i64("chat_id", t.chat_id).str("kind", t.kind).i64("idx", count).i64("id", seg.id);
+        if (date >= 1) ev.i64("date", date);
+        if (outgoing) ev.boolean("outgoing", true);
+        if (!shared_members(st, t.kind, t.chat_id, seg, content, type, ev)) continue;
+        emit_event(ev);
         ++count;
     }
     const std::int64_t total = extract_json_int_field(json, "total_count");
@@ -477,16 +486,16 @@ void handle_search_error(EngineState& st, const std::string& json, const std::st
         const std::vector<std::string> f = tag_fields(Tag::ChatSearch, tag);
         const std::int64_t req = request_tag_number(f, 0);
         const std::int64_t chat_id = request_tag_number(f, 1);
-        emit_event_json_line("{\"type\":\"action_error\",\"action\":\"chat_search\",\"chat_id\":" + num(chat_id) +
-                             error_members(e) + "}");
-        if (req >= 1) {
-            emit_event_json_line("{\"type\":\"chat_search_end\",\"req\":" + num(req) + ",\"chat_id\":" + num(chat_id) +
-                                 ",\"count\":0}");
-        }
+        emit_event(EventLine(Event::ActionError)
+                       .str("action", "chat_search")
+                       .i64("chat_id", chat_id)
+                       .error(e.code, e.message));
+        if (req >= 1)
+            emit_event(EventLine(Event::ChatSearchEnd).i64("req", req).i64("chat_id", chat_id).i64("count", 0));
         dbg("TD_ERROR searchChatMessages (chat_search)");
     } else if (tag_is(Tag::SearchServer, tag)) {
         const std::int64_t req = tag_single_number(Tag::SearchServer, tag);
-        emit_event_json_line("{\"type\":\"action_error\",\"action\":\"search\",\"chat_id\":0" + error_members(e) + "}");
+        emit_event(EventLine(Event::ActionError).str("action", "search").i64("chat_id", 0).error(e.code, e.message));
         if (req >= 1) {
             forget_search(st, req);
             emit_search_end(req);

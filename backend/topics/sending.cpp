@@ -370,9 +370,10 @@ void cmd_edit64(EngineState& st, const std::string& rest) {
 void handle_send_answer(EngineState&, const std::string& json, const std::string& tag) {
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::Send, tag, 2), 0);
     const std::int64_t message_id = leading_message_id(json);
-    std::string line = "{\"type\":\"send_ok\",\"chat_id\":" + std::to_string(chat_id);
-    if (message_id != 0) line += ",\"message_id\":" + std::to_string(message_id);
-    emit_event_json_line(line + "}");
+    EventLine line(Event::SendOk);
+    line.i64("chat_id", chat_id);
+    if (message_id != 0) line.i64("message_id", message_id);
+    emit_event(line);
 }
 
 void handle_edit_error(EngineState&, const std::string& json, const std::string& tag) {
@@ -380,10 +381,7 @@ void handle_edit_error(EngineState&, const std::string& json, const std::string&
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     const std::int64_t code = extract_json_int_field(json, "code");
     const std::string message = extract_json_string_field(json, "message");
-    std::string line = "{\"type\":\"edit_error\",\"chat_id\":" + std::to_string(chat_id) +
-                       ",\"id\":" + std::to_string(message_id) + ",\"code\":" + std::to_string(code);
-    if (!message.empty()) line += ",\"message\":\"" + json_escape(message) + "\"";
-    emit_event_json_line(line + "}");
+    emit_event(EventLine(Event::EditError).i64("chat_id", chat_id).i64("id", message_id).error(code, message));
     dbg("TD_ERROR editMessageText");
 }
 

@@ -1,5 +1,7 @@
 #include "service_texts.h"
 
+#include <optional>
+
 #include "json_fields.h"
 #include "json_text.h"
 #include "output_channels.h"
@@ -78,15 +80,21 @@ std::string format_message_preview_and_track(ServiceTexts& texts, UserCache& use
     return text;
 }
 
+namespace {
+std::optional<EventLine> message_update_event(std::int64_t chat_id, std::int64_t id, const std::string& text) {
+    if (chat_id == 0 || id == 0 || text.empty()) return std::nullopt;
+    return EventLine(Event::MessageUpdate).i64("chat_id", chat_id).i64("id", id).str("text", text);
+}
+}  // namespace
+
 std::string format_message_update_event(std::int64_t chat_id, std::int64_t id, const std::string& text) {
-    if (chat_id == 0 || id == 0 || text.empty()) return std::string();
-    return "{\"type\":\"message_update\",\"chat_id\":" + std::to_string(chat_id) + ",\"id\":" + std::to_string(id) +
-           ",\"text\":\"" + json_escape(text) + "\"}";
+    const std::optional<EventLine> line = message_update_event(chat_id, id, text);
+    return line ? line->line() : std::string();
 }
 
 void emit_message_update_event(std::int64_t chat_id, std::int64_t id, const std::string& text) {
-    std::string line = format_message_update_event(chat_id, id, text);
-    if (!line.empty()) emit_event_json_line(line);
+    const std::optional<EventLine> line = message_update_event(chat_id, id, text);
+    if (line) emit_event(*line);
 }
 
 void update_pending_service_messages(ServiceTexts& texts, UserCache& users) {

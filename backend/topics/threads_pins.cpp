@@ -17,7 +17,6 @@ constexpr std::uint32_t kMaxPinnedItems = 100;
 std::int64_t clamp_limit(std::int64_t v) { return v < 1 ? 1 : (v > 100 ? 100 : v); }
 
 std::string i64(std::int64_t v) { return std::to_string(v); }
-const char* b(bool v) { return v ? "true" : "false"; }
 
 // Parameters of a command: required numbers with their test, optional limit.
 struct Params {
@@ -54,19 +53,18 @@ bool usage_ok(bool ok, const char* usage) {
     return ok;
 }
 
-std::string message_row(const char* type, std::int64_t chat_id, const MessagePreview& m) {
-    std::string line = std::string("{\"type\":\"") + type + "\",\"chat_id\":" + i64(chat_id) + ",\"id\":" + i64(m.id) +
-                       ",\"outgoing\":" + b(m.outgoing);
-    if (m.date >= 1) line += ",\"date\":" + i64(m.date);
-    if (!m.content_type.empty()) line += ",\"content_type\":\"" + json_escape(m.content_type) + "\"";
-    if (!m.text.empty()) line += ",\"text\":\"" + json_escape(m.text) + "\"";
-    return line + "}";
+EventLine message_row(Event type, std::int64_t chat_id, const MessagePreview& m) {
+    EventLine line(type);
+    line.i64("chat_id", chat_id).i64("id", m.id).boolean("outgoing", m.outgoing);
+    if (m.date >= 1) line.i64("date", m.date);
+    if (!m.content_type.empty()) line.str("content_type", m.content_type);
+    if (!m.text.empty()) line.str("text", m.text);
+    return line;
 }
 
-void error_code_message(const std::string& json, std::string& line) {
-    line += ",\"code\":" + i64(extract_json_int_field(json, "code"));
-    const std::string message = extract_json_string_field(json, "message");
-    if (!message.empty()) line += ",\"message\":\"" + json_escape(message) + "\"";
+void error_code_message(const std::string& json, EventLine& line) {
+    const TdErrorFields e = read_td_error(json);
+    line.error(e.code, e.message);
 }
 
 }  // namespace
@@ -92,15 +90,21 @@ void handle_thread_info(EngineState& st, const std::string& json, const std::str
     const std::int64_t thread_chat = extract_json_int_field(json, "chat_id");
     const std::int64_t thread_id = extract_json_int_field(json, "message_thread_id");
     if (thread_chat == 0 || thread_chat == -1 || thread_id < 1) return;
-    std::string line = "{\"type\":\"thread_info\",\"channel_chat_id\":" + i64(request_tag_number(f, 0)) +
-                       ",\"post_message_id\":" + i64(request_tag_number(f, 1)) +
-                       ",\"thread_chat_id\":" + i64(thread_chat) + ",\"message_thread_id\":" + i64(thread_id);
-    if (gen >= 1) line += ",\"gen\":" + i64(gen);
-    emit_event_json_line(line + "}");
+    EventLine line(Event::ThreadInfo);
+    line.i64("channel_chat_id", request_tag_number(f, 0))
+        .i64("post_message_id", request_tag_number(f, 1))
+        .i64("thread_chat_id", thread_chat)
+        .i64("message_thread_id", thread_id);
+    if (gen >= 1) line.i64("gen", gen);
+    emit_event(line);
     st.history.open_chat_id = thread_chat;
     td_send_request(st, json_add_extra(make_open_chat(thread_chat), make_tag(Tag::Open, thread_chat)));
-    emit_event_json_line("{\"type\":\"history_begin\",\"chat_id\":" + i64(thread_chat) + ",\"gen\":" + i64(gen) +
-                         ",\"clear\":true,\"from_message_id\":0,\"limit\":" + i64(limit) + "}");
+    emit_event(EventLine(Event::HistoryBegin)
+                   .i64("chat_id", thread_chat)
+                   .i64("gen", gen)
+                   .boolean("clear", true)
+                   .i64("from_message_id", 0)
+                   .i64("limit", limit));
     td_send_request(
         st, json_add_extra(make_get_message_thread_history(thread_chat, thread_id, 0, 0, static_cast<int>(limit)),
                            make_history_extra(thread_chat, gen, true, 0, static_cast<int>(limit))));
@@ -109,11 +113,12 @@ void handle_thread_info(EngineState& st, const std::string& json, const std::str
 
 void handle_thread_open_error(EngineState&, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::ThreadOpen, tag, 4);
-    std::string line = "{\"type\":\"thread_open_error\",\"channel_chat_id\":" + i64(request_tag_number(f, 0));
-    if (request_tag_number(f, 1) >= 1) line += ",\"post_message_id\":" + i64(request_tag_number(f, 1));
-    if (request_tag_number(f, 2) >= 1) line += ",\"gen\":" + i64(request_tag_number(f, 2));
+    EventLine line(Event::ThreadOpenError);
+    line.i64("channel_chat_id", request_tag_number(f, 0));
+    if (request_tag_number(f, 1) >= 1) line.i64("post_message_id", request_tag_number(f, 1));
+    if (request_tag_number(f, 2) >= 1) line.i64("gen", request_tag_number(f, 2));
     error_code_message(json, line);
-    emit_event_json_line(line + "}");
+    emit_event(line);
     dbg("TD_ERROR threadOpen");
 }
 
@@ -123,9 +128,12 @@ void cmd_thread_more(EngineState& st, const std::string& rest) {
     if (!usage_ok(ok, "ERR usage thread_more <thread_chat_id> <message_thread_id> <from_message_id> [limit]")) return;
     const int limit = static_cast<int>(clamp_limit(p.limit));
     st.history.gen += 1;
-    emit_event_json_line("{\"type\":\"history_begin\",\"chat_id\":" + i64(p.values[0]) +
-                         ",\"gen\":" + i64(st.history.gen) +
-                         ",\"clear\":false,\"from_message_id\":" + i64(p.values[2]) + ",\"limit\":" + i64(limit) + "}");
+    emit_event(EventLine(Event::HistoryBegin)
+                   .i64("chat_id", p.values[0])
+                   .i64("gen", st.history.gen)
+                   .boolean("clear", false)
+                   .i64("from_message_id", p.values[2])
+                   .i64("limit", limit));
     td_send_request(st,
                     json_add_extra(make_get_message_thread_history(p.values[0], p.values[1], p.values[2], -1, limit),
                                    make_history_extra(p.values[0], st.history.gen, false, p.values[2], limit)));
@@ -139,12 +147,12 @@ void handle_pinned_answer(EngineState& st, const std::string& json, const std::s
     if (!parse_first_message(st, json, m, kPreviewTextLimit, true)) return;
     if (chat_id == 0) chat_id = m.chat_id;
     if (chat_id == 0) return;
-    emit_event_json_line(message_row("pinned_message", chat_id, m));
+    emit_event(message_row(Event::PinnedMessage, chat_id, m));
 }
 
 void handle_pinned_error(EngineState&, const std::string&, const std::string& tag) {
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::Pinned, tag, 2), 0);
-    if (chat_id != 0) emit_event_json_line("{\"type\":\"pinned_none\",\"chat_id\":" + i64(chat_id) + "}");
+    if (chat_id != 0) emit_event(EventLine(Event::PinnedNone).i64("chat_id", chat_id));
 }
 
 void cmd_pinned_list(EngineState& st, const std::string& rest) {
@@ -153,8 +161,7 @@ void cmd_pinned_list(EngineState& st, const std::string& rest) {
     if (!usage_ok(ok, "ERR usage pinned_list <chat_id> [limit]")) return;
     st.history.pinned_list_gen += 1;
     const std::int64_t chat_id = p.values[0];
-    emit_event_json_line("{\"type\":\"pinned_list_begin\",\"chat_id\":" + i64(chat_id) +
-                         ",\"gen\":" + i64(st.history.pinned_list_gen) + "}");
+    emit_event(EventLine(Event::PinnedListBegin).i64("chat_id", chat_id).i64("gen", st.history.pinned_list_gen));
     td_send_request(
         st, json_add_extra("{\"@type\":\"searchChatMessages\",\"chat_id\":" + i64(chat_id) +
                                ",\"topic_id\":null,\"query\":\"\",\"sender_id\":null,\"from_message_id\":0,"
@@ -177,22 +184,25 @@ void handle_pinned_list_answer(EngineState& st, const std::string& json, const s
         from = end;
         MessagePreview m;
         read_message_segment(st, seg, chat_id, message_id, m);
-        emit_event_json_line(message_row("pinned_list_item", chat_id, m));
+        emit_event(message_row(Event::PinnedListItem, chat_id, m));
         ++count;
     }
     const std::int64_t total = extract_json_int_field(json, "total_count");
     dbg("PINNED_LIST chat_id=" + i64(chat_id) + " gen=" + i64(gen) + " emitted=" + i64(count) +
         " total_count=" + i64(total));
-    emit_event_json_line("{\"type\":\"pinned_list_end\",\"chat_id\":" + i64(chat_id) + ",\"gen\":" + i64(gen) +
-                         ",\"count\":" + i64(count) + ",\"total_count\":" + i64(total) + "}");
+    emit_event(EventLine(Event::PinnedListEnd)
+                   .i64("chat_id", chat_id)
+                   .i64("gen", gen)
+                   .i64("count", count)
+                   .i64("total_count", total));
 }
 
 void handle_pinned_list_error(EngineState&, const std::string&, const std::string& tag) {
     const auto f = tag_fields(Tag::PinnedList, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0);
     if (chat_id == 0) return;
-    emit_event_json_line("{\"type\":\"pinned_list_end\",\"chat_id\":" + i64(chat_id) +
-                         ",\"gen\":" + i64(request_tag_number(f, 1)) + ",\"count\":0}");
+    emit_event(
+        EventLine(Event::PinnedListEnd).i64("chat_id", chat_id).i64("gen", request_tag_number(f, 1)).i64("count", 0));
 }
 
 void cmd_props(EngineState& st, const std::string& rest) {
@@ -210,22 +220,23 @@ void handle_properties_answer(EngineState&, const std::string& json, const std::
     const auto f = tag_fields(Tag::Props, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     if (chat_id == 0 || message_id == 0) return;
-    std::string line = "{\"type\":\"message_properties\",\"chat_id\":" + i64(chat_id) + ",\"id\":" + i64(message_id);
+    EventLine line(Event::MessageProperties);
+    line.i64("chat_id", chat_id).i64("id", message_id);
     for (const char* name : {"can_be_deleted_only_for_self", "can_be_deleted_for_all_users", "can_be_edited",
                              "can_be_forwarded", "can_be_replied", "can_be_copied", "can_be_pinned"}) {
         bool v = false;
         extract_json_bool_field(json, name, v);
-        line += std::string(",\"") + name + "\":" + b(v);
+        line.boolean(name, v);
     }
-    emit_event_json_line(line + "}");
+    emit_event(line);
 }
 
 void handle_properties_error(EngineState&, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::Props, tag, 2);
-    std::string line = "{\"type\":\"message_properties_error\",\"chat_id\":" + i64(request_tag_number(f, 0)) +
-                       ",\"id\":" + i64(request_tag_number(f, 1));
+    EventLine line(Event::MessagePropertiesError);
+    line.i64("chat_id", request_tag_number(f, 0)).i64("id", request_tag_number(f, 1));
     error_code_message(json, line);
-    emit_event_json_line(line + "}");
+    emit_event(line);
     dbg("TD_ERROR getMessageProperties");
 }
 
@@ -246,8 +257,7 @@ void handle_preview_answer(EngineState& st, const std::string& json, const std::
     if (chat_id == 0 || message_id == 0) return;
     MessagePreview m;
     if (!parse_first_message(st, json, m, kFullTextLimit, false) || m.text.empty()) return;
-    emit_event_json_line("{\"type\":\"message_preview\",\"chat_id\":" + i64(chat_id) + ",\"id\":" + i64(message_id) +
-                         ",\"text\":\"" + json_escape(m.text) + "\"}");
+    emit_event(EventLine(Event::MessagePreview).i64("chat_id", chat_id).i64("id", message_id).str("text", m.text));
 }
 
 void cmd_read(EngineState& st, const std::string& rest) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "engine_state.h"
 #include "json_fields.h"
@@ -93,25 +94,32 @@ bool update_user_cache_from_json(UserCache& cache, const std::string& text, std:
     return true;
 }
 
-std::string format_user_event(const UserCache& cache, std::int64_t user_id) {
-    if (user_id < 1) return std::string();
+namespace {
+std::optional<EventLine> user_event(const UserCache& cache, std::int64_t user_id) {
+    if (user_id < 1) return std::nullopt;
     auto it = cache.users.find(user_id);
-    if (it == cache.users.end()) return std::string();
+    if (it == cache.users.end()) return std::nullopt;
     const UserInfo& u = it->second;
-    std::string line = "{\"type\":\"user\",\"id\":" + std::to_string(user_id);
+    EventLine line(Event::User);
+    line.i64("id", user_id);
     std::string name = user_display_name(u);
-    if (!name.empty()) line += ",\"name\":\"" + json_escape(name) + "\"";
-    if (u.photo_small_id >= 1) line += ",\"photo_small_id\":" + std::to_string(u.photo_small_id);
-    if (!u.status_type.empty()) line += ",\"status_type\":\"" + json_escape(u.status_type) + "\"";
-    if (u.was_online >= 1) line += ",\"was_online\":" + std::to_string(u.was_online);
-    if (u.expires >= 1) line += ",\"expires\":" + std::to_string(u.expires);
-    line += "}";
+    if (!name.empty()) line.str("name", name);
+    if (u.photo_small_id >= 1) line.i64("photo_small_id", u.photo_small_id);
+    if (!u.status_type.empty()) line.str("status_type", u.status_type);
+    if (u.was_online >= 1) line.i64("was_online", u.was_online);
+    if (u.expires >= 1) line.i64("expires", u.expires);
     return line;
+}
+}  // namespace
+
+std::string format_user_event(const UserCache& cache, std::int64_t user_id) {
+    const std::optional<EventLine> line = user_event(cache, user_id);
+    return line ? line->line() : std::string();
 }
 
 void emit_user_event(const UserCache& cache, std::int64_t user_id) {
-    std::string line = format_user_event(cache, user_id);
-    if (!line.empty()) emit_event_json_line(line);
+    const std::optional<EventLine> line = user_event(cache, user_id);
+    if (line) emit_event(*line);
 }
 
 void take_user_object(EngineState& st, const std::string& text) {

@@ -7,11 +7,20 @@
 #include <bb/platform/Notification>
 #include <bb/system/InvokeRequest>
 
+#include "common/event_catalog.h"
 #include "common/marker_file.h"
 #include "service_main/hub_open_request.h"
 #include "service_main/service_log.h"
 
 namespace corvid::service {
+
+namespace {
+// The catalog's wire name of a type, to compare with an event's "type".
+QLatin1String eventType(corvid::Event type) {
+    const std::string_view name = corvid::event_type_name(type);
+    return QLatin1String(name.data(), int(name.size()));
+}
+}  // namespace
 
 void CorvidHeadlessService::tailBackendEvents() {
     // The foreground marker is read at most once per pass: a burst of events is one moment.
@@ -38,15 +47,15 @@ void CorvidHeadlessService::handleEventLine(const std::string &line, int &uiActi
         return uiActiveCache == 1;
     };
     const qint64 now = corvid::wall_clock_ms();
-    if (type == QLatin1String("hub_notify_message")) {
+    if (type == eventType(Event::HubNotifyMessage)) {
         if (!enabled) return;
         if (summary.enqueueMessage(object.toVariantMap(), now, enabled, uiActive())) armNotifyTimer();
-    } else if (type == QLatin1String("chat_unread")) {
+    } else if (type == eventType(Event::ChatUnread)) {
         const qint64 chatId = object.value(QStringLiteral("chat_id")).toVariant().toLongLong();
         const int count = object.value(QStringLiteral("unread_count")).toVariant().toInt();
         if (!enabled || chatId == 0) return;
         if (summary.applyChatUnread(chatId, count, now, enabled, uiActive())) armNotifyTimer();
-    } else if (type == QLatin1String("call_update")) {
+    } else if (type == eventType(Event::CallUpdate)) {
         // Incoming-call alerts are not handled by this service build; the state is logged.
         service_log("call_update call_id=%lld state=%s ui_active=%d",
                     static_cast<long long>(object.value(QStringLiteral("call_id")).toVariant().toLongLong()),

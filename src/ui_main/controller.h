@@ -80,7 +80,9 @@ public:
 
     // Handlers of other subsystems, run for events of their type in registration order.
     void registerEventHandler(const QString &type, EventHandler handler) override;
-    // The event types the dispatcher knows, in the backend's documented order.
+    // The types some handler is registered for, in no particular order.
+    QStringList registeredEventTypes() const;
+    // The event types the backend writes: the shared event catalog, in its order.
     static const QStringList &knownEventTypes();
     // Per-login state of other subsystems, dropped when the login is lost; realLogout is set
     // when the account's session ended (another account may log in next).

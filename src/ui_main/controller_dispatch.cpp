@@ -1,6 +1,7 @@
 // The event dispatcher, the login and connection events and the login screen's actions.
 #include "controller.h"
 
+#include "common/event_catalog.h"
 #include "value_maps.h"
 
 #include "login/login_screen.h"
@@ -11,96 +12,29 @@
 #include <bb/cascades/textcontrols.h>
 #include <bb/data/JsonDataAccess>
 
+namespace {
+// The catalog's wire name of a type, to compare with an event's "type".
+QLatin1String eventType(corvid::Event type) {
+    const std::string_view name = corvid::event_type_name(type);
+    return QLatin1String(name.data(), int(name.size()));
+}
+}  // namespace
+
 const QStringList &DuVezudOzoda::knownEventTypes() {
-    static const QStringList types = {
-        "backend_ready",
-        "auth_state",
-        "need",
-        "code_info",
-        "td_error",
-        "reaction_ok",
-        "reaction_error",
-        "pin_ok",
-        "pin_error",
-        "call_update",
-        "call_signaling",
-        "message_properties",
-        "message_properties_error",
-        "edit_error",
-        "delete_error",
-        "me",
-        "user",
-        "user_info",
-        "open_user_chat",
-        "open_user_chat_error",
-        "thread_info",
-        "thread_open_error",
-        "chats_begin",
-        "chat",
-        "tg_resolve_error",
-        "tg_resolve",
-        "file_progress",
-        "file",
-        "hub_notify_message",
-        "chat_title",
-        "chat_last_message",
-        "chat_position",
-        "chat_unread",
-        "chat_online_count",
-        "chat_read_outbox",
-        "chat_notify",
-        "chat_info",
-        "chat_info_error",
-        "chat_mute_toggled",
-        "history_cleared",
-        "chat_left",
-        "chat_joined",
-        "chat_deleted",
-        "action_error",
-        "shared_begin",
-        "shared_item",
-        "shared_end",
-        "search_begin",
-        "search_chat",
-        "search_end",
-        "chat_search_begin",
-        "chat_search_item",
-        "chat_search_end",
-        "proxy_state",
-        "proxy_state_error",
-        "proxy_test_ok",
-        "proxy_test_error",
-        "proxy_try_added",
-        "proxy_try_error",
-        "connection_state",
-        "pinned_message",
-        "pinned_none",
-        "pinned_list_begin",
-        "pinned_list_item",
-        "pinned_list_end",
-        "message_preview",
-        "chats_end",
-        "history_begin",
-        "history_clear",
-        "message",
-        "message_update",
-        "message_reactions",
-        "message_reply_count",
-        "messages_deleted",
-        "message_send_acked",
-        "message_send_failed",
-        "message_send_succeeded",
-        "message_new",
-        "history_end",
-        "send_ok",
-        "td_closed",
-    };
+    static const QStringList types = [] {
+        QStringList list;
+        for (std::string_view name : corvid::kEventTypeNames)
+            list.append(QString::fromLatin1(name.data(), int(name.size())));
+        return list;
+    }();
     return types;
 }
 
 void DuVezudOzoda::registerEventHandler(const QString &type, EventHandler handler) {
     if (handler) m_eventHandlers[type].append(std::move(handler));
 }
+
+QStringList DuVezudOzoda::registeredEventTypes() const { return m_eventHandlers.keys(); }
 
 void DuVezudOzoda::registerLoginResetHandler(std::function<void(bool realLogout)> handler) {
     if (handler) m_loginResetHandlers.append(std::move(handler));
@@ -110,21 +44,21 @@ void DuVezudOzoda::handleEventMap(const QVariantMap &event) {
     const QString type = event.value(QStringLiteral("type")).toString();
     if (type.isEmpty()) return;
 
-    if (type == QLatin1String("backend_ready")) {
+    if (type == eventType(corvid::Event::BackendReady)) {
         setStatus(QStringLiteral("Backend ready"));
-    } else if (type == QLatin1String("auth_state")) {
+    } else if (type == eventType(corvid::Event::AuthState)) {
         handleAuthState(event);
-    } else if (type == QLatin1String("need")) {
+    } else if (type == eventType(corvid::Event::Need)) {
         setStatus(QStringLiteral("Need: ") + eventText(event, QStringLiteral("what")));
-    } else if (type == QLatin1String("code_info")) {
+    } else if (type == eventType(corvid::Event::CodeInfo)) {
         handleCodeInfo(event);
-    } else if (type == QLatin1String("td_error")) {
+    } else if (type == eventType(corvid::Event::TdError)) {
         handleTdError(event);
-    } else if (type == QLatin1String("connection_state")) {
+    } else if (type == eventType(corvid::Event::ConnectionState)) {
         handleConnectionState(event);
-    } else if (type == QLatin1String("send_ok")) {
+    } else if (type == eventType(corvid::Event::SendOk)) {
         appendLog(QStringLiteral("[event] send_ok\n"));
-    } else if (type == QLatin1String("td_closed")) {
+    } else if (type == eventType(corvid::Event::TdClosed)) {
         setStatus(QStringLiteral("ZUVov closed"));
     }
     // "hub_notify_message" is for the service; other types go to the subsystems that

@@ -4,6 +4,7 @@
 
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
+#include "common/event_catalog.h"
 #include "login/login_screen.h"
 #include "look/look.h"
 
@@ -205,7 +206,39 @@ TEST_F(DispatchFixture, RegisteredHandlersRunInOrderForTheirTypeOnly) {
     event(R"({"type":"chats_end"})");
     event(R"({"type":"chat_title","chat_id":1})");
     EXPECT_EQ(calls, (QStringList{"a9221294780217032704", "b9221294780217032704", "end"}));
-    EXPECT_EQ(DuVezudOzoda::knownEventTypes().size(), 81);
+    EXPECT_EQ(DuVezudOzoda::knownEventTypes().size(), 86);
+}
+
+// Every type a part of the interface registered a handler for is one the backend writes:
+// a handler for a misspelt or retired type would never run. The dispatcher's own types
+// are catalog entries by construction (it compares against corvid::Event names).
+TEST_F(DispatchFixture, EveryHandledTypeIsOneTheBackendWrites) {
+    auto outsideCatalog = [&] {
+        QStringList strangers;
+        for (const QString &type : ui->registeredEventTypes())
+            if (!corvid::event_type_from_name(type.toStdString())) strangers << type;
+        return strangers;
+    };
+    const QStringList handled = ui->registeredEventTypes();
+    EXPECT_TRUE(handled.contains("chat") && handled.contains("chat_title") && handled.contains("message_new"))
+        << handled.join(' ').toStdString();
+    EXPECT_EQ(outsideCatalog(), QStringList{}) << "handlers for types the backend never writes";
+    // A misspelt registration is what the check is there to catch.
+    ui->registerEventHandler("chat_titel", [](const QVariantMap &) {});
+    EXPECT_EQ(outsideCatalog(), QStringList{"chat_titel"});
+}
+
+TEST(KnownEventTypes, AreTheCatalogInItsOrder) {
+    const QStringList &known = DuVezudOzoda::knownEventTypes();
+    ASSERT_EQ(std::size_t(known.size()), corvid::kEventTypeCount);
+    for (std::size_t i = 0; i < corvid::kEventTypeCount; ++i)
+        EXPECT_EQ(known[int(i)].toStdString(), std::string(corvid::kEventTypeNames[i]));
+    // The types the backend writes that the interface lists without handling them.
+    for (const char *ignored : {"backend_run", "backend_fatal", "call_created", "call_error", "call_discard_gone"})
+        EXPECT_TRUE(known.contains(ignored)) << ignored;
+    EXPECT_LT(known.indexOf("backend_run"), known.indexOf("backend_ready"));
+    EXPECT_EQ(known.first(), "backend_run");
+    EXPECT_EQ(known.last(), "td_closed");
 }
 
 TEST_F(DispatchFixture, PhoneNumberKeepsDigitsAndOneLeadingPlus) {

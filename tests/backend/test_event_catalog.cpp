@@ -1,0 +1,125 @@
+// The event catalog as the backend uses it: its names are well-formed and distinct,
+// every catalog type is writable, and the backend sources write no event line except
+// through the writer, so no type outside the catalog can reach the events file.
+#include "common/event_catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "event_line.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(EventCatalog, NamesAreDistinctLowercaseWordsThatMapBackToTheirType) {
+    ASSERT_EQ(corvid::kEventTypeCount, 86u);
+    std::set<std::string_view> seen;
+    for (std::size_t i = 0; i < corvid::kEventTypeCount; ++i) {
+        const std::string_view name = corvid::kEventTypeNames[i];
+        EXPECT_TRUE(seen.insert(name).second) << "twice: " << name;
+        // Plain words need no escaping in a line, and the crash handlers write
+        // data() as a C string.
+        EXPECT_TRUE(std::regex_match(std::string(name), std::regex("[a-z][a-z_]*[a-z]"))) << name;
+        EXPECT_EQ(name.data()[name.size()], '\0') << name;
+        const auto back = corvid::event_type_from_name(name);
+        ASSERT_TRUE(back.has_value()) << name;
+        EXPECT_EQ(static_cast<std::size_t>(*back), i) << name;
+        EXPECT_EQ(EventLine(*back).line(), "{\"type\":\"" + std::string(name) + "\"}");
+    }
+    for (const char* stranger : {"", "Auth_state", "auth_state ", "auth_stat", "chat\"", "message_news"}) {
+        EXPECT_FALSE(corvid::event_type_from_name(stranger).has_value()) << stranger;
+    }
+}
+
+// What a scan of one source file finds that would write an event line around the writer.
+struct ScanFindings {
+    std::vector<std::string> problems;
+};
+
+// Files allowed to hold the start of an event line: the writer itself, and the
+// crash handlers, which cannot allocate and put the catalog's name into a fixed
+// buffer. The output channels alone call the raw line writer.
+bool may_start_event_lines(const std::string& rel) {
+    return rel == "json/event_line.cpp" || rel == "host/crash_handlers.cpp";
+}
+bool may_write_raw_lines(const std::string& rel) {
+    return rel == "host/output_channels.cpp" || rel == "host/output_channels.h";
+}
+
+ScanFindings scan_source(const std::string& rel, const std::string& text) {
+    ScanFindings f;
+    // Any "type":"<name> in a C++ string literal names an event type.
+    static const std::regex kTypeLiteral(R"re(\\"type\\":\\"([A-Za-z0-9_]*))re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kTypeLiteral); it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[1];
+        if (!name.empty() && !corvid::event_type_from_name(name)) {
+            f.problems.push_back(rel + ": type \"" + name + "\" is not in the event catalog");
+        }
+    }
+    if (!may_start_event_lines(rel) && text.find(R"({\"type\":\")") != std::string::npos) {
+        f.problems.push_back(rel + ": builds an event line by hand");
+    }
+    if (!may_write_raw_lines(rel)) {
+        for (const char* raw : {"emit_event_json_line(", "emit_event_type_state(", "write_whole_line(g_events_fd"}) {
+            if (text.find(raw) != std::string::npos) {
+                f.problems.push_back(rel + ": writes an event line without EventLine (" + raw + ")");
+            }
+        }
+    }
+    return f;
+}
+
+TEST(EventCatalogScan, FindsHandBuiltLinesAndTypesOutsideTheCatalog) {
+    struct Case {
+        const char* rel;
+        const char* text;
+        std::size_t problems;
+    };
+    const Case cases[] = {
+        {"topics/x.cpp", R"(emit_event(EventLine(Event::ChatTitle).i64("chat_id", id));)", 0},
+        {"topics/x.cpp", R"(emit_event_json_line("{\"type\":\"chat_title\",\"chat_id\":" + n + "}");)", 2},
+        {"topics/x.cpp", R"(std::string e = "{\"type\":\"chat_titel\"";)", 2},
+        {"topics/x.cpp", R"(emit_event_type_state("need", "what", w);)", 1},
+        {"topics/x.cpp", R"(write_whole_line(g_events_fd, line);)", 1},
+        {"topics/x.cpp", R"("{\"@type\":\"proxy\",\"type\":{\"@type\":\"proxyTypeMtproto\"}}")", 0},
+        {"host/crash_handlers.cpp", R"(append_cstr(buf, size, pos, "{\"type\":\"");)", 0},
+        {"host/crash_handlers.cpp", R"(append_cstr(buf, size, 0, "{\"type\":\"backend_fatl\"");)", 1},
+        {"host/output_channels.cpp", R"(void emit_event(const EventLine& e) { emit_event_json_line(e.line()); })", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scan_source(c.rel, c.text).problems.size(), c.problems) << c.rel << ": " << c.text;
+    }
+}
+
+TEST(EventCatalogScan, BackendSourcesWriteEventsOnlyThroughTheWriter) {
+    const char* source_dir = std::getenv("CORVID_SOURCE_DIR");
+    ASSERT_NE(source_dir, nullptr) << "CORVID_SOURCE_DIR is not set";
+    const fs::path backend = fs::path(source_dir) / "backend";
+    ASSERT_TRUE(fs::is_directory(backend)) << backend;
+    std::size_t files = 0;
+    std::vector<std::string> problems;
+    for (const auto& entry : fs::recursive_directory_iterator(backend)) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string rel = fs::relative(entry.path(), backend).generic_string();
+        const ScanFindings f = scan_source(rel, text.str());
+        problems.insert(problems.end(), f.problems.begin(), f.problems.end());
+        ++files;
+    }
+    EXPECT_GT(files, 60u);  // the whole backend was read, not an empty folder
+    for (const std::string& p : problems) ADD_FAILURE() << p;
+}
+
+}  // namespace
