@@ -95,3 +95,30 @@ private:
     RunResult last_;
     std::string stdout_seen_;
 };
+
+// One logged-in wirehost shared by every test of a suite (Suite names the suite, so each
+// has its own). When it does not come up, every test fails with the reason; at the end
+// every request it sent must pass the schema check and it must quit cleanly.
+template <typename Suite>
+class SharedSimSession : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        session = std::make_unique<SimWirehost>();
+        const ::testing::AssertionResult started = session->start_logged_in();
+        if (!started) {
+            start_error = started.message();
+            session.reset();
+        }
+    }
+    static void TearDownTestSuite() {
+        if (session) {
+            EXPECT_EQ(session->check_requests(), "");
+            EXPECT_EQ(session->stop().exit_code, 0);
+        }
+        session.reset();
+    }
+    void SetUp() override { ASSERT_TRUE(session) << start_error; }
+
+    static inline std::unique_ptr<SimWirehost> session;
+    static inline std::string start_error;
+};

@@ -11,30 +11,7 @@
 
 namespace {
 
-// One logged-in wirehost for the whole suite; when it does not come up every test
-// fails with the reason.
-class InfoFilesSim : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        session = std::make_unique<SimWirehost>();
-        const ::testing::AssertionResult started = session->start_logged_in();
-        if (!started) {
-            start_error = started.message();
-            session.reset();
-        }
-    }
-    static void TearDownTestSuite() {
-        if (session) {
-            EXPECT_EQ(session->stop().exit_code, 0);
-        }
-        session.reset();
-    }
-    void SetUp() override { ASSERT_TRUE(session) << start_error; }
-    static std::unique_ptr<SimWirehost> session;
-    static std::string start_error;
-};
-std::unique_ptr<SimWirehost> InfoFilesSim::session;
-std::string InfoFilesSim::start_error;
+class InfoFilesSim : public SharedSimSession<InfoFilesSim> {};
 
 long long number_after(const std::string& line, const std::string& key) {
     size_t p = line.find("\"" + key + "\":");

@@ -9,31 +9,7 @@
 
 namespace {
 
-// One logged-in wirehost for the whole suite; when it does not come up every test
-// fails with the reason.
-class SearchCallsProxiesSim : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        session = std::make_unique<SimWirehost>();
-        const ::testing::AssertionResult started = session->start_logged_in();
-        if (!started) {
-            start_error = started.message();
-            session.reset();
-        }
-    }
-    static void TearDownTestSuite() {
-        if (session) {
-            EXPECT_EQ(session->check_requests(), "");
-            EXPECT_EQ(session->stop().exit_code, 0);
-        }
-        session.reset();
-    }
-    void SetUp() override { ASSERT_TRUE(session) << start_error; }
-    static std::unique_ptr<SimWirehost> session;
-    static std::string start_error;
-};
-std::unique_ptr<SimWirehost> SearchCallsProxiesSim::session;
-std::string SearchCallsProxiesSim::start_error;
+class SearchCallsProxiesSim : public SharedSimSession<SearchCallsProxiesSim> {};
 
 std::string string_after(const std::string& line, const std::string& key) {
     size_t p = line.find("\"" + key + "\":\"");
