@@ -13,9 +13,9 @@ CHECKER, SCHEMA = sys.argv[1], sys.argv[2]
 
 
 def load_checker():
-    spec = importlib.util.spec_from_file_location("tl_check", CHECKER)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("tl_check", CHECKER)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
