@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,19 +68,25 @@ protected:
         ASSERT_TRUE(run.waitUntil([this] { return visible("chats_list") && model().value("size").toInt() > 0; }, 15000))
             << run.status().toStdString();
     }
-    // Waits until the list has stopped growing (the full load has ended).
+    // Waits until the list has stopped growing (the full load has ended): its length has not
+    // changed for longer than two of the interface's idle poll ticks. Two probes in a row are
+    // not enough, since a slow machine can fit both between the same two ticks.
     QJsonArray settledRows() {
+        constexpr qint64 kQuietMs = 2500;
         int last = -1;
+        QElapsedTimer quiet;
         QJsonArray rows;
         run.waitUntil(
             [&] {
-                const QJsonObject m = model();
-                rows = m.value("rows").toArray();
-                const bool same = rows.size() == last;
-                last = rows.size();
-                return same && last > 0;
+                rows = model().value("rows").toArray();
+                if (rows.size() != last) {
+                    last = rows.size();
+                    quiet.restart();
+                    return false;
+                }
+                return last > 0 && quiet.elapsed() >= kQuietMs;
             },
-            10000);
+            30000);
         return rows;
     }
 
