@@ -1,0 +1,162 @@
+// Binding of the voice row (play or pause, download spinner, playback progress, duration,
+// time) and of the file row (file or download icon, name, size, time).
+#include <algorithm>
+#include <cmath>
+
+#include "chats/format_text.h"
+#include "messages/message_bind_context.h"
+#include "messages/message_palette.h"
+#include "messages/message_ui_helpers.h"
+#include "ui_main/look/image_utils.h"
+#include "ui_main/value_maps.h"
+
+using namespace bb::cascades;
+using namespace msgui;
+
+namespace {
+
+void set_spinner(ActivityIndicator *spinner, bool running) {
+    if (!spinner) return;
+    spinner->setVisible(running);
+    if (running != spinner->isRunning()) running ? spinner->start() : spinner->stop();
+}
+
+void set_icon(ImageView *icon, const QString &name, float opacity) {
+    if (!icon) return;
+    const QUrl url = local_url(asset_icon_path(name));
+    if (icon->imageSource() != url) icon->setImageSource(url);
+    icon->setOpacity(opacity);
+}
+
+// The rounded icon background for the box's current width, set only when its file changes.
+void paint_icon_background(Container *box, ImageView *background, const char *cacheProperty, bool dark) {
+    if (!box || !background) return;
+    const int d = static_cast<int>(std::lround(box->preferredWidth()));
+    if (d <= 0) return;
+    const QString png =
+        ensure_bubble_bg_png(d, d, rounded_square_radius(d), QColor::fromRgba(msgcolour::iconBackground.pick(dark)));
+    if (!png.isEmpty() && png != prop_text(box, cacheProperty)) {
+        box->setProperty(cacheProperty, png);
+        background->setImageSource(local_url(png));
+    }
+}
+
+void write_file_ids(QObject *o, qint64 messageId, qint64 fileId, const QString &name, const QString &path) {
+    if (!o) return;
+    o->setProperty("message_id", messageId);
+    o->setProperty("media_file_id", fileId);
+    o->setProperty("media_name", name);
+    o->setProperty("media_path", path);
+}
+
+}  // namespace
+
+void MessageItemProvider::bindVoiceRow(const MessageItemControls &c, const BindContext &b) {
+    const MessageRowView &v = b.v;
+    if (c.voiceTimeRow) c.voiceTimeRow->setProperty("message_id", v.id);
+    Container *row = c.voiceRow;
+    if (!row) return;
+    if (!v.voice) {
+        row->setVisible(false);
+        row->setProperty("message_id", qint64(0));
+        row->setProperty("media_file_id", qint64(0));
+        row->setProperty("media_path", QString());
+        set_spinner(c.voiceSpinner, false);
+        set_shown(c.voiceProgress, false);
+        if (c.voiceIcon) c.voiceIcon->resetImageSource();
+        set_label(c.voiceLabel, QString());
+        set_label(c.voiceDur, QString());
+        set_label(c.voiceTime, QString());
+        return;
+    }
+    const QString rowPath = rowText(b.row, rowkey::mediaPath);
+    const QString path = file_present(rowPath) ? rowPath : QString();
+    row->setVisible(true);
+    row->setProperty("msg_outgoing", v.outgoing);
+    row->setProperty("ui_dark_theme", b.dark);
+    row->setProperty("message_id", v.id);
+    row->setProperty("media_file_id", v.mediaFileId);
+    row->setProperty("media_path", path);
+
+    const bool pending = b.list.voicePendingFileId == v.mediaFileId && v.mediaFileId >= 1;
+    const bool playing = b.list.voicePlayingFileId == v.mediaFileId && b.list.voicePlayingFileId >= 1;
+    set_spinner(c.voiceSpinner, pending);
+    if (playing && b.list.voiceMediaState == 2)
+        set_icon(c.voiceIcon, QStringLiteral("pause.png"), 1.0f);
+    else
+        set_icon(c.voiceIcon, QStringLiteral("play.png"), path.isEmpty() ? 0.4f : 1.0f);
+    set_shown(c.voiceIcon, !pending);
+
+    const bool progress = !pending && playing && !path.isEmpty();
+    set_shown(c.voiceProgress, progress);
+    if (progress) {
+        set_colour(c.voiceProgress, msgcolour::progressTrack.pick(b.dark));
+        set_colour(c.voiceProgressFill, msgcolour::progressFill.pick(b.dark));
+        const qint64 pos = b.list.voicePlayPosMs;
+        qint64 dur = b.list.voicePlayDurMs;
+        const qint64 seconds = rowInt(b.row, rowkey::mediaDuration);
+        if (dur < 1 && seconds > 0) dur = seconds * 1000;
+        double f = pos < 1 || dur < 1 ? 0.0 : double(std::min(pos, dur)) / double(dur);
+        f = std::clamp(f, 0.0, 1.0);
+        set_quota(c.voiceProgressFill, static_cast<float>(f));
+        set_quota(c.voiceProgressRest, static_cast<float>(1 - f));
+    }
+    paint_icon_background(c.voiceIconBox, c.voiceIconBg, "voice_bg_path", b.dark);
+
+    const unsigned timeColour = msgcolour::timeLabel.pick(b.dark);
+    set_label(c.voiceDur, format_duration_mmss(static_cast<int>(rowInt(b.row, rowkey::mediaDuration))));
+    set_text_colour(c.voiceDur, timeColour);
+    set_label(c.voiceTime, b.timeText);
+    set_text_colour(c.voiceTime, timeColour);
+    set_label(c.voiceLabel, QStringLiteral("Voice message"));
+    set_text_colour(c.voiceLabel, msgcolour::messageText(b.dark, m_bubblesEnabled, v.outgoing));
+}
+
+void MessageItemProvider::bindFileRow(const MessageItemControls &c, const BindContext &b) {
+    const MessageRowView &v = b.v;
+    if (c.fileTimeRow) c.fileTimeRow->setProperty("message_id", v.id);
+    Container *row = c.fileRow;
+    if (!row) return;
+    if (!v.file) {
+        row->setVisible(false);
+        write_file_ids(row, 0, 0, QString(), QString());
+        write_file_ids(c.fileIconBox, 0, 0, QString(), QString());
+        write_file_ids(c.fileCol, 0, 0, QString(), QString());
+        set_spinner(c.fileSpinner, false);
+        if (c.fileIcon) c.fileIcon->resetImageSource();
+        set_label(c.fileLabel, QString());
+        set_label(c.fileSize, QString());
+        set_label(c.fileTime, QString());
+        return;
+    }
+    const QString name = rowText(b.row, rowkey::mediaName);
+    // A shared copy, when the row names one, is the file; a stale one is not replaced by
+    // the download folder's copy.
+    const QString shared = rowText(b.row, rowkey::fileSharedPath);
+    QString path = shared.isEmpty() ? rowText(b.row, rowkey::mediaPath) : shared;
+    if (!file_present(path)) path.clear();
+    row->setVisible(true);
+    row->setProperty("msg_outgoing", v.outgoing);
+    row->setProperty("ui_dark_theme", b.dark);
+    write_file_ids(row, v.id, v.mediaFileId, name, path);
+    write_file_ids(c.fileIconBox, v.id, v.mediaFileId, name, path);
+    write_file_ids(c.fileCol, v.id, v.mediaFileId, name, path);
+
+    const bool pending = b.list.hasList && b.list.filePendingFileId == v.mediaFileId && v.mediaFileId >= 1;
+    set_spinner(c.fileSpinner, pending);
+    if (!path.isEmpty())
+        set_icon(c.fileIcon, QStringLiteral("file.png"), 1.0f);
+    else
+        set_icon(c.fileIcon, QStringLiteral("ic_download.png"), 0.4f);
+    set_shown(c.fileIcon, !pending);
+    paint_icon_background(c.fileIconBox, c.fileIconBg, "file_bg_path", b.dark);
+
+    const unsigned timeColour = msgcolour::timeLabel.pick(b.dark);
+    set_label(c.fileLabel, name.isEmpty() ? QStringLiteral("File") : name);
+    set_text_colour(c.fileLabel, msgcolour::messageText(b.dark, m_bubblesEnabled, v.outgoing));
+    const qint64 size = rowInt(b.row, rowkey::mediaSize);
+    set_label(c.fileSize, size >= 1 ? format_bytes_compact(size) : QString());
+    set_text_colour(c.fileSize, timeColour);
+    set_label(c.fileTime, b.timeText);
+    set_text_colour(c.fileTime, timeColour);
+}

@@ -1,0 +1,243 @@
+// Sizing of a row for the list width, and the layout handlers that keep the rounded bubble,
+// the reaction row, the voice and file icon boxes and the round video-message mask in step
+// with the real sizes of the controls.
+#include <bb/cascades/color.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "messages/message_images.h"
+#include "messages/message_item_provider.h"
+#include "messages/message_metrics.h"
+#include "messages/message_palette.h"
+#include "messages/message_ui_helpers.h"
+#include "messages/message_wrap.h"
+#include "ui_main/look/image_utils.h"
+
+using namespace bb::cascades;
+using namespace msgui;
+
+namespace {
+
+void size_exactly(Control *c, float w, float h) {
+    if (!c) return;
+    if (c->maxWidth() != w || c->preferredWidth() != w || c->minWidth() != 0) set_width(c, w);
+    if (c->preferredHeight() != h || c->minHeight() != h || c->maxHeight() != h) set_height(c, h);
+}
+
+void wrap_label(Label *label, float width) {
+    if (!label) return;
+    if (label->maxWidth() != width || label->isPreferredWidthSet()) {
+        limit_width(label, width);
+        label->setText(label->text());  // wraps anew at the new width
+    }
+}
+
+Control *handler_target(QObject *sender) {
+    auto *handler = qobject_cast<LayoutUpdateHandler *>(sender);
+    return handler ? handler->target() : nullptr;
+}
+
+}  // namespace
+
+void MessageItemProvider::applyMessageWrap(VisualNode *item) {
+    if (!item) return;
+    MessageWrapInput in;
+    in.width = m_listWidth > 0 ? m_listWidth : item->property(widthPropertyName()).toFloat();
+    if (!(in.width > 0)) return;
+    const MessageItemControls c = message_item_controls(item);
+    in.listHeight = m_listHeight;
+    in.uiScale = m_uiScale;
+    if (c.avatarCol) in.senderColumn += c.avatarCol->preferredWidth();
+    if (c.avatarGap) in.senderColumn += c.avatarGap->preferredWidth();
+    if (c.bubble) {
+        in.outgoing = prop_bool(c.bubble, "msg_outgoing");
+        in.voice = prop_bool(c.bubble, "has_voice");
+        const QVariant pad = c.bubble->property("pad_x");
+        if (pad.isValid()) in.padX = std::max(0.0f, pad.toFloat());
+    }
+    in.mediaRow = c.mediaImg && c.mediaImg->isVisible();
+    const QString mediaType = prop_text(c.mediaBox, "media_type");
+    in.videoNote = mediaType == QLatin1String("video_note");
+    if (c.mediaImg) {
+        in.mediaW = static_cast<int>(prop_int64(c.mediaImg, "media_w"));
+        in.mediaH = static_cast<int>(prop_int64(c.mediaImg, "media_h"));
+    }
+    const MessageWrap r = compute_message_wrap(in);
+    if (!r.valid) return;
+
+    if (in.mediaRow) {
+        if (in.videoNote && c.mediaBox) {
+            const bool dark = !c.bubble || prop_bool(c.bubble, "ui_dark_theme", true);
+            const int g = dark ? 0x1A : 0xE6;
+            const int D = static_cast<int>(r.mediaW + 0.5f);
+            if (D > 0) {
+                const QString png = ensure_bubble_bg_png(D, D, D / 2, QColor(g, g, g, 255));
+                if (!png.isEmpty() && png != prop_text(c.mediaBox, "video_note_bg_path")) {
+                    c.mediaBox->setProperty("video_note_bg_path", png);
+                    c.mediaBox->setBackground(ImagePaint(local_url(png), RepeatPattern::NoRepeat));
+                }
+            }
+        }
+        if (c.bubble && (c.bubble->maxWidth() != r.outer || c.bubble->preferredWidth() != r.outer))
+            set_width(c.bubble, r.outer);
+    } else if (c.bubble && (c.bubble->maxWidth() != r.bubble || c.bubble->isPreferredWidthSet())) {
+        limit_width(c.bubble, r.bubble);
+    }
+
+    wrap_label(c.text, r.text);
+    wrap_label(c.textInline, r.text);
+    for (Label *time : {c.time, c.timeInline}) {
+        if (time && time->maxWidth() != r.text) {
+            time->setMinWidth(0);
+            time->setMaxWidth(r.text);
+        }
+    }
+
+    if (in.mediaRow) {
+        const float w = r.mediaW, h = r.mediaH;
+        size_exactly(c.mediaImg, w, h);
+        size_exactly(c.mediaBox, w, h);
+        if (c.videoProgress) {
+            c.videoProgress->setLeftMargin(in.videoNote ? 0.16f * w : 0);
+            c.videoProgress->setRightMargin(in.videoNote ? 0.16f * w : 0);
+            c.videoProgress->setBottomMargin(in.videoNote ? 0.12f * h : 0);
+        }
+        if (c.videoNoteMask) {
+            size_exactly(c.videoNoteMask, w, h);
+            if (in.videoNote) {
+                const bool dark = !c.bubble || prop_bool(c.bubble, "ui_dark_theme", true);
+                const int D = static_cast<int>(std::min(w, h) + 0.5f);
+                if (D > 0) {
+                    const QString mask = ensure_circle_mask_png(D, dark ? 0xFF000000u : 0xFFFFFFFFu);
+                    if (!mask.isEmpty() && mask != prop_text(c.videoNoteMask, "mask_path")) {
+                        c.videoNoteMask->setProperty("mask_path", mask);
+                        c.videoNoteMask->setImageSource(local_url(mask));
+                    }
+                }
+            }
+        }
+    }
+
+    if (c.senderIn && c.senderIn->maxWidth() != r.text) {
+        c.senderIn->setMinWidth(0);
+        c.senderIn->setMaxWidth(r.text);
+        c.senderIn->setText(c.senderIn->text());
+    }
+}
+
+void MessageItemProvider::onMessageListLayoutFrameChanged(const QRectF &frame) {
+    if (frame.width() > 0) m_listWidth = static_cast<float>(frame.width());
+    if (frame.height() > 0) m_listHeight = static_cast<float>(frame.height());
+}
+
+void MessageItemProvider::onMessageItemLayoutFrameChanged(const QRectF &frame) {
+    auto *item = qobject_cast<CustomListItem *>(handler_target(sender()));
+    if (!item || frame.width() <= 0) return;
+    item->setProperty(widthPropertyName(), static_cast<float>(frame.width()));
+    applyMessageWrap(item);
+}
+
+void MessageItemProvider::onMessageBubbleLayoutFrameChanged(const QRectF &frame) {
+    auto *bubble = qobject_cast<Container *>(handler_target(sender()));
+    if (!bubble) return;
+    const bool out = prop_bool(bubble, "msg_outgoing");
+    const bool dark = prop_bool(bubble, "ui_dark_theme", true);
+
+    if (frame.width() > 0) {
+        MessageListItem *item = message_item_of(bubble);
+        Container *reactions = item ? item->controls.reactionsOuter : nullptr;
+        if (!reactions) {
+            if (auto *column = qobject_cast<Container *>(bubble->parent()))
+                reactions = column->findChild<Container *>(QStringLiteral("msg_reactions_outer"));
+        }
+        if (reactions) {
+            const int wr = static_cast<int>(frame.width() + 0.5);
+            if (prop_int64(reactions, "reactions_w") != wr) {
+                reactions->setPreferredWidth(wr);
+                reactions->setMaxWidth(wr);
+                reactions->setMinWidth(0);
+                reactions->setProperty("reactions_w", wr);
+            }
+        }
+    }
+    if (prop_bool(bubble, "msg_bg_disabled")) {
+        bubble->setBackground(Color::fromARGB(msgcolour::transparent));
+        bubble->setProperty("msg_bg_w", 0);
+        bubble->setProperty("msg_bg_h", 0);
+        bubble->setProperty("msg_bg_out", out);
+        bubble->setProperty("msg_bg_dark", dark);
+        return;
+    }
+    if (!(frame.width() > 0 && frame.height() > 0)) return;
+    const int wb = static_cast<int>(frame.width() + 0.5), hb = static_cast<int>(frame.height() + 0.5);
+    if (prop_int64(bubble, "msg_bg_w") == wb && prop_int64(bubble, "msg_bg_h") == hb &&
+        bubble->property("msg_bg_out").isValid() && prop_bool(bubble, "msg_bg_out") == out &&
+        prop_bool(bubble, "msg_bg_dark", !dark) == dark)
+        return;
+    const unsigned colour = out ? msgcolour::outgoingBubble.pick(dark) : msgcolour::incomingBubble.pick(dark);
+    const QString png = ensure_bubble_bg_png(wb, hb, message_bubble_radius(m_uiScale), QColor::fromRgba(colour));
+    if (png.isEmpty()) return;  // the next frame change tries again
+    bubble->setBackground(ImagePaint(local_url(png), RepeatPattern::NoRepeat));
+    bubble->setClipContentToBounds(true);
+    bubble->setProperty("msg_bg_w", wb);
+    bubble->setProperty("msg_bg_h", hb);
+    bubble->setProperty("msg_bg_out", out);
+    bubble->setProperty("msg_bg_dark", dark);
+}
+
+void MessageItemProvider::onVoiceRowLayoutFrameChanged(const QRectF &frame) {
+    applyIconBoxFrame(sender(), frame, true);
+}
+
+void MessageItemProvider::onFileRowLayoutFrameChanged(const QRectF &frame) {
+    applyIconBoxFrame(sender(), frame, false);
+}
+
+void MessageItemProvider::applyIconBoxFrame(QObject *handlerSender, const QRectF &frame, bool voice) {
+    auto *row = qobject_cast<Container *>(handler_target(handlerSender));
+    const float h = static_cast<float>(frame.height());
+    if (!row || h <= 0) return;
+    MessageListItem *item = message_item_of(row);
+    const MessageItemControls c = item ? item->controls : MessageItemControls::findIn(row);
+    Container *box = voice ? c.voiceIconBox : c.fileIconBox;
+    ImageView *background = voice ? c.voiceIconBg : c.fileIconBg;
+    ImageView *icon = voice ? c.voiceIcon : c.fileIcon;
+    ActivityIndicator *spinner = voice ? c.voiceSpinner : c.fileSpinner;
+    const char *cacheProperty = voice ? "voice_bg_path" : "file_bg_path";
+
+    bool changed = false;
+    for (Control *square : {static_cast<Control *>(box), static_cast<Control *>(background)}) {
+        if (!square || square->preferredWidth() == h) continue;
+        square->setPreferredSize(h, h);
+        square->setMinWidth(h);
+        square->setMaxWidth(h);
+        square->setMinHeight(h);
+        square->setMaxHeight(h);
+        if (square == box) changed = true;
+    }
+    const float i = std::min(std::max(0.62f * h, 24.0f), h);
+    const float o = (h - i) / 2;
+    for (Control *inner : {static_cast<Control *>(icon), static_cast<Control *>(spinner)}) {
+        if (!inner || (!changed && inner->preferredWidth() == i)) continue;
+        inner->setPreferredSize(i, i);
+        inner->setMinWidth(i);
+        inner->setMaxWidth(i);
+        inner->setMinHeight(i);
+        inner->setMaxHeight(i);
+        auto *props = new AbsoluteLayoutProperties();
+        props->setPositionX(o);
+        props->setPositionY(o);
+        inner->setLayoutProperties(props);
+    }
+    if (box && background) {
+        const bool dark = prop_bool(row, "ui_dark_theme", true);
+        const int d = static_cast<int>(h + 0.5f);
+        const QString png = ensure_bubble_bg_png(d, d, rounded_square_radius(d),
+                                                 QColor::fromRgba(msgcolour::iconBackground.pick(dark)));
+        if (!png.isEmpty() && png != prop_text(box, cacheProperty)) {
+            box->setProperty(cacheProperty, png);
+            background->setImageSource(local_url(png));
+        }
+    }
+}

@@ -1,0 +1,99 @@
+#pragma once
+// What one MessageRow means for drawing, derived once per bind: its kind (text, photo, video,
+// video message, voice, file), whether it sits on one inline line, whether it stands without a
+// bubble, its status icon, its reaction chips. Pure functions of the row and of the message
+// list's properties, so they are checked without any control.
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+class QObject;
+
+// The message list view's dynamic properties the rows are drawn with. Read once per bind;
+// without a list view every value is its default (dark, nothing pending or playing).
+struct MessageListState {
+    bool hasList = false;
+    bool dark = true;
+    bool selectionMode = false;
+    qint64 lastReadOutboxId = 0;
+    QString connectionState;
+    QString chatType;  // trimmed, lower-cased
+    qint64 linkedChatId = 0;
+    bool threadMode = false;
+    qint64 filePendingFileId = 0;
+    qint64 filePendingDownloaded = 0;
+    qint64 filePendingTotal = 0;
+    qint64 voicePendingFileId = 0;
+    qint64 voicePlayingFileId = 0;
+    qint64 voicePlayPosMs = 0;
+    qint64 voicePlayDurMs = 0;
+    int voiceMediaState = 0;
+    qint64 videoNotePlayingFileId = 0;
+    int videoNoteMediaState = 0;
+    qint64 videoNotePlayPosMs = 0;
+    qint64 videoNotePlayDurMs = 0;
+};
+MessageListState read_message_list_state(const QObject *list);
+
+// A dynamic property read leniently: missing or not a number gives 0 / false / "".
+qint64 prop_int64(const QObject *object, const char *name);
+bool prop_bool(const QObject *object, const char *name, bool fallback = false);
+QString prop_text(const QObject *object, const char *name);
+
+struct MessageRowView {
+    qint64 id = 0;
+    QString text;  // after the placeholder texts of media are cleared
+    bool outgoing = false;
+    bool indent = false;
+    bool showSender = false;
+    bool forwarded = false;
+    qint64 replyToId = 0;
+    QString mediaType;
+    qint64 mediaFileId = 0;
+    bool hasMedia = false;
+    bool photo = false;
+    bool video = false;  // also a video message
+    bool videoNote = false;
+    bool voice = false;
+    bool file = false;
+    bool mediaBox = false;  // photo or video
+    bool inlineRow = false;
+    bool bubbleOff = false;
+};
+MessageRowView derive_message_row(const QVariantMap &row);
+
+// Whether a text is short enough for the one-line row: no line break and at most 42 UTF-16
+// code units (an emoji outside the basic plane counts two).
+bool message_text_is_inline(const QString &text);
+// Whether a message text only names its media ("[photo]", "Voice", the file's name, ...).
+bool message_text_is_media_placeholder(const QString &text, const QString &mediaType, const QString &mediaName);
+
+// File name (under "assets/osicons/") of the status icon of an outgoing row; empty for an
+// incoming row.
+QString message_status_icon(const QVariantMap &row, const MessageListState &list);
+
+struct MessageReactionEntry {
+    QString emoji;
+    int count = 0;
+    bool chosen = false;
+};
+// Larger count first, then the chosen one, then the smaller emoji by UTF-16 code units.
+bool message_reaction_less(const MessageReactionEntry &a, const MessageReactionEntry &b);
+// The valid entries of a row's "reactions" value, sorted; anything that is not a list of
+// maps with an emoji and a count of at least 1 is left out.
+QList<MessageReactionEntry> message_reaction_entries(const QVariant &reactions);
+
+struct MessageReactionChip {
+    QString text;
+    bool chosen = false;
+};
+// The chips drawn for sorted entries: up to five emoji chips and a sixth "+n" chip for the rest.
+constexpr int kReactionChipCount = 6;
+QList<MessageReactionChip> message_reaction_chips(const QList<MessageReactionEntry> &entries);
+
+// The comments row's text for a channel post, empty when the row does not show.
+QString message_comments_text(const QVariantMap &row, const MessageListState &list);
+
+// The first grapheme of the trimmed name in upper case, or "?" for an empty name.
+QString message_sender_letter(const QString &name);

@@ -1,0 +1,167 @@
+// Touches and taps on message rows: the long press (held 520 ms without moving away), the
+// tap handlers of the bubble's parts, the selection-mode rule and the link taps. Timings run
+// on a monotonic clock, so a change of the wall clock never blocks or unblocks taps.
+#include <QTimer>
+
+#include <cmath>
+
+#include "messages/message_item_provider.h"
+
+using namespace bb::cascades;
+
+bool MessageItemProvider::longPressPending() const { return m_longPressTimer && m_longPressTimer->isActive(); }
+
+bool MessageItemProvider::tapsSuppressed() const { return m_tapsSuppressedUntil >= 1 && now() < m_tapsSuppressedUntil; }
+
+void MessageItemProvider::raiseSuppression(qint64 until) {
+    if (until > m_tapsSuppressedUntil) m_tapsSuppressedUntil = until;
+}
+
+Container *MessageItemProvider::tappedContainer(QObject *sender) const {
+    auto *handler = qobject_cast<TapHandler *>(sender);
+    return handler ? qobject_cast<Container *>(handler->parent()) : nullptr;
+}
+
+bool MessageItemProvider::selectionFirst(QObject *control) {
+    if (!selectionMode()) return false;
+    const qint64 id = prop_int64(control, "message_id");
+    if (id >= 1) emit messageSelectionToggleRequested(id);
+    return true;
+}
+
+void MessageItemProvider::onMessageItemTouch(TouchEvent *event) {
+    if (!event || event->propagationPhase() == PropagationPhase::Capturing) return;
+    QObject *item = sender();
+    const qint64 id = prop_int64(item, "message_id");
+    if (id < 1) return;
+    const float x = event->windowX(), y = event->windowY();
+    if (event->isDown()) {
+        m_pressX = x;
+        m_pressY = y;
+        m_pressMessageId = id;
+        m_longPressFired = false;
+        m_pressActive = true;
+        m_longPressTimer->start(kLongPressMs);
+        return;
+    }
+    if (!m_pressActive || id != m_pressMessageId) return;
+    if (event->isMove()) {
+        if (!m_longPressFired && (std::fabs(x - m_pressX) > 20 || std::fabs(y - m_pressY) > 20)) {
+            m_pressActive = false;
+            m_longPressTimer->stop();
+        }
+        return;
+    }
+    if (event->isUp() || event->isCancel()) {
+        m_pressActive = false;
+        m_longPressTimer->stop();
+        // The taps this touch produces on release belong to the long press.
+        if (m_longPressFired) raiseSuppression(now() + 600);
+    }
+}
+
+void MessageItemProvider::onLongPressTimeout() {
+    if (!m_pressActive || m_longPressFired || m_pressMessageId < 1) return;
+    m_longPressFired = true;
+    m_tapsSuppressedUntil = now() + 800;
+    emit messageLongPressed(m_pressMessageId);
+}
+
+void MessageItemProvider::onBubbleTapped(TapEvent *) {
+    if (tapsSuppressed()) return;
+    Container *bubble = tappedContainer(sender());
+    if (!bubble) return;
+    const qint64 id = prop_int64(bubble, "message_id");
+    if (id < 1) return;
+    if (selectionFirst(bubble)) return;
+    // Bubbles with media, voice, a file or links leave taps to their parts.
+    for (const char *flag : {"has_media", "has_voice", "has_file", "has_links"})
+        if (bubble->property(flag).toBool()) return;
+    emit messageMenuRequested(id);
+}
+
+void MessageItemProvider::onMenuZoneTapped(TapEvent *) {
+    if (tapsSuppressed()) return;
+    auto *handler = qobject_cast<TapHandler *>(sender());
+    QObject *control = handler ? handler->parent() : nullptr;
+    if (!control) return;
+    const qint64 id = prop_int64(control, "message_id");
+    if (id < 1) return;
+    if (selectionFirst(control)) return;
+    emit messageMenuRequested(id);
+}
+
+void MessageItemProvider::onReplyPreviewTapped(TapEvent *) {
+    if (tapsSuppressed()) return;
+    Container *box = tappedContainer(sender());
+    if (!box || prop_int64(box, "message_id") < 1) return;
+    if (selectionFirst(box)) return;
+    const qint64 target = prop_int64(box, "reply_to_message_id");
+    if (target < 1) return;
+    raiseSuppression(now() + 600);
+    emit replyPreviewTapped(target);
+}
+
+void MessageItemProvider::onAvatarTapped(TapEvent *) {
+    if (tapsSuppressed()) return;
+    Container *avatar = tappedContainer(sender());
+    if (!avatar || selectionFirst(avatar)) return;
+    const qint64 user = prop_int64(avatar, "sender_user_id");
+    if (user < 1) return;
+    emit senderAvatarTapped(user, prop_text(avatar, "sender_name"), prop_text(avatar, "sender_avatar_path"));
+}
+
+void MessageItemProvider::onMediaBoxTapped(TapEvent *) {
+    if (tapsSuppressed()) return;
+    Container *box = tappedContainer(sender());
+    if (!box || selectionFirst(box)) return;
+    const qint64 fileId = prop_int64(box, "media_file_id");
+    if (fileId < 1) return;
+    const QString type = prop_text(box, "media_type");
+    const QString path = prop_text(box, "media_path");
+    const int w = static_cast<int>(prop_int64(box, "media_w"));
+    const int h = static_cast<int>(prop_int64(box, "media_h"));
+    if (type == QLatin1String("video_note"))
+        emit videoNoteTapped(box, path, fileId, prop_int64(box, "message_id"));
+    else if (type == QLatin1String("video"))
+        emit videoTapped(path, fileId, w, h);
+    else
+        emit mediaTapped(path, fileId, w, h);
+}
+
+void MessageItemProvider::onVoiceRowTapped(TapEvent *) {
+    if (tapsSuppressed()) return;
+    Container *row = tappedContainer(sender());
+    if (!row || selectionFirst(row)) return;
+    const qint64 fileId = prop_int64(row, "media_file_id");
+    if (fileId >= 1) emit voiceTapped(prop_text(row, "media_path"), fileId);
+}
+
+void MessageItemProvider::onFileIconBoxTapped(TapEvent *) {
+    if (tapsSuppressed()) return;
+    Container *box = tappedContainer(sender());
+    if (!box || selectionFirst(box)) return;
+    const qint64 fileId = prop_int64(box, "media_file_id");
+    if (fileId >= 1) emit fileIconTapped(prop_text(box, "media_path"), fileId, prop_text(box, "media_name"));
+}
+
+void MessageItemProvider::onFileRowTapped(TapEvent *) {
+    if (tapsSuppressed()) return;
+    Container *column = tappedContainer(sender());
+    if (!column || selectionFirst(column)) return;
+    const qint64 fileId = prop_int64(column, "media_file_id");
+    if (fileId >= 1) emit fileTapped(prop_text(column, "media_path"), fileId, prop_text(column, "media_name"));
+}
+
+void MessageItemProvider::onCommentsRowTapped(TapEvent *) {
+    if (tapsSuppressed()) return;
+    auto *handler = qobject_cast<TapHandler *>(sender());
+    if (!handler) return;
+    const qint64 id = prop_int64(handler, "message_id");
+    if (id >= 1) emit commentsTapped(id);
+}
+
+void MessageItemProvider::onMessageLinkActivated(const QString &link) {
+    const QString trimmed = link.trimmed();
+    if (!trimmed.isEmpty()) emit webLinkActivated(trimmed);
+}
