@@ -56,6 +56,9 @@ void MessageItemProvider::bindVoiceRow(const MessageItemControls &c, const BindC
     if (c.voiceTimeRow) c.voiceTimeRow->setProperty("message_id", v.id);
     Container *row = c.voiceRow;
     if (!row) return;
+    // Read by the row's layout handler for the icon background; kept current on every bind.
+    row->setProperty("msg_outgoing", v.outgoing);
+    row->setProperty("ui_dark_theme", b.dark);
     if (!v.voice) {
         row->setVisible(false);
         row->setProperty("message_id", qint64(0));
@@ -72,8 +75,6 @@ void MessageItemProvider::bindVoiceRow(const MessageItemControls &c, const BindC
     const QString rowPath = rowText(b.row, rowkey::mediaPath);
     const QString path = file_present(rowPath) ? rowPath : QString();
     row->setVisible(true);
-    row->setProperty("msg_outgoing", v.outgoing);
-    row->setProperty("ui_dark_theme", b.dark);
     row->setProperty("message_id", v.id);
     row->setProperty("media_file_id", v.mediaFileId);
     row->setProperty("media_path", path);
@@ -117,6 +118,8 @@ void MessageItemProvider::bindFileRow(const MessageItemControls &c, const BindCo
     if (c.fileTimeRow) c.fileTimeRow->setProperty("message_id", v.id);
     Container *row = c.fileRow;
     if (!row) return;
+    row->setProperty("msg_outgoing", v.outgoing);
+    row->setProperty("ui_dark_theme", b.dark);
     if (!v.file) {
         row->setVisible(false);
         write_file_ids(row, 0, 0, QString(), QString());
@@ -136,8 +139,6 @@ void MessageItemProvider::bindFileRow(const MessageItemControls &c, const BindCo
     QString path = shared.isEmpty() ? rowText(b.row, rowkey::mediaPath) : shared;
     if (!file_present(path)) path.clear();
     row->setVisible(true);
-    row->setProperty("msg_outgoing", v.outgoing);
-    row->setProperty("ui_dark_theme", b.dark);
     write_file_ids(row, v.id, v.mediaFileId, name, path);
     write_file_ids(c.fileIconBox, v.id, v.mediaFileId, name, path);
     write_file_ids(c.fileCol, v.id, v.mediaFileId, name, path);

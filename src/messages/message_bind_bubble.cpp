@@ -43,11 +43,11 @@ void MessageItemProvider::bindFrame(const MessageItemControls &c, const BindCont
         c.replyBox->setProperty("message_id", v.id);
         c.replyBox->setProperty("reply_to_message_id", v.replyToId);
     }
+    set_colour(c.replyBar, msgcolour::replyBar.pick(dark));
+    set_text_colour(c.replyLabel, msgcolour::replyLabel.pick(dark));
     if (v.replyToId >= 1) {
-        set_colour(c.replyBar, msgcolour::replyBar.pick(dark));
         const QString preview = rowText(b.row, rowkey::replyPreview).trimmed();
         set_label(c.replyLabel, preview.isEmpty() ? QString(QChar(0x2026)) : preview);
-        set_text_colour(c.replyLabel, msgcolour::replyLabel.pick(dark));
     } else {
         set_label(c.replyLabel, QString());
     }

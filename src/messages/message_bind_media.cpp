@@ -122,6 +122,9 @@ void MessageItemProvider::bindMediaBox(const MessageItemControls &c, const BindC
                 box->setProperty("video_note_registered_id", v.id);
             }
         }
+        // Written on every bind, so a recycled box reads the same as a fresh one.
+        if (!box->property("video_note_registered_id").isValid())
+            box->setProperty("video_note_registered_id", qint64(0));
     }
 
     if (c.videoNoteMask) {
@@ -148,6 +151,7 @@ void MessageItemProvider::bindMediaBox(const MessageItemControls &c, const BindC
         }
         set_shown(c.videoBtnBox, false);
         set_shown(c.videoDurBox, false);
+        set_label(c.videoDur, QString());
         set_spinner(c.videoSpinner, false);
         set_shown(c.videoProgress, false);
         return;
@@ -183,6 +187,7 @@ void MessageItemProvider::bindMediaBox(const MessageItemControls &c, const BindC
         }
         set_shown(c.videoBtnBox, false);
         set_shown(c.videoDurBox, false);
+        set_label(c.videoDur, QString());
         set_shown(c.videoProgress, false);
         set_spinner(c.videoSpinner, false);
         return;

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <limits>
 
 #include "chats/chat_row.h"
 #include "chats/format_text.h"
@@ -141,10 +142,13 @@ QList<MessageReactionEntry> message_reaction_entries(const QVariant &reactions) 
         const QVariantMap map = element.toMap();
         MessageReactionEntry e;
         e.emoji = map.value(QStringLiteral("emoji")).toString();
+        // Counts come as JSON numbers (doubles) or texts; anything else, or a count below 1,
+        // leaves the entry out.
         bool ok = false;
-        const qint64 count = map.value(QStringLiteral("count")).toLongLong(&ok);
-        if (!ok || count < 1 || e.emoji.isEmpty()) continue;
-        e.count = static_cast<int>(std::min<qint64>(count, std::numeric_limits<int>::max()));
+        const double count = map.value(QStringLiteral("count")).toDouble(&ok);
+        if (!ok || !(count >= 1) || e.emoji.isEmpty()) continue;
+        e.count = count >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                   : static_cast<int>(count);
         e.chosen = map.value(QStringLiteral("chosen")).toBool();
         entries.append(e);
     }

@@ -1,0 +1,1037 @@
+// Message rows as drawn: rows bound into row items of the real provider offscreen and read
+// back through the controls' object names; recycling, touches and taps, the innermost-tap
+// rule in a laid-out list, and a picture of a list for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <bb/cascades/application.h>
+#include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/imageview.h>
+#include <bb/cascades/label.h>
+#include <bb/cascades/listview.h>
+#include <bb/cascades/pane.h>
+#include <bb/cascades/touchinput.h>
+#include <corvid/probe/probe.h>
+
+#include "messages/message_item_controls.h"
+#include "messages/message_images.h"
+#include "messages/message_item_provider.h"
+#include "messages/message_ui_helpers.h"
+#include "message_test_pictures.h"
+
+using namespace bb::cascades;
+
+namespace {
+
+QTemporaryDir &data_dir() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+Application *app() {
+    static int argc = 1;
+    static char name[] = "message_items_test";
+    static char *argv[] = {name, nullptr};
+    static Application *instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("CORVID_DATA_DIR", data_dir().path().toUtf8());
+        return new Application(argc, argv);
+    }();
+    return instance;
+}
+
+void settle() {
+    for (int i = 0; i < 4; ++i) {
+        flushLayout();
+        QCoreApplication::processEvents();
+    }
+}
+
+QString artifacts_dir() {
+    const QString dir = qEnvironmentVariable("CORVID_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/artifacts");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// A picture file of a given size in the test's data folder.
+QString picture_file(const QString &name, int w, int h, QColor colour = Qt::darkCyan) {
+    const QString path = QDir(data_dir().path()).filePath(name);
+    if (!QFileInfo(path).isFile()) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(colour);
+        image.save(path);
+    }
+    return path;
+}
+
+QVariantMap msg(qint64 id, const QString &text, bool outgoing = false) {
+    return {{"id", QString::number(id)},
+            {"text", text},
+            {"outgoing", outgoing ? "true" : "false"},
+            {"date", QString::number(QDateTime::currentSecsSinceEpoch() - 120)},
+            {"content_type", "messageText"}};
+}
+
+QVariantMap with(QVariantMap row, std::initializer_list<std::pair<const char *, QVariant>> values) {
+    for (const auto &v : values) row.insert(QString::fromLatin1(v.first), v.second);
+    return row;
+}
+
+// One provider on a list view that is not shown; rows are bound straight into items.
+struct Provider {
+    explicit Provider(float scale = 1.0f, bool bubbles = true, float width = 720, float height = 1280) {
+        app();
+        list = new ListView();
+        provider = new MessageItemProvider(list, scale, bubbles);
+        provider->onMessageListLayoutFrameChanged(QRectF(0, 0, width, height));
+        clock = 1000;
+        provider->setClock([this] { return clock; });
+    }
+    ~Provider() {
+        qDeleteAll(items);
+        delete list;
+    }
+    VisualNode *make() {
+        items.append(provider->createItem(list, QString()));
+        return items.last();
+    }
+    void bind(VisualNode *item, const QVariantMap &row) { provider->updateItem(list, item, QString(), {}, row); }
+    MessageItemControls controls(VisualNode *item) { return MessageItemControls::findIn(item); }
+    ListView *list;
+    MessageItemProvider *provider;
+    QList<VisualNode *> items;
+    qint64 clock;
+};
+
+// --- the tree -----------------------------------------------------------------------------
+
+TEST(MessageItemTree, EveryNamedControlExistsWithItsClass) {
+    Provider p;
+    VisualNode *item = p.make();
+    const MessageItemControls c = p.controls(item);
+#define EXPECT_CONTROL(type, member, name) EXPECT_NE(c.member, nullptr) << name;
+    MESSAGE_ITEM_NAMED_CONTROLS(EXPECT_CONTROL)
+#undef EXPECT_CONTROL
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NE(c.chips[i], nullptr) << i;
+        EXPECT_NE(c.chipLabels[i], nullptr) << i;
+    }
+    // The kept controls are the ones the names find.
+    auto *own = qobject_cast<MessageListItem *>(item);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->controls.bubble, c.bubble);
+    EXPECT_EQ(own->controls.chipLabels[5], c.chipLabels[5]);
+    // Fresh rows show nothing of the attachments.
+    for (VisualNode *hidden : {static_cast<VisualNode *>(c.avatar), static_cast<VisualNode *>(c.mediaBox),
+                               static_cast<VisualNode *>(c.voiceRow), static_cast<VisualNode *>(c.fileRow),
+                               static_cast<VisualNode *>(c.replyBox), static_cast<VisualNode *>(c.reactionsOuter),
+                               static_cast<VisualNode *>(c.commentsOuter)})
+        EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+}
+
+struct TreeScaleCase {
+    float scale;
+    float avatar, status, videoButton, iconBox;
+};
+
+class MessageItemTreeScale : public ::testing::TestWithParam<TreeScaleCase> {};
+
+TEST_P(MessageItemTreeScale, SizesFollowTheClampedScale) {
+    const TreeScaleCase &t = GetParam();
+    Provider p(t.scale);
+    const MessageItemControls c = p.controls(p.make());
+    EXPECT_NEAR(c.avatar->preferredWidth(), t.avatar, 1e-3);
+    EXPECT_NEAR(c.avatarCol->maxWidth(), t.avatar, 1e-3);
+    EXPECT_NEAR(c.status->preferredWidth(), t.status, 1e-3);
+    EXPECT_NEAR(c.statusInline->maxHeight(), t.status, 1e-3);
+    EXPECT_NEAR(c.videoBtnBox->preferredWidth(), t.videoButton, 1e-3);
+    EXPECT_NEAR(c.voiceIconBox->preferredWidth(), t.iconBox, 1e-3);
+    // Fonts stop growing at a scale of 1.
+    EXPECT_NEAR(c.text->textStyle()->fontSizeValue(), 95 * std::min(std::max(t.scale, 0.35f), 1.0f), 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, MessageItemTreeScale,
+                         ::testing::Values(TreeScaleCase{0.2f, 50.4f, 24, 48, 28}, TreeScaleCase{1.0f, 144, 40, 72, 44},
+                                           TreeScaleCase{1.5f, 165.6f, 46, 82.8f, 50.6f}));
+
+// --- binding --------------------------------------------------------------------------------
+
+TEST(MessageBinding, InlineAndMultiLineTexts) {
+    Provider p;
+    VisualNode *item = p.make();
+    const MessageItemControls c = p.controls(item);
+    p.bind(item, msg(1, QString(42, QLatin1Char('x'))));
+    EXPECT_TRUE(c.inlineRow->isVisible());
+    EXPECT_FALSE(c.multiCol->isVisible());
+    EXPECT_EQ(c.textInline->text().size(), 42);
+    p.bind(item, msg(1, QString(43, QLatin1Char('x'))));
+    EXPECT_FALSE(c.inlineRow->isVisible());
+    EXPECT_TRUE(c.multiCol->isVisible());
+    EXPECT_TRUE(c.text->isVisible());
+    EXPECT_FALSE(c.time->text().isEmpty());
+}
+
+TEST(MessageBinding, MarkupInTextsAndNamesIsShownAsTyped) {
+    Provider p;
+    VisualNode *item = p.make();
+    const MessageItemControls c = p.controls(item);
+    QVariantMap row =
+        with(msg(3, QStringLiteral("<b>bold</b> <img src=x>\nsecond line")), {{"sender_indent", "true"},
+                                                                              {"sender_show", "true"},
+                                                                              {"sender_user_id", "8"},
+                                                                              {"sender_name", "<i>Eve</i>"},
+                                                                              {"reply_to_message_id", "2"},
+                                                                              {"reply_preview", "<a href='x'>y</a>"}});
+    p.bind(item, row);
+    EXPECT_EQ(c.text->textFormat(), TextFormat::Plain);
+    EXPECT_EQ(c.text->text(), row.value("text").toString());
+    EXPECT_EQ(c.senderIn->textFormat(), TextFormat::Plain);
+    EXPECT_EQ(c.senderIn->text(), QStringLiteral("<i>Eve</i>"));
+    EXPECT_EQ(c.avatarLetter->textFormat(), TextFormat::Plain);
+    EXPECT_EQ(c.avatarLetter->text(), QStringLiteral("<"));
+    EXPECT_EQ(c.replyLabel->textFormat(), TextFormat::Plain);
+    // With a link the text becomes rich text in which only the link is markup.
+    p.bind(item, msg(3, QStringLiteral("<b>see</b> https://example.org/a?b=1 now\nok")));
+    EXPECT_EQ(c.text->textFormat(), TextFormat::Html);
+    EXPECT_TRUE(c.text->text().contains(QStringLiteral("&lt;b&gt;see&lt;/b&gt;")));
+    EXPECT_TRUE(c.text->text().contains(QStringLiteral("<a href=")));
+    EXPECT_TRUE(c.bubble->property("has_links").toBool());
+}
+
+struct StatusPlacementCase {
+    const char *name;
+    QVariantMap row;
+    bool inlineIcon, multiIcon, voiceIcon, fileIcon;
+    const char *icon;
+};
+
+class StatusPlacement : public ::testing::TestWithParam<StatusPlacementCase> {};
+
+TEST_P(StatusPlacement, OneIconWhereTheRowShowsItsTime) {
+    const StatusPlacementCase &t = GetParam();
+    Provider p;
+    p.list->setProperty("chat_last_read_outbox_message_id", 50);
+    p.list->setProperty("td_connection_state", QStringLiteral("ready"));
+    VisualNode *item = p.make();
+    const MessageItemControls c = p.controls(item);
+    p.bind(item, t.row);
+    EXPECT_EQ(c.statusInline->isVisible(), t.inlineIcon) << t.name;
+    EXPECT_EQ(c.statusInlineGap->isVisible(), t.inlineIcon) << t.name;
+    EXPECT_EQ(c.status->isVisible(), t.multiIcon) << t.name;
+    EXPECT_EQ(c.statusVoice->isVisible(), t.voiceIcon) << t.name;
+    EXPECT_EQ(c.statusFile->isVisible(), t.fileIcon) << t.name;
+    EXPECT_EQ(c.statusFileGap->isVisible(), t.fileIcon) << t.name;
+    for (ImageView *image : {c.statusInline, c.status, c.statusVoice, c.statusFile})
+        if (image->isVisible()) {
+            EXPECT_TRUE(image->imageSource().toLocalFile().endsWith(QString::fromLatin1(t.icon))) << t.name;
+        }
+    EXPECT_EQ(c.statusInline->property("message_id").toLongLong(), t.row.value("id").toLongLong()) << t.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StatusPlacement,
+    ::testing::Values(
+        StatusPlacementCase{"incoming", msg(10, "hi"), false, false, false, false, ""},
+        StatusPlacementCase{"outgoing read", msg(10, "hi", true), true, true, false, false, "ii_bbm_out_read.png"},
+        StatusPlacementCase{"outgoing unread", msg(60, "hi", true), true, true, false, false,
+                            "ii_bbm_out_delivered.png"},
+        StatusPlacementCase{"outgoing voice",
+                            with(msg(10, "", true), {{"media_type", "voice"}, {"media_file_id", "4"}}), false, false,
+                            true, false, "ii_bbm_out_read.png"},
+        StatusPlacementCase{
+            "outgoing failed file",
+            with(msg(10, "", true), {{"media_type", "file"}, {"media_file_id", "4"}, {"sending_state", "failed"}}),
+            false, false, false, true, "ii_bbm_out_failed.png"}));
+
+TEST(MessageBinding, ReactionChipsInOrderWithStyling) {
+    Provider p;
+    p.list->setProperty("ui_dark_theme", false);
+    VisualNode *item = p.make();
+    const MessageItemControls c = p.controls(item);
+    const QString thumbs = QString::fromUtf8("\xF0\x9F\x91\x8D"), heart = QString::fromUtf8("\xE2\x9D\xA4"),
+                  fire = QString::fromUtf8("\xF0\x9F\x94\xA5");
+    p.bind(item,
+           with(msg(5, "x"), {{"reactions", QVariantList{QVariantMap{{"emoji", thumbs}, {"count", 2}},
+                                                         QVariantMap{{"emoji", heart}, {"count", 2}, {"chosen", true}},
+                                                         QVariantMap{{"emoji", fire}, {"count", 5}}}}}));
+    EXPECT_TRUE(c.reactionsOuter->isVisible());
+    EXPECT_EQ(c.chipLabels[0]->text(), fire + " 5");
+    EXPECT_EQ(c.chipLabels[1]->text(), heart + " 2");
+    EXPECT_EQ(c.chipLabels[1]->textStyle()->fontWeight(), FontWeight::Bold);
+    EXPECT_EQ(c.chipLabels[1]->textStyle()->color().argb(), 0xFFFFFFFFu);
+    EXPECT_EQ(c.chips[1]->background().argb(), 0x992B7CFFu);
+    EXPECT_EQ(c.chipLabels[2]->text(), thumbs + " 2");
+    EXPECT_EQ(c.chipLabels[2]->textStyle()->fontWeight(), FontWeight::Normal);
+    EXPECT_EQ(c.chips[2]->background().argb(), 0x66E6E6E6u);
+    for (int i = 3; i < 6; ++i) EXPECT_FALSE(c.chips[i]->isVisible()) << i;
+    // A broken value draws no chips at all.
+    p.bind(item, with(msg(5, "x"), {{"reactions", QStringLiteral("broken")}}));
+    EXPECT_FALSE(c.reactionsOuter->isVisible());
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(c.chipLabels[i]->text().isEmpty()) << i;
+}
+
+TEST(MessageBinding, SenderColumnAndPlaceholder) {
+    Provider p;
+    VisualNode *item = p.make();
+    const MessageItemControls c = p.controls(item);
+    p.bind(item, with(msg(5, "x"), {{"sender_indent", "true"},
+                                    {"sender_show", "true"},
+                                    {"sender_user_id", "42"},
+                                    {"sender_name", "  anna "}}));
+    EXPECT_TRUE(c.avatar->isVisible());
+    EXPECT_EQ(c.avatarLetter->text(), QStringLiteral("A"));
+    EXPECT_FLOAT_EQ(c.avatarCol->preferredWidth(), 144);
+    EXPECT_EQ(c.avatar->property("sender_user_id").toLongLong(), 42);
+    // The next row of the same sender keeps the column but shows no avatar or name.
+    p.bind(item, with(msg(6, "y"), {{"sender_indent", "true"}, {"sender_show", "false"}, {"sender_user_id", "42"}}));
+    EXPECT_FALSE(c.avatar->isVisible());
+    EXPECT_FALSE(c.senderIn->isVisible());
+    EXPECT_FLOAT_EQ(c.avatarCol->preferredWidth(), 144);
+    EXPECT_EQ(c.avatar->property("sender_user_id").toLongLong(), 0);
+    EXPECT_EQ(c.avatar->property("sender_name").toString(), QString());
+    // An empty name: "?" on the tile, "..." on the sender line.
+    p.bind(item, with(msg(7, "z"), {{"sender_indent", "true"}, {"sender_show", "true"}, {"sender_user_id", "-3"}}));
+    EXPECT_EQ(c.avatarLetter->text(), QStringLiteral("?"));
+    EXPECT_EQ(c.senderIn->text(), QStringLiteral("..."));
+}
+
+TEST(MessageBinding, BubblesDisabledColourTextsByDirection) {
+    Provider p(1.0f, false);
+    p.list->setProperty("ui_dark_theme", false);
+    VisualNode *item = p.make();
+    const MessageItemControls c = p.controls(item);
+    p.bind(item, msg(1, "out", true));
+    EXPECT_EQ(c.textInline->textStyle()->color().argb(), 0xFF2B7CFFu);
+    EXPECT_EQ(c.bubble->background().argb(), 0x00000000u);
+    p.list->setProperty("ui_dark_theme", true);
+    p.bind(item, msg(1, "in", false));
+    EXPECT_EQ(c.textInline->textStyle()->color().argb(), 0xFFD7D7D7u);
+}
+
+// --- media -----------------------------------------------------------------------------------------
+
+TEST(MediaBinding, MissingPhotoIsRequestedOnceAndAgainWhenItsFileGoes) {
+    Provider p;
+    QSignalSpy requests(p.provider, &MessageItemProvider::downloadRequested);
+    VisualNode *a = p.make(), *b = p.make();
+    const QVariantMap photo = with(msg(20, ""), {{"media_type", "photo"}, {"media_file_id", "77"}});
+    p.bind(a, photo);
+    p.bind(a, photo);
+    p.bind(b, with(photo, {{"id", "21"}}));
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(requests.at(0).at(0).toLongLong(), 77);
+    // Downloaded, then deleted: the next bind asks again.
+    const QString path = picture_file(QStringLiteral("gone.png"), 40, 30);
+    p.bind(a, with(photo, {{"media_path", path}, {"media_w", "40"}, {"media_h", "30"}}));
+    EXPECT_EQ(p.controls(a).mediaImg->imageSource(), msgui::local_url(path));
+    ASSERT_TRUE(QFile::remove(path));
+    p.bind(a, with(photo, {{"media_path", path}}));
+    EXPECT_EQ(requests.count(), 2);
+    // A file id below 1 is never asked for.
+    p.bind(a, with(photo, {{"media_file_id", "-5"}}));
+    EXPECT_EQ(requests.count(), 2);
+    p.provider->forgetChatState();
+    p.bind(a, photo);
+    EXPECT_EQ(requests.count(), 3);
+}
+
+TEST(MediaBinding, PictureTooLargeToDecodeIsNotShown) {
+    Provider p;
+    VisualNode *item = p.make();
+    // A header that declares 20000 x 20000 pixels (no pixel data follows).
+    const QString path = QDir(data_dir().path()).filePath(QStringLiteral("huge.png"));
+    ASSERT_TRUE(write_png_declaring_size(path, 20000, 20000));
+    p.bind(item, with(msg(30, ""), {{"media_type", "photo"}, {"media_file_id", "9"}, {"media_path", path}}));
+    const MessageItemControls c = p.controls(item);
+    EXPECT_TRUE(c.mediaBox->isVisible());
+    EXPECT_TRUE(c.mediaImg->imageSource().isEmpty());
+    EXPECT_TRUE(c.mediaImg->currentImage().isNull());
+}
+
+TEST(MediaBinding, VideoNoteRegistrationFollowsTheBox) {
+    Provider p;
+    VisualNode *item = p.make();
+    const MessageItemControls c = p.controls(item);
+    const QVariantMap note = with(msg(40, ""), {{"media_type", "video_note"}, {"media_file_id", "12"}});
+    p.bind(item, note);
+    ASSERT_TRUE(p.provider->videoNoteBoxes.contains(40));
+    EXPECT_EQ(p.provider->videoNoteBoxes.value(40), c.mediaBox);
+    p.bind(item, with(note, {{"id", "41"}, {"media_file_id", "13"}}));
+    EXPECT_FALSE(p.provider->videoNoteBoxes.contains(40));
+    EXPECT_EQ(p.provider->videoNoteBoxes.value(41), c.mediaBox);
+    p.bind(item, msg(42, "text"));
+    EXPECT_TRUE(p.provider->videoNoteBoxes.isEmpty());
+    EXPECT_EQ(c.mediaBox->property("video_note_registered_id").toLongLong(), 0);
+}
+
+TEST(MediaBinding, VideoDownloadProgressAndPlayingVideoNoteRing) {
+    Provider p;
+    VisualNode *item = p.make();
+    const MessageItemControls c = p.controls(item);
+    const QString file = picture_file(QStringLiteral("video.png"), 4, 4);
+    p.list->setProperty("file_pending_file_id", 15);
+    p.list->setProperty("file_pending_total", 1000);
+    p.list->setProperty("file_pending_downloaded", 250);
+    p.bind(item, with(msg(50, ""), {{"media_type", "video"}, {"media_file_id", "15"}, {"media_duration", "65"}}));
+    EXPECT_TRUE(c.videoSpinner->isVisible());
+    EXPECT_TRUE(c.videoSpinner->isRunning());
+    EXPECT_FALSE(c.videoBtnIcon->isVisible());
+    EXPECT_TRUE(c.videoProgress->isVisible());
+    EXPECT_FLOAT_EQ(msgui::quota_of(c.videoProgressFill), 0.25f);
+    EXPECT_FLOAT_EQ(msgui::quota_of(c.videoProgressRest), 0.75f);
+    EXPECT_TRUE(c.videoDurBox->isVisible());
+    EXPECT_EQ(c.videoDur->text(), QStringLiteral("1:05"));
+
+    p.list->setProperty("file_pending_file_id", 0);
+    p.list->setProperty("video_note_playing_file_id", 16);
+    p.list->setProperty("video_note_media_state", 2);
+    p.list->setProperty("video_note_play_pos_ms", 5000);
+    p.list->setProperty("video_note_play_dur_ms", 0);
+    p.bind(
+        item,
+        with(msg(51, ""),
+             {{"media_type", "video_note"}, {"media_file_id", "16"}, {"media_duration", "10"}, {"media_path", file}}));
+    EXPECT_FALSE(c.videoProgress->isVisible());
+    EXPECT_FALSE(c.videoDurBox->isVisible());
+    EXPECT_FALSE(c.videoSpinner->isVisible());
+    EXPECT_TRUE(c.videoBtnIcon->imageSource().toLocalFile().endsWith(QStringLiteral("pause.png")));
+    EXPECT_TRUE(c.videoNoteRingTrack->isVisible());
+    EXPECT_TRUE(c.videoNoteRing->isVisible());
+    const int d = c.videoNoteRing->property("arc_size_px").toInt();
+    const int t = c.videoNoteRing->property("arc_thickness_px").toInt();
+    ASSERT_GT(d, 0);
+    EXPECT_EQ(c.videoNoteRing->property("arc_q").toInt(), ring_step(ring_steps(d, t), 0.5));
+    // Paused: the play icon, the ring stays while the file is the playing one.
+    p.list->setProperty("video_note_media_state", 3);
+    p.list->setProperty("video_note_play_pos_ms", 0);
+    p.bind(
+        item,
+        with(msg(51, ""),
+             {{"media_type", "video_note"}, {"media_file_id", "16"}, {"media_path", file}, {"media_duration", "10"}}));
+    EXPECT_TRUE(c.videoBtnIcon->imageSource().toLocalFile().endsWith(QStringLiteral("play.png")));
+    EXPECT_TRUE(c.videoNoteRingTrack->isVisible());
+    EXPECT_FALSE(c.videoNoteRing->isVisible());
+    EXPECT_EQ(c.videoNoteRing->property("arc_q").toInt(), -1);
+}
+
+// --- voice and file rows -------------------------------------------------------------------------------
+
+TEST(AttachmentRows, VoicePendingPlayingAndNotDownloaded) {
+    Provider p;
+    VisualNode *item = p.make();
+    const MessageItemControls c = p.controls(item);
+    const QString file = picture_file(QStringLiteral("voice.ogg.png"), 4, 4);
+    const QVariantMap voice =
+        with(msg(60, ""), {{"media_type", "voice"}, {"media_file_id", "31"}, {"media_duration", "4"}});
+    p.list->setProperty("voice_pending_file_id", 31);
+    p.bind(item, voice);
+    EXPECT_TRUE(c.voiceSpinner->isVisible());
+    EXPECT_FALSE(c.voiceIcon->isVisible());
+    EXPECT_FALSE(c.voiceProgress->isVisible());
+    EXPECT_EQ(c.voiceLabel->text(), QStringLiteral("Voice message"));
+    EXPECT_EQ(c.voiceDur->text(), QStringLiteral("0:04"));
+    EXPECT_FALSE(c.time->isVisible());
+
+    p.list->setProperty("voice_pending_file_id", 0);
+    p.list->setProperty("voice_playing_file_id", 31);
+    p.list->setProperty("voice_media_state", 2);
+    p.list->setProperty("voice_play_pos_ms", 3000);
+    p.list->setProperty("voice_play_dur_ms", 12000);
+    p.bind(item, with(voice, {{"media_path", file}}));
+    EXPECT_TRUE(c.voiceIcon->imageSource().toLocalFile().endsWith(QStringLiteral("pause.png")));
+    EXPECT_TRUE(c.voiceProgress->isVisible());
+    EXPECT_FLOAT_EQ(msgui::quota_of(c.voiceProgressFill), 0.25f);
+    // The player's duration unknown: the message's own 4 s.
+    p.list->setProperty("voice_play_dur_ms", 0);
+    p.bind(item, with(voice, {{"media_path", file}}));
+    EXPECT_FLOAT_EQ(msgui::quota_of(c.voiceProgressFill), 0.75f);
+    // Not on disk and paused: a faint play button and no bar, even as the playing file.
+    p.list->setProperty("voice_media_state", 3);
+    p.bind(item, voice);
+    EXPECT_TRUE(c.voiceIcon->imageSource().toLocalFile().endsWith(QStringLiteral("play.png")));
+    EXPECT_FLOAT_EQ(c.voiceIcon->opacity(), 0.4f);
+    EXPECT_FALSE(c.voiceProgress->isVisible());
+}
+
+TEST(AttachmentRows, FileNameSizeAndStaleSharedCopy) {
+    Provider p;
+    VisualNode *item = p.make();
+    const MessageItemControls c = p.controls(item);
+    const QString file = picture_file(QStringLiteral("doc.png"), 4, 4);
+    p.bind(item, with(msg(70, ""), {{"media_type", "file"}, {"media_file_id", "41"}, {"media_size", "0"}}));
+    EXPECT_EQ(c.fileLabel->text(), QStringLiteral("File"));
+    EXPECT_TRUE(c.fileSize->text().isEmpty());
+    p.bind(item, with(msg(70, ""), {{"media_type", "file"},
+                                    {"media_file_id", "41"},
+                                    {"media_name", "<b>x</b>.pdf"},
+                                    {"media_size", "2048"},
+                                    {"media_path", file},
+                                    {"file_shared_path", "/nonexistent/doc.pdf"}}));
+    EXPECT_EQ(c.fileLabel->text(), QStringLiteral("<b>x</b>.pdf"));
+    EXPECT_EQ(c.fileSize->text(), QStringLiteral("2.0 KB"));
+    EXPECT_TRUE(c.fileIcon->imageSource().toLocalFile().endsWith(QStringLiteral("ic_download.png")));
+    EXPECT_FLOAT_EQ(c.fileIcon->opacity(), 0.4f);
+    EXPECT_EQ(c.fileCol->property("media_path").toString(), QString());
+    p.bind(item, with(msg(70, ""), {{"media_type", "file"}, {"media_file_id", "41"}, {"media_path", file}}));
+    EXPECT_TRUE(c.fileIcon->imageSource().toLocalFile().endsWith(QStringLiteral("file.png")));
+    EXPECT_EQ(c.fileIconBox->property("media_path").toString(), file);
+}
+
+// --- recycling ------------------------------------------------------------------------------------------
+
+// Properties that cache what was last painted on a control; they may differ between a
+// recycled control and a fresh one without changing what is shown.
+bool is_render_cache(const QByteArray &name) {
+    static const QSet<QByteArray> caches{"status_path",   "pad_x",        "pad_y",       "msg_bg_w",
+                                         "msg_bg_h",      "msg_bg_out",   "msg_bg_dark", "video_bg_path",
+                                         "voice_bg_path", "file_bg_path", "reactions_w", "video_note_bg_path",
+                                         "msg_item_w"};
+    return caches.contains(name);
+}
+
+// Everything a person or a tap handler can see of one control, as text.
+// A control under a hidden container is not seen whatever it holds; its own state is set
+// again by the bind that shows the container.
+bool hidden_by_ancestor(QObject *o, QObject *item) {
+    for (QObject *a = o->parent(); a && a != item; a = a->parent())
+        if (auto *n = qobject_cast<VisualNode *>(a); n && !n->isVisible()) return true;
+    return false;
+}
+
+QString describe(QObject *o, QObject *item) {
+    QStringList parts;
+    auto *node = qobject_cast<VisualNode *>(o);
+    const bool underHidden = item && hidden_by_ancestor(o, item);
+    const bool shown = !underHidden && (!node || node->isVisible());
+    if (node) parts << (underHidden ? QStringLiteral("under hidden") : QStringLiteral("visible=%1").arg(shown));
+    if (auto *label = qobject_cast<Label *>(o)) {
+        parts << QStringLiteral("text=") + label->text() << QStringLiteral("format=%1").arg(label->textFormat())
+              << QStringLiteral("colour=%1").arg(label->textStyle()->color().argb(), 0, 16)
+              << QStringLiteral("weight=%1").arg(label->textStyle()->fontWeight());
+    }
+    if (auto *image = qobject_cast<ImageView *>(o); image && shown)
+        parts << QStringLiteral("source=") + image->imageSource().toString()
+              << QStringLiteral("image=%1").arg(!image->image().isNull())
+              << QStringLiteral("opacity=%1").arg(image->opacity());
+    if (auto *spinner = qobject_cast<ActivityIndicator *>(o); spinner && shown)
+        parts << QStringLiteral("running=%1").arg(spinner->isRunning());
+    if (auto *container = qobject_cast<Container *>(o);
+        container && shown && o->objectName() != "msg_bubble" && o->objectName() != "msg_media_box")
+        parts << QStringLiteral("background=%1").arg(container->background().argb(), 0, 16);
+    if (auto *control = qobject_cast<Control *>(o); control && shown && o->objectName().startsWith("msg_") &&
+                                                    msgui::quota_of(control) >= 0 &&
+                                                    o->objectName().contains(QStringLiteral("spacer")))
+        parts << QStringLiteral("quota=%1").arg(msgui::quota_of(control));
+    QList<QByteArray> names = o->dynamicPropertyNames();
+    std::sort(names.begin(), names.end());
+    for (const QByteArray &name : names)
+        if (!is_render_cache(name)) parts << QString::fromLatin1(name) + "=" + o->property(name).toString();
+    return parts.join(QLatin1Char(' '));
+}
+
+QMap<QString, QString> snapshot(VisualNode *item) {
+    QMap<QString, QString> out;
+    out.insert(QStringLiteral("(item)"), describe(item, nullptr));
+    QHash<QString, int> seen;
+    for (QObject *o : item->findChildren<QObject *>()) {
+        if (o->objectName().isEmpty()) continue;
+        const QString key = o->objectName() + QStringLiteral("#%1").arg(seen[o->objectName()]++);
+        out.insert(key, describe(o, item));
+    }
+    return out;
+}
+
+QVariantList many_reactions() {
+    QVariantList list;
+    for (int i = 0; i < 8; ++i)
+        list << QVariantMap{{"emoji", QString(QChar('a' + i))}, {"count", 9 - i}, {"chosen", i == 1}};
+    return list;
+}
+
+struct RecycleCase {
+    const char *name;
+    QVariantMap before;
+    QVariantMap after;
+};
+
+class Recycling : public ::testing::TestWithParam<RecycleCase> {};
+
+// A row item that showed one row and is bound to another looks exactly like a fresh item
+// bound to that other row.
+TEST_P(Recycling, NothingOfThePreviousRowIsLeft) {
+    const RecycleCase &t = GetParam();
+    Provider p;
+    p.list->setProperty("chat_type", QStringLiteral("channel"));
+    p.list->setProperty("linked_chat_id", 99);
+    p.list->setProperty("file_pending_file_id", 88);
+    p.list->setProperty("file_pending_total", 100);
+    p.list->setProperty("file_pending_downloaded", 10);
+    p.list->setProperty("voice_pending_file_id", 87);
+    p.list->setProperty("video_note_playing_file_id", 86);
+    p.list->setProperty("video_note_play_pos_ms", 500);
+    p.list->setProperty("video_note_play_dur_ms", 1000);
+    VisualNode *recycled = p.make();
+    VisualNode *fresh = p.make();
+    p.bind(recycled, t.before);
+    p.bind(recycled, t.after);
+    p.bind(fresh, t.after);
+    const QMap<QString, QString> a = snapshot(recycled), b = snapshot(fresh);
+    ASSERT_EQ(a.keys(), b.keys());
+    for (auto it = b.constBegin(); it != b.constEnd(); ++it)
+        EXPECT_EQ(a.value(it.key()).toStdString(), it.value().toStdString())
+            << t.name << ": " << it.key().toStdString();
+}
+
+QVariantMap busy_photo() {
+    return with(msg(100, "caption", true), {{"media_type", "photo"},
+                                            {"media_file_id", "70"},
+                                            {"media_path", picture_file(QStringLiteral("p.png"), 64, 48)},
+                                            {"media_w", "64"},
+                                            {"media_h", "48"},
+                                            {"selected", "true"},
+                                            {"reply_to_message_id", "5"},
+                                            {"reply_preview", "earlier"},
+                                            {"forwarded", "true"},
+                                            {"reactions", many_reactions()},
+                                            {"sending_state", "pending"}});
+}
+
+QVariantMap busy_video() {
+    return with(msg(101, ""), {{"media_type", "video"},
+                               {"media_file_id", "88"},
+                               {"media_thumb_file_id", "89"},
+                               {"media_thumb_path", picture_file(QStringLiteral("t.png"), 80, 60)},
+                               {"media_duration", "30"},
+                               {"sender_indent", "true"},
+                               {"sender_show", "true"},
+                               {"sender_name", "Zed"},
+                               {"sender_user_id", "4"},
+                               {"reply_count", "3"}});
+}
+
+QVariantMap busy_note() {
+    return with(msg(102, ""), {{"media_type", "video_note"},
+                               {"media_file_id", "86"},
+                               {"media_path", picture_file(QStringLiteral("n.png"), 8, 8)},
+                               {"media_thumb_path", picture_file(QStringLiteral("nt.png"), 90, 70)},
+                               {"media_thumb_file_id", "85"}});
+}
+
+QVariantMap busy_voice() {
+    return with(msg(103, "", true), {{"media_type", "voice"}, {"media_file_id", "87"}, {"media_duration", "9"}});
+}
+
+QVariantMap busy_file() {
+    return with(msg(104, "see file"), {{"media_type", "file"},
+                                       {"media_file_id", "88"},
+                                       {"media_name", "a.pdf"},
+                                       {"media_size", "100"},
+                                       {"reactions", many_reactions()}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Recycling,
+    ::testing::Values(RecycleCase{"photo then text", busy_photo(), msg(1, "plain")},
+                      RecycleCase{"video then text", busy_video(), msg(1, "plain")},
+                      RecycleCase{"video note then long text", busy_note(),
+                                  msg(1, QString(80, QLatin1Char('w')), true)},
+                      RecycleCase{"voice then text", busy_voice(), msg(1, "plain")},
+                      RecycleCase{"file then text", busy_file(), msg(1, "plain")},
+                      RecycleCase{"photo then voice", busy_photo(), busy_voice()},
+                      RecycleCase{"video note then photo", busy_note(), busy_photo()},
+                      RecycleCase{"link text then plain", msg(9, "go to www.example.org now", true), msg(1, "plain")},
+                      RecycleCase{"text then row without keys", msg(9, "x", true), QVariantMap{}}));
+
+// --- touches and long press ------------------------------------------------------------------------------
+
+enum class Step { Down, Move, Up, Cancel, Timeout, Advance };
+
+struct TouchStep {
+    Step step;
+    qint64 value = 0;  // Advance: milliseconds; Down/Move/Up: the row's message id
+    float x = 100, y = 100;
+};
+
+struct TouchCase {
+    const char *name;
+    std::vector<TouchStep> steps;
+    QList<qint64> longPresses;
+    qint64 suppressedFor;  // ms after the last step that taps stay ignored (0: none)
+};
+
+class TouchTimings : public ::testing::TestWithParam<TouchCase> {};
+
+TEST_P(TouchTimings, LongPressAndSuppressionWindows) {
+    const TouchCase &t = GetParam();
+    Provider p;
+    QHash<qint64, VisualNode *> rows;
+    QSignalSpy longPressed(p.provider, &MessageItemProvider::messageLongPressed);
+    for (qint64 id : {1, 2}) {
+        rows[id] = p.make();
+        p.bind(rows[id], msg(id, "x"));
+    }
+    for (const TouchStep &s : t.steps) {
+        if (s.step == Step::Advance) {
+            p.clock += s.value;
+            continue;
+        }
+        if (s.step == Step::Timeout) {
+            if (p.provider->longPressPending()) p.provider->onLongPressTimeout();
+            continue;
+        }
+        const TouchType::Type type = s.step == Step::Down   ? TouchType::Down
+                                     : s.step == Step::Move ? TouchType::Move
+                                     : s.step == Step::Up   ? TouchType::Up
+                                                            : TouchType::Cancel;
+        TouchEvent event(type, QPointF(s.x, s.y), QPointF(s.x, s.y), PropagationPhase::AtTarget, rows[s.value]);
+        emit rows[s.value]->touch(&event);
+    }
+    QList<qint64> fired;
+    for (const auto &args : longPressed) fired << args.at(0).toLongLong();
+    EXPECT_EQ(fired, t.longPresses) << t.name;
+    const qint64 left = std::max<qint64>(0, p.provider->tapsSuppressedUntil() - p.clock);
+    EXPECT_EQ(left, t.suppressedFor) << t.name;
+}
+
+TouchStep down(qint64 id, float x = 100, float y = 100) { return {Step::Down, id, x, y}; }
+TouchStep moveTo(qint64 id, float x, float y) { return {Step::Move, id, x, y}; }
+TouchStep up(qint64 id) { return {Step::Up, id}; }
+TouchStep later(qint64 ms) { return {Step::Advance, ms}; }
+TouchStep timeout() { return {Step::Timeout}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TouchTimings,
+    ::testing::Values(
+        TouchCase{"quick tap", {down(1), later(100), up(1), timeout()}, {}, 0},
+        TouchCase{"held still, lifted at 600 ms", {down(1), later(520), timeout(), later(80), up(1)}, {1}, 720},
+        TouchCase{"held, lifted at 2000 ms", {down(1), later(520), timeout(), later(1480), up(1)}, {1}, 600},
+        TouchCase{"move of 21 px cancels", {down(1), moveTo(1, 121, 100), later(520), timeout()}, {}, 0},
+        TouchCase{
+            "move of 20 px on each axis does not", {down(1), moveTo(1, 120, 80), later(520), timeout()}, {1}, 800},
+        TouchCase{"move after the long press keeps it",
+                  {down(1), later(520), timeout(), moveTo(1, 400, 400), up(1)},
+                  {1},
+                  800},
+        TouchCase{"second row restarts, first up ignored",
+                  {down(1), later(300), down(2), up(1), later(520), timeout()},
+                  {2},
+                  800},
+        TouchCase{"cancel before the timer", {down(1), later(200), {Step::Cancel, 1}, timeout()}, {}, 0},
+        TouchCase{"a second timeout reports nothing", {down(1), later(520), timeout(), timeout()}, {1}, 800}));
+
+TEST(TouchTimings, RowWithoutIdIsIgnoredAndCapturingPhaseToo) {
+    Provider p;
+    QSignalSpy longPressed(p.provider, &MessageItemProvider::messageLongPressed);
+    VisualNode *item = p.make();
+    p.bind(item, msg(-4, "x"));
+    TouchEvent down(TouchType::Down, QPointF(), QPointF(), PropagationPhase::AtTarget, item);
+    emit item->touch(&down);
+    EXPECT_FALSE(p.provider->longPressPending());
+    p.bind(item, msg(4, "x"));
+    TouchEvent capture(TouchType::Down, QPointF(), QPointF(), PropagationPhase::Capturing, item);
+    emit item->touch(&capture);
+    EXPECT_FALSE(p.provider->longPressPending());
+    TouchEvent bubbling(TouchType::Down, QPointF(), QPointF(), PropagationPhase::Bubbling, item);
+    emit item->touch(&bubbling);
+    EXPECT_TRUE(p.provider->longPressPending());
+}
+
+// --- taps on the parts of a row ----------------------------------------------------------------------------
+
+struct Recorder {
+    explicit Recorder(MessageItemProvider *provider) {
+        auto note = [this](const QString &what) { events << what; };
+        QObject::connect(provider, &MessageItemProvider::messageMenuRequested,
+                         [note](qint64 id) { note(QStringLiteral("menu %1").arg(id)); });
+        QObject::connect(provider, &MessageItemProvider::messageSelectionToggleRequested,
+                         [note](qint64 id) { note(QStringLiteral("toggle %1").arg(id)); });
+        QObject::connect(provider, &MessageItemProvider::replyPreviewTapped,
+                         [note](qint64 id) { note(QStringLiteral("reply %1").arg(id)); });
+        QObject::connect(provider, &MessageItemProvider::senderAvatarTapped,
+                         [note](qint64 id, const QString &name, const QString &) {
+                             note(QStringLiteral("avatar %1 %2").arg(id).arg(name));
+                         });
+        QObject::connect(provider, &MessageItemProvider::mediaTapped, [note](const QString &, qint64 f, int w, int h) {
+            note(QStringLiteral("photo %1 %2x%3").arg(f).arg(w).arg(h));
+        });
+        QObject::connect(provider, &MessageItemProvider::videoTapped,
+                         [note](const QString &, qint64 f, int, int) { note(QStringLiteral("video %1").arg(f)); });
+        QObject::connect(provider, &MessageItemProvider::videoNoteTapped,
+                         [note](QObject *box, const QString &, qint64 f, qint64 m) {
+                             note(QStringLiteral("note %1 %2 %3").arg(f).arg(m).arg(box ? box->objectName() : "-"));
+                         });
+        QObject::connect(provider, &MessageItemProvider::voiceTapped,
+                         [note](const QString &, qint64 f) { note(QStringLiteral("voice %1").arg(f)); });
+        QObject::connect(provider, &MessageItemProvider::fileIconTapped,
+                         [note](const QString &, qint64 f, const QString &n) {
+                             note(QStringLiteral("file icon %1 %2").arg(f).arg(n));
+                         });
+        QObject::connect(
+            provider, &MessageItemProvider::fileTapped,
+            [note](const QString &, qint64 f, const QString &n) { note(QStringLiteral("file %1 %2").arg(f).arg(n)); });
+        QObject::connect(provider, &MessageItemProvider::commentsTapped,
+                         [note](qint64 id) { note(QStringLiteral("comments %1").arg(id)); });
+        QObject::connect(provider, &MessageItemProvider::webLinkActivated,
+                         [note](const QString &url) { note(QStringLiteral("link ") + url); });
+    }
+    QStringList events;
+};
+
+// Taps the handler attached to a control (or the handler with that name) as the toolkit does.
+void tap_on(VisualNode *item, const QString &name) {
+    TapHandler *handler = item->findChild<TapHandler *>(name);
+    if (!handler) {
+        QObject *control = item->findChild<QObject *>(name);
+        handler = control ? control->findChild<TapHandler *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    }
+    ASSERT_NE(handler, nullptr) << name.toStdString();
+    TapEvent event(QPointF(), QPointF(), PropagationPhase::AtTarget, nullptr);
+    emit handler->tapped(&event);
+}
+
+struct TapCase {
+    const char *name;
+    QVariantMap row;
+    const char *zone;
+    const char *normal;     // "" for no signal
+    const char *selecting;  // in selection mode
+};
+
+class TapZones : public ::testing::TestWithParam<TapCase> {};
+
+TEST_P(TapZones, SignalsInAndOutOfSelectionMode) {
+    const TapCase &t = GetParam();
+    for (bool selecting : {false, true}) {
+        Provider p;
+        p.list->setProperty("chat_type", QStringLiteral("channel"));
+        p.list->setProperty("ui_selection_mode", selecting);
+        Recorder record(p.provider);
+        VisualNode *item = p.make();
+        p.bind(item, t.row);
+        if (QString::fromLatin1(t.zone) == QLatin1String("link"))
+            p.provider->onMessageLinkActivated(QStringLiteral("  https://example.org/x  "));
+        else
+            tap_on(item, QString::fromLatin1(t.zone));
+        const char *expected = selecting ? t.selecting : t.normal;
+        EXPECT_EQ(record.events.join(QLatin1Char('|')).toStdString(), expected)
+            << t.name << (selecting ? " (selecting)" : "");
+    }
+}
+
+const QString kDir = QDir::tempPath();
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, TapZones,
+    ::testing::Values(
+        TapCase{"plain bubble", msg(7, "hi"), "msg_bubble", "menu 7", "toggle 7"},
+        TapCase{"bubble with a link", msg(7, "see www.example.org"), "msg_bubble", "", "toggle 7"},
+        TapCase{"bubble of a photo", with(msg(7, ""), {{"media_type", "photo"}, {"media_file_id", "3"}}), "msg_bubble",
+                "", "toggle 7"},
+        TapCase{"time of a text with a link", msg(7, "see www.example.org"), "msg_time_row", "menu 7", "toggle 7"},
+        TapCase{"inline time", msg(7, "hi"), "msg_time_inline", "menu 7", "toggle 7"},
+        TapCase{"inline status", msg(7, "hi", true), "msg_status_inline", "menu 7", "toggle 7"},
+        TapCase{"reply preview", with(msg(7, "hi"), {{"reply_to_message_id", "3"}}), "msg_reply_box", "reply 3",
+                "toggle 7"},
+        TapCase{
+            "sender avatar",
+            with(msg(7, "hi"),
+                 {{"sender_indent", "true"}, {"sender_show", "true"}, {"sender_user_id", "9"}, {"sender_name", "Ann"}}),
+            "msg_avatar", "avatar 9 Ann", "toggle 7"},
+        TapCase{"photo box",
+                with(msg(7, ""), {{"media_type", "photo"}, {"media_file_id", "3"}, {"media_w", "4"}, {"media_h", "2"}}),
+                "msg_media_box", "photo 3 4x2", "toggle 7"},
+        TapCase{"video box", with(msg(7, ""), {{"media_type", "video"}, {"media_file_id", "3"}}), "msg_media_box",
+                "video 3", "toggle 7"},
+        TapCase{"video message box", with(msg(7, ""), {{"media_type", "video_note"}, {"media_file_id", "3"}}),
+                "msg_media_box", "note 3 7 msg_media_box", "toggle 7"},
+        TapCase{"voice row", with(msg(7, ""), {{"media_type", "voice"}, {"media_file_id", "3"}}), "msg_voice_row",
+                "voice 3", "toggle 7"},
+        TapCase{"voice time", with(msg(7, ""), {{"media_type", "voice"}, {"media_file_id", "3"}}), "msg_voice_time_row",
+                "menu 7", "toggle 7"},
+        TapCase{"file icon", with(msg(7, ""), {{"media_type", "file"}, {"media_file_id", "3"}, {"media_name", "a"}}),
+                "msg_file_icon_box", "file icon 3 a", "toggle 7"},
+        TapCase{"file text", with(msg(7, ""), {{"media_type", "file"}, {"media_file_id", "3"}, {"media_name", "a"}}),
+                "msg_file_col", "file 3 a", "toggle 7"},
+        TapCase{"comments", with(msg(7, "post"), {{"reply_count", "2"}}), "msg_comments_tap", "comments 7",
+                "comments 7"},
+        TapCase{"hidden comments button", msg(7, "post"), "msg_comments_tap", "", ""},
+        TapCase{"link", msg(7, "see www.example.org"), "link", "link https://example.org/x",
+                "link https://example.org/x"},
+        TapCase{"row without id", msg(0, "hi"), "msg_bubble", "", ""},
+        // Without a file id the box is not shown and carries no ids.
+        TapCase{"media box without file", with(msg(7, ""), {{"media_type", "photo"}}), "msg_media_box", "", ""}));
+
+TEST(TapZones, SuppressionAfterReplyTapAndLongPress) {
+    Provider p;
+    Recorder record(p.provider);
+    VisualNode *item = p.make();
+    p.bind(item, with(msg(7, "hi"), {{"reply_to_message_id", "3"}}));
+    tap_on(item, QStringLiteral("msg_reply_box"));
+    p.clock += 599;
+    tap_on(item, QStringLiteral("msg_bubble"));
+    p.clock += 1;
+    tap_on(item, QStringLiteral("msg_bubble"));
+    EXPECT_EQ(record.events, (QStringList{"reply 3", "menu 7"}));
+    // A long press blocks the taps of its release; the link still opens.
+    TouchEvent down(TouchType::Down, QPointF(), QPointF(), PropagationPhase::AtTarget, item);
+    emit item->touch(&down);
+    p.clock += 520;
+    p.provider->onLongPressTimeout();
+    tap_on(item, QStringLiteral("msg_time_inline"));
+    p.provider->onMessageLinkActivated(QStringLiteral("   "));
+    p.provider->onMessageLinkActivated(QStringLiteral("http://a.b"));
+    EXPECT_EQ(record.events, (QStringList{"reply 3", "menu 7", "link http://a.b"}));
+}
+
+// --- a laid-out list --------------------------------------------------------------------------------------
+
+struct ListFixture {
+    explicit ListFixture(bool dark, float width = 720, float height = 1280) {
+        app();
+        root = new Container();
+        root->setPreferredSize(width, height);
+        list = new ListView(root);
+        list->setObjectName(QStringLiteral("messages_list"));
+        list->setPreferredSize(width, height);
+        list->setProperty("ui_dark_theme", dark);
+        list->setProperty("chat_last_read_outbox_message_id", 1005);
+        list->setProperty("td_connection_state", QStringLiteral("ready"));
+        list->setProperty("ui_selection_mode", false);
+        model = new ArrayDataModel(list);
+        list->setDataModel(model);
+        provider = new MessageItemProvider(list, 1.0f, true);
+        list->setListItemProvider(provider);
+        page = new Page();
+        page->setContent(root);
+        app()->setScene(page);
+    }
+    ~ListFixture() {
+        app()->setScene(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QWidget *window() const { return list->window(); }
+    QPointF centreOf(QWidget *w) const { return QPointF(w->mapTo(window(), QPoint(w->width() / 2, w->height() / 2))); }
+    void tapAt(const QPointF &pos) {
+        touchinput::press(window(), pos);
+        touchinput::release(pos);
+        settle();
+    }
+    Container *root;
+    ListView *list;
+    ArrayDataModel *model;
+    MessageItemProvider *provider;
+    Page *page;
+};
+
+TEST(MessageList, ATapReachesOnlyTheInnermostHandler) {
+    ListFixture f(true);
+    Recorder record(f.provider);
+    f.model->append(QVariant(with(msg(11, QStringLiteral("A reply that is long enough to take the multi-line block "
+                                                         "of the bubble")),
+                                  {{"reply_to_message_id", "10"}, {"reply_preview", "earlier"}})));
+    settle();
+    VisualNode *item = f.list->itemForRow(0);
+    ASSERT_NE(item, nullptr);
+    const MessageItemControls c = MessageItemControls::findIn(item);
+    ASSERT_GT(c.timeRow->width(), 0);
+    f.tapAt(f.centreOf(c.replyBox));
+    EXPECT_EQ(record.events, QStringList{"reply 10"});
+    f.provider->setClock([] { return qint64(1) << 40; });  // past the reply tap's window
+    f.tapAt(f.centreOf(c.timeRow));
+    EXPECT_EQ(record.events, (QStringList{"reply 10", "menu 11"}));
+}
+
+TEST(MessageList, BubbleGetsItsRoundedPictureOnceItHasASize) {
+    ListFixture f(false);
+    f.model->append(QVariant(msg(12, "hello there", true)));
+    f.model->append(QVariant(with(msg(13, ""), {{"media_type", "photo"}, {"media_file_id", "5"}})));
+    settle();
+    const MessageItemControls a = MessageItemControls::findIn(f.list->itemForRow(0));
+    const MessageItemControls b = MessageItemControls::findIn(f.list->itemForRow(1));
+    ASSERT_GT(a.bubble->width(), 0);
+    EXPECT_EQ(a.bubble->property("msg_bg_w").toInt(), a.bubble->width());
+    EXPECT_EQ(a.bubble->property("msg_bg_h").toInt(), a.bubble->height());
+    EXPECT_TRUE(a.bubble->property("msg_bg_out").toBool());
+    EXPECT_FALSE(a.bubble->property("msg_bg_dark").toBool());
+    ASSERT_GT(f.provider->listWidth(), 0);
+    EXPECT_NEAR(a.bubble->maxWidth(), 0.85f * (f.provider->listWidth() - 36), 0.01f);
+    EXPECT_EQ(a.reactionsOuter->property("reactions_w").toInt(), a.bubble->width());
+    // A caption-less photo stands without a bubble.
+    EXPECT_TRUE(b.bubble->property("msg_bg_disabled").toBool());
+    EXPECT_EQ(b.bubble->property("msg_bg_w").toInt(), 0);
+    EXPECT_EQ(b.bubble->background().argb() >> 24, 0u);
+}
+
+QList<QVariantMap> every_kind_of_row() {
+    const QString photo = picture_file(QStringLiteral("shot_photo.png"), 400, 260, QColor(200, 120, 40));
+    const QString thumb = picture_file(QStringLiteral("shot_thumb.png"), 320, 240, QColor(40, 160, 90));
+    const QString file = picture_file(QStringLiteral("shot_file.png"), 4, 4);
+    const QVariantList reactions{
+        QVariantMap{{"emoji", QString::fromUtf8("\xF0\x9F\x91\x8D")}, {"count", 3}},
+        QVariantMap{{"emoji", QString::fromUtf8("\xE2\x9D\xA4")}, {"count", 1}, {"chosen", true}}};
+    return {
+        with(msg(1000, "Hello! A short one."),
+             {{"sender_indent", "true"}, {"sender_show", "true"}, {"sender_user_id", "5"}, {"sender_name", "Anna"}}),
+        with(msg(1001,
+                 "A longer message that wraps over more than one line of the bubble, with a link to "
+                 "www.example.org in it.\nAnd a second paragraph."),
+             {{"sender_indent", "true"}, {"sender_show", "false"}, {"sender_user_id", "5"}, {"reactions", reactions}}),
+        with(msg(1002, "Sure, see the picture", true), {{"reply_to_message_id", "1000"}, {"reply_preview", "Hello!"}}),
+        with(msg(1003, "", true), {{"media_type", "photo"},
+                                   {"media_file_id", "21"},
+                                   {"media_path", photo},
+                                   {"media_w", "400"},
+                                   {"media_h", "260"}}),
+        with(msg(1004, "Clip from today"), {{"media_type", "video"},
+                                            {"media_file_id", "22"},
+                                            {"media_thumb_file_id", "23"},
+                                            {"media_thumb_path", thumb},
+                                            {"media_duration", "75"},
+                                            {"media_w", "320"},
+                                            {"media_h", "240"}}),
+        with(msg(1005, "", true), {{"media_type", "video_note"},
+                                   {"media_file_id", "24"},
+                                   {"media_thumb_path", thumb},
+                                   {"media_thumb_file_id", "25"}}),
+        with(msg(1006, "", true), {{"media_type", "voice"}, {"media_file_id", "26"}, {"media_duration", "14"}}),
+        with(msg(1007, ""), {{"media_type", "file"},
+                             {"media_file_id", "27"},
+                             {"media_name", "report.pdf"},
+                             {"media_size", "254000"},
+                             {"media_path", file},
+                             {"forwarded", "true"}}),
+        with(msg(1008, "Pending while offline", true), {{"sending_state", "pending"}}),
+        with(msg(1009, "<b>markup stays text</b>", true), {{"sending_state", "failed"}, {"selected", "true"}}),
+    };
+}
+
+void save_list_picture(bool dark, const QString &fileName) {
+    ListFixture f(dark, 720, 2400);
+    for (const QVariantMap &row : every_kind_of_row()) f.model->append(QVariant(row));
+    settle();
+    settle();
+    const QString path = artifacts_dir() + QLatin1Char('/') + fileName;
+    const QJsonObject reply = corvid::probe::call(QStringLiteral("screenshot"), QJsonObject{{"path", path}});
+    EXPECT_TRUE(QFileInfo(path).isFile()) << QJsonDocument(reply).toJson().toStdString();
+    // Every row was drawn: each has an item with a width.
+    for (int row = 0; row < f.model->size(); ++row) {
+        VisualNode *item = f.list->itemForRow(row);
+        ASSERT_NE(item, nullptr) << row;
+        EXPECT_GT(item->width(), 0) << row;
+    }
+}
+
+TEST(MessageListPicture, SavesADarkAndALightScreenshot) {
+    save_list_picture(true, QStringLiteral("message_list_dark.png"));
+    save_list_picture(false, QStringLiteral("message_list_light.png"));
+}
+
+}  // namespace
