@@ -172,6 +172,8 @@ public:
     QHash<qint64, QString> replyPreviewCache;
     QSet<qint64> replyPreviewRequestedIds;
     bool replyPreviewsRebuildPending = false;
+    // Rebuilds run so far (for tests and benchmarks).
+    int replyPreviewRebuildCount = 0;
 
     // -- Downloads.
     QSet<qint64> wantedMediaFileIds;
@@ -179,6 +181,11 @@ public:
     DownloadQueue avatarDownloads;
     DownloadQueue mediaDownloads;
     qint64 mediaPriorityFileId = 0;
+
+signals:
+    // "history_clear" emptied the list: per-chat state of the rows' drawing (the item
+    // provider's requested files and video-message boxes, the pending download) goes too.
+    void historyCleared();
 
 public slots:
     void onMessagesFirstVisibleItemChanged(const QVariantList &indexPath);

@@ -60,6 +60,7 @@ void MessageHistory::handleHistoryClear(const QVariantMap &event) {
     if (m_model) m_model->clear();
     m_shared.messageIndexCache.clear();
     m_host.appendLog(QStringLiteral("[event] history_clear\n"));
+    emit historyCleared();
 }
 
 void MessageHistory::handleMessage(const QVariantMap &event) {

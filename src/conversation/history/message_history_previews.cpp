@@ -75,5 +75,6 @@ void MessageHistory::scheduleReplyPreviewsRebuild() {
 
 void MessageHistory::onReplyPreviewsRebuildTimeout() {
     replyPreviewsRebuildPending = false;
+    ++replyPreviewRebuildCount;
     updateReplyPreviewsInModel();
 }
