@@ -390,3 +390,38 @@ TEST_F(HistoryFixture, TheFileTheUserWaitsForIsAskedWithProgress) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HistoryFixture, ASendersNewNameAndPictureReachTheirRowsAlsoInThePageInFlight) {
+    firstPage(1, 10, 11);
+    history->handleMessage(message(12, 0, {{"sender_user_id", 7}, {"sender_name", "Ann"}}));
+    begin(2, false, 10);
+    history->handleMessage(message(9, 2, {{"sender_user_id", 7}, {"sender_name", "Ann"}}));
+    resetCounts();
+    history->handleUser(QVariantMap{{"type", "user"}, {"id", 7}, {"name", "Anna"}, {"photo_small_id", 88}});
+    EXPECT_EQ(updated, 1);
+    EXPECT_EQ(rowText(row(12), rowkey::senderName), "Anna");
+    EXPECT_EQ(rowText(row(12), rowkey::senderPhotoSmallId), "88");
+    EXPECT_FALSE(row(12).contains(rowkey::senderAvatarPath));
+    EXPECT_EQ(rowText(history->historyPageBuffer.value(0).toMap(), rowkey::senderName), "Anna");
+    EXPECT_EQ(history->avatarDownloads.waiting(), QList<qint64>{88});
+    // Known picture: written at once, nothing queued again.
+    avatarPathCache.insert(89, "/avatars/89.png");
+    history->handleUser(QVariantMap{{"type", "user"}, {"id", 7}, {"photo_small_id", 89}});
+    EXPECT_EQ(rowText(row(12), rowkey::senderAvatarPath), "/avatars/89.png");
+    EXPECT_EQ(rowText(row(12), rowkey::senderName), "Anna");  // no name in the event: kept
+    EXPECT_EQ(history->avatarDownloads.waiting(), QList<qint64>{88});
+}
+
+TEST_F(HistoryFixture, AConnectionChangeRedrawsOnlyPendingOwnRows) {
+    firstPage(1, 10, 20);
+    history->handleMessageNew(messageNew(21, {{"outgoing", true}, {"sending_state", "pending"}}));
+    history->handleMessageNew(messageNew(22, {{"outgoing", true}, {"sending_state", "failed"}}));
+    history->handleMessageNew(messageNew(23, {{"outgoing", true}, {"sending_state", "pending"}}));
+    resetCounts();
+    history->handleConnectionState(QVariantMap{{"type", "connection_state"}, {"state", "connecting"}});
+    EXPECT_EQ(updated, 2);
+}
+
+}  // namespace
