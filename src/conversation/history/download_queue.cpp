@@ -1,0 +1,31 @@
+#include "conversation/history/download_queue.h"
+
+DownloadQueue::DownloadQueue(QObject *parent) : QObject(parent) {
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kTickMs);
+    connect(&m_timer, &QTimer::timeout, this, &DownloadQueue::onTick);
+}
+
+bool DownloadQueue::enqueue(qint64 fileId, bool urgent) {
+    if (fileId < 1 || m_queued.contains(fileId)) return false;
+    m_queued.insert(fileId);
+    if (urgent)
+        m_waiting.prepend(fileId);
+    else
+        m_waiting.append(fileId);
+    if (!m_timer.isActive()) m_timer.start(kTickMs);
+    return true;
+}
+
+void DownloadQueue::clear() {
+    m_timer.stop();
+    m_waiting.clear();
+    m_queued.clear();
+}
+
+void DownloadQueue::onTick() {
+    if (m_waiting.isEmpty()) return;
+    const qint64 fileId = m_waiting.takeFirst();
+    if (m_send) m_send(fileId);
+    if (!m_waiting.isEmpty()) m_timer.start(kTickMs);
+}

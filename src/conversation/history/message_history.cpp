@@ -1,0 +1,218 @@
+// The history's construction, its event registration, opening and leaving, and the row
+// lookups by id.
+#include "conversation/history/message_history.h"
+
+#include "chats/chat_list_controller.h"
+#include "conversation/history/message_rows.h"
+#include "ui_main/value_maps.h"
+
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/listview.h>
+
+MessageHistory::MessageHistory(Host &host, Shared shared, bb::cascades::ListView *list,
+                               bb::cascades::ArrayDataModel *model, QObject *parent)
+    : QObject(parent), m_host(host), m_shared(shared), m_list(list), m_model(model) {
+    historyMoreTimer.setSingleShot(true);
+    historyRestoreTimer.setSingleShot(true);
+    historyPageTimeoutTimer.setSingleShot(true);
+    connect(&historyMoreTimer, &QTimer::timeout, this, &MessageHistory::onHistoryMoreTimeout);
+    connect(&historyRestoreTimer, &QTimer::timeout, this, &MessageHistory::onHistoryRestoreTimeout);
+    connect(&historyPageTimeoutTimer, &QTimer::timeout, this, &MessageHistory::onHistoryPageTimeout);
+    m_index.attach(model);
+
+    avatarDownloads.setSender([this](qint64 fileId) { m_host.sendLine(QStringLiteral("download %1").arg(fileId)); });
+    mediaDownloads.setSender([this](qint64 fileId) {
+        // The file the user waits for reports its progress.
+        qint64 waitedFor = mediaPriorityFileId;
+        if (waitedFor < 1 && m_list) waitedFor = m_list->property("file_pending_file_id").toLongLong();
+        const QString word = fileId == waitedFor ? QStringLiteral("downloadp") : QStringLiteral("download");
+        m_host.sendLine(QStringLiteral("%1 %2").arg(word).arg(fileId));
+    });
+}
+
+MessageHistory::~MessageHistory() = default;
+
+void MessageHistory::registerEventHandlers(PartHost &partHost, ChatListController &chatList) {
+    m_chatList = &chatList;
+    const auto on = [this, &partHost](const char *type, void (MessageHistory::*handler)(const QVariantMap &)) {
+        partHost.registerEventHandler(QString::fromLatin1(type),
+                                      [this, handler](const QVariantMap &event) { (this->*handler)(event); });
+    };
+    on("history_begin", &MessageHistory::handleHistoryBegin);
+    on("history_clear", &MessageHistory::handleHistoryClear);
+    on("message", &MessageHistory::handleMessage);
+    on("history_end", &MessageHistory::handleHistoryEnd);
+    on("message_update", &MessageHistory::handleMessageUpdate);
+    on("message_reactions", &MessageHistory::handleMessageReactions);
+    on("message_reply_count", &MessageHistory::handleMessageReplyCount);
+    on("messages_deleted", &MessageHistory::handleMessagesDeleted);
+    on("message_send_acked", &MessageHistory::handleMessageSendAcked);
+    on("message_send_failed", &MessageHistory::handleMessageSendFailed);
+    on("message_send_succeeded", &MessageHistory::handleMessageSendSucceeded);
+    on("message_preview", &MessageHistory::handleMessagePreview);
+    on("connection_state", &MessageHistory::handleConnectionState);
+    on("user", &MessageHistory::handleUser);
+    on("file", &MessageHistory::handleFile);
+    // A new chat list load asks for its avatars afresh.
+    partHost.registerEventHandler(QStringLiteral("chats_begin"),
+                                  [this](const QVariantMap &) { avatarDownloads.clear(); });
+    // The chat row's side of a new message runs first.
+    chatList.registerOpenChatHandler(QStringLiteral("message_new"),
+                                     [this](const QVariantMap &event) { handleMessageNew(event); });
+    partHost.registerLoginResetHandler([this](bool) {
+        forgetReplyPreviews();
+        avatarDownloads.clear();
+        mediaDownloads.clear();
+    });
+    partHost.registerLowMemoryHandler([this] {
+        avatarDownloads.clear();
+        mediaDownloads.clear();
+    });
+}
+
+void MessageHistory::forgetReplyPreviews() {
+    replyPreviewCache.clear();
+    replyPreviewRequestedIds.clear();
+}
+
+// Everything that belonged to the rows of the chat shown before.
+void MessageHistory::clearRowsAndPaging() {
+    historyMoreTimer.stop();
+    historyRestoreTimer.stop();
+    historyPageTimeoutTimer.stop();
+    historyLoading = false;
+    historyOlderPage = false;
+    historyNoMore = false;
+    historyFromMessageId = 0;
+    historyGeneration = 0;
+    restoreAnchorId = 0;
+    restoreTargetId = 0;
+    restoreTriesLeft = 0;
+    messagesAtBeginning = false;
+    messagesAtEnd = false;
+    firstVisibleMessageIndex = -1;
+    messageIdsInView.clear();
+    historyPageBuffer.clear();
+    liveRowIdsInPageBuffer.clear();
+    sentMessageFinalIds.clear();
+    mediaDownloads.clear();
+    wantedMediaFileIds.clear();
+    if (m_model) m_model->clear();
+    m_shared.messageIndexCache.clear();
+    // The previews are of the chat shown before; the same message id names another message
+    // in the next chat or thread.
+    forgetReplyPreviews();
+}
+
+void MessageHistory::resetForOpenedChat() {
+    clearRowsAndPaging();
+    // The "open" follows: until its page ends, rows go to the page buffer.
+    setPageLoading(false, 0);
+    historyJumpSent = false;
+    if (pendingScrollMessageId >= 1) {
+        if (jumpAttemptsLeft <= 0) jumpAttemptsLeft = 8;
+    } else {
+        jumpAttemptsLeft = 0;
+    }
+}
+
+void MessageHistory::resetForLeftChat() {
+    clearRowsAndPaging();
+    pendingScrollMessageId = 0;
+    jumpAttemptsLeft = 0;
+    historyJumpSent = false;
+}
+
+void MessageHistory::beginFirstPage() {
+    historyNoMore = false;
+    setPageLoading(false, 0);
+}
+
+void MessageHistory::setPageLoading(bool older, qint64 fromMessageId) {
+    historyLoading = true;
+    historyOlderPage = older;
+    historyFromMessageId = fromMessageId;
+    historyPageTimeoutTimer.start(kPageTimeoutMs);
+}
+
+void MessageHistory::stopTimers() {
+    historyMoreTimer.stop();
+    historyRestoreTimer.stop();
+}
+
+bool MessageHistory::isOpenChatEvent(const QVariantMap &event) const {
+    const qint64 chatId = eventInt64(event, QStringLiteral("chat_id"));
+    return chatId != 0 && chatId == currentChatId();
+}
+
+bool MessageHistory::isStale(const QVariantMap &event) const {
+    const qint64 gen = eventInt64(event, QStringLiteral("gen"));
+    return historyGeneration >= 1 && gen >= 1 && gen != historyGeneration;
+}
+
+qint64 MessageHistory::resolveMessageId(qint64 id) const { return sentMessageFinalIds.value(id, id); }
+
+int MessageHistory::findMessageIndexById(qint64 id) const { return m_index.indexOf(id); }
+
+int MessageHistory::findMessageRowIndexById(qint64 id) const {
+    if (!m_model || id < 1 || m_model->isEmpty()) return -1;
+    LruCache<qint64, int> &cache = m_shared.messageIndexCache;
+    if (cache.contains(id)) {
+        const int hinted = cache.value(id);
+        if (hinted >= 0 && hinted < m_model->size() && rowInt(m_model->value(hinted).toMap(), rowkey::id) == id)
+            return hinted;
+        cache.remove(id);
+    }
+    const int index = m_index.indexOf(id);
+    if (index >= 0) cache.insert(id, index);
+    return index;
+}
+
+int MessageHistory::findBufferIndexById(qint64 id) const {
+    if (id < 1) return -1;
+    for (int i = 0; i < historyPageBuffer.size(); ++i)
+        if (rowInt(historyPageBuffer.at(i).toMap(), rowkey::id) == id) return i;
+    return -1;
+}
+
+qint64 MessageHistory::oldestLoadedMessageId() const {
+    if (!m_model) return 0;
+    for (int i = 0; i < m_model->size(); ++i) {
+        const qint64 id = rowInt(m_model->value(i).toMap(), rowkey::id);
+        if (id >= 1) return id;
+    }
+    return 0;
+}
+
+void MessageHistory::writeRowBack(bool inModel, int index, const QVariantMap &row) {
+    if (inModel) {
+        if (m_model && index >= 0 && index < m_model->size()) m_model->replace(index, row);
+    } else if (index >= 0 && index < historyPageBuffer.size()) {
+        historyPageBuffer[index] = row;
+    }
+}
+
+MessageRowContext MessageHistory::rowContext() {
+    MessageRowContext ctx{m_shared.openChat.currentChatType,
+                          m_shared.avatarPathCache,
+                          m_shared.mediaPathCache,
+                          m_shared.sharedPathCache,
+                          wantedMediaFileIds,
+                          senderAvatarFileIds,
+                          [this](qint64 fileId, bool urgent) { enqueueMediaDownload(fileId, urgent); },
+                          [this](qint64 fileId) { enqueueAvatarDownload(fileId); },
+                          [this](qint64 id) { return makeReplyPreviewForMessageId(id); },
+                          [this](qint64 id) { requestReplyPreviewForMessageId(id); }};
+    return ctx;
+}
+
+void MessageHistory::annotateMessageSenderGrouping(QVariantMap &row, const QVariantMap *previous) {
+    MessageRowContext ctx = rowContext();
+    annotateSenderGrouping(row, previous, ctx);
+}
+
+void MessageHistory::scrollToEnd() {
+    if (m_list) m_list->scrollToPosition(bb::cascades::ScrollPosition::End, bb::cascades::ScrollAnimation::None);
+    messagesAtBeginning = false;
+    messagesAtEnd = true;
+}

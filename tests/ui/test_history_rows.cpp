@@ -1,0 +1,427 @@
+// The rows' live updates: the send states of own messages (also of rows still in the page
+// buffer, and late events under the temporary id), sender grouping, write-back only on
+// change, bad input, deletions, arriving files and the download queues.
+#include "history_test_support.h"
+
+#include <QFile>
+
+#include "conversation/history/download_queue.h"
+
+using namespace history_test;
+
+namespace {
+
+using Ids = std::vector<qint64>;
+
+QVariantMap sendEvent(const char *type, const QVariantMap &members) {
+    QVariantMap event = members;
+    event.insert("type", type);
+    event.insert("chat_id", kChat);
+    return event;
+}
+
+void dispatch(MessageHistory &history, const QVariantMap &event) {
+    const QString type = event.value("type").toString();
+    if (type == "message_send_acked") history.handleMessageSendAcked(event);
+    if (type == "message_send_failed") history.handleMessageSendFailed(event);
+    if (type == "message_send_succeeded") history.handleMessageSendSucceeded(event);
+    if (type == "message") history.handleMessage(event);
+    if (type == "message_new") history.handleMessageNew(event);
+    if (type == "message_update") history.handleMessageUpdate(event);
+    if (type == "message_reactions") history.handleMessageReactions(event);
+    if (type == "messages_deleted") history.handleMessagesDeleted(event);
+}
+
+QVariantMap acked(qint64 id) { return sendEvent("message_send_acked", {{"id", id}}); }
+QVariantMap failed(qint64 id) { return sendEvent("message_send_failed", {{"old_id", id}, {"error", "x"}}); }
+QVariantMap succeeded(qint64 oldId, qint64 newId, qint64 date) {
+    return sendEvent("message_send_succeeded", {{"old_id", oldId}, {"new_id", newId}, {"date", date}});
+}
+
+struct SendCase {
+    const char *name;
+    bool duringFirstPage;  // the own message arrives while the first page is in flight
+    std::vector<QVariantMap> events;
+    qint64 shownId;     // the one row of the message afterwards
+    const char *state;  // its "sending_state" ("" when absent)
+    bool acked;         // its "send_acked" is "true"
+    const char *date;
+    const char *text;
+};
+void PrintTo(const SendCase &c, std::ostream *os) { *os << c.name; }
+
+class SendStates : public HistoryFixture, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(SendStates, MoveTheOneRowOfTheMessage) {
+    const SendCase &c = GetParam();
+    if (c.duringFirstPage) {
+        history->beginFirstPage();
+        begin(2, true);
+        clearEvent(2);
+        for (qint64 id = 20; id >= 10; --id) history->handleMessage(message(id, 2));
+    } else {
+        firstPage(1, 10, 20);
+    }
+    history->handleMessageNew(
+        messageNew(500, {{"outgoing", true}, {"sending_state", "pending"}, {"date", 100}, {"text", "hi"}}));
+    for (const QVariantMap &event : c.events) dispatch(*history, event);
+    if (c.duringFirstPage) end(2, true, 11);
+
+    int rowsOfMessage = 0;
+    for (qint64 id : ids()) rowsOfMessage += (id == 500 || id == 900) ? 1 : 0;
+    EXPECT_EQ(rowsOfMessage, 1) << c.name;
+    EXPECT_TRUE(strictlyAscending(ids())) << c.name;
+    const QVariantMap shown = row(c.shownId);
+    ASSERT_FALSE(shown.isEmpty()) << c.name;
+    EXPECT_EQ(rowText(shown, rowkey::sendingState), c.state) << c.name;
+    EXPECT_EQ(shown.contains(rowkey::sendingState), QString(c.state) != "") << c.name;
+    EXPECT_EQ(rowBool(shown, rowkey::sendAcked), c.acked) << c.name;
+    EXPECT_EQ(rowText(shown, rowkey::date), c.date) << c.name;
+    EXPECT_EQ(rowText(shown, rowkey::text), c.text) << c.name;
+    EXPECT_TRUE(history->messageIdsInView.contains(c.shownId)) << c.name;
+    if (c.shownId != 500) {
+        EXPECT_FALSE(history->messageIdsInView.contains(500)) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SendStates,
+    ::testing::Values(
+        SendCase{"pending", false, {}, 500, "pending", false, "100", "hi"},
+        SendCase{"acked", false, {acked(500)}, 500, "pending", true, "100", "hi"},
+        SendCase{"acked then failed", false, {acked(500), failed(500)}, 500, "failed", false, "100", "hi"},
+        SendCase{"acked then sent", false, {acked(500), succeeded(500, 900, 150)}, 900, "", false, "150", "hi"},
+        SendCase{"sent without date keeps the date", false, {succeeded(500, 900, 0)}, 900, "", false, "100", "hi"},
+        SendCase{"late acked and failed of the temporary id",
+                 false,
+                 {succeeded(500, 900, 150), acked(500), failed(500)},
+                 900,
+                 "",
+                 false,
+                 "150",
+                 "hi"},
+        SendCase{"late history row of the temporary id merges into the final row",
+                 false,
+                 {succeeded(500, 900, 150), HistoryFixture::message(500, 0, {{"text", "hi!"}})},
+                 900,
+                 "",
+                 false,
+                 "150",
+                 "hi!"},
+        SendCase{"late new message of the temporary id",
+                 false,
+                 {succeeded(500, 900, 150), HistoryFixture::messageNew(500)},
+                 900,
+                 "",
+                 false,
+                 "150",
+                 "hi"},
+        SendCase{"final row came first",
+                 false,
+                 {HistoryFixture::message(900, 0, {{"text", "hi"}, {"date", "150"}}), succeeded(500, 900, 150)},
+                 900,
+                 "",
+                 false,
+                 "150",
+                 "hi"},
+        SendCase{"buffered row acked", true, {acked(500)}, 500, "pending", true, "100", "hi"},
+        SendCase{"buffered row failed", true, {failed(500)}, 500, "failed", false, "100", "hi"},
+        SendCase{"buffered row sent", true, {acked(500), succeeded(500, 900, 150)}, 900, "", false, "150", "hi"}),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        for (char &ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+struct GroupRow {
+    bool outgoing;
+    qint64 sender;
+};
+struct GroupCase {
+    const char *name;
+    const char *chatType;
+    std::vector<GroupRow> rows;
+    const char *indent;  // one letter per row: y / n
+    const char *show;
+};
+void PrintTo(const GroupCase &c, std::ostream *os) { *os << c.name; }
+
+class SenderGrouping : public HistoryFixture, public ::testing::WithParamInterface<GroupCase> {};
+
+TEST_P(SenderGrouping, ShowsTheSenderOnTheFirstOfARun) {
+    const GroupCase &c = GetParam();
+    chat.currentChatType = QString::fromLatin1(c.chatType);
+    begin(1, true);
+    clearEvent(1);
+    const int n = int(c.rows.size());
+    for (int i = n - 1; i >= 0; --i) {
+        QVariantMap extra{{"outgoing", c.rows[i].outgoing}};
+        if (c.rows[i].sender != 0) extra.insert("sender_user_id", c.rows[i].sender);
+        history->handleMessage(message(100 + i, 1, extra));
+    }
+    end(1, true, n);
+    QString indent, show;
+    for (int i = 0; i < model->size(); ++i) {
+        indent += rowBool(model->value(i).toMap(), rowkey::senderIndent) ? 'y' : 'n';
+        show += rowBool(model->value(i).toMap(), rowkey::senderShow) ? 'y' : 'n';
+    }
+    EXPECT_EQ(indent, c.indent) << c.name;
+    EXPECT_EQ(show, c.show) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SenderGrouping,
+    ::testing::Values(
+        GroupCase{"one sender three times", "supergroup", {{false, 7}, {false, 7}, {false, 7}}, "yyy", "ynn"},
+        GroupCase{
+            "own message between", "basic_group", {{false, 7}, {true, 1}, {false, 7}, {false, 7}}, "ynyy", "ynyn"},
+        GroupCase{"two senders", "supergroup", {{false, 7}, {false, 8}, {false, 7}}, "yyy", "yyy"},
+        GroupCase{"private chat", "private", {{false, 7}, {false, 7}}, "nn", "nn"},
+        GroupCase{"secret chat", "secret", {{false, 7}}, "n", "n"},
+        GroupCase{"no chat type yet", "", {{false, 7}}, "n", "n"},
+        GroupCase{"channel post without sender", "channel", {{false, 0}, {false, 0}}, "nn", "nn"}),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        for (char &ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST_F(HistoryFixture, DeletingRowsRegroupsTheRest) {
+    begin(1, true);
+    clearEvent(1);
+    history->handleMessage(message(12, 1, {{"sender_user_id", 7}}));
+    history->handleMessage(message(11, 1, {{"sender_user_id", 7}}));
+    end(1, true, 2);
+    EXPECT_FALSE(rowBool(row(12), rowkey::senderShow));
+    history->handleMessagesDeleted(sendEvent("messages_deleted", {{"message_ids", QVariantList{11}}}));
+    EXPECT_EQ(ids(), (Ids{12}));
+    EXPECT_TRUE(rowBool(row(12), rowkey::senderShow));
+    ASSERT_EQ(host.removed.size(), 1);
+    EXPECT_EQ(host.removed.first(), QSet<qint64>{11});
+}
+
+TEST_F(HistoryFixture, DeletionsReachRowsOfThePageInFlight) {
+    begin(1, true);
+    clearEvent(1);
+    history->handleMessage(message(12, 1));
+    history->handleMessage(message(11, 1));
+    history->handleMessagesDeleted(sendEvent("messages_deleted", {{"message_ids", QVariantList{11, "12x", -3}}}));
+    end(1, true, 2);
+    EXPECT_EQ(ids(), (Ids{12}));
+    EXPECT_FALSE(history->messageIdsInView.contains(11));
+    // A later row of the deleted id is a new message of the page, not a ghost.
+    EXPECT_EQ(host.removed.size(), 1);
+}
+
+TEST_F(HistoryFixture, RowsAreWrittenBackOnlyWhenAValueChanged) {
+    firstPage(1, 10, 12);
+    const QVariantList reactions{QVariantMap{{"emoji", "👍"}, {"count", 2}, {"chosen", false}}};
+    const QVariantMap react = sendEvent("message_reactions", {{"id", 12}, {"reactions", reactions}});
+    const QVariantMap replies = sendEvent("message_reply_count", {{"id", 12}, {"reply_count", 0}});
+    resetCounts();
+    history->handleMessage(message(11, 1));  // same values again
+    EXPECT_EQ(updated, 0);
+    history->handleMessage(message(11, 1, {{"text", "new"}}));
+    EXPECT_EQ(updated, 1);
+    history->handleMessageReactions(react);
+    history->handleMessageReactions(react);
+    EXPECT_EQ(updated, 2);
+    history->handleMessageReplyCount(replies);
+    history->handleMessageReplyCount(replies);
+    EXPECT_EQ(updated, 3);
+    EXPECT_EQ(rowText(row(12), rowkey::replyCount), "0");
+    history->handleMessageReactions(sendEvent("message_reactions", {{"id", 12}, {"reactions", QVariantList{}}}));
+    history->handleMessageReactions(sendEvent("message_reactions", {{"id", 12}, {"reactions", QVariantList{}}}));
+    EXPECT_EQ(updated, 4);
+    EXPECT_FALSE(row(12).contains(rowkey::reactions));
+    history->updateSenderInfoForUser(7, QString(), 0);
+    history->handleUser(QVariantMap{{"type", "user"}, {"id", 99}, {"name", "Nobody here"}});
+    EXPECT_EQ(updated, 4);
+}
+
+struct BadCase {
+    const char *name;
+    const char *json;
+};
+void PrintTo(const BadCase &c, std::ostream *os) { *os << c.name; }
+
+class BadInput : public HistoryFixture, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadInput, ChangesNothing) {
+    firstPage(1, 10, 12);
+    history->handleMessageNew(messageNew(13, {{"outgoing", true}, {"sending_state", "pending"}}));
+    const std::vector<qint64> before = ids();
+    const QVariantMap row13 = row(13);
+    const QSet<qint64> inView = history->messageIdsInView;
+    resetCounts();
+    const int sent = host.lines.size();
+    QVariantMap event = ev(GetParam().json);
+    const QString type = event.value("type").toString();
+    if (type == "message_reply_count")
+        history->handleMessageReplyCount(event);
+    else if (type == "history_end")
+        history->handleHistoryEnd(event);
+    else if (type == "history_clear")
+        history->handleHistoryClear(event);
+    else if (type == "message_preview")
+        history->handleMessagePreview(event);
+    else if (type == "file")
+        history->handleFile(event);
+    else
+        dispatch(*history, event);
+    EXPECT_EQ(ids(), before) << GetParam().name;
+    EXPECT_EQ(row(13), row13) << GetParam().name;
+    EXPECT_EQ(added + updated + removedRows + blockChanges, 0) << GetParam().name;
+    EXPECT_EQ(history->messageIdsInView, inView) << GetParam().name;
+    EXPECT_EQ(host.lines.size(), sent) << GetParam().name;
+    EXPECT_TRUE(history->historyPageBuffer.isEmpty()) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadInput,
+    ::testing::Values(
+        BadCase{"message without id", R"({"type":"message","chat_id":100,"text":"x"})"},
+        BadCase{"message with negative id", R"({"type":"message","chat_id":100,"id":-4,"text":"x"})"},
+        BadCase{"message of another chat", R"({"type":"message","chat_id":101,"id":50,"text":"x"})"},
+        BadCase{"message of another generation", R"({"type":"message","chat_id":100,"gen":9,"id":50})"},
+        BadCase{"new message without chat", R"({"type":"message_new","id":50})"},
+        BadCase{"new message with id 0", R"({"type":"message_new","chat_id":100,"id":0})"},
+        BadCase{"new message already shown", R"({"type":"message_new","chat_id":100,"id":12,"text":"dup"})"},
+        BadCase{"update without text", R"({"type":"message_update","chat_id":100,"id":12,"text":""})"},
+        BadCase{"update of a row not loaded", R"({"type":"message_update","chat_id":100,"id":77,"text":"x"})"},
+        BadCase{"reactions not a list", R"({"type":"message_reactions","chat_id":100,"id":12,"reactions":"👍"})"},
+        BadCase{"reactions as an object", R"({"type":"message_reactions","chat_id":100,"id":12,"reactions":{"a":1}})"},
+        BadCase{"reactions without id", R"({"type":"message_reactions","chat_id":100,"reactions":[]})"},
+        BadCase{"negative reply count", R"({"type":"message_reply_count","chat_id":100,"id":12,"reply_count":-1})"},
+        BadCase{"reply count missing", R"({"type":"message_reply_count","chat_id":100,"id":12})"},
+        BadCase{"deleted ids not a list", R"({"type":"messages_deleted","chat_id":100,"message_ids":12})"},
+        BadCase{"deleted ids all bad", R"({"type":"messages_deleted","chat_id":100,"message_ids":[0,-1,"x",null]})"},
+        BadCase{"deleted in another chat", R"({"type":"messages_deleted","chat_id":5,"message_ids":[12]})"},
+        BadCase{"acked with negative id", R"({"type":"message_send_acked","chat_id":100,"id":-13})"},
+        BadCase{"failed without old id", R"({"type":"message_send_failed","chat_id":100})"},
+        BadCase{"succeeded without new id", R"({"type":"message_send_succeeded","chat_id":100,"old_id":13})"},
+        BadCase{"succeeded to a negative id",
+                R"({"type":"message_send_succeeded","chat_id":100,"old_id":13,"new_id":-2})"},
+        BadCase{"stale history end", R"({"type":"history_end","chat_id":100,"gen":7,"clear":true,"count":0})"},
+        BadCase{"stale history clear", R"({"type":"history_clear","chat_id":100,"gen":7})"},
+        BadCase{"preview of another chat", R"({"type":"message_preview","chat_id":5,"id":12,"text":"x"})"},
+        BadCase{"file without path", R"({"type":"file","id":12})"},
+        BadCase{"file with negative id", R"({"type":"file","id":-12,"path":"/tmp/x"})"}),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        for (char &ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST_F(HistoryFixture, ANewMessageScrollsOnlyWhenOwnOrAtTheEnd) {
+    firstPage(1, 10, 40);
+    history->messagesAtEnd = false;
+    history->handleMessageNew(messageNew(41));
+    EXPECT_FALSE(history->messagesAtEnd);
+    history->handleMessageNew(messageNew(42, {{"outgoing", true}}));
+    EXPECT_TRUE(history->messagesAtEnd);
+    EXPECT_EQ(ids().back(), 42);
+}
+
+TEST_F(HistoryFixture, AnArrivingFileReachesTheRowsThatWaitForIt) {
+    QTemporaryDir dir;
+    const QString photo = dir.filePath("photo.jpg");
+    QFile(photo).open(QIODevice::WriteOnly);
+    begin(1, true);
+    clearEvent(1);
+    history->handleMessage(message(
+        11, 1,
+        {{"media_type", "photo"}, {"media_file_id", 301}, {"sender_user_id", 7}, {"sender_photo_small_id", 401}}));
+    history->handleMessage(message(10, 1, {{"media_type", "video_note"}, {"media_thumb_file_id", 302}}));
+    end(1, true, 2);
+    EXPECT_TRUE(history->wantedMediaFileIds.contains(301));
+    EXPECT_TRUE(history->senderAvatarFileIds.contains(401));
+    // The video message's thumbnail is asked for first, the avatar through its own queue.
+    EXPECT_EQ(history->mediaDownloads.waiting().value(0), 302);
+    EXPECT_TRUE(history->avatarDownloads.isQueued(401));
+    resetCounts();
+    history->handleFile(QVariantMap{{"type", "file"}, {"id", 301}, {"path", photo}});
+    EXPECT_EQ(rowText(row(11), rowkey::mediaPath), photo);
+    EXPECT_EQ(mediaPathCache.value(301), photo);
+    history->handleFile(QVariantMap{{"type", "file"}, {"id", 401}, {"path", photo}});
+    EXPECT_EQ(rowText(row(11), rowkey::senderAvatarPath), photo);
+    EXPECT_EQ(updated, 2);
+    history->handleFile(QVariantMap{{"type", "file"}, {"id", 401}, {"path", photo}});
+    EXPECT_EQ(updated, 2);
+    // A file no row waits for is not cached for them.
+    history->handleFile(QVariantMap{{"type", "file"}, {"id", 999}, {"path", photo}});
+    EXPECT_FALSE(mediaPathCache.contains(999));
+}
+
+TEST(DownloadQueueTest, SendsOneIdPerTickUrgentFirstAndEachIdOnce) {
+    history_test::app();
+    QStringList sent;
+    DownloadQueue queue;
+    queue.setSender([&](qint64 id) { sent << QString::number(id); });
+    EXPECT_TRUE(queue.enqueue(5));
+    EXPECT_TRUE(queue.enqueue(6));
+    EXPECT_FALSE(queue.enqueue(5));
+    EXPECT_FALSE(queue.enqueue(0));
+    EXPECT_TRUE(queue.enqueue(7, true));
+    EXPECT_TRUE(queue.timer().isActive());
+    queue.onTick();
+    queue.onTick();
+    queue.onTick();
+    EXPECT_EQ(sent, (QStringList{"7", "5", "6"}));
+    EXPECT_FALSE(queue.enqueue(5));  // still queued until it arrives
+    queue.forget(5);
+    EXPECT_TRUE(queue.enqueue(5));
+    queue.clear();
+    EXPECT_FALSE(queue.timer().isActive());
+    EXPECT_TRUE(queue.waiting().isEmpty());
+}
+
+TEST_F(HistoryFixture, TheFileTheUserWaitsForIsAskedWithProgress) {
+    list->setProperty("file_pending_file_id", qint64(61));
+    history->onMediaDownloadRequested(60);
+    history->onMediaDownloadRequested(61);
+    history->onMediaDownloadRequested(-1);
+    history->mediaDownloads.onTick();
+    history->mediaDownloads.onTick();
+    EXPECT_EQ(host.lines.mid(host.lines.size() - 2), (QStringList{"download 60", "downloadp 61"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HistoryFixture, ASendersNewNameAndPictureReachTheirRowsAlsoInThePageInFlight) {
+    firstPage(1, 10, 11);
+    history->handleMessage(message(12, 0, {{"sender_user_id", 7}, {"sender_name", "Ann"}}));
+    begin(2, false, 10);
+    history->handleMessage(message(9, 2, {{"sender_user_id", 7}, {"sender_name", "Ann"}}));
+    resetCounts();
+    history->handleUser(QVariantMap{{"type", "user"}, {"id", 7}, {"name", "Anna"}, {"photo_small_id", 88}});
+    EXPECT_EQ(updated, 1);
+    EXPECT_EQ(rowText(row(12), rowkey::senderName), "Anna");
+    EXPECT_EQ(rowText(row(12), rowkey::senderPhotoSmallId), "88");
+    EXPECT_FALSE(row(12).contains(rowkey::senderAvatarPath));
+    EXPECT_EQ(rowText(history->historyPageBuffer.value(0).toMap(), rowkey::senderName), "Anna");
+    EXPECT_EQ(history->avatarDownloads.waiting(), QList<qint64>{88});
+    // Known picture: written at once, nothing queued again.
+    avatarPathCache.insert(89, "/avatars/89.png");
+    history->handleUser(QVariantMap{{"type", "user"}, {"id", 7}, {"photo_small_id", 89}});
+    EXPECT_EQ(rowText(row(12), rowkey::senderAvatarPath), "/avatars/89.png");
+    EXPECT_EQ(rowText(row(12), rowkey::senderName), "Anna");  // no name in the event: kept
+    EXPECT_EQ(history->avatarDownloads.waiting(), QList<qint64>{88});
+}
+
+TEST_F(HistoryFixture, AConnectionChangeRedrawsOnlyPendingOwnRows) {
+    firstPage(1, 10, 20);
+    history->handleMessageNew(messageNew(21, {{"outgoing", true}, {"sending_state", "pending"}}));
+    history->handleMessageNew(messageNew(22, {{"outgoing", true}, {"sending_state", "failed"}}));
+    history->handleMessageNew(messageNew(23, {{"outgoing", true}, {"sending_state", "pending"}}));
+    resetCounts();
+    history->handleConnectionState(QVariantMap{{"type", "connection_state"}, {"state", "connecting"}});
+    EXPECT_EQ(updated, 2);
+}
+
+}  // namespace
