@@ -90,6 +90,95 @@ void dropdown(QPainter &p) {
     p.drawPath(v);
 }
 
+// Message rows: the send states of an outgoing message (a clock, ticks, a cross, a
+// signal for "waiting for the network"), and the play, pause, file and download buttons.
+void clockFace(QPainter &p) {
+    p.drawEllipse(QPointF(32, 32), 20, 20);
+    p.drawLine(32, 32, 32, 18);
+    p.drawLine(32, 32, 42, 38);
+}
+
+void tick(QPainter &p) {
+    QPainterPath t;
+    t.moveTo(14, 34);
+    t.lineTo(26, 46);
+    t.lineTo(50, 20);
+    p.drawPath(t);
+}
+
+void doubleTick(QPainter &p) {
+    QPainterPath t;
+    t.moveTo(6, 34);
+    t.lineTo(18, 46);
+    t.lineTo(42, 20);
+    t.moveTo(26, 42);
+    t.lineTo(30, 46);
+    t.lineTo(56, 20);
+    p.drawPath(t);
+}
+
+void sendingArrow(QPainter &p) {
+    p.drawLine(14, 32, 48, 32);
+    QPainterPath head;
+    head.moveTo(36, 20);
+    head.lineTo(48, 32);
+    head.lineTo(36, 44);
+    p.drawPath(head);
+}
+
+void cross(QPainter &p) {
+    p.drawEllipse(QPointF(32, 32), 22, 22);
+    p.drawLine(23, 23, 41, 41);
+    p.drawLine(41, 23, 23, 41);
+}
+
+void ping(QPainter &p) {
+    p.drawPoint(QPointF(32, 48));
+    p.drawArc(QRectF(20, 32, 24, 24), 45 * 16, 90 * 16);
+    p.drawArc(QRectF(10, 22, 44, 44), 45 * 16, 90 * 16);
+    p.drawArc(QRectF(0, 12, 64, 64), 45 * 16, 90 * 16);
+}
+
+void play(QPainter &p) {
+    QPainterPath t;
+    t.moveTo(22, 14);
+    t.lineTo(50, 32);
+    t.lineTo(22, 50);
+    t.closeSubpath();
+    p.setBrush(p.pen().color());
+    p.drawPath(t);
+}
+
+void pause(QPainter &p) {
+    p.setBrush(p.pen().color());
+    p.drawRect(QRectF(18, 14, 8, 36));
+    p.drawRect(QRectF(38, 14, 8, 36));
+}
+
+void fileSheet(QPainter &p) {
+    QPainterPath sheet;
+    sheet.moveTo(16, 8);
+    sheet.lineTo(38, 8);
+    sheet.lineTo(50, 20);
+    sheet.lineTo(50, 56);
+    sheet.lineTo(16, 56);
+    sheet.closeSubpath();
+    sheet.moveTo(38, 8);
+    sheet.lineTo(38, 20);
+    sheet.lineTo(50, 20);
+    p.drawPath(sheet);
+}
+
+void download(QPainter &p) {
+    p.drawLine(32, 8, 32, 42);
+    QPainterPath head;
+    head.moveTo(20, 30);
+    head.lineTo(32, 42);
+    head.lineTo(44, 30);
+    p.drawPath(head);
+    p.drawLine(14, 54, 50, 54);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -119,5 +208,20 @@ int main(int argc, char **argv) {
     ok &= writeIcon(dir, "ii_microphone_unmute.png", dark, microphone);
     ok &= writeIcon(dir, "ic_to_bottom.png", light, arrowDown);
     ok &= writeIcon(dir, "dropdown_arrow.png", accent, dropdown);
+    // Send states of outgoing messages, drawn on light and dark bubbles alike.
+    const QColor status(0x6A, 0x9E, 0xD8);
+    const QColor failed(0xE0, 0x40, 0x40);
+    ok &= writeIcon(dir, "ii_bbm_out_pending.png", status, clockFace);
+    ok &= writeIcon(dir, "ii_bbm_out_sending.png", status, sendingArrow);
+    ok &= writeIcon(dir, "ii_bbm_out_sent.png", status, tick);
+    ok &= writeIcon(dir, "ii_bbm_out_delivered.png", status, tick);
+    ok &= writeIcon(dir, "ii_bbm_out_read.png", status, doubleTick);
+    ok &= writeIcon(dir, "ii_bbm_out_failed.png", failed, cross);
+    ok &= writeIcon(dir, "ii_bbm_ping.png", status, ping);
+    // Buttons over round or rounded coloured backgrounds.
+    ok &= writeIcon(dir, "play.png", light, play);
+    ok &= writeIcon(dir, "pause.png", light, pause);
+    ok &= writeIcon(dir, "file.png", light, fileSheet);
+    ok &= writeIcon(dir, "ic_download.png", light, download);
     return ok ? 0 : 1;
 }

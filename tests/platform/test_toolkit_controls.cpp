@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSignalSpy>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -142,6 +143,51 @@ TEST(ImageView, ScalingMethodsDrawWhereTheyShould) {
             EXPECT_NE(shot.pixelColor(c.clearAt), QColor(255, 0, 0)) << int(c.method);
         }
     }
+}
+
+// A PNG whose header declares w x h pixels: a small real picture with its header's size and
+// checksum rewritten, so only decoding it would take the memory it asks for.
+bool writePngDeclaring(const QString& path, quint32 w, quint32 h) {
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    if (!small.save(path, "PNG")) return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    QByteArray bytes = f.readAll();
+    auto put32 = [&bytes](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+    };
+    put32(16, w);
+    put32(20, h);
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(bytes[i]);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put32(29, crc ^ 0xFFFFFFFFu);
+    f.seek(0);
+    return f.write(bytes) == bytes.size();
+}
+
+TEST(ImageView, PicturesTooLargeToDecodeAreRefusedLongOnesScaled) {
+    toolkit_test::app();
+    QTemporaryDir tmp;
+    const QString huge = tmp.path() + "/huge.png";
+    ASSERT_TRUE(writePngDeclaring(huge, 30000, 30000));
+    auto* view = new ImageView;
+    view->setImageSource(QUrl::fromLocalFile(huge));
+    EXPECT_TRUE(view->currentImage().isNull());
+    delete view;
+    QImage strip(100, 5000, QImage::Format_RGB32);
+    strip.fill(Qt::blue);
+    const QString tall = tmp.path() + "/tall.png";
+    ASSERT_TRUE(strip.save(tall));
+    EXPECT_EQ(loadCachedImage(tall).size(), QSize(81, 4096));
+    QImage normal(300, 200, QImage::Format_RGB32);
+    normal.fill(Qt::green);
+    const QString plain = tmp.path() + "/plain.png";
+    ASSERT_TRUE(normal.save(plain));
+    EXPECT_EQ(loadCachedImage(plain).size(), QSize(300, 200));
 }
 
 TEST(Theme, VisualStyleChangesDefaultTextColour) {

@@ -17,3 +17,5 @@ corvid_add_gtest(ui_message_items_tests
   LIBS corvid_messages Qt5::Test
   LABELS ui
   ENV TZ=UTC)
+# The list pictures show the package's icons.
+add_dependencies(ui_message_items_tests corvid_icons)

@@ -1013,8 +1013,19 @@ QList<QVariantMap> every_kind_of_row() {
     };
 }
 
+// The icons are drawn into the package at build time; the provider finds them beside the
+// running program, so the test program gets a link to them.
+void link_package_icons() {
+    const QString package = qEnvironmentVariable("CORVID_PROGRAM_DIR");
+    const QString own = QCoreApplication::applicationDirPath() + QStringLiteral("/assets");
+    if (!package.isEmpty() && QFileInfo(package + QStringLiteral("/assets")).isDir() && !QFileInfo::exists(own))
+        QFile::link(package + QStringLiteral("/assets"), own);
+}
+
 void save_list_picture(bool dark, const QString &fileName) {
-    ListFixture f(dark, 720, 2400);
+    link_package_icons();
+    ListFixture f(dark, 720, 2300);
+    app()->mainWindow()->resize(720, 2300);
     for (const QVariantMap &row : every_kind_of_row()) f.model->append(QVariant(row));
     settle();
     settle();
@@ -1027,6 +1038,7 @@ void save_list_picture(bool dark, const QString &fileName) {
         ASSERT_NE(item, nullptr) << row;
         EXPECT_GT(item->width(), 0) << row;
     }
+    app()->mainWindow()->resize(768, 1280);
 }
 
 TEST(MessageListPicture, SavesADarkAndALightScreenshot) {

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include "bb/cascades/color.h"
 
@@ -50,6 +51,10 @@ QString localPathForUrl(const QUrl& url) {
     return {};
 }
 
+namespace {
+constexpr int kMaxDecodedSide = 4096;
+}  // namespace
+
 QImage loadCachedImage(const QString& path) {
     if (path.isEmpty()) return {};
     const QFileInfo info(path);
@@ -58,7 +63,14 @@ QImage loadCachedImage(const QString& path) {
     const QString key = path + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
                         QString::number(info.lastModified().toMSecsSinceEpoch());
     if (QImage* hit = cache.object(key)) return *hit;
-    QImage img(path);
+    // The header decides before any pixel is decoded: a picture declaring more than
+    // 4096 x 4096 pixels is not loaded, and a side above 4096 is decoded scaled down.
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > qint64(kMaxDecodedSide) * kMaxDecodedSide) return {};
+    if (size.isValid() && (size.width() > kMaxDecodedSide || size.height() > kMaxDecodedSide))
+        reader.setScaledSize(size.scaled(kMaxDecodedSide, kMaxDecodedSide, Qt::KeepAspectRatio));
+    QImage img = reader.read();
     if (img.isNull()) return {};
     cache.insert(key, new QImage(img), std::max<int>(1, int(img.sizeInBytes())));
     return img;

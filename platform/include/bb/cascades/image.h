@@ -26,7 +26,8 @@ private:
 // assets folder) to a local file path; empty for anything else.
 QString localPathForUrl(const QUrl& url);
 // Loads a picture through a small cache keyed by path, size and modification
-// time, so a file rewritten in place is read again.
+// time, so a file rewritten in place is read again. A picture whose header declares more
+// than 4096 x 4096 pixels is not decoded (null); a longer side is decoded scaled to 4096.
 QImage loadCachedImage(const QString& path);
 
 }  // namespace bb::cascades
