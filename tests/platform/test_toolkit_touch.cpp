@@ -202,32 +202,46 @@ TEST(Touch, TappingALinkInAnHtmlLabelReportsItsTarget) {
 }
 
 TEST(Touch, DraggingAListScrollsItAndCancelsTheRowsTouch) {
+    // Rows that track their touches (to see a long press through) still let a drag scroll
+    // the list: beyond the tap distance the list takes the touch and the row is told so.
     class Rows : public ListItemProvider {
     public:
+        explicit Rows(bool tracking) : m_tracking(tracking) {}
         VisualNode* createItem(ListView*, const QString&) override {
             auto* item = new CustomListItem;
             auto* c = new Container;
             c->setPreferredHeight(100);
             item->setContent(c);
+            if (m_tracking) {
+                auto* behavior = new TouchBehavior(item);
+                behavior->addTouchReaction(
+                    new TouchReaction(TouchType::Down, PropagationPhase::Bubbling, TouchResponse::StartTracking));
+                item->addTouchBehavior(behavior);
+            }
             return item;
         }
         void updateItem(ListView*, VisualNode*, const QString&, const QVariantList&, const QVariant&) override {}
+
+    private:
+        bool m_tracking;
     };
-    auto* list = new ListView;
-    auto* model = new ArrayDataModel;
-    for (int i = 0; i < 100; ++i) model->append(i);
-    list->setDataModel(model);
-    list->setListItemProvider(new Rows);
-    toolkit_test::show(list);
-    std::vector<Seen> seen;
-    record(list->itemForRow(2), &seen);
-    touchinput::press(window(), QPointF(100, 250));
-    for (int y = 240; y >= 50; y -= 10) touchinput::move(QPointF(100, y));
-    touchinput::release(QPointF(100, 50));
-    EXPECT_NEAR(list->scrollOffset(), 200, 0.5);
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_EQ(seen.front().type, TouchType::Down);
-    EXPECT_EQ(seen.back().type, TouchType::Cancel);
+    for (bool tracking : {false, true}) {
+        auto* list = new ListView;
+        auto* model = new ArrayDataModel;
+        for (int i = 0; i < 100; ++i) model->append(i);
+        list->setDataModel(model);
+        list->setListItemProvider(new Rows(tracking));
+        toolkit_test::show(list);
+        std::vector<Seen> seen;
+        record(list->itemForRow(2), &seen);
+        touchinput::press(window(), QPointF(100, 250));
+        for (int y = 240; y >= 50; y -= 10) touchinput::move(QPointF(100, y));
+        touchinput::release(QPointF(100, 50));
+        EXPECT_NEAR(list->scrollOffset(), 200, 0.5) << tracking;
+        ASSERT_GE(seen.size(), 2u) << tracking;
+        EXPECT_EQ(seen.front().type, TouchType::Down) << tracking;
+        EXPECT_EQ(seen.back().type, TouchType::Cancel) << tracking;
+    }
 }
 
 TEST(LayoutFrames, ReportedAfterLayoutAndOnEverySizeChangeWithoutReentry) {

@@ -154,7 +154,9 @@ void move(const QPointF& windowPos) {
             sv->scrollBy(float(-delta.x()), float(-delta.y()));
         return;
     }
-    if (!s.tracking && s.scroller && (windowPos - s.start).manhattanLength() > TapSlop) {
+    // A drag beyond the tap distance belongs to the list or scroll view around the touch,
+    // also when the touched control tracks its touches (a list row watching for a long press).
+    if (s.scroller && (windowPos - s.start).manhattanLength() > TapSlop) {
         // The drag belongs to the scrolling list now; the touched control is told so.
         deliver(s.currentPath, TouchType::Cancel, windowPos);
         s.scrolling = true;

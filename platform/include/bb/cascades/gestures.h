@@ -6,6 +6,8 @@
 // Bubbling; before that every ancestor gets touchCapture() with Capturing. When a
 // control on that path has a TouchReaction(Down, its phase, StartTracking) the touch
 // stays with that path: moves and the release go to it wherever they happen.
+// A drag beyond the tap distance inside a list or scroll view scrolls it either way,
+// and the touched path gets a Cancel.
 // Without tracking each move and the release go to the control under the point.
 // A release close to the press is a tap: the target's handleTap() runs, then the
 // tap handlers of the innermost control that has any (only those).
