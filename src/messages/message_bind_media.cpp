@@ -108,6 +108,8 @@ void MessageItemProvider::bindMediaBox(const MessageItemControls &c, const BindC
             box->setProperty("media_h", mediaH);
             const bool videoBackground = v.video && !v.bubbleOff;
             set_colour(box, videoBackground ? msgcolour::videoBoxBackground.pick(dark) : msgcolour::transparent);
+            // The flat colour replaced any round background; the sizing paints it again.
+            box->setProperty("video_note_bg_path", QString());
         }
         // The registry follows the box to the video message it shows now.
         if (old >= 1 && (!v.videoNote || old != v.id || !v.mediaBox)) {

@@ -40,7 +40,9 @@ float quota_of(const Control *c) {
 }
 
 void set_colour(Container *c, unsigned argb) {
-    if (c) c->setBackground(Color::fromARGB(argb));
+    // An image background reads as a null colour, so it is always replaced.
+    const Color colour = Color::fromARGB(argb);
+    if (c && c->background() != colour) c->setBackground(colour);
 }
 
 void set_text_colour(Label *label, unsigned argb) {
