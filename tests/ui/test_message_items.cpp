@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <bb/cascades/application.h>
 #include <bb/cascades/container.h>
@@ -699,6 +700,10 @@ TEST_P(TouchTimings, LongPressAndSuppressionWindows) {
         TouchEvent event(type, QPointF(s.x, s.y), QPointF(s.x, s.y), PropagationPhase::AtTarget, rows[s.value]);
         emit rows[s.value]->touch(&event);
     }
+    auto *timer = p.provider->findChild<QTimer *>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 520);
     QList<qint64> fired;
     for (const auto &args : longPressed) fired << args.at(0).toLongLong();
     EXPECT_EQ(fired, t.longPresses) << t.name;
