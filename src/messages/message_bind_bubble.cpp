@@ -102,12 +102,13 @@ void MessageItemProvider::bindFrame(const MessageItemControls &c, const BindCont
 
     // Side: outgoing rows, their comments and reactions sit at the right edge.
     const float left = v.outgoing ? 1 : 0, right = v.outgoing ? 0 : 1;
-    set_fresh_quota(c.leftSpacer, left);
-    set_fresh_quota(c.rightSpacer, right);
-    set_fresh_quota(c.commentsLeftSpacer, left);
-    set_fresh_quota(c.commentsRightSpacer, right);
-    set_fresh_quota(c.reactionsLeftSpacer, left);
-    set_fresh_quota(c.reactionsRightSpacer, right);
+    // Quotas change only when the side does, so an unchanged row asks for no new layout.
+    set_quota(c.leftSpacer, left);
+    set_quota(c.rightSpacer, right);
+    set_quota(c.commentsLeftSpacer, left);
+    set_quota(c.commentsRightSpacer, right);
+    set_quota(c.reactionsLeftSpacer, left);
+    set_quota(c.reactionsRightSpacer, right);
 
     // Bubble: a flat colour until the layout handler paints the rounded picture for its size.
     if (Container *bubble = c.bubble) {
