@@ -174,6 +174,20 @@ TEST_F(HistoryFixture, ANewMessageDuringAFirstPageEntersAfterThePage) {
     EXPECT_EQ(rowText(row(1062), rowkey::text), "edited");
 }
 
+TEST_F(HistoryFixture, ANewerRowThatCameWithAnOlderPageGoesAfterTheShownRows) {
+    firstPage(1, 1000, 1019);
+    history->historyMoreTimer.stop();
+    history->onHistoryMoreTimeout();
+    begin(2, false, 1000);
+    for (qint64 id = 999; id >= 990; --id) history->handleMessage(message(id, 2));
+    history->handleMessage(message(1020, 0));  // a row without gen while the page is in flight
+    resetCounts();
+    end(2, false, 10);
+    EXPECT_EQ(model->size(), 31);
+    EXPECT_TRUE(strictlyAscending(ids()));
+    EXPECT_EQ(ids().back(), 1020);
+}
+
 TEST_F(HistoryFixture, APageWithoutItsEndIsEndedLocally) {
     firstPage(1, 1000, 1019);
     history->historyMoreTimer.stop();

@@ -425,3 +425,30 @@ TEST_F(HistoryFixture, AConnectionChangeRedrawsOnlyPendingOwnRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HistoryFixture, LookupsByIdDoNotScanTheRowsForEachEvent) {
+    firstPage(1, 1000, 1199);
+    olderPage(2, 1000, 950, 999);
+    history->findMessageIndexById(1000);
+    const int rebuilds = history->messageIdIndex().rebuildCount();
+    for (qint64 id = 950; id < 1200; ++id) {
+        history->handleMessageReactions(
+            QVariantMap{{"type", "message_reactions"},
+                        {"chat_id", kChat},
+                        {"id", id},
+                        {"reactions", QVariantList{QVariantMap{{"emoji", "🔥"}, {"count", 1}, {"chosen", true}}}}});
+        history->handleMessageSendAcked(QVariantMap{{"type", "message_send_acked"}, {"chat_id", kChat}, {"id", id}});
+    }
+    for (qint64 id = 1200; id < 1210; ++id) history->handleMessageNew(messageNew(id));
+    EXPECT_EQ(history->messageIdIndex().rebuildCount(), rebuilds);
+    EXPECT_TRUE(rowBool(row(1100), rowkey::sendAcked));
+    EXPECT_EQ(history->findMessageIndexById(1209), model->size() - 1);
+    // Removing a row is one rebuild at the next lookup, and the lookups stay right.
+    history->removeMessagesFromModel({1100});
+    EXPECT_EQ(history->findMessageIndexById(1101), 150);
+    EXPECT_EQ(history->findMessageIndexById(1100), -1);
+}
+
+}  // namespace

@@ -136,6 +136,7 @@ public:
     void handleFile(const QVariantMap &event);
 
     bb::cascades::ListView *list() const { return m_list; }
+    const MessageIdIndex &messageIdIndex() const { return m_index; }
     bb::cascades::ArrayDataModel *model() const { return m_model; }
 
     // -- Paging state (read by the conversation part; the jump fields are also written by

@@ -143,28 +143,42 @@ void MessageHistory::flushPageBuffer(bool pageIsFirst) {
     };
     // New messages that came during the page were buffered in arrival order behind it.
     if (!std::is_sorted(page.cbegin(), page.cend(), byId)) std::stable_sort(page.begin(), page.end(), byId);
-    MessageRowContext ctx = rowContext();
-    QVariantMap previous;
-    for (int i = 0; i < page.size(); ++i) {
-        QVariantMap row = page.at(i).toMap();
-        annotateSenderGrouping(row, i == 0 ? nullptr : &previous, ctx);
-        page[i] = row;
-        previous = row;
-    }
     historyPageBuffer.clear();
     liveRowIdsInPageBuffer.clear();
+    // Rows newer than every shown row (new messages while an older page was in flight) go
+    // after them, not in front.
+    int split = page.size();
+    if (!pageIsFirst && !m_model->isEmpty()) {
+        const qint64 newestShown = rowInt(m_model->value(m_model->size() - 1).toMap(), rowkey::id);
+        while (split > 0 && rowInt(page.at(split - 1).toMap(), rowkey::id) > newestShown) --split;
+    }
+    QVariantList front = page.mid(0, split);
+    QVariantList back = page.mid(split);
+    MessageRowContext ctx = rowContext();
+    const auto annotate = [&ctx](QVariantList &rows, QVariantMap previous) {
+        for (int i = 0; i < rows.size(); ++i) {
+            QVariantMap row = rows.at(i).toMap();
+            annotateSenderGrouping(row, previous.isEmpty() ? nullptr : &previous, ctx);
+            rows[i] = row;
+            previous = row;
+        }
+    };
+    annotate(front, QVariantMap());
+    if (!back.isEmpty()) annotate(back, m_model->value(m_model->size() - 1).toMap());
     if (pageIsFirst) {
-        m_model->append(page);
-    } else {
-        m_model->insert(0, page);
+        m_model->append(front);
+    } else if (!front.isEmpty()) {
+        m_model->insert(0, front);
         m_shared.messageIndexCache.clear();
-        if (m_model->size() > page.size()) {
-            QVariantMap after = m_model->value(page.size()).toMap();
+        if (m_model->size() > front.size()) {
+            QVariantMap after = m_model->value(front.size()).toMap();
             const QVariantMap before = after;
-            annotateSenderGrouping(after, &previous, ctx);
-            if (after != before) m_model->replace(page.size(), after);
+            const QVariantMap last = front.last().toMap();
+            annotateSenderGrouping(after, &last, ctx);
+            if (after != before) m_model->replace(front.size(), after);
         }
     }
+    if (!back.isEmpty()) m_model->append(back);
     updateReplyPreviewsInModel();
 }
 
