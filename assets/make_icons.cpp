@@ -200,8 +200,11 @@ int main(int argc, char **argv) {
     bool ok = true;
     ok &= writeIcon(dir, "scrolladex_scrolltab_grip_d.png", light, menuGrip);
     ok &= writeIcon(dir, "scrolladex_scrolltab_grip.png", dark, menuGrip);
-    ok &= writeIcon(dir, "icon_search.png", light, search);
-    ok &= writeIcon(dir, "ic_previous.png", light, previous);
+    // The search and back icons are one file for both themes, so they are drawn in a grey that
+    // reads on the dark and on the light header bar.
+    const QColor bothBars(0x8C, 0x8C, 0x8C);
+    ok &= writeIcon(dir, "icon_search.png", bothBars, search);
+    ok &= writeIcon(dir, "ic_previous.png", bothBars, previous);
     ok &= writeIcon(dir, "ic_attach.png", light, attach);
     ok &= writeIcon(dir, "ii_attachment.png", dark, attach);
     ok &= writeIcon(dir, "ic_microphone_unmute.png", light, microphone);
