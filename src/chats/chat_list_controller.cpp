@@ -142,7 +142,7 @@ void ChatListController::on(const QString &type, void (ChatListController::*hand
         const qint64 chatId = eventInt64(event, type == QLatin1String("chat") ? rowkey::id : kChatId);
         // Whether the event is about the open chat is decided before the list's handling,
         // which may leave a chat that went away.
-        const bool openChat = chatId != 0 && chatId == m_shared.openChatId;
+        const bool openChat = chatId != 0 && chatId == m_shared.currentChatId;
         (this->*handler)(event);
         if (openChat) runOpenChatHandlers(type, event);
     });
@@ -193,8 +193,6 @@ void ChatListController::handleChatsBegin(const QVariantMap &) {
 void ChatListController::handleChat(const QVariantMap &event) {
     const ChatListModel::ChatEventEffect effect = m_model->applyChat(event);
     if (effect.chatId == 0) return;
-    if (effect.readMarkWritten && effect.chatId == m_shared.openChatId && m_shared.messagesList)
-        m_shared.messagesList->setProperty("chat_last_read_outbox_message_id", effect.readMark);
     // Avatar files are not fetched yet; a picture already on disk is shown at once.
     if (effect.photoSmallId >= 1 && m_shared.avatarPathCache.contains(effect.photoSmallId))
         setAvatarPathForFile(effect.photoSmallId, m_shared.avatarPathCache.value(effect.photoSmallId));
@@ -207,24 +205,8 @@ void ChatListController::handleChatsEnd(const QVariantMap &) {
 
 void ChatListController::handleChatTitle(const QVariantMap &event) { m_model->applyChatTitle(event); }
 
-void ChatListController::handleChatReadOutbox(const QVariantMap &event) {
-    const qint64 oldMark = m_model->applyChatReadOutbox(event);
-    if (oldMark < 0) return;
-    const qint64 chatId = eventInt64(event, kChatId);
-    const qint64 mark = eventInt64(event, rowkey::lastReadOutboxMessageId);
-    if (chatId != m_shared.openChatId || !m_shared.messagesList) return;
-    m_shared.messagesList->setProperty("chat_last_read_outbox_message_id", mark);
-    auto *messages = qobject_cast<bb::cascades::ArrayDataModel *>(m_shared.messagesList->dataModel());
-    if (!messages) return;
-    // Redraw the outgoing rows whose read state changed: all of them after a lowered mark.
-    for (int i = 0; i < messages->size(); ++i) {
-        const QVariantMap row = messages->value(i).toMap();
-        if (!rowBool(row, rowkey::outgoing)) continue;
-        const qint64 id = rowInt(row, rowkey::id);
-        if (id < 1) continue;
-        if (mark < oldMark || (oldMark < id && id <= mark)) messages->replace(i, QVariant(row));
-    }
-}
+// The open chat's message list follows in the conversation part.
+void ChatListController::handleChatReadOutbox(const QVariantMap &event) { m_model->applyChatReadOutbox(event); }
 
 void ChatListController::handleChatNotify(const QVariantMap &event) { m_model->applyChatNotify(event); }
 
@@ -269,7 +251,7 @@ void ChatListController::handleChatMuteToggled(const QVariantMap &event) {
     if (chatId == 0) return;
     const bool muted = eventBool(event, rowkey::muted);
     m_host.showToast(muted ? QStringLiteral("Muted") : QStringLiteral("Unmuted"));
-    if (chatId != m_shared.openChatId || m_model->findChatIndexById(chatId) < 0) return;
+    if (chatId != m_shared.currentChatId || m_model->findChatIndexById(chatId) < 0) return;
     m_model->upsertChatRow(
         {{rowkey::id, textInt(chatId)}, {rowkey::mutedKnown, textBool(true)}, {rowkey::muted, textBool(muted)}});
 }
@@ -278,12 +260,6 @@ void ChatListController::handleHistoryCleared(const QVariantMap &event) {
     const qint64 chatId = eventInt64(event, kChatId);
     if (chatId == 0) return;
     m_host.showToast(QStringLiteral("History cleared"));
-    if (chatId == m_shared.openChatId) m_host.sendLine(QStringLiteral("history %1 30").arg(chatId));
-}
-
-void ChatListController::leaveChatForChatList() {
-    m_shared.openChatId = 0;
-    m_host.showOnlyScreen(m_screen);
 }
 
 void ChatListController::handleChatGone(const QVariantMap &event, const QString &toast) {
@@ -291,7 +267,6 @@ void ChatListController::handleChatGone(const QVariantMap &event, const QString 
     if (chatId == 0) return;
     m_host.showToast(toast);
     m_model->removeChatById(chatId);
-    if (chatId == m_shared.openChatId) leaveChatForChatList();
 }
 
 void ChatListController::handleChatJoined(const QVariantMap &event) {
@@ -302,7 +277,6 @@ void ChatListController::handleChatJoined(const QVariantMap &event) {
     info.insert(QStringLiteral("is_member"), true);
     m_shared.chatInfoMap.insert(chatId, info);
     m_host.sendLine(QStringLiteral("chats 60"));
-    if (chatId == m_shared.openChatId) m_host.sendLine(QStringLiteral("chat_info %1").arg(chatId));
 }
 
 void ChatListController::handleActionError(const QVariantMap &event) {

@@ -36,11 +36,10 @@ class ChatListController : public QObject, public ThemedPart {
     Q_OBJECT
 public:
     // State the controller keeps for every part that the chat list reads and writes: the open
-    // chat (0 for none; the chat list leaves a chat that went away), the open chat's message
-    // list (null until the chat screen has one), the chats' details and the avatar pictures.
+    // chat (0 for none; the conversation part owns it), the chats' details and the avatar
+    // pictures.
     struct Shared {
-        qint64 &openChatId;
-        bb::cascades::ListView *&messagesList;
+        const qint64 &currentChatId;
         IdMapTable &chatInfoMap;
         LruCache<qint64, QString> &avatarPathCache;
     };
@@ -102,7 +101,6 @@ private:
     void handleChatJoined(const QVariantMap &event);
     void handleActionError(const QVariantMap &event);
     void handleMessageNew(const QVariantMap &event);
-    void leaveChatForChatList();
 
     PartHost &m_host;
     Shared m_shared;

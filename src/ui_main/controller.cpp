@@ -2,6 +2,7 @@
 #include "controller.h"
 
 #include "chats/chat_list_controller.h"
+#include "conversation/conversation_controller.h"
 #include "login/login_screen.h"
 #include "look/look.h"
 
@@ -180,7 +181,7 @@ void DuVezudOzoda::buildScreens() {
     };
     loginScreen = addScreen(fillingScreen(m_loginPart->screen()));
     chatListScreen = addScreen(fillingScreen(m_chatListPart->screen()));
-    chatScreen = makeScreen("chat_screen");
+    chatScreen = addScreen(fillingScreen(m_conversationPart->chatScreen().chatScreen));
     chatInfoScreen = makeScreen("chat_info_screen");
     userInfoScreen = makeScreen("user_info_screen");
     accountScreen = makeScreen("account_screen");

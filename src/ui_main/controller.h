@@ -6,6 +6,7 @@
 //   Look (ui_main/look)                    the theme, the interface scale, the header controls
 //   LoginScreen (ui_main/login)            the login form and its status line
 //   ChatListController (chats)             the chat list screen, its rows and the chat events
+//   ConversationController (conversation)  the chat page, the open chat, its threads and marks
 // The controller keeps the members and slots the design names, forwarding to the part that
 // does the work. Its own code is split by concern:
 //   controller.cpp              start-up and the screens' containers
@@ -43,6 +44,7 @@ class QNetworkAccessManager;
 
 class ChatListController;
 class ChatListModel;
+class ConversationController;
 class ChatItemProvider;
 class Look;
 class LoginScreen;
@@ -140,7 +142,6 @@ public:
     // Login state.
     bool authorized = false;
     bool chatsRequested = false;
-    qint64 openChatId = 0;
     qint64 ownUserId = 0;
     qint64 ownPhotoFileId = 0;
     QString ownName, ownUsername, ownPhone;
@@ -152,7 +153,8 @@ public:
     IdMapTable chatInfoMap;
     IdMapTable messageProperties;
     IdMapTable userInfoMap;
-    QHash<qint64, QString> userStatusTextCache;
+    // User id to the status text of the last "user" event ("online", "last seen recently").
+    QHash<qint64, QString> userStatusTexts;
     LruCache<qint64, QString> avatarPathCache;
     LruCache<qint64, QString> mediaPathCache;
     LruCache<qint64, QString> sharedPathCache;
@@ -167,6 +169,7 @@ public:
     Look &look() const { return *m_look; }
     LoginScreen &loginPart() const { return *m_loginPart; }
     ChatListController &chatListPart() const { return *m_chatListPart; }
+    ConversationController &conversationPart() const { return *m_conversationPart; }
 
     // The look, by the names the design gives it (Look does the work).
     bool darkTheme() const;
@@ -198,6 +201,12 @@ public:
     // After a real logout (another account may log in next): forget the previous account's
     // chat rows and everything derived from them.
     void forgetAccountChats();
+
+    // The open chat, by the names the design gives it (ConversationController does the work).
+    // The chat on screen; 0 when none (the discussion chat while a comment thread is open).
+    qint64 currentChatId() const;
+    Q_INVOKABLE void openChatFromRow(const QVariantMap &row);
+    void openChatById(qint64 chatId, const QString &titleHint);
 
     // Steps of the start-up that parts still to come complete. Each runs once, in
     // registration order, after the screens exist and the backend has been started, on the
@@ -331,5 +340,6 @@ private:
     // The parts, released before the scene (which holds their screens' controls).
     std::unique_ptr<Look> m_look;
     std::unique_ptr<LoginScreen> m_loginPart;
+    std::unique_ptr<ConversationController> m_conversationPart;
     std::unique_ptr<ChatListController> m_chatListPart;
 };

@@ -85,7 +85,7 @@ void DuVezudOzoda::handleAuthState(const QVariantMap &event) {
         if (realLogout && (wasAuthorized || chatsRequested)) {
             forgetAccountChats();
             userInfoMap.clear();
-            userStatusTextCache.clear();
+            userStatusTexts.clear();
             chatsRequested = false;
         }
         const auto resetHandlers = m_loginResetHandlers;
@@ -94,7 +94,7 @@ void DuVezudOzoda::handleAuthState(const QVariantMap &event) {
 
     // One screen at a time: whatever page was open (interface, proxy, viewers, chat info)
     // is hidden, not left stacked over the login or chat list.
-    bb::cascades::Container *target = !authorized ? loginScreen : (openChatId == 0 ? chatListScreen : chatScreen);
+    bb::cascades::Container *target = !authorized ? loginScreen : (currentChatId() == 0 ? chatListScreen : chatScreen);
     showOnlyScreen(target);
     if (chatsList)
         chatsList->setScrollRole(chatListScreen && chatListScreen->isVisible() ? bb::cascades::ScrollRole::Main
@@ -121,7 +121,6 @@ void DuVezudOzoda::dropPerLoginState() {
     ownName.clear();
     ownUsername.clear();
     ownPhone.clear();
-    openChatId = 0;
     messageProperties.clear();
     chatInfoMap.clear();
 }
@@ -171,7 +170,7 @@ void DuVezudOzoda::handleConnectionState(const QVariantMap &event) {
     if (!messagesList) return;
     messagesList->setProperty("td_connection_state", connectionState);
     auto *model = qobject_cast<bb::cascades::ArrayDataModel *>(messagesList->dataModel());
-    if (openChatId == 0 || !model) return;
+    if (currentChatId() == 0 || !model) return;
     for (int i = 0; i < model->size(); ++i) {
         const QVariantMap row = model->value(i).toMap();
         if (rowBool(row, rowkey::outgoing) && rowText(row, rowkey::sendingState) == QLatin1String("pending"))

@@ -1,11 +1,12 @@
 // The controller's parts: their creation and wiring, the start-up steps they complete, and
-// the names the controller keeps for the work they do (the look, the chat list).
+// the names the controller keeps for the work they do (the look, the chat list, the open chat).
 #include "controller.h"
 
 #include "chats/chat_item_provider.h"
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
 #include "chats/chat_row.h"
+#include "conversation/conversation_controller.h"
 #include "login/login_screen.h"
 #include "look/look.h"
 
@@ -24,8 +25,14 @@ void DuVezudOzoda::createParts() {
     connect(m_loginPart->resendButton, &bb::cascades::Button::clicked, this, &DuVezudOzoda::onResendCode);
     connect(m_loginPart->passwordButton, &bb::cascades::Button::clicked, this, &DuVezudOzoda::onSendPassword);
 
+    // The conversation first: it owns the open chat the chat list reads.
+    m_conversationPart = std::make_unique<ConversationController>(
+        *this, *m_look, ConversationController::Shared{chatInfoMap, userStatusTexts});
+    messagesList = m_conversationPart->messagesList();
     m_chatListPart = std::make_unique<ChatListController>(
-        *this, *m_look, ChatListController::Shared{openChatId, messagesList, chatInfoMap, avatarPathCache});
+        *this, *m_look,
+        ChatListController::Shared{m_conversationPart->openChat().currentChatId, chatInfoMap, avatarPathCache});
+    m_conversationPart->attachChatList(*m_chatListPart);
     chatsList = m_chatListPart->listView();
     chatsModel = m_chatListPart->rows();
     chatList = m_chatListPart->model();
@@ -58,10 +65,14 @@ void DuVezudOzoda::loadThemeSetting() { m_look->loadThemeSetting(); }
 QUrl DuVezudOzoda::tabMenuIconUrl() const { return m_look->tabMenuIconUrl(); }
 QUrl DuVezudOzoda::backIconUrl() const { return m_look->backIconUrl(); }
 
-void DuVezudOzoda::applyTheme() {
-    m_look->apply(m_application ? m_application->themeSupport() : nullptr);
-    // The chat screen's list until the conversation part applies its own look.
-    if (messagesList) messagesList->setProperty("ui_dark_theme", m_look->darkTheme());
+void DuVezudOzoda::applyTheme() { m_look->apply(m_application ? m_application->themeSupport() : nullptr); }
+
+// -- The open chat.
+
+qint64 DuVezudOzoda::currentChatId() const { return m_conversationPart->openChat().currentChatId; }
+void DuVezudOzoda::openChatFromRow(const QVariantMap &row) { m_conversationPart->openChatFromRow(row); }
+void DuVezudOzoda::openChatById(qint64 chatId, const QString &titleHint) {
+    m_conversationPart->openChatById(chatId, titleHint);
 }
 
 // -- The chat list.

@@ -94,13 +94,12 @@ TEST_F(DispatchFixture, FirstReadyShowsTheChatListAndLoadsItOnce) {
 
 TEST_F(DispatchFixture, AuthChangeLeavesExactlyOneScreenVisible) {
     event(R"({"type":"auth_state","state":"Ready"})");
-    ui->openChatId = 42;
-    ui->chatScreen->setVisible(true);
+    ui->openChatById(42, QString());
     ui->proxyScreen->setVisible(true);
     ui->photoViewerScreen->setVisible(true);
     event(R"({"type":"auth_state","state":"WaitZuvovParameters"})");
     EXPECT_EQ(visibleScreens(), QStringList{"login_screen"});
-    EXPECT_EQ(ui->openChatId, 0);
+    EXPECT_EQ(ui->currentChatId(), 0);
     ui->interfaceScreen->setVisible(true);
     event(R"({"type":"auth_state","state":"Ready"})");
     EXPECT_EQ(visibleScreens(), QStringList{"chat_list_screen"});
@@ -331,7 +330,7 @@ TEST_F(DispatchFixture, ApplyingTheThemeWalksEveryPart) {
 TEST_F(DispatchFixture, OpenChatHandlersRunForTheOpenChatAfterTheList) {
     event(R"({"type":"chat","id":42,"title":"Old","order":"10"})");
     event(R"({"type":"chat","id":7,"title":"Seven","order":"5"})");
-    ui->openChatId = 42;
+    ui->openChatById(42, QString());
     QStringList seen;
     ui->chatListPart().registerOpenChatHandler("chat_title", [&](const QVariantMap &e) {
         seen << QString("%1:%2").arg(e.value("chat_id").toString(),
@@ -340,7 +339,7 @@ TEST_F(DispatchFixture, OpenChatHandlersRunForTheOpenChatAfterTheList) {
     ui->chatListPart().registerOpenChatHandler(
         "chat", [&](const QVariantMap &e) { seen << "chat:" + e.value("id").toString(); });
     ui->chatListPart().registerOpenChatHandler("chat_deleted", [&](const QVariantMap &e) {
-        seen << "deleted:" + e.value("chat_id").toString() + " open=" + QString::number(ui->openChatId);
+        seen << "deleted:" + e.value("chat_id").toString() + " open=" + QString::number(ui->currentChatId());
     });
     event(R"({"type":"chat_title","chat_id":7,"title":"Other"})");
     event(R"({"type":"chat_title","chat_id":42,"title":"New"})");

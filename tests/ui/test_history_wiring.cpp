@@ -48,8 +48,7 @@ protected:
     HistoryWiring()
         : partHost(dir.path()),
           look(dir.path(), dir.path()),
-          chatList(partHost, look, ChatListController::Shared{openChatId, messagesList, chatInfoMap, avatarPathCache}) {
-        messagesList = list;
+          chatList(partHost, look, ChatListController::Shared{chat.currentChatId, chatInfoMap, avatarPathCache}) {
         history->registerEventHandlers(partHost, chatList);
         partHost.dispatch(ev(R"({"type":"chat","id":100,"title":"Group","chat_type":"supergroup","photo_small_id":77,
                                  "order":"5","last_message_id":1})"));
@@ -58,8 +57,6 @@ protected:
     QTemporaryDir dir;
     FakePartHost partHost;
     Look look;
-    qint64 openChatId = kChat;
-    bb::cascades::ListView *messagesList = nullptr;
     IdMapTable chatInfoMap;
     ChatListController chatList;
 };

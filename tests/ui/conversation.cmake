@@ -1,0 +1,13 @@
+# The conversation: the chat page, opening and leaving chats and comment threads, read marks
+# and the header.
+if(NOT CORVID_BUILD_QT)
+  return()
+endif()
+
+corvid_add_gtest(ui_conversation_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_conversation_values.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_conversation_controller.cpp
+  LIBS corvid_conversation
+  LABELS ui
+  ENV TZ=UTC)

@@ -1,0 +1,575 @@
+// The conversation part against the real chat list part and chat page, with a recording host
+// and a recording message history: opening and switching chats (the 250 ms open timer is
+// fired by the test, never waited for), leaving, comment threads, the read rule, the read
+// marks of outgoing rows and the header's subtitle.
+#include "chats/chat_list_controller.h"
+#include "chats/chat_list_model.h"
+#include "conversation/conversation_controller.h"
+#include "conversation/history_control.h"
+#include "ui_main/look/look.h"
+#include "ui_main/part_host.h"
+
+#include <bb/cascades/application.h>
+#include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/imageview.h>
+#include <bb/cascades/label.h>
+#include <bb/cascades/listview.h>
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace bb::cascades;
+
+namespace {
+
+Application *app() {
+    static int argc = 1;
+    static char name[] = "conversation_test";
+    static char *argv[] = {name, nullptr};
+    static QTemporaryDir dataDir;
+    static Application *instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("CORVID_DATA_DIR", dataDir.path().toUtf8());
+        return new Application(argc, argv);
+    }();
+    return instance;
+}
+
+class RecordingHost : public PartHost {
+public:
+    SendResult sendLine(const QString &line) override {
+        lines.append(line);
+        return SendResult::Sent;
+    }
+    void showToast(const QString &text) override { toasts.append(text); }
+    void appendLog(const QString &text) override { log += text; }
+    void registerEventHandler(const QString &type, EventHandler handler) override {
+        handlers[type].append(std::move(handler));
+    }
+    void registerLoginResetHandler(std::function<void(bool)> handler) override { loginResets.append(handler); }
+    void registerForegroundHandler(std::function<void(bool)> handler) override { foreground.append(handler); }
+    void registerLowMemoryHandler(std::function<void()>) override {}
+    void showOnlyScreen(Container *screen) override {
+        for (Container *each : screens)
+            if (each) each->setVisible(each == screen);
+    }
+    QString dataDir() const override { return dir.path(); }
+    QString appDir() const override { return dir.path(); }
+
+    void dispatch(const QVariantMap &event) {
+        const auto run = handlers.value(event.value("type").toString());
+        for (const auto &handler : run) handler(event);
+    }
+    QStringList takeLines() {
+        QStringList out;
+        out.swap(lines);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QStringList lines, toasts;
+    QString log;
+    QHash<QString, QVector<EventHandler>> handlers;
+    QVector<std::function<void(bool)>> loginResets, foreground;
+    QList<Container *> screens;
+};
+
+// Records what the conversation asks of the history and answers from plain fields.
+class RecordingHistory : public HistoryControl {
+public:
+    void resetForOpenedChat() override {
+        calls << "resetForOpenedChat";
+        atEnd = false;
+    }
+    void resetForLeftChat() override {
+        calls << "resetForLeftChat";
+        jump = 0;
+    }
+    void beginFirstPage() override {
+        calls << "beginFirstPage";
+        loading = true;
+    }
+    void currentChatChanged() override { calls << "currentChatChanged"; }
+    void stopTimers() override { calls << "stopTimers"; }
+    qint64 pendingScrollMessageId() const override { return jump; }
+    void keepJumpTarget(qint64 messageId) override { jump = messageId; }
+    bool historyLoading() const override { return loading; }
+    bool messagesAtEnd() const override { return atEnd; }
+    void messagesAtEndChanged(bool value) override { atEnd = value; }
+
+    QStringList calls;
+    qint64 jump = 0;
+    bool loading = false;
+    bool atEnd = false;
+};
+
+QVariantMap ev(const char *json) { return QJsonDocument::fromJson(QByteArray(json)).toVariant().toMap(); }
+
+QVariantMap message(qint64 id, bool outgoing) {
+    return {{"id", QString::number(id)}, {"outgoing", outgoing ? "true" : "false"}};
+}
+
+class ConversationFixture : public ::testing::Test {
+public:
+    void SetUp() override {
+        app();
+        look = std::make_unique<Look>(host.appDir(), host.dataDir());
+        conversation = std::make_unique<ConversationController>(
+            host, *look, ConversationController::Shared{chatInfo, userStatusTexts});
+        chatList = std::make_unique<ChatListController>(
+            host, *look, ChatListController::Shared{conversation->openChat().currentChatId, chatInfo, avatars});
+        conversation->attachChatList(*chatList);
+        conversation->setHistory(&history);
+        conversation->now = [] { return QDateTime::fromString("2026-03-10T15:30:00", Qt::ISODate); };
+        host.screens = {chatList->screen(), conversation->chatScreen().chatScreen};
+        host.showOnlyScreen(chatList->screen());
+        // Three chats, newest first: 30 (a channel), 20 (a group), 10 (a private chat).
+        event(R"({"type":"chat","id":10,"title":"Ten","chat_type":"private","order":"1000",
+                  "last_message_id":500,"last_read_outbox_message_id":7})");
+        event(R"({"type":"chat","id":20,"title":"Twenty","chat_type":"supergroup","order":"2000"})");
+        event(R"({"type":"chat","id":30,"title":"Thirty","chat_type":"channel","order":"3000"})");
+        host.takeLines();
+    }
+    void TearDown() override {
+        // The screens own the controls; here nothing places them in a scene.
+        QPointer<Container> listScreen = chatListScreen(), page = chatPage();
+        chatList.reset();
+        conversation.reset();
+        delete listScreen;
+        delete page;
+    }
+
+    void event(const char *json) { host.dispatch(ev(json)); }
+    Container *chatListScreen() { return chatList->screen(); }
+    Container *chatPage() { return conversation->chatScreen().chatScreen; }
+    ArrayDataModel *messages() { return conversation->messagesModel(); }
+    ListView *messageList() { return conversation->messagesList(); }
+    const OpenChat &open() { return conversation->openChat(); }
+    int chatRow(qint64 id) { return chatList->model()->findChatIndexById(id); }
+    void tapChat(qint64 id) { conversation->onChatTriggered(QVariantList{chatRow(id)}); }
+    // The open timer's 250 ms have passed.
+    void fireOpenTimer() {
+        ASSERT_TRUE(conversation->openChatTimer->isActive());
+        EXPECT_EQ(conversation->openChatTimer->interval(), 250);
+        conversation->openChatTimer->stop();
+        conversation->onOpenChatTimeout();
+    }
+    void openAndLoad(qint64 id) {
+        tapChat(id);
+        fireOpenTimer();
+        history.loading = false;
+        host.takeLines();
+    }
+    QString title() { return conversation->chatScreen().chatTitleLabel->text(); }
+    QString subtitle() {
+        Label *label = conversation->chatScreen().chatSubtitleLabel;
+        return label->isVisible() ? label->text() : QString("<hidden>");
+    }
+    // Channel 30 with the comments of its post 77 open in discussion chat 900, thread 5.
+    void openThread() {
+        openAndLoad(30);
+        conversation->onCommentsTapped(77);
+        event(R"({"type":"thread_info","channel_chat_id":30,"post_message_id":77,"thread_chat_id":900,
+                  "message_thread_id":5})");
+        ASSERT_TRUE(open().threadMode);
+        host.takeLines();
+    }
+
+    RecordingHost host;
+    RecordingHistory history;
+    IdMapTable chatInfo;
+    QHash<qint64, QString> userStatusTexts;
+    LruCache<qint64, QString> avatars;
+    std::unique_ptr<Look> look;
+    std::unique_ptr<ConversationController> conversation;
+    std::unique_ptr<ChatListController> chatList;
+};
+
+TEST_F(ConversationFixture, TappingAChatShowsItsPageAndAsksForInfoThenHistory) {
+    tapChat(20);
+    EXPECT_TRUE(chatPage()->isVisible());
+    EXPECT_FALSE(chatListScreen()->isVisible());
+    EXPECT_EQ(messageList()->scrollRole(), ScrollRole::Main);
+    EXPECT_EQ(chatList->listView()->scrollRole(), ScrollRole::None);
+    EXPECT_EQ(open().currentChatId, 20);
+    EXPECT_EQ(open().currentChatType, "supergroup");
+    EXPECT_EQ(title(), "Twenty");
+    EXPECT_EQ(messageList()->property("chat_type").toString(), "supergroup");
+    EXPECT_FALSE(messageList()->property("chat_thread_mode").toBool());
+    EXPECT_EQ(host.takeLines(), QStringList{"chat_info 20"});
+    fireOpenTimer();
+    EXPECT_EQ(host.takeLines(), QStringList{"open 20"});
+    EXPECT_EQ(history.calls, (QStringList{"resetForOpenedChat", "beginFirstPage"}));
+    EXPECT_TRUE(host.log.contains("ui: open chat 20\n"));
+}
+
+TEST_F(ConversationFixture, ThreeQuickTapsAskInfoForEachAndHistoryForTheLastOnly) {
+    tapChat(10);
+    tapChat(30);
+    tapChat(20);
+    EXPECT_EQ(host.takeLines(), (QStringList{"chat_info 10", "chat_info 30", "chat_info 20"}));
+    fireOpenTimer();
+    EXPECT_EQ(host.takeLines(), QStringList{"open 20"});
+    EXPECT_FALSE(conversation->openChatTimer->isActive());
+    // A late timeout after the open went out sends nothing more.
+    conversation->onOpenChatTimeout();
+    EXPECT_TRUE(host.takeLines().isEmpty());
+}
+
+TEST_F(ConversationFixture, APendingJumpTargetOpensTheChatAroundIt) {
+    history.jump = 4242;
+    tapChat(10);
+    fireOpenTimer();
+    EXPECT_EQ(host.takeLines(), (QStringList{"chat_info 10", "open 10 4242"}));
+    EXPECT_TRUE(host.log.contains("ui: open chat 10 anchor=4242\n"));
+    // Without a target the chat opens at its newest messages.
+    history.jump = 0;
+    conversation->onBackToChats(nullptr);
+    host.takeLines();
+    tapChat(20);
+    fireOpenTimer();
+    EXPECT_EQ(host.takeLines(), (QStringList{"chat_info 20", "open 20"}));
+}
+
+TEST_F(ConversationFixture, OpenByIdFillsTheTitleAndSkipsTheChatAlreadyShown) {
+    conversation->openChatById(555, "  ");
+    EXPECT_EQ(title(), "Chat");
+    EXPECT_EQ(host.takeLines(), QStringList{"chat_info 555"});
+    conversation->openChatById(555, "Hint");
+    EXPECT_TRUE(host.takeLines().isEmpty());
+    conversation->openChatById(0, "Zero");
+    EXPECT_TRUE(host.takeLines().isEmpty());
+    conversation->openChatById(556, "Hint");
+    EXPECT_EQ(title(), "Hint");
+    conversation->openChatById(10, "Hint");
+    EXPECT_EQ(title(), "Ten");
+    // The chat page hidden: the same chat opens again, with a full reset.
+    host.showOnlyScreen(chatListScreen());
+    history.calls.clear();
+    conversation->openChatById(10, QString());
+    EXPECT_EQ(history.calls, QStringList{"resetForOpenedChat"});
+}
+
+TEST_F(ConversationFixture, TheRowsReadMarkWinsOverTheTablesAlsoWhenLower) {
+    chatList->model()->setReadOutboxMark(10, 99);
+    conversation->openChatFromRow({{"id", "10"}, {"title", "Ten"}, {"last_read_outbox_message_id", "3"}});
+    EXPECT_EQ(messageList()->property("chat_last_read_outbox_message_id").toLongLong(), 3);
+    EXPECT_EQ(chatList->model()->readOutboxMark(10), 3);
+    // A row without the key takes the table's entry.
+    chatList->model()->setReadOutboxMark(20, 44);
+    conversation->openChatFromRow({{"id", "20"}, {"title", "Twenty"}});
+    EXPECT_EQ(messageList()->property("chat_last_read_outbox_message_id").toLongLong(), 44);
+}
+
+TEST_F(ConversationFixture, BackLeavesTheChatAndReturnsToTheListAtItsAnchor) {
+    openAndLoad(20);
+    conversation->onBackToChats(nullptr);
+    EXPECT_EQ(host.takeLines(), QStringList{"close 20"});
+    EXPECT_EQ(open().currentChatId, 0);
+    EXPECT_TRUE(open().currentChatType.isEmpty());
+    EXPECT_TRUE(chatListScreen()->isVisible());
+    EXPECT_FALSE(chatPage()->isVisible());
+    EXPECT_EQ(chatList->listView()->scrollRole(), ScrollRole::Main);
+    EXPECT_EQ(conversation->chatListAnchorId, 0);
+    EXPECT_TRUE(history.calls.contains("resetForLeftChat"));
+    // Back with no chat open sends nothing and still shows the list.
+    conversation->onBackToChats(nullptr);
+    EXPECT_TRUE(host.takeLines().isEmpty());
+    EXPECT_TRUE(chatListScreen()->isVisible());
+}
+
+TEST_F(ConversationFixture, AnOpenChatThatWasLeftOrDeletedIsClosedAndTheListShown) {
+    for (const char *json : {R"({"type":"chat_left","chat_id":20})", R"({"type":"chat_deleted","chat_id":10})"}) {
+        const QVariantMap gone = ev(json);
+        openAndLoad(gone.value("chat_id").toLongLong());
+        host.dispatch(gone);
+        EXPECT_EQ(open().currentChatId, 0) << json;
+        EXPECT_TRUE(chatListScreen()->isVisible()) << json;
+        EXPECT_EQ(host.takeLines(), QStringList{"close " + gone.value("chat_id").toString()}) << json;
+    }
+    // Another chat going away leaves the open one alone.
+    openAndLoad(30);
+    event(R"({"type":"chat_left","chat_id":12345})");
+    EXPECT_EQ(open().currentChatId, 30);
+    EXPECT_TRUE(host.takeLines().isEmpty());
+}
+
+TEST_F(ConversationFixture, CommentsOpenTheThreadAndBackReturnsToThePost) {
+    openAndLoad(30);
+    conversation->onCommentsTapped(77);
+    EXPECT_EQ(host.takeLines(), QStringList{"thread_open 30 77 60"});
+    EXPECT_EQ(host.toasts.last(), QString::fromUtf8("Opening comments\u2026"));
+    EXPECT_EQ(open().pendingThreadOpenChannelId, 30);
+    EXPECT_EQ(open().pendingThreadOpenPostId, 77);
+
+    event(R"({"type":"thread_info","channel_chat_id":30,"post_message_id":77,"thread_chat_id":900,
+              "message_thread_id":5})");
+    EXPECT_TRUE(open().threadMode);
+    EXPECT_EQ(open().currentChatId, 900);
+    EXPECT_EQ(open().threadChatId, 900);
+    EXPECT_EQ(open().messageThreadId, 5);
+    EXPECT_EQ(open().currentChatType, "supergroup");
+    EXPECT_EQ(open().pendingThreadOpenChannelId, 0);
+    EXPECT_EQ(title(), "Comments");
+    EXPECT_TRUE(messageList()->property("chat_thread_mode").toBool());
+    EXPECT_EQ(messageList()->property("chat_thread_id").toLongLong(), 5);
+    EXPECT_EQ(messageList()->property("linked_chat_id").toLongLong(), 0);
+    EXPECT_TRUE(history.calls.contains("currentChatChanged"));
+    EXPECT_EQ(host.takeLines(), QStringList{"chat_info 900"});
+    // A second comments tap inside the thread does nothing.
+    conversation->onCommentsTapped(78);
+    EXPECT_TRUE(host.takeLines().isEmpty());
+
+    conversation->onBackToChats(nullptr);
+    EXPECT_FALSE(open().threadMode);
+    EXPECT_EQ(open().currentChatId, 30);
+    EXPECT_TRUE(chatPage()->isVisible());
+    fireOpenTimer();
+    EXPECT_EQ(host.takeLines(), (QStringList{"close 900", "chat_info 30", "open 30 77"}));
+    EXPECT_TRUE(host.log.contains("ui: back from comments\n"));
+}
+
+TEST_F(ConversationFixture, OnlyTheAnswerToTheRequestInFlightOpensAThread) {
+    struct Case {
+        const char *name;
+        std::function<void(ConversationFixture &)> before;
+        const char *threadInfo;
+    };
+    const char *kMatching = R"({"type":"thread_info","channel_chat_id":30,"post_message_id":77,
+                                "thread_chat_id":900,"message_thread_id":5})";
+    const Case cases[] = {
+        {"no request in flight", [](ConversationFixture &) {}, kMatching},
+        {"another post", [](ConversationFixture &f) { f.conversation->onCommentsTapped(78); }, kMatching},
+        {"another channel", [](ConversationFixture &f) { f.conversation->onCommentsTapped(77); },
+         R"({"type":"thread_info","channel_chat_id":31,"post_message_id":77,"thread_chat_id":900,
+             "message_thread_id":5})"},
+        {"the user opened another chat meanwhile",
+         [](ConversationFixture &f) {
+             f.conversation->onCommentsTapped(77);
+             f.tapChat(20);
+         },
+         kMatching},
+        {"the user left the channel meanwhile",
+         [](ConversationFixture &f) {
+             f.conversation->onCommentsTapped(77);
+             f.conversation->onBackToChats(nullptr);
+         },
+         kMatching},
+    };
+    for (const Case &c : cases) {
+        openAndLoad(30);
+        c.before(*this);
+        const qint64 chatBefore = open().currentChatId;
+        const bool timerBefore = conversation->openChatTimer->isActive();
+        host.takeLines();
+        event(c.threadInfo);
+        EXPECT_FALSE(open().threadMode) << c.name;
+        EXPECT_EQ(open().currentChatId, chatBefore) << c.name;
+        // A pending "open" of the chat the user went to is kept.
+        EXPECT_EQ(conversation->openChatTimer->isActive(), timerBefore) << c.name;
+        EXPECT_TRUE(host.takeLines().isEmpty()) << c.name;
+        conversation->onBackToChats(nullptr);
+        host.takeLines();
+    }
+}
+
+TEST_F(ConversationFixture, AThreadOpenErrorToastsAndClearsOnlyTheMatchingRequest) {
+    openAndLoad(30);
+    conversation->onCommentsTapped(77);
+    event(R"({"type":"thread_open_error","channel_chat_id":30,"post_message_id":76,"code":400,"message":" "})");
+    EXPECT_EQ(host.toasts.last(), "Can't open comments (400)");
+    EXPECT_EQ(open().pendingThreadOpenPostId, 77);
+    const QString longText(200, QChar('x'));
+    host.dispatch({{"type", "thread_open_error"},
+                   {"channel_chat_id", 30},
+                   {"post_message_id", 77},
+                   {"code", 500},
+                   {"message", longText}});
+    EXPECT_EQ(host.toasts.last(), longText.left(160));
+    EXPECT_EQ(open().pendingThreadOpenPostId, 0);
+    EXPECT_EQ(open().currentChatId, 30);
+}
+
+TEST_F(ConversationFixture, AThreadStaysInTheThreadWhenItReloads) {
+    openThread();
+    event(R"({"type":"chat","id":900,"title":"Discussion","chat_type":"supergroup","order":"10",
+              "last_message_id":950})");
+    host.takeLines();
+
+    // Jump to bottom while the loaded window ends before the discussion chat's newest
+    // message: the thread is asked for again, not the whole discussion chat.
+    messages()->append(message(940, false));
+    history.jump = 123;
+    conversation->onJumpToBottom(nullptr);
+    EXPECT_EQ(host.takeLines(), QStringList{"thread_open 30 77 60"});
+    EXPECT_EQ(history.jump, 0);
+    EXPECT_EQ(open().pendingThreadOpenChannelId, 30);
+    EXPECT_EQ(open().pendingThreadOpenPostId, 77);
+    // Its answer is taken: the thread opens again on the same post.
+    event(R"({"type":"thread_info","channel_chat_id":30,"post_message_id":77,"thread_chat_id":900,
+              "message_thread_id":5})");
+    EXPECT_TRUE(open().threadMode);
+    EXPECT_EQ(open().currentChatId, 900);
+    EXPECT_EQ(open().pendingThreadOpenPostId, 0);
+    host.takeLines();
+
+    // A cleared history reloads the thread as well.
+    event(R"({"type":"history_cleared","chat_id":900})");
+    EXPECT_EQ(host.takeLines(), QStringList{"thread_open 30 77 60"});
+    for (const QString &line : host.lines) EXPECT_FALSE(line.startsWith("open ") || line.startsWith("history "));
+}
+
+TEST_F(ConversationFixture, JumpToBottomReopensALaggingWindowOrScrolls) {
+    openAndLoad(10);  // last message 500
+    messages()->append(message(100, false));
+    conversation->onJumpToBottom(nullptr);
+    EXPECT_EQ(host.takeLines(), QStringList{"open 10"});
+    // While a page loads it only scrolls.
+    conversation->onJumpToBottom(nullptr);
+    EXPECT_TRUE(host.takeLines().isEmpty());
+    history.loading = false;
+    messages()->append(message(500, false));
+    conversation->onJumpToBottom(nullptr);
+    EXPECT_TRUE(host.takeLines().isEmpty());
+}
+
+TEST_F(ConversationFixture, AClearedHistoryOfTheOpenChatIsLoadedAgain) {
+    openAndLoad(20);
+    event(R"({"type":"history_cleared","chat_id":20})");
+    EXPECT_EQ(host.takeLines(), QStringList{"history 20 30"});
+    event(R"({"type":"history_cleared","chat_id":10})");
+    EXPECT_TRUE(host.takeLines().isEmpty());
+}
+
+TEST_F(ConversationFixture, ABackgroundedOpenIsSentOnReturningToTheForeground) {
+    tapChat(20);
+    host.takeLines();
+    for (const auto &handler : host.foreground) handler(false);
+    EXPECT_FALSE(conversation->openChatTimer->isActive());
+    EXPECT_TRUE(history.calls.contains("stopTimers"));
+    EXPECT_TRUE(host.takeLines().isEmpty());
+    for (const auto &handler : host.foreground) handler(true);
+    EXPECT_EQ(host.takeLines(), QStringList{"open 20"});
+    // Nothing pending: coming back sends nothing.
+    for (const auto &handler : host.foreground) handler(false);
+    for (const auto &handler : host.foreground) handler(true);
+    EXPECT_TRUE(host.takeLines().isEmpty());
+}
+
+TEST_F(ConversationFixture, ReadGoesToTheNewestIncomingMessageOnce) {
+    openAndLoad(10);
+    for (const auto &[id, outgoing] : std::vector<std::pair<qint64, bool>>{{1, false}, {2, false}, {3, true}})
+        messages()->append(message(id, outgoing));
+    // Not at the end: nothing.
+    conversation->maybeSendReadForCurrentChatAtEnd();
+    EXPECT_TRUE(host.takeLines().isEmpty());
+    conversation->onMessagesAtEndChanged(true);
+    EXPECT_EQ(host.takeLines(), QStringList{"read 10 2"});
+    EXPECT_FALSE(conversation->chatScreen().jumpToBottomButton->isVisible());
+    // Away and back without new messages: nothing the second time.
+    conversation->onMessagesAtEndChanged(false);
+    EXPECT_TRUE(conversation->chatScreen().jumpToBottomButton->isVisible());
+    conversation->onMessagesAtEndChanged(true);
+    EXPECT_TRUE(host.takeLines().isEmpty());
+    // A new incoming message is marked; an own one is not.
+    messages()->append(message(4, true));
+    conversation->maybeSendReadForCurrentChatAtEnd();
+    EXPECT_TRUE(host.takeLines().isEmpty());
+    messages()->append(message(5, false));
+    conversation->maybeSendReadForCurrentChatAtEnd();
+    EXPECT_EQ(host.takeLines(), QStringList{"read 10 5"});
+    // A newly opened chat starts over.
+    openAndLoad(10);
+    messages()->append(message(5, false));
+    history.atEnd = true;
+    conversation->maybeSendReadForCurrentChatAtEnd();
+    EXPECT_EQ(host.takeLines(), QStringList{"read 10 5"});
+}
+
+TEST_F(ConversationFixture, OutgoingRowsAreRedrawnOnlyWhereTheirReadStateChanged) {
+    openAndLoad(10);
+    for (qint64 id = 8; id <= 16; ++id) {
+        messages()->append(message(id, true));
+        messages()->append(message(100 + id, false));
+    }
+    messageList()->setProperty("chat_last_read_outbox_message_id", qint64(10));
+    QList<qint64> redrawn;
+    QObject::connect(messages(), &DataModel::itemUpdated, [&](QVariantList path) {
+        redrawn << messages()->value(path.first().toInt()).toMap().value("id").toLongLong();
+    });
+    event(R"({"type":"chat_read_outbox","chat_id":10,"last_read_outbox_message_id":15})");
+    EXPECT_EQ(redrawn, (QList<qint64>{11, 12, 13, 14, 15}));
+    EXPECT_EQ(messageList()->property("chat_last_read_outbox_message_id").toLongLong(), 15);
+    redrawn.clear();
+    event(R"({"type":"chat_read_outbox","chat_id":10,"last_read_outbox_message_id":5})");
+    EXPECT_EQ(redrawn, (QList<qint64>{8, 9, 10, 11, 12, 13, 14, 15, 16}));
+    redrawn.clear();
+    event(R"({"type":"chat_read_outbox","chat_id":10,"last_read_outbox_message_id":5})");
+    event(R"({"type":"chat_read_outbox","chat_id":20,"last_read_outbox_message_id":50})");
+    event(R"({"type":"chat_read_outbox","chat_id":10,"last_read_outbox_message_id":-1})");
+    EXPECT_TRUE(redrawn.isEmpty());
+    EXPECT_EQ(messageList()->property("chat_last_read_outbox_message_id").toLongLong(), 5);
+}
+
+TEST_F(ConversationFixture, TheSubtitleFollowsStatusesAndCounts) {
+    openAndLoad(10);
+    EXPECT_EQ(subtitle(), "<hidden>");
+    event(R"({"type":"chat_info","chat_id":10,"user_id":7})");
+    event(R"({"type":"user","id":7,"name":"Seven","status_type":"offline","was_online":1773133500})");
+    EXPECT_EQ(subtitle(), "last seen at 09:05");
+    // A status word outside the table keeps the previous text.
+    event(R"({"type":"user","id":7,"status_type":"bot"})");
+    EXPECT_EQ(subtitle(), "last seen at 09:05");
+    event(R"({"type":"user","id":8,"status_type":"online"})");
+    EXPECT_EQ(subtitle(), "last seen at 09:05");
+    EXPECT_EQ(userStatusTexts.value(8), "online");
+
+    openAndLoad(20);
+    EXPECT_EQ(subtitle(), "<hidden>");
+    event(R"({"type":"chat_info","chat_id":20,"member_count":12})");
+    EXPECT_EQ(subtitle(), "12 members");
+    event(R"({"type":"chat_online_count","chat_id":20,"count":3})");
+    EXPECT_EQ(subtitle(), "12 members, 3 online");
+    event(R"({"type":"chat_online_count","chat_id":10,"count":9})");
+    EXPECT_EQ(subtitle(), "12 members, 3 online");
+}
+
+TEST_F(ConversationFixture, JoiningACommentThreadAsksForTheDiscussionChat) {
+    openAndLoad(30);
+    conversation->onJoinToComment(nullptr);
+    EXPECT_TRUE(host.takeLines().isEmpty());
+    openThread();
+    conversation->onJoinToComment(nullptr);
+    EXPECT_EQ(host.takeLines(), QStringList{"join 900"});
+    EXPECT_EQ(host.toasts.last(), QString::fromUtf8("Joining\u2026"));
+    event(R"({"type":"chat_joined","chat_id":900})");
+    EXPECT_EQ(host.takeLines(), (QStringList{"chats 60", "chat_info 900"}));
+}
+
+TEST_F(ConversationFixture, LosingTheLoginDropsTheOpenChat) {
+    tapChat(20);
+    for (const auto &reset : host.loginResets) reset(false);
+    EXPECT_EQ(open().currentChatId, 0);
+    EXPECT_FALSE(conversation->openChatTimer->isActive());
+    host.takeLines();
+    conversation->onOpenChatTimeout();
+    EXPECT_TRUE(host.takeLines().isEmpty());
+}
+
+TEST_F(ConversationFixture, TheHeaderAvatarShowsALetterWithoutAPicture) {
+    conversation->openChatFromRow({{"id", "10"}, {"title", QString::fromUtf8("\xF0\x9F\x98\x80 smile")}});
+    Label *letter = conversation->chatScreen().chatAvatarLetter;
+    EXPECT_EQ(letter->text(), QString::fromUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_TRUE(letter->isVisible());
+    conversation->openChatFromRow({{"id", "11"}, {"title", "x"}, {"avatar_path", host.dataDir() + "/a.png"}});
+    EXPECT_FALSE(letter->isVisible());
+    EXPECT_TRUE(conversation->chatScreen().chatAvatarImage->isVisible());
+}
+
+}  // namespace
