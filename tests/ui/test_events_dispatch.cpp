@@ -4,6 +4,7 @@
 
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
+#include "conversation/conversation_controller.h"
 #include "common/event_catalog.h"
 #include "login/login_screen.h"
 #include "look/look.h"
@@ -13,6 +14,7 @@
 #include <bb/cascades/button.h>
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
+#include <bb/cascades/imageview.h>
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
 #include <bb/cascades/textcontrols.h>
@@ -25,6 +27,7 @@
 #include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -321,8 +324,32 @@ TEST_F(DispatchFixture, ApplyingTheThemeWalksEveryPart) {
         EXPECT_EQ(ui->loginPart().headerBar->background().argb(), bar) << dark;
         EXPECT_EQ(ui->chatListPart().headerBar()->background().argb(), bar) << dark;
         EXPECT_EQ(ui->loginPart().titleLabel->textStyle()->color().argb(), theme_color(ThemeRole::Text, dark));
+        EXPECT_EQ(ui->conversationPart().chatScreen().chatHeaderBar->background().argb(), bar) << dark;
+        EXPECT_EQ(ui->messagesList->property("ui_dark_theme").toBool(), dark);
+        EXPECT_TRUE(ui->conversationPart().chatScreen().jumpBottomIcon->imageSource().path().endsWith(
+            dark ? "ic_to_bottom.png" : "dropdown_arrow.png"));
     }
     EXPECT_EQ(recorder.seen, (QList<bool>{false, true, false}));
+}
+
+// A tap on a chat row shows the chat page and asks for the chat's details, then its history.
+TEST_F(DispatchFixture, TappingAChatRowOpensTheChatPage) {
+    event(R"({"type":"auth_state","state":"Ready"})");
+    event(R"({"type":"chat","id":42,"title":"Answer","chat_type":"private","order":"10"})");
+    sentLines();
+    emit ui->chatsList->triggered(QVariantList{ui->findChatIndexById(42)});
+    EXPECT_EQ(visibleScreens(), QStringList{"chat_screen"});
+    EXPECT_EQ(ui->currentChatId(), 42);
+    EXPECT_EQ(ui->conversationPart().chatScreen().chatTitleLabel->text(), "Answer");
+    EXPECT_EQ(sentLines(), QStringList{"chat_info 42"});
+    ui->conversationPart().openChatTimer->stop();
+    ui->conversationPart().onOpenChatTimeout();
+    EXPECT_EQ(sentLines(), QStringList{"open 42"});
+    // Back on the chat list, a new login state keeps it there.
+    ui->conversationPart().onBackToChats(nullptr);
+    EXPECT_EQ(sentLines(), QStringList{"close 42"});
+    event(R"({"type":"auth_state","state":"Ready"})");
+    EXPECT_EQ(visibleScreens(), QStringList{"chat_list_screen"});
 }
 
 // The open chat's side of the chat events: handlers registered with the chat list run after
