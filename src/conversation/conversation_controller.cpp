@@ -6,7 +6,7 @@
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
 #include "chats/chat_row.h"
-#include "conversation/history_control.h"
+#include "messages/message_item_provider.h"
 #include "ui_main/look/image_utils.h"
 
 #include <bb/cascades/color.h>
@@ -28,27 +28,82 @@ constexpr int kOpenChatDelayMs = 250;
 
 ConversationController::ConversationController(PartHost &host, Look &look, Shared shared)
     : QObject(nullptr), m_host(host), m_shared(shared), m_screen(std::make_unique<ChatScreen>(look, host.appDir())) {
+    ListView *list = m_screen->messagesList;
+    // The list view owns its provider.
+    m_provider = new MessageItemProvider(list, look.uiScale(), m_shared.bubblesEnabled);
+    list->setListItemProvider(m_provider);
+    m_history = std::make_unique<MessageHistory>(
+        static_cast<MessageHistory::Host &>(*this),
+        MessageHistory::Shared{m_openChat, m_shared.avatarPathCache, m_shared.mediaPathCache, m_shared.sharedPathCache,
+                               m_shared.messageIndexCache},
+        list, m_screen->messagesModel);
+
     openChatTimer = new QTimer(this);
     openChatTimer->setSingleShot(true);
     connect(openChatTimer, &QTimer::timeout, this, &ConversationController::onOpenChatTimeout);
-    connect(m_screen->backTap.data(), &TapHandler::tapped, this, &ConversationController::onBackToChats);
-    connect(m_screen->jumpTap.data(), &TapHandler::tapped, this, &ConversationController::onJumpToBottom);
-    connect(m_screen->joinTap.data(), &TapHandler::tapped, this, &ConversationController::onJoinToComment);
-    connect(m_screen->messageListScrollHandler.data(), &ListScrollStateHandler::atEndChanged, this,
-            &ConversationController::onMessagesAtEndChanged);
+    connectListSignals();
     look.registerPart(this);
     registerEventHandlers();
     m_host.registerForegroundHandler([this](bool foreground) { onForeground(foreground); });
     m_host.registerLoginResetHandler([this](bool) { onLoginLost(); });
 }
 
-ConversationController::~ConversationController() = default;
+// The history goes first: it holds the list view, which the scene may already have released.
+ConversationController::~ConversationController() { m_history.reset(); }
+
+void ConversationController::connectListSignals() {
+    connect(m_screen->backTap.data(), &TapHandler::tapped, this, &ConversationController::onBackToChats);
+    connect(m_screen->jumpTap.data(), &TapHandler::tapped, this, &ConversationController::onJumpToBottom);
+    connect(m_screen->joinTap.data(), &TapHandler::tapped, this, &ConversationController::onJoinToComment);
+
+    ListScrollStateHandler *scroll = m_screen->messageListScrollHandler;
+    MessageHistory *history = m_history.get();
+    connect(scroll, &ListScrollStateHandler::atBeginningChanged, history,
+            &MessageHistory::onMessagesAtBeginningChanged);
+    connect(scroll, &ListScrollStateHandler::atEndChanged, this, &ConversationController::onMessagesAtEndChanged);
+    connect(scroll, &ListScrollStateHandler::firstVisibleItemChanged, history,
+            &MessageHistory::onMessagesFirstVisibleItemChanged);
+
+    // The provider's signals this part answers; the menu, selection, media and link signals
+    // reach the parts that handle them.
+    connect(m_provider.data(), &MessageItemProvider::replyPreviewTapped, history,
+            &MessageHistory::onReplyPreviewTapped);
+    connect(m_provider.data(), &MessageItemProvider::commentsTapped, this, &ConversationController::onCommentsTapped);
+    connect(m_provider.data(), &MessageItemProvider::downloadRequested, history,
+            &MessageHistory::onMediaDownloadRequested);
+    // An emptied list draws its next rows from scratch: their files are asked for again.
+    connect(history, &MessageHistory::historyCleared, this, [this] {
+        if (m_provider) m_provider->forgetChatState();
+        setFilePendingFileId(0);
+    });
+}
+
+MessageItemProvider *ConversationController::messageItemProvider() const { return m_provider; }
+
+void ConversationController::setFilePendingFileId(qint64 fileId) {
+    if (ListView *list = messagesList()) {
+        list->setProperty("file_pending_file_id", fileId);
+        list->setProperty("file_pending_downloaded", qint64(0));
+        list->setProperty("file_pending_total", qint64(0));
+    }
+    m_history->setMediaPriorityFileId(fileId);
+}
+
+void ConversationController::setPendingThreadOpen(qint64 channelId, qint64 postId) {
+    m_openChat.pendingThreadOpenChannelId = channelId;
+    m_openChat.pendingThreadOpenPostId = postId;
+}
+
+// Nothing of this part names message rows yet: the reply and edit targets and the selection
+// come with the composer and the selection mode.
+void ConversationController::messageRowsRemoved(const QSet<qint64> &) {}
 
 ListView *ConversationController::messagesList() const { return m_screen->messagesList; }
 ArrayDataModel *ConversationController::messagesModel() const { return m_screen->messagesModel; }
 
 void ConversationController::attachChatList(ChatListController &chatList) {
     m_chatList = &chatList;
+    m_history->registerEventHandlers(m_host, chatList);
     if (ListView *list = chatList.listView())
         connect(list, &ListView::triggered, this, &ConversationController::onChatTriggered);
     registerOpenChatHandlers();
@@ -102,9 +157,11 @@ void ConversationController::openChatFromRow(const QVariantMap &row) {
     }
 
     m_openChat.clearThreadContext();
-    // A jump target set before the opening (a search hit, back from comments) survives it.
-    const qint64 jumpTarget = m_history ? m_history->pendingScrollMessageId() : 0;
-    if (m_history) m_history->resetForOpenedChat();
+    // Per-chat state of the rows. A jump target set before the opening (a search hit, back
+    // from comments) survives it and makes the chat open around its message.
+    m_history->resetForOpenedChat();
+    if (m_provider) m_provider->forgetChatState();
+    setFilePendingFileId(0);
 
     m_openChat.currentChatId = chatId;
     lastReadSentId = 0;
@@ -139,7 +196,6 @@ void ConversationController::openChatFromRow(const QVariantMap &row) {
     m_screen->pinnedHeaderLabel->setText(QString());
     m_screen->pinnedList->setVisible(false);
     if (auto *pinned = qobject_cast<ArrayDataModel *>(m_screen->pinnedList->dataModel())) pinned->clear();
-    if (m_history) m_history->keepJumpTarget(jumpTarget >= 1 ? jumpTarget : 0);
     setJumpToBottomVisible(false);
 
     showChatPage();
@@ -152,9 +208,9 @@ void ConversationController::openChatFromRow(const QVariantMap &row) {
 void ConversationController::onOpenChatTimeout() {
     const qint64 chatId = pendingOpenChatId;
     if (chatId == 0) return;
-    if (m_history) m_history->beginFirstPage();
+    m_history->beginFirstPage();
     m_host.appendLog(QStringLiteral("ui: open chat %1\n").arg(chatId));
-    const qint64 anchor = m_history ? m_history->pendingScrollMessageId() : 0;
+    const qint64 anchor = m_history->pendingScrollMessageId;
     if (anchor >= 1) {
         m_host.appendLog(QStringLiteral("ui: open chat %1 anchor=%2\n").arg(chatId).arg(anchor));
         m_host.sendLine(QStringLiteral("open %1 %2").arg(chatId).arg(anchor));
@@ -184,7 +240,7 @@ void ConversationController::clearOpenChat() {
     m_openChat.clearThreadContext();
     pendingOpenChatId = 0;
     openChatTimer->stop();
-    if (m_history) m_history->resetForLeftChat();
+    m_history->resetForLeftChat();
     m_screen->pinnedPanel->setVisible(false);
     m_screen->pinnedHeaderLabel->setText(QString());
     m_screen->pinnedList->setVisible(false);
@@ -206,7 +262,10 @@ void ConversationController::onBackToChats(TapEvent *) {
             m_host.appendLog(QStringLiteral("ui: close chat %1\n").arg(threadChat));
             m_host.sendLine(QStringLiteral("close %1").arg(threadChat));
         }
-        if (m_history) m_history->keepJumpTarget(post);
+        // The channel opens around the post.
+        m_history->pendingScrollMessageId = post;
+        m_history->jumpAttemptsLeft = 8;
+        m_history->historyJumpSent = false;
         openChatById(channel, QString());
         return;
     }
@@ -262,7 +321,7 @@ void ConversationController::updateChatHeaderAvatarFromRow(const QVariantMap &ro
 void ConversationController::onForeground(bool foreground) {
     if (!foreground) {
         openChatTimer->stop();
-        if (m_history) m_history->stopTimers();
+        m_history->stopTimers();
         return;
     }
     // A chat opened just before the interface went to the background still waits for its

@@ -6,24 +6,30 @@
 // events it registers for; the chat list hands it the events of the open chat
 // (ChatListController::registerOpenChatHandler).
 //
+// It owns the message list's item provider (MessageItemProvider) and the open chat's message
+// history (MessageHistory), and is the history's host.
+//
 // Opening a chat sends "chat_info" at once and "open" 250 ms later (openChatTimer), so quick
 // taps through several chats ask the backend for one history only, the last one's.
 #include "conversation/chat_screen.h"
+#include "conversation/history/message_history.h"
 #include "conversation/open_chat.h"
 #include "ui_main/look/look.h"
+#include "ui_main/lru_cache.h"
 #include "ui_main/part_host.h"
 #include "ui_main/value_maps.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 
 #include <functional>
 #include <memory>
 
 class ChatListController;
-class HistoryControl;
+class MessageItemProvider;
 class QTimer;
 
 namespace bb::cascades {
@@ -32,25 +38,32 @@ class ListView;
 class TapEvent;
 }  // namespace bb::cascades
 
-class ConversationController : public QObject, public ThemedPart {
+class ConversationController : public QObject, public ThemedPart, private MessageHistory::Host {
     Q_OBJECT
 public:
     // State the controller keeps for every part that the conversation reads and writes.
     struct Shared {
         IdMapTable &chatInfoMap;
         QHash<qint64, QString> &userStatusTexts;
+        LruCache<qint64, QString> &avatarPathCache;
+        LruCache<qint64, QString> &mediaPathCache;
+        LruCache<qint64, QString> &sharedPathCache;
+        LruCache<qint64, int> &messageIndexCache;
+        // Message bubbles drawn (off by the debug setting UI_DISABLE_BUBBLES).
+        bool bubblesEnabled = true;
     };
 
     ConversationController(PartHost &host, Look &look, Shared shared);
     ~ConversationController() override;
 
     // The chat list: its rows and list view for opening and returning, its open-chat events.
+    // The history's events are registered here too, after the chat list's.
     void attachChatList(ChatListController &chatList);
-    // The message history of the open chat; null until there is one.
-    void setHistory(HistoryControl *history) { m_history = history; }
 
     const OpenChat &openChat() const { return m_openChat; }
     ChatScreen &chatScreen() { return *m_screen; }
+    MessageHistory &history() { return *m_history; }
+    MessageItemProvider *messageItemProvider() const;
     bb::cascades::ListView *messagesList() const;
     bb::cascades::ArrayDataModel *messagesModel() const;
 
@@ -60,11 +73,13 @@ public:
     bool openChatPending() const;
 
     // Read marks, the jump-to-bottom button and the header.
-    void maybeSendReadForCurrentChatAtEnd();
+    void maybeSendReadForCurrentChatAtEnd() override;
     void updateChatHeaderSubtitleForCurrentChat();
     void updateChatHeaderAvatarFromRow(const QVariantMap &row);
     QString formatUserStatusText(const QString &statusType, qint64 wasOnline, qint64 expires) const;
-    void setJumpToBottomVisible(bool visible);
+    void setJumpToBottomVisible(bool visible) override;
+    // The file whose download progress the message list shows (0: none).
+    void setFilePendingFileId(qint64 fileId);
 
     void applyLook(const Look &look) override;
 
@@ -88,6 +103,14 @@ public slots:
     void onJumpToBottom(bb::cascades::TapEvent *event);
 
 private:
+    // MessageHistory::Host.
+    SendResult sendLine(const QString &line) override { return m_host.sendLine(line); }
+    void appendLog(const QString &text) override { m_host.appendLog(text); }
+    void showToast(const QString &text) override { m_host.showToast(text); }
+    void messageRowsRemoved(const QSet<qint64> &ids) override;
+    void setPendingThreadOpen(qint64 channelId, qint64 postId) override;
+
+    void connectListSignals();
     void registerEventHandlers();
     void registerOpenChatHandlers();
     void showChatPage();
@@ -117,5 +140,6 @@ private:
     std::unique_ptr<ChatScreen> m_screen;
     OpenChat m_openChat;
     ChatListController *m_chatList = nullptr;
-    HistoryControl *m_history = nullptr;
+    QPointer<MessageItemProvider> m_provider;
+    std::unique_ptr<MessageHistory> m_history;
 };

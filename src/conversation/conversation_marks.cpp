@@ -5,7 +5,6 @@
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
 #include "conversation/chat_subtitle.h"
-#include "conversation/history_control.h"
 #include "conversation/read_marks.h"
 #include "conversation/user_status_text.h"
 
@@ -53,7 +52,7 @@ void ConversationController::registerOpenChatHandlers() {
 // -- Read marks.
 
 void ConversationController::maybeSendReadForCurrentChatAtEnd() {
-    const bool atEnd = m_history && m_history->messagesAtEnd();
+    const bool atEnd = m_history->messagesAtEnd;
     ArrayDataModel *rows = messagesModel();
     if (!atEnd || m_openChat.currentChatId == 0 || !rows || rows->isEmpty()) return;
     // The newest message of the other side; the user's own messages are never marked.
@@ -64,7 +63,7 @@ void ConversationController::maybeSendReadForCurrentChatAtEnd() {
 }
 
 void ConversationController::onMessagesAtEndChanged(bool atEnd) {
-    if (m_history) m_history->messagesAtEndChanged(atEnd);
+    m_history->onMessagesAtEndChanged(atEnd);
     setJumpToBottomVisible(!atEnd);
     if (atEnd) maybeSendReadForCurrentChatAtEnd();
 }
@@ -77,13 +76,12 @@ void ConversationController::onJumpToBottom(TapEvent *) {
     ArrayDataModel *rows = messagesModel();
     const qint64 newest = rows && !rows->isEmpty() ? rowInt(rows->value(rows->size() - 1).toMap(), rowkey::id) : 0;
     const qint64 last = m_chatList && m_chatList->model() ? m_chatList->model()->lastMessageId(chatId) : 0;
-    const bool loading = m_history && m_history->historyLoading();
-    if (newest >= 1 && last >= 1 && newest < last && !loading) {
+    if (newest >= 1 && last >= 1 && newest < last && !m_history->historyLoading) {
         // The loaded window ends before the chat's newest message: load the newest page.
-        if (m_history) {
-            m_history->keepJumpTarget(0);
-            m_history->beginFirstPage();
-        }
+        m_history->pendingScrollMessageId = 0;
+        m_history->jumpAttemptsLeft = 0;
+        m_history->historyJumpSent = false;
+        m_history->beginFirstPage();
         if (m_openChat.threadMode)
             sendThreadOpen(m_openChat.threadOriginChannelId, m_openChat.threadOriginPostId);
         else
@@ -191,13 +189,7 @@ void ConversationController::handleOpenChatJoined(const QVariantMap &) {
     m_host.sendLine(QStringLiteral("chat_info %1").arg(m_openChat.currentChatId));
 }
 
-void ConversationController::handleOpenChatHistoryCleared(const QVariantMap &) {
-    if (m_history) m_history->beginFirstPage();
-    // A comment thread reloads itself, never the whole discussion chat.
-    if (m_openChat.threadMode)
-        sendThreadOpen(m_openChat.threadOriginChannelId, m_openChat.threadOriginPostId);
-    else
-        m_host.sendLine(QStringLiteral("history %1 30").arg(m_openChat.currentChatId));
-}
+// A comment thread reloads itself with "thread_open", never the whole discussion chat.
+void ConversationController::handleOpenChatHistoryCleared(const QVariantMap &) { m_history->requestNewestPage(30); }
 
 void ConversationController::handleOpenChatGone(const QVariantMap &) { onBackToChats(nullptr); }

@@ -4,8 +4,6 @@
 // join the discussion group.
 #include "conversation/conversation_controller.h"
 
-#include "conversation/history_control.h"
-
 #include <bb/cascades/container.h>
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
@@ -20,10 +18,9 @@ constexpr int kThreadErrorToastChars = 160;
 }  // namespace
 
 void ConversationController::sendThreadOpen(qint64 channelId, qint64 postId) {
-    m_openChat.pendingThreadOpenChannelId = channelId;
-    m_openChat.pendingThreadOpenPostId = postId;
+    setPendingThreadOpen(channelId, postId);
     m_host.appendLog(QStringLiteral("ui: thread_open channel=%1 post=%2\n").arg(channelId).arg(postId));
-    m_host.sendLine(QStringLiteral("thread_open %1 %2 60").arg(channelId).arg(postId));
+    sendLine(QStringLiteral("thread_open %1 %2 60").arg(channelId).arg(postId));
 }
 
 void ConversationController::onCommentsTapped(qint64 postMessageId) {
@@ -72,7 +69,8 @@ void ConversationController::handleThreadInfo(const QVariantMap &event) {
     m_openChat.currentChatMutedKnown = false;
     m_openChat.currentChatMuted = false;
     if (chatChanged) lastReadSentId = 0;
-    if (m_history && chatChanged) m_history->currentChatChanged();
+    // Previews are kept by message id, which names another message in the thread's chat.
+    if (chatChanged) m_history->forgetReplyPreviews();
     m_screen->chatTitleLabel->setText(QStringLiteral("Comments"));
     updateChatHeaderSubtitleForCurrentChat();
     updateChatHeaderAvatarFromRow({{QStringLiteral("id"), QString::number(threadChat)},

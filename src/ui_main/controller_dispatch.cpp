@@ -167,15 +167,8 @@ void DuVezudOzoda::handleTdError(const QVariantMap &event) {
 void DuVezudOzoda::handleConnectionState(const QVariantMap &event) {
     connectionState = eventText(event, QStringLiteral("state"));
     if (connectionState.isEmpty()) connectionState = QStringLiteral("unknown");
-    if (!messagesList) return;
-    messagesList->setProperty("td_connection_state", connectionState);
-    auto *model = qobject_cast<bb::cascades::ArrayDataModel *>(messagesList->dataModel());
-    if (currentChatId() == 0 || !model) return;
-    for (int i = 0; i < model->size(); ++i) {
-        const QVariantMap row = model->value(i).toMap();
-        if (rowBool(row, rowkey::outgoing) && rowText(row, rowkey::sendingState) == QLatin1String("pending"))
-            model->replace(i, row);
-    }
+    // The message history redraws the pending rows with it (its own handler runs next).
+    if (messagesList) messagesList->setProperty("td_connection_state", connectionState);
 }
 
 // Login actions: results other than Sent/Held leave the fields as typed and say so.

@@ -27,7 +27,9 @@ void DuVezudOzoda::createParts() {
 
     // The conversation first: it owns the open chat the chat list reads.
     m_conversationPart = std::make_unique<ConversationController>(
-        *this, *m_look, ConversationController::Shared{chatInfoMap, userStatusTexts});
+        *this, *m_look,
+        ConversationController::Shared{chatInfoMap, userStatusTexts, avatarPathCache, mediaPathCache, sharedPathCache,
+                                       messageIndexCache, !bubblesDisabled});
     messagesList = m_conversationPart->messagesList();
     m_chatListPart = std::make_unique<ChatListController>(
         *this, *m_look,

@@ -1,11 +1,11 @@
-// The conversation part against the real chat list part and chat page, with a recording host
-// and a recording message history: opening and switching chats (the 250 ms open timer is
+// The conversation part against the real chat list part, chat page and message history, with
+// a recording host: opening and switching chats (the 250 ms open timer is
 // fired by the test, never waited for), leaving, comment threads, the read rule, the read
 // marks of outgoing rows and the header's subtitle.
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
 #include "conversation/conversation_controller.h"
-#include "conversation/history_control.h"
+#include "conversation/history/message_history.h"
 #include "ui_main/look/look.h"
 #include "ui_main/part_host.h"
 
@@ -80,35 +80,6 @@ public:
     QList<Container *> screens;
 };
 
-// Records what the conversation asks of the history and answers from plain fields.
-class RecordingHistory : public HistoryControl {
-public:
-    void resetForOpenedChat() override {
-        calls << "resetForOpenedChat";
-        atEnd = false;
-    }
-    void resetForLeftChat() override {
-        calls << "resetForLeftChat";
-        jump = 0;
-    }
-    void beginFirstPage() override {
-        calls << "beginFirstPage";
-        loading = true;
-    }
-    void currentChatChanged() override { calls << "currentChatChanged"; }
-    void stopTimers() override { calls << "stopTimers"; }
-    qint64 pendingScrollMessageId() const override { return jump; }
-    void keepJumpTarget(qint64 messageId) override { jump = messageId; }
-    bool historyLoading() const override { return loading; }
-    bool messagesAtEnd() const override { return atEnd; }
-    void messagesAtEndChanged(bool value) override { atEnd = value; }
-
-    QStringList calls;
-    qint64 jump = 0;
-    bool loading = false;
-    bool atEnd = false;
-};
-
 QVariantMap ev(const char *json) { return QJsonDocument::fromJson(QByteArray(json)).toVariant().toMap(); }
 
 QVariantMap message(qint64 id, bool outgoing) {
@@ -120,12 +91,16 @@ public:
     void SetUp() override {
         app();
         look = std::make_unique<Look>(host.appDir(), host.dataDir());
+        avatars.capacity = 512;
+        mediaPaths.capacity = sharedPaths.capacity = 2048;
+        messageIndexes.capacity = 4096;
         conversation = std::make_unique<ConversationController>(
-            host, *look, ConversationController::Shared{chatInfo, userStatusTexts});
+            host, *look,
+            ConversationController::Shared{chatInfo, userStatusTexts, avatars, mediaPaths, sharedPaths,
+                                           messageIndexes});
         chatList = std::make_unique<ChatListController>(
             host, *look, ChatListController::Shared{conversation->openChat().currentChatId, chatInfo, avatars});
         conversation->attachChatList(*chatList);
-        conversation->setHistory(&history);
         conversation->now = [] { return QDateTime::fromString("2026-03-10T15:30:00", Qt::ISODate); };
         host.screens = {chatList->screen(), conversation->chatScreen().chatScreen};
         host.showOnlyScreen(chatList->screen());
@@ -151,6 +126,7 @@ public:
     ArrayDataModel *messages() { return conversation->messagesModel(); }
     ListView *messageList() { return conversation->messagesList(); }
     const OpenChat &open() { return conversation->openChat(); }
+    MessageHistory &history() { return conversation->history(); }
     int chatRow(qint64 id) { return chatList->model()->findChatIndexById(id); }
     void tapChat(qint64 id) { conversation->onChatTriggered(QVariantList{chatRow(id)}); }
     // The open timer's 250 ms have passed.
@@ -163,7 +139,7 @@ public:
     void openAndLoad(qint64 id) {
         tapChat(id);
         fireOpenTimer();
-        history.loading = false;
+        history().historyLoading = false;  // its first page has ended
         host.takeLines();
     }
     QString title() { return conversation->chatScreen().chatTitleLabel->text(); }
@@ -182,10 +158,10 @@ public:
     }
 
     RecordingHost host;
-    RecordingHistory history;
     IdMapTable chatInfo;
     QHash<qint64, QString> userStatusTexts;
-    LruCache<qint64, QString> avatars;
+    LruCache<qint64, QString> avatars, mediaPaths, sharedPaths;
+    LruCache<qint64, int> messageIndexes;
     std::unique_ptr<Look> look;
     std::unique_ptr<ConversationController> conversation;
     std::unique_ptr<ChatListController> chatList;
@@ -205,7 +181,7 @@ TEST_F(ConversationFixture, TappingAChatShowsItsPageAndAsksForInfoThenHistory) {
     EXPECT_EQ(host.takeLines(), QStringList{"chat_info 20"});
     fireOpenTimer();
     EXPECT_EQ(host.takeLines(), QStringList{"open 20"});
-    EXPECT_EQ(history.calls, (QStringList{"resetForOpenedChat", "beginFirstPage"}));
+    EXPECT_TRUE(history().historyLoading);
     EXPECT_TRUE(host.log.contains("ui: open chat 20\n"));
 }
 
@@ -223,13 +199,12 @@ TEST_F(ConversationFixture, ThreeQuickTapsAskInfoForEachAndHistoryForTheLastOnly
 }
 
 TEST_F(ConversationFixture, APendingJumpTargetOpensTheChatAroundIt) {
-    history.jump = 4242;
+    history().startJump(4242);
     tapChat(10);
     fireOpenTimer();
     EXPECT_EQ(host.takeLines(), (QStringList{"chat_info 10", "open 10 4242"}));
     EXPECT_TRUE(host.log.contains("ui: open chat 10 anchor=4242\n"));
-    // Without a target the chat opens at its newest messages.
-    history.jump = 0;
+    // Leaving drops the target: the next chat opens at its newest messages.
     conversation->onBackToChats(nullptr);
     host.takeLines();
     tapChat(20);
@@ -250,10 +225,10 @@ TEST_F(ConversationFixture, OpenByIdFillsTheTitleAndSkipsTheChatAlreadyShown) {
     conversation->openChatById(10, "Hint");
     EXPECT_EQ(title(), "Ten");
     // The chat page hidden: the same chat opens again, with a full reset.
+    messages()->append(message(1, false));
     host.showOnlyScreen(chatListScreen());
-    history.calls.clear();
     conversation->openChatById(10, QString());
-    EXPECT_EQ(history.calls, QStringList{"resetForOpenedChat"});
+    EXPECT_TRUE(messages()->isEmpty());
 }
 
 TEST_F(ConversationFixture, TheRowsReadMarkWinsOverTheTablesAlsoWhenLower) {
@@ -269,6 +244,7 @@ TEST_F(ConversationFixture, TheRowsReadMarkWinsOverTheTablesAlsoWhenLower) {
 
 TEST_F(ConversationFixture, BackLeavesTheChatAndReturnsToTheListAtItsAnchor) {
     openAndLoad(20);
+    messages()->append(message(1, false));
     conversation->onBackToChats(nullptr);
     EXPECT_EQ(host.takeLines(), QStringList{"close 20"});
     EXPECT_EQ(open().currentChatId, 0);
@@ -277,7 +253,7 @@ TEST_F(ConversationFixture, BackLeavesTheChatAndReturnsToTheListAtItsAnchor) {
     EXPECT_FALSE(chatPage()->isVisible());
     EXPECT_EQ(chatList->listView()->scrollRole(), ScrollRole::Main);
     EXPECT_EQ(conversation->chatListAnchorId, 0);
-    EXPECT_TRUE(history.calls.contains("resetForLeftChat"));
+    EXPECT_TRUE(messages()->isEmpty());
     // Back with no chat open sends nothing and still shows the list.
     conversation->onBackToChats(nullptr);
     EXPECT_TRUE(host.takeLines().isEmpty());
@@ -302,6 +278,7 @@ TEST_F(ConversationFixture, AnOpenChatThatWasLeftOrDeletedIsClosedAndTheListShow
 
 TEST_F(ConversationFixture, CommentsOpenTheThreadAndBackReturnsToThePost) {
     openAndLoad(30);
+    history().replyPreviewCache.insert(5, "a channel post");
     conversation->onCommentsTapped(77);
     EXPECT_EQ(host.takeLines(), QStringList{"thread_open 30 77 60"});
     EXPECT_EQ(host.toasts.last(), QString::fromUtf8("Opening comments\u2026"));
@@ -320,7 +297,8 @@ TEST_F(ConversationFixture, CommentsOpenTheThreadAndBackReturnsToThePost) {
     EXPECT_TRUE(messageList()->property("chat_thread_mode").toBool());
     EXPECT_EQ(messageList()->property("chat_thread_id").toLongLong(), 5);
     EXPECT_EQ(messageList()->property("linked_chat_id").toLongLong(), 0);
-    EXPECT_TRUE(history.calls.contains("currentChatChanged"));
+    // Previews were of the channel's messages; the same ids name other messages here.
+    EXPECT_TRUE(history().replyPreviewCache.isEmpty());
     EXPECT_EQ(host.takeLines(), QStringList{"chat_info 900"});
     // A second comments tap inside the thread does nothing.
     conversation->onCommentsTapped(78);
@@ -405,10 +383,11 @@ TEST_F(ConversationFixture, AThreadStaysInTheThreadWhenItReloads) {
     // Jump to bottom while the loaded window ends before the discussion chat's newest
     // message: the thread is asked for again, not the whole discussion chat.
     messages()->append(message(940, false));
-    history.jump = 123;
+    history().historyLoading = false;
+    history().pendingScrollMessageId = 123;
     conversation->onJumpToBottom(nullptr);
     EXPECT_EQ(host.takeLines(), QStringList{"thread_open 30 77 60"});
-    EXPECT_EQ(history.jump, 0);
+    EXPECT_EQ(history().pendingScrollMessageId, 0);
     EXPECT_EQ(open().pendingThreadOpenChannelId, 30);
     EXPECT_EQ(open().pendingThreadOpenPostId, 77);
     // Its answer is taken: the thread opens again on the same post.
@@ -433,7 +412,7 @@ TEST_F(ConversationFixture, JumpToBottomReopensALaggingWindowOrScrolls) {
     // While a page loads it only scrolls.
     conversation->onJumpToBottom(nullptr);
     EXPECT_TRUE(host.takeLines().isEmpty());
-    history.loading = false;
+    history().historyLoading = false;
     messages()->append(message(500, false));
     conversation->onJumpToBottom(nullptr);
     EXPECT_TRUE(host.takeLines().isEmpty());
@@ -450,9 +429,10 @@ TEST_F(ConversationFixture, AClearedHistoryOfTheOpenChatIsLoadedAgain) {
 TEST_F(ConversationFixture, ABackgroundedOpenIsSentOnReturningToTheForeground) {
     tapChat(20);
     host.takeLines();
+    history().historyMoreTimer.start(150);
     for (const auto &handler : host.foreground) handler(false);
     EXPECT_FALSE(conversation->openChatTimer->isActive());
-    EXPECT_TRUE(history.calls.contains("stopTimers"));
+    EXPECT_FALSE(history().historyMoreTimer.isActive());
     EXPECT_TRUE(host.takeLines().isEmpty());
     for (const auto &handler : host.foreground) handler(true);
     EXPECT_EQ(host.takeLines(), QStringList{"open 20"});
@@ -487,7 +467,7 @@ TEST_F(ConversationFixture, ReadGoesToTheNewestIncomingMessageOnce) {
     // A newly opened chat starts over.
     openAndLoad(10);
     messages()->append(message(5, false));
-    history.atEnd = true;
+    history().messagesAtEnd = true;
     conversation->maybeSendReadForCurrentChatAtEnd();
     EXPECT_EQ(host.takeLines(), QStringList{"read 10 5"});
 }
