@@ -104,12 +104,22 @@ ArrayDataModel *ConversationController::messagesModel() const { return m_screen-
 void ConversationController::attachChatList(ChatListController &chatList) {
     m_chatList = &chatList;
     m_history->registerEventHandlers(m_host, chatList);
+    // After the history's handling, which gives the chat rows their avatar paths.
+    m_host.registerEventHandler(QStringLiteral("file"), [this](const QVariantMap &event) { handleFile(event); });
     if (ListView *list = chatList.listView())
         connect(list, &ListView::triggered, this, &ConversationController::onChatTriggered);
     registerOpenChatHandlers();
 }
 
-void ConversationController::applyLook(const Look &look) { m_screen->applyLook(look); }
+void ConversationController::applyLook(const Look &look) {
+    ListView *list = messagesList();
+    const QVariant before = list ? list->property("ui_dark_theme") : QVariant();
+    m_screen->applyLook(look);
+    // The rows are drawn in the theme's colours: bind them again when it changed.
+    ArrayDataModel *rows = messagesModel();
+    if (rows && before != list->property("ui_dark_theme"))
+        for (int i = 0; i < rows->size(); ++i) rows->replace(i, rows->value(i));
+}
 
 bool ConversationController::openChatPending() const { return pendingOpenChatId != 0; }
 
@@ -190,6 +200,8 @@ void ConversationController::openChatFromRow(const QVariantMap &row) {
     m_screen->chatTitleLabel->setText(title.isEmpty() ? QStringLiteral("Chat") : title);
     updateChatHeaderAvatarFromRow(row);
     updateChatHeaderSubtitleForCurrentChat();
+    const qint64 photoId = rowInt(row, rowkey::photoSmallId);
+    if (photoId >= 1 && rowText(row, rowkey::avatarPath).isEmpty()) m_history->enqueueAvatarDownload(photoId);
 
     // The pinned panel starts empty and hidden for every chat.
     m_screen->pinnedPanel->setVisible(false);
@@ -316,6 +328,20 @@ void ConversationController::updateChatHeaderAvatarFromRow(const QVariantMap &ro
         letter->setText(avatar_placeholder_letter(title));
         letter->setVisible(avatarPath.isEmpty());
     }
+}
+
+void ConversationController::updateChatHeaderAvatarFromModel() {
+    if (m_openChat.currentChatId == 0 || m_openChat.threadMode || !m_chatList || !m_chatList->model()) return;
+    const QVariantMap row = m_chatList->model()->rowForChat(m_openChat.currentChatId);
+    if (!row.isEmpty()) updateChatHeaderAvatarFromRow(row);
+}
+
+// The open chat's avatar arrived.
+void ConversationController::handleFile(const QVariantMap &event) {
+    const qint64 fileId = eventInt64(event, rowkey::id);
+    if (fileId < 1 || m_openChat.currentChatId == 0 || !m_chatList || !m_chatList->model()) return;
+    if (rowInt(m_chatList->model()->rowForChat(m_openChat.currentChatId), rowkey::photoSmallId) == fileId)
+        updateChatHeaderAvatarFromModel();
 }
 
 void ConversationController::onForeground(bool foreground) {

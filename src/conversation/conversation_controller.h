@@ -76,6 +76,8 @@ public:
     void maybeSendReadForCurrentChatAtEnd() override;
     void updateChatHeaderSubtitleForCurrentChat();
     void updateChatHeaderAvatarFromRow(const QVariantMap &row);
+    // The open chat's row in the chat list, when it has one (not in a comment thread).
+    void updateChatHeaderAvatarFromModel();
     QString formatUserStatusText(const QString &statusType, qint64 wasOnline, qint64 expires) const;
     void setJumpToBottomVisible(bool visible) override;
     // The file whose download progress the message list shows (0: none).
@@ -123,6 +125,7 @@ private:
     void handleThreadInfo(const QVariantMap &event);
     void handleThreadOpenError(const QVariantMap &event);
     void handleUser(const QVariantMap &event);
+    void handleFile(const QVariantMap &event);
     void handleOpenChatRow(const QVariantMap &event);
     void handleOpenChatTitle(const QVariantMap &event);
     void handleOpenChatNotify(const QVariantMap &event);

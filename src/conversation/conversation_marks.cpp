@@ -135,10 +135,7 @@ void ConversationController::handleOpenChatTitle(const QVariantMap &event) {
     const QString title = eventText(event, rowkey::title);
     if (title.isEmpty()) return;
     m_screen->chatTitleLabel->setText(title);
-    if (m_chatList && m_chatList->model()) {
-        const QVariantMap row = m_chatList->model()->rowForChat(m_openChat.currentChatId);
-        if (!row.isEmpty()) updateChatHeaderAvatarFromRow(row);
-    }
+    updateChatHeaderAvatarFromModel();
 }
 
 void ConversationController::handleOpenChatNotify(const QVariantMap &event) {

@@ -16,6 +16,7 @@
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -540,6 +541,37 @@ TEST_F(ConversationFixture, LosingTheLoginDropsTheOpenChat) {
     host.takeLines();
     conversation->onOpenChatTimeout();
     EXPECT_TRUE(host.takeLines().isEmpty());
+}
+
+TEST_F(ConversationFixture, TheHeaderAvatarIsFetchedAndShownWhenItArrives) {
+    event(R"({"type":"chat","id":40,"title":"Forty","chat_type":"private","order":"4000","photo_small_id":77})");
+    tapChat(40);
+    EXPECT_TRUE(history().avatarDownloads.isQueued(77));
+    EXPECT_TRUE(conversation->chatScreen().chatAvatarLetter->isVisible());
+    const QString picture = host.dataDir() + "/photo77.jpg";
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not decodable: the row keeps the source path");
+    file.close();
+    host.dispatch({{"type", "file"}, {"id", 77}, {"path", picture}});
+    EXPECT_FALSE(conversation->chatScreen().chatAvatarLetter->isVisible());
+    EXPECT_TRUE(conversation->chatScreen().chatAvatarImage->isVisible());
+    EXPECT_EQ(conversation->chatScreen().chatAvatarImage->imageSource().toLocalFile(), picture);
+}
+
+TEST_F(ConversationFixture, AThemeChangeDrawsTheRowsAgain) {
+    openAndLoad(20);
+    messages()->append(message(1, false));
+    messages()->append(message(2, true));
+    int redrawn = 0;
+    QObject::connect(messages(), &DataModel::itemUpdated, [&](QVariantList) { ++redrawn; });
+    for (bool dark : {false, false, true}) {
+        look->setDarkTheme(dark);
+        look->apply(nullptr);
+        EXPECT_EQ(messageList()->property("ui_dark_theme").toBool(), dark);
+    }
+    // Dark to light and back: twice both rows; the repeated light theme changes nothing.
+    EXPECT_EQ(redrawn, 4);
 }
 
 TEST_F(ConversationFixture, TheHeaderAvatarShowsALetterWithoutAPicture) {
