@@ -6,6 +6,7 @@
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
 #include "chats/chat_row.h"
+#include "conversation/composer_visibility.h"
 #include "messages/message_item_provider.h"
 #include "ui_main/look/image_utils.h"
 
@@ -121,8 +122,6 @@ void ConversationController::applyLook(const Look &look) {
         for (int i = 0; i < rows->size(); ++i) rows->replace(i, rows->value(i));
 }
 
-bool ConversationController::openChatPending() const { return pendingOpenChatId != 0; }
-
 void ConversationController::setScrollRoles() {
     if (m_chatList && m_chatList->listView()) {
         const bool listShown = m_chatList->screen() && m_chatList->screen()->isVisible();
@@ -167,17 +166,16 @@ void ConversationController::openChatFromRow(const QVariantMap &row) {
     }
 
     m_openChat.clearThreadContext();
-    // Per-chat state of the rows. A jump target set before the opening (a search hit, back
-    // from comments) survives it and makes the chat open around its message.
-    m_history->resetForOpenedChat();
-    if (m_provider) m_provider->forgetChatState();
-    setFilePendingFileId(0);
-
     m_openChat.currentChatId = chatId;
     lastReadSentId = 0;
     m_openChat.currentChatType = rowText(row, rowkey::chatType);
     m_openChat.currentChatMutedKnown = rowBool(row, rowkey::mutedKnown);
     m_openChat.currentChatMuted = rowBool(row, rowkey::muted);
+    // Per-chat state of the rows. A jump target set before the opening (a search hit, back
+    // from comments) survives it and makes the chat open around its message.
+    m_history->resetForOpenedChat();
+    if (m_provider) m_provider->forgetChatState();
+    setFilePendingFileId(0);
 
     ListView *list = messagesList();
     list->setProperty("chat_type", m_openChat.currentChatType);
@@ -199,6 +197,7 @@ void ConversationController::openChatFromRow(const QVariantMap &row) {
     const QString title = rowText(row, rowkey::title);
     m_screen->chatTitleLabel->setText(title.isEmpty() ? QStringLiteral("Chat") : title);
     updateChatHeaderAvatarFromRow(row);
+    updateComposerVisibilityForCurrentChat();
     updateChatHeaderSubtitleForCurrentChat();
     const qint64 photoId = rowInt(row, rowkey::photoSmallId);
     if (photoId >= 1 && rowText(row, rowkey::avatarPath).isEmpty()) m_history->enqueueAvatarDownload(photoId);
@@ -258,6 +257,7 @@ void ConversationController::clearOpenChat() {
     m_screen->pinnedList->setVisible(false);
     if (auto *pinned = qobject_cast<ArrayDataModel *>(m_screen->pinnedList->dataModel())) pinned->clear();
     setJumpToBottomVisible(false);
+    m_screen->joinToCommentBar->setVisible(false);
 }
 
 void ConversationController::onBackToChats(TapEvent *) {
@@ -328,6 +328,18 @@ void ConversationController::updateChatHeaderAvatarFromRow(const QVariantMap &ro
         letter->setText(avatar_placeholder_letter(title));
         letter->setVisible(avatarPath.isEmpty());
     }
+}
+
+void ConversationController::updateComposerVisibilityForCurrentChat() {
+    ComposerChat chat;
+    chat.chatType = m_openChat.currentChatType;
+    chat.chatOpen = m_openChat.currentChatId != 0;
+    ChatListModel *chats = m_chatList ? m_chatList->model() : nullptr;
+    chat.chatListEmpty = !m_chatList || !m_chatList->rows() || m_chatList->rows()->isEmpty();
+    chat.inChatList = chats && chats->findChatIndexById(m_openChat.currentChatId) >= 0;
+    chat.chatInfo = tableMap(m_shared.chatInfoMap, m_openChat.currentChatId);
+    const bool composerShown = composer_shown_for_chat(chat);
+    m_screen->joinToCommentBar->setVisible(!composerShown && m_openChat.threadMode);
 }
 
 void ConversationController::updateChatHeaderAvatarFromModel() {

@@ -70,7 +70,6 @@ public:
     // Opening and leaving.
     Q_INVOKABLE void openChatFromRow(const QVariantMap &row);
     void openChatById(qint64 chatId, const QString &titleHint);
-    bool openChatPending() const;
 
     // Read marks, the jump-to-bottom button and the header.
     void maybeSendReadForCurrentChatAtEnd() override;
@@ -80,6 +79,9 @@ public:
     void updateChatHeaderAvatarFromModel();
     QString formatUserStatusText(const QString &statusType, qint64 wasOnline, qint64 expires) const;
     void setJumpToBottomVisible(bool visible) override;
+    // The "Join to comment" bar: shown in a comment thread the user may not write in. (The
+    // composer, which takes its place otherwise, follows the same rule.)
+    void updateComposerVisibilityForCurrentChat();
     // The file whose download progress the message list shows (0: none).
     void setFilePendingFileId(qint64 fileId);
 

@@ -123,10 +123,9 @@ void ConversationController::handleUser(const QVariantMap &event) {
 
 // -- Events of the open chat, after the chat list has handled them.
 
+// A chat row that carries the read mark moves it as "chat_read_outbox" does.
 void ConversationController::handleOpenChatRow(const QVariantMap &event) {
-    if (m_openChat.threadMode || !event.contains(rowkey::lastReadOutboxMessageId)) return;
-    const qint64 mark = eventInt64(event, rowkey::lastReadOutboxMessageId);
-    if (mark >= 0) messagesList()->setProperty(kReadMarkProperty, mark);
+    if (event.contains(rowkey::lastReadOutboxMessageId)) handleOpenChatReadOutbox(event);
 }
 
 void ConversationController::handleOpenChatTitle(const QVariantMap &event) {
@@ -179,11 +178,13 @@ void ConversationController::handleOpenChatInfo(const QVariantMap &event) {
         if (changed && rows)
             for (int i = 0; i < rows->size(); ++i) rows->replace(i, rows->value(i));
     }
+    updateComposerVisibilityForCurrentChat();
     updateChatHeaderSubtitleForCurrentChat();
 }
 
 void ConversationController::handleOpenChatJoined(const QVariantMap &) {
     m_host.sendLine(QStringLiteral("chat_info %1").arg(m_openChat.currentChatId));
+    updateComposerVisibilityForCurrentChat();
 }
 
 // A comment thread reloads itself with "thread_open", never the whole discussion chat.

@@ -496,6 +496,10 @@ TEST_F(ConversationFixture, OutgoingRowsAreRedrawnOnlyWhereTheirReadStateChanged
     event(R"({"type":"chat_read_outbox","chat_id":10,"last_read_outbox_message_id":-1})");
     EXPECT_TRUE(redrawn.isEmpty());
     EXPECT_EQ(messageList()->property("chat_last_read_outbox_message_id").toLongLong(), 5);
+    // A chat row update carrying the mark moves it the same way.
+    event(R"({"type":"chat","id":10,"title":"Ten","last_read_outbox_message_id":9})");
+    EXPECT_EQ(redrawn, (QList<qint64>{8, 9}));
+    EXPECT_EQ(messageList()->property("chat_last_read_outbox_message_id").toLongLong(), 9);
 }
 
 TEST_F(ConversationFixture, TheSubtitleFollowsStatusesAndCounts) {
@@ -523,14 +527,25 @@ TEST_F(ConversationFixture, TheSubtitleFollowsStatusesAndCounts) {
 
 TEST_F(ConversationFixture, JoiningACommentThreadAsksForTheDiscussionChat) {
     openAndLoad(30);
+    Container *joinBar = conversation->chatScreen().joinToCommentBar;
+    EXPECT_FALSE(joinBar->isVisible());
     conversation->onJoinToComment(nullptr);
     EXPECT_TRUE(host.takeLines().isEmpty());
+    // The discussion chat is not in the chat list: the user is not a member.
     openThread();
+    EXPECT_TRUE(joinBar->isVisible());
     conversation->onJoinToComment(nullptr);
     EXPECT_EQ(host.takeLines(), QStringList{"join 900"});
     EXPECT_EQ(host.toasts.last(), QString::fromUtf8("Joining\u2026"));
     event(R"({"type":"chat_joined","chat_id":900})");
     EXPECT_EQ(host.takeLines(), (QStringList{"chats 60", "chat_info 900"}));
+    event(R"({"type":"chat_info","chat_id":900,"can_send":true})");
+    EXPECT_FALSE(joinBar->isVisible());
+    // Leaving the thread hides it for good.
+    event(R"({"type":"chat_info","chat_id":900,"can_send":false})");
+    EXPECT_TRUE(joinBar->isVisible());
+    conversation->onBackToChats(nullptr);
+    EXPECT_FALSE(joinBar->isVisible());
 }
 
 TEST_F(ConversationFixture, LosingTheLoginDropsTheOpenChat) {
