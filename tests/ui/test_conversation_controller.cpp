@@ -314,6 +314,16 @@ TEST_F(ConversationFixture, CommentsOpenTheThreadAndBackReturnsToThePost) {
     EXPECT_TRUE(host.log.contains("ui: back from comments\n"));
 }
 
+TEST_F(ConversationFixture, BackFromAThreadWhoseChannelWentAwayStillOpensIt) {
+    openThread();
+    chatList->model()->removeChatById(30);
+    conversation->onBackToChats(nullptr);
+    EXPECT_EQ(open().currentChatId, 30);
+    EXPECT_EQ(title(), "Chat");
+    fireOpenTimer();
+    EXPECT_EQ(host.takeLines(), (QStringList{"close 900", "chat_info 30", "open 30 77"}));
+}
+
 TEST_F(ConversationFixture, OnlyTheAnswerToTheRequestInFlightOpensAThread) {
     struct Case {
         const char *name;
