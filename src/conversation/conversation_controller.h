@@ -80,7 +80,7 @@ public:
     QString formatUserStatusText(const QString &statusType, qint64 wasOnline, qint64 expires) const;
     void setJumpToBottomVisible(bool visible) override;
     // The "Join to comment" bar: shown in a comment thread the user may not write in. (The
-    // composer, which takes its place otherwise, follows the same rule.)
+    // composer row, once the chat page has one, takes the other side of the same rule.)
     void updateComposerVisibilityForCurrentChat();
     // The file whose download progress the message list shows (0: none).
     void setFilePendingFileId(qint64 fileId);
