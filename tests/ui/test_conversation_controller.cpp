@@ -6,6 +6,7 @@
 #include "chats/chat_list_model.h"
 #include "conversation/conversation_controller.h"
 #include "conversation/history/message_history.h"
+#include "messages/message_item_provider.h"
 #include "ui_main/look/look.h"
 #include "ui_main/part_host.h"
 
@@ -167,6 +168,27 @@ public:
     std::unique_ptr<ConversationController> conversation;
     std::unique_ptr<ChatListController> chatList;
 };
+
+TEST_F(ConversationFixture, TheChatPageStartsHiddenWithItsShellsClosed) {
+    ChatScreen &page = conversation->chatScreen();
+    EXPECT_FALSE(page.chatScreen->isVisible());
+    for (const char *name : {"chat_back", "chat_title", "chat_subtitle", "messages_list", "jump_bottom_btn",
+                             "jump_bottom_icon", "join_comment_button", "chat_messages_stack",
+                             "video_note_overlay_root", "video_note_overlay_box", "video_note_overlay_mask"})
+        EXPECT_NE(page.chatScreen->findChild<QObject *>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(page.chatTitleLabel->text(), "Chat");
+    for (Control *hidden : std::initializer_list<Control *>{
+             page.selectionBar, page.pinnedPanel, page.pinnedList, page.callButton, page.jumpToBottomButton,
+             page.videoNoteOverlayRoot, page.videoNoteOverlayBox, page.joinToCommentBar, page.chatSubtitleLabel})
+        EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+    EXPECT_TRUE(page.chatHeaderBar->isVisible());
+    // The list's starting properties, which the rows read on every bind.
+    EXPECT_EQ(messageList()->property("td_connection_state").toString(), "unknown");
+    EXPECT_EQ(messageList()->property("chat_last_read_outbox_message_id").toLongLong(), 0);
+    EXPECT_FALSE(messageList()->property("ui_selection_mode").toBool());
+    EXPECT_EQ(messageList()->property("voice_media_state").toInt(), 4);
+    EXPECT_EQ(messageList()->listItemProvider(), static_cast<ListItemProvider *>(conversation->messageItemProvider()));
+}
 
 TEST_F(ConversationFixture, TappingAChatShowsItsPageAndAsksForInfoThenHistory) {
     tapChat(20);
