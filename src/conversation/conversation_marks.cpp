@@ -110,6 +110,7 @@ void ConversationController::updateChatHeaderSubtitleForCurrentChat() {
 
 void ConversationController::handleUser(const QVariantMap &event) {
     const qint64 userId = eventInt64(event, rowkey::id);
+    if (userId < 1) return;
     const QString statusType = eventText(event, QStringLiteral("status_type"));
     if (!statusType.isEmpty()) {
         const QString text = formatUserStatusText(statusType, eventInt64(event, QStringLiteral("was_online")),
