@@ -1,0 +1,315 @@
+// The action button (its icon and the hold-to-record gesture), recording through the
+// recorder, and the emoji panel.
+#include "conversation/composer/composer_controller.h"
+
+#include "conversation/composer/composer_text.h"
+#include "conversation/composer/emoji_lists.h"
+
+#include <bb/cascades/color.h>
+#include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/foreignwindowcontrol.h>
+#include <bb/cascades/gestures.h>
+#include <bb/cascades/imageview.h>
+#include <bb/cascades/label.h>
+#include <bb/cascades/listview.h>
+#include <bb/cascades/textcontrols.h>
+
+#include <QFile>
+#include <QUrl>
+
+#include <cmath>
+
+using namespace bb::cascades;
+
+namespace {
+constexpr int kHoldMs = 200;
+constexpr float kLockRise = 80;  // times the interface scale
+constexpr float kTapSlop = 20;   // times the interface scale
+constexpr qint64 kShortestVoiceMs = 1000;
+constexpr unsigned kEmojiActive = 0xFF2B7CFF;
+}  // namespace
+
+void ComposerController::updateComposerActionIcon() {
+    ImageView *icon = m_area->composerActionIcon;
+    if (!icon) return;
+    QString path;
+    if (voiceRecording || videoNoteCapturing)
+        path = m_area->micMuteIconPath;
+    else if (editMessageId >= 1 || !composerTextValue().trimmed().isEmpty())
+        path = m_area->sendIconPath;
+    else if (videoNoteMode)
+        path = m_area->videoIconPath;
+    else
+        path = m_area->micIconPath;
+    if (icon->property("composer_icon_path").toString() == path) return;
+    icon->setProperty("composer_icon_path", path);
+    icon->setImageSource(QUrl::fromLocalFile(path));
+}
+
+void ComposerController::onComposerActionTouch(TouchEvent *event) {
+    if (!event || event->propagationPhase() != PropagationPhase::AtTarget) return;
+    const QPointF at(event->windowX(), event->windowY());
+    switch (event->touchType()) {
+        case TouchType::Down:
+            pressPosition = at;
+            actionPressed = true;
+            if (voiceRecording || videoNoteCapturing || editMessageId >= 1) return;
+            if (composerTextValue().trimmed().isEmpty()) {
+                holdArmed = true;
+                holdStartedRecording = false;
+                recordLocked = false;
+                m_holdTimer->start(kHoldMs);
+            }
+            return;
+        case TouchType::Move:
+            if (!actionPressed) return;
+            if (holdStartedRecording && (voiceRecording || videoNoteCapturing) && !recordLocked &&
+                at.y() - pressPosition.y() < -kLockRise * m_scale) {
+                recordLocked = true;
+                updateVoiceRecordPanel();
+            }
+            return;
+        case TouchType::Up:
+        case TouchType::Cancel:
+            if (!actionPressed) return;
+            handleActionRelease(event->touchType() == TouchType::Up, at);
+            return;
+    }
+}
+
+void ComposerController::handleActionRelease(bool up, const QPointF &at) {
+    actionPressed = false;
+    if (m_holdTimer->isActive()) m_holdTimer->stop();
+    const float slop = kTapSlop * m_scale;
+    const bool tap = up && std::abs(at.x() - pressPosition.x()) <= slop && std::abs(at.y() - pressPosition.y()) <= slop;
+    if (!holdArmed) {
+        if (voiceRecording) {
+            if (recordLocked || tap) stopVoiceRecording(true);
+        } else if (videoNoteCapturing) {
+            if (recordLocked || tap) stopVideoNoteCapture(m_recorder->videoNoteRecording());
+        } else if (tap) {
+            if (editMessageId >= 1 || !composerTextValue().trimmed().isEmpty()) onSendMessage();
+        }
+        return;
+    }
+    holdArmed = false;
+    if (!holdStartedRecording) {
+        if (tap) toggleComposerVideoNoteMode();
+        return;
+    }
+    if (voiceRecording) {
+        holdStartedRecording = false;
+        if (recordLocked)
+            updateVoiceRecordPanel();
+        else
+            stopVoiceRecording(up);
+    } else if (videoNoteCapturing) {
+        holdStartedRecording = false;
+        if (recordLocked)
+            updateVoiceRecordPanel();
+        else
+            stopVideoNoteCapture(up && m_recorder->videoNoteRecording());
+    } else if (tap) {
+        toggleComposerVideoNoteMode();
+    }
+}
+
+void ComposerController::onVoiceRecordHoldTimeout() {
+    if (!holdArmed || voiceRecording || videoNoteCapturing || !composerTextValue().trimmed().isEmpty()) return;
+    recordLocked = false;
+    if (videoNoteMode)
+        startVideoNoteCapture();
+    else
+        startVoiceRecording();
+    if (voiceRecording || videoNoteCapturing) {
+        holdStartedRecording = true;
+        updateVoiceRecordPanel();
+    }
+}
+
+void ComposerController::toggleComposerVideoNoteMode() {
+    videoNoteMode = !videoNoteMode;
+    updateComposerActionIcon();
+    m_host.showToast(videoNoteMode ? QStringLiteral("Video messages") : QStringLiteral("Voice messages"));
+}
+
+void ComposerController::startVoiceRecording() {
+    if (!m_host.openChat().isOpen()) {
+        m_host.showToast(QStringLiteral("Select a chat first"));
+        return;
+    }
+    QString error;
+    if (!m_recorder->startVoice(&error)) {
+        m_host.showToast(error.isEmpty() ? QStringLiteral("Microphone: failed to start recording") : error);
+        return;
+    }
+    voiceRecording = true;
+    if (m_area->composerText) m_area->composerText->setEditable(false);
+    recordLocked = false;
+    updateComposerActionIcon();
+    m_host.showToast(QStringLiteral("Recording voice\u2026"));
+}
+
+void ComposerController::stopVoiceRecording(bool send) {
+    m_holdTimer->stop();
+    holdArmed = holdStartedRecording = recordLocked = false;
+    if (!voiceRecording) return;
+    const RecordedClip clip = m_recorder->stopVoice();
+    voiceRecording = false;
+    if (m_area->composerText) m_area->composerText->setEditable(true);
+    updateComposerActionIcon();
+    updateVoiceRecordPanel();
+    const qint64 chatId = m_host.openChat().currentChatId;
+    if (!send || chatId == 0) {
+        if (!clip.path.isEmpty()) QFile::remove(clip.path);
+        return;
+    }
+    if (clip.path.isEmpty()) {
+        m_host.showToast(clip.error.isEmpty() ? QStringLiteral("Voice message: recording failed") : clip.error);
+        return;
+    }
+    if (clip.durationMs < kShortestVoiceMs) {
+        QFile::remove(clip.path);
+        m_host.showToast(QStringLiteral("Voice message: too short"));
+        return;
+    }
+    const qint64 reply = effectiveReplyToMessageIdForSend();
+    const qint64 seconds = (clip.durationMs + 500) / 1000;
+    QString line = QStringLiteral("sendvoice64 %1 ").arg(chatId);
+    if (reply >= 1) line += QString::number(reply) + QLatin1Char(' ');
+    line += composer_base64(clip.path) + QLatin1Char(' ') + QString::number(seconds);
+    if (!sent(m_host.sendLine(line))) {
+        m_host.showToast(QStringLiteral("Not sent"));
+        return;
+    }
+    clearReply();
+}
+
+void ComposerController::startVideoNoteCapture() {
+    if (!m_host.openChat().isOpen()) {
+        m_host.showToast(QStringLiteral("Select a chat first"));
+        return;
+    }
+    QString error;
+    if (!m_recorder->hasCamera() || !m_recorder->startVideoNote(&error)) {
+        m_host.showToast(error.isEmpty() || !m_recorder->hasCamera() ? QStringLiteral("Camera: unavailable") : error);
+        return;
+    }
+    videoNoteCapturing = true;
+    recordLocked = false;
+    if (m_area->videoNotePreviewBox) m_area->videoNotePreviewBox->setVisible(true);
+    updateComposerActionIcon();
+}
+
+void ComposerController::stopVideoNoteCapture(bool send) {
+    if (!videoNoteCapturing) return;
+    m_holdTimer->stop();
+    holdArmed = holdStartedRecording = recordLocked = false;
+    const bool recorded = m_recorder->videoNoteRecording();
+    const RecordedClip clip = m_recorder->stopVideoNote();
+    videoNoteCapturing = false;
+    if (m_area->videoNotePreviewBox) m_area->videoNotePreviewBox->setVisible(false);
+    updateComposerActionIcon();
+    updateVoiceRecordPanel();
+    const qint64 chatId = m_host.openChat().currentChatId;
+    if (!send || !recorded || clip.path.isEmpty() || chatId == 0) {
+        if (!clip.path.isEmpty()) QFile::remove(clip.path);
+        return;
+    }
+    const qint64 reply = effectiveReplyToMessageIdForSend();
+    QString line = QStringLiteral("sendvideonote64 %1 ").arg(chatId);
+    if (reply >= 1) line += QString::number(reply) + QLatin1Char(' ');
+    line += composer_base64(clip.path);
+    if (!sent(m_host.sendLine(line))) {
+        m_host.showToast(QStringLiteral("Not sent"));
+        return;
+    }
+    clearReply();
+}
+
+void ComposerController::updateVoiceRecordPanel() {
+    Container *bar = m_area->voiceRecordBar;
+    Label *label = m_area->voiceRecordLabel;
+    if (!bar) return;
+    const bool running = voiceRecording || videoNoteCapturing;
+    bar->setVisible(running);
+    if (m_area->voiceLockBox) m_area->voiceLockBox->setVisible(running && !recordLocked);
+    if (!label) return;
+    if (!running) {
+        label->setText(QString());
+    } else if (voiceRecording) {
+        label->setText(recordLocked ? QStringLiteral("Recording\u2026 locked (tap to send)")
+                                    : QStringLiteral("Recording\u2026 swipe up to lock"));
+    } else if (!m_recorder->videoNoteRecording()) {
+        label->setText(QStringLiteral("Opening camera\u2026"));
+    } else {
+        label->setText(recordLocked ? QStringLiteral("Recording video\u2026 locked (tap to send)")
+                                    : QStringLiteral("Recording video\u2026 swipe up to lock"));
+    }
+}
+
+void ComposerController::updateEmojiButtonState() {
+    Label *label = m_area->emojiButtonLabel;
+    if (!label) return;
+    const bool open = m_area->emojiPanel && m_area->emojiPanel->isVisible();
+    label->textStyle()->setColor(Color::fromARGB(open ? kEmojiActive : (m_dark ? 0xFFFFFFFF : 0xFF111111)));
+}
+
+void ComposerController::onEmojiTap(TapEvent *) {
+    if (voiceRecording || videoNoteCapturing) return;
+    if (!m_area->composerRow || !m_area->composerRow->isVisible() || !m_area->emojiPanel) return;
+    const bool open = !m_area->emojiPanel->isVisible();
+    m_area->emojiPanel->setVisible(open);
+    updateEmojiButtonState();
+    if (!open) queueFocusComposer();
+}
+
+void ComposerController::setEmojiPanelVisible(bool visible, bool focusComposer) {
+    Container *panel = m_area->emojiPanel;
+    if (!panel) return;
+    if (panel->isVisible() != visible) {
+        panel->setVisible(visible);
+        updateEmojiButtonState();
+    }
+    if (focusComposer && !panel->isVisible()) queueFocusComposer();
+}
+
+void ComposerController::onEmojiTabTapped(TapEvent *) {
+    const QObject *handler = sender();
+    if (!handler) return;
+    const QString kind = handler->property("emoji_tab_kind").toString().trimmed();
+    if (kind.isEmpty()) return;
+    emojiKind = kind;
+    refreshEmojiPanel();
+}
+
+void ComposerController::refreshEmojiPanel() {
+    if (ArrayDataModel *model = m_area->emojiModel) {
+        model->clear();
+        QVariantList items;
+        for (const QString &emoji : emoji_list_for_kind(emojiKind)) items.append(emoji);
+        model->append(items);
+    }
+    if (m_area->emojiListView)
+        m_area->emojiListView->scrollToPosition(ScrollPosition::Beginning, ScrollAnimation::None);
+    const QString selected = emojiKind.trimmed().toLower();
+    const unsigned active = m_dark ? 0xFFFFFFFF : 0xFF111111;
+    for (int i = 0; i < m_area->emojiTabTaps.size(); ++i) {
+        const TapHandler *tap = m_area->emojiTabTaps.at(i);
+        const bool on = tap && tap->property("emoji_tab_kind").toString() == selected;
+        if (Label *caption = m_area->emojiTabLabels.value(i))
+            caption->textStyle()->setColor(Color::fromARGB(on ? active : composer_secondary_color(m_dark)));
+        if (Container *underline = m_area->emojiTabUnderlines.value(i)) underline->setVisible(on);
+    }
+}
+
+void ComposerController::onEmojiTriggered(const QVariantList &indexPath) {
+    ArrayDataModel *model = m_area->emojiModel;
+    TextArea *text = m_area->composerText;
+    if (!model || !text) return;
+    const QString emoji = model->data(indexPath).toString();
+    if (emoji.isEmpty()) return;
+    text->setText(text->text() + emoji);
+    updateComposerActionIcon();
+}

@@ -1,0 +1,11 @@
+# The composer against the toolkit stand-in, with fakes for the chat page, recorder and clock.
+if(NOT CORVID_BUILD_QT)
+  return()
+endif()
+
+corvid_add_gtest(ui_composer_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_composer_send.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_composer_action.cpp
+  LIBS corvid_composer
+  LABELS ui)

@@ -1,0 +1,180 @@
+#pragma once
+// A composer over the toolkit stand-in, offscreen, with fakes for the chat page around it
+// (what it sends, toasts and asks for), the recorder and the hold timer.
+#include <gtest/gtest.h>
+
+#include <bb/cascades/application.h>
+#include <bb/cascades/gestures.h>
+#include <bb/cascades/textcontrols.h>
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "conversation/composer/composer_controller.h"
+#include "ui_main/look/look.h"
+
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace composer_test {
+
+inline bb::cascades::Application *app() {
+    static int argc = 1;
+    static char name[] = "composer_test";
+    static char *argv[] = {name, nullptr};
+    static bb::cascades::Application *instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new bb::cascades::Application(argc, argv);
+    }();
+    return instance;
+}
+
+struct FakePage : ComposerController::Host {
+    SendResult sendLine(const QString &line) override {
+        lines << line;
+        return sendResult;
+    }
+    void showToast(const QString &text) override { toasts << text; }
+    void appendLog(const QString &text) override { logs << text; }
+    const OpenChat &openChat() const override { return chat; }
+    QVariantMap chatInfo(qint64 chatId) const override { return infos.value(chatId); }
+    bool messageRow(qint64 messageId, QVariantMap *row) const override {
+        if (!rows.contains(messageId)) return false;
+        *row = rows.value(messageId);
+        return true;
+    }
+    QString replyPreviewText(qint64 messageId) const override { return previews.value(messageId); }
+    void setSelectionMode(bool on) override { selectionCalls << on; }
+    void scrollMessagesToEnd() override { ++scrolls; }
+
+    SendResult sendResult = SendResult::Sent;
+    OpenChat chat;
+    QHash<qint64, QVariantMap> infos;
+    QHash<qint64, QVariantMap> rows;
+    QHash<qint64, QString> previews;
+    QStringList lines, toasts, logs;
+    QList<bool> selectionCalls;
+    int scrolls = 0;
+};
+
+struct FakePart : PartHost {
+    SendResult sendLine(const QString &) override { return SendResult::Sent; }
+    void showToast(const QString &) override {}
+    void appendLog(const QString &) override {}
+    void registerEventHandler(const QString &type, EventHandler handler) override { handlers[type].push_back(handler); }
+    void registerLoginResetHandler(std::function<void(bool)> handler) override { loginReset.push_back(handler); }
+    void registerForegroundHandler(std::function<void(bool)> handler) override { foreground.push_back(handler); }
+    void registerLowMemoryHandler(std::function<void()>) override {}
+    void showOnlyScreen(bb::cascades::Container *) override {}
+    QString dataDir() const override { return dir.path(); }
+    QString appDir() const override { return dir.path(); }
+
+    void deliver(const QVariantMap &event) {
+        for (auto &h : handlers[event.value(QStringLiteral("type")).toString()]) h(event);
+    }
+
+    QTemporaryDir dir;
+    std::map<QString, std::vector<EventHandler>> handlers;
+    std::vector<std::function<void(bool)>> loginReset, foreground;
+};
+
+// Records what the gesture asked for; a started voice recording leaves a file on stop.
+struct FakeRecorder : ComposerRecorder {
+    bool startVoice(QString *error) override {
+        ++voiceStarts;
+        if (!voiceStartOk) *error = QStringLiteral("Microphone: failed to start recording");
+        return voiceStartOk;
+    }
+    RecordedClip stopVoice() override {
+        ++voiceStops;
+        return voiceClip;
+    }
+    bool hasCamera() const override { return camera; }
+    bool startVideoNote(QString *) override {
+        ++videoStarts;
+        return true;
+    }
+    bool videoNoteRecording() const override { return cameraRecording; }
+    RecordedClip stopVideoNote() override {
+        ++videoStops;
+        return videoClip;
+    }
+
+    bool voiceStartOk = true;
+    bool camera = false;
+    bool cameraRecording = false;
+    RecordedClip voiceClip{QStringLiteral("/tmp/voice_1.ogg"), 3000, QString()};
+    RecordedClip videoClip;
+    int voiceStarts = 0, voiceStops = 0, videoStarts = 0, videoStops = 0;
+};
+
+// A clock the test steps: the hold fires once its time has passed.
+struct FakeHoldTimer : HoldTimer {
+    void start(int ms) override {
+        remainingMs = ms;
+        active = true;
+        ++starts;
+    }
+    void stop() override { active = false; }
+    bool isActive() const override { return active; }
+    void advance(int ms) {
+        if (!active) return;
+        remainingMs -= ms;
+        if (remainingMs <= 0) {
+            active = false;
+            if (fired) fired();
+        }
+    }
+
+    bool active = false;
+    int remainingMs = 0;
+    int starts = 0;
+    std::function<void()> fired;
+};
+
+// One composer with its fakes; a private chat (id 42) is open.
+struct ComposerRig {
+    ComposerRig() : look((app(), part.dir.path()), part.dir.path()) {
+        look.setDarkTheme(true);
+        page.chat.currentChatId = 42;
+        page.chat.currentChatType = QStringLiteral("private");
+        auto rec = std::make_unique<FakeRecorder>();
+        recorder = rec.get();
+        auto timer = std::make_unique<FakeHoldTimer>();
+        holdTimer = timer.get();
+        composer = std::make_unique<ComposerController>(page, part, look, std::move(rec), std::move(timer));
+        holdTimer->fired = [this] { composer->onVoiceRecordHoldTimeout(); };
+    }
+
+    bb::cascades::TextArea &text() { return *composer->area().composerText; }
+    QString typed() const { return composer->composerTextValue(); }
+
+    void touch(bb::cascades::TouchType::Type type, float x, float y,
+               bb::cascades::PropagationPhase::Type phase = bb::cascades::PropagationPhase::AtTarget) {
+        bb::cascades::TouchEvent event(type, QPointF(x, y), QPointF(), phase, nullptr);
+        composer->onComposerActionTouch(&event);
+    }
+
+    static QVariantMap ownTextRow(qint64 id, const QString &body) {
+        return QVariantMap{{"id", QString::number(id)},
+                           {"outgoing", "true"},
+                           {"content_type", "messageText"},
+                           {"sending_state", ""},
+                           {"text", body}};
+    }
+
+    FakePart part;
+    FakePage page;
+    Look look;
+    FakeRecorder *recorder = nullptr;
+    FakeHoldTimer *holdTimer = nullptr;
+    std::unique_ptr<ComposerController> composer;
+};
+
+struct ComposerFixture : ::testing::Test, ComposerRig {};
+
+}  // namespace composer_test

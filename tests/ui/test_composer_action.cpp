@@ -1,0 +1,243 @@
+// The action button's icon and hold-to-record gesture against a fake recorder and clock, and
+// the emoji panel.
+#include "composer_test_support.h"
+
+#include "conversation/composer/composer_text.h"
+#include "conversation/composer/emoji_lists.h"
+
+#include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/imageview.h>
+#include <bb/cascades/label.h>
+#include <bb/cascades/listview.h>
+
+#include <QFileInfo>
+
+using namespace composer_test;
+using bb::cascades::PropagationPhase;
+using bb::cascades::TouchType;
+
+namespace {
+
+using ComposerAction = ComposerFixture;
+
+QString iconName(ComposerController &c) {
+    return QFileInfo(c.area().composerActionIcon->property("composer_icon_path").toString()).fileName();
+}
+
+// What one press does, from the press to the release, with time stepped in between.
+struct Press {
+    const char *name;
+    QString typed;
+    bool videoMode;
+    int heldMs;       // before the release or the move
+    float moveDy;     // a move this far (0: none) after heldMs
+    float releaseDx;  // where the finger is released, from the press
+    bool cancel;      // the system takes the touch away instead of a release
+    // Expected:
+    int voiceStarts, voiceStops;
+    int sendvoiceLines;
+    bool stillRecording;
+    QString toast;  // the last toast ("" when none is expected after the press)
+};
+
+TEST_F(ComposerAction, HoldGestureTable) {
+    const Press presses[] = {
+        {"quick tap toggles to video", "", false, 50, 0, 0, false, 0, 0, 0, false, "Video messages"},
+        {"quick tap toggles back", "", true, 50, 0, 0, false, 0, 0, 0, false, "Voice messages"},
+        {"199 ms is still a tap", "", false, 199, 0, 0, false, 0, 0, 0, false, "Video messages"},
+        {"quick drag away is nothing", "", false, 50, 0, 21, false, 0, 0, 0, false, ""},
+        {"hold records, release sends", "", false, 200, 0, 0, false, 1, 1, 1, false, "Recording voice\u2026"},
+        {"hold then cancel discards", "", false, 300, 0, 0, true, 1, 1, 0, false, "Recording voice\u2026"},
+        {"slide up exactly 80 does not lock", "", false, 300, -80, 0, false, 1, 1, 1, false, "Recording voice\u2026"},
+        {"slide up beyond 80 locks", "", false, 300, -81, 0, false, 1, 0, 0, true, "Recording voice\u2026"},
+        {"text in the composer never arms", "hi", false, 500, 0, 0, false, 0, 0, 0, false, ""},
+    };
+    for (const Press &p : presses) {
+        SCOPED_TRACE(p.name);
+        ComposerRig f;
+        f.composer->videoNoteMode = p.videoMode;
+        f.text().setText(p.typed);
+        f.page.lines.clear();
+        f.touch(TouchType::Down, 100, 500);
+        f.holdTimer->advance(p.heldMs);
+        if (p.moveDy != 0) f.touch(TouchType::Move, 100, 500 + p.moveDy);
+        if (p.cancel)
+            f.touch(TouchType::Cancel, 100 + p.releaseDx, 500 + p.moveDy);
+        else
+            f.touch(TouchType::Up, 100 + p.releaseDx, 500 + p.moveDy);
+        EXPECT_EQ(f.recorder->voiceStarts, p.voiceStarts);
+        EXPECT_EQ(f.recorder->voiceStops, p.voiceStops);
+        int sendvoice = 0;
+        for (const QString &line : f.page.lines) sendvoice += line.startsWith(QStringLiteral("sendvoice64 ")) ? 1 : 0;
+        EXPECT_EQ(sendvoice, p.sendvoiceLines);
+        EXPECT_EQ(f.composer->voiceRecording, p.stillRecording);
+        if (p.toast.isEmpty())
+            EXPECT_TRUE(f.page.toasts.isEmpty()) << f.page.toasts.join(",").toStdString();
+        else
+            EXPECT_EQ(f.page.toasts.value(f.page.toasts.size() - 1), p.toast);
+        EXPECT_FALSE(f.holdTimer->isActive());
+        EXPECT_FALSE(f.composer->actionPressed);
+    }
+}
+
+TEST_F(ComposerAction, LockedRecordingIsSentByTheNextPressWhateverItIs) {
+    page.previews.insert(12, QStringLiteral("q"));
+    composer->setReplyToMessageId(12);
+    touch(TouchType::Down, 100, 500);
+    holdTimer->advance(200);
+    EXPECT_EQ(composer->area().voiceRecordLabel->text(), QStringLiteral("Recording\u2026 swipe up to lock"));
+    EXPECT_FALSE(text().isEditable());
+    EXPECT_EQ(iconName(*composer), QStringLiteral("ic_microphone_mute.png"));
+    touch(TouchType::Move, 100, 400);
+    EXPECT_TRUE(composer->recordLocked);
+    EXPECT_EQ(composer->area().voiceRecordLabel->text(), QStringLiteral("Recording\u2026 locked (tap to send)"));
+    touch(TouchType::Up, 100, 400);
+    EXPECT_TRUE(composer->voiceRecording);
+    EXPECT_TRUE(composer->area().voiceRecordBar->isVisible());
+    // A later press that is cancelled still sends the locked recording.
+    touch(TouchType::Down, 10, 10);
+    touch(TouchType::Cancel, 300, 300);
+    EXPECT_FALSE(composer->voiceRecording);
+    ASSERT_EQ(page.lines.size(), 1);
+    EXPECT_EQ(page.lines.first(), QStringLiteral("sendvoice64 42 12 ") +
+                                      composer_base64(QStringLiteral("/tmp/voice_1.ogg")) + QStringLiteral(" 3"));
+    EXPECT_EQ(composer->replyToMessageId, 0);
+    EXPECT_FALSE(composer->area().voiceRecordBar->isVisible());
+    EXPECT_TRUE(text().isEditable());
+}
+
+TEST_F(ComposerAction, FailedOrShortRecordingsSendNothing) {
+    recorder->voiceClip.durationMs = 400;
+    touch(TouchType::Down, 100, 500);
+    holdTimer->advance(250);
+    touch(TouchType::Up, 100, 500);
+    EXPECT_TRUE(page.lines.isEmpty());
+    EXPECT_EQ(page.toasts.last(), QStringLiteral("Voice message: too short"));
+
+    // No microphone: the hold starts nothing, and the release counts as a tap.
+    recorder->voiceStartOk = false;
+    touch(TouchType::Down, 100, 500);
+    holdTimer->advance(250);
+    EXPECT_EQ(page.toasts.last(), QStringLiteral("Microphone: failed to start recording"));
+    touch(TouchType::Up, 100, 500);
+    EXPECT_EQ(page.toasts.last(), QStringLiteral("Video messages"));
+
+    // Video messages without a camera.
+    touch(TouchType::Down, 100, 500);
+    holdTimer->advance(250);
+    EXPECT_EQ(page.toasts.last(), QStringLiteral("Camera: unavailable"));
+    EXPECT_EQ(recorder->videoStarts, 0);
+    touch(TouchType::Up, 100, 500);
+    EXPECT_TRUE(page.lines.isEmpty());
+}
+
+TEST_F(ComposerAction, VideoCaptureReleasedBeforeTheCameraRecordsIsNotSent) {
+    recorder->camera = true;
+    recorder->videoClip = RecordedClip{QStringLiteral("/tmp/vn.mp4"), 2000, QString()};
+    composer->videoNoteMode = true;
+    touch(TouchType::Down, 100, 500);
+    holdTimer->advance(200);
+    EXPECT_TRUE(composer->videoNoteCapturing);
+    EXPECT_EQ(composer->area().voiceRecordLabel->text(), QStringLiteral("Opening camera\u2026"));
+    EXPECT_TRUE(composer->area().videoNotePreviewBox->isVisible());
+    touch(TouchType::Up, 100, 500);
+    EXPECT_EQ(recorder->videoStops, 1);
+    EXPECT_TRUE(page.lines.isEmpty());
+
+    recorder->cameraRecording = true;
+    touch(TouchType::Down, 100, 500);
+    holdTimer->advance(200);
+    touch(TouchType::Up, 100, 500);
+    EXPECT_EQ(page.lines, QStringList{QStringLiteral("sendvideonote64 42 ") + composer_base64("/tmp/vn.mp4")});
+    EXPECT_FALSE(composer->area().videoNotePreviewBox->isVisible());
+}
+
+TEST_F(ComposerAction, TapSendsTextOrEditAndOtherPhasesAreIgnored) {
+    text().setText(QStringLiteral(" hi "));
+    touch(TouchType::Down, 100, 500, PropagationPhase::Bubbling);
+    touch(TouchType::Up, 100, 500, PropagationPhase::Bubbling);
+    EXPECT_TRUE(page.lines.isEmpty());
+    touch(TouchType::Down, 100, 500);
+    touch(TouchType::Up, 120, 480);
+    EXPECT_EQ(page.lines, QStringList{composer_send_line(42, 0, QStringLiteral("hi"))});
+
+    // While editing a long press never records and its release sends the edit.
+    page.rows.insert(5, ownTextRow(5, QStringLiteral("same")));
+    composer->startEditMessage(5);
+    touch(TouchType::Down, 100, 500);
+    EXPECT_FALSE(holdTimer->isActive());
+    touch(TouchType::Up, 100, 500);
+    EXPECT_EQ(page.lines.last(), composer_edit_line(42, 5, QStringLiteral("same")));
+    EXPECT_EQ(recorder->voiceStarts, 0);
+}
+
+TEST_F(ComposerAction, IconFollowsRecordingEditTextAndMode) {
+    EXPECT_EQ(iconName(*composer), QStringLiteral("ic_microphone_unmute.png"));
+    text().setText(QStringLiteral("x"));
+    EXPECT_EQ(iconName(*composer), QStringLiteral("send.png"));
+    text().setText(QString());
+    composer->toggleComposerVideoNoteMode();
+    EXPECT_EQ(iconName(*composer), QStringLiteral("ic_video.png"));
+    look.setDarkTheme(false);
+    composer->toggleComposerVideoNoteMode();
+    composer->applyLook(look);
+    EXPECT_EQ(iconName(*composer), QStringLiteral("ii_microphone_unmute.png"));
+    page.rows.insert(5, ownTextRow(5, QString()));
+    composer->startEditMessage(5);
+    EXPECT_EQ(iconName(*composer), QStringLiteral("send.png"));
+}
+
+TEST(EmojiLists, KindsHoldTheirEmoji) {
+    EXPECT_EQ(emoji_list_for_kind(QStringLiteral("smileys")).size(), 82);
+    EXPECT_EQ(emoji_list_for_kind(QStringLiteral("animals")).size(), 88);
+    EXPECT_EQ(emoji_list_for_kind(QStringLiteral(" Food ")).size(), 84);
+    EXPECT_EQ(emoji_list_for_kind(QStringLiteral("symbols")).size(), 73);
+    EXPECT_EQ(emoji_list_for_kind(QStringLiteral("other")), emoji_list_for_kind(QStringLiteral("smileys")));
+    EXPECT_EQ(emoji_list_for_kind(QStringLiteral("food")).first(), QStringLiteral("\U0001F34F"));
+    // Variation selectors stay on their entries.
+    EXPECT_EQ(emoji_list_for_kind(QStringLiteral("symbols")).first(), QStringLiteral("\u2764\uFE0F"));
+}
+
+TEST_F(ComposerAction, EmojiPanelTabsAndInsertion) {
+    ComposerArea &a = composer->area();
+    EXPECT_FALSE(a.emojiPanel->isVisible());
+    EXPECT_EQ(a.emojiModel->size(), 82);
+    composer->onEmojiTap(nullptr);
+    EXPECT_TRUE(a.emojiPanel->isVisible());
+    EXPECT_EQ(a.emojiButtonLabel->textStyle()->color().argb(), 0xFF2B7CFFu);
+
+    emit a.emojiTabTaps.at(2)->tapped(nullptr);  // "Food"
+    EXPECT_EQ(composer->emojiKind, QStringLiteral("food"));
+    ASSERT_EQ(a.emojiModel->size(), 84);
+    EXPECT_TRUE(a.emojiTabUnderlines.at(2)->isVisible());
+    EXPECT_FALSE(a.emojiTabUnderlines.at(0)->isVisible());
+
+    text().setText(QStringLiteral("Lunch: "));
+    const int pizza = emoji_list_for_kind(QStringLiteral("food")).indexOf(QStringLiteral("\U0001F355"));
+    ASSERT_GE(pizza, 0);
+    emit a.emojiListView->triggered(QVariantList{pizza});
+    EXPECT_EQ(typed(), QStringLiteral("Lunch: \U0001F355"));
+    EXPECT_TRUE(a.emojiPanel->isVisible());
+
+    composer->onEmojiTap(nullptr);
+    EXPECT_FALSE(a.emojiPanel->isVisible());
+    EXPECT_EQ(a.emojiButtonLabel->textStyle()->color().argb(), 0xFFFFFFFFu);
+
+    // Not while recording.
+    text().setText(QString());
+    touch(TouchType::Down, 1, 1);
+    holdTimer->advance(200);
+    ASSERT_TRUE(composer->voiceRecording);
+    composer->onEmojiTap(nullptr);
+    EXPECT_FALSE(a.emojiPanel->isVisible());
+}
+
+TEST_F(ComposerAction, SendClosesTheEmojiPanel) {
+    composer->onEmojiTap(nullptr);
+    text().setText(QStringLiteral("x"));
+    composer->onSendMessage();
+    EXPECT_FALSE(composer->area().emojiPanel->isVisible());
+}
+
+}  // namespace
