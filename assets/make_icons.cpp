@@ -179,6 +179,40 @@ void download(QPainter &p) {
     p.drawLine(14, 54, 50, 54);
 }
 
+// The composer: send arrow, the microphone struck through while recording, the camera of
+// video-message mode and the padlock of a locked recording.
+void sendArrow(QPainter &p) {
+    QPainterPath a;
+    a.moveTo(12, 14);
+    a.lineTo(54, 32);
+    a.lineTo(12, 50);
+    a.lineTo(20, 32);
+    a.closeSubpath();
+    p.drawPath(a);
+}
+
+void microphoneMuted(QPainter &p) {
+    microphone(p);
+    p.drawLine(12, 12, 52, 52);
+}
+
+void videoCamera(QPainter &p) {
+    p.drawRoundedRect(QRectF(8, 20, 34, 24), 4, 4);
+    QPainterPath lens;
+    lens.moveTo(42, 28);
+    lens.lineTo(56, 20);
+    lens.lineTo(56, 44);
+    lens.lineTo(42, 36);
+    p.drawPath(lens);
+}
+
+void padlock(QPainter &p) {
+    p.drawRoundedRect(QRectF(16, 30, 32, 24), 3, 3);
+    p.drawArc(QRectF(22, 12, 20, 28), 0, 180 * 16);
+    p.drawLine(22, 26, 22, 30);
+    p.drawLine(42, 26, 42, 30);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -211,6 +245,10 @@ int main(int argc, char **argv) {
     ok &= writeIcon(dir, "ii_microphone_unmute.png", dark, microphone);
     ok &= writeIcon(dir, "ic_to_bottom.png", light, arrowDown);
     ok &= writeIcon(dir, "dropdown_arrow.png", accent, dropdown);
+    ok &= writeIcon(dir, "send.png", accent, sendArrow);
+    ok &= writeIcon(dir, "ic_microphone_mute.png", QColor(0xE0, 0x40, 0x40), microphoneMuted);
+    ok &= writeIcon(dir, "ic_video.png", accent, videoCamera);
+    ok &= writeIcon(dir, "cs_ev_pad_lock2.png", light, padlock);
     // Send states of outgoing messages, drawn on light and dark bubbles alike.
     const QColor status(0x6A, 0x9E, 0xD8);
     const QColor failed(0xE0, 0x40, 0x40);
