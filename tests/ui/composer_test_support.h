@@ -71,7 +71,8 @@ struct FakePart : PartHost {
     void registerLowMemoryHandler(std::function<void()>) override {}
     void showOnlyScreen(bb::cascades::Container *) override {}
     QString dataDir() const override { return dir.path(); }
-    QString appDir() const override { return dir.path(); }
+    // The package's folder when the tests run from the build, so the icons are drawn.
+    QString appDir() const override { return qEnvironmentVariable("CORVID_PROGRAM_DIR", dir.path()); }
 
     void deliver(const QVariantMap &event) {
         for (auto &h : handlers[event.value(QStringLiteral("type")).toString()]) h(event);

@@ -11,6 +11,12 @@
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
 
+#include <bb/cascades/color.h>
+#include <bb/cascades/layouts.h>
+#include <bb/cascades/pane.h>
+#include <corvid/probe/probe.h>
+
+#include <QDir>
 #include <QFileInfo>
 
 using namespace composer_test;
@@ -238,6 +244,50 @@ TEST_F(ComposerAction, SendClosesTheEmojiPanel) {
     text().setText(QStringLiteral("x"));
     composer->onSendMessage();
     EXPECT_FALSE(composer->area().emojiPanel->isVisible());
+}
+
+// Pictures of the bars and the panel in both themes, for a person to look at.
+TEST(ComposerPictures, SavesTheReplyAndEditBarsAndTheEmojiPanel) {
+    const QString dir = qEnvironmentVariable("CORVID_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/artifacts");
+    QDir().mkpath(dir);
+    for (bool dark : {true, false}) {
+        ComposerRig rig;
+        rig.look.setDarkTheme(dark);
+        rig.composer->applyLook(rig.look);
+        auto *root = new bb::cascades::Container();
+        root->setPreferredSize(720, 1280);
+        root->setBackground(bb::cascades::Color::fromARGB(dark ? 0xFF000000 : 0xFFFFFFFF));
+        auto *messages = new bb::cascades::Container(root);
+        messages->setVerticalAlignment(bb::cascades::VerticalAlignment::Fill);
+        auto *props = new bb::cascades::StackLayoutProperties();
+        props->setSpaceQuota(1);
+        messages->setLayoutProperties(props);
+        rig.composer->area().placeOn(root, nullptr);
+        auto *page = new bb::cascades::Page();
+        page->setContent(root);
+        app()->setScene(page);
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        auto shot = [&](const QString &name) {
+            const QString path = dir + QStringLiteral("/composer_%1_%2.png").arg(name, theme);
+            corvid::probe::call(QStringLiteral("screenshot"), QJsonObject{{"path", path}});
+            EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+        };
+        rig.page.previews.insert(12, QStringLiteral("Are we still on for lunch tomorrow? I found a new place near the "
+                                                    "station that does wood-fired pizza"));
+        rig.text().setText(QStringLiteral("Sure, see you at noon"));
+        rig.composer->setReplyToMessageId(12);
+        shot(QStringLiteral("reply_bar"));
+        rig.page.rows.insert(5, ComposerFixture::ownTextRow(5, QStringLiteral("Meeting moved to 3 pm")));
+        rig.composer->startEditMessage(5);
+        rig.text().setText(QStringLiteral("Meeting moved to 4 pm"));
+        shot(QStringLiteral("edit_bar"));
+        rig.composer->onEditCancelTapped(nullptr);
+        rig.composer->onEmojiTap(nullptr);
+        emit rig.composer->area().emojiTabTaps.at(2)->tapped(nullptr);
+        shot(QStringLiteral("emoji_panel"));
+        app()->setScene(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace

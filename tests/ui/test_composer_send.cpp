@@ -283,6 +283,11 @@ TEST_F(ComposerSend, VisibilityFollowsCanSendThenTheChatType) {
         {"channel", 1, false, true},     {"private", 0, false, false},  {"supergroup", 0, true, false},
         {"supergroup", 1, true, true},
     };
+    // "can_send" as text, as some events carry flags.
+    page.infos.insert(42, QVariantMap{{"can_send", "false"}});
+    page.chat.currentChatType = QStringLiteral("private");
+    composer->updateComposerVisibilityForCurrentChat();
+    EXPECT_FALSE(composer->composerShown());
     for (const Case &c : cases) {
         page.chat.currentChatType = QString::fromLatin1(c.type);
         page.chat.threadMode = c.thread;

@@ -56,8 +56,11 @@ void ComposerController::registerEvents(PartHost &part) {
     part.registerEventHandler(QStringLiteral("message_update"),
                               [this](const QVariantMap &e) { handleMessageUpdate(e); });
     part.registerLoginResetHandler([this](bool) {
+        // All chat state goes: no draft comes back.
         pendingEdits.clear();
-        resetForChat();
+        setEmojiPanelVisible(false, false);
+        clearReply();
+        clearEdit(false);
     });
     part.registerForegroundHandler([this](bool foreground) {
         if (foreground) return;
@@ -210,7 +213,7 @@ bool ComposerController::composerShown() const { return m_area->composerRow && m
 void ComposerController::resetForChat() {
     setEmojiPanelVisible(false, false);
     clearReply();
-    clearEdit(false);
+    clearEdit(true);
 }
 
 void ComposerController::onFocusComposer() {

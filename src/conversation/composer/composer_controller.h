@@ -68,7 +68,8 @@ public:
     void updateComposerVisibilityForCurrentChat();
     // The composer row is shown (the chat page shows "Join to comment" in a thread otherwise).
     bool composerShown() const;
-    // A new chat opens (or all chat state is reset): no reply, no edit, no panel.
+    // The chat page leaves its chat or opens another: no reply target, no panel, and an edit under
+    // way is abandoned (its draft comes back).
     void resetForChat();
 
     // Action button and emoji panel.
