@@ -6,7 +6,6 @@
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
 #include "chats/chat_row.h"
-#include "conversation/composer_visibility.h"
 #include "messages/message_item_provider.h"
 #include "ui_main/look/image_utils.h"
 
@@ -43,6 +42,7 @@ ConversationController::ConversationController(PartHost &host, Look &look, Share
     openChatTimer->setSingleShot(true);
     connect(openChatTimer, &QTimer::timeout, this, &ConversationController::onOpenChatTimeout);
     connectListSignals();
+    buildComposer(look);
     look.registerPart(this);
     registerEventHandlers();
     m_host.registerForegroundHandler([this](bool foreground) { onForeground(foreground); });
@@ -50,7 +50,11 @@ ConversationController::ConversationController(PartHost &host, Look &look, Share
 }
 
 // The history goes first: it holds the list view, which the scene may already have released.
-ConversationController::~ConversationController() { m_history.reset(); }
+// The composer's controls belong to the chat page as well.
+ConversationController::~ConversationController() {
+    m_history.reset();
+    m_composer.reset();
+}
 
 void ConversationController::connectListSignals() {
     connect(m_screen->backTap.data(), &TapHandler::tapped, this, &ConversationController::onBackToChats);
@@ -95,10 +99,6 @@ void ConversationController::setPendingThreadOpen(qint64 channelId, qint64 postI
     m_openChat.pendingThreadOpenPostId = postId;
 }
 
-// Nothing of this part names message rows yet: the reply and edit targets and the selection
-// come with the composer and the selection mode.
-void ConversationController::messageRowsRemoved(const QSet<qint64> &) {}
-
 ListView *ConversationController::messagesList() const { return m_screen->messagesList; }
 ArrayDataModel *ConversationController::messagesModel() const { return m_screen->messagesModel; }
 
@@ -116,6 +116,7 @@ void ConversationController::applyLook(const Look &look) {
     ListView *list = messagesList();
     const QVariant before = list ? list->property("ui_dark_theme") : QVariant();
     m_screen->applyLook(look);
+    if (m_composer) m_composer->applyLook(look);
     // The rows are drawn in the theme's colours: bind them again when it changed.
     ArrayDataModel *rows = messagesModel();
     if (rows && before != list->property("ui_dark_theme"))
@@ -174,6 +175,7 @@ void ConversationController::openChatFromRow(const QVariantMap &row) {
     // Per-chat state of the rows. A jump target set before the opening (a search hit, back
     // from comments) survives it and makes the chat open around its message.
     m_history->resetForOpenedChat();
+    m_composer->resetForChat();
     if (m_provider) m_provider->forgetChatState();
     setFilePendingFileId(0);
 
@@ -258,6 +260,7 @@ void ConversationController::clearOpenChat() {
     if (auto *pinned = qobject_cast<ArrayDataModel *>(m_screen->pinnedList->dataModel())) pinned->clear();
     setJumpToBottomVisible(false);
     m_screen->joinToCommentBar->setVisible(false);
+    m_composer->resetForChat();
 }
 
 void ConversationController::onBackToChats(TapEvent *) {
@@ -331,15 +334,8 @@ void ConversationController::updateChatHeaderAvatarFromRow(const QVariantMap &ro
 }
 
 void ConversationController::updateComposerVisibilityForCurrentChat() {
-    ComposerChat chat;
-    chat.chatType = m_openChat.currentChatType;
-    chat.chatOpen = m_openChat.currentChatId != 0;
-    ChatListModel *chats = m_chatList ? m_chatList->model() : nullptr;
-    chat.chatListEmpty = !m_chatList || !m_chatList->rows() || m_chatList->rows()->isEmpty();
-    chat.inChatList = chats && chats->findChatIndexById(m_openChat.currentChatId) >= 0;
-    chat.chatInfo = tableMap(m_shared.chatInfoMap, m_openChat.currentChatId);
-    const bool composerShown = composer_shown_for_chat(chat);
-    m_screen->joinToCommentBar->setVisible(!composerShown && m_openChat.threadMode);
+    m_composer->updateComposerVisibilityForCurrentChat();
+    m_screen->joinToCommentBar->setVisible(!m_composer->composerShown() && m_openChat.threadMode);
 }
 
 void ConversationController::updateChatHeaderAvatarFromModel() {

@@ -12,6 +12,7 @@
 // Opening a chat sends "chat_info" at once and "open" 250 ms later (openChatTimer), so quick
 // taps through several chats ask the backend for one history only, the last one's.
 #include "conversation/chat_screen.h"
+#include "conversation/composer/composer_controller.h"
 #include "conversation/history/message_history.h"
 #include "conversation/open_chat.h"
 #include "ui_main/look/look.h"
@@ -38,7 +39,10 @@ class ListView;
 class TapEvent;
 }  // namespace bb::cascades
 
-class ConversationController : public QObject, public ThemedPart, private MessageHistory::Host {
+class ConversationController : public QObject,
+                               public ThemedPart,
+                               private MessageHistory::Host,
+                               private ComposerController::Host {
     Q_OBJECT
 public:
     // State the controller keeps for every part that the conversation reads and writes.
@@ -60,9 +64,10 @@ public:
     // The history's events are registered here too, after the chat list's.
     void attachChatList(ChatListController &chatList);
 
-    const OpenChat &openChat() const { return m_openChat; }
+    const OpenChat &openChat() const override { return m_openChat; }
     ChatScreen &chatScreen() { return *m_screen; }
     MessageHistory &history() { return *m_history; }
+    ComposerController &composer() { return *m_composer; }
     MessageItemProvider *messageItemProvider() const;
     bb::cascades::ListView *messagesList() const;
     bb::cascades::ArrayDataModel *messagesModel() const;
@@ -79,8 +84,8 @@ public:
     void updateChatHeaderAvatarFromModel();
     QString formatUserStatusText(const QString &statusType, qint64 wasOnline, qint64 expires) const;
     void setJumpToBottomVisible(bool visible) override;
-    // The "Join to comment" bar: shown in a comment thread the user may not write in. (The
-    // composer row, once the chat page has one, takes the other side of the same rule.)
+    // The composer row where the user may write; otherwise, in a comment thread, the "Join to
+    // comment" bar.
     void updateComposerVisibilityForCurrentChat();
     // The file whose download progress the message list shows (0: none).
     void setFilePendingFileId(qint64 fileId);
@@ -94,6 +99,8 @@ public:
     // The message id of the last "read" sent for the open chat.
     qint64 lastReadSentId = 0;
     QTimer *openChatTimer = nullptr;
+    // The chat page's height as last laid out (0 before the first layout).
+    float chatScreenLayoutHeight = 0;
     // The clock of the status texts ("last seen at ..." for today); tests fix it.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
@@ -105,6 +112,7 @@ public slots:
     void onJoinToComment(bb::cascades::TapEvent *event);
     void onMessagesAtEndChanged(bool atEnd);
     void onJumpToBottom(bb::cascades::TapEvent *event);
+    void onChatScreenLayoutFrameChanged(const QRectF &frame);
 
 private:
     // MessageHistory::Host.
@@ -113,6 +121,14 @@ private:
     void showToast(const QString &text) override { m_host.showToast(text); }
     void messageRowsRemoved(const QSet<qint64> &ids) override;
     void setPendingThreadOpen(qint64 channelId, qint64 postId) override;
+
+    // ComposerController::Host (conversation_controller_composer.cpp).
+    QVariantMap chatInfo(qint64 chatId) const override;
+    bool messageRow(qint64 messageId, QVariantMap *row) const override;
+    QString replyPreviewText(qint64 messageId) const override;
+    void setSelectionMode(bool on) override;
+    void scrollMessagesToEnd() override;
+    void buildComposer(const Look &look);
 
     void connectListSignals();
     void registerEventHandlers();
@@ -147,4 +163,5 @@ private:
     ChatListController *m_chatList = nullptr;
     QPointer<MessageItemProvider> m_provider;
     std::unique_ptr<MessageHistory> m_history;
+    std::unique_ptr<ComposerController> m_composer;
 };

@@ -83,6 +83,7 @@ void ConversationController::handleThreadInfo(const QVariantMap &event) {
     list->setProperty("chat_thread_mode", true);
     list->setProperty("chat_thread_id", threadId);
 
+    m_composer->resetForChat();
     updateComposerVisibilityForCurrentChat();
     m_host.sendLine(QStringLiteral("chat_info %1").arg(threadChat));
     showChatPage();

@@ -563,8 +563,10 @@ TEST_F(ConversationFixture, JoiningACommentThreadAsksForTheDiscussionChat) {
     EXPECT_FALSE(joinBar->isVisible());
     conversation->onJoinToComment(nullptr);
     EXPECT_TRUE(host.takeLines().isEmpty());
-    // The discussion chat is not in the chat list: the user is not a member.
+    // The discussion chat reports that the user may not write in it.
     openThread();
+    EXPECT_FALSE(joinBar->isVisible());
+    event(R"({"type":"chat_info","chat_id":900,"can_send":false})");
     EXPECT_TRUE(joinBar->isVisible());
     conversation->onJoinToComment(nullptr);
     EXPECT_EQ(host.takeLines(), QStringList{"join 900"});

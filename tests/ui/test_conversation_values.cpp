@@ -2,7 +2,6 @@
 // header's subtitle, the read-mark rules over the message rows and the chat page's sizes.
 #include "conversation/chat_screen_metrics.h"
 #include "conversation/chat_subtitle.h"
-#include "conversation/composer_visibility.h"
 #include "conversation/read_marks.h"
 #include "conversation/user_status_text.h"
 
@@ -119,29 +118,6 @@ TEST(ReadMarks, OutgoingRowsToRedrawWhenTheMarkMoves) {
     EXPECT_EQ(ids(outgoing_rows_to_redraw(rows, 15, 5)), (std::vector<qint64>{8, 9, 10, 11, 12, 13, 14, 15, 16}));
     EXPECT_TRUE(outgoing_rows_to_redraw(rows, 12, 12).isEmpty());
     EXPECT_EQ(ids(outgoing_rows_to_redraw(rows, 0, 9)), (std::vector<qint64>{8, 9}));
-}
-
-TEST(ComposerVisibility, ByChatTypeMembershipAndWhatTheChatReports) {
-    struct Case {
-        const char *name;
-        ComposerChat chat;
-        bool shown;
-    };
-    const QVariantMap canSend{{"can_send", true}}, cannotSend{{"can_send", false}};
-    const Case cases[] = {
-        {"private chat", {"private", true, false, true, {}}, true},
-        {"channel", {"channel", true, false, true, {}}, false},
-        {"channel the user may post in", {"channel", true, false, true, canSend}, true},
-        {"group in the list", {"supergroup", true, false, true, {}}, true},
-        {"group not in the list: not a member", {"supergroup", true, false, false, {}}, false},
-        {"basic group not in the list", {"basic_group", true, false, false, {}}, false},
-        {"group while the list is not loaded", {"supergroup", true, true, false, {}}, true},
-        {"group not in the list that reports can_send", {"supergroup", true, false, false, canSend}, true},
-        {"private chat the user may not write to", {"private", true, false, true, cannotSend}, false},
-        {"can_send as text", {"private", true, false, true, {{"can_send", "false"}}}, false},
-        {"no chat open", {"", false, false, false, {}}, true},
-    };
-    for (const Case &c : cases) EXPECT_EQ(composer_shown_for_chat(c.chat), c.shown) << c.name;
 }
 
 struct MetricsCase {
