@@ -72,6 +72,21 @@ TEST_F(HistoryFixture, AnEmptyOlderPageEndsPagingForTheChat) {
     EXPECT_FALSE(history->historyNoMore);
 }
 
+// Older pages are asked for including their starting message and the one after it, so at the
+// chat's first message the page is not empty: it only holds rows already shown.
+TEST_F(HistoryFixture, AnOlderPageWithNothingOlderEndsPagingToo) {
+    firstPage(1, 1000, 1004);
+    olderPage(2, 1000, 1000, 1001);
+    EXPECT_TRUE(history->historyNoMore);
+    EXPECT_TRUE(host.logged("[event] history_no_more\n"));
+    EXPECT_EQ(ids(), (Ids{1000, 1001, 1002, 1003, 1004}));
+    // One older row is enough to keep paging.
+    firstPage(3, 1000, 1004);
+    olderPage(4, 1000, 999, 1001);
+    EXPECT_FALSE(history->historyNoMore);
+    EXPECT_EQ(ids().front(), 999);
+}
+
 TEST_F(HistoryFixture, AnOlderPageIsAskedForFromTheSeventhRowUp) {
     firstPage(1, 1000, 1059);
     history->messagesAtEnd = false;

@@ -132,6 +132,7 @@ void MessageHistory::setPageLoading(bool older, qint64 fromMessageId) {
     historyLoading = true;
     historyOlderPage = older;
     historyFromMessageId = fromMessageId;
+    historyPageHadOlder = false;
     historyPageTimeoutTimer.start(kPageTimeoutMs);
 }
 

@@ -147,6 +147,10 @@ public:
     bool historyOlderPage = false;
     bool historyNoMore = false;
     qint64 historyFromMessageId = 0;
+    // An older page brought at least one message older than the one it started from. The
+    // backend asks for older pages including the starting message and the one after it, so at
+    // the first message of a chat the page is not empty but holds nothing older.
+    bool historyPageHadOlder = false;
     qint64 historyGeneration = 0;
     QTimer historyMoreTimer;
     QTimer historyRestoreTimer;

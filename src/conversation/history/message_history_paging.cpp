@@ -67,6 +67,7 @@ void MessageHistory::handleMessage(const QVariantMap &event) {
     if (!isOpenChatEvent(event) || isStale(event)) return;
     const qint64 id = resolveMessageId(eventInt64(event, rowkey::id));
     if (id < 1) return;
+    if (historyLoading && historyOlderPage && id < historyFromMessageId) historyPageHadOlder = true;
     MessageRowContext ctx = rowContext();
     if (messageIdsInView.contains(id)) {
         int index = findMessageIndexById(id);
@@ -112,7 +113,8 @@ void MessageHistory::onHistoryPageTimeout() {
 void MessageHistory::endPage(bool pageIsFirst, bool hasCount, qint64 count) {
     historyPageTimeoutTimer.stop();
     flushPageBuffer(pageIsFirst);
-    if (historyLoading && historyOlderPage && historyFromMessageId >= 1 && hasCount && count < 1) {
+    if (historyLoading && historyOlderPage && historyFromMessageId >= 1 && hasCount &&
+        (count < 1 || !historyPageHadOlder)) {
         historyNoMore = true;
         m_host.appendLog(QStringLiteral("[event] history_no_more\n"));
     }
