@@ -129,6 +129,7 @@ TEST_F(ProbeLists, FramesNameTheRowsOnScreenWhenTheyWerePainted) {
     const QJsonArray rows = frames.last().toObject().value("rows").toArray();
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_EQ(rows.last().toInt(), 39);
+    EXPECT_EQ(frames.last().toObject().value("size").toInt(), 40);
     // Only rows inside the list's rectangle: as many as its height holds, plus one cut row.
     EXPECT_LE(rows.size(), list->height() / 120 + 2);
     double last = 0;

@@ -223,7 +223,10 @@ QJsonObject cmdModel(const QJsonObject& req) {
     QJsonArray rows;
     DataModel* model = list->dataModel();
     const int n = model ? model->childCount({}) : 0;
-    for (int i = 0; i < n; ++i) rows.append(QJsonValue::fromVariant(model->data(QVariantList{i})));
+    // "first" and "count" ask for a slice of a long list; "size" is always the whole length.
+    const int first = std::clamp(req.value("first").toInt(0), 0, n);
+    const int end = req.contains("count") ? std::clamp(first + req.value("count").toInt(), first, n) : n;
+    for (int i = first; i < end; ++i) rows.append(QJsonValue::fromVariant(model->data(QVariantList{i})));
     QJsonArray shownRows;
     for (int r : list->shownRows()) shownRows.append(r);
     return okReply(QJsonObject{{"size", n},

@@ -84,7 +84,10 @@ protected:
         const bool sameFrame = m_lastPaintNs >= 0 && now - m_lastPaintNs < kFrameGapNs;
         m_lastPaintNs = now;
         if (sameFrame) return false;
-        append(m_frames, QJsonObject{{"at", monotonicMs()}, {"rows", rowsOnScreen(m_list)}});
+        DataModel* model = m_list->dataModel();
+        append(m_frames,
+               QJsonObject{
+                   {"at", monotonicMs()}, {"rows", rowsOnScreen(m_list)}, {"size", model ? model->childCount({}) : 0}});
         return false;
     }
 

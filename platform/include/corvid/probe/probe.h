@@ -13,7 +13,8 @@
 //   {"cmd":"tree"[,"name"|"path"][,"all":true]}  control tree: class, name, text,
 //        visible, x/y (window), w/h, children; hidden controls without children
 //        unless "all"
-//   {"cmd":"model","name":LIST}                  rows of a ListView's model
+//   {"cmd":"model","name":LIST[,"first":F,"count":N]}  rows of a ListView's model (all, or a
+//        slice), with "size", the rows shown and "firstVisible"
 //   {"cmd":"tap","name":N} / {"cmd":"tap","x":X,"y":Y}
 //   {"cmd":"longpress","name":N[,"ms":800]}
 //   {"cmd":"drag","name":N,"dx":DX,"dy":DY[,"steps":8]}  press, moves, release
@@ -31,7 +32,7 @@
 //        and the frames that paint it
 //   {"cmd":"watched","name":LIST}   what was recorded, without running layout or events:
 //        "changes" [{kind: added|removed|updated|block|reset|model_replaced, index, count,
-//        size, at}], "frames" [{at, rows on screen}], "size", "firstVisible"
+//        size, at}], "frames" [{at, rows on screen, model size}], "size", "firstVisible"
 //   {"cmd":"fling","name":LIST[,"dy":-240][,"max_frames":N]}  scrolls dy pixels a frame
 //        until the edge it moves to: per-frame milliseconds, binds, items created
 
