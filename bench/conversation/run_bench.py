@@ -124,6 +124,9 @@ def measure_open(s, events, chat_id):
     opened_line = "ui: open chat %s\n" % chat_id
     t_tap = time.monotonic()
     s.tap_chat(chat_id)
+    # The tap has emptied the list by the time the probe answers: frames from then on with
+    # rows are the new chat's.
+    t_tapped = time.monotonic()
     t_open = t_event = t_drawn = None
     deadline = time.monotonic() + 20
     while time.monotonic() < deadline and t_drawn is None:
@@ -137,7 +140,7 @@ def measure_open(s, events, chat_id):
         if t_open is not None and t_event is not None:
             for f in s.watched().get("frames", []):
                 size = f.get("size", 0)
-                if f["at"] / 1000.0 >= t_open and size > 0 and (size - 1) in f.get("rows", []):
+                if f["at"] / 1000.0 >= t_tapped and size > 0 and (size - 1) in f.get("rows", []):
                     t_drawn = f["at"] / 1000.0
                     break
         time.sleep(POLL_S)
