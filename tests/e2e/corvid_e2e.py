@@ -369,12 +369,21 @@ class DemoSession:
     def show_row(self, index, name=MESSAGES):
         self.tree.act({"cmd": "scroll", "name": name, "row": index})
 
-    def tap_in_row(self, index, control=None, name=MESSAGES):
-        self.show_row(index, name)
+    def tap_in_row(self, index, control=None, name=MESSAGES, timeout=10):
+        """Taps a row (or a control inside it) once it is on screen and the control shows
+        (a comments button, for example, shows once the channel's details have arrived)."""
         request = {"cmd": "tap", "list": name, "row": index}
         if control:
             request["name"] = control
-        return self.tree.act(request)
+        replies = []
+
+        def tapped():
+            self.show_row(index, name)
+            replies.append(self.tree.try_probe(request))
+            return replies[-1].get("ok")
+        if not wait_until(tapped, timeout):
+            raise ProbeError("%r failed: %r" % (request, replies[-1] if replies else None))
+        return replies[-1]
 
     def watch(self, name=MESSAGES):
         return self.tree.act({"cmd": "watch", "name": name})
