@@ -74,9 +74,14 @@ class ReadingAConversation(unittest.TestCase):
             s.back_to_list()
             before = t.log()
             mark = s.requests.mark()
+            indexes = [s.index_of(c, name=s.CHATS) for c in targets]
+            s.show_row(indexes[0], s.CHATS)
             began = time.monotonic()
-            for chat in targets:
-                s.tap_chat(chat)
+            # The first tap puts the chat page over the list; the next two reach the list's rows
+            # as a quick second and third tap would, before the first chat's "open" goes out.
+            t.act({"cmd": "tap", "list": s.CHATS, "row": indexes[0]})
+            for index in indexes[1:]:
+                t.act({"cmd": "trigger", "name": s.CHATS, "row": index})
             if time.monotonic() - began < 0.25:
                 break  # otherwise the burst was too slow to test the debounce: try again
         # The last chat's page arrives; then the log holds exactly one open, for it.
@@ -120,21 +125,28 @@ class ReadingAConversation(unittest.TestCase):
                             "first visible %s, anchor at %s" % (s.model().get("firstVisible"), s.index_of(anchor)))
         self.assertEqual(s.ids(), [STEP * k for k in range(1, 401)])
 
+    def test_4_at_the_first_message_paging_stops(self):
+        s, t = self.s, self.t
+        if s.chat_title() != "Corvid Dev" or not s.ids() or s.ids()[0] != STEP:
+            s.open_chat(CORVID_DEV, title="Corvid Dev")
+            s.page_back()
+        self.assertEqual(s.ids()[0], STEP)
+        before = t.log()
         # One more pull at the top finds nothing older, and then nothing is asked any more.
-        t.act({"cmd": "scroll", "name": s.MESSAGES, "position": "end"})
+        t.act({"cmd": "scroll", "name": s.MESSAGES, "row": 200})
         t.act({"cmd": "scroll", "name": s.MESSAGES, "position": "beginning"})
         self.assertTrue(wait_until(lambda: "[event] history_no_more" in (log_since(before, t.log()) or ""), 15),
                         t.log()[-800:])
         mark = s.requests.mark()
         for _ in range(2):
-            t.act({"cmd": "scroll", "name": s.MESSAGES, "position": "end"})
+            t.act({"cmd": "scroll", "name": s.MESSAGES, "row": 200})
             t.act({"cmd": "scroll", "name": s.MESSAGES, "position": "beginning"})
         # The older-page timer waits 150 ms; give it several times that before looking.
         time.sleep(1.0)
         self.assertEqual(s.requests.since(mark, "getChatHistory", CORVID_DEV), [])
         self.assertEqual(len(s.rows()), 400)
 
-    def test_4_reply_to_an_unloaded_message_scrolls_to_it(self):
+    def test_5_reply_to_an_unloaded_message_scrolls_to_it(self):
         s, t = self.s, self.t
         s.back_to_list()
         s.open_chat(CORVID_DEV, title="Corvid Dev")
@@ -153,7 +165,7 @@ class ReadingAConversation(unittest.TestCase):
         self.assertTrue(ascending_without_duplicates(s.ids()))
 
     # -- live updates --------------------------------------------------------------------------
-    def test_5_control_folder_updates_show_in_the_open_chat(self):
+    def test_6_control_folder_updates_show_in_the_open_chat(self):
         s, t = self.s, self.t
         s.open_chat(CORVID_DEV, title="Corvid Dev")
         newest = s.ids()[-1]

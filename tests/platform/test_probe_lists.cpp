@@ -82,6 +82,16 @@ TEST_F(ProbeLists, TapReachesTheNamedControlOfTheGivenRow) {
     EXPECT_EQ(provider.tappedTexts.size(), 1);
 }
 
+TEST_F(ProbeLists, TriggerActivatesARowAlsoWhileTheListIsHidden) {
+    QList<int> triggered;
+    QObject::connect(list, &ListView::triggered, list, [&](const QVariantList& p) { triggered << p.value(0).toInt(); });
+    ASSERT_TRUE(call("tap", {{"list", "probe_list"}, {"row", 1}}).value("ok").toBool());
+    list->setVisible(false);
+    EXPECT_TRUE(call("trigger", {{"name", "probe_list"}, {"row", 30}}).value("ok").toBool());
+    EXPECT_FALSE(call("trigger", {{"name", "probe_list"}, {"row", 40}}).value("ok").toBool());
+    EXPECT_EQ(triggered, (QList<int>{1, 30}));
+}
+
 TEST_F(ProbeLists, WatchRecordsEachModelChangeWithItsPlace) {
     EXPECT_FALSE(watched().value("ok").toBool()) << "not watched yet";
     ASSERT_TRUE(call("watch", {{"name", "probe_list"}}).value("ok").toBool());

@@ -218,9 +218,26 @@ QJsonObject cmdFling(const QJsonObject& req) {
                                {"atEnd", list->isAtEnd()}});
 }
 
+// A row's activation as a tap on it gives it ("triggered"), also while the list is hidden:
+// a tap opens a page over the list, and a second tap arriving before the page settles would
+// reach the list's row all the same.
+QJsonObject cmdTrigger(const QJsonObject& req) {
+    QJsonObject error;
+    ListView* list = listOf(req, &error);
+    if (!list) return error;
+    const int row = req.value("row").toInt(-1);
+    const int rows = list->dataModel() ? list->dataModel()->childCount({}) : 0;
+    if (row < 0 || row >= rows) return errorReply(QStringLiteral("no row %1 (the list has %2)").arg(row).arg(rows));
+    list->emitTriggered(QVariantList{row});
+    flushLayout();
+    QCoreApplication::processEvents();
+    return okReply();
+}
+
 }  // namespace
 
 void installListCommands() {
+    registerCommand("trigger", cmdTrigger);
     registerCommand("watch", cmdWatch);
     registerCommand("watched", cmdWatched);
     registerCommand("fling", cmdFling);

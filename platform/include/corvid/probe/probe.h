@@ -33,6 +33,8 @@
 //   {"cmd":"watched","name":LIST}   what was recorded, without running layout or events:
 //        "changes" [{kind: added|removed|updated|block|reset|model_replaced, index, count,
 //        size, at}], "frames" [{at, rows on screen, model size}], "size", "firstVisible"
+//   {"cmd":"trigger","name":LIST,"row":R}  the row's "triggered" (as a tap on it), also while
+//        the list is hidden
 //   {"cmd":"fling","name":LIST[,"dy":-240][,"max_frames":N]}  scrolls dy pixels a frame
 //        until the edge it moves to: per-frame milliseconds, binds, items created
 
@@ -50,7 +52,7 @@ namespace corvid::probe {
 
 // Registers the toolkit commands above (the Application does this).
 void installToolkitCommands();
-// The list-watching commands ("watch", "watched", "fling"); part of installToolkitCommands.
+// The list commands ("trigger", "watch", "watched", "fling"); part of installToolkitCommands.
 void installListCommands();
 
 // An application signal owned elsewhere (for example the low-memory monitor):
