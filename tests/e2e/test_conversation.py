@@ -135,8 +135,12 @@ class ReadingAConversation(unittest.TestCase):
         # One more pull at the top finds nothing older, and then nothing is asked any more.
         t.act({"cmd": "scroll", "name": s.MESSAGES, "row": 200})
         t.act({"cmd": "scroll", "name": s.MESSAGES, "position": "beginning"})
+        def last_page():
+            ends = [e for e in t.events("history_end") if int(e.get("chat_id", 0)) == CORVID_DEV]
+            asked = s.requests.since(0, "getChatHistory", CORVID_DEV)
+            return "last request %s; its end %s" % (asked[-1][1] if asked else None, ends[-1] if ends else None)
         self.assertTrue(wait_until(lambda: "[event] history_no_more" in (log_since(before, t.log()) or ""), 15),
-                        t.log()[-800:])
+                        last_page())
         mark = s.requests.mark()
         for _ in range(2):
             t.act({"cmd": "scroll", "name": s.MESSAGES, "row": 200})
