@@ -187,6 +187,8 @@ class CorvidTree:
         return pids
 
     def cleanup(self):
+        if getattr(self, "stderr", None):
+            self.stderr.close()
         if not self.quit(10) and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
@@ -396,10 +398,17 @@ class DemoSession:
         return self.tree.text_of("chat_title")
 
     def back_to_list(self):
+        """Back until the chat list shows (from a comment thread, back first returns to the
+        channel)."""
         t = self.tree
-        if t.visible("chat_screen"):
-            t.act({"cmd": "tap", "name": "chat_back"})
-        if not wait_until(lambda: t.visible("chat_list_screen"), 10):
+
+        def listed():
+            if t.visible("chat_list_screen"):
+                return True
+            if t.visible("chat_screen"):
+                t.try_probe({"cmd": "tap", "name": "chat_back"})
+            return False
+        if not wait_until(listed, 15):
             raise ProbeError("the chat list did not come back")
 
     def tap_chat(self, chat_id):
@@ -438,15 +447,15 @@ class DemoSession:
             wait_until(lambda: (self.model().get("firstVisible") or 0) > 0, 2)
         return self.rows()
 
-    def wait_for_pictures(self, timeout=10):
+    def wait_for_pictures(self, timeout=5):
         """Waits until every picture in the rows on screen has arrived (or the time is up)."""
         def arrived():
             tree = self.tree.try_probe({"cmd": "tree", "name": self.MESSAGES}).get("tree", {})
             missing = []
 
             def walk(node):
-                if node.get("class") == "ImageView" and node.get("visible") and node.get("image") \
-                        and not node.get("hasImage"):
+                if node.get("name") in ("msg_media_img", "msg_avatar_img") and node.get("visible") \
+                        and node.get("image") and not node.get("hasImage"):
                     missing.append(node.get("name"))
                 for child in node.get("children", []):
                     walk(child)
