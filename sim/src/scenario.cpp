@@ -96,6 +96,7 @@ private:
     std::string pick_kind(const Json& mix, Rng& rng, bool group);
     Json reactions_for(ChatRecord& chat, Rng& rng);
     void add_comments(const ChatRecord& channel, int64_t post_id, Rng& rng, int per_post, ChatRecord& discussion);
+    void add_far_replies(ChatRecord& chat, const Json& history);
 
     World& w_;
     const TextPools& pools_;
@@ -285,6 +286,38 @@ void Generator::add_comments(const ChatRecord& channel, int64_t post_id, Rng& rn
     stored_post["interaction_info"] = info;
 }
 
+// "far_replies": [[from, to], ...] makes the message at index `from` reply to the one at
+// `to` (indexes into the history, negative from the newest), for replies whose target lies
+// pages back. Service messages and indexes outside the history are passed over.
+void Generator::add_far_replies(ChatRecord& chat, const Json& history) {
+    if (!history.contains("far_replies") || !history["far_replies"].is_array()) return;
+    std::vector<int64_t> ids;
+    for (const auto& [id, m] : chat.messages) ids.push_back(id);
+    const auto at = [&ids](const Json& index) -> int64_t {
+        if (!index.is_number_integer()) return 0;
+        int64_t i = index.get<int64_t>();
+        if (i < 0) i += static_cast<int64_t>(ids.size());
+        return i >= 0 && i < static_cast<int64_t>(ids.size()) ? ids[static_cast<size_t>(i)] : 0;
+    };
+    for (const auto& pair : history["far_replies"]) {
+        if (!pair.is_array() || pair.size() != 2) continue;
+        const int64_t from = at(pair[0]), to = at(pair[1]);
+        if (from == 0 || to == 0 || to >= from) continue;
+        Json& message = chat.messages[from];
+        const std::string type = json_str(message["content"], "@type");
+        if (type.rfind("messageChat", 0) == 0 || type == "messagePinMessage") continue;
+        Json reply = simple_object("messageReplyToMessage");
+        reply["chat_id"] = chat.id;
+        reply["message_id"] = to;
+        reply["quote"] = nullptr;
+        reply["checklist_task_id"] = 0;
+        reply["origin"] = nullptr;
+        reply["origin_send_date"] = 0;
+        reply["content"] = nullptr;
+        message["reply_to"] = reply;
+    }
+}
+
 void Generator::generate(const ChatRecipe& recipe) {
     ChatRecord* chat = w_.chat(recipe.chat_id);
     if (!chat) return;
@@ -375,6 +408,8 @@ void Generator::generate(const ChatRecipe& recipe) {
         chat->messages[m.id] = message_object(m);
         prev_id = m.id;
     }
+
+    add_far_replies(*chat, h);
 
     if (is_channel && recipe.discussion_chat_id != 0) {
         ChatRecord* discussion = w_.chat(recipe.discussion_chat_id);
@@ -616,6 +651,8 @@ bool load_configured_scenario(Scenario& out, std::string& error) {
         text = kDemoScenario;
     } else if (path == "password") {
         text = kPasswordScenario;
+    } else if (path == "bench") {
+        text = kBenchScenario;
     } else if (!read_file_text(path, text)) {
         error = "cannot read scenario file " + path;
         return false;

@@ -40,5 +40,6 @@ void apply_document_size(World& w, int64_t chat_id, const Json& history);
 // Built-in copies of sim/scenarios/*.json, compiled in so the library works anywhere.
 extern const char* const kDemoScenario;
 extern const char* const kPasswordScenario;
+extern const char* const kBenchScenario;
 
 }  // namespace zsim

@@ -96,6 +96,61 @@ class CorvidTree:
     def rows(self, list_name="chats_list"):
         return self.try_probe({"cmd": "model", "name": list_name}).get("rows", [])
 
+    def log(self):
+        """The interface's in-memory log (its newest 12,000 characters)."""
+        return self.try_probe({"cmd": "shell"}).get("log", "")
+
+    def trace(self, kind=None):
+        """The platform trace (toasts, dialogs, ...) as a list of objects, oldest first."""
+        out = []
+        try:
+            with open(os.path.join(self.data, "trace.jsonl"), encoding="utf-8") as f:
+                for line in f:
+                    try:
+                        item = json.loads(line)
+                    except ValueError:
+                        continue
+                    if kind is None or item.get("kind") == kind:
+                        out.append(item)
+        except OSError:
+            pass
+        return out
+
+    def events(self, event_type=None):
+        """The backend's event lines read so far, as objects, oldest first."""
+        out = []
+        try:
+            with open(os.path.join(self.data, "backend_events.jsonl"), encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    try:
+                        item = json.loads(line)
+                    except ValueError:
+                        continue
+                    if event_type is None or item.get("type") == event_type:
+                        out.append(item)
+        except OSError:
+            pass
+        return out
+
+    def install_assets(self):
+        """Links the package's assets (icons, bubble pictures) into the tree."""
+        source = os.path.join(os.environ["CORVID_PROGRAM_DIR"], "assets")
+        target = os.path.join(self.native, "assets")
+        if os.path.isdir(source) and not os.path.exists(target):
+            os.symlink(os.path.realpath(source), target)
+
+    def set_theme(self, theme):
+        """The "ui_theme.txt" setting read at start: "dark" or "bright"."""
+        with open(os.path.join(self.data, "ui_theme.txt"), "w") as f:
+            f.write(theme + "\n")
+
+    def screenshot(self, path):
+        return self.act({"cmd": "screenshot", "path": path})
+
+    def text_of(self, name):
+        node = find_node(self.try_probe({"cmd": "tree", "name": name, "all": True}).get("tree", {}), name)
+        return node.get("text", "") if node else ""
+
     def quit(self, timeout=10):
         if self.process is None or self.process.poll() is not None:
             return True
@@ -132,6 +187,8 @@ class CorvidTree:
         return pids
 
     def cleanup(self):
+        if getattr(self, "stderr", None):
+            self.stderr.close()
         if not self.quit(10) and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
@@ -165,3 +222,254 @@ def wait_until(predicate, timeout):
         if time.monotonic() > end:
             return False
         time.sleep(0.1)
+
+
+def log_since(before, after):
+    """What the log gained between two snapshots of its rolling window (None when the window
+    moved past everything the first snapshot held)."""
+    if not before:
+        return after
+    tail = before[-300:]
+    at = after.rfind(tail)
+    if at < 0:
+        return None
+    return after[at + len(tail):]
+
+
+class SimControl:
+    """The simulated library's control folder (ZUVOV_SIM_CONTROL): each send writes one file
+    under a temporary name, renames it to *.json and waits until the library has taken it
+    (it deletes the file once every command in it ran)."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        os.makedirs(folder, exist_ok=True)
+        self.count = 0
+
+    def send(self, *commands, patience=20):
+        self.count += 1
+        name = "%04d" % self.count
+        tmp = os.path.join(self.folder, name + ".tmp")
+        with open(tmp, "w", encoding="utf-8") as f:
+            for c in commands:
+                f.write(json.dumps(c, ensure_ascii=False) + "\n")
+        final = os.path.join(self.folder, name + ".json")
+        os.rename(tmp, final)
+        if not wait_until(lambda: not os.path.exists(final), patience):
+            raise ProbeError("the library did not take control file %s" % final)
+
+
+class RequestLog:
+    """The simulated library's request log (ZUVOV_SIM_REQUEST_LOG): one line per request,
+    a monotonic time stamp in milliseconds, a blank, the request JSON."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def entries(self):
+        out = []
+        try:
+            with open(self.path, encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    brace = line.find("{")
+                    if brace < 0:
+                        continue
+                    try:
+                        out.append((float(line[:brace].strip() or 0), json.loads(line[brace:])))
+                    except ValueError:
+                        continue
+        except OSError:
+            pass
+        return out
+
+    def mark(self):
+        return len(self.entries())
+
+    def since(self, mark, request_type=None, chat_id=None):
+        out = []
+        for stamp, r in self.entries()[mark:]:
+            if request_type is not None and r.get("@type") != request_type:
+                continue
+            if chat_id is not None and r.get("chat_id") != chat_id:
+                continue
+            out.append((stamp, r))
+        return out
+
+
+class DemoSession:
+    """corvid offscreen with the real wirehost and the simulated library, logged in on a
+    scenario (the demo account by default), with the library's control folder and request log
+    in the tree. The helpers below drive the chat list and the chat page through the probe."""
+
+    CHATS = "chats_list"
+    MESSAGES = "messages_list"
+
+    def __init__(self, scenario="", theme=None, display="720x1280@62x110"):
+        self.tree = CorvidTree()
+        self.tree.install_assets()
+        if theme:
+            self.tree.set_theme(theme)
+        self.control = SimControl(os.path.join(self.tree.root, "sim-control"))
+        self.requests = RequestLog(os.path.join(self.tree.root, "sim-requests.log"))
+        env = {"ZUVOV_SIM_CONTROL": self.control.folder, "ZUVOV_SIM_REQUEST_LOG": self.requests.path,
+               "CORVID_DISPLAY": display}
+        if scenario:
+            env["ZUVOV_SIM_SCENARIO"] = scenario
+        self.env = env
+
+    def start(self):
+        t = self.tree
+        t.start(**self.env)
+        t.log_in()
+        if not wait_until(lambda: t.visible("chat_list_screen") and len(t.rows(self.CHATS)) >= 2, 30):
+            raise ProbeError("no chat list; status %r" % t.status())
+
+    def cleanup(self):
+        self.tree.cleanup()
+
+    # -- lists ---------------------------------------------------------------------------------
+    def model(self, name=MESSAGES):
+        return self.tree.try_probe({"cmd": "model", "name": name})
+
+    def rows(self, name=MESSAGES):
+        return self.model(name).get("rows", [])
+
+    def size(self, name=MESSAGES):
+        return self.tree.try_probe({"cmd": "model", "name": name, "count": 0}).get("size", 0)
+
+    def row(self, index, name=MESSAGES):
+        rows = self.tree.try_probe({"cmd": "model", "name": name, "first": index, "count": 1}).get("rows", [])
+        return rows[0] if rows else {}
+
+    def ids(self, name=MESSAGES):
+        return [int(r.get("id", 0)) for r in self.rows(name)]
+
+    def index_of(self, value, key="id", name=MESSAGES):
+        for i, r in enumerate(self.rows(name)):
+            if str(r.get(key, "")) == str(value):
+                return i
+        return -1
+
+    def rows_on_screen(self, name=MESSAGES):
+        """Indexes of the rows whose items intersect the list's rectangle."""
+        tree = self.tree.try_probe({"cmd": "tree", "name": name}).get("tree", {})
+        if not tree:
+            return []
+        top, bottom = tree.get("y", 0), tree.get("y", 0) + tree.get("h", 0)
+        out = []
+
+        def walk(node):
+            if "row" in node and node.get("row", -1) >= 0:
+                if node.get("visible") and node["y"] + node["h"] > top and node["y"] < bottom:
+                    out.append(node["row"])
+                return
+            for child in node.get("children", []):
+                walk(child)
+        walk(tree)
+        return sorted(out)
+
+    def show_row(self, index, name=MESSAGES):
+        self.tree.act({"cmd": "scroll", "name": name, "row": index})
+
+    def tap_in_row(self, index, control=None, name=MESSAGES, timeout=10):
+        """Taps a row (or a control inside it) once it is on screen and the control shows
+        (a comments button, for example, shows once the channel's details have arrived)."""
+        request = {"cmd": "tap", "list": name, "row": index}
+        if control:
+            request["name"] = control
+        replies = []
+
+        def tapped():
+            self.show_row(index, name)
+            replies.append(self.tree.try_probe(request))
+            return replies[-1].get("ok")
+        if not wait_until(tapped, timeout):
+            raise ProbeError("%r failed: %r" % (request, replies[-1] if replies else None))
+        return replies[-1]
+
+    def watch(self, name=MESSAGES):
+        return self.tree.act({"cmd": "watch", "name": name})
+
+    def watched(self, name=MESSAGES):
+        return self.tree.act({"cmd": "watched", "name": name})
+
+    # -- screens -------------------------------------------------------------------------------
+    def chat_title(self):
+        return self.tree.text_of("chat_title")
+
+    def back_to_list(self):
+        """Back until the chat list shows (from a comment thread, back first returns to the
+        channel)."""
+        t = self.tree
+
+        def listed():
+            if t.visible("chat_list_screen"):
+                return True
+            if t.visible("chat_screen"):
+                t.try_probe({"cmd": "tap", "name": "chat_back"})
+            return False
+        if not wait_until(listed, 15):
+            raise ProbeError("the chat list did not come back")
+
+    def tap_chat(self, chat_id):
+        index = self.index_of(chat_id, name=self.CHATS)
+        if index < 0:
+            raise ProbeError("chat %s is not in the chat list" % chat_id)
+        self.tap_in_row(index, name=self.CHATS)
+
+    def open_chat(self, chat_id, title=None):
+        """Opens a chat from the chat list and waits for its first page."""
+        self.back_to_list()
+        before = self.tree.log()
+        self.tap_chat(chat_id)
+        opened = "ui: open chat %s\n" % chat_id
+
+        def first_page_in():
+            gained = log_since(before, self.tree.log()) or ""
+            return opened in gained and "[event] history_end" in gained.split(opened, 1)[1]
+        if not wait_until(first_page_in, 20):
+            raise ProbeError("chat %s did not show its first page; log: %s" % (chat_id, self.tree.log()[-1500:]))
+        if title is not None and not wait_until(lambda: self.chat_title() == title, 10):
+            raise ProbeError("title %r, not %r" % (self.chat_title(), title))
+
+    def page_back(self, until=None, max_pages=30):
+        """Pulls the open chat's list to its beginning until `until(rows)` holds or the first
+        message is loaded; returns the rows."""
+        for _ in range(max_pages):
+            rows = self.rows()
+            if (until and until(rows)) or (rows and int(rows[0]["id"]) <= (1 << 20)):
+                return rows
+            count = len(rows)
+            self.tree.act({"cmd": "scroll", "name": self.MESSAGES, "position": "beginning"})
+            if not wait_until(lambda: len(self.rows()) > count, 15):
+                return self.rows()
+            # Let the restore settle before the next pull.
+            wait_until(lambda: (self.model().get("firstVisible") or 0) > 0, 2)
+        return self.rows()
+
+    def wait_for_pictures(self, timeout=5):
+        """Waits until every picture in the rows on screen has arrived (or the time is up)."""
+        def arrived():
+            tree = self.tree.try_probe({"cmd": "tree", "name": self.MESSAGES}).get("tree", {})
+            missing = []
+
+            def walk(node):
+                if node.get("name") in ("msg_media_img", "msg_avatar_img") and node.get("visible") \
+                        and node.get("image") and not node.get("hasImage"):
+                    missing.append(node.get("name"))
+                for child in node.get("children", []):
+                    walk(child)
+            walk(tree)
+            return not missing
+        return wait_until(arrived, timeout)
+
+
+def screenshot_dir(*parts):
+    """Where pictures for people to look at go: CORVID_SCREENSHOT_DIR, else the build folder's
+    screenshots/ (CORVID_PROGRAM_DIR is <build>/package/app/native)."""
+    base = os.environ.get("CORVID_SCREENSHOT_DIR") or os.path.join(
+        os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(os.environ["CORVID_PROGRAM_DIR"])))),
+        "screenshots")
+    path = os.path.join(base, *parts)
+    os.makedirs(path, exist_ok=True)
+    return path

@@ -136,12 +136,27 @@ QWidget* findWidget(const QJsonObject& req, QString* error) {
         *error = "no application window";
         return nullptr;
     }
+    QWidget* at = top;
+    // "list" and "row": the search starts at that row's item (the item itself without names).
+    if (req.contains("list")) {
+        const QString listName = req.value("list").toString();
+        auto* list = qobject_cast<ListView*>(findIn(top, listName));
+        if (!list) {
+            *error = QStringLiteral("no list named \"%1\"").arg(listName);
+            return nullptr;
+        }
+        const int row = req.value("row").toInt(-1);
+        at = list->itemForRow(row);
+        if (!at) {
+            *error = QStringLiteral("row %1 of \"%2\" is not shown (scroll to it first)").arg(row).arg(listName);
+            return nullptr;
+        }
+    }
     const QStringList names = pathOf(req);
-    if (names.isEmpty()) {
+    if (names.isEmpty() && at == top) {
         *error = "request names no control (\"name\" or \"path\")";
         return nullptr;
     }
-    QWidget* at = top;
     for (const QString& n : names) {
         at = findIn(at, n);
         if (!at) {
@@ -208,7 +223,10 @@ QJsonObject cmdModel(const QJsonObject& req) {
     QJsonArray rows;
     DataModel* model = list->dataModel();
     const int n = model ? model->childCount({}) : 0;
-    for (int i = 0; i < n; ++i) rows.append(QJsonValue::fromVariant(model->data(QVariantList{i})));
+    // "first" and "count" ask for a slice of a long list; "size" is always the whole length.
+    const int first = std::clamp(req.value("first").toInt(0), 0, n);
+    const int end = req.contains("count") ? std::clamp(first + req.value("count").toInt(), first, n) : n;
+    for (int i = first; i < end; ++i) rows.append(QJsonValue::fromVariant(model->data(QVariantList{i})));
     QJsonArray shownRows;
     for (int r : list->shownRows()) shownRows.append(r);
     return okReply(QJsonObject{{"size", n},
@@ -329,6 +347,7 @@ void installToolkitCommands() {
         settle();
         return okReply();
     });
+    installListCommands();
 }
 
 QJsonObject call(const QString& cmd, QJsonObject args) {

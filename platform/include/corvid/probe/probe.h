@@ -13,7 +13,8 @@
 //   {"cmd":"tree"[,"name"|"path"][,"all":true]}  control tree: class, name, text,
 //        visible, x/y (window), w/h, children; hidden controls without children
 //        unless "all"
-//   {"cmd":"model","name":LIST}                  rows of a ListView's model
+//   {"cmd":"model","name":LIST[,"first":F,"count":N]}  rows of a ListView's model (all, or a
+//        slice), with "size", the rows shown and "firstVisible"
 //   {"cmd":"tap","name":N} / {"cmd":"tap","x":X,"y":Y}
 //   {"cmd":"longpress","name":N[,"ms":800]}
 //   {"cmd":"drag","name":N,"dx":DX,"dy":DY[,"steps":8]}  press, moves, release
@@ -23,6 +24,19 @@
 //        "aboutToQuit"|<registered by registerSignal>[,...arguments]}
 //   {"cmd":"screenshot","path":FILE}             PNG of the window
 //   {"cmd":"settle"}                             runs pending layout and events
+// A control inside one row of a list: "list":LIST,"row":R beside the name or path (or alone
+// for the row's item), e.g. {"cmd":"tap","list":"messages_list","row":3,"name":"msg_reply_box"};
+// the row must be on screen.
+// Lists over time (times are CLOCK_MONOTONIC milliseconds, as Python's time.monotonic()):
+//   {"cmd":"watch","name":LIST}     starts (or restarts) recording the list's model changes
+//        and the frames that paint it
+//   {"cmd":"watched","name":LIST}   what was recorded, without running layout or events:
+//        "changes" [{kind: added|removed|updated|block|reset|model_replaced, index, count,
+//        size, at}], "frames" [{at, rows on screen, model size}], "size", "firstVisible"
+//   {"cmd":"trigger","name":LIST,"row":R}  the row's "triggered" (as a tap on it), also while
+//        the list is hidden
+//   {"cmd":"fling","name":LIST[,"dy":-240][,"max_frames":N]}  scrolls dy pixels a frame
+//        until the edge it moves to: per-frame milliseconds, binds, items created
 
 #include <QJsonObject>
 #include <QString>
@@ -38,6 +52,8 @@ namespace corvid::probe {
 
 // Registers the toolkit commands above (the Application does this).
 void installToolkitCommands();
+// The list commands ("trigger", "watch", "watched", "fling"); part of installToolkitCommands.
+void installListCommands();
 
 // An application signal owned elsewhere (for example the low-memory monitor):
 // {"cmd":"signal","name":name,...} runs `fire` with the request.

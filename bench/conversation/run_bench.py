@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""Reading a conversation, measured on the whole program: corvid offscreen, the real wirehost
+and the simulated library, driven through the test probe (tests/e2e/corvid_e2e.py).
+
+fling: the bench account (ZUVOV_SIM_SCENARIO=bench) has one group of 5,000 messages in the
+  demo group's mix. It is opened and paged to its first message through the backend (pulling
+  the list to its beginning, one older page of 50 at a time), then scrolled to its end and
+  flung to its beginning at 240 px a frame, each frame scrolling, laying out and repainting
+  (the probe's "fling"). Reported: paging time, frames, mean / p99 / slowest frame, binds per
+  second of wall time, items created. Goal: slowest frame at most 16 ms.
+open: the demo account at 0 ms library latency; for each of the first 20 chats of the list,
+  from the chat list: tap the row, then poll every 5 ms (UI log, events file, the message
+  list's painted frames). Times, all CLOCK_MONOTONIC:
+    tap      the probe's tap request is sent
+    open     "ui: open chat <id>" is in the log: the "open" line went to sendLine (seen by
+             the 5 ms poll, so up to 5 ms late)
+    event    the backend's "history_end" of that chat is in the events file (5 ms poll)
+    drawn    the first painted frame of the message list showing its last row (stamped in
+             the program by the probe's paint watch)
+  open-to-drawn = drawn - open, split into backend (event - open) and UI (drawn - event);
+  tap-to-drawn = drawn - tap, which holds the 250 ms open debounce. Goal: median
+  open-to-drawn at most 150 ms.
+Numbers are printed; nothing is asserted.
+"""
+import argparse
+import json
+import os
+import statistics
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+from corvid_e2e import DemoSession, log_since, wait_until  # noqa: E402
+
+LONG_HISTORY = -1000000000701
+POLL_S = 0.005
+
+
+def percentile(values, p):
+    if not values:
+        return float("nan")
+    ordered = sorted(values)
+    k = min(len(ordered) - 1, max(0, int(round(p / 100.0 * (len(ordered) - 1)))))
+    return ordered[k]
+
+
+def bench_fling(step):
+    s = DemoSession(scenario="bench")
+    try:
+        s.start()
+        began = time.monotonic()
+        s.open_chat(LONG_HISTORY, title="Long History")
+        opened = time.monotonic()
+        pages = 0
+        while True:
+            first = s.row(0)
+            if not first or int(first["id"]) <= (1 << 20):
+                break
+            count = s.size()
+            s.tree.act({"cmd": "scroll", "name": s.MESSAGES, "position": "beginning"})
+            if not wait_until(lambda: s.size() > count, 30):
+                print("paging stopped at %d rows" % count)
+                break
+            pages += 1
+        paged = time.monotonic()
+        total_rows = s.size()
+        s.tree.act({"cmd": "scroll", "name": s.MESSAGES, "position": "end"})
+        s.tree.act({"cmd": "settle"})
+        fling = s.tree.probe({"cmd": "fling", "name": s.MESSAGES, "dy": -step}, timeout=600)
+        frames = fling.get("frames", [])
+        seconds = fling.get("seconds", 0) or float("nan")
+        print("== fling: %d-row chat, paged through the backend, flung end to beginning" % total_rows)
+        print("open to first page s   %.2f" % (opened - began))
+        print("older pages            %d in %.1f s (%.0f ms a page)"
+              % (pages, paged - opened, 1000.0 * (paged - opened) / max(1, pages)))
+        print("pixels per frame       %d" % step)
+        print("frames                 %d  (reached the beginning: %s)" % (len(frames), fling.get("atBeginning")))
+        print("mean frame ms          %.3f" % (statistics.mean(frames) if frames else float("nan")))
+        print("p99 frame ms           %.3f" % percentile(frames, 99))
+        print("slowest frame ms       %.3f  (goal <= 16)" % (max(frames) if frames else float("nan")))
+        print("binds                  %d" % fling.get("binds", 0))
+        print("binds per second       %.0f  (wall clock, painting included)" % (fling.get("binds", 0) / seconds))
+        print("items created          %d" % fling.get("created", 0))
+        sys.stdout.flush()
+    finally:
+        s.cleanup()
+
+
+class EventsTail:
+    """Reads the backend's events file as it grows."""
+
+    def __init__(self, path):
+        self.path = path
+        self.offset = 0
+        self.partial = b""
+
+    def new_events(self):
+        try:
+            with open(self.path, "rb") as f:
+                f.seek(self.offset)
+                data = f.read()
+        except OSError:
+            return []
+        self.offset += len(data)
+        data = self.partial + data
+        lines = data.split(b"\n")
+        self.partial = lines.pop()
+        out = []
+        for line in lines:
+            try:
+                out.append(json.loads(line))
+            except ValueError:
+                pass
+        return out
+
+
+def measure_open(s, events, chat_id):
+    t = s.tree
+    s.back_to_list()
+    s.watch()
+    events.new_events()
+    before = t.log()
+    opened_line = "ui: open chat %s\n" % chat_id
+    t_tap = time.monotonic()
+    s.tap_chat(chat_id)
+    # The tap has emptied the list by the time the probe answers: frames from then on with
+    # rows are the new chat's.
+    t_tapped = time.monotonic()
+    t_open = t_event = t_drawn = None
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and t_drawn is None:
+        now = time.monotonic()
+        if t_open is None and opened_line in (log_since(before, t.log()) or ""):
+            t_open = now
+        if t_event is None:
+            for e in events.new_events():
+                if e.get("type") == "history_end" and str(e.get("chat_id")) == str(chat_id):
+                    t_event = now
+        if t_open is not None and t_event is not None:
+            for f in s.watched().get("frames", []):
+                size = f.get("size", 0)
+                if f["at"] / 1000.0 >= t_tapped and size > 0 and (size - 1) in f.get("rows", []):
+                    t_drawn = f["at"] / 1000.0
+                    break
+        time.sleep(POLL_S)
+    if t_open is None or t_event is None or t_drawn is None:
+        return None
+    return {"tap": t_drawn - t_tap, "open": t_drawn - t_open, "backend": t_event - t_open,
+            "ui": t_drawn - t_event}
+
+
+def bench_open(count):
+    s = DemoSession()
+    try:
+        s.start()
+        wait_until(lambda: len(s.rows(s.CHATS)) >= count, 20)
+        events = EventsTail(os.path.join(s.tree.data, "backend_events.jsonl"))
+        chats = [int(r["id"]) for r in s.rows(s.CHATS)][:count]
+        results = []
+        for chat in chats:
+            r = measure_open(s, events, chat)
+            if r is None:
+                print("chat %d: not drawn within 20 s" % chat)
+                continue
+            results.append(r)
+        print("== open: open-chat-to-drawn, %d demo chats, library latency 0 ms, 5 ms polling" % len(results))
+        for key, label in (("open", "open to drawn"), ("backend", "  backend part"), ("ui", "  interface part"),
+                           ("tap", "tap to drawn")):
+            values = [1000.0 * r[key] for r in results]
+            print("%-22s median %7.1f ms   p95 %7.1f ms   max %7.1f ms"
+                  % (label, statistics.median(values), percentile(values, 95), max(values)))
+        print("goal: median open to drawn <= 150 ms")
+        sys.stdout.flush()
+    finally:
+        s.cleanup()
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--program-dir", default=os.environ.get("CORVID_PROGRAM_DIR"))
+    ap.add_argument("--only", choices=["fling", "open"])
+    ap.add_argument("--step", type=int, default=240, help="pixels a fling frame")
+    ap.add_argument("--chats", type=int, default=20)
+    args = ap.parse_args()
+    if not args.program_dir:
+        ap.error("--program-dir (or CORVID_PROGRAM_DIR) is needed")
+    os.environ["CORVID_PROGRAM_DIR"] = os.path.abspath(args.program_dir)
+    if args.only in (None, "fling"):
+        bench_fling(args.step)
+    if args.only in (None, "open"):
+        bench_open(args.chats)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
