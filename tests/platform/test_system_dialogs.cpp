@@ -121,6 +121,57 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// The remember-me check box: described while shown, set by an answer, read after finished;
+// a dialog without the box refuses an answer that sets it.
+struct RememberCase {
+    const char* name;
+    bool include;
+    bool initially;
+    QJsonObject answer;
+    bool accepted;
+    bool checkedAfter;
+};
+
+class SystemDialogRememberMe : public SystemUiTest, public ::testing::WithParamInterface<RememberCase> {};
+
+TEST_P(SystemDialogRememberMe, AnswerSetsTheCheckBox) {
+    const RememberCase c = GetParam();
+    SystemDialog dialog(QStringLiteral("Delete"), QStringLiteral("Cancel"));
+    dialog.setTitle("Delete");
+    dialog.setIncludeRememberMe(c.include);
+    dialog.setRememberMeText("Delete for everyone");
+    dialog.setRememberMeChecked(c.initially);
+    dialog.show();
+    const QJsonArray open = corvid::platform::describeOpenUis();
+    ASSERT_FALSE(open.isEmpty());
+    const QJsonObject shown = open.last().toObject();
+    EXPECT_EQ(shown.contains("remember_me"), c.include);
+    if (c.include) {
+        EXPECT_EQ(shown.value("remember_me").toObject().value("text").toString(), "Delete for everyone");
+        EXPECT_EQ(shown.value("remember_me").toObject().value("checked").toBool(), c.initially);
+    }
+    const QString error = corvid::platform::answerOpenUi(c.answer);
+    EXPECT_EQ(error.isEmpty(), c.accepted) << error.toStdString();
+    if (!c.accepted) dialog.cancel();
+    drainEvents();
+    EXPECT_EQ(dialog.rememberMeSelection(), c.checkedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RememberMe, SystemDialogRememberMe,
+    ::testing::Values(RememberCase{"kept ticked", true, true, {{"kind", "dialog"}, {"result", "confirm"}}, true, true},
+                      RememberCase{"cleared", true, true, {{"kind", "dialog"}, {"remember", false}}, true, false},
+                      RememberCase{"ticked", true, false, {{"kind", "dialog"}, {"remember", true}}, true, true},
+                      RememberCase{"not a bool", true, false, {{"kind", "dialog"}, {"remember", "yes"}}, false, false},
+                      RememberCase{"no box", false, true, {{"kind", "dialog"}, {"remember", true}}, false, false},
+                      RememberCase{"no box reads false", false, true, {{"kind", "dialog"}}, true, false}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
 struct ListCase {
     const char* name;
     bool multiple;

@@ -21,7 +21,11 @@ SystemDialog::~SystemDialog() { corvid::platform::unregisterOpenUi(this); }
 bool SystemDialog::isShowing() const { return m_session->isOpen(); }
 
 QJsonObject SystemDialog::uiDescription() const {
-    return {{"title", m_title}, {"body", m_body}, {"confirm", m_confirm->label()}, {"cancel", m_cancel->label()}};
+    QJsonObject d{{"title", m_title}, {"body", m_body}, {"confirm", m_confirm->label()}, {"cancel", m_cancel->label()}};
+    if (m_includeRememberMe)
+        d.insert(QStringLiteral("remember_me"),
+                 QJsonObject{{"text", m_rememberMeText}, {"checked", m_rememberMeChecked}});
+    return d;
 }
 
 void SystemDialog::show() {
@@ -49,6 +53,12 @@ QString SystemDialog::answerUi(const QJsonObject& answer) {
     const auto result = corvid::platform::parseUiResult(answer.value(QStringLiteral("result")),
                                                         SystemUiResult::ConfirmButtonSelection, &ok);
     if (!ok) return QStringLiteral("unknown result for a dialog");
+    const QJsonValue remember = answer.value(QStringLiteral("remember"));
+    if (!remember.isUndefined()) {
+        if (!m_includeRememberMe) return QStringLiteral("the dialog has no check box");
+        if (!remember.isBool()) return QStringLiteral("remember takes true or false");
+        m_rememberMeChecked = remember.toBool();
+    }
     finish(result);
     return QString();
 }

@@ -1,8 +1,10 @@
 #pragma once
-// A confirmation dialog with a title, a body and confirm / cancel buttons.
-// show() returns at once; finished() follows on the event loop with
-// ConfirmButtonSelection or CancelButtonSelection. A programmatic cancel()
-// emits no finished().
+// A confirmation dialog with a title, a body and confirm / cancel buttons,
+// optionally with a "remember me" check box (its text and first state set by
+// the caller, its state read after finished). show() returns at once;
+// finished() follows on the event loop with ConfirmButtonSelection or
+// CancelButtonSelection. A programmatic cancel() emits no finished(). An
+// answer may set the check box ("remember": true|false) before it closes.
 
 #include <bb/system/SystemUiButton.h>
 #include <bb/system/SystemUiResult.h>
@@ -28,6 +30,13 @@ public:
     void setTitle(const QString& title) { m_title = title; }
     QString body() const { return m_body; }
     void setBody(const QString& body) { m_body = body; }
+    bool includeRememberMe() const { return m_includeRememberMe; }
+    void setIncludeRememberMe(bool on) { m_includeRememberMe = on; }
+    QString rememberMeText() const { return m_rememberMeText; }
+    void setRememberMeText(const QString& text) { m_rememberMeText = text; }
+    void setRememberMeChecked(bool checked) { m_rememberMeChecked = checked; }
+    // The check box's state: as set, or as the answer left it; false without a box.
+    bool rememberMeSelection() const { return m_includeRememberMe && m_rememberMeChecked; }
     SystemUiButton* confirmButton() const { return m_confirm; }
     SystemUiButton* cancelButton() const { return m_cancel; }
     SystemUiResult::Type result() const { return m_result; }
@@ -49,6 +58,9 @@ private:
 
     QString m_title;
     QString m_body;
+    bool m_includeRememberMe = false;
+    QString m_rememberMeText;
+    bool m_rememberMeChecked = false;
     SystemUiButton* m_confirm;
     SystemUiButton* m_cancel;
     SystemUiResult::Type m_result = SystemUiResult::None;

@@ -1,0 +1,196 @@
+#pragma once
+// MessageActions over a fake host that records what it sends, logs, toasts and asks of the
+// other parts, with stand-in selection bar controls and the platform's real dialogs, answered
+// in-process as a user would.
+#include <gtest/gtest.h>
+
+#include <bb/cascades/application.h>
+#include <bb/cascades/container.h>
+#include <bb/cascades/gestures.h>
+#include <bb/cascades/label.h>
+#include <bb/cascades/listview.h>
+#include <corvid/platform/system_ui.h>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "conversation/actions/message_actions.h"
+#include "ui_main/value_maps.h"
+
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace actions_test {
+
+inline void ensureApp() {
+    static int argc = 1;
+    static char name[] = "actions_test";
+    static char *argv[] = {name, nullptr};
+    static QTemporaryDir dataDir;
+    static bb::cascades::Application *instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("CORVID_DATA_DIR", dataDir.path().toUtf8());
+        qputenv("CORVID_TOAST_TIMEOUT_MS", "0");
+        return new bb::cascades::Application(argc, argv);
+    }();
+    (void)instance;
+}
+
+inline void settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+}
+
+inline QVariantMap ev(const QString &json) { return QJsonDocument::fromJson(json.toUtf8()).toVariant().toMap(); }
+
+// A "message_properties" answer; flags is the set of granted keys, by their short names:
+// self, all, edit, forward, reply, copy, pin.
+inline QVariantMap propsEvent(qint64 chat, qint64 id, const QStringList &flags) {
+    QVariantMap e{{"type", "message_properties"}, {"chat_id", chat}, {"id", id}};
+    static const QHash<QString, QString> keys{{"self", "can_be_deleted_only_for_self"},
+                                              {"all", "can_be_deleted_for_all_users"},
+                                              {"edit", "can_be_edited"},
+                                              {"forward", "can_be_forwarded"},
+                                              {"reply", "can_be_replied"},
+                                              {"copy", "can_be_copied"},
+                                              {"pin", "can_be_pinned"}};
+    for (auto it = keys.begin(); it != keys.end(); ++it) e.insert(it.value(), flags.contains(it.key()));
+    return e;
+}
+inline QVariantMap propsError(qint64 chat, qint64 id) {
+    return {{"type", "message_properties_error"},
+            {"chat_id", chat},
+            {"id", id},
+            {"code", 400},
+            {"message", "MESSAGE_NOT_FOUND"}};
+}
+
+struct FakeHost : MessageActions::Host {
+    SendResult sendLine(const QString &line) override {
+        lines << line;
+        return sendResult;
+    }
+    void appendLog(const QString &text) override { logs << text; }
+    void showToast(const QString &text) override { toasts << text; }
+    QVariantMap messageRow(qint64 id) const override { return rows.value(id); }
+    void writeMessageRow(qint64 id, const QVariantMap &row) override {
+        rows.insert(id, row);
+        ++rowWrites;
+    }
+    bool reactionsOpenInCurrentChat() const override { return reactionsOpen; }
+    QList<MessageActions::ChatChoice> forwardChoices() const override { return chats; }
+    QString chatTitleText() const override { return title; }
+    void replyToMessage(qint64 id) override { calls << QStringLiteral("reply %1").arg(id); }
+    void editMessage(qint64 id) override { calls << QStringLiteral("edit %1").arg(id); }
+    void showReactionsDialog(qint64 id) override { calls << QStringLiteral("reactions %1").arg(id); }
+    void saveMessageAs(qint64 id) override { calls << QStringLiteral("save_as %1").arg(id); }
+    void selectionModeEntered() override { calls << QStringLiteral("selection entered"); }
+
+    int linesStartingWith(const QString &prefix) const {
+        int n = 0;
+        for (const QString &line : lines) n += line.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+
+    SendResult sendResult = SendResult::Sent;
+    QStringList lines, logs, toasts, calls;
+    QHash<qint64, QVariantMap> rows;
+    int rowWrites = 0;
+    bool reactionsOpen = true;
+    QList<MessageActions::ChatChoice> chats;
+    QString title = QStringLiteral("Maya Patel");
+};
+
+inline QVariantMap textRow(qint64 id, const QString &text, bool outgoing = false) {
+    return {{"id", QString::number(id)},
+            {"text", text},
+            {"content_type", "messageText"},
+            {"outgoing", outgoing ? "true" : "false"},
+            {"sending_state", ""}};
+}
+
+// The open dialogs of the platform, newest last.
+inline QJsonArray openUis() { return corvid::platform::describeOpenUis(); }
+inline QJsonObject newestOfKind(const QString &kind) {
+    const QJsonArray all = openUis();
+    for (int i = all.size() - 1; i >= 0; --i)
+        if (all.at(i).toObject().value("kind").toString() == kind) return all.at(i).toObject();
+    return {};
+}
+inline QStringList itemsOf(const QJsonObject &dialog) {
+    QStringList out;
+    for (const QJsonValue &v : dialog.value("items").toArray())
+        out << (v.isObject() ? v.toObject().value("text").toString() : v.toString());
+    return out;
+}
+inline void answer(const QJsonObject &a) {
+    const QString error = corvid::platform::answerOpenUi(a);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    settle();
+}
+
+class ActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApp();
+        chat.currentChatId = 100;
+        chat.currentChatType = "private";
+        header = new bb::cascades::Container();
+        bar = new bb::cascades::Container();
+        bar->setVisible(false);
+        auto button = [this](const char *) {
+            auto *b = new bb::cascades::Container(bar.data());
+            b->addGestureHandler(new bb::cascades::TapHandler(b));
+            return b;
+        };
+        cancel = button("cancel");
+        count = new bb::cascades::Label(bar.data());
+        reply = button("reply");
+        del = button("delete");
+        fwd = button("forward");
+        list = new bb::cascades::ListView();
+        actions = std::make_unique<MessageActions>(host, chat);
+        MessageActions::SelectionBarControls c;
+        c.chatHeaderBar = header;
+        c.selectionBar = bar;
+        c.cancelTap = cancel->findChild<bb::cascades::TapHandler *>();
+        c.countLabel = count;
+        c.replyButton = reply;
+        c.deleteButton = del;
+        c.forwardButton = fwd;
+        c.messagesList = list;
+        actions->attachSelectionBar(c);
+    }
+    void TearDown() override {
+        actions.reset();
+        settle();
+        while (!openUis().isEmpty()) {
+            if (!corvid::platform::answerOpenUi({{"result", "cancel"}}).isEmpty()) break;
+            settle();
+        }
+        delete header;
+        delete bar;
+        delete list;
+    }
+    void feed(const QVariantMap &e) {
+        const QString type = e.value("type").toString();
+        if (type == "message_properties") actions->handleMessageProperties(e);
+        if (type == "message_properties_error") actions->handleMessagePropertiesError(e);
+    }
+    void cacheProps(qint64 id, const QStringList &flags) {
+        actions->requestMessageProperties(id);
+        feed(propsEvent(chat.currentChatId, id, flags));
+    }
+
+    OpenChat chat;
+    FakeHost host;
+    QPointer<bb::cascades::Container> header, bar, cancel, reply, del, fwd;
+    QPointer<bb::cascades::Label> count;
+    QPointer<bb::cascades::ListView> list;
+    std::unique_ptr<MessageActions> actions;
+};
+
+}  // namespace actions_test
