@@ -213,6 +213,46 @@ void padlock(QPainter &p) {
     p.drawLine(42, 26, 42, 30);
 }
 
+// The selection bar's buttons: leave, reply, delete and forward.
+void cancelCross(QPainter &p) {
+    p.drawLine(18, 18, 46, 46);
+    p.drawLine(46, 18, 18, 46);
+}
+
+void replyArrow(QPainter &p) {
+    QPainterPath arrow;
+    arrow.moveTo(26, 14);
+    arrow.lineTo(10, 30);
+    arrow.lineTo(26, 46);
+    p.drawPath(arrow);
+    QPainterPath tail;
+    tail.moveTo(10, 30);
+    tail.lineTo(36, 30);
+    tail.cubicTo(48, 30, 54, 38, 54, 52);
+    p.drawPath(tail);
+}
+
+void forwardArrow(QPainter &p) {
+    p.translate(kSide, 0);
+    p.scale(-1, 1);
+    replyArrow(p);
+}
+
+void trashCan(QPainter &p) {
+    p.drawLine(12, 16, 52, 16);
+    p.drawLine(26, 16, 26, 9);
+    p.drawLine(26, 9, 38, 9);
+    p.drawLine(38, 9, 38, 16);
+    QPainterPath can;
+    can.moveTo(17, 16);
+    can.lineTo(20, 56);
+    can.lineTo(44, 56);
+    can.lineTo(47, 16);
+    p.drawPath(can);
+    p.drawLine(28, 26, 28, 46);
+    p.drawLine(36, 26, 36, 46);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -264,5 +304,10 @@ int main(int argc, char **argv) {
     ok &= writeIcon(dir, "pause.png", light, pause);
     ok &= writeIcon(dir, "file.png", light, fileSheet);
     ok &= writeIcon(dir, "ic_download.png", light, download);
+    // The selection bar is dark grey or blue in both themes.
+    ok &= writeIcon(dir, "ic_cancel.png", light, cancelCross);
+    ok &= writeIcon(dir, "ic_reply_all.png", light, replyArrow);
+    ok &= writeIcon(dir, "ic_delete.png", light, trashCan);
+    ok &= writeIcon(dir, "ic_forward.png", light, forwardArrow);
     return ok ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include "bb/cascades/textcontrols.h"
 #include "bb/cascades/touchinput.h"
 #include "corvid/probe/probe.h"
+#include "open_ui_overlay.h"
 
 namespace corvid::probe {
 
@@ -320,7 +321,9 @@ QJsonObject cmdScreenshot(const QJsonObject& req) {
     if (path.isEmpty()) return errorReply("screenshot needs a \"path\"");
     settle();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!top->grab().save(path, "PNG")) return errorReply(QStringLiteral("cannot write %1").arg(path));
+    QPixmap picture = top->grab();
+    paintOpenUis(picture);
+    if (!picture.save(path, "PNG")) return errorReply(QStringLiteral("cannot write %1").arg(path));
     return okReply(QJsonObject{{"path", path}, {"w", top->width()}, {"h", top->height()}});
 }
 

@@ -1,0 +1,71 @@
+#include "open_ui_overlay.h"
+
+#include <corvid/platform/system_ui.h>
+
+#include <QFontMetrics>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPainter>
+
+namespace corvid::probe {
+
+namespace {
+
+QStringList linesOf(const QJsonObject& ui) {
+    QStringList lines;
+    const QString body = ui.value("body").toString();
+    if (!body.isEmpty()) lines << body;
+    for (const QJsonValue& item : ui.value("items").toArray()) lines << QStringLiteral("  ") + item.toString();
+    const QJsonObject box = ui.value("remember_me").toObject();
+    if (!box.isEmpty())
+        lines << (box.value("checked").toBool() ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) +
+                     box.value("text").toString();
+    QStringList buttons;
+    for (const char* key : {"cancel", "confirm"}) {
+        const QString label = ui.value(QLatin1String(key)).toString();
+        if (!label.isEmpty()) buttons << QStringLiteral("[") + label + QStringLiteral("]");
+    }
+    if (!buttons.isEmpty()) lines << buttons.join(QStringLiteral("  "));
+    return lines;
+}
+
+}  // namespace
+
+void paintOpenUis(QPixmap& picture) {
+    const QJsonArray open = corvid::platform::describeOpenUis();
+    if (open.isEmpty() || picture.isNull()) return;
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(picture.rect(), QColor(0, 0, 0, 110));
+    QFont font = p.font();
+    font.setPixelSize(qMax(14, picture.width() / 28));
+    p.setFont(font);
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics fm(font);
+    const int margin = picture.width() / 12;
+    const int pad = fm.height() / 2;
+    for (const QJsonValue& v : open) {
+        const QJsonObject ui = v.toObject();
+        if (ui.value("kind").toString() == QLatin1String("toast")) continue;
+        const QString title = ui.value("title").toString();
+        const QStringList lines = linesOf(ui);
+        const int h = pad * 2 + fm.height() * (lines.size() + 1) + pad;
+        const QRect box(margin, (picture.height() - h) / 2, picture.width() - 2 * margin, h);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xF2, 0xF2, 0xF2));
+        p.drawRoundedRect(box, pad, pad);
+        p.setPen(QColor(0x20, 0x20, 0x20));
+        p.setFont(bold);
+        int y = box.top() + pad + fm.ascent();
+        p.drawText(box.left() + pad, y, title);
+        p.setFont(font);
+        y += pad;
+        for (const QString& line : lines) {
+            y += fm.height();
+            p.drawText(box.left() + pad, y, fm.elidedText(line, Qt::ElideRight, box.width() - 2 * pad));
+        }
+    }
+}
+
+}  // namespace corvid::probe
