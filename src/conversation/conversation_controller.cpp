@@ -6,6 +6,8 @@
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
 #include "chats/chat_row.h"
+#include "conversation/actions/message_actions.h"
+#include "conversation/conversation_actions_host.h"
 #include "messages/message_item_provider.h"
 #include "ui_main/look/image_utils.h"
 
@@ -43,6 +45,7 @@ ConversationController::ConversationController(PartHost &host, Look &look, Share
     connect(openChatTimer, &QTimer::timeout, this, &ConversationController::onOpenChatTimeout);
     connectListSignals();
     buildComposer(look);
+    setUpMessageActions();
     look.registerPart(this);
     registerEventHandlers();
     m_host.registerForegroundHandler([this](bool foreground) { onForeground(foreground); });
@@ -54,6 +57,7 @@ ConversationController::ConversationController(PartHost &host, Look &look, Share
 ConversationController::~ConversationController() {
     m_history.reset();
     m_composer.reset();
+    m_actions.reset();
 }
 
 void ConversationController::connectListSignals() {
@@ -174,6 +178,7 @@ void ConversationController::openChatFromRow(const QVariantMap &row) {
     m_openChat.currentChatMuted = rowBool(row, rowkey::muted);
     // Per-chat state of the rows. A jump target set before the opening (a search hit, back
     // from comments) survives it and makes the chat open around its message.
+    m_actions->resetForChatChange();
     m_history->resetForOpenedChat();
     m_composer->resetForChat();
     if (m_provider) m_provider->forgetChatState();
@@ -253,6 +258,7 @@ void ConversationController::clearOpenChat() {
     m_openChat.clearThreadContext();
     pendingOpenChatId = 0;
     openChatTimer->stop();
+    m_actions->resetForChatChange();
     m_history->resetForLeftChat();
     m_screen->pinnedPanel->setVisible(false);
     m_screen->pinnedHeaderLabel->setText(QString());

@@ -30,6 +30,8 @@
 #include <memory>
 
 class ChatListController;
+class ConversationActionsHost;
+class MessageActions;
 class MessageItemProvider;
 class QTimer;
 
@@ -68,6 +70,8 @@ public:
     ChatScreen &chatScreen() { return *m_screen; }
     MessageHistory &history() { return *m_history; }
     ComposerController &composer() { return *m_composer; }
+    // The message menu, selection mode, forwarding and deleting.
+    MessageActions &messageActions() { return *m_actions; }
     MessageItemProvider *messageItemProvider() const;
     bb::cascades::ListView *messagesList() const;
     bb::cascades::ArrayDataModel *messagesModel() const;
@@ -130,6 +134,8 @@ private:
     void scrollMessagesToEnd() override;
     void buildComposer(const Look &look);
 
+    friend class ConversationActionsHost;
+    void setUpMessageActions();
     void connectListSignals();
     void registerEventHandlers();
     void registerOpenChatHandlers();
@@ -164,4 +170,6 @@ private:
     QPointer<MessageItemProvider> m_provider;
     std::unique_ptr<MessageHistory> m_history;
     std::unique_ptr<ComposerController> m_composer;
+    std::unique_ptr<ConversationActionsHost> m_actionsHost;
+    std::unique_ptr<MessageActions> m_actions;
 };

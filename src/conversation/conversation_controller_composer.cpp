@@ -2,6 +2,8 @@
 // previews and the message list the composer scrolls after a send.
 #include "conversation/conversation_controller.h"
 
+#include "conversation/actions/message_actions.h"
+
 #include "conversation/composer/media_composer_recorder.h"
 #include "conversation/history/reply_preview_text.h"
 
@@ -44,8 +46,10 @@ QString ConversationController::replyPreviewText(qint64 messageId) const {
     return messageRow(messageId, &row) ? replyPreviewTextFromMessageRow(row) : QString();
 }
 
-// Selection mode comes with the message menu; until then there is none to leave.
-void ConversationController::setSelectionMode(bool) {}
+// Starting an edit leaves selection mode.
+void ConversationController::setSelectionMode(bool on) {
+    if (m_actions) m_actions->setSelectionMode(on);
+}
 
 void ConversationController::scrollMessagesToEnd() {
     if (ListView *list = messagesList()) list->scrollToPosition(ScrollPosition::End, ScrollAnimation::None);
@@ -53,8 +57,9 @@ void ConversationController::scrollMessagesToEnd() {
     m_history->messagesAtEnd = true;
 }
 
-// Rows gone from the chat take the reply and edit targets with them.
+// Rows gone from the chat take the reply and edit targets and the selection with them.
 void ConversationController::messageRowsRemoved(const QSet<qint64> &ids) {
     if (m_composer->replyToMessageId >= 1 && ids.contains(m_composer->replyToMessageId)) m_composer->clearReply();
     if (m_composer->editMessageId >= 1 && ids.contains(m_composer->editMessageId)) m_composer->clearEdit(true);
+    if (m_actions) m_actions->messageRowsRemoved(ids);
 }

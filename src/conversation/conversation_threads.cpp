@@ -4,6 +4,8 @@
 // join the discussion group.
 #include "conversation/conversation_controller.h"
 
+#include "conversation/actions/message_actions.h"
+
 #include <bb/cascades/container.h>
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
@@ -69,6 +71,7 @@ void ConversationController::handleThreadInfo(const QVariantMap &event) {
     m_openChat.currentChatMutedKnown = false;
     m_openChat.currentChatMuted = false;
     if (chatChanged) lastReadSentId = 0;
+    m_actions->resetForChatChange();
     // Previews are kept by message id, which names another message in the thread's chat.
     if (chatChanged) m_history->forgetReplyPreviews();
     m_screen->chatTitleLabel->setText(QStringLiteral("Comments"));
