@@ -268,3 +268,25 @@ TEST(TextArea, TextChangingFiresForTypingAndForCode) {
     area->typeText("ignored");
     EXPECT_EQ(area->text(), "");
 }
+
+// A dimmed container dims what it holds (the selection bar's dimmed buttons are containers
+// around their icons).
+TEST(VisualNode, ContainerOpacityDimsItsChildren) {
+    auto* root = new Container;
+    root->setBackground(Color::fromARGB(0xFF000000));
+    auto* button = new Container;
+    auto* icon = new Container;
+    icon->setBackground(Color::fromARGB(0xFFFFFFFF));
+    icon->setPreferredSize(40, 40);
+    button->add(icon);
+    root->add(button);
+    toolkit_test::show(root);
+    const auto brightness = [&] { return qGray(root->grab().toImage().pixel(20, 20)); };
+    EXPECT_GT(brightness(), 240);
+    button->setOpacity(0.35f);
+    EXPECT_FLOAT_EQ(icon->paintOpacity(), 0.35f);
+    EXPECT_LT(brightness(), 120);
+    button->setOpacity(1.0f);
+    EXPECT_GT(brightness(), 240);
+    delete root;
+}

@@ -49,7 +49,7 @@ qreal Button::contentHeightAt(qreal) { return kMinButtonHeight; }
 void Button::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(isEnabled() ? opacity() : opacity() * 0.5);
+    p.setOpacity(isEnabled() ? paintOpacity() : paintOpacity() * 0.5);
     const bool dark = currentVisualStyle() == VisualStyle::Dark;
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);

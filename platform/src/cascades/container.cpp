@@ -135,7 +135,7 @@ void Container::layoutChildren() {
 void Container::paintEvent(QPaintEvent*) {
     if (m_bgColor.isNull() && m_bgPaint.isNull()) return;
     QPainter p(this);
-    p.setOpacity(opacity());
+    p.setOpacity(paintOpacity());
     if (!m_bgColor.isNull()) {
         p.fillRect(rect(), m_bgColor.toQColor());
         return;

@@ -40,6 +40,13 @@ void VisualNode::attachTo(QWidget* parent) {
     layout::invalidate();
 }
 
+float VisualNode::paintOpacity() const {
+    float result = m_opacity;
+    for (const QObject* up = parent(); up; up = up->parent())
+        if (const auto* node = qobject_cast<const VisualNode*>(up)) result *= node->opacity();
+    return result;
+}
+
 void VisualNode::setOpacity(float opacity) {
     if (m_opacity == opacity) return;
     m_opacity = opacity;

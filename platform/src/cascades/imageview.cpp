@@ -52,7 +52,7 @@ qreal ImageView::contentHeightAt(qreal width) {
 void ImageView::paintEvent(QPaintEvent*) {
     if (m_image.isNull() || width() <= 0 || height() <= 0) return;
     QPainter p(this);
-    p.setOpacity(opacity());
+    p.setOpacity(paintOpacity());
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF view = size();
     const QSizeF img = m_image.size();

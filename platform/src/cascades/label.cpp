@@ -142,7 +142,7 @@ qreal Label::contentHeightAt(qreal width) {
 void Label::paintEvent(QPaintEvent*) {
     if (m_text.isEmpty()) return;
     QPainter p(this);
-    p.setOpacity(opacity());
+    p.setOpacity(paintOpacity());
     const QColor color = m_style->color().isNull() ? themeTextColor() : m_style->color().toQColor();
     const qreal limit = std::min<qreal>(height(), lineLimitHeight());
     p.setClipRect(QRectF(0, 0, width(), limit));

@@ -35,6 +35,9 @@ public:
 
     void setOpacity(float opacity);
     float opacity() const { return m_opacity; }
+    // The opacity a node is drawn with: its own times its ancestors', as a dimmed container
+    // dims everything in it.
+    float paintOpacity() const;
     void setTranslationX(float x);
     void setTranslationY(float y);
     float translationX() const { return m_translationX; }
