@@ -282,6 +282,14 @@ void ChatListController::handleChatJoined(const QVariantMap &event) {
 void ChatListController::handleActionError(const QVariantMap &event) {
     const QString message = eventText(event, QStringLiteral("message"));
     const QString action = eventText(event, QStringLiteral("action"));
+    m_host.appendLog(QStringLiteral("[event] action_error action=%1 chat_id=%2 code=%3 message=%4\n")
+                         .arg(action)
+                         .arg(eventInt64(event, QStringLiteral("chat_id")))
+                         .arg(eventInt32(event, QStringLiteral("code")))
+                         .arg(message));
+    // A read mark the backend could not set is retried with the next one; the user did
+    // nothing to be told about.
+    if (action == QLatin1String("read")) return;
     if (!message.isEmpty())
         m_host.showToast(message);
     else if (!action.isEmpty())

@@ -1,0 +1,120 @@
+#include "conversation/chat_actions/chat_actions.h"
+
+#include <bb/system/SystemDialog>
+#include <bb/system/SystemListDialog>
+
+#include <QStringList>
+
+using bb::system::SystemDialog;
+using bb::system::SystemListDialog;
+using bb::system::SystemUiResult;
+
+namespace {
+const char *kChatAction = "chat_action";
+const char *kChatId = "chat_id";
+const char *kOverflowActions = "overflow_actions";
+
+template <typename Dialog>
+void dropDialog(QPointer<Dialog> &dialog) {
+    if (!dialog) return;
+    dialog->cancel();
+    dialog->deleteLater();
+    dialog = nullptr;
+}
+}  // namespace
+
+ChatActions::ChatActions(Host &host, QObject *parent) : QObject(parent), m_host(host) {}
+
+ChatActions::~ChatActions() {
+    delete chatActionDialog.data();
+    delete overflowDialog.data();
+}
+
+void ChatActions::confirmChatAction(const QString &action) {
+    const qint64 chatId = m_host.currentChatId();
+    if (chatId == 0) return;
+    showConfirmation(action, chatId);
+}
+
+void ChatActions::showConfirmation(const QString &action, qint64 chatId) {
+    dropDialog(chatActionDialog);
+    ChatActionConfirmation texts;
+    if (!chat_action_confirmation(action, m_host.chatTitle(), m_host.currentChatType() == QLatin1String("channel"),
+                                  &texts))
+        return;
+    auto *dialog = new SystemDialog(this);
+    chatActionDialog = dialog;
+    dialog->setTitle(texts.title);
+    dialog->setBody(texts.body);
+    dialog->confirmButton()->setLabel(texts.confirmLabel);
+    dialog->cancelButton()->setLabel(QStringLiteral("Cancel"));
+    dialog->setProperty(kChatAction, action);
+    dialog->setProperty(kChatId, chatId);
+    connect(dialog, &SystemDialog::finished, this, &ChatActions::onChatActionDialogFinished);
+    dialog->show();
+}
+
+void ChatActions::onChatActionDialogFinished(SystemUiResult::Type value) {
+    auto *dialog = qobject_cast<SystemDialog *>(sender());
+    if (!dialog) return;
+    if (dialog == chatActionDialog) chatActionDialog = nullptr;
+    dialog->deleteLater();
+    if (value != SystemUiResult::ConfirmButtonSelection) return;
+    const QString line =
+        chat_action_command(dialog->property(kChatAction).toString(), dialog->property(kChatId).toLongLong());
+    if (!line.isEmpty()) m_host.sendLine(line);
+}
+
+void ChatActions::onOverflow(bb::cascades::TapEvent *) {
+    m_host.appendLog(QStringLiteral("ui: overflow\n"));
+    dropDialog(overflowDialog);
+    if (!m_host.chatPageVisible()) return;
+    const QList<OverflowEntry> entries = overflow_entries(m_host.currentChatType(), m_host.currentChatMutedKnown(),
+                                                          m_host.currentChatMuted(), m_host.activeCall());
+    QStringList keys;
+    auto *dialog = new SystemListDialog(this);
+    overflowDialog = dialog;
+    dialog->setTitle(QStringLiteral("Chat"));
+    dialog->setDismissAutomatically(true);
+    dialog->confirmButton()->setLabel(QString());
+    for (const OverflowEntry &e : entries) {
+        dialog->appendItem(e.label);
+        keys << e.key;
+    }
+    dialog->setProperty(kOverflowActions, keys);
+    dialog->setProperty(kChatId, m_host.currentChatId());
+    connect(dialog, qOverload<SystemUiResult::Type>(&SystemListDialog::finished), this,
+            &ChatActions::onOverflowDialogFinished);
+    dialog->show();
+}
+
+void ChatActions::onOverflowDialogFinished(SystemUiResult::Type) {
+    auto *dialog = qobject_cast<SystemListDialog *>(sender());
+    if (!dialog) return;
+    if (dialog == overflowDialog) overflowDialog = nullptr;
+    dialog->deleteLater();
+    const QList<int> picked = dialog->selectedIndices();
+    const QStringList keys = dialog->property(kOverflowActions).toStringList();
+    if (picked.isEmpty() || picked.first() < 0 || picked.first() >= keys.size()) return;
+    const qint64 chatId = m_host.currentChatId();
+    // The menu was built for the chat it was opened in.
+    if (chatId == 0 || dialog->property(kChatId).toLongLong() != chatId) return;
+    const QString key = keys.at(picked.first());
+    m_host.appendLog(QStringLiteral("ui: overflow pick %1\n").arg(key));
+    if (key == QLatin1String("search")) {
+        m_host.openSearch();
+    } else if (key == QLatin1String("call_start")) {
+        m_host.startCallFromCurrentChat();
+    } else if (key == QLatin1String("call_end")) {
+        m_host.endActiveCall();
+    } else if (key == QLatin1String("call_mute")) {
+        m_host.toggleActiveCallMute();
+    } else if (key == QLatin1String("mute")) {
+        m_host.sendLine(QStringLiteral("mute_toggle %1").arg(chatId));
+    } else if (key == QLatin1String("clear_history") || key == QLatin1String("delete_chat") ||
+               key == QLatin1String("leave")) {
+        showConfirmation(key, chatId);
+    }
+}
+
+void ChatActions::resetForChat() { dropDialog(overflowDialog); }

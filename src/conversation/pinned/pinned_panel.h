@@ -1,0 +1,96 @@
+#pragma once
+// The open chat's pinned messages panel under the chat header: collapsed, one row with the
+// current pinned message and an expand button; expanded, the list of every pinned message
+// ("pinned_list %1 100") below it, taking part of the page's height. Tapping the row or a
+// list entry collapses the panel and jumps to the message. Filled only from the backend's
+// pinned events; also shows the outcome of pinning a message ("pin_ok", "pin_error").
+//
+// The chat page builds the controls (ChatScreen); this class fills, sizes and shows them.
+#include "ui_main/part_host.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace bb::cascades {
+class ArrayDataModel;
+class Container;
+class Label;
+class ListView;
+class TapEvent;
+}  // namespace bb::cascades
+
+class PinnedItemProvider;
+
+class PinnedPanel : public QObject {
+    Q_OBJECT
+public:
+    class Host {
+    public:
+        virtual SendResult sendLine(const QString &line) = 0;
+        virtual void showToast(const QString &text) = 0;
+        virtual void appendLog(const QString &text) = 0;
+        virtual qint64 currentChatId() const = 0;
+        // The history's jump to a message of the open chat.
+        virtual void startJump(qint64 messageId) = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    struct Controls {
+        bb::cascades::Container *panel = nullptr;
+        bb::cascades::Label *headerLabel = nullptr;
+        bb::cascades::ListView *list = nullptr;  // its data model becomes the pinned model
+        float baseHeight = 0;                    // H0: the collapsed height
+        float uiScale = 1.0f;
+    };
+
+    PinnedPanel(Host &host, const Controls &controls, QObject *parent = nullptr);
+    ~PinnedPanel() override;
+
+    void registerEventHandlers(PartHost &partHost);
+
+    // Another chat was opened or the chat was left: hidden, empty, collapsed.
+    void resetForChat();
+    void updatePinnedPanelLayout();
+    void setDarkTheme(bool dark);
+
+    void handlePinnedMessage(const QVariantMap &event);
+    void handlePinnedNone(const QVariantMap &event);
+    void handlePinnedListBegin(const QVariantMap &event);
+    void handlePinnedListItem(const QVariantMap &event);
+    void handlePinnedListEnd(const QVariantMap &event);
+    void handlePinOk(const QVariantMap &event);
+    void handlePinError(const QVariantMap &event);
+
+    bb::cascades::ArrayDataModel *pinnedModel() const { return m_model; }
+    PinnedItemProvider *itemProvider() const { return m_provider; }
+
+    qint64 pinnedMessageId = 0;
+    bool pinnedExpanded = false;
+    float chatScreenHeight = 0;
+
+public slots:
+    void onTogglePinnedExpand(bb::cascades::TapEvent *event = nullptr);
+    void onPinnedHeaderTapped(bb::cascades::TapEvent *event = nullptr);
+    void onPinnedItemTriggered(const QVariantList &indexPath);
+    void onPinnedHeaderLayoutFrameChanged(const QRectF &frame);
+    void onChatScreenLayoutFrameChanged(const QRectF &frame);
+
+private:
+    bool forOpenChat(const QVariantMap &event) const;
+    void requestPinnedList();
+    void collapseAndJump(qint64 messageId);
+    void setHeaderText(const QString &text);
+
+    Host &m_host;
+    Controls m_controls;
+    QPointer<bb::cascades::Container> m_panel;
+    QPointer<bb::cascades::Label> m_label;
+    QPointer<bb::cascades::ListView> m_list;
+    QPointer<bb::cascades::ArrayDataModel> m_model;
+    QPointer<PinnedItemProvider> m_provider;
+};

@@ -1,0 +1,88 @@
+#pragma once
+// Reacting to a message: the picker dialog of the open chat's allowed reactions ("Reactions…"
+// in the message menu), the "react" command for the picked emoji, the row's reaction chips
+// changed at once before the backend answers, and the answers "reaction_ok" and
+// "reaction_error". A refused reaction puts the row's entry back as it was before the pick.
+//
+// The dialog carries what its end needs as properties (react_chat_id, react_message_id,
+// react_emojis, react_handled); both of its finished notifications are connected and the
+// first one acts, the second only logs.
+#include "ui_main/part_host.h"
+
+#include <bb/system/SystemUiResult>
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace bb::system {
+class SystemListDialog;
+}
+
+class ReactionPicker : public QObject {
+    Q_OBJECT
+public:
+    class Host {
+    public:
+        virtual SendResult sendLine(const QString &line) = 0;
+        virtual void showToast(const QString &text) = 0;
+        virtual void appendLog(const QString &text) = 0;
+        // Diagnostics that go to the interface's debug file, not the on-screen log.
+        virtual void appendUiFileLog(const QString &text) = 0;
+        virtual qint64 currentChatId() const = 0;
+        virtual bool selectionMode() const = 0;
+        // The chat's ChatInfoMap entry (empty when there is none).
+        virtual QVariantMap chatInfo(qint64 chatId) const = 0;
+        // The loaded row of the open chat's message; empty when it is not in the list.
+        virtual QVariantMap messageRow(qint64 messageId) const = 0;
+        // Writes the row back in its place (the bubble is drawn again) and keeps the list at its
+        // end when the row is the last one and the list was there.
+        virtual void storeMessageRow(qint64 messageId, const QVariantMap &row) = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    explicit ReactionPicker(Host &host, QObject *parent = nullptr);
+    ~ReactionPicker() override;
+
+    void registerEventHandlers(PartHost &partHost);
+
+    QStringList chatAvailableReactionEmojis(qint64 chatId, bool *known, bool *allowsAll) const;
+    bool messageHasChosenReaction(qint64 messageId, const QString &emoji) const;
+    void applyOptimisticReactionToMessage(qint64 messageId, const QString &emoji, bool add);
+
+    // Opens the picker for a message of the open chat (the message menu's "Reactions…").
+    void showReactionsDialog(qint64 messageId);
+    void handleReactionsDialogFinishedCommon(bb::system::SystemListDialog *dialog, int value, const char *which);
+
+    // Another chat was opened or the chat was left: the open picker and the picks still
+    // waiting for their answer belong to the old chat.
+    void resetForChat();
+
+    void handleReactionOk(const QVariantMap &event);
+    void handleReactionError(const QVariantMap &event);
+
+    QPointer<bb::system::SystemListDialog> reactionsDialog;
+
+public slots:
+    void onReactionsDialogFinished(bb::system::SystemUiResult::Type value);
+    void onReactionsDialogFinishedInt(int value);
+
+private:
+    // A pick sent and not answered yet, with the row's list from before it.
+    struct PendingPick {
+        qint64 chatId = 0;
+        qint64 messageId = 0;
+        QString emoji;
+        QString mode;
+        QVariantList before;
+    };
+    bool takePendingPick(const QVariantMap &event, PendingPick *out);
+
+    Host &m_host;
+    QList<PendingPick> m_pendingPicks;
+};

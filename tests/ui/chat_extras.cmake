@@ -1,0 +1,13 @@
+# The conversation's extras: reactions, the pinned panel, the chat actions and overflow menu,
+# against fake hosts and the stand-in's dialogs.
+if(NOT CORVID_BUILD_QT)
+  return()
+endif()
+
+corvid_add_gtest(ui_chat_extras_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_reactions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_pinned_panel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_chat_actions.cpp
+  LIBS corvid_reactions corvid_pinned corvid_chat_actions corvid_chats corvid_look
+  LABELS ui)

@@ -1,0 +1,274 @@
+// The open chat's actions: the overflow menu's entries by chat type and call state, the
+// confirmations worded by type and title, the one command a confirmation sends (to the chat
+// it named), and how "action_error" reaches the user.
+#include "chat_extras_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <bb/system/SystemDialog>
+#include <bb/system/SystemListDialog>
+#include <corvid/platform/system_ui.h>
+
+#include <QHash>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "chats/chat_list_controller.h"
+#include "conversation/chat_actions/chat_actions.h"
+#include "ui_main/look/look.h"
+
+using namespace extras_test;
+
+namespace {
+
+QStringList labels(const QList<OverflowEntry> &entries) {
+    QStringList out;
+    for (const OverflowEntry &e : entries) out << e.label;
+    return out;
+}
+
+struct OverflowCase {
+    const char *type;
+    bool mutedKnown, muted;
+    CallStateView call;
+    QStringList expected;
+};
+
+TEST(ChatActionTexts, OverflowEntriesByChatTypeAndCallState) {
+    const OverflowCase cases[] = {
+        {"private", true, false, {}, {"Call", "Search", "Mute", "Clear history", "Delete chat"}},
+        {"secret", true, true, {}, {"Call", "Search", "Unmute", "Clear history", "Delete chat"}},
+        {"private", false, true, {}, {"Call", "Search", "Mute", "Clear history", "Delete chat"}},
+        {"private",
+         true,
+         false,
+         {7, false},
+         {"Mute mic", "End call", "Search", "Mute", "Clear history", "Delete chat"}},
+        {"supergroup",
+         true,
+         false,
+         {7, true},
+         {"Unmute mic", "End call", "Search", "Mute", "Clear history", "Leave group"}},
+        {"basic_group", true, true, {}, {"Search", "Unmute", "Clear history", "Leave group"}},
+        {"channel", true, false, {}, {"Search", "Mute", "Leave channel"}},
+        {"channel", true, true, {3, false}, {"Mute mic", "End call", "Search", "Unmute", "Leave channel"}},
+    };
+    for (const OverflowCase &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 call=%2").arg(c.type).arg(c.call.callId).toStdString());
+        EXPECT_EQ(labels(overflow_entries(QString::fromLatin1(c.type), c.mutedKnown, c.muted, c.call)), c.expected);
+    }
+    QStringList keys;
+    for (const OverflowEntry &e : overflow_entries("supergroup", false, false, {7, false})) keys << e.key;
+    EXPECT_EQ(keys, (QStringList{"call_mute", "call_end", "search", "mute", "clear_history", "leave"}));
+}
+
+TEST(ChatActionTexts, ConfirmationsByActionTypeAndTitle) {
+    const struct {
+        const char *action;
+        const char *title;
+        bool channel;
+        ChatActionConfirmation expected;
+    } cases[] = {
+        {"clear_history", " Maya Patel ", false, {"Clear history", "Clear history in \"Maya Patel\"?", "Clear"}},
+        {"clear_history", "", false, {"Clear history", "Clear history?", "Clear"}},
+        {"join", "News", true, {"Join", "Join \"News\"?", "Join"}},
+        {"join", "", true, {"Join", "Join channel?", "Join"}},
+        {"join", "  ", false, {"Join", "Join group?", "Join"}},
+        {"delete_chat", "Maya", false, {"Delete chat", "Delete \"Maya\" and remove it from the chat list?", "Delete"}},
+        {"delete_chat", "", false, {"Delete chat", "Delete chat and remove it from the chat list?", "Delete"}},
+        {"leave", "Book Club", false, {"Leave", "Leave \"Book Club\"?", "Leave"}},
+        {"leave", "", true, {"Leave", "Leave channel?", "Leave"}},
+        {"leave", "", false, {"Leave", "Leave group?", "Leave"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        ChatActionConfirmation got;
+        ASSERT_TRUE(chat_action_confirmation(c.action, c.title, c.channel, &got));
+        EXPECT_EQ(got.title, c.expected.title);
+        EXPECT_EQ(got.body, c.expected.body);
+        EXPECT_EQ(got.confirmLabel, c.expected.confirmLabel);
+    }
+    EXPECT_FALSE(chat_action_confirmation("mute", "x", false, nullptr));
+    EXPECT_EQ(chat_action_command("leave", -1000000000604), QStringLiteral("leave -1000000000604"));
+    EXPECT_EQ(chat_action_command("leave", 0), QString());
+    EXPECT_EQ(chat_action_command("mute", 5), QString());
+}
+
+class FakeActionsHost : public ChatActions::Host {
+public:
+    SendResult sendLine(const QString &line) override {
+        lines << line;
+        return SendResult::Sent;
+    }
+    void appendLog(const QString &text) override { log << text; }
+    qint64 currentChatId() const override { return chatId; }
+    QString currentChatType() const override { return type; }
+    bool currentChatMutedKnown() const override { return true; }
+    bool currentChatMuted() const override { return false; }
+    QString chatTitle() const override { return title; }
+    bool chatPageVisible() const override { return pageVisible; }
+    CallStateView activeCall() const override { return call; }
+    void startCallFromCurrentChat() override { calls << "start"; }
+    void endActiveCall() override { calls << "end"; }
+    void toggleActiveCallMute() override { calls << "mute"; }
+    void openSearch() override { calls << "search"; }
+
+    qint64 chatId = 1001;
+    QString type = "private";
+    QString title = "Maya Patel";
+    bool pageVisible = true;
+    CallStateView call;
+    QStringList lines, log, calls;
+};
+
+class ChatActionsFixture : public ::testing::Test {
+protected:
+    ChatActionsFixture() : actions(host) { ensureApp(); }
+    ~ChatActionsFixture() override { drainEvents(); }
+
+    void pickOverflow(const QString &label) {
+        actions.onOverflow();
+        ASSERT_TRUE(actions.overflowDialog);
+        const int index = actions.overflowDialog->items().indexOf(label);
+        ASSERT_GE(index, 0) << label.toStdString();
+        ASSERT_EQ(corvid::platform::answerOpenUi({{"kind", "list_dialog"}, {"index", index}}), QString());
+        drainEvents();
+    }
+    void answerConfirmation(const char *result) {
+        ASSERT_TRUE(actions.chatActionDialog);
+        ASSERT_EQ(corvid::platform::answerOpenUi({{"kind", "dialog"}, {"result", result}}), QString());
+        drainEvents();
+    }
+
+    FakeActionsHost host;
+    ChatActions actions;
+};
+
+TEST_F(ChatActionsFixture, ClearHistoryFromTheMenuAsksAndSendsOnConfirm) {
+    pickOverflow("Clear history");
+    ASSERT_TRUE(actions.chatActionDialog);
+    EXPECT_EQ(actions.chatActionDialog->title(), QStringLiteral("Clear history"));
+    EXPECT_EQ(actions.chatActionDialog->body(), QStringLiteral("Clear history in \"Maya Patel\"?"));
+    EXPECT_EQ(actions.chatActionDialog->confirmButton()->label(), QStringLiteral("Clear"));
+    EXPECT_EQ(actions.chatActionDialog->cancelButton()->label(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(host.lines.isEmpty());
+    answerConfirmation("confirm");
+    EXPECT_EQ(host.lines, QStringList{"clear_history 1001"});
+    EXPECT_FALSE(actions.chatActionDialog);
+
+    pickOverflow("Delete chat");
+    answerConfirmation("cancel");
+    EXPECT_EQ(host.lines.size(), 1);
+}
+
+TEST_F(ChatActionsFixture, AConfirmationActsOnTheChatItNamed) {
+    host.type = "supergroup";
+    host.title = "Corvid Dev";
+    actions.confirmChatAction("leave");
+    EXPECT_EQ(actions.chatActionDialog->body(), QStringLiteral("Leave \"Corvid Dev\"?"));
+    host.chatId = 1002;  // another chat opened meanwhile
+    answerConfirmation("confirm");
+    EXPECT_EQ(host.lines, QStringList{"leave 1001"});
+
+    // A second confirmation replaces the first; nothing without an open chat or for an
+    // unknown action.
+    actions.confirmChatAction("join");
+    QPointer<bb::system::SystemDialog> first = actions.chatActionDialog;
+    actions.confirmChatAction("delete_chat");
+    drainEvents();
+    EXPECT_FALSE(first);
+    actions.confirmChatAction("archive");
+    EXPECT_FALSE(actions.chatActionDialog);
+    host.chatId = 0;
+    actions.confirmChatAction("leave");
+    EXPECT_FALSE(actions.chatActionDialog);
+}
+
+TEST_F(ChatActionsFixture, MenuEntriesReachTheirActions) {
+    host.call = {9, false};
+    actions.onOverflow();
+    EXPECT_EQ(actions.overflowDialog->title(), QStringLiteral("Chat"));
+    EXPECT_EQ(actions.overflowDialog->items(),
+              (QStringList{"Mute mic", "End call", "Search", "Mute", "Clear history", "Delete chat"}));
+    pickOverflow("Mute");
+    pickOverflow("Search");
+    pickOverflow("Mute mic");
+    pickOverflow("End call");
+    host.call = {};
+    pickOverflow("Call");
+    EXPECT_EQ(host.lines, QStringList{"mute_toggle 1001"});
+    EXPECT_EQ(host.calls, (QStringList{"search", "mute", "end", "start"}));
+    EXPECT_EQ(host.log.first(), QStringLiteral("ui: overflow\n"));
+}
+
+TEST_F(ChatActionsFixture, AMenuForAChatNoLongerOpenOrAHiddenPageDoesNothing) {
+    actions.onOverflow();
+    const int index = actions.overflowDialog->items().indexOf("Mute");
+    host.chatId = 1002;
+    ASSERT_EQ(corvid::platform::answerOpenUi({{"kind", "list_dialog"}, {"index", index}}), QString());
+    drainEvents();
+    EXPECT_TRUE(host.lines.isEmpty());
+
+    host.pageVisible = false;
+    actions.onOverflow();
+    EXPECT_FALSE(actions.overflowDialog);
+}
+
+// "action_error" has one handler, the chat list's.
+class FakePartHost : public PartHost {
+public:
+    explicit FakePartHost(const QString &dir) : m_dir(dir) {}
+    SendResult sendLine(const QString &) override { return SendResult::Sent; }
+    void showToast(const QString &text) override { toasts << text; }
+    void appendLog(const QString &text) override { log << text; }
+    void registerEventHandler(const QString &type, EventHandler handler) override { handlers[type].append(handler); }
+    void registerLoginResetHandler(std::function<void(bool)>) override {}
+    void registerForegroundHandler(std::function<void(bool)>) override {}
+    void registerLowMemoryHandler(std::function<void()>) override {}
+    void showOnlyScreen(bb::cascades::Container *) override {}
+    QString dataDir() const override { return m_dir; }
+    QString appDir() const override { return m_dir; }
+
+    QStringList toasts, log;
+    QHash<QString, QList<EventHandler>> handlers;
+
+private:
+    QString m_dir;
+};
+
+TEST(ActionError, ToastsTheFailureButNotAFailedReadMark) {
+    ensureApp();
+    QTemporaryDir dir;
+    FakePartHost partHost(dir.path());
+    Look look(dir.path(), dir.path());
+    qint64 openChatId = 0;
+    IdMapTable chatInfoMap;
+    LruCache<qint64, QString> avatarPathCache;
+    avatarPathCache.capacity = 16;
+    ChatListController chatList(partHost, look, {openChatId, chatInfoMap, avatarPathCache});
+    ASSERT_EQ(partHost.handlers.value("action_error").size(), 1);
+    const auto run = [&](const char *json) { partHost.handlers.value("action_error").first()(ev(json)); };
+
+    const struct {
+        const char *event;
+        QStringList toasts;
+    } cases[] = {
+        {R"({"type":"action_error","action":"leave","chat_id":5,"code":400,"message":"CHANNEL_PRIVATE"})",
+         {"CHANNEL_PRIVATE"}},
+        {R"({"type":"action_error","action":"mute","chat_id":5,"code":500})", {"Action failed: mute"}},
+        {R"({"type":"action_error","chat_id":5})", {"Action failed"}},
+        {R"({"type":"action_error","action":"read","chat_id":5,"code":400,"message":"MESSAGE_ID_INVALID"})", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.event);
+        partHost.toasts.clear();
+        partHost.log.clear();
+        run(c.event);
+        EXPECT_EQ(partHost.toasts, c.toasts);
+        ASSERT_FALSE(partHost.log.filter("[event] action_error").isEmpty());
+    }
+    EXPECT_EQ(partHost.log.filter("[event] action_error").last(),
+              QStringLiteral("[event] action_error action=read chat_id=5 code=400 message=MESSAGE_ID_INVALID\n"));
+}
+
+}  // namespace

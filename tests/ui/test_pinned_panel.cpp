@@ -1,0 +1,205 @@
+// The pinned messages panel: shown from the backend's pinned events for the open chat only,
+// expanded to the list ("pinned_list %1 100") with the height rule, collapsed by a tap that
+// jumps to the message through the history, and the toasts of pinning.
+#include "chat_extras_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/label.h>
+#include <bb/cascades/listview.h>
+
+#include <QStringList>
+
+#include "conversation/pinned/pinned_item_provider.h"
+#include "conversation/pinned/pinned_panel.h"
+
+using namespace extras_test;
+using namespace bb::cascades;
+
+namespace {
+
+class FakePinnedHost : public PinnedPanel::Host {
+public:
+    SendResult sendLine(const QString &line) override {
+        lines << line;
+        return SendResult::Sent;
+    }
+    void showToast(const QString &text) override { toasts << text; }
+    void appendLog(const QString &text) override { log << text; }
+    qint64 currentChatId() const override { return chatId; }
+    void startJump(qint64 messageId) override { jumps << messageId; }
+
+    qint64 chatId = 100;
+    QStringList lines, toasts, log;
+    QList<qint64> jumps;
+};
+
+class PinnedFixture : public ::testing::Test {
+protected:
+    PinnedFixture() {
+        ensureApp();
+        root = new Container();
+        panel = new Container(root);
+        label = new Label(panel);
+        list = new ListView();
+        list->setDataModel(new ArrayDataModel());
+        panel->add(list);
+        panel->setVisible(false);
+        list->setVisible(false);
+        pinned = std::make_unique<PinnedPanel>(host, PinnedPanel::Controls{panel, label, list, 57.2f, 1.0f});
+    }
+    ~PinnedFixture() override {
+        pinned.reset();
+        delete root;
+    }
+    void pinMessage(const char *json) { pinned->handlePinnedMessage(ev(json)); }
+    QStringList listTexts() const {
+        QStringList out;
+        for (int i = 0; i < pinned->pinnedModel()->size(); ++i)
+            out << pinned->pinnedModel()->value(i).toMap().value("text").toString();
+        return out;
+    }
+
+    FakePinnedHost host;
+    Container *root = nullptr;
+    Container *panel = nullptr;
+    Label *label = nullptr;
+    ListView *list = nullptr;
+    std::unique_ptr<PinnedPanel> pinned;
+};
+
+TEST_F(PinnedFixture, ThePinnedMessageOfTheOpenChatShowsThePanel) {
+    pinMessage(R"({"type":"pinned_message","chat_id":200,"id":7,"text":"elsewhere"})");
+    EXPECT_FALSE(panel->isVisible());
+    pinMessage(R"({"type":"pinned_message","chat_id":100,"id":"9","content_type":"messagePhoto","text":""})");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(label->text(), QStringLiteral("messagePhoto"));
+    EXPECT_EQ(pinned->pinnedMessageId, 9);
+    pinMessage(R"({"type":"pinned_message","chat_id":100,"id":12,"content_type":"messageText","text":"a\r\nb"})");
+    EXPECT_EQ(label->text(), QStringLiteral("a  b"));
+    EXPECT_EQ(pinned->pinnedMessageId, 12);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(host.lines.isEmpty());
+}
+
+TEST_F(PinnedFixture, ExpandingAsksForTheListAndFillsIt) {
+    pinned->onTogglePinnedExpand();  // hidden panel: nothing
+    EXPECT_FALSE(pinned->pinnedExpanded);
+    pinMessage(R"({"type":"pinned_message","chat_id":100,"id":12,"text":"newest"})");
+    pinned->pinnedModel()->append(QVariantMap{{"id", "1"}, {"text", "stale"}});
+    pinned->onTogglePinnedExpand();
+    EXPECT_TRUE(pinned->pinnedExpanded);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(pinned->pinnedModel()->size(), 0);  // emptied at once
+    EXPECT_EQ(host.lines, QStringList{"pinned_list 100 100"});
+
+    pinned->handlePinnedListBegin(ev(R"({"type":"pinned_list_begin","chat_id":100,"gen":1})"));
+    pinned->handlePinnedListItem(ev(R"({"type":"pinned_list_item","chat_id":100,"id":12,"content_type":"messageText",
+                                        "text":"newest"})"));
+    pinned->handlePinnedListItem(ev(R"({"type":"pinned_list_item","chat_id":200,"id":13,"text":"other chat"})"));
+    pinned->handlePinnedListItem(ev(R"({"type":"pinned_list_item","chat_id":100,"id":4,"content_type":"messageText",
+                                        "text":"two\nlines"})"));
+    pinned->handlePinnedListEnd(ev(R"({"type":"pinned_list_end","chat_id":100,"count":2})"));
+    EXPECT_EQ(listTexts(), (QStringList{"newest", "two lines"}));
+    EXPECT_EQ(pinned->pinnedModel()->value(1).toMap().value("id"), QVariant(QStringLiteral("4")));
+
+    // A new pinned message while expanded asks for the list again.
+    pinMessage(R"({"type":"pinned_message","chat_id":100,"id":15,"text":"another"})");
+    EXPECT_EQ(host.lines, (QStringList{"pinned_list 100 100", "pinned_list 100 100"}));
+
+    // Collapsing hides the list and asks nothing.
+    pinned->onTogglePinnedExpand();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(host.lines.size(), 2);
+}
+
+TEST_F(PinnedFixture, ExpandedHeightFollowsThePage) {
+    pinMessage(R"({"type":"pinned_message","chat_id":100,"id":12,"text":"x"})");
+    const struct {
+        float pageHeight;
+        float expected;
+    } cases[] = {{1000, 750}, {400, 236}, {200, 150}, {0, 57.2f}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pageHeight);
+        pinned->chatScreenHeight = 0;
+        pinned->onChatScreenLayoutFrameChanged(QRectF(0, 0, 480, c.pageHeight));
+        pinned->pinnedExpanded = false;
+        pinned->onTogglePinnedExpand();
+        EXPECT_FLOAT_EQ(panel->preferredHeight(), c.expected);
+        EXPECT_FLOAT_EQ(panel->maxHeight(), c.expected);
+        EXPECT_TRUE(list->isVisible());
+        pinned->onTogglePinnedExpand();
+        EXPECT_FLOAT_EQ(panel->preferredHeight(), 57.2f);
+    }
+}
+
+TEST_F(PinnedFixture, TapsCollapseAndJumpToTheMessage) {
+    pinned->onPinnedHeaderTapped();  // nothing pinned yet
+    EXPECT_TRUE(host.jumps.isEmpty());
+    pinMessage(R"({"type":"pinned_message","chat_id":100,"id":12,"text":"x"})");
+    pinned->onChatScreenLayoutFrameChanged(QRectF(0, 0, 480, 1000));
+    pinned->onTogglePinnedExpand();
+    pinned->handlePinnedListItem(ev(R"({"type":"pinned_list_item","chat_id":100,"id":4,"text":"older"})"));
+    list->emitTriggered(QVariantList{0});
+    EXPECT_EQ(host.jumps, QList<qint64>{4});
+    EXPECT_FALSE(pinned->pinnedExpanded);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FLOAT_EQ(panel->preferredHeight(), 57.2f);
+
+    pinned->onPinnedHeaderTapped();
+    EXPECT_EQ(host.jumps, (QList<qint64>{4, 12}));
+
+    host.chatId = 0;
+    pinned->onPinnedHeaderTapped();
+    EXPECT_EQ(host.jumps.size(), 2);
+}
+
+TEST_F(PinnedFixture, NoPinnedMessageOrAnotherChatEmptiesThePanel) {
+    pinMessage(R"({"type":"pinned_message","chat_id":100,"id":12,"text":"x"})");
+    pinned->onTogglePinnedExpand();
+    pinned->handlePinnedListItem(ev(R"({"type":"pinned_list_item","chat_id":100,"id":12,"text":"x"})"));
+    pinned->handlePinnedNone(ev(R"({"type":"pinned_none","chat_id":200})"));
+    EXPECT_TRUE(panel->isVisible());
+    pinned->handlePinnedNone(ev(R"({"type":"pinned_none","chat_id":100})"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(pinned->pinnedExpanded);
+    EXPECT_EQ(pinned->pinnedMessageId, 0);
+    EXPECT_EQ(pinned->pinnedModel()->size(), 0);
+    EXPECT_EQ(label->text(), QString());
+
+    pinMessage(R"({"type":"pinned_message","chat_id":100,"id":12,"text":"x"})");
+    pinned->resetForChat();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(pinned->pinnedMessageId, 0);
+}
+
+TEST_F(PinnedFixture, TheLastRowOfTheListHasNoSeparator) {
+    for (int id : {3, 2, 1})
+        pinned->pinnedModel()->append(QVariantMap{{"id", QString::number(id)}, {"content_type", "messageVoiceNote"}});
+    PinnedItemProvider *provider = pinned->itemProvider();
+    ASSERT_TRUE(provider);
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<VisualNode> item(provider->createItem(list, QString()));
+        provider->updateItem(list, item.get(), QString(), QVariantList{i}, pinned->pinnedModel()->value(i));
+        auto *sep = item->findChild<Container *>("sep");
+        auto *preview = item->findChild<Label *>("preview");
+        ASSERT_TRUE(sep && preview);
+        EXPECT_EQ(sep->isVisible(), i != 2);
+        EXPECT_EQ(preview->text(), QStringLiteral("messageVoiceNote"));
+    }
+}
+
+TEST_F(PinnedFixture, PinningToasts) {
+    pinned->handlePinOk(ev(R"({"type":"pin_ok","chat_id":100,"id":12})"));
+    pinned->handlePinError(ev(R"({"type":"pin_error","chat_id":100,"id":12,"code":400,"message":""})"));
+    pinned->handlePinError(
+        ev(R"({"type":"pin_error","chat_id":100,"id":12,"code":403,"message":"CHAT_ADMIN_REQUIRED"})"));
+    EXPECT_EQ(host.toasts, (QStringList{"Pinned", "Pin failed", "CHAT_ADMIN_REQUIRED"}));
+    EXPECT_EQ(host.log.last(), QStringLiteral("[event] pin_error chat_id=100 msg_id=12 code=403 "
+                                              "message=CHAT_ADMIN_REQUIRED\n"));
+}
+
+}  // namespace
