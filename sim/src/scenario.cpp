@@ -591,6 +591,7 @@ bool build_scenario(const std::string& text, Scenario& out, std::string& error) 
             if (c.contains("reactions") && c["reactions"].is_array()) {
                 for (const auto& r : c["reactions"]) chat.reactions.push_back(r.get<std::string>());
             }
+            chat.reactions_off = json_bool(c, "reactions_off", false);
             w.chats[chat.id] = chat;
 
             ChatRecipe recipe;

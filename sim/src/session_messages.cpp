@@ -468,8 +468,8 @@ void ClientSession::on_add_reaction(Request& req) {
         fail(req, 400, "REACTION_INVALID");
         return;
     }
-    if (!chat->reactions.empty() &&
-        std::find(chat->reactions.begin(), chat->reactions.end(), emoji) == chat->reactions.end()) {
+    if (chat->reactions_off || (!chat->reactions.empty() && std::find(chat->reactions.begin(), chat->reactions.end(),
+                                                                      emoji) == chat->reactions.end())) {
         fail(req, 400, "REACTION_INVALID");
         return;
     }

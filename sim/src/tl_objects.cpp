@@ -468,14 +468,16 @@ Json reaction_type_emoji(const std::string& emoji) {
 }
 
 Json available_reactions(const ChatRecord& c) {
-    if (c.reactions.empty()) {
+    if (c.reactions.empty() && !c.reactions_off) {
         Json r = object_of("chatAvailableReactionsAll");
         r["max_reaction_count"] = 11;
         return r;
     }
     Json r = object_of("chatAvailableReactionsSome");
     Json list = Json::array();
-    for (const auto& e : c.reactions) list.push_back(reaction_type_emoji(e));
+    if (!c.reactions_off) {
+        for (const auto& e : c.reactions) list.push_back(reaction_type_emoji(e));
+    }
     r["reactions"] = std::move(list);
     r["max_reaction_count"] = 11;
     return r;

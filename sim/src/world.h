@@ -68,7 +68,8 @@ struct ChatRecord {
     int64_t last_read_outbox = 0;
     bool use_default_mute_for = true;
     int32_t mute_for = 0;
-    std::vector<std::string> reactions;  // empty: every reaction allowed
+    std::vector<std::string> reactions;  // empty: every reaction allowed (unless reactions_off)
+    bool reactions_off = false;          // the chat allows no reaction at all
     std::map<int64_t, Json> messages;    // message objects by id, file objects inside them by id
     bool opened = false;
 };

@@ -204,6 +204,26 @@ TEST_F(Account, SearchesFilterAndPage) {
     EXPECT_EQ(pinned_message["id"], pinned["messages"][0]["id"]);
 }
 
+TEST_F(Account, AChatWithReactionsOffAllowsNone) {
+    const int64_t flats = -1000000000602;
+    Json chat = client_.request({{"@type", "getChat"}, {"chat_id", flats}});
+    ASSERT_EQ(chat["available_reactions"]["@type"], "chatAvailableReactionsSome") << chat.dump();
+    EXPECT_TRUE(chat["available_reactions"]["reactions"].empty());
+    Json page = history(flats, 0, 0, 1);
+    ASSERT_EQ(page["messages"].size(), 1u);
+    Json refused = client_.request({{"@type", "addMessageReaction"},
+                                    {"chat_id", flats},
+                                    {"message_id", page["messages"][0]["id"]},
+                                    {"reaction_type", {{"@type", "reactionTypeEmoji"}, {"emoji", "\xF0\x9F\x91\x8D"}}},
+                                    {"is_big", false},
+                                    {"update_recent_reactions", true}});
+    EXPECT_EQ(refused["@type"], "error");
+    EXPECT_EQ(refused["message"], "REACTION_INVALID");
+    // Other chats keep theirs: Maya's allows every reaction.
+    EXPECT_EQ(client_.request({{"@type", "getChat"}, {"chat_id", kMaya}})["available_reactions"]["@type"],
+              "chatAvailableReactionsAll");
+}
+
 TEST_F(Account, ReadingClearsTheUnreadCount) {
     Json chat = client_.request({{"@type", "getChat"}, {"chat_id", 1007}});
     ASSERT_GT(chat["unread_count"].get<int>(), 0);
