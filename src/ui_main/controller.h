@@ -97,7 +97,7 @@ public:
     }
 
     void appendLog(const QString &text) override;
-    void appendUiFileLog(const QString &text);
+    void appendUiFileLog(const QString &text) override;
     void handleOutput(const QString &text);
     bool tailZuvovLog();
     void showToast(const QString &text) override;

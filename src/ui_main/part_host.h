@@ -30,6 +30,8 @@ public:
     virtual SendResult sendLine(const QString &line) = 0;
     virtual void showToast(const QString &text) = 0;
     virtual void appendLog(const QString &text) = 0;
+    // A diagnostic line for the interface's debug file, not the on-screen log.
+    virtual void appendUiFileLog(const QString &) {}
 
     // Handlers run for events of their type, after the controller's own, in registration order.
     virtual void registerEventHandler(const QString &type, EventHandler handler) = 0;
