@@ -137,22 +137,26 @@ TEST_F(PinnedFixture, ExpandedHeightFollowsThePage) {
 
 TEST_F(PinnedFixture, TapsCollapseAndJumpToTheMessage) {
     pinned->onPinnedHeaderTapped();  // nothing pinned yet
+    drainEvents();
     EXPECT_TRUE(host.jumps.isEmpty());
     pinMessage(R"({"type":"pinned_message","chat_id":100,"id":12,"text":"x"})");
     pinned->onChatScreenLayoutFrameChanged(QRectF(0, 0, 480, 1000));
     pinned->onTogglePinnedExpand();
     pinned->handlePinnedListItem(ev(R"({"type":"pinned_list_item","chat_id":100,"id":4,"text":"older"})"));
     list->emitTriggered(QVariantList{0});
+    drainEvents();  // the jump follows the collapsed layout
     EXPECT_EQ(host.jumps, QList<qint64>{4});
     EXPECT_FALSE(pinned->pinnedExpanded);
     EXPECT_FALSE(list->isVisible());
     EXPECT_FLOAT_EQ(panel->preferredHeight(), 57.2f);
 
     pinned->onPinnedHeaderTapped();
+    drainEvents();
     EXPECT_EQ(host.jumps, (QList<qint64>{4, 12}));
 
     host.chatId = 0;
     pinned->onPinnedHeaderTapped();
+    drainEvents();
     EXPECT_EQ(host.jumps.size(), 2);
 }
 

@@ -7,7 +7,10 @@
 #include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/label.h>
+#include <bb/cascades/layouts.h>
 #include <bb/cascades/listview.h>
+
+#include <QTimer>
 
 #include <algorithm>
 
@@ -26,6 +29,10 @@ PinnedPanel::PinnedPanel(Host &host, const Controls &controls, QObject *parent)
             m_model = new ArrayDataModel();
             m_list->setDataModel(m_model);
         }
+        // The list takes the expanded panel's height below the header row.
+        auto *quota = new StackLayoutProperties();
+        quota->setSpaceQuota(1);
+        m_list->setLayoutProperties(quota);
         m_provider = new PinnedItemProvider(m_list, controls.uiScale);
         m_list->setListItemProvider(m_provider);
         connect(m_list, &ListView::triggered, this, &PinnedPanel::onPinnedItemTriggered);
@@ -109,7 +116,11 @@ void PinnedPanel::onTogglePinnedExpand(TapEvent *) {
 void PinnedPanel::collapseAndJump(qint64 messageId) {
     pinnedExpanded = false;
     updatePinnedPanelLayout();
-    m_host.startJump(messageId);
+    // The message list scrolls in the height the collapsed panel leaves it, which it has once
+    // the page was laid out again.
+    QTimer::singleShot(0, this, [this, messageId] {
+        if (m_host.currentChatId() != 0) m_host.startJump(messageId);
+    });
 }
 
 void PinnedPanel::onPinnedHeaderTapped(TapEvent *) {

@@ -22,7 +22,7 @@ class ListView;
 class TapEvent;
 }  // namespace bb::cascades
 
-class PinnedItemProvider;
+#include "conversation/pinned/pinned_item_provider.h"
 
 class PinnedPanel : public QObject {
     Q_OBJECT
