@@ -8,6 +8,7 @@
 #include "chats/chat_row.h"
 #include "conversation/actions/message_actions.h"
 #include "conversation/conversation_actions_host.h"
+#include "conversation/conversation_extras.h"
 #include "messages/message_item_provider.h"
 #include "ui_main/look/image_utils.h"
 
@@ -43,6 +44,7 @@ ConversationController::ConversationController(PartHost &host, Look &look, Share
     openChatTimer = new QTimer(this);
     openChatTimer->setSingleShot(true);
     connect(openChatTimer, &QTimer::timeout, this, &ConversationController::onOpenChatTimeout);
+    m_extras = std::make_unique<ConversationExtras>(m_host, *this, m_shared.chatInfoMap, look.uiScale());
     connectListSignals();
     buildComposer(look);
     setUpMessageActions();
@@ -55,6 +57,7 @@ ConversationController::ConversationController(PartHost &host, Look &look, Share
 // The history goes first: it holds the list view, which the scene may already have released.
 // The composer's controls belong to the chat page as well.
 ConversationController::~ConversationController() {
+    m_extras.reset();
     m_history.reset();
     m_composer.reset();
     m_actions.reset();
@@ -209,11 +212,8 @@ void ConversationController::openChatFromRow(const QVariantMap &row) {
     const qint64 photoId = rowInt(row, rowkey::photoSmallId);
     if (photoId >= 1 && rowText(row, rowkey::avatarPath).isEmpty()) m_history->enqueueAvatarDownload(photoId);
 
-    // The pinned panel starts empty and hidden for every chat.
-    m_screen->pinnedPanel->setVisible(false);
-    m_screen->pinnedHeaderLabel->setText(QString());
-    m_screen->pinnedList->setVisible(false);
-    if (auto *pinned = qobject_cast<ArrayDataModel *>(m_screen->pinnedList->dataModel())) pinned->clear();
+    // The pinned panel, the reaction picker and the chat's menus start empty for every chat.
+    m_extras->resetForChat();
     setJumpToBottomVisible(false);
 
     showChatPage();
@@ -260,10 +260,7 @@ void ConversationController::clearOpenChat() {
     openChatTimer->stop();
     m_actions->resetForChatChange();
     m_history->resetForLeftChat();
-    m_screen->pinnedPanel->setVisible(false);
-    m_screen->pinnedHeaderLabel->setText(QString());
-    m_screen->pinnedList->setVisible(false);
-    if (auto *pinned = qobject_cast<ArrayDataModel *>(m_screen->pinnedList->dataModel())) pinned->clear();
+    m_extras->resetForChat();
     setJumpToBottomVisible(false);
     m_screen->joinToCommentBar->setVisible(false);
     m_composer->resetForChat();

@@ -32,6 +32,7 @@
 class ChatListController;
 class ConversationActionsHost;
 class MessageActions;
+class ConversationExtras;
 class MessageItemProvider;
 class QTimer;
 
@@ -72,6 +73,8 @@ public:
     ComposerController &composer() { return *m_composer; }
     // The message menu, selection mode, forwarding and deleting.
     MessageActions &messageActions() { return *m_actions; }
+    // Reactions, the pinned panel and the chat's actions.
+    ConversationExtras &extras() { return *m_extras; }
     MessageItemProvider *messageItemProvider() const;
     bb::cascades::ListView *messagesList() const;
     bb::cascades::ArrayDataModel *messagesModel() const;
@@ -172,4 +175,5 @@ private:
     std::unique_ptr<ComposerController> m_composer;
     std::unique_ptr<ConversationActionsHost> m_actionsHost;
     std::unique_ptr<MessageActions> m_actions;
+    std::unique_ptr<ConversationExtras> m_extras;
 };

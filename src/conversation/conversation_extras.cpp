@@ -1,0 +1,113 @@
+#include "conversation/conversation_extras.h"
+
+#include "conversation/conversation_controller.h"
+
+#include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/gestures.h>
+#include <bb/cascades/label.h>
+#include <bb/cascades/listview.h>
+#include <corvid/probe/probe.h>
+
+#include <QJsonObject>
+
+using namespace bb::cascades;
+
+ConversationExtras::ConversationExtras(PartHost &host, ConversationController &conversation, IdMapTable &chatInfoMap,
+                                       float uiScale)
+    : QObject(nullptr), m_host(host), m_conversation(conversation), m_chatInfoMap(chatInfoMap) {
+    ChatScreen &screen = m_conversation.chatScreen();
+    m_reactions = std::make_unique<ReactionPicker>(static_cast<ReactionPicker::Host &>(*this));
+    m_pinned =
+        std::make_unique<PinnedPanel>(static_cast<PinnedPanel::Host &>(*this),
+                                      PinnedPanel::Controls{screen.pinnedPanel, screen.pinnedHeaderLabel,
+                                                            screen.pinnedList, screen.pinnedBaseHeight, uiScale});
+    m_actions = std::make_unique<ChatActions>(static_cast<ChatActions::Host &>(*this));
+    m_reactions->registerEventHandlers(m_host);
+    m_pinned->registerEventHandlers(m_host);
+    connectControls();
+    registerProbeHooks();
+}
+
+ConversationExtras::~ConversationExtras() { corvid::probe::registerSignal(QStringLiteral("showReactionsDialog"), {}); }
+
+void ConversationExtras::connectControls() {
+    ChatScreen &screen = m_conversation.chatScreen();
+    connect(screen.overflowTap.data(), &TapHandler::tapped, m_actions.get(), &ChatActions::onOverflow);
+    connect(screen.pinnedHeaderTap.data(), &TapHandler::tapped, m_pinned.get(), &PinnedPanel::onPinnedHeaderTapped);
+    connect(screen.pinnedExpandTap.data(), &TapHandler::tapped, m_pinned.get(), &PinnedPanel::onTogglePinnedExpand);
+    auto *page = new LayoutUpdateHandler(screen.chatScreen.data(), screen.chatScreen.data());
+    connect(page, &LayoutUpdateHandler::layoutFrameChanged, m_pinned.get(),
+            &PinnedPanel::onChatScreenLayoutFrameChanged);
+    auto *header = new LayoutUpdateHandler(screen.pinnedHeaderRow.data(), screen.pinnedHeaderRow.data());
+    connect(header, &LayoutUpdateHandler::layoutFrameChanged, m_pinned.get(),
+            &PinnedPanel::onPinnedHeaderLayoutFrameChanged);
+}
+
+// The test probe opens the picker for a message of the open chat as the message menu's
+// "Reactions…" does.
+void ConversationExtras::registerProbeHooks() {
+    corvid::probe::registerSignal(QStringLiteral("showReactionsDialog"), [this](const QJsonObject &request) {
+        const qint64 messageId = request.value(QStringLiteral("message_id")).toVariant().toString().toLongLong();
+        showReactionsDialog(messageId);
+    });
+}
+
+void ConversationExtras::resetForChat() {
+    m_reactions->resetForChat();
+    m_pinned->resetForChat();
+    m_actions->resetForChat();
+}
+
+qint64 ConversationExtras::currentChatId() const { return m_conversation.openChat().currentChatId; }
+
+bool ConversationExtras::selectionMode() const {
+    ListView *list = m_conversation.messagesList();
+    return list && list->property("ui_selection_mode").toBool();
+}
+
+QVariantMap ConversationExtras::messageRow(qint64 messageId) const {
+    ArrayDataModel *model = m_conversation.messagesModel();
+    const int index = m_conversation.history().findMessageRowIndexById(messageId);
+    if (!model || index < 0) return {};
+    return model->value(index).toMap();
+}
+
+void ConversationExtras::storeMessageRow(qint64 messageId, const QVariantMap &row) {
+    ArrayDataModel *model = m_conversation.messagesModel();
+    MessageHistory &history = m_conversation.history();
+    const int index = history.findMessageRowIndexById(messageId);
+    if (!model || index < 0) return;
+    model->replace(index, row);
+    // A chip row that grew at the bottom of the list stays in view.
+    ListView *list = m_conversation.messagesList();
+    if (list && history.messagesAtEnd && index == model->size() - 1) {
+        list->scrollToPosition(ScrollPosition::End, ScrollAnimation::None);
+        history.messagesAtBeginning = false;
+        history.messagesAtEnd = true;
+    }
+}
+
+void ConversationExtras::startJump(qint64 messageId) { m_conversation.history().startJump(messageId); }
+
+QString ConversationExtras::currentChatType() const { return m_conversation.openChat().currentChatType; }
+bool ConversationExtras::currentChatMutedKnown() const { return m_conversation.openChat().currentChatMutedKnown; }
+bool ConversationExtras::currentChatMuted() const { return m_conversation.openChat().currentChatMuted; }
+
+QString ConversationExtras::chatTitle() const {
+    Label *title = m_conversation.chatScreen().chatTitleLabel;
+    return title ? title->text() : QString();
+}
+
+bool ConversationExtras::chatPageVisible() const {
+    Container *page = m_conversation.chatScreen().chatScreen;
+    return page && page->isVisible();
+}
+
+// Calls and the in-chat search belong to parts of their own; until the controller has them,
+// their menu entries are only logged.
+CallStateView ConversationExtras::activeCall() const { return {}; }
+void ConversationExtras::startCallFromCurrentChat() { m_host.appendLog(QStringLiteral("ui: call start: no calls\n")); }
+void ConversationExtras::endActiveCall() { m_host.appendLog(QStringLiteral("ui: call end: no calls\n")); }
+void ConversationExtras::toggleActiveCallMute() { m_host.appendLog(QStringLiteral("ui: call mute: no calls\n")); }
+void ConversationExtras::openSearch() { m_host.appendLog(QStringLiteral("ui: search: no in-chat search\n")); }

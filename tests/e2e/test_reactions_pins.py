@@ -1,0 +1,289 @@
+"""Reactions, pinned messages and the chat's actions against the real wirehost and the simulated
+library, over the test probe, with the library's request log: a reaction picked in the picker
+shows at once and reaches the library, a reaction-less chat says so, a pin shows in the pinned
+panel whose list jumps to the message, the overflow menu follows the chat type and "Clear
+history" confirmed clears it. Screenshots of the pinned list in both themes go to
+build/artifacts/."""
+import json
+import os
+import sys
+import time
+import unittest
+
+import x_screen
+from corvid_e2e import CorvidTree, wait_until
+
+ARTIFACTS = os.path.join(os.path.dirname(os.environ["CORVID_PROGRAM_DIR"].rstrip("/")), "..", "..", "artifacts")
+
+CORVID_DEV = -1000000000601
+FLATS = -1000000000602
+NEWS = -1000000000603
+FIRE = "\U0001F525"
+
+
+class ReactionsAndPins(unittest.TestCase):
+    def setUp(self):
+        self.tree = CorvidTree()
+        self.requests = os.path.join(self.tree.root, "requests.log")
+
+    def tearDown(self):
+        self.tree.cleanup()
+
+    # -- helpers --------------------------------------------------------------------------
+    def start(self, **env):
+        # Test mode lets the probe send a command line as the message menu would ("pin").
+        self.tree.start(ZUVOV_SIM_REQUEST_LOG=self.requests, CORVID_UI_TEST_MODE="1", **env)
+
+    def sim_requests(self, type_name):
+        out = []
+        if not os.path.exists(self.requests):
+            return out
+        with open(self.requests, encoding="utf-8") as f:
+            for line in f:
+                brace = line.find("{")
+                if brace < 0:
+                    continue
+                try:
+                    request = json.loads(line[brace:])
+                except ValueError:
+                    continue
+                if request.get("@type") == type_name:
+                    out.append(request)
+        return out
+
+    def toasts(self):
+        path = os.path.join(self.tree.data, "trace.jsonl")
+        out = []
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                for line in f:
+                    try:
+                        entry = json.loads(line)
+                    except ValueError:
+                        continue
+                    if entry.get("kind") == "toast" and entry.get("event") == "show":
+                        out.append(entry.get("body"))
+        return out
+
+    def dialogs(self, kind):
+        reply = self.tree.try_probe({"cmd": "listDialogs"})
+        return [d for d in reply.get("open", []) if d.get("kind") == kind]
+
+    def answer(self, **answer):
+        self.tree.act(dict({"cmd": "answerDialog"}, **answer))
+
+    def open_chat(self, title):
+        t = self.tree
+        self.assertTrue(wait_until(lambda: any(r.get("title") == title for r in t.rows()), 20), title)
+        index = next(i for i, r in enumerate(t.rows()) if r.get("title") == title)
+        t.act({"cmd": "scroll", "name": "chats_list", "row": index})
+
+        def label():
+            tree = t.try_probe({"cmd": "tree", "name": "chats_list"}).get("tree", {})
+            return self.find_text(tree, "title", title)
+
+        self.assertTrue(wait_until(lambda: label() is not None, 10), title)
+        node = label()
+        t.act({"cmd": "tap", "x": node["x"] + node["w"] // 2, "y": node["y"] + node["h"] // 2})
+        self.assertTrue(wait_until(lambda: t.visible("chat_screen") and len(t.rows("messages_list")) > 0, 20), title)
+
+    def back_to_chats(self):
+        self.tree.act({"cmd": "tap", "name": "chat_back"})
+        self.assertTrue(wait_until(lambda: self.tree.visible("chat_list_screen"), 10))
+
+    def find_text(self, node, name, text):
+        if not node:
+            return None
+        if node.get("name") == name and node.get("text") == text and node.get("visible"):
+            return node
+        for child in node.get("children", []):
+            found = self.find_text(child, name, text)
+            if found:
+                return found
+        return None
+
+    def row_of(self, message_id):
+        for row in self.tree.rows("messages_list"):
+            if str(row.get("id")) == str(message_id):
+                return row
+        return None
+
+    def chosen(self, message_id, emoji):
+        row = self.row_of(message_id) or {}
+        return any(r.get("emoji") == emoji and r.get("chosen") for r in row.get("reactions") or [])
+
+    def overflow_items(self):
+        self.tree.act({"cmd": "tap", "name": "chat_overflow"})
+        self.assertTrue(wait_until(lambda: self.dialogs("list_dialog"), 5))
+        return self.dialogs("list_dialog")[-1]["items"]
+
+    def assert_menu(self, items, calls, rest):
+        """Call entries, Search, Mute or Unmute (by the chat's mute state), then the rest."""
+        self.assertEqual(items[:len(calls) + 1], calls + ["Search"], items)
+        self.assertIn(items[len(calls) + 1], ("Mute", "Unmute"), items)
+        self.assertEqual(items[len(calls) + 2:], rest, items)
+
+    def screenshot(self, name):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        self.tree.act({"cmd": "screenshot", "path": os.path.abspath(os.path.join(ARTIFACTS, name))})
+
+    # -- the road -------------------------------------------------------------------------
+    def test_reactions_pins_and_chat_actions(self):
+        t = self.tree
+        self.start()
+        t.log_in()
+        self.assertTrue(wait_until(lambda: t.visible("chat_list_screen") and len(t.rows()) >= 10, 20), t.status())
+
+        # Reactions: Corvid Dev allows 👍 ❤ 🔥 🎉 🤔; the newest message without a 🔥 gets one.
+        self.open_chat("Corvid Dev")
+        rows = t.rows("messages_list")
+        target = next(r for r in reversed(rows)
+                      if not any(x.get("emoji") == FIRE for x in r.get("reactions") or []) and int(r["id"]) > 0)
+        message_id = int(target["id"])
+        t.act({"cmd": "signal", "name": "showReactionsDialog", "message_id": str(message_id)})
+        self.assertTrue(wait_until(lambda: self.dialogs("list_dialog"), 5))
+        picker = self.dialogs("list_dialog")[-1]
+        self.assertEqual(picker["title"], "Reactions")
+        self.assertEqual([item.split(" ")[0] for item in picker["items"]],
+                         ["\U0001F44D", "\u2764", FIRE, "\U0001F389", "\U0001F914"])
+        self.assertIn(FIRE + " Fire", picker["items"])
+        self.answer(kind="list_dialog", index=picker["items"].index(FIRE + " Fire"))
+        self.assertTrue(wait_until(lambda: self.chosen(message_id, FIRE), 5))
+        self.assertTrue(wait_until(lambda: any(r.get("message_id") == message_id
+                                               and r["reaction_type"]["emoji"] == FIRE
+                                               for r in self.sim_requests("addMessageReaction")), 10))
+        # Again: the item carries ✓, the pick takes the reaction back and the chip goes.
+        t.act({"cmd": "signal", "name": "showReactionsDialog", "message_id": str(message_id)})
+        self.assertTrue(wait_until(lambda: self.dialogs("list_dialog"), 5))
+        picker = self.dialogs("list_dialog")[-1]
+        self.assertIn(FIRE + " Fire \u2713", picker["items"])
+        self.answer(kind="list_dialog", index=picker["items"].index(FIRE + " Fire \u2713"))
+        self.assertTrue(wait_until(lambda: any(r.get("message_id") == message_id
+                                               for r in self.sim_requests("removeMessageReaction")), 10))
+        self.assertTrue(wait_until(lambda: not any(x.get("emoji") == FIRE
+                                                   for x in (self.row_of(message_id) or {}).get("reactions") or []),
+                                   10))
+
+        # Pin the message: "Pinned", the panel shows it, the list holds it, a row tap jumps.
+        t.act({"cmd": "shell_send", "line": "pin %d %d" % (CORVID_DEV, message_id)})
+        self.assertTrue(wait_until(lambda: any(r.get("message_id") == message_id
+                                               for r in self.sim_requests("pinChatMessage")), 10))
+        self.assertTrue(wait_until(lambda: "Pinned" in self.toasts(), 10), self.toasts())
+        self.assertTrue(wait_until(lambda: t.visible("chat_pinned_panel"), 10))
+        t.act({"cmd": "tap", "name": "pinned_expand"})
+        self.assertTrue(wait_until(lambda: any(r.get("id") == str(message_id) for r in t.rows("pinned_list")), 10))
+        self.assertTrue(self.sim_requests("searchChatMessages"))
+        self.screenshot("pinned_list_dark.png")
+        t.act({"cmd": "scroll", "name": "messages_list", "position": "beginning"})
+        pinned_rows = t.rows("pinned_list")
+        index = next(i for i, r in enumerate(pinned_rows) if r.get("id") == str(message_id))
+        tree = t.probe({"cmd": "tree", "name": "pinned_list"})["tree"]
+        previews = []
+
+        def collect(node):
+            if node.get("name") == "preview" and node.get("visible"):
+                previews.append(node)
+            for child in node.get("children", []):
+                collect(child)
+
+        collect(tree)
+        self.assertGreater(len(previews), index)
+        node = previews[index]
+        t.act({"cmd": "tap", "x": node["x"] + node["w"] // 2, "y": node["y"] + node["h"] // 2})
+        self.assertTrue(wait_until(lambda: not t.visible("pinned_list"), 5))
+
+        def shown_target():
+            model = t.try_probe({"cmd": "model", "name": "messages_list"})
+            ids = [str(model["rows"][i]["id"]) for i in model.get("shown", []) if i < len(model.get("rows", []))]
+            return str(message_id) in ids
+
+        ok = wait_until(shown_target, 10)
+        if not ok:
+            model = t.try_probe({"cmd": "model", "name": "messages_list"})
+            ids = [str(r["id"]) for r in model.get("rows", [])]
+            print("DBG", message_id, ids.index(str(message_id)) if str(message_id) in ids else None, len(ids),
+                  model.get("shown"), model.get("firstVisible"))
+        self.assertTrue(ok)
+
+        # The overflow menu of a group.
+        self.assert_menu(self.overflow_items(), [], ["Clear history", "Leave group"])
+        self.answer(kind="list_dialog", result="cancel")
+        self.back_to_chats()
+
+        # A chat without reactions says so and opens no picker.
+        self.open_chat("Berlin Flat Hunting")
+        newest = int(t.rows("messages_list")[-1]["id"])
+        self.assertTrue(wait_until(lambda: self.sim_requests("getChat"), 5))
+        before = len(self.toasts())
+        t.act({"cmd": "signal", "name": "showReactionsDialog", "message_id": str(newest)})
+        self.assertTrue(wait_until(lambda: "Reactions are disabled in this chat" in self.toasts()[before:], 5),
+                        self.toasts())
+        self.assertFalse(self.dialogs("list_dialog"))
+        self.back_to_chats()
+
+        # A channel's menu.
+        self.open_chat("Corvid News")
+        self.assert_menu(self.overflow_items(), [], ["Leave channel"])
+        self.answer(kind="list_dialog", result="cancel")
+        self.back_to_chats()
+
+        # A private chat: the menu, and "Clear history" confirmed.
+        self.open_chat("Maya Patel")
+        items = self.overflow_items()
+        self.assert_menu(items, ["Call"], ["Clear history", "Delete chat"])
+        self.answer(kind="list_dialog", index=items.index("Clear history"))
+        self.assertTrue(wait_until(lambda: self.dialogs("dialog"), 5))
+        confirm = self.dialogs("dialog")[-1]
+        self.assertEqual(confirm["title"], "Clear history")
+        self.assertEqual(confirm["body"], "Clear history in \"Maya Patel\"?")
+        self.answer(kind="dialog", result="confirm")
+        self.assertTrue(wait_until(lambda: any(r.get("chat_id") == 1001
+                                               for r in self.sim_requests("deleteChatHistory")), 10))
+        self.assertTrue(wait_until(lambda: "History cleared" in self.toasts(), 10), self.toasts())
+
+    def test_pinned_list_in_the_light_theme(self):
+        t = self.tree
+        with open(os.path.join(t.data, "ui_theme.txt"), "w") as f:
+            f.write("light\n")
+        self.start()
+        t.log_in()
+        self.assertTrue(wait_until(lambda: t.visible("chat_list_screen") and len(t.rows()) >= 10, 20), t.status())
+        self.open_chat("Maya Patel")
+        # The demo pins Maya's third newest message.
+        self.assertTrue(wait_until(lambda: t.visible("chat_pinned_panel"), 10))
+        t.act({"cmd": "tap", "name": "pinned_expand"})
+        self.assertTrue(wait_until(lambda: len(t.rows("pinned_list")) >= 1, 10))
+        self.screenshot("pinned_list_light.png")
+
+
+    @unittest.skipUnless(x_screen.available(), "needs Xvfb and libX11")
+    def test_overflow_menu_screenshots(self):
+        # The system dialogs are real windows only on a display: a private X server shows them.
+        for theme in ("dark", "light"):
+            server = x_screen.XServer(number=80 + os.getpid() % 15)
+            try:
+                self.tree.cleanup()
+                self.tree = CorvidTree()
+                self.requests = os.path.join(self.tree.root, "requests.log")
+                with open(os.path.join(self.tree.data, "ui_theme.txt"), "w") as f:
+                    f.write(theme + "\n")
+                self.start(QT_QPA_PLATFORM="xcb", DISPLAY=server.display)
+                self.tree.log_in()
+                self.assertTrue(wait_until(lambda: self.tree.visible("chat_list_screen") and len(self.tree.rows()) >= 10,
+                                           20))
+                self.open_chat("Maya Patel")
+                self.assertTrue(wait_until(lambda: self.tree.visible("chat_pinned_panel"), 10))
+                items = self.overflow_items()
+                self.assertEqual(items[0], "Call")
+                self.tree.act({"cmd": "settle"})
+                # The dialog's window is drawn by the X server after it was mapped.
+                time.sleep(1.0)
+                server.screenshot(os.path.join(ARTIFACTS, "overflow_menu_%s.png" % theme))
+                self.answer(kind="list_dialog", result="cancel")
+            finally:
+                self.tree.quit()
+                server.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(unittest.main(verbosity=2))
