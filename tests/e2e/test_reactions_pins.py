@@ -201,8 +201,9 @@ class ReactionsAndPins(unittest.TestCase):
         if not ok:
             model = t.try_probe({"cmd": "model", "name": "messages_list"})
             ids = [str(r["id"]) for r in model.get("rows", [])]
-            print("DBG", message_id, ids.index(str(message_id)) if str(message_id) in ids else None, len(ids),
-                  model.get("shown"), model.get("firstVisible"))
+            print("jump target %d at row %s of %d; shown %s" %
+                  (message_id, ids.index(str(message_id)) if str(message_id) in ids else None, len(ids),
+                   model.get("shown")))
         self.assertTrue(ok)
 
         # The overflow menu of a group.
