@@ -54,8 +54,9 @@ ConversationController::ConversationController(PartHost &host, Look &look, Share
     m_host.registerLoginResetHandler([this](bool) { onLoginLost(); });
 }
 
-// The history goes first: it holds the list view, which the scene may already have released.
-// The composer's controls belong to the chat page as well.
+// The extras and the history go first: they hold controls of the chat page (the history its
+// list view), which the scene may already have released. The composer's controls belong to
+// the chat page as well.
 ConversationController::~ConversationController() {
     m_extras.reset();
     m_history.reset();
