@@ -261,7 +261,7 @@ class ReactionsAndPins(unittest.TestCase):
     def test_overflow_menu_screenshots(self):
         # The system dialogs are real windows only on a display: a private X server shows them.
         for theme in ("dark", "light"):
-            server = x_screen.XServer(number=80 + os.getpid() % 15)
+            server = x_screen.XServer()
             try:
                 self.tree.cleanup()
                 self.tree = CorvidTree()

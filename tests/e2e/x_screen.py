@@ -7,7 +7,6 @@ import os
 import shutil
 import struct
 import subprocess
-import time
 import zlib
 
 
@@ -28,14 +27,23 @@ def available():
 
 
 class XServer:
-    def __init__(self, number=97, size="720x1280x24"):
-        self.display = ":%d" % number
-        self.process = subprocess.Popen(["Xvfb", self.display, "-screen", "0", size, "-nolisten", "tcp"],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        socket_path = "/tmp/.X11-unix/X%d" % number
-        deadline = time.monotonic() + 10
-        while not os.path.exists(socket_path) and time.monotonic() < deadline:
-            time.sleep(0.05)
+    def __init__(self, size="768x1280x24"):
+        # The server picks a free display number and writes it to the pipe.
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            self.stop()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
 
     def stop(self):
         self.process.terminate()
