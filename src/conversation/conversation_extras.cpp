@@ -10,6 +10,7 @@
 #include <corvid/probe/probe.h>
 
 #include <QJsonObject>
+#include <QTimer>
 
 using namespace bb::cascades;
 
@@ -39,6 +40,16 @@ void ConversationExtras::connectControls() {
     auto *page = new LayoutUpdateHandler(screen.chatScreen.data(), screen.chatScreen.data());
     connect(page, &LayoutUpdateHandler::layoutFrameChanged, m_pinned.get(),
             &PinnedPanel::onChatScreenLayoutFrameChanged);
+    // The panel showing or going takes its height from the message list: a list that was at
+    // its end stays there.
+    connect(screen.pinnedPanel.data(), &VisualNode::visibleChanged, this, [this] {
+        if (!m_conversation.history().messagesAtEnd) return;
+        // After the page was laid out with the panel's new height.
+        QTimer::singleShot(0, this, [this] {
+            if (ListView *list = m_conversation.messagesList())
+                list->scrollToPosition(ScrollPosition::End, ScrollAnimation::None);
+        });
+    });
     auto *header = new LayoutUpdateHandler(screen.pinnedHeaderRow.data(), screen.pinnedHeaderRow.data());
     connect(header, &LayoutUpdateHandler::layoutFrameChanged, m_pinned.get(),
             &PinnedPanel::onPinnedHeaderLayoutFrameChanged);
