@@ -10,7 +10,6 @@
 #include <corvid/probe/probe.h>
 
 #include <QJsonObject>
-#include <QTimer>
 
 using namespace bb::cascades;
 
@@ -42,13 +41,15 @@ void ConversationExtras::connectControls() {
             &PinnedPanel::onChatScreenLayoutFrameChanged);
     // The panel showing or going takes its height from the message list: a list that was at
     // its end stays there.
-    connect(screen.pinnedPanel.data(), &VisualNode::visibleChanged, this, [this] {
-        if (!m_conversation.history().messagesAtEnd) return;
-        // After the page was laid out with the panel's new height.
-        QTimer::singleShot(0, this, [this] {
-            if (ListView *list = m_conversation.messagesList())
-                list->scrollToPosition(ScrollPosition::End, ScrollAnimation::None);
-        });
+    connect(screen.pinnedPanel.data(), &VisualNode::visibleChanged, this,
+            [this] { m_keepMessagesAtEnd = m_conversation.history().messagesAtEnd; });
+    // Once the list was laid out in its new height.
+    auto *listLayout = new LayoutUpdateHandler(screen.messagesList.data(), screen.messagesList.data());
+    connect(listLayout, &LayoutUpdateHandler::layoutFrameChanged, this, [this] {
+        if (!m_keepMessagesAtEnd) return;
+        m_keepMessagesAtEnd = false;
+        if (ListView *list = m_conversation.messagesList())
+            list->scrollToPosition(ScrollPosition::End, ScrollAnimation::None);
     });
     auto *header = new LayoutUpdateHandler(screen.pinnedHeaderRow.data(), screen.pinnedHeaderRow.data());
     connect(header, &LayoutUpdateHandler::layoutFrameChanged, m_pinned.get(),

@@ -71,4 +71,6 @@ private:
     std::unique_ptr<ReactionPicker> m_reactions;
     std::unique_ptr<PinnedPanel> m_pinned;
     std::unique_ptr<ChatActions> m_actions;
+    // The pinned panel changed the message list's height while the list was at its end.
+    bool m_keepMessagesAtEnd = false;
 };
