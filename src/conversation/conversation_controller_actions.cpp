@@ -6,6 +6,7 @@
 #include "conversation/actions/message_actions.h"
 #include "conversation/conversation_actions_host.h"
 #include "conversation/conversation_controller.h"
+#include "conversation/conversation_extras.h"
 #include "messages/message_item_provider.h"
 
 #include <bb/cascades/datamodel.h>
@@ -75,7 +76,7 @@ void ConversationActionsHost::selectionModeEntered() {
 
 // The reactions picker and saving files are other parts; until they are on the chat page
 // their entries say so rather than doing nothing.
-void ConversationActionsHost::showReactionsDialog(qint64) { notYet(); }
+void ConversationActionsHost::showReactionsDialog(qint64 messageId) { m_c.extras().showReactionsDialog(messageId); }
 void ConversationActionsHost::saveMessageAs(qint64) { notYet(); }
 void ConversationActionsHost::notYet() { m_c.m_host.showToast(QStringLiteral("Not available yet")); }
 
