@@ -4,7 +4,10 @@
 
 namespace {
 
-// Each list is one text of emoji separated by blanks, as the panel's tabs show them.
+// Each list is one text of emoji separated by blanks, as the panel's tabs show them. The
+// formatter counts an emoji's bytes as columns and never settles on these lines, so it leaves them
+// as they are.
+// clang-format off
 const char kSmileys[] =
     "😀 😁 😂 🤣 😃 😄 😅 😆 😉 😊 🙂 🙃 😍 😘 😗 😙 😚 😋 😛 😜 🤪 😝 😎 🤓 🥳 🤩 😏 😒 😞 😔 😟 😕 🙁 ☹️ 😣 😖 😫 😩 🥺 😢 😭 "
     "😤 "
@@ -29,6 +32,8 @@ const char kSymbols[] =
     "✔️ ❌ ❎ ➕ ➖ ➗ ✖️ ♻️ ⚠️ 🚫 ⛔ 🛑 🚸 💯 🔥 ✨ ⭐ 🌟 🎵 🎶 🔔 🔕 🔊 🔉 🔈 📢 📣 📴 🔞 ⚙️ 🔧 🔨 🧰 🧲 🔑 🔒 🔓 🔐 🧩 🎲 "
     "🎯 "
     "🏁";
+
+// clang-format on
 
 }  // namespace
 
