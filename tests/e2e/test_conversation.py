@@ -70,7 +70,8 @@ class ReadingAConversation(unittest.TestCase):
     def test_2_taps_in_quick_succession_open_only_the_last_chat(self):
         s, t = self.s, self.t
         targets = [FAMILY, WEEKEND_HIKERS, MAYA]
-        for attempt in range(3):
+        fast_enough = False
+        for attempt in range(10):
             s.back_to_list()
             before = t.log()
             mark = s.requests.mark()
@@ -83,7 +84,10 @@ class ReadingAConversation(unittest.TestCase):
             for index in indexes[1:]:
                 t.act({"cmd": "trigger", "name": s.CHATS, "row": index})
             if time.monotonic() - began < 0.25:
+                fast_enough = True
                 break  # otherwise the burst was too slow to test the debounce: try again
+        if not fast_enough:
+            self.skipTest("the machine is too busy to tap three times within 250 ms")
         # The last chat's page arrives; then the log holds exactly one open, for it.
         last = targets[-1]
         self.assertTrue(wait_until(lambda: "[event] history_end" in (log_since(before, t.log()) or ""), 20))
