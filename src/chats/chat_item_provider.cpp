@@ -1,4 +1,5 @@
 #include "chats/chat_item_provider.h"
+#include "ui_main/look/layout_helpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,12 +47,6 @@ void fix_height(Control *c, float h) {
     c->setPreferredHeight(h);
     c->setMinHeight(h);
     c->setMaxHeight(h);
-}
-
-StackLayout *stack(LayoutOrientation::Type orientation) {
-    auto *layout = new StackLayout();
-    layout->setOrientation(orientation);
-    return layout;
 }
 
 void quota(Control *c, float q) {
@@ -167,11 +162,11 @@ VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
     item->setDividerVisible(false);
 
     auto *root = new Container();
-    root->setLayout(stack(LayoutOrientation::TopToBottom));
+    root->setLayout(stack_layout(LayoutOrientation::TopToBottom));
     root->setHorizontalAlignment(HorizontalAlignment::Fill);
 
     auto *row = new Container(root);
-    row->setLayout(stack(LayoutOrientation::LeftToRight));
+    row->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     fix_height(row, c + 2 * m.padding);
     row->setTopPadding(m.padding);
     row->setBottomPadding(m.padding);
@@ -206,13 +201,13 @@ VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
     (new Container(row))->setPreferredWidth(14 * s);
 
     auto *textColumn = new Container(row);
-    textColumn->setLayout(stack(LayoutOrientation::TopToBottom));
+    textColumn->setLayout(stack_layout(LayoutOrientation::TopToBottom));
     quota(textColumn, 1);
     fix_height(textColumn, c);
     textColumn->setHorizontalAlignment(HorizontalAlignment::Fill);
 
     auto *titleRow = new Container(textColumn);
-    titleRow->setLayout(stack(LayoutOrientation::LeftToRight));
+    titleRow->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     titleRow->setHorizontalAlignment(HorizontalAlignment::Fill);
     fix_height(titleRow, m.titleHeight);
     auto *title = plain_label("title", m.titleFontPercent * m.f);
@@ -225,7 +220,7 @@ VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
     titleRow->add(time);
 
     auto *previewRow = new Container(textColumn);
-    previewRow->setLayout(stack(LayoutOrientation::LeftToRight));
+    previewRow->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     previewRow->setHorizontalAlignment(HorizontalAlignment::Fill);
     fix_height(previewRow, m.previewHeight);
     auto *preview = plain_label("preview", 90 * m.f);

@@ -2,6 +2,7 @@
 // changes go through ChatListModel; what concerns the open chat, toasts and commands happens
 // here.
 #include "chats/chat_list_controller.h"
+#include "ui_main/look/layout_helpers.h"
 
 #include "chats/avatar_images.h"
 #include "chats/chat_item_provider.h"
@@ -25,12 +26,6 @@ const QString kChatId = QStringLiteral("chat_id");
 const QString kChatsListName = QStringLiteral("chats_list");
 // Row index hints kept for the chats most recently looked up.
 constexpr int kIndexHintCapacity = 1024;
-
-void set_quota(Control *control, float quota) {
-    auto *props = new StackLayoutProperties();
-    props->setSpaceQuota(quota);
-    control->setLayoutProperties(props);
-}
 
 }  // namespace
 

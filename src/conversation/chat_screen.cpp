@@ -1,6 +1,7 @@
 // The chat page's construction. Sizes follow chat_screen_metrics(); colours follow the look
 // at construction and again in applyLook().
 #include "conversation/chat_screen.h"
+#include "ui_main/look/layout_helpers.h"
 
 #include "conversation/chat_screen_metrics.h"
 #include "ui_main/look/look.h"
@@ -26,25 +27,6 @@ constexpr unsigned kClear = 0x00000000;
 // The "Join to comment" text.
 constexpr unsigned kBlue = 0xFF2B7CFF;
 
-void set_quota(Control *control, float quota) {
-    auto *props = new StackLayoutProperties();
-    props->setSpaceQuota(quota);
-    control->setLayoutProperties(props);
-}
-
-void set_position(Control *control, float x, float y) {
-    auto *props = new AbsoluteLayoutProperties();
-    props->setPositionX(x);
-    props->setPositionY(y);
-    control->setLayoutProperties(props);
-}
-
-StackLayout *stack(LayoutOrientation::Type orientation) {
-    auto *layout = new StackLayout();
-    layout->setOrientation(orientation);
-    return layout;
-}
-
 Container *spacer(Container *parent, float width) {
     auto *space = new Container(parent);
     space->setPreferredWidth(width);
@@ -68,7 +50,7 @@ Label *line_label(Container *parent, const QString &text, float fontPercent) {
 ChatScreen::ChatScreen(const Look &look, const QString &appDir) : m_appDir(appDir) {
     chatScreen = new Container();
     chatScreen->setObjectName(QStringLiteral("chat_screen"));
-    chatScreen->setLayout(stack(LayoutOrientation::TopToBottom));
+    chatScreen->setLayout(stack_layout(LayoutOrientation::TopToBottom));
     buildHeader(look);
     buildSelectionBar(look);
     buildPinnedPanel(look);
@@ -125,7 +107,7 @@ void ChatScreen::buildHeader(const Look &look) {
     spacer(chatHeaderBar, m.avatarSpacer);
 
     auto *titleColumn = new Container(chatHeaderBar);
-    titleColumn->setLayout(stack(LayoutOrientation::TopToBottom));
+    titleColumn->setLayout(stack_layout(LayoutOrientation::TopToBottom));
     set_quota(titleColumn, 1);
     titleColumn->setHorizontalAlignment(HorizontalAlignment::Fill);
     titleColumn->setVerticalAlignment(VerticalAlignment::Center);
@@ -169,7 +151,7 @@ void ChatScreen::buildSelectionBar(const Look &look) {
     const ChatScreenMetrics m = chat_screen_metrics(look.uiScale());
     selectionBar = new Container();
     selectionBar->setObjectName(QStringLiteral("chat_selection_bar"));
-    selectionBar->setLayout(stack(LayoutOrientation::LeftToRight));
+    selectionBar->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     selectionBar->setPreferredHeight(m.H);
     selectionBar->setHorizontalAlignment(HorizontalAlignment::Fill);
     chatScreen->add(selectionBar);
@@ -195,7 +177,7 @@ void ChatScreen::buildPinnedPanel(const Look &look) {
     pinnedBaseHeight = m.PH;
     pinnedPanel = new Container();
     pinnedPanel->setObjectName(QStringLiteral("chat_pinned_panel"));
-    pinnedPanel->setLayout(stack(LayoutOrientation::TopToBottom));
+    pinnedPanel->setLayout(stack_layout(LayoutOrientation::TopToBottom));
     pinnedPanel->setPreferredHeight(m.PH);
     pinnedPanel->setMinHeight(m.PH);
     pinnedPanel->setMaxHeight(m.PH);
@@ -203,7 +185,7 @@ void ChatScreen::buildPinnedPanel(const Look &look) {
     chatScreen->add(pinnedPanel);
 
     pinnedHeaderRow = new Container(pinnedPanel);
-    pinnedHeaderRow->setLayout(stack(LayoutOrientation::LeftToRight));
+    pinnedHeaderRow->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     pinnedHeaderRow->setPreferredHeight(m.PH);
     pinnedHeaderRow->setMinHeight(m.PH);
     pinnedHeaderRow->setMaxHeight(m.PH);
@@ -325,7 +307,7 @@ void ChatScreen::buildJoinBar(const Look &look) {
     const float B = chat_screen_metrics(look.uiScale()).H;
     joinToCommentBar = new Container();
     joinToCommentBar->setObjectName(QStringLiteral("join_comment_button"));
-    joinToCommentBar->setLayout(stack(LayoutOrientation::LeftToRight));
+    joinToCommentBar->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     joinToCommentBar->setHorizontalAlignment(HorizontalAlignment::Fill);
     joinToCommentBar->setPreferredHeight(B);
     joinToCommentBar->setMinHeight(B);

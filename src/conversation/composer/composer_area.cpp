@@ -1,6 +1,7 @@
 // The composer area's construction. Sizes follow composer_metrics(); colours follow the look
 // at construction and again in applyLook().
 #include "conversation/composer/composer_area.h"
+#include "ui_main/look/layout_helpers.h"
 
 #include "conversation/composer/composer_metrics.h"
 #include "conversation/composer/emoji_item_provider.h"
@@ -33,25 +34,6 @@ struct TabDef {
     const char *kind;
 };
 constexpr TabDef kTabs[] = {{"Smileys", "smileys"}, {"Animals", "animals"}, {"Food", "food"}, {"Symbols", "symbols"}};
-
-void set_quota(Control *control, float quota) {
-    auto *props = new StackLayoutProperties();
-    props->setSpaceQuota(quota);
-    control->setLayoutProperties(props);
-}
-
-void set_position(Control *control, float x, float y) {
-    auto *props = new AbsoluteLayoutProperties();
-    props->setPositionX(x);
-    props->setPositionY(y);
-    control->setLayoutProperties(props);
-}
-
-StackLayout *stack(LayoutOrientation::Type orientation) {
-    auto *layout = new StackLayout();
-    layout->setOrientation(orientation);
-    return layout;
-}
 
 void fix_height(Control *control, float h) {
     control->setPreferredHeight(h);
@@ -128,7 +110,7 @@ void ComposerArea::buildBar(const Look &look, bool edit) {
     const ComposerMetrics m = composer_metrics(look.uiScale());
     auto *bar = new Container();
     bar->setObjectName(edit ? QStringLiteral("edit_bar_box") : QStringLiteral("reply_bar_box"));
-    bar->setLayout(stack(LayoutOrientation::LeftToRight));
+    bar->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     bar->setHorizontalAlignment(HorizontalAlignment::Fill);
     fix_height(bar, m.RB);
     bar->setLeftPadding(12);
@@ -194,7 +176,7 @@ void ComposerArea::buildVoiceRecordBar(const Look &look) {
     const ComposerMetrics m = composer_metrics(look.uiScale());
     voiceRecordBar = new Container();
     voiceRecordBar->setObjectName(QStringLiteral("voice_record_bar"));
-    voiceRecordBar->setLayout(stack(LayoutOrientation::LeftToRight));
+    voiceRecordBar->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     voiceRecordBar->setHorizontalAlignment(HorizontalAlignment::Fill);
     fix_height(voiceRecordBar, m.RH);
     voiceRecordBar->setLeftPadding(12);
@@ -225,19 +207,19 @@ void ComposerArea::buildEmojiPanel(const Look &look) {
     const ComposerMetrics m = composer_metrics(look.uiScale());
     emojiPanel = new Container();
     emojiPanel->setObjectName(QStringLiteral("emoji_panel"));
-    emojiPanel->setLayout(stack(LayoutOrientation::TopToBottom));
+    emojiPanel->setLayout(stack_layout(LayoutOrientation::TopToBottom));
     emojiPanel->setHorizontalAlignment(HorizontalAlignment::Fill);
     fix_height(emojiPanel, m.EH);
 
     emojiTabs = new Container(emojiPanel);
     emojiTabs->setObjectName(QStringLiteral("emoji_tabs"));
-    emojiTabs->setLayout(stack(LayoutOrientation::LeftToRight));
+    emojiTabs->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     emojiTabs->setHorizontalAlignment(HorizontalAlignment::Fill);
     fix_height(emojiTabs, m.ET);
     for (const TabDef &def : kTabs) {
         auto *cell = new Container(emojiTabs);
         cell->setObjectName(QStringLiteral("emoji_tab_") + QLatin1String(def.kind));
-        cell->setLayout(stack(LayoutOrientation::TopToBottom));
+        cell->setLayout(stack_layout(LayoutOrientation::TopToBottom));
         cell->setHorizontalAlignment(HorizontalAlignment::Fill);
         cell->setVerticalAlignment(VerticalAlignment::Fill);
         set_quota(cell, 1);
@@ -282,7 +264,7 @@ void ComposerArea::buildComposerRow(const Look &look) {
     const ComposerMetrics m = composer_metrics(look.uiScale());
     composerRow = new Container();
     composerRow->setObjectName(QStringLiteral("composer_row"));
-    composerRow->setLayout(stack(LayoutOrientation::LeftToRight));
+    composerRow->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     composerRow->setHorizontalAlignment(HorizontalAlignment::Fill);
 
     attachButton = new Container(composerRow);

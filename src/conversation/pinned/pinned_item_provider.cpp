@@ -1,4 +1,5 @@
 #include "conversation/pinned/pinned_item_provider.h"
+#include "ui_main/look/layout_helpers.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
@@ -25,12 +26,6 @@ void fix_height(Control *c, float h) {
     c->setMaxHeight(h);
 }
 
-StackLayout *stack(LayoutOrientation::Type orientation) {
-    auto *layout = new StackLayout();
-    layout->setOrientation(orientation);
-    return layout;
-}
-
 Label *previewOf(VisualNode *item) { return item ? item->findChild<Label *>(QStringLiteral("preview")) : nullptr; }
 
 }  // namespace
@@ -49,11 +44,11 @@ VisualNode *PinnedItemProvider::createItem(ListView *list, const QString &) {
     auto *item = new CustomListItem();
     item->setDividerVisible(false);
     auto *root = new Container();
-    root->setLayout(stack(LayoutOrientation::TopToBottom));
+    root->setLayout(stack_layout(LayoutOrientation::TopToBottom));
     root->setHorizontalAlignment(HorizontalAlignment::Fill);
 
     auto *row = new Container(root);
-    row->setLayout(stack(LayoutOrientation::LeftToRight));
+    row->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     row->setHorizontalAlignment(HorizontalAlignment::Fill);
     fix_height(row, 128 * s);
     row->setTopPadding(10 * s);

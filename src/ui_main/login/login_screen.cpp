@@ -1,4 +1,5 @@
 #include "login_screen.h"
+#include "ui_main/look/layout_helpers.h"
 
 #include "login_screen_names.h"
 #include "ui_main/look/ui_scale.h"
@@ -13,18 +14,6 @@
 using namespace bb::cascades;
 
 namespace {
-
-StackLayout *stack_layout(LayoutOrientation::Type orientation) {
-    auto *layout = new StackLayout();
-    layout->setOrientation(orientation);
-    return layout;
-}
-
-void set_quota(Control *control, float quota) {
-    auto *props = new StackLayoutProperties();
-    props->setSpaceQuota(quota);
-    control->setLayoutProperties(props);
-}
 
 Button *login_button(const QString &text, const QString &name) {
     auto *button = new Button();

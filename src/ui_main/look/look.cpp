@@ -1,6 +1,7 @@
 // The interface's look: the theme setting, the interface scale of this run, the shared header
 // controls and the walk over the parts when the theme is applied.
 #include "look.h"
+#include "ui_main/look/layout_helpers.h"
 
 #include "ui_scale.h"
 
@@ -17,16 +18,7 @@
 
 using namespace bb::cascades;
 
-namespace {
-
-void set_position(Control *control, float x, float y) {
-    auto *props = new AbsoluteLayoutProperties();
-    props->setPositionX(x);
-    props->setPositionY(y);
-    control->setLayoutProperties(props);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 Look::Look(const QString &appDir, const QString &dataDir) : m_appDir(appDir), m_dataDir(dataDir) {}
 

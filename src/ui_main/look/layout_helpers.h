@@ -1,0 +1,11 @@
+#pragma once
+// Layout properties the screens and list rows set again and again while they build their controls.
+#include <bb/cascades/control.h>
+#include <bb/cascades/layouts.h>
+
+// Fresh stack-layout properties with this space quota (0: the control's own size; 1: the rest).
+void set_quota(bb::cascades::Control *control, float quota);
+// Fresh absolute-layout properties placing the control at (x, y).
+void set_position(bb::cascades::Control *control, float x, float y);
+// A new stack layout running in this direction.
+bb::cascades::StackLayout *stack_layout(bb::cascades::LayoutOrientation::Type orientation);
