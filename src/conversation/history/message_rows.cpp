@@ -82,15 +82,11 @@ bool readReactions(const QVariantMap &event, QVariantList *out) {
     return true;
 }
 
-QVariantMap buildRowFromMessage(const QVariantMap &event, MessageRowContext &ctx) {
-    QVariantMap row;
-    row.insert(rowkey::id, textInt(eventInt64(event, rowkey::id)));
-    copyTextWhenPresent(row, event, rowkey::date);
-    row.insert(rowkey::outgoing, eventText(event, rowkey::outgoing));
-    copyTextWhenPresent(row, event, rowkey::sendingState);
-    row.insert(rowkey::contentType, eventText(event, rowkey::contentType));
-    row.insert(rowkey::text, eventText(event, rowkey::text));
-    copyReactionsWhenPresent(row, event);
+namespace {
+
+// What a history row and a new message's row take alike: the sender, the reply with its
+// preview, the thread and comment count, and the media file.
+void copySenderReplyAndMedia(QVariantMap &row, const QVariantMap &event, MessageRowContext &ctx) {
     copyTextWhenPresent(row, event, rowkey::senderUserId);
     copyTextWhenPresent(row, event, rowkey::senderName);
     copyTextWhenPresent(row, event, rowkey::senderPhotoSmallId);
@@ -102,6 +98,20 @@ QVariantMap buildRowFromMessage(const QVariantMap &event, MessageRowContext &ctx
     copyTextWhenPresent(row, event, rowkey::mediaName);
     copyDecimalWhenPositive(row, event, rowkey::mediaSize);
     setMediaFile(row, event, ctx);
+}
+
+}  // namespace
+
+QVariantMap buildRowFromMessage(const QVariantMap &event, MessageRowContext &ctx) {
+    QVariantMap row;
+    row.insert(rowkey::id, textInt(eventInt64(event, rowkey::id)));
+    copyTextWhenPresent(row, event, rowkey::date);
+    row.insert(rowkey::outgoing, eventText(event, rowkey::outgoing));
+    copyTextWhenPresent(row, event, rowkey::sendingState);
+    row.insert(rowkey::contentType, eventText(event, rowkey::contentType));
+    row.insert(rowkey::text, eventText(event, rowkey::text));
+    copyReactionsWhenPresent(row, event);
+    copySenderReplyAndMedia(row, event, ctx);
     if (event.contains(rowkey::mediaThumbFileId)) {
         const QString text = eventText(event, rowkey::mediaThumbFileId);
         row.insert(rowkey::mediaThumbFileId, text);
@@ -129,17 +139,7 @@ QVariantMap buildRowFromMessageNew(const QVariantMap &event, MessageRowContext &
     row.insert(rowkey::text, eventText(event, rowkey::text));
     row.insert(rowkey::outgoing, eventText(event, rowkey::outgoing));
     copyTextWhenPresent(row, event, rowkey::sendingState);
-    copyTextWhenPresent(row, event, rowkey::senderUserId);
-    copyTextWhenPresent(row, event, rowkey::senderName);
-    copyTextWhenPresent(row, event, rowkey::senderPhotoSmallId);
-    setReplyAndPreview(row, event, ctx);
-    copyDecimalWhenPositive(row, event, QStringLiteral("message_thread_id"));
-    copyDecimalWhenPositive(row, event, rowkey::replyCount);
-    copyTextWhenPresent(row, event, rowkey::forwarded);
-    copyTextWhenPresent(row, event, rowkey::mediaType);
-    copyTextWhenPresent(row, event, rowkey::mediaName);
-    copyDecimalWhenPositive(row, event, rowkey::mediaSize);
-    setMediaFile(row, event, ctx);
+    copySenderReplyAndMedia(row, event, ctx);
     if (event.contains(rowkey::mediaThumbFileId)) {
         const QString text = eventText(event, rowkey::mediaThumbFileId);
         row.insert(rowkey::mediaThumbFileId, text);
