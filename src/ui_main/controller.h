@@ -233,6 +233,19 @@ public slots:
 
     void onPoll();
 
+    // The sidebar and the menu pages it opens (account, interface, proxy, files cache) and
+    // the update check. Each page's part fills in its own slots.
+    void onOpenMenu();
+    void onCloseMenu();
+    void onOpenAccount();
+    void onOpenInterface();
+    void onCloseInterface();
+    void onOpenProxy();
+    void onCloseProxy();
+    void onCheckUpdates();
+    void onOpenFilesCache();
+    void onCloseFilesCache();
+
 private slots:
     void onStdout();
     void onStderr();
@@ -278,6 +291,9 @@ private:
     void handleTdError(const QVariantMap &event);
     void handleConnectionState(const QVariantMap &event);
     void dropPerLoginState();
+    // After a menu page closes: the login screen when not logged in, else the open chat, else
+    // the chat list.
+    void showMainScreenAfterMenu();
 
     bb::cascades::Application *m_application = nullptr;
     QString m_appDir;

@@ -1,0 +1,50 @@
+// The sidebar's entries and the menu pages. Each page belongs to its own part; until a part
+// is built its slot only shows the page's (empty) screen, so every entry is reachable.
+#include "controller.h"
+
+#include <bb/cascades/container.h>
+
+void DuVezudOzoda::showMainScreenAfterMenu() {
+    showOnlyScreen(!authorized ? loginScreen : (currentChatId() == 0 ? chatListScreen : chatScreen));
+}
+
+void DuVezudOzoda::onOpenMenu() { onOpenAccount(); }
+
+void DuVezudOzoda::onCloseMenu() {
+    appendLog(QStringLiteral("ui: close menu"));
+    showMainScreenAfterMenu();
+}
+
+void DuVezudOzoda::onOpenAccount() {
+    appendLog(QStringLiteral("ui: account"));
+    showOnlyScreen(accountScreen);
+}
+
+void DuVezudOzoda::onOpenInterface() {
+    appendLog(QStringLiteral("ui: interface"));
+    showOnlyScreen(interfaceScreen);
+}
+
+void DuVezudOzoda::onCloseInterface() {
+    appendLog(QStringLiteral("ui: close interface"));
+    onCloseMenu();
+}
+
+void DuVezudOzoda::onOpenProxy() {
+    appendLog(QStringLiteral("ui: proxy"));
+    showOnlyScreen(proxyScreen);
+}
+
+void DuVezudOzoda::onCloseProxy() { onCloseMenu(); }
+
+void DuVezudOzoda::onCheckUpdates() { appendLog(QStringLiteral("ui: check updates")); }
+
+void DuVezudOzoda::onOpenFilesCache() {
+    appendLog(QStringLiteral("ui: files cache"));
+    showOnlyScreen(filesCacheScreen);
+}
+
+void DuVezudOzoda::onCloseFilesCache() {
+    appendLog(QStringLiteral("ui: close files cache"));
+    onCloseMenu();
+}
