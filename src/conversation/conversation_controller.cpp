@@ -110,6 +110,10 @@ void ConversationController::setPendingThreadOpen(qint64 channelId, qint64 postI
 ListView *ConversationController::messagesList() const { return m_screen->messagesList; }
 ArrayDataModel *ConversationController::messagesModel() const { return m_screen->messagesModel; }
 
+void ConversationController::reloadChats() {
+    if (m_chatList) m_chatList->loadChats();
+}
+
 void ConversationController::attachChatList(ChatListController &chatList) {
     m_chatList = &chatList;
     m_history->registerEventHandlers(m_host, chatList);

@@ -79,6 +79,9 @@ public:
     bb::cascades::ListView *messagesList() const;
     bb::cascades::ArrayDataModel *messagesModel() const;
 
+    // Asks the backend for the chat list again (the chat list's own load).
+    void reloadChats();
+
     // Opening and leaving.
     Q_INVOKABLE void openChatFromRow(const QVariantMap &row);
     void openChatById(qint64 chatId, const QString &titleHint);

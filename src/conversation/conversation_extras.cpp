@@ -102,6 +102,8 @@ void ConversationExtras::storeMessageRow(qint64 messageId, const QVariantMap &ro
 
 void ConversationExtras::startJump(qint64 messageId) { m_conversation.history().startJump(messageId); }
 
+void ConversationExtras::reloadChats() { m_conversation.reloadChats(); }
+
 QString ConversationExtras::currentChatType() const { return m_conversation.openChat().currentChatType; }
 bool ConversationExtras::currentChatMutedKnown() const { return m_conversation.openChat().currentChatMutedKnown; }
 bool ConversationExtras::currentChatMuted() const { return m_conversation.openChat().currentChatMuted; }

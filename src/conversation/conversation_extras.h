@@ -61,6 +61,7 @@ private:
     void endActiveCall() override;
     void toggleActiveCallMute() override;
     void openSearch() override;
+    void reloadChats() override;
 
     void connectControls();
     void registerProbeHooks();

@@ -112,6 +112,7 @@ public:
     void endActiveCall() override { calls << "end"; }
     void toggleActiveCallMute() override { calls << "mute"; }
     void openSearch() override { calls << "search"; }
+    void reloadChats() override { calls << "reload"; }
 
     qint64 chatId = 1001;
     QString type = "private";
@@ -199,6 +200,37 @@ TEST_F(ChatActionsFixture, MenuEntriesReachTheirActions) {
     EXPECT_EQ(host.lines, QStringList{"mute_toggle 1001"});
     EXPECT_EQ(host.calls, (QStringList{"search", "mute", "end", "start"}));
     EXPECT_EQ(host.log.first(), QStringLiteral("ui: overflow\n"));
+}
+
+// Each key reaches exactly one action; "reload_chats" asks for the chat list again and an
+// unknown key does nothing.
+TEST_F(ChatActionsFixture, EachOverflowKeyReachesOneAction) {
+    struct KeyCase {
+        const char *key;
+        QStringList lines, calls;
+        bool confirmation;
+    };
+    const KeyCase cases[] = {
+        {"reload_chats", {}, {"reload"}, false},
+        {"mute", {"mute_toggle 1001"}, {}, false},
+        {"search", {}, {"search"}, false},
+        {"call_start", {}, {"start"}, false},
+        {"call_end", {}, {"end"}, false},
+        {"call_mute", {}, {"mute"}, false},
+        {"leave", {}, {}, true},
+        {"archive", {}, {}, false},
+        {"", {}, {}, false},
+    };
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(c.key);
+        host.lines.clear();
+        host.calls.clear();
+        delete actions.chatActionDialog.data();
+        actions.runOverflowAction(QString::fromLatin1(c.key), host.chatId);
+        EXPECT_EQ(host.lines, c.lines);
+        EXPECT_EQ(host.calls, c.calls);
+        EXPECT_EQ(bool(actions.chatActionDialog), c.confirmation);
+    }
 }
 
 TEST_F(ChatActionsFixture, AMenuForAChatNoLongerOpenOrAHiddenPageDoesNothing) {

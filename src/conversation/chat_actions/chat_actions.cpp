@@ -99,7 +99,10 @@ void ChatActions::onOverflowDialogFinished(SystemUiResult::Type) {
     const qint64 chatId = m_host.currentChatId();
     // The menu was built for the chat it was opened in.
     if (chatId == 0 || dialog->property(kChatId).toLongLong() != chatId) return;
-    const QString key = keys.at(picked.first());
+    runOverflowAction(keys.at(picked.first()), chatId);
+}
+
+void ChatActions::runOverflowAction(const QString &key, qint64 chatId) {
     m_host.appendLog(QStringLiteral("ui: overflow pick %1\n").arg(key));
     if (key == QLatin1String("search")) {
         m_host.openSearch();
@@ -114,6 +117,8 @@ void ChatActions::onOverflowDialogFinished(SystemUiResult::Type) {
     } else if (key == QLatin1String("clear_history") || key == QLatin1String("delete_chat") ||
                key == QLatin1String("leave")) {
         showConfirmation(key, chatId);
+    } else if (key == QLatin1String("reload_chats")) {
+        m_host.reloadChats();
     }
 }
 

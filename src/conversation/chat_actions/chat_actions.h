@@ -44,6 +44,8 @@ public:
         virtual void toggleActiveCallMute() = 0;
         // The in-chat search prompt.
         virtual void openSearch() = 0;
+        // Asks the backend for the chat list again.
+        virtual void reloadChats() = 0;
 
     protected:
         ~Host() = default;
@@ -55,6 +57,10 @@ public:
     // Shows the confirmation of an action for the open chat (also the chat information
     // screen's buttons).
     void confirmChatAction(const QString &action);
+    // What an overflow entry's key does for the chat the menu was opened in ("search",
+    // "call_start", "call_end", "call_mute", "mute", "clear_history", "delete_chat", "leave",
+    // "reload_chats"); an unknown key does nothing.
+    void runOverflowAction(const QString &key, qint64 chatId);
     // Another chat was opened or the chat was left: an open overflow menu is closed.
     void resetForChat();
 
