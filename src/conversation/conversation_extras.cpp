@@ -7,10 +7,6 @@
 #include <bb/cascades/gestures.h>
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
-#include <corvid/probe/probe.h>
-
-#include <QJsonObject>
-
 using namespace bb::cascades;
 
 ConversationExtras::ConversationExtras(PartHost &host, ConversationController &conversation, IdMapTable &chatInfoMap,
@@ -26,10 +22,9 @@ ConversationExtras::ConversationExtras(PartHost &host, ConversationController &c
     m_reactions->registerEventHandlers(m_host);
     m_pinned->registerEventHandlers(m_host);
     connectControls();
-    registerProbeHooks();
 }
 
-ConversationExtras::~ConversationExtras() { corvid::probe::registerSignal(QStringLiteral("showReactionsDialog"), {}); }
+ConversationExtras::~ConversationExtras() = default;
 
 void ConversationExtras::connectControls() {
     ChatScreen &screen = m_conversation.chatScreen();
@@ -54,15 +49,6 @@ void ConversationExtras::connectControls() {
     auto *header = new LayoutUpdateHandler(screen.pinnedHeaderRow.data(), screen.pinnedHeaderRow.data());
     connect(header, &LayoutUpdateHandler::layoutFrameChanged, m_pinned.get(),
             &PinnedPanel::onPinnedHeaderLayoutFrameChanged);
-}
-
-// The test probe opens the picker for a message of the open chat as the message menu's
-// "Reactions…" does.
-void ConversationExtras::registerProbeHooks() {
-    corvid::probe::registerSignal(QStringLiteral("showReactionsDialog"), [this](const QJsonObject &request) {
-        const qint64 messageId = request.value(QStringLiteral("message_id")).toVariant().toString().toLongLong();
-        showReactionsDialog(messageId);
-    });
 }
 
 void ConversationExtras::resetForChat() {

@@ -64,7 +64,6 @@ private:
     void reloadChats() override;
 
     void connectControls();
-    void registerProbeHooks();
 
     PartHost &m_host;
     ConversationController &m_conversation;

@@ -1,7 +1,8 @@
 """Reactions, pinned messages and the chat's actions against the real wirehost and the simulated
 library, over the test probe, with the library's request log: a reaction picked in the picker
-shows at once and reaches the library, a reaction-less chat says so, a pin shows in the pinned
-panel whose list jumps to the message, the overflow menu follows the chat type and "Clear
+the message menu opens shows at once and reaches the library, a reaction-less chat offers no
+reactions, "Pin message" from the menu shows the pin in the pinned panel whose list jumps to
+the message, the overflow menu follows the chat type and "Clear
 history" confirmed clears it. Screenshots of the pinned list in both themes go to
 build/artifacts/."""
 import json
@@ -31,8 +32,7 @@ class ReactionsAndPins(unittest.TestCase):
 
     # -- helpers --------------------------------------------------------------------------
     def start(self, **env):
-        # Test mode lets the probe send a command line as the message menu would ("pin").
-        self.tree.start(ZUVOV_SIM_REQUEST_LOG=self.requests, CORVID_UI_TEST_MODE="1", **env)
+        self.tree.start(ZUVOV_SIM_REQUEST_LOG=self.requests, **env)
 
     def sim_requests(self, type_name):
         out = []
@@ -112,6 +112,40 @@ class ReactionsAndPins(unittest.TestCase):
         row = self.row_of(message_id) or {}
         return any(r.get("emoji") == emoji and r.get("chosen") for r in row.get("reactions") or [])
 
+    def dialog_titled(self, title, timeout=5):
+        found = []
+
+        def shown():
+            found[:] = [d for d in self.dialogs("list_dialog") if d.get("title") == title]
+            return bool(found)
+        self.assertTrue(wait_until(shown, timeout), "no %r dialog: %r" % (title, self.dialogs("list_dialog")))
+        return found[-1]
+
+    def message_menu(self, message_id):
+        """Taps the message's bubble and returns the message menu's items."""
+        t = self.tree
+        index = next(i for i, r in enumerate(t.rows("messages_list")) if str(r.get("id")) == str(message_id))
+        request = {"cmd": "tap", "list": "messages_list", "row": index, "name": "msg_bubble"}
+
+        def tapped():
+            t.act({"cmd": "scroll", "name": "messages_list", "row": index})
+            return t.try_probe(request).get("ok")
+        self.assertTrue(wait_until(tapped, 10), "the bubble of %s was not tapped" % message_id)
+        return self.dialog_titled("Message")["items"]
+
+    def pick_from_menu(self, message_id, entry):
+        """Picks an entry of the message's menu. The menu offers what the message's properties
+        allow; one that opened before they arrived (the heuristic menu) is closed and opened
+        again once they are in."""
+        for _ in range(5):
+            items = self.message_menu(message_id)
+            if entry in items:
+                self.answer(kind="list_dialog", index=items.index(entry))
+                return
+            self.answer(kind="list_dialog", result="cancel")
+            time.sleep(0.5)
+        self.fail("%r not in the menu of %s: %r" % (entry, message_id, items))
+
     def overflow_items(self):
         self.tree.act({"cmd": "tap", "name": "chat_overflow"})
         self.assertTrue(wait_until(lambda: self.dialogs("list_dialog"), 5))
@@ -134,16 +168,18 @@ class ReactionsAndPins(unittest.TestCase):
         t.log_in()
         self.assertTrue(wait_until(lambda: t.visible("chat_list_screen") and len(t.rows()) >= 10, 20), t.status())
 
-        # Reactions: Corvid Dev allows 👍 ❤ 🔥 🎉 🤔; the newest message without a 🔥 gets one.
+        # Reactions: Corvid Dev allows 👍 ❤ 🔥 🎉 🤔; the newest short text without a 🔥 gets one
+        # (the probe taps a bubble in its middle, which must be on the screen).
         self.open_chat("Corvid Dev")
         rows = t.rows("messages_list")
         target = next(r for r in reversed(rows)
-                      if not any(x.get("emoji") == FIRE for x in r.get("reactions") or []) and int(r["id"]) > 0)
+                      if not any(x.get("emoji") == FIRE for x in r.get("reactions") or []) and int(r["id"]) > 0
+                      and r.get("content_type") == "messageText" and 0 < len(r.get("text", "")) < 120
+                      # a tap in the middle of a bubble with a reply box jumps to the replied message
+                      and int(r.get("reply_to_message_id") or 0) == 0)
         message_id = int(target["id"])
-        t.act({"cmd": "signal", "name": "showReactionsDialog", "message_id": str(message_id)})
-        self.assertTrue(wait_until(lambda: self.dialogs("list_dialog"), 5))
-        picker = self.dialogs("list_dialog")[-1]
-        self.assertEqual(picker["title"], "Reactions")
+        self.pick_from_menu(message_id, "Reactions\u2026")
+        picker = self.dialog_titled("Reactions")
         self.assertEqual([item.split(" ")[0] for item in picker["items"]],
                          ["\U0001F44D", "\u2764", FIRE, "\U0001F389", "\U0001F914"])
         self.assertIn(FIRE + " Fire", picker["items"])
@@ -153,9 +189,8 @@ class ReactionsAndPins(unittest.TestCase):
                                                and r["reaction_type"]["emoji"] == FIRE
                                                for r in self.sim_requests("addMessageReaction")), 10))
         # Again: the item carries ✓, the pick takes the reaction back and the chip goes.
-        t.act({"cmd": "signal", "name": "showReactionsDialog", "message_id": str(message_id)})
-        self.assertTrue(wait_until(lambda: self.dialogs("list_dialog"), 5))
-        picker = self.dialogs("list_dialog")[-1]
+        self.pick_from_menu(message_id, "Reactions\u2026")
+        picker = self.dialog_titled("Reactions")
         self.assertIn(FIRE + " Fire \u2713", picker["items"])
         self.answer(kind="list_dialog", index=picker["items"].index(FIRE + " Fire \u2713"))
         self.assertTrue(wait_until(lambda: any(r.get("message_id") == message_id
@@ -164,11 +199,18 @@ class ReactionsAndPins(unittest.TestCase):
                                                    for x in (self.row_of(message_id) or {}).get("reactions") or []),
                                    10))
 
-        # Pin the message: "Pinned", the panel shows it, the list holds it, a row tap jumps.
-        t.act({"cmd": "shell_send", "line": "pin %d %d" % (CORVID_DEV, message_id)})
-        self.assertTrue(wait_until(lambda: any(r.get("message_id") == message_id
+        # Pin the message: "Pinning…", then "Pinned", the panel shows it, the list holds it,
+        # a row tap jumps.
+        toasts = len(self.toasts())
+        self.pick_from_menu(message_id, "Pin message")
+        self.assertTrue(wait_until(lambda: any(r.get("message_id") == message_id and r.get("chat_id") == CORVID_DEV
                                                for r in self.sim_requests("pinChatMessage")), 10))
-        self.assertTrue(wait_until(lambda: "Pinned" in self.toasts(), 10), self.toasts())
+        self.assertTrue(wait_until(lambda: "Pinned" in self.toasts()[toasts:], 10), self.toasts())
+        self.assertIn("Pinning\u2026", self.toasts()[toasts:])
+        preview = " ".join(target.get("text", "").replace("\r", "\n").split("\n"))
+        preview = preview if len(preview) <= 240 else preview[:240] + "..."
+        self.assertTrue(wait_until(lambda: t.text_of("pinned_header_label") == preview, 10),
+                        (t.text_of("pinned_header_label"), preview))
         self.assertTrue(wait_until(lambda: t.visible("chat_pinned_panel"), 10))
         t.act({"cmd": "tap", "name": "pinned_expand"})
         self.assertTrue(wait_until(lambda: any(r.get("id") == str(message_id) for r in t.rows("pinned_list")), 10))
@@ -211,15 +253,22 @@ class ReactionsAndPins(unittest.TestCase):
         self.answer(kind="list_dialog", result="cancel")
         self.back_to_chats()
 
-        # A chat without reactions says so and opens no picker.
+        # A chat without reactions offers none in the message menu (the picker's own toast for
+        # it, when the settings arrive while the menu is open, is checked in-process).
         self.open_chat("Berlin Flat Hunting")
         newest = int(t.rows("messages_list")[-1]["id"])
         self.assertTrue(wait_until(lambda: self.sim_requests("getChat"), 5))
-        before = len(self.toasts())
-        t.act({"cmd": "signal", "name": "showReactionsDialog", "message_id": str(newest)})
-        self.assertTrue(wait_until(lambda: "Reactions are disabled in this chat" in self.toasts()[before:], 5),
-                        self.toasts())
-        self.assertFalse(self.dialogs("list_dialog"))
+        menus = []
+
+        def without_reactions():
+            # A menu opened before the chat's settings arrived still offers reactions.
+            if menus:
+                self.answer(kind="list_dialog", result="cancel")
+            menus.append(self.message_menu(newest))
+            return "Reactions\u2026" not in menus[-1]
+        self.assertTrue(wait_until(without_reactions, 10), menus[-1:])
+        self.assertIn("Forward", menus[-1])
+        self.answer(kind="list_dialog", result="cancel")
         self.back_to_chats()
 
         # A channel's menu.
