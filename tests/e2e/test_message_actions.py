@@ -1,7 +1,10 @@
 """What the user does with messages, end to end (demo account, real wirehost, simulated
 library): forwarding from the message menu (and a forward the library refuses), selecting
 messages with a long press and taps, the delete confirmation for several messages and for the
-user's own message in a private chat. Pictures of the menu, the forward picker, selection mode
+user's own message in a private chat, replying from the menu (typed text survives, the send
+replies to the message, the new bubble shows the reply box) and editing from the menu (the
+edit goes out, the bubble follows; an edit the library refuses is told and comes back into
+edit mode). Pictures of the menu, the forward picker, selection mode
 and the delete confirmation go to <build>/artifacts/message_actions/ in both themes."""
 import os
 import sys
@@ -73,6 +76,15 @@ class Actions:
         self.assertIn(entry, menu["items"])
         self.answer(kind="list_dialog", index=menu["items"].index(entry))
 
+    def composer_text(self):
+        return self.t.text_of("composer_text")
+
+    def type(self, text):
+        self.t.act({"cmd": "type", "name": "composer_text", "text": text, "replace": True})
+
+    def send(self):
+        self.t.act({"cmd": "tap", "name": "composer_action"})
+
     @staticmethod
     def assertIn(item, items):
         if item not in items:
@@ -106,6 +118,10 @@ class MessageActions(unittest.TestCase):
             s.open_chat(MAYA, title="Maya Patel")
         if s.tree.visible("chat_selection_bar"):
             s.tree.act({"cmd": "tap", "name": "selection_cancel"})
+        for bar, cancel in (("reply_bar", "reply_cancel"), ("edit_bar", "edit_cancel")):
+            if s.tree.visible(bar):
+                s.tree.act({"cmd": "tap", "name": cancel})
+        s.tree.try_probe({"cmd": "type", "name": "composer_text", "text": "", "replace": True})
 
     def test_1_forward_to_corvid_dev(self):
         s, a = self.s, self.a
@@ -185,6 +201,116 @@ class MessageActions(unittest.TestCase):
         self.assertEqual(request.get("message_ids"), [message_id])
         self.assertTrue(request.get("revoke"))
         self.assertTrue(wait_until(lambda: s.index_of(message_id) < 0, 10), "the row goes")
+
+    def drawn_text(self, index, *names):
+        """The text of the first shown control of these names inside a drawn row of the message
+        list ("" when not drawn)."""
+        self.s.show_row(index)
+        tree = self.s.tree.try_probe({"cmd": "tree", "name": self.s.MESSAGES}).get("tree", {})
+        found = []
+
+        def walk(node, in_row):
+            in_row = in_row or node.get("row") == index
+            if in_row and node.get("name") in names and node.get("visible") and node.get("text"):
+                found.append(node.get("text", ""))
+            for child in node.get("children", []):
+                walk(child, in_row)
+        walk(tree, False)
+        return found[0] if found else ""
+
+    def test_5_reply_from_the_menu_keeps_typed_text_and_replies(self):
+        s, a, t = self.s, self.a, self.s.tree
+        rows = s.rows()
+        index = next(i for i in reversed(text_rows(rows, outgoing=False))
+                     if "\n" not in rows[i]["text"] and len(rows[i]["text"]) <= 90)
+        target_id, target_text = int(rows[index]["id"]), rows[index]["text"]
+        a.type("typed before the reply")
+        a.pick(a.menu_for(index), "Reply")
+        self.assertTrue(wait_until(lambda: t.visible("reply_bar"), 5))
+        self.assertEqual(t.text_of("reply_label"), "Reply: " + target_text)
+        self.assertEqual(a.composer_text(), "typed before the reply", "choosing a reply keeps the text")
+
+        mark = s.requests.mark()
+        a.send()
+
+        def sent():
+            return s.requests.since(mark, "sendMessage")
+        self.assertTrue(wait_until(sent, 10), "no sendMessage")
+        request = sent()[0][1]
+        self.assertEqual(request["input_message_content"]["text"]["text"], "typed before the reply")
+        self.assertEqual(request.get("reply_to", {}).get("@type"), "inputMessageReplyToMessage")
+        self.assertEqual(request["reply_to"].get("message_id"), target_id)
+        self.assertTrue(wait_until(lambda: not t.visible("reply_bar"), 5), "the reply bar goes after the send")
+        self.assertEqual(a.composer_text(), "")
+
+        def own_reply():
+            for i, r in enumerate(s.rows()):
+                if r.get("text") == "typed before the reply" and not r.get("sending_state") and int(r["id"]) > 0:
+                    return i, r
+            return None
+        self.assertTrue(wait_until(own_reply, 10), "the sent reply's row")
+        row_index, row = own_reply()
+        self.assertEqual(str(row.get("reply_to_message_id")), str(target_id))
+        self.assertTrue(wait_until(lambda: self.drawn_text(row_index, "msg_reply_label") == target_text, 5),
+                        self.drawn_text(row_index, "msg_reply_label"))
+
+    def own_text_row(self):
+        # A bubble with a reply box takes a tap in its middle as a jump to the replied message.
+        rows = self.s.rows()
+        index = [i for i in text_rows(rows, outgoing=True) if int(rows[i].get("reply_to_message_id") or 0) == 0][-1]
+        return index, int(rows[index]["id"]), rows[index]["text"]
+
+    def start_edit(self, index, text):
+        a, t = self.a, self.s.tree
+        a.type("draft kept during the edit")
+        a.pick(a.menu_for(index), "Edit")
+        self.assertTrue(wait_until(lambda: t.visible("edit_bar"), 5))
+        self.assertEqual(t.text_of("edit_label"), "Edit: " + text.strip()[:90] + ("\u2026" if len(text.strip()) > 90 else ""))
+        self.assertEqual(a.composer_text(), text)
+
+    def test_6_edit_from_the_menu_goes_out_and_the_bubble_follows(self):
+        s, a = self.s, self.a
+        index, message_id, text = self.own_text_row()
+        self.start_edit(index, text)
+        mark, toasts = s.requests.mark(), len(a.toasts())
+        a.type("edited from the menu")
+        a.send()
+
+        def edited():
+            return s.requests.since(mark, "editMessageText")
+        self.assertTrue(wait_until(edited, 10), "no editMessageText")
+        request = edited()[0][1]
+        self.assertEqual(request.get("chat_id"), MAYA)
+        self.assertEqual(request.get("message_id"), message_id)
+        self.assertEqual(request["input_message_content"]["text"]["text"], "edited from the menu")
+        self.assertTrue(a.wait_toast("Editing\u2026", toasts), a.toasts()[toasts:])
+        self.assertFalse(s.tree.visible("edit_bar"))
+        self.assertEqual(a.composer_text(), "draft kept during the edit", "the draft comes back after the edit")
+        self.assertTrue(wait_until(lambda: s.rows()[s.index_of(message_id)].get("text") == "edited from the menu",
+                                   10))
+        bubble_text = ("msg_text", "msg_text_inline")
+        self.assertTrue(wait_until(lambda: self.drawn_text(s.index_of(message_id), *bubble_text) ==
+                                   "edited from the menu", 5), self.drawn_text(s.index_of(message_id), *bubble_text))
+
+    def test_7_an_edit_the_library_refuses_is_told_and_returns_to_edit_mode(self):
+        s, a, t = self.s, self.a, self.s.tree
+        index, message_id, text = self.own_text_row()
+        self.start_edit(index, text)
+        s.control.send({"cmd": "fault", "request": "editMessageText", "times": 1,
+                        "error": {"code": 400, "message": "MESSAGE_EDIT_TIME_EXPIRED"}})
+        mark, toasts = s.requests.mark(), len(a.toasts())
+        a.type("an edit that fails")
+        a.send()
+        self.assertTrue(wait_until(lambda: s.requests.since(mark, "editMessageText"), 10), "no editMessageText")
+        self.assertTrue(a.wait_toast("Edit failed: MESSAGE_EDIT_TIME_EXPIRED", toasts), a.toasts()[toasts:])
+        self.assertTrue(wait_until(lambda: t.visible("edit_bar"), 5), "edit mode comes back")
+        self.assertEqual(a.composer_text(), "an edit that fails")
+        self.assertEqual(t.text_of("edit_label"), "Edit: " + text.strip()[:90] + ("\u2026" if len(text.strip()) > 90 else ""))
+        self.assertEqual(s.rows()[s.index_of(message_id)].get("text"), text, "the message keeps its text")
+        # Cancelling the returned edit gives back what was typed before it.
+        t.act({"cmd": "tap", "name": "edit_cancel"})
+        self.assertTrue(wait_until(lambda: not t.visible("edit_bar"), 5))
+        self.assertEqual(a.composer_text(), "draft kept during the edit")
 
 
 @unittest.skipIf(DemoSession is None, NO_HARNESS)
