@@ -90,6 +90,17 @@ void dropdown(QPainter &p) {
     p.drawPath(v);
 }
 
+// Two stacked chevrons: the pinned panel's button that opens the list of pinned messages.
+void expandChevrons(QPainter &p) {
+    for (int top : {16, 32}) {
+        QPainterPath v;
+        v.moveTo(18, top);
+        v.lineTo(32, top + 14);
+        v.lineTo(46, top);
+        p.drawPath(v);
+    }
+}
+
 // Message rows: the send states of an outgoing message (a clock, ticks, a cross, a
 // signal for "waiting for the network"), and the play, pause, file and download buttons.
 void clockFace(QPainter &p) {
@@ -285,6 +296,8 @@ int main(int argc, char **argv) {
     ok &= writeIcon(dir, "ii_microphone_unmute.png", dark, microphone);
     ok &= writeIcon(dir, "ic_to_bottom.png", light, arrowDown);
     ok &= writeIcon(dir, "dropdown_arrow.png", accent, dropdown);
+    // On the pinned panel's dark grey and pale yellow alike.
+    ok &= writeIcon(dir, "expand.png", accent, expandChevrons);
     ok &= writeIcon(dir, "send.png", accent, sendArrow);
     ok &= writeIcon(dir, "ic_microphone_mute.png", QColor(0xE0, 0x40, 0x40), microphoneMuted);
     ok &= writeIcon(dir, "ic_video.png", accent, videoCamera);

@@ -198,11 +198,11 @@ void ChatScreen::buildPinnedPanel(const Look &look) {
     pinnedHeaderLabel->setMultiline(true);
     pinnedHeaderLabel->setMaxLineCount(2);
     pinnedHeaderLabel->textStyle()->setTextAlign(TextAlign::Left);
-    pinnedHeaderLabel->setPreferredHeight(m.PH);
-    pinnedHeaderLabel->setMinHeight(m.PH);
+    // At most the row's height, centred in it like the expand button: a one-line preview sits
+    // in the middle of the row, not at its top.
     pinnedHeaderLabel->setMaxHeight(m.PH);
     pinnedHeaderLabel->setHorizontalAlignment(HorizontalAlignment::Fill);
-    pinnedHeaderLabel->setVerticalAlignment(VerticalAlignment::Fill);
+    pinnedHeaderLabel->setVerticalAlignment(VerticalAlignment::Center);
     set_quota(pinnedHeaderLabel, 1);
     pinnedHeaderTap = new TapHandler(pinnedHeaderLabel);
     pinnedHeaderLabel->addGestureHandler(pinnedHeaderTap);
@@ -217,8 +217,17 @@ void ChatScreen::buildPinnedPanel(const Look &look) {
     auto *expandImage = new ImageView(expand);
     expandImage->setPreferredSize(m.expandSide, m.expandSide);
     set_position(expandImage, (m.PH - m.expandSide) / 2, (m.PH - m.expandSide) / 2);
-    expandImage->setScalingMethod(ScalingMethod::None);
+    // The icon is drawn larger than the button at every scale: it is fitted into its square.
+    expandImage->setScalingMethod(ScalingMethod::AspectFit);
     expandImage->setImageSource(QUrl::fromLocalFile(QDir(m_appDir).absoluteFilePath("assets/osicons/expand.png")));
+
+    pinnedDivider = new Container(pinnedPanel);
+    pinnedDivider->setObjectName(QStringLiteral("pinned_divider"));
+    pinnedDivider->setHorizontalAlignment(HorizontalAlignment::Fill);
+    pinnedDivider->setPreferredHeight(1);
+    pinnedDivider->setMinHeight(1);
+    pinnedDivider->setMaxHeight(1);
+    pinnedDivider->setVisible(false);
 
     pinnedList = new ListView();
     pinnedList->setObjectName(QStringLiteral("pinned_list"));
@@ -339,6 +348,7 @@ void ChatScreen::applyLook(const Look &look) {
     if (pinnedPanel) pinnedPanel->setBackground(Color::fromARGB(look.color(ThemeRole::Pinned)));
     if (pinnedHeaderLabel) pinnedHeaderLabel->textStyle()->setColor(text);
     if (pinnedList) pinnedList->setProperty("ui_dark_theme", look.darkTheme());
+    if (pinnedDivider) pinnedDivider->setBackground(Color::fromARGB(look.darkTheme() ? 0x4DFFFFFFu : 0x33000000u));
     if (joinToCommentBar) joinToCommentBar->setBackground(bar);
     if (messagesList) messagesList->setProperty("ui_dark_theme", look.darkTheme());
     if (jumpBottomIcon)

@@ -58,6 +58,8 @@ public:
 
     QPointer<bb::cascades::Container> pinnedPanel;
     QPointer<bb::cascades::Container> pinnedHeaderRow;
+    // The line between the header row and the list, shown while the panel is expanded.
+    QPointer<bb::cascades::Container> pinnedDivider;
     QPointer<bb::cascades::Label> pinnedHeaderLabel;
     QPointer<bb::cascades::TapHandler> pinnedHeaderTap;
     QPointer<bb::cascades::TapHandler> pinnedExpandTap;

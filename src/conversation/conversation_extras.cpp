@@ -14,10 +14,10 @@ ConversationExtras::ConversationExtras(PartHost &host, ConversationController &c
     : QObject(nullptr), m_host(host), m_conversation(conversation), m_chatInfoMap(chatInfoMap) {
     ChatScreen &screen = m_conversation.chatScreen();
     m_reactions = std::make_unique<ReactionPicker>(static_cast<ReactionPicker::Host &>(*this));
-    m_pinned =
-        std::make_unique<PinnedPanel>(static_cast<PinnedPanel::Host &>(*this),
-                                      PinnedPanel::Controls{screen.pinnedPanel, screen.pinnedHeaderLabel,
-                                                            screen.pinnedList, screen.pinnedBaseHeight, uiScale});
+    m_pinned = std::make_unique<PinnedPanel>(
+        static_cast<PinnedPanel::Host &>(*this),
+        PinnedPanel::Controls{screen.pinnedPanel, screen.pinnedHeaderLabel, screen.pinnedList, screen.pinnedBaseHeight,
+                              uiScale, screen.pinnedDivider});
     m_actions = std::make_unique<ChatActions>(static_cast<ChatActions::Host &>(*this));
     m_reactions->registerEventHandlers(m_host);
     m_pinned->registerEventHandlers(m_host);

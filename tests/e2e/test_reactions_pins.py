@@ -32,6 +32,7 @@ class ReactionsAndPins(unittest.TestCase):
 
     # -- helpers --------------------------------------------------------------------------
     def start(self, **env):
+        self.tree.install_assets()
         self.tree.start(ZUVOV_SIM_REQUEST_LOG=self.requests, **env)
 
     def sim_requests(self, type_name):
@@ -158,6 +159,9 @@ class ReactionsAndPins(unittest.TestCase):
         self.assertEqual(items[len(calls) + 2:], rest, items)
 
     def screenshot(self, name):
+        # The probe's picture dims the page under any open toast or dialog: the toasts of the
+        # road (the login code, "Pinned") are let go first.
+        wait_until(lambda: not self.tree.try_probe({"cmd": "listDialogs"}).get("open"), 15)
         os.makedirs(ARTIFACTS, exist_ok=True)
         self.tree.act({"cmd": "screenshot", "path": os.path.abspath(os.path.join(ARTIFACTS, name))})
 
@@ -215,6 +219,7 @@ class ReactionsAndPins(unittest.TestCase):
         t.act({"cmd": "tap", "name": "pinned_expand"})
         self.assertTrue(wait_until(lambda: any(r.get("id") == str(message_id) for r in t.rows("pinned_list")), 10))
         self.assertTrue(self.sim_requests("searchChatMessages"))
+        self.assertTrue(t.visible("pinned_divider"))
         self.screenshot("pinned_list_dark.png")
         t.act({"cmd": "scroll", "name": "messages_list", "position": "beginning"})
         pinned_rows = t.rows("pinned_list")

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/label.h>
@@ -43,12 +44,14 @@ protected:
         root = new Container();
         panel = new Container(root);
         label = new Label(panel);
+        divider = new Container(panel);
+        divider->setVisible(false);
         list = new ListView();
         list->setDataModel(new ArrayDataModel());
         panel->add(list);
         panel->setVisible(false);
         list->setVisible(false);
-        pinned = std::make_unique<PinnedPanel>(host, PinnedPanel::Controls{panel, label, list, 57.2f, 1.0f});
+        pinned = std::make_unique<PinnedPanel>(host, PinnedPanel::Controls{panel, label, list, 57.2f, 1.0f, divider});
     }
     ~PinnedFixture() override {
         pinned.reset();
@@ -66,6 +69,7 @@ protected:
     Container *root = nullptr;
     Container *panel = nullptr;
     Label *label = nullptr;
+    Container *divider = nullptr;
     ListView *list = nullptr;
     std::unique_ptr<PinnedPanel> pinned;
 };
@@ -92,6 +96,7 @@ TEST_F(PinnedFixture, ExpandingAsksForTheListAndFillsIt) {
     pinned->onTogglePinnedExpand();
     EXPECT_TRUE(pinned->pinnedExpanded);
     EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(divider->isVisible());            // the header row stands apart from the list
     EXPECT_EQ(pinned->pinnedModel()->size(), 0);  // emptied at once
     EXPECT_EQ(host.lines, QStringList{"pinned_list 100 100"});
 
@@ -112,6 +117,7 @@ TEST_F(PinnedFixture, ExpandingAsksForTheListAndFillsIt) {
     // Collapsing hides the list and asks nothing.
     pinned->onTogglePinnedExpand();
     EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(divider->isVisible());
     EXPECT_EQ(host.lines.size(), 2);
 }
 
@@ -193,6 +199,35 @@ TEST_F(PinnedFixture, TheLastRowOfTheListHasNoSeparator) {
         ASSERT_TRUE(sep && preview);
         EXPECT_EQ(sep->isVisible(), i != 2);
         EXPECT_EQ(preview->text(), QStringLiteral("messageVoiceNote"));
+    }
+}
+
+// The entries read on either theme's panel: light grey on the dark one, dark grey on the light
+// one (the light grey is hardly visible on its pale yellow).
+TEST_F(PinnedFixture, ListEntriesFollowTheTheme) {
+    pinned->pinnedModel()->append(QVariantMap{{"id", "3"}, {"text", "pinned"}});
+    PinnedItemProvider *provider = pinned->itemProvider();
+    ASSERT_TRUE(provider);
+    const struct {
+        bool dark;
+        unsigned text, separator;
+    } cases[] = {{true, 0xFFB0B0B0u, 0x4DFFFFFFu}, {false, 0xFF444444u, 0x33000000u}};
+    std::unique_ptr<VisualNode> recycled(provider->createItem(list, QString()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dark);
+        pinned->setDarkTheme(c.dark);
+        // A new item and one made under the other theme, bound again.
+        std::unique_ptr<VisualNode> fresh(provider->createItem(list, QString()));
+        for (VisualNode *item : {fresh.get(), recycled.get()}) {
+            provider->updateItem(list, item, QString(), QVariantList{0}, pinned->pinnedModel()->value(0));
+            auto *preview = item->findChild<Label *>("preview");
+            ASSERT_TRUE(preview);
+            EXPECT_EQ(preview->textStyle()->color(), Color::fromARGB(c.text));
+        }
+        std::unique_ptr<VisualNode> extra(provider->createItem(list, QString()));
+        auto *sep = extra->findChild<Container *>("sep");
+        ASSERT_TRUE(sep);
+        EXPECT_EQ(sep->background(), Color::fromARGB(c.separator));
     }
 }
 

@@ -14,7 +14,10 @@ using namespace bb::cascades;
 
 namespace {
 
-constexpr unsigned kPreviewColour = 0xFFB0B0B0u;
+// Light grey on the dark panel; on the light theme's pale yellow that grey is hard to read,
+// so the light theme takes the dark grey of its other muted texts.
+constexpr unsigned kPreviewDark = 0xFFB0B0B0u;
+constexpr unsigned kPreviewLight = 0xFF444444u;
 constexpr unsigned kSeparatorDark = 0x4DFFFFFFu;
 constexpr unsigned kSeparatorLight = 0x33000000u;
 
@@ -65,7 +68,6 @@ VisualNode *PinnedItemProvider::createItem(ListView *list, const QString &) {
     preview->setHorizontalAlignment(HorizontalAlignment::Fill);
     preview->setMinWidth(0);
     fix_height(preview, 108 * s);
-    preview->textStyle()->setColor(Color::fromARGB(kPreviewColour));
     preview->textStyle()->setFontSize(FontSize::PercentageValue);
     preview->textStyle()->setFontSizeValue(90 * fs);
     preview->setMultiline(true);
@@ -79,6 +81,7 @@ VisualNode *PinnedItemProvider::createItem(ListView *list, const QString &) {
     sep->setRightMargin(18 * s);
     const bool dark = list && list->property("ui_dark_theme").toBool();
     sep->setBackground(Color::fromARGB(dark ? kSeparatorDark : kSeparatorLight));
+    preview->textStyle()->setColor(Color::fromARGB(dark ? kPreviewDark : kPreviewLight));
 
     item->setContent(root);
     auto *layout = new LayoutUpdateHandler(item, item);
@@ -91,14 +94,16 @@ void PinnedItemProvider::updateItem(ListView *list, VisualNode *item, const QStr
                                     const QVariant &data) {
     const QVariantMap row = data.toMap();
     const QString text = row.value(QStringLiteral("text")).toString();
-    if (Label *preview = previewOf(item))
+    const bool dark = list && list->property("ui_dark_theme").toBool();
+    if (Label *preview = previewOf(item)) {
         preview->setText(text.isEmpty() ? row.value(QStringLiteral("content_type")).toString() : text);
+        preview->textStyle()->setColor(Color::fromARGB(dark ? kPreviewDark : kPreviewLight));
+    }
     if (auto *sep = item->findChild<Container *>(QStringLiteral("sep"))) {
         bool visible = true;
         auto *model = list ? qobject_cast<ArrayDataModel *>(list->dataModel()) : nullptr;
         if (!indexPath.isEmpty() && model) visible = indexPath.last().toInt() != model->size() - 1;
         sep->setVisible(visible);
-        const bool dark = list && list->property("ui_dark_theme").toBool();
         sep->setBackground(Color::fromARGB(dark ? kSeparatorDark : kSeparatorLight));
     }
     const float w = listWidth > 0 ? listWidth : item->property(widthProperty).toFloat();

@@ -101,6 +101,7 @@ void PinnedPanel::updatePinnedPanelLayout() {
     m_panel->setMinHeight(base);
     m_panel->setMaxHeight(base);
     if (m_list) m_list->setVisible(pinnedExpanded);
+    if (m_controls.divider) m_controls.divider->setVisible(pinnedExpanded);
 }
 
 void PinnedPanel::onTogglePinnedExpand(TapEvent *) {

@@ -46,6 +46,7 @@ public:
         bb::cascades::ListView *list = nullptr;  // its data model becomes the pinned model
         float baseHeight = 0;                    // H0: the collapsed height
         float uiScale = 1.0f;
+        bb::cascades::Container *divider = nullptr;  // between the header row and the list
     };
 
     PinnedPanel(Host &host, const Controls &controls, QObject *parent = nullptr);
