@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Reading a conversation, measured on the whole program: corvid offscreen, the real wirehost
+"""Reading and writing in a conversation, measured on the whole program: corvid offscreen, the real wirehost
 and the simulated library, driven through the test probe (tests/e2e/corvid_e2e.py).
 
 fling: the bench account (ZUVOV_SIM_SCENARIO=bench) has one group of 5,000 messages in the
@@ -20,6 +20,22 @@ open: the demo account at 0 ms library latency; for each of the first 20 chats o
   open-to-drawn = drawn - open, split into backend (event - open) and UI (drawn - event);
   tap-to-drawn = drawn - tap, which holds the 250 ms open debounce. Goal: median
   open-to-drawn at most 150 ms.
+send: the demo account at 0 ms library latency, Maya Patel's chat; 50 texts typed and sent
+  with the composer's action button, polling every 5 ms (the message list's watch, which
+  reads without laying out or painting). Times, all CLOCK_MONOTONIC:
+    tap      the probe's tap on the action button is sent
+    pending  the first painted frame showing the new row, after the model took it (the
+             backend's pending "message_new")
+    sent     the first painted frame showing that row after its next change (the backend's
+             "message_send_succeeded": final id, sent icon)
+  Reported: median and p95 of tap-to-pending and tap-to-sent. Goal: median tap-to-pending at
+  most 150 ms.
+reaction: the demo account, the Corvid Dev group; the library never answers a reaction
+  request (a "drop" fault), so what is measured is the interface alone: 30 picks of 🔥 in the
+  reactions picker opened from the message menu, alternately adding and taking it back. Times:
+  the dialog's answer is sent (pick), the model's row change (the chip's row taken, stamped
+  in the program) and the first painted frame showing the row after it (chip painted).
+  Reported: median, p95 and slowest pick-to-painted. Goal: at most 16 ms.
 Numbers are printed; nothing is asserted.
 """
 import argparse
@@ -34,6 +50,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 from corvid_e2e import DemoSession, log_since, wait_until  # noqa: E402
 
 LONG_HISTORY = -1000000000701
+MAYA = 1001
+CORVID_DEV = -1000000000601
+FIRE = "\U0001F525"
 POLL_S = 0.005
 
 
@@ -176,12 +195,165 @@ def bench_open(count):
         s.cleanup()
 
 
+def first_frame_showing(frames, row, since):
+    for f in frames:
+        if f["at"] >= since and row in f.get("rows", []):
+            return f["at"]
+    return None
+
+
+def measure_send(s, text):
+    """One send from the composer: (tap-to-pending, tap-to-sent) in seconds, None when the row
+    was not drawn within 10 s."""
+    t = s.tree
+    before = s.size()
+    t.act({"cmd": "type", "name": "composer_text", "text": text, "replace": True})
+    s.watch()
+    t_tap = time.monotonic()
+    t.act({"cmd": "tap", "name": "composer_action"})
+    t_pending = t_sent = None
+    row = None
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and t_sent is None:
+        watched = s.watched()
+        changes, frames = watched.get("changes", []), watched.get("frames", [])
+        if row is None:
+            for c in changes:
+                if c.get("kind") in ("added", "block") and c.get("size", 0) > before:
+                    row, t_added = c.get("size") - 1, c["at"] / 1000.0
+                    break
+        if row is not None and t_pending is None:
+            at = first_frame_showing(frames, row, t_added * 1000.0)
+            if at is not None:
+                t_pending = at / 1000.0
+        if row is not None:
+            later = [c for c in changes if c["at"] / 1000.0 > t_added and c.get("index") == row
+                     and c.get("kind") in ("updated", "block")]
+            if later:
+                at = first_frame_showing(frames, row, later[0]["at"])
+                if at is not None:
+                    t_sent = at / 1000.0
+        time.sleep(POLL_S)
+    if t_pending is None or t_sent is None:
+        return None
+    final = s.row(row)
+    if final.get("text") != text or final.get("sending_state"):
+        print("send %r: row %d holds %r (%r)" % (text, row, final.get("text"), final.get("sending_state")))
+    return t_pending - t_tap, t_sent - t_tap
+
+
+def bench_send(count):
+    s = DemoSession()
+    try:
+        s.start()
+        s.open_chat(MAYA, title="Maya Patel")
+        results = []
+        for i in range(count):
+            r = measure_send(s, "bench send %d" % (i + 1))
+            if r is None:
+                print("send %d: not drawn within 10 s" % (i + 1))
+                continue
+            results.append(r)
+        print("== send: tap on send to drawn, %d sends in a private chat, library latency 0 ms, 5 ms polling"
+              % len(results))
+        for k, label in ((0, "tap to pending row"), (1, "tap to sent icon")):
+            values = [1000.0 * r[k] for r in results]
+            print("%-22s median %7.1f ms   p95 %7.1f ms   max %7.1f ms"
+                  % (label, statistics.median(values), percentile(values, 95), max(values)))
+        print("goal: median tap to pending row <= 150 ms")
+        sys.stdout.flush()
+    finally:
+        s.cleanup()
+
+
+def open_message_menu(s, index):
+    s.tap_in_row(index, "msg_bubble")
+    return wait_for_dialog(s, "Message")
+
+
+def wait_for_dialog(s, title):
+    found = []
+
+    def shown():
+        found[:] = [d for d in s.tree.try_probe({"cmd": "listDialogs"}).get("open", [])
+                    if d.get("kind") == "list_dialog" and d.get("title") == title]
+        return bool(found)
+    return found[-1] if wait_until(shown, 10) else None
+
+
+def measure_reaction(s, index):
+    """Opens the picker from the message menu and picks 🔥: pick-to-painted in seconds."""
+    t = s.tree
+    menu = None
+    for _ in range(5):
+        menu = open_message_menu(s, index)
+        if menu and "Reactions\u2026" in menu["items"]:
+            break
+        t.try_probe({"cmd": "answerDialog", "kind": "list_dialog", "result": "cancel"})
+        time.sleep(0.3)
+    if not menu or "Reactions\u2026" not in menu["items"]:
+        return None
+    t.act({"cmd": "answerDialog", "kind": "list_dialog", "index": menu["items"].index("Reactions\u2026")})
+    picker = wait_for_dialog(s, "Reactions")
+    if not picker:
+        return None
+    item = next((i for i, label in enumerate(picker["items"]) if label.startswith(FIRE)), -1)
+    if item < 0:
+        return None
+    s.watch()
+    t_pick = time.monotonic()
+    t.act({"cmd": "answerDialog", "kind": "list_dialog", "index": item})
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        watched = s.watched()
+        changed = [c for c in watched.get("changes", []) if c.get("index") == index and c["at"] / 1000.0 >= t_pick]
+        if changed:
+            at = first_frame_showing(watched.get("frames", []), index, changed[0]["at"])
+            if at is not None:
+                return at / 1000.0 - t_pick, changed[0]["at"] / 1000.0 - t_pick
+        time.sleep(POLL_S)
+    return None
+
+
+def bench_reaction(count):
+    s = DemoSession()
+    try:
+        s.start()
+        s.control.send({"cmd": "fault", "request": "addMessageReaction", "drop": True},
+                       {"cmd": "fault", "request": "removeMessageReaction", "drop": True})
+        s.open_chat(CORVID_DEV, title="Corvid Dev")
+        rows = s.rows()
+        # A short text without a reply box: the probe taps a bubble in its middle, which must be
+        # on the screen and not on a reply box.
+        index = max(i for i, r in enumerate(rows) if int(r["id"]) > 0 and not r.get("sending_state")
+                    and r.get("content_type") == "messageText" and 0 < len(r.get("text", "")) < 120
+                    and int(r.get("reply_to_message_id") or 0) == 0)
+        results = []
+        for i in range(count):
+            r = measure_reaction(s, index)
+            if r is None:
+                print("pick %d: no chip drawn" % (i + 1))
+                continue
+            results.append(r)
+        print("== reaction: pick in the picker to the chip painted, %d picks, no library answer" % len(results))
+        for k, label in ((0, "pick to chip painted"), (1, "  pick to row changed")):
+            values = [1000.0 * r[k] for r in results]
+            print("%-22s median %7.1f ms   p95 %7.1f ms   max %7.1f ms"
+                  % (label, statistics.median(values), percentile(values, 95), max(values)))
+        print("goal: pick to chip painted <= 16 ms")
+        sys.stdout.flush()
+    finally:
+        s.cleanup()
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--program-dir", default=os.environ.get("CORVID_PROGRAM_DIR"))
-    ap.add_argument("--only", choices=["fling", "open"])
+    ap.add_argument("--only", choices=["fling", "open", "send", "reaction"])
     ap.add_argument("--step", type=int, default=240, help="pixels a fling frame")
     ap.add_argument("--chats", type=int, default=20)
+    ap.add_argument("--sends", type=int, default=50)
+    ap.add_argument("--picks", type=int, default=30)
     args = ap.parse_args()
     if not args.program_dir:
         ap.error("--program-dir (or CORVID_PROGRAM_DIR) is needed")
@@ -190,6 +362,10 @@ def main():
         bench_fling(args.step)
     if args.only in (None, "open"):
         bench_open(args.chats)
+    if args.only in (None, "send"):
+        bench_send(args.sends)
+    if args.only in (None, "reaction"):
+        bench_reaction(args.picks)
     return 0
 
 
