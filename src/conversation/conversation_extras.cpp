@@ -7,6 +7,7 @@
 #include <bb/cascades/gestures.h>
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
+
 using namespace bb::cascades;
 
 ConversationExtras::ConversationExtras(PartHost &host, ConversationController &conversation, IdMapTable &chatInfoMap,
