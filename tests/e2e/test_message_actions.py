@@ -4,8 +4,9 @@ messages with a long press and taps, the delete confirmation for several message
 user's own message in a private chat, replying from the menu (typed text survives, the send
 replies to the message, the new bubble shows the reply box) and editing from the menu (the
 edit goes out, the bubble follows; an edit the library refuses is told and comes back into
-edit mode). Pictures of the menu, the forward picker, selection mode
-and the delete confirmation go to <build>/artifacts/message_actions/ in both themes."""
+edit mode). Pictures of the menu, the forward picker, selection mode, the delete confirmation,
+the reply and edit bars and the emoji panel go to <build>/artifacts/message_actions/ in both
+themes."""
 import os
 import sys
 import time
@@ -89,6 +90,12 @@ class Actions:
     def assertIn(item, items):
         if item not in items:
             raise AssertionError("%r not in %r" % (item, items))
+
+
+def edit_bar_text(text):
+    """The edit bar's words for a message: its trimmed text, 90 characters then "…"."""
+    text = text.strip()
+    return "Edit: " + (text if len(text) <= 90 else text[:90] + "\u2026")
 
 
 def text_rows(rows, outgoing):
@@ -265,7 +272,7 @@ class MessageActions(unittest.TestCase):
         a.type("draft kept during the edit")
         a.pick(a.menu_for(index), "Edit")
         self.assertTrue(wait_until(lambda: t.visible("edit_bar"), 5))
-        self.assertEqual(t.text_of("edit_label"), "Edit: " + text.strip()[:90] + ("\u2026" if len(text.strip()) > 90 else ""))
+        self.assertEqual(t.text_of("edit_label"), edit_bar_text(text))
         self.assertEqual(a.composer_text(), text)
 
     def test_6_edit_from_the_menu_goes_out_and_the_bubble_follows(self):
@@ -305,7 +312,7 @@ class MessageActions(unittest.TestCase):
         self.assertTrue(a.wait_toast("Edit failed: MESSAGE_EDIT_TIME_EXPIRED", toasts), a.toasts()[toasts:])
         self.assertTrue(wait_until(lambda: t.visible("edit_bar"), 5), "edit mode comes back")
         self.assertEqual(a.composer_text(), "an edit that fails")
-        self.assertEqual(t.text_of("edit_label"), "Edit: " + text.strip()[:90] + ("\u2026" if len(text.strip()) > 90 else ""))
+        self.assertEqual(t.text_of("edit_label"), edit_bar_text(text))
         self.assertEqual(s.rows()[s.index_of(message_id)].get("text"), text, "the message keeps its text")
         # Cancelling the returned edit gives back what was typed before it.
         t.act({"cmd": "tap", "name": "edit_cancel"})
@@ -315,7 +322,8 @@ class MessageActions(unittest.TestCase):
 
 @unittest.skipIf(DemoSession is None, NO_HARNESS)
 class Pictures(unittest.TestCase):
-    """The menu, the forward picker, selection mode and the delete confirmation, per theme."""
+    """The menu, the forward picker, selection mode, the delete confirmation, the reply and edit
+    bars and the emoji panel, per theme."""
 
     def pictures(self, theme):
         out = artifacts_dir()
@@ -350,6 +358,28 @@ class Pictures(unittest.TestCase):
             a.dialog("dialog", "Delete")
             shot("selection_delete")
             a.answer(kind="dialog", result="cancel")
+            t.act({"cmd": "tap", "name": "selection_cancel"})
+            self.assertTrue(wait_until(lambda: not t.visible("chat_selection_bar"), 5))
+
+            # The composer's bars and the emoji panel, with no toast dimming the page.
+            def calm():
+                wait_until(lambda: not a.open_uis(), 15)
+            a.type("typed text")
+            a.pick(a.menu_for(incoming[-1]), "Reply")
+            self.assertTrue(wait_until(lambda: t.visible("reply_bar"), 5))
+            calm()
+            shot("reply_bar")
+            t.act({"cmd": "tap", "name": "reply_cancel"})
+            own = [i for i in text_rows(rows, outgoing=True) if int(rows[i].get("reply_to_message_id") or 0) == 0]
+            a.pick(a.menu_for(own[-1]), "Edit")
+            self.assertTrue(wait_until(lambda: t.visible("edit_bar"), 5))
+            calm()
+            shot("edit_bar")
+            t.act({"cmd": "tap", "name": "edit_cancel"})
+            t.act({"cmd": "tap", "name": "composer_emoji"})
+            self.assertTrue(wait_until(lambda: t.visible("emoji_panel"), 5))
+            calm()
+            shot("emoji_panel")
         finally:
             s.cleanup()
 
