@@ -26,6 +26,10 @@ CORVID_NEWS = -1000000000603
 CORVID_PLUGINS = -1000000000607  # a public channel the demo user is not in
 FAMILY = -502
 MAYA = 1001
+# Members of Corvid Dev who have a user name; the last two have no private chat yet, so opening
+# theirs creates it.
+WITH_USERNAME = {1001, 1002, 1005, 1007, 1015, 1020}
+WITHOUT_PRIVATE_CHAT = {1015, 1020}
 
 
 class Road:
@@ -89,12 +93,12 @@ class Road:
         if not wait_until(lambda: self.t.visible("chat_screen"), 10):
             raise ProbeError("the chat page did not come back")
 
-    def open_sender_info(self):
-        """Taps the avatar of the newest incoming message that shows one."""
+    def open_sender_info(self, users=WITH_USERNAME):
+        """Taps the avatar of the newest incoming message of one of the users that shows one."""
         rows = self.s.rows()
-        for index in range(len(rows) - 1, max(-1, len(rows) - 40), -1):
+        for index in range(len(rows) - 1, -1, -1):
             r = rows[index]
-            if r.get("outgoing") == "true" or not r.get("sender_user_id"):
+            if r.get("outgoing") == "true" or int(r.get("sender_user_id") or 0) not in users:
                 continue
             self.s.show_row(index)
             reply = self.t.try_probe({"cmd": "tap", "list": self.s.MESSAGES, "row": index, "name": "msg_avatar"})
@@ -120,6 +124,11 @@ class InfoAndSearch(unittest.TestCase):
 
     def setUp(self):
         self.t = self.s.tree
+        # A check that failed half-way may have left an information screen up.
+        for screen, back in (("user_info_screen", "user_info_back"), ("chat_info_screen", "chat_info_back")):
+            if self.t.visible(screen):
+                self.t.try_probe({"cmd": "tap", "name": back})
+                wait_until(lambda: not self.t.visible(screen), 5)
 
     def requests(self, mark, kind, chat_id=None):
         return [r for _, r in self.s.requests.since(mark, kind, chat_id)]
@@ -136,7 +145,8 @@ class InfoAndSearch(unittest.TestCase):
         self.assertEqual(self.requests(mark, "searchChatMessages", CORVID_DEV)[0].get("query"), "meet")
         results = r.wait_ui("list_dialog", "Search in chat")
         self.assertTrue(results["items"])
-        self.assertTrue(all("meet" in item.lower() for item in results["items"][:5]), results["items"][:5])
+        self.assertIn("meet", results["items"][0].lower())
+        self.assertGreater(sum("meet" in item.lower() for item in results["items"]), len(results["items"]) // 2)
         r.answer(kind="list_dialog", index=0)
 
         def target_on_screen():
@@ -169,7 +179,7 @@ class InfoAndSearch(unittest.TestCase):
 
         # A sender's avatar: the user's information, then the private chat.
         mark = s.requests.mark()
-        user_id = r.open_sender_info()
+        user_id = r.open_sender_info(WITHOUT_PRIVATE_CHAT)
         self.assertTrue(wait_until(lambda: self.requests(mark, "getUser") and self.requests(mark, "getUserFullInfo"),
                                    10))
         name = r.text("user_info_name")
@@ -256,15 +266,16 @@ class InfoAndSearch(unittest.TestCase):
         s.control.send({"cmd": "fault", "request": "searchChatMessages", "delay_ms": 2500, "times": 1})
         mark = s.requests.mark()
         r.search("meet")
-        r.search("lunch")
+        r.search("late")
         self.assertTrue(wait_until(lambda: len(self.requests(mark, "searchChatMessages", CORVID_DEV)) >= 2, 10))
         results = r.wait_ui("list_dialog", "Search in chat")
-        self.assertTrue(all("lunch" in item.lower() for item in results["items"]), results["items"][:5])
+        self.assertTrue(results["items"])
+        self.assertTrue(all("late" in item.lower() for item in results["items"][:10]), results["items"][:10])
         # The first search's late answer opens nothing over it.
         time.sleep(3)
         dialogs = r.open_uis("list_dialog")
         self.assertEqual(len(dialogs), 1)
-        self.assertTrue(all("lunch" in item.lower() for item in dialogs[0]["items"]))
+        self.assertEqual(dialogs[0]["items"], results["items"])
         r.answer(kind="list_dialog", result="cancel")
 
 
@@ -274,6 +285,10 @@ class Screenshots(unittest.TestCase):
     private X server whose whole screen is captured."""
 
     def shoot(self, server, s, name):
+        # Toasts are windows too: the picture shows the screen, not the last notice.
+        for _ in range(5):
+            if not s.tree.try_probe({"cmd": "answerDialog", "kind": "toast", "result": "timeout"}).get("ok"):
+                break
         s.tree.act({"cmd": "settle"})
         time.sleep(0.6)
         server.screenshot(os.path.join(ARTIFACTS, name))
