@@ -1,4 +1,4 @@
-// The own account's record ("me") and the answers to resolving a user name from a link
+// The own account's record ("me", and "user" for the own id) and the answers to resolving a user name from a link
 // ("tg_resolve", "tg_resolve_error"); the user information screen handles the other user
 // events itself.
 #include "controller.h"
@@ -15,6 +15,15 @@ void DuVezudOzoda::registerUserEvents() {
         ownUsername = now.username;
         ownPhone = now.phone;
         setStatus(QStringLiteral("ME id=%1").arg(ownUserId));
+    });
+    // A "user" event about the own account keeps the record's name and picture current.
+    registerEventHandler(QStringLiteral("user"), [this](const QVariantMap &event) {
+        const qint64 id = eventInt64(event, QStringLiteral("id"));
+        if (id == 0 || id != ownUserId) return;
+        const QString name = eventText(event, QStringLiteral("name")).trimmed();
+        if (!name.isEmpty()) ownName = name;
+        const qint64 photo = eventInt64(event, QStringLiteral("photo_small_id"));
+        if (photo >= 1) ownPhotoFileId = photo;
     });
     registerEventHandler(QStringLiteral("tg_resolve"), [this](const QVariantMap &event) {
         appendLog(QStringLiteral("ui: tg_resolve username=%1 chat_id=%2\n")
