@@ -322,5 +322,9 @@ int main(int argc, char **argv) {
     ok &= writeIcon(dir, "ic_reply_all.png", light, replyArrow);
     ok &= writeIcon(dir, "ic_delete.png", light, trashCan);
     ok &= writeIcon(dir, "ic_forward.png", light, forwardArrow);
+    // The chat information's notification state and the user information's open-chat button.
+    ok &= writeIcon(dir, "social_out_sent.png", status, tick);
+    ok &= writeIcon(dir, "social_out_failed.png", failed, cross);
+    ok &= writeIcon(dir, "send_user.png", accent, sendArrow);
     return ok ? 0 : 1;
 }

@@ -111,6 +111,8 @@ public:
     QTimer *openChatTimer = nullptr;
     // The chat page's height as last laid out (0 before the first layout).
     float chatScreenLayoutHeight = 0;
+    // Opens the in-chat search (the overflow menu's "Search"); set by the search part.
+    std::function<void()> searchOpener;
     // The clock of the status texts ("last seen at ..." for today); tests fix it.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 

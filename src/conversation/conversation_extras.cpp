@@ -105,10 +105,9 @@ bool ConversationExtras::chatPageVisible() const {
     return page && page->isVisible();
 }
 
-// Calls and the in-chat search belong to parts of their own; until the controller has them,
-// their menu entries are only logged.
+// Calls belong to a part of their own; until the controller has it, their menu entries are
+// only logged.
 CallStateView ConversationExtras::activeCall() const { return {}; }
 void ConversationExtras::startCallFromCurrentChat() { m_host.appendLog(QStringLiteral("ui: call start: no calls\n")); }
 void ConversationExtras::endActiveCall() { m_host.appendLog(QStringLiteral("ui: call end: no calls\n")); }
 void ConversationExtras::toggleActiveCallMute() { m_host.appendLog(QStringLiteral("ui: call mute: no calls\n")); }
-void ConversationExtras::openSearch() { m_host.appendLog(QStringLiteral("ui: search: no in-chat search\n")); }

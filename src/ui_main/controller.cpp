@@ -1,6 +1,10 @@
 // Start-up of the controller and the containers of its screens.
 #include "controller.h"
 
+#include "chat_info/chat_info_wiring.h"
+#include "search/chat_search_wiring.h"
+#include "user_info/user_info_wiring.h"
+
 #include "chats/chat_list_controller.h"
 #include "conversation/conversation_controller.h"
 #include "login/login_screen.h"
@@ -182,8 +186,8 @@ void DuVezudOzoda::buildScreens() {
     loginScreen = addScreen(fillingScreen(m_loginPart->screen()));
     chatListScreen = addScreen(fillingScreen(m_chatListPart->screen()));
     chatScreen = addScreen(fillingScreen(m_conversationPart->chatScreen().chatScreen));
-    chatInfoScreen = makeScreen("chat_info_screen");
-    userInfoScreen = makeScreen("user_info_screen");
+    chatInfoScreen = addScreen(fillingScreen(m_chatInfoPart->page().screen()));
+    userInfoScreen = addScreen(fillingScreen(m_userInfoPart->page().screen()));
     accountScreen = makeScreen("account_screen");
     interfaceScreen = makeScreen("interface_screen");
     filesCacheScreen = makeScreen("files_cache_screen");

@@ -48,6 +48,9 @@ class ConversationController;
 class ChatItemProvider;
 class Look;
 class LoginScreen;
+class ChatInfoWiring;
+class UserInfoWiring;
+class ChatSearchWiring;
 
 namespace bb::cascades {
 class Application;
@@ -170,6 +173,10 @@ public:
     LoginScreen &loginPart() const { return *m_loginPart; }
     ChatListController &chatListPart() const { return *m_chatListPart; }
     ConversationController &conversationPart() const { return *m_conversationPart; }
+    // The chat and user information screens and the two searches.
+    ChatInfoWiring &chatInfoPart() const { return *m_chatInfoPart; }
+    UserInfoWiring &userInfoPart() const { return *m_userInfoPart; }
+    ChatSearchWiring &searchPart() const { return *m_searchPart; }
 
     // The look, by the names the design gives it (Look does the work).
     bool darkTheme() const;
@@ -266,6 +273,8 @@ private:
     void buildShell();
     void buildScreens();
     void createParts();
+    // "me", "tg_resolve" and "tg_resolve_error" (controller_user_events.cpp).
+    void registerUserEvents();
     void runStartupSteps();
     void loadUiPerfSettings();
     void startBackendAttempt();
@@ -358,4 +367,7 @@ private:
     std::unique_ptr<LoginScreen> m_loginPart;
     std::unique_ptr<ConversationController> m_conversationPart;
     std::unique_ptr<ChatListController> m_chatListPart;
+    std::unique_ptr<ChatInfoWiring> m_chatInfoPart;
+    std::unique_ptr<UserInfoWiring> m_userInfoPart;
+    std::unique_ptr<ChatSearchWiring> m_searchPart;
 };

@@ -2,6 +2,7 @@
 // the names the controller keeps for the work they do (the look, the chat list, the open chat).
 #include "controller.h"
 
+#include "chat_info/chat_info_wiring.h"
 #include "chats/chat_item_provider.h"
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
@@ -9,6 +10,8 @@
 #include "conversation/conversation_controller.h"
 #include "login/login_screen.h"
 #include "look/look.h"
+#include "search/chat_search_wiring.h"
+#include "user_info/user_info_wiring.h"
 
 #include <bb/cascades/application.h>
 #include <bb/cascades/button.h>
@@ -39,6 +42,15 @@ void DuVezudOzoda::createParts() {
     chatsModel = m_chatListPart->rows();
     chatList = m_chatListPart->model();
     chatItemProvider = m_chatListPart->itemProvider();
+
+    // The information screens and the searches, after the chat list and the conversation
+    // whose events they follow.
+    m_chatInfoPart = std::make_unique<ChatInfoWiring>(*this, *m_look, *m_chatListPart, *m_conversationPart,
+                                                      ChatInfoWiring::Shared{chatInfoMap, mediaPathCache});
+    m_userInfoPart = std::make_unique<UserInfoWiring>(
+        *this, *m_look, *m_conversationPart, UserInfoPage::Shared{userInfoMap, userStatusTexts, avatarPathCache});
+    m_searchPart = std::make_unique<ChatSearchWiring>(*this, *m_chatListPart, *m_conversationPart);
+    registerUserEvents();
 }
 
 void DuVezudOzoda::registerStartupStep(StartupStep step, std::function<void()> action) {

@@ -1,0 +1,87 @@
+#include "chat_info/chat_info_wiring.h"
+
+#include "chat_info/shared_row_label_provider.h"
+#include "chats/chat_list_controller.h"
+#include "chats/chat_list_model.h"
+#include "conversation/chat_actions/chat_actions.h"
+#include "conversation/conversation_controller.h"
+#include "conversation/conversation_extras.h"
+
+#include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/gestures.h>
+#include <bb/cascades/label.h>
+#include <bb/system/Clipboard>
+
+ChatInfoWiring::ChatInfoWiring(PartHost &host, Look &look, ChatListController &chatList,
+                               ConversationController &conversation, Shared shared)
+    : m_host(host), m_chatList(chatList), m_conversation(conversation), m_shared(shared) {
+    m_page = std::make_unique<ChatInfoPage>(static_cast<ChatInfoPage::Host &>(*this), look, m_host.appDir());
+    for (int i = 0; i < kSharedKindCount; ++i)
+        m_page->controls().setSharedItemProvider(SharedKind(i), new SharedRowLabelProvider());
+    m_page->registerEventHandlers(m_host);
+    m_host.registerLoginResetHandler([this](bool) {
+        m_page->reset();
+        m_wantedMediaFileIds.clear();
+    });
+    if (bb::cascades::TapHandler *tap = m_conversation.chatScreen().avatarTap)
+        QObject::connect(tap, &bb::cascades::TapHandler::tapped, m_page.get(), &ChatInfoPage::onOpenChatInfo);
+}
+
+ChatInfoWiring::~ChatInfoWiring() = default;
+
+qint64 ChatInfoWiring::currentChatId() const { return m_conversation.openChat().currentChatId; }
+
+bool ChatInfoWiring::openChatRow(QVariantMap *row) const {
+    const OpenChat &chat = m_conversation.openChat();
+    ChatListModel *model = m_chatList.model();
+    const int index = model && chat.currentChatId != 0 ? model->findChatIndexById(chat.currentChatId) : -1;
+    bb::cascades::ArrayDataModel *rows = m_chatList.rows();
+    if (index >= 0 && rows && index < rows->size()) {
+        *row = rows->value(index).toMap();
+        return true;
+    }
+    bb::cascades::Label *title = m_conversation.chatScreen().chatTitleLabel;
+    *row = {{rowkey::id, textInt(chat.currentChatId)},
+            {rowkey::title, title ? title->text() : QString()},
+            {rowkey::chatType, chat.currentChatType},
+            {rowkey::mutedKnown, textBool(chat.currentChatMutedKnown)},
+            {rowkey::muted, textBool(chat.currentChatMuted)}};
+    return false;
+}
+
+void ChatInfoWiring::showChatPage() { m_host.showOnlyScreen(m_conversation.chatScreen().chatScreen); }
+
+void ChatInfoWiring::confirmChatAction(const QString &action) {
+    m_conversation.extras().chatActions().confirmChatAction(action);
+}
+
+void ChatInfoWiring::copyToClipboard(const QString &text) {
+    bb::system::Clipboard clipboard;
+    clipboard.clear();
+    clipboard.insert(QStringLiteral("text/plain"), text.toUtf8());
+}
+
+QString ChatInfoWiring::mediaPath(qint64 fileId) const {
+    return m_shared.mediaPathCache.contains(fileId) ? m_shared.mediaPathCache.value(fileId) : QString();
+}
+
+void ChatInfoWiring::openPhoto(const QString &path, qint64 fileId, int w, int h) {
+    if (photoOpener) return photoOpener(path, fileId, w, h);
+    m_host.appendLog(QStringLiteral("ui: shared photo tapped file_id=%1\n").arg(fileId));
+}
+
+void ChatInfoWiring::openVideo(const QString &path, qint64 fileId, int w, int h) {
+    if (videoOpener) return videoOpener(path, fileId, w, h);
+    m_host.appendLog(QStringLiteral("ui: shared video tapped file_id=%1\n").arg(fileId));
+}
+
+void ChatInfoWiring::openFile(const QString &path, qint64 fileId, const QString &name) {
+    if (fileOpener) return fileOpener(path, fileId, name);
+    m_host.appendLog(QStringLiteral("ui: shared file tapped file_id=%1\n").arg(fileId));
+}
+
+void ChatInfoWiring::openWebLink(const QString &url) {
+    if (webLinkOpener) return webLinkOpener(url);
+    m_host.appendLog(QStringLiteral("ui: shared link tapped\n"));
+}

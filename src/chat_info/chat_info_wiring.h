@@ -1,0 +1,60 @@
+#pragma once
+// The chat information screen as the controller runs it: its host answers from the open chat,
+// the chat list, the shared tables and the chat actions, the chat page's avatar opens it,
+// and a lost login empties it. The taps on shared items are logged until the viewers and the
+// file operations have parts of their own (openers below).
+#include "chat_info/chat_info_page.h"
+#include "ui_main/lru_cache.h"
+#include "ui_main/value_maps.h"
+
+#include <functional>
+#include <memory>
+
+class ChatListController;
+class ConversationController;
+
+class ChatInfoWiring : private ChatInfoPage::Host {
+public:
+    struct Shared {
+        IdMapTable &chatInfoMap;
+        LruCache<qint64, QString> &mediaPathCache;
+    };
+    ChatInfoWiring(PartHost &host, Look &look, ChatListController &chatList, ConversationController &conversation,
+                   Shared shared);
+    ~ChatInfoWiring();
+
+    ChatInfoPage &page() { return *m_page; }
+    // The media files the shared lists show, whose arrival the file handling records.
+    const QSet<qint64> &wantedMediaFileIds() const { return m_wantedMediaFileIds; }
+
+    // What a tapped shared item opens; each is logged when not set.
+    std::function<void(const QString &path, qint64 fileId, int w, int h)> photoOpener, videoOpener;
+    std::function<void(const QString &path, qint64 fileId, const QString &name)> fileOpener;
+    std::function<void(const QString &url)> webLinkOpener;
+
+private:
+    SendResult sendLine(const QString &line) override { return m_host.sendLine(line); }
+    void showToast(const QString &text) override { m_host.showToast(text); }
+    void appendLog(const QString &text) override { m_host.appendLog(text); }
+    qint64 currentChatId() const override;
+    bool openChatRow(QVariantMap *row) const override;
+    QVariantMap chatInfo(qint64 chatId) const override { return tableMap(m_shared.chatInfoMap, chatId); }
+    void showScreen(bb::cascades::Container *screen) override { m_host.showOnlyScreen(screen); }
+    void showChatPage() override;
+    void confirmChatAction(const QString &action) override;
+    void copyToClipboard(const QString &text) override;
+    QString uiCacheDir() const override { return m_host.dataDir() + QStringLiteral("/ui-cache"); }
+    QString mediaPath(qint64 fileId) const override;
+    void wantMediaFile(qint64 fileId) override { m_wantedMediaFileIds.insert(fileId); }
+    void openPhoto(const QString &path, qint64 fileId, int w, int h) override;
+    void openVideo(const QString &path, qint64 fileId, int w, int h) override;
+    void openFile(const QString &path, qint64 fileId, const QString &name) override;
+    void openWebLink(const QString &url) override;
+
+    PartHost &m_host;
+    ChatListController &m_chatList;
+    ConversationController &m_conversation;
+    Shared m_shared;
+    QSet<qint64> m_wantedMediaFileIds;
+    std::unique_ptr<ChatInfoPage> m_page;
+};

@@ -1,0 +1,102 @@
+#include "search/search_results.h"
+
+#include "chats/chat_row.h"
+#include "ui_main/value_maps.h"
+
+#include <QSet>
+
+namespace {
+const QString kId = QStringLiteral("id");
+const QString kTitle = QStringLiteral("title");
+const QString kChatType = QStringLiteral("chat_type");
+const QString kPhotoSmallId = QStringLiteral("photo_small_id");
+const QString kText = QStringLiteral("text");
+const QString kContentType = QStringLiteral("content_type");
+constexpr int kLabelLength = 80;
+}  // namespace
+
+QString search_query_argument(const QString &query) {
+    QString encoded = QString::fromLatin1(query.toUtf8().toBase64());
+    encoded.remove(QLatin1Char('\r'));
+    encoded.remove(QLatin1Char('\n'));
+    return encoded;
+}
+
+QList<QVariantMap> local_chat_matches(const QList<QVariantMap> &chatRows, const QString &query) {
+    QList<QVariantMap> out;
+    const QString needle = query.trimmed();
+    if (needle.isEmpty()) return out;
+    for (const QVariantMap &row : chatRows) {
+        if (out.size() >= kSearchDialogLimit) break;
+        if (rowInt(row, kId) == 0) continue;
+        const QString title = rowText(row, kTitle).trimmed();
+        if (!title.isEmpty() && title.contains(needle, Qt::CaseInsensitive)) out.append(row);
+    }
+    return out;
+}
+
+QVariantMap server_chat_row(const QVariantMap &event) {
+    QVariantMap row;
+    const qint64 id = eventInt64(event, kId);
+    if (id != 0) row.insert(kId, textInt(id));
+    const QString title = eventText(event, kTitle);
+    if (!title.isEmpty()) row.insert(kTitle, title);
+    const QString type = eventText(event, kChatType);
+    if (!type.isEmpty()) row.insert(kChatType, type);
+    const qint64 photo = eventInt64(event, kPhotoSmallId);
+    if (photo >= 1) row.insert(kPhotoSmallId, textInt(photo));
+    return row;
+}
+
+QVariantMap message_search_row(const QVariantMap &event) {
+    QVariantMap row;
+    const qint64 id = eventInt64(event, kId);
+    if (id < 1) return row;
+    row.insert(kId, textInt(id));
+    const QString text = eventText(event, kText);
+    if (!text.isEmpty()) row.insert(kText, chat_list_preview_text(text));
+    const QString type = eventText(event, kContentType);
+    if (!type.isEmpty()) row.insert(kContentType, type);
+    return row;
+}
+
+ChatSearchEntries chat_search_entries(const QList<QVariantMap> &local, const QMap<int, QVariantMap> &server) {
+    ChatSearchEntries out;
+    QSet<qint64> taken;
+    auto add = [&](const QVariantMap &row) {
+        if (out.labels.size() >= kSearchDialogLimit) return;
+        const qint64 id = rowInt(row, kId);
+        if (id != 0) {
+            if (taken.contains(id)) return;
+            taken.insert(id);
+        }
+        QString label = rowText(row, kTitle).trimmed();
+        if (label.isEmpty()) label = id != 0 ? QStringLiteral("Chat %1").arg(id) : QStringLiteral("Chat");
+        out.labels << label;
+        out.rows << row;
+    };
+    for (const QVariantMap &row : local) add(row);
+    for (auto it = server.constBegin(); it != server.constEnd(); ++it) add(it.value());
+    return out;
+}
+
+MessageSearchEntries message_search_entries(const QMap<int, QVariantMap> &results) {
+    MessageSearchEntries out;
+    for (auto it = results.constBegin(); it != results.constEnd(); ++it) {
+        if (out.labels.size() >= kSearchDialogLimit) break;
+        const qint64 id = rowInt(it.value(), kId);
+        if (id < 1) continue;
+        QString label = rowText(it.value(), kText);
+        if (label.isEmpty()) label = rowText(it.value(), kContentType);
+        label = label.trimmed();
+        if (label.size() > kLabelLength) {
+            // Never half of a character outside the basic plane.
+            const int cut = label.at(kLabelLength - 1).isHighSurrogate() ? kLabelLength - 1 : kLabelLength;
+            label = label.left(cut) + QChar(0x2026);
+        }
+        if (label.isEmpty()) label = QStringLiteral("[message]");
+        out.labels << label;
+        out.ids << id;
+    }
+    return out;
+}

@@ -1,0 +1,212 @@
+#include "user_info/user_info_page.h"
+
+#include "ui_main/look/layout_helpers.h"
+#include "user_info/user_info_view.h"
+
+#include <bb/cascades/color.h>
+#include <bb/cascades/container.h>
+#include <bb/cascades/gestures.h>
+#include <bb/cascades/imageview.h>
+#include <bb/cascades/label.h>
+#include <bb/cascades/layouts.h>
+#include <bb/cascades/scrollview.h>
+
+#include <QDir>
+#include <QUrl>
+
+using namespace bb::cascades;
+
+namespace {
+const QString kUserId = QStringLiteral("user_id");
+constexpr int kErrorMessageLength = 160;
+}  // namespace
+
+UserInfoPage::UserInfoPage(Host &host, Look &look, const QString &appDir, Shared shared)
+    : QObject(nullptr), m_host(host), m_shared(shared) {
+    build(look, appDir);
+    look.registerPart(this);
+}
+
+UserInfoPage::~UserInfoPage() = default;
+
+Container *UserInfoPage::screen() const { return m_screen; }
+
+void UserInfoPage::build(const Look &look, const QString &appDir) {
+    const InfoScreenMetrics m = info_screen_metrics(look.uiScale());
+    m_screen = new Container();
+    m_screen->setObjectName(QStringLiteral("user_info_screen"));
+    m_screen->setLayout(stack_layout(LayoutOrientation::TopToBottom));
+    header = make_info_header(look, QStringLiteral("user_info"), QStringLiteral("User"));
+    m_screen->add(header.bar);
+    connect(header.backTap.data(), &TapHandler::tapped, this, &UserInfoPage::onCloseUserInfo);
+
+    m_scroll = new ScrollView(m_screen);
+    m_scroll->setScrollMode(ScrollMode::Vertical);
+    m_scroll->setHorizontalAlignment(HorizontalAlignment::Fill);
+    m_scroll->setVerticalAlignment(VerticalAlignment::Fill);
+    set_quota(m_scroll, 1);
+    body = new Container();
+    body->setObjectName(QStringLiteral("user_info_body"));
+    body->setLayout(stack_layout(LayoutOrientation::TopToBottom));
+    body->setHorizontalAlignment(HorizontalAlignment::Fill);
+    body->setVerticalAlignment(VerticalAlignment::Fill);
+    body->setLeftPadding(18);
+    body->setRightPadding(18);
+    body->setTopPadding(24);
+    body->setBottomPadding(24);
+    m_scroll->setContent(body);
+
+    avatar = make_info_avatar(body, m.A, QStringLiteral("user_info"));
+    sendButton = new Container(body);
+    sendButton->setObjectName(QStringLiteral("user_info_send"));
+    sendButton->setLayout(new AbsoluteLayout());
+    sendButton->setPreferredSize(m.B2, m.B2);
+    sendButton->setHorizontalAlignment(HorizontalAlignment::Center);
+    sendButton->setTopMargin(18);
+    sendButton->setClipContentToBounds(true);
+    sendButton->setBackground(Color::fromARGB(0x00000000));
+    auto *icon = new ImageView(sendButton);
+    icon->setPreferredSize(0.72f * m.B2, 0.72f * m.B2);
+    set_position(icon, (m.B2 - 0.72f * m.B2) / 2, (m.B2 - 0.72f * m.B2) / 2);
+    icon->setScalingMethod(ScalingMethod::None);
+    icon->setImageSource(
+        QUrl::fromLocalFile(QDir(appDir).absoluteFilePath(QStringLiteral("assets/osicons/send_user.png"))));
+    sendTap = new TapHandler(sendButton);
+    sendButton->addGestureHandler(sendTap);
+    connect(sendTap.data(), &TapHandler::tapped, this, &UserInfoPage::onUserInfoSendTapped);
+    sendButton->setVisible(false);
+
+    nameLabel = info_label(body, QString(), 140, true);
+    nameLabel->setObjectName(QStringLiteral("user_info_name"));
+    nameLabel->setHorizontalAlignment(HorizontalAlignment::Center);
+    nameLabel->setTopMargin(18);
+    detailsLabel = info_label(body, QString(), 95, false, true);
+    detailsLabel->setObjectName(QStringLiteral("user_info_details"));
+    detailsLabel->textStyle()->setTextAlign(TextAlign::Center);
+    detailsLabel->setHorizontalAlignment(HorizontalAlignment::Center);
+    detailsLabel->setTopMargin(6);
+    aboutLabel = info_label(body, QString(), 90, false, true);
+    aboutLabel->setObjectName(QStringLiteral("user_info_about"));
+    aboutLabel->textStyle()->setTextAlign(TextAlign::Left);
+    aboutLabel->setHorizontalAlignment(HorizontalAlignment::Fill);
+    aboutLabel->setTopMargin(18);
+    aboutLabel->setVisible(false);
+
+    m_screen->setVisible(false);
+    applyLook(look);
+}
+
+void UserInfoPage::applyLook(const Look &look) {
+    const InfoPalette c = info_palette(look.darkTheme());
+    header.bar->setBackground(Color::fromARGB(c.bar));
+    header.title->textStyle()->setColor(Color::fromARGB(c.text));
+    m_screen->setBackground(Color::fromARGB(c.page));
+    body->setBackground(Color::fromARGB(c.page));
+    nameLabel->textStyle()->setColor(Color::fromARGB(c.text));
+    detailsLabel->textStyle()->setColor(Color::fromARGB(c.secondary));
+    aboutLabel->textStyle()->setColor(Color::fromARGB(c.secondary));
+}
+
+void UserInfoPage::registerEventHandlers(PartHost &host) {
+    using Handler = void (UserInfoPage::*)(const QVariantMap &);
+    const std::pair<const char *, Handler> handlers[] = {
+        {"user", &UserInfoPage::handleUser},
+        {"user_info", &UserInfoPage::handleUserInfo},
+        {"open_user_chat", &UserInfoPage::handleOpenUserChat},
+        {"open_user_chat_error", &UserInfoPage::handleOpenUserChatError},
+    };
+    for (const auto &[type, handler] : handlers)
+        host.registerEventHandler(QString::fromLatin1(type),
+                                  [this, handler](const QVariantMap &event) { (this->*handler)(event); });
+}
+
+void UserInfoPage::onSenderAvatarTapped(qint64 userId, QString name, QString avatarPath) {
+    if (userId < 1 || !m_screen) return;
+    m_host.appendLog(QStringLiteral("ui: open user info user_id=%1\n").arg(userId));
+    userInfoUserId = userId;
+    userInfoPhotoFileId = 0;
+    userInfoName = name.trimmed();
+    userInfoAvatarPath = avatarPath.trimmed();
+    updateUserInfoFromCaches();
+    m_host.sendLine(QStringLiteral("user_info %1").arg(userId));
+    m_host.showScreen(m_screen);
+}
+
+void UserInfoPage::updateUserInfoFromCaches() {
+    if (userInfoUserId < 1) return;
+    const UserInfoView v = user_info_view(userInfoUserId, userInfoName, tableMap(m_shared.userInfoMap, userInfoUserId),
+                                          m_shared.userStatusTexts.value(userInfoUserId));
+    header.title->setText(v.name);
+    nameLabel->setText(v.name);
+    detailsLabel->setText(v.details);
+    detailsLabel->setVisible(!v.details.isEmpty());
+    aboutLabel->setText(v.about);
+    aboutLabel->setVisible(!v.about.isEmpty());
+    sendButton->setVisible(true);
+    QString path = userInfoAvatarPath.trimmed();
+    if (userInfoPhotoFileId >= 1 && m_shared.avatarPathCache.contains(userInfoPhotoFileId)) {
+        const QString cached = m_shared.avatarPathCache.value(userInfoPhotoFileId);
+        if (!cached.isEmpty()) path = cached;
+    }
+    show_info_avatar(avatar, path, userInfoUserId, v.name, v.letter, m_host.uiCacheDir());
+}
+
+void UserInfoPage::forgetUser() {
+    userInfoUserId = 0;
+    userInfoPhotoFileId = 0;
+    userInfoName.clear();
+    userInfoAvatarPath.clear();
+}
+
+void UserInfoPage::onUserInfoSendTapped(TapEvent *) {
+    if (userInfoUserId < 1) return;
+    m_host.appendLog(QStringLiteral("ui: open user chat user_id=%1\n").arg(userInfoUserId));
+    m_host.sendLine(QStringLiteral("open_user_chat %1").arg(userInfoUserId));
+}
+
+void UserInfoPage::onCloseUserInfo(TapEvent *) {
+    m_host.appendLog(QStringLiteral("ui: close user info\n"));
+    m_host.showChatPage();
+}
+
+void UserInfoPage::handleUser(const QVariantMap &event) {
+    const qint64 id = eventInt64(event, rowkey::id);
+    if (id == 0 || id != userInfoUserId) return;
+    const QString name = eventText(event, QStringLiteral("name")).trimmed();
+    if (!name.isEmpty()) userInfoName = name;
+    const qint64 photo = eventInt64(event, QStringLiteral("photo_small_id"));
+    if (photo >= 1) userInfoPhotoFileId = photo;
+    updateUserInfoFromCaches();
+}
+
+void UserInfoPage::handleUserInfo(const QVariantMap &event) {
+    const qint64 userId = eventInt64(event, kUserId);
+    if (userId < 1) return;
+    QVariantMap info = tableMap(m_shared.userInfoMap, userId);
+    for (const char *key : {"name", "username", "phone", "about"}) {
+        const QString name = QString::fromLatin1(key);
+        if (event.contains(name)) info.insert(name, eventText(event, name));
+    }
+    m_shared.userInfoMap.insert(userId, info);
+    if (userId == userInfoUserId) updateUserInfoFromCaches();
+}
+
+void UserInfoPage::handleOpenUserChat(const QVariantMap &event) {
+    const qint64 chatId = eventInt64(event, QStringLiteral("chat_id"));
+    if (chatId == 0) return;
+    if (m_screen) m_screen->setVisible(false);
+    QString title = userInfoName.trimmed();
+    if (title.isEmpty()) title = eventText(event, QStringLiteral("title")).trimmed();
+    m_host.openChatById(chatId, title);
+}
+
+void UserInfoPage::handleOpenUserChatError(const QVariantMap &event) {
+    const QString message = eventText(event, QStringLiteral("message"));
+    m_host.appendLog(QStringLiteral("ui: open_user_chat_error user_id=%1 code=%2 msg=%3\n")
+                         .arg(eventInt64(event, kUserId))
+                         .arg(eventInt32(event, QStringLiteral("code")))
+                         .arg(message));
+    QString toast = QStringLiteral("Can't open chat");
+    if (!message.trimmed().isEmpty()) toast += QStringLiteral(": ") + message.left(kErrorMessageLength);
+    m_host.showToast(toast);
+}

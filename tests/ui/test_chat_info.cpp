@@ -1,0 +1,358 @@
+// The chat information screen: what the Info pane shows by chat type, membership, user name
+// and mute state; the shared-media tabs' requests, paging and the events that feed them
+// (stale requests, other chats, items without a file); the rows' and buttons' taps.
+#include "info_search_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/gestures.h>
+#include <bb/cascades/label.h>
+#include <bb/cascades/listview.h>
+
+#include <QTemporaryDir>
+
+#include "chat_info/chat_info_page.h"
+#include "chat_info/chat_info_view.h"
+#include "chat_info/shared_row_label_provider.h"
+#include "ui_main/look/look.h"
+
+using namespace info_test;
+
+namespace {
+
+QVariantMap row(qint64 id, const char *title, const char *type, bool mutedKnown = true, bool muted = false) {
+    return {{"id", QString::number(id)},
+            {"title", QString::fromUtf8(title)},
+            {"chat_type", QString::fromLatin1(type)},
+            {"muted_known", mutedKnown ? "true" : "false"},
+            {"muted", muted ? "true" : "false"}};
+}
+
+TEST(ChatInfoView, PaneByChatTypeAndMembership) {
+    const struct {
+        const char *name;
+        QVariantMap row, info;
+        bool inList;
+        QString subtitle;
+        bool members;
+        QString membersCaption;
+        bool clear, join, leave, del;
+    } cases[] = {
+        {"private",
+         row(1, "Maya Patel", "private"),
+         {},
+         true,
+         "Private chat",
+         false,
+         "Members",
+         true,
+         false,
+         false,
+         true},
+        {"secret",
+         row(2, "Sam", "secret"),
+         {{"member_count", 2}},
+         true,
+         "Secret chat",
+         false,
+         "Members",
+         true,
+         false,
+         false,
+         true},
+        {"channel member",
+         row(3, "News", "channel"),
+         {{"member_count", 1200}, {"is_member", true}},
+         true,
+         "Channel - 1200 subscribers",
+         true,
+         "Subscribers",
+         false,
+         false,
+         true,
+         false},
+        {"channel outside",
+         row(4, "Plugins", "channel"),
+         {{"member_count", 964}, {"is_member", false}},
+         false,
+         "Channel - 964 subscribers",
+         true,
+         "Subscribers",
+         false,
+         true,
+         false,
+         false},
+        {"supergroup",
+         row(5, "Corvid Dev", "supergroup"),
+         {{"member_count", 1200}},
+         true,
+         "Supergroup - 1200 members",
+         true,
+         "Members",
+         true,
+         false,
+         true,
+         false},
+        {"group in list, membership unknown",
+         row(6, "Family", "basic_group"),
+         {{"member_count", 4}},
+         true,
+         "Group - 4 members",
+         true,
+         "Members",
+         true,
+         false,
+         true,
+         false},
+        {"group not in list, membership unknown",
+         row(7, "Book Club", "basic_group"),
+         {},
+         false,
+         "Group",
+         false,
+         "Members",
+         false,
+         true,
+         false,
+         false},
+        {"negative count",
+         row(8, "Odd", "supergroup"),
+         {{"member_count", -5}, {"is_member", "true"}},
+         true,
+         "Supergroup",
+         false,
+         "Members",
+         true,
+         false,
+         true,
+         false},
+        {"unknown type", row(9, "X", "bot_thing"), {}, true, "bot_thing", false, "Members", true, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChatInfoView v = chat_info_view(c.row, c.info, c.inList);
+        EXPECT_EQ(v.subtitle, c.subtitle);
+        EXPECT_EQ(v.membersVisible, c.members);
+        if (c.members) {
+            EXPECT_EQ(v.membersCaption, c.membersCaption);
+        }
+        EXPECT_EQ(v.showClearHistory, c.clear);
+        EXPECT_EQ(v.showJoin, c.join);
+        EXPECT_EQ(v.showLeave, c.leave);
+        EXPECT_EQ(v.showDeleteChat, c.del);
+    }
+}
+
+TEST(ChatInfoView, LinkNotificationsTitleAndLetter) {
+    ChatInfoView v = chat_info_view(row(1, "", "supergroup", false), {{"username", " @corvid_dev "}}, true);
+    EXPECT_TRUE(v.linkVisible);
+    EXPECT_EQ(v.linkValue, "@corvid_dev\nt.me/corvid_dev");
+    EXPECT_EQ(v.pageTitle, "Info");
+    EXPECT_EQ(v.headerTitle, "Chat");
+    EXPECT_EQ(v.avatarLetter, "?");
+    EXPECT_EQ(v.notificationsValue, "Unknown");
+    EXPECT_EQ(v.notificationsIcon, ChatInfoView::NotificationsIcon::Hidden);
+
+    v = chat_info_view(row(1, "🔥 Fire", "private", true, true), {{"about", "  <b>bold</b>  "}}, true);
+    EXPECT_FALSE(v.linkVisible);
+    EXPECT_EQ(v.notificationsValue, "Muted");
+    EXPECT_EQ(v.avatarLetter, QString::fromUtf8("🔥"));  // the whole first character, not half of it
+    EXPECT_EQ(v.about, "<b>bold</b>");                  // shown as it is, by a plain-text label
+    EXPECT_EQ(chat_info_view(row(1, "A", "private", true, false), {}, true).notificationsValue, "On");
+}
+
+class FakeInfoHost : public ChatInfoPage::Host {
+public:
+    QStringList lines, toasts, actions, clipboard, opened;
+    qint64 chatId = 0;
+    QVariantMap listRow;
+    bool inList = true;
+    QHash<qint64, QVariantMap> infos;
+    QHash<qint64, QString> paths;
+    QSet<qint64> wanted;
+    bb::cascades::Container *shown = nullptr;
+    bool chatPageShown = false;
+    QString cacheDir;
+
+    SendResult sendLine(const QString &line) override {
+        lines << line;
+        return SendResult::Sent;
+    }
+    void showToast(const QString &text) override { toasts << text; }
+    void appendLog(const QString &) override {}
+    qint64 currentChatId() const override { return chatId; }
+    bool openChatRow(QVariantMap *row) const override {
+        *row = listRow;
+        return inList;
+    }
+    QVariantMap chatInfo(qint64 id) const override { return infos.value(id); }
+    void showScreen(bb::cascades::Container *screen) override {
+        shown = screen;
+        screen->setVisible(true);
+    }
+    void showChatPage() override { chatPageShown = true; }
+    void confirmChatAction(const QString &action) override { actions << action; }
+    void copyToClipboard(const QString &text) override { clipboard << text; }
+    QString uiCacheDir() const override { return cacheDir; }
+    QString mediaPath(qint64 id) const override { return paths.value(id); }
+    void wantMediaFile(qint64 id) override { wanted.insert(id); }
+    void openPhoto(const QString &path, qint64 id, int w, int h) override {
+        opened << QStringLiteral("photo %1 %2 %3x%4").arg(path).arg(id).arg(w).arg(h);
+    }
+    void openVideo(const QString &, qint64 id, int, int) override { opened << QStringLiteral("video %1").arg(id); }
+    void openFile(const QString &, qint64 id, const QString &name) override {
+        opened << QStringLiteral("file %1 %2").arg(id).arg(name);
+    }
+    void openWebLink(const QString &url) override { opened << "link " + url; }
+};
+
+class ChatInfoFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApp();
+        host.cacheDir = dir.path();
+        look = std::make_unique<Look>(dir.path(), dir.path());
+        page = std::make_unique<ChatInfoPage>(host, *look, dir.path());
+        for (int i = 0; i < kSharedKindCount; ++i)
+            page->controls().setSharedItemProvider(SharedKind(i), new SharedRowLabelProvider());
+        host.chatId = 601;
+        host.listRow = row(601, "Corvid Dev", "supergroup");
+        host.infos[601] = {{"member_count", 214}, {"username", "corvid_dev"}, {"is_member", true}};
+    }
+    void TearDown() override {
+        delete page->screen();
+        page.reset();
+        drainEvents();
+    }
+    void tapTab(const char *kind) {
+        for (const ChatInfoScreen::Tab &t : page->controls().tabs)
+            if (t.kind == QLatin1String(kind)) emit t.tap->tapped(nullptr);
+    }
+    bb::cascades::Label *emptyLabel(SharedKind kind) { return page->controls().shared[size_t(kind)].emptyLabel; }
+    int rows(SharedKind kind) { return page->sharedModel(kind)->size(); }
+    void item(const QString &json) { page->handleSharedItem(ev(json.toUtf8().constData())); }
+
+    QTemporaryDir dir;
+    FakeInfoHost host;
+    std::unique_ptr<Look> look;
+    std::unique_ptr<ChatInfoPage> page;
+};
+
+TEST_F(ChatInfoFixture, OpeningFillsTheInfoPaneAndAsksForDetails) {
+    page->onOpenChatInfo();
+    EXPECT_EQ(host.shown, page->screen());
+    EXPECT_EQ(host.lines, (QStringList{"chat_info 601"}));
+    ChatInfoScreen &s = page->controls();
+    EXPECT_EQ(s.titleLabel->text(), "Corvid Dev");
+    EXPECT_EQ(s.subtitleLabel->text(), "Supergroup - 214 members");
+    EXPECT_EQ(s.titleLabel->textFormat(), bb::cascades::TextFormat::Plain);
+    EXPECT_TRUE(s.linkRow.row->isVisible());
+    EXPECT_EQ(s.notificationsRow.value->text(), "On");
+    EXPECT_FALSE(s.idRow.row->isVisible());
+    EXPECT_TRUE(s.tabs[0].pane->isVisible());
+
+    // The mute toggle's answer (merged by the chat list) refreshes the visible pane.
+    s.notificationsRow.tap->tapped(nullptr);
+    EXPECT_EQ(host.lines.last(), "mute_toggle 601");
+    host.listRow = row(601, "Corvid Dev", "supergroup", true, true);
+    page->handleChatInfoChanged(ev(R"({"type":"chat_mute_toggled","chat_id":601,"muted":true})"));
+    EXPECT_EQ(s.notificationsRow.value->text(), "Muted");
+
+    s.linkRow.tap->tapped(nullptr);
+    EXPECT_EQ(host.clipboard, (QStringList{"t.me/corvid_dev"}));
+    EXPECT_EQ(host.toasts.last(), "Copied");
+    s.membersRow.tap->tapped(nullptr);
+    EXPECT_EQ(host.toasts.last(), "Members list is not implemented yet");
+    for (auto *a : {&s.clearHistoryRow, &s.joinRow, &s.leaveRow, &s.deleteChatRow}) emit a->tap->tapped(nullptr);
+    EXPECT_EQ(host.actions, (QStringList{"clear_history", "join", "leave", "delete_chat"}));
+    s.header.backTap->tapped(nullptr);
+    EXPECT_TRUE(host.chatPageShown);
+}
+
+TEST_F(ChatInfoFixture, SharedTabLoadsPagesByItsOwnRequest) {
+    page->onOpenChatInfo();
+    host.lines.clear();
+    tapTab("photo");
+    ASSERT_EQ(host.lines, (QStringList{"shared64 1 601 photo 0 60"}));
+    EXPECT_EQ(emptyLabel(SharedKind::Photo)->text(), "Loading…");
+    EXPECT_TRUE(emptyLabel(SharedKind::Photo)->isVisible());
+    EXPECT_TRUE(page->controls().tabs[1].pane->isVisible());
+    EXPECT_FALSE(page->controls().tabs[0].pane->isVisible());
+    // A second tap while loading asks nothing more.
+    tapTab("photo");
+    EXPECT_EQ(host.lines.size(), 1);
+
+    host.paths[77] = "/cache/77.jpg";
+    page->handleSharedBegin(ev(R"({"req":1,"chat_id":601,"kind":"photo"})"));
+    item(R"({"req":1,"chat_id":601,"kind":" PHOTO ","id":900,"media_file_id":77,"w":800,"h":600})");
+    item(R"({"req":1,"chat_id":601,"kind":"photo","id":901,"media_file_id":0})");   // no file: dropped
+    item(R"({"req":9,"chat_id":601,"kind":"photo","id":902,"media_file_id":78})");  // another request
+    item(R"({"req":1,"chat_id":602,"kind":"photo","id":903,"media_file_id":79})");  // another chat
+    EXPECT_EQ(rows(SharedKind::Photo), 1);
+    EXPECT_FALSE(emptyLabel(SharedKind::Photo)->isVisible());
+    const QVariantMap first = page->sharedModel(SharedKind::Photo)->value(0).toMap();
+    EXPECT_EQ(first.value("media_path"), "/cache/77.jpg");
+    EXPECT_EQ(first.value("media_type"), "photo");
+    EXPECT_TRUE(host.wanted.contains(77));
+    page->handleSharedEnd(ev(R"({"req":1,"chat_id":601,"kind":"photo","total_count":-1,"next_from_message_id":850})"));
+    EXPECT_TRUE(page->tabState(SharedKind::Photo).hasMore);
+    EXPECT_EQ(page->tabState(SharedKind::Photo).totalCount, 0);
+
+    // The end of the list asks for the next page from where the backend said.
+    emit page->controls().shared[0].scrollState->atEndChanged(true);
+    EXPECT_EQ(host.lines.last(), "shared64 2 601 photo 850 60");
+    page->handleSharedEnd(ev(R"({"req":2,"chat_id":601,"kind":"photo","next_from_message_id":-5})"));
+    EXPECT_FALSE(page->tabState(SharedKind::Photo).hasMore);
+    const int sent = host.lines.size();
+    emit page->controls().shared[0].scrollState->atEndChanged(true);
+    EXPECT_EQ(host.lines.size(), sent);
+
+    // A tap opens the viewer with the row's file.
+    emit page->controls().shared[0].list->triggered(QVariantList{0});
+    EXPECT_EQ(host.opened, (QStringList{"photo /cache/77.jpg 77 800x600"}));
+}
+
+TEST_F(ChatInfoFixture, EmptyTabsSayNothingIsThereAndLinksWithoutUrlSaySo) {
+    page->onOpenChatInfo();
+    tapTab("video");
+    page->handleSharedEnd(ev(R"({"req":1,"chat_id":601,"kind":"video"})"));
+    EXPECT_EQ(emptyLabel(SharedKind::Video)->text(), "No videos");
+    EXPECT_TRUE(emptyLabel(SharedKind::Video)->isVisible());
+
+    tapTab("link");
+    item(R"({"req":2,"chat_id":601,"kind":"link","id":5,"text":"<a href='x'>x</a>"})");
+    item(R"({"req":2,"chat_id":601,"kind":"link","id":6,"text":"site","url":" https://example.org "})");
+    emit page->controls().shared[3].list->triggered(QVariantList{0});
+    EXPECT_EQ(host.toasts.last(), "No link");
+    emit page->controls().shared[3].list->triggered(QVariantList{1});
+    EXPECT_EQ(host.opened.last(), "link https://example.org");
+}
+
+TEST_F(ChatInfoFixture, AnotherChatRebindsTheListsAndDropsOldAnswers) {
+    page->onOpenChatInfo();
+    tapTab("file");
+    item(R"({"req":1,"chat_id":601,"kind":"file","id":5,"media_file_id":50,"name":"a.pdf","size":10})");
+    EXPECT_EQ(rows(SharedKind::File), 1);
+    // Reopened for the same chat: the rows stay and the Info tab is selected.
+    page->onOpenChatInfo();
+    EXPECT_EQ(rows(SharedKind::File), 1);
+    EXPECT_EQ(page->chatInfoTab, "info");
+
+    host.chatId = 602;
+    host.listRow = row(602, "Maya Patel", "private");
+    page->onOpenChatInfo();
+    EXPECT_EQ(page->sharedChatId, 602);
+    EXPECT_EQ(rows(SharedKind::File), 0);
+    EXPECT_EQ(emptyLabel(SharedKind::File)->text(), "No files");
+    // The old chat's request is answered late: another chat, ignored.
+    item(R"({"req":1,"chat_id":601,"kind":"file","id":6,"media_file_id":51})");
+    // The new chat's events carry no request of this binding: ignored too.
+    item(R"({"req":1,"chat_id":602,"kind":"file","id":7,"media_file_id":52})");
+    EXPECT_EQ(rows(SharedKind::File), 0);
+    EXPECT_FALSE(page->controls().membersRow.row->isVisible());
+    EXPECT_TRUE(page->controls().deleteChatRow.row->isVisible());
+}
+
+}  // namespace
