@@ -48,6 +48,8 @@ class ConversationController;
 class ChatItemProvider;
 class Look;
 class LoginScreen;
+class ProxyPage;
+class UpdateChecker;
 
 namespace bb::cascades {
 class Application;
@@ -170,6 +172,8 @@ public:
     LoginScreen &loginPart() const { return *m_loginPart; }
     ChatListController &chatListPart() const { return *m_chatListPart; }
     ConversationController &conversationPart() const { return *m_conversationPart; }
+    ProxyPage &proxyPart() const { return *m_proxyPart; }
+    UpdateChecker &updatesPart() const { return *m_updatesPart; }
 
     // The look, by the names the design gives it (Look does the work).
     bool darkTheme() const;
@@ -294,6 +298,10 @@ private:
     // After a menu page closes: the login screen when not logged in, else the open chat, else
     // the chat list.
     void showMainScreenAfterMenu();
+    // The proxy page and the update check (controller_proxy.cpp).
+    void createProxyParts();
+    // An invoked proxy link opens the "Enable proxy" dialog; true when the URI was one.
+    bool handleInvokedProxyLink(const QUrl &uri);
 
     bb::cascades::Application *m_application = nullptr;
     QString m_appDir;
@@ -358,4 +366,6 @@ private:
     std::unique_ptr<LoginScreen> m_loginPart;
     std::unique_ptr<ConversationController> m_conversationPart;
     std::unique_ptr<ChatListController> m_chatListPart;
+    std::unique_ptr<ProxyPage> m_proxyPart;
+    std::unique_ptr<UpdateChecker> m_updatesPart;
 };

@@ -39,6 +39,8 @@ void DuVezudOzoda::createParts() {
     chatsModel = m_chatListPart->rows();
     chatList = m_chatListPart->model();
     chatItemProvider = m_chatListPart->itemProvider();
+
+    createProxyParts();
 }
 
 void DuVezudOzoda::registerStartupStep(StartupStep step, std::function<void()> action) {
