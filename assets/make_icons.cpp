@@ -311,6 +311,8 @@ int main(int argc, char **argv) {
     ok &= writeIcon(dir, "ii_bbm_out_delivered.png", status, tick);
     ok &= writeIcon(dir, "ii_bbm_out_read.png", status, doubleTick);
     ok &= writeIcon(dir, "ii_bbm_out_failed.png", failed, cross);
+    // The proxy page's mark on the server in use.
+    ok &= writeIcon(dir, "success_checkmark.png", QColor(0x3C, 0xB3, 0x71), tick);
     ok &= writeIcon(dir, "ii_bbm_ping.png", status, ping);
     // Buttons over round or rounded coloured backgrounds.
     ok &= writeIcon(dir, "play.png", light, play);

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <QStringList>
+
 QString command_word(const QString &line) {
     const int blank = line.indexOf(QLatin1Char(' '));
     return blank < 0 ? line : line.left(blank);
@@ -27,6 +29,14 @@ QString loggable_command_line(const QString &line, int maxChars) {
         const int rest = line.size() - command_word(line).size();
         if (rest <= 0) return word.left(80);
         return word.left(80) + QStringLiteral(" <hidden %1 chars>").arg(rest - 1);
+    }
+    // "proxy_test_mtproto <seq> <server> <port> <secret>" and "proxy_try_mtproto ...": the
+    // secret is hidden.
+    if (word == QLatin1String("proxy_test_mtproto") || word == QLatin1String("proxy_try_mtproto")) {
+        const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.size() >= 5)
+            return (QStringList(parts.mid(0, 4)).join(QLatin1Char(' ')) + QStringLiteral(" <hidden>")).left(maxChars);
+        return word + QStringLiteral(" <hidden>");
     }
     return line.left(maxChars);
 }

@@ -16,5 +16,6 @@ bool command_line_has_control_char(const QString &line);
 bool is_login_command_word(const QString &word);
 
 // A form of the line safe to log: the word alone plus "<hidden N chars>" for login lines and
-// for any line with control characters; otherwise the line cut to maxChars.
+// for any line with control characters; proxy probe lines without their secret; otherwise the
+// line cut to maxChars.
 QString loggable_command_line(const QString &line, int maxChars = 240);

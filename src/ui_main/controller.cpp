@@ -9,6 +9,8 @@
 #include "conversation/conversation_controller.h"
 #include "login/login_screen.h"
 #include "look/look.h"
+#include "proxy/proxy_page.h"
+#include "updates/update_checker.h"
 
 #include "env_list.h"
 #include "service_datagram.h"
@@ -191,7 +193,7 @@ void DuVezudOzoda::buildScreens() {
     accountScreen = makeScreen("account_screen");
     interfaceScreen = makeScreen("interface_screen");
     filesCacheScreen = makeScreen("files_cache_screen");
-    proxyScreen = makeScreen("proxy_screen");
+    proxyScreen = addScreen(fillingScreen(m_proxyPart->screen()));
     photoViewerScreen = makeScreen("photo_viewer_screen");
     videoViewerScreen = makeScreen("video_viewer_screen");
     m_rootContainer->add(m_logView);

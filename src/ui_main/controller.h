@@ -51,6 +51,8 @@ class LoginScreen;
 class ChatInfoWiring;
 class UserInfoWiring;
 class ChatSearchWiring;
+class ProxyPage;
+class UpdateChecker;
 
 namespace bb::cascades {
 class Application;
@@ -177,6 +179,8 @@ public:
     ChatInfoWiring &chatInfoPart() const { return *m_chatInfoPart; }
     UserInfoWiring &userInfoPart() const { return *m_userInfoPart; }
     ChatSearchWiring &searchPart() const { return *m_searchPart; }
+    ProxyPage &proxyPart() const { return *m_proxyPart; }
+    UpdateChecker &updatesPart() const { return *m_updatesPart; }
 
     // The look, by the names the design gives it (Look does the work).
     bool darkTheme() const;
@@ -303,6 +307,10 @@ private:
     // After a menu page closes: the login screen when not logged in, else the open chat, else
     // the chat list.
     void showMainScreenAfterMenu();
+    // The proxy page and the update check (controller_proxy.cpp).
+    void createProxyParts();
+    // An invoked proxy link opens the "Enable proxy" dialog; true when the URI was one.
+    bool handleInvokedProxyLink(const QUrl &uri);
 
     bb::cascades::Application *m_application = nullptr;
     QString m_appDir;
@@ -370,4 +378,6 @@ private:
     std::unique_ptr<ChatInfoWiring> m_chatInfoPart;
     std::unique_ptr<UserInfoWiring> m_userInfoPart;
     std::unique_ptr<ChatSearchWiring> m_searchPart;
+    std::unique_ptr<ProxyPage> m_proxyPart;
+    std::unique_ptr<UpdateChecker> m_updatesPart;
 };

@@ -373,6 +373,8 @@ void DuVezudOzoda::onRequestBackendState() { sendLine(QStringLiteral("state")); 
 
 void DuVezudOzoda::onInvoked(const bb::system::InvokeRequest &request) {
     appendLog(QStringLiteral("ui: invoked action=%1\n").arg(request.action()));
+    // Proxy links ("tg://proxy?...", the messenger's web proxy links) ask to enable a proxy.
+    handleInvokedProxyLink(request.uri());
 }
 
 void DuVezudOzoda::onChildCardDone(const bb::system::CardDoneMessage &) {}

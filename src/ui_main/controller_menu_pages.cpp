@@ -30,15 +30,6 @@ void DuVezudOzoda::onCloseInterface() {
     onCloseMenu();
 }
 
-void DuVezudOzoda::onOpenProxy() {
-    appendLog(QStringLiteral("ui: proxy"));
-    showOnlyScreen(proxyScreen);
-}
-
-void DuVezudOzoda::onCloseProxy() { onCloseMenu(); }
-
-void DuVezudOzoda::onCheckUpdates() { appendLog(QStringLiteral("ui: check updates")); }
-
 void DuVezudOzoda::onOpenFilesCache() {
     appendLog(QStringLiteral("ui: files cache"));
     showOnlyScreen(filesCacheScreen);

@@ -14,7 +14,8 @@ namespace {
 QStringList linesOf(const QJsonObject& ui) {
     QStringList lines;
     const QString body = ui.value("body").toString();
-    if (!body.isEmpty()) lines << body;
+    // A body keeps its line breaks, as the dialog shows them.
+    if (!body.isEmpty()) lines << body.split(QLatin1Char('\n'));
     for (const QJsonValue& item : ui.value("items").toArray()) lines << QStringLiteral("  ") + item.toString();
     const QJsonObject box = ui.value("remember_me").toObject();
     if (!box.isEmpty())

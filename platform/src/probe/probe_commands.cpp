@@ -19,6 +19,8 @@
 #include "corvid/probe/probe.h"
 #include "open_ui_overlay.h"
 
+#include <bb/cascades/scrollview.h>
+
 namespace corvid::probe {
 
 using namespace bb::cascades;
@@ -336,7 +338,25 @@ void registerSignal(const QString& name, std::function<void(const QJsonObject&)>
         signalHooks().remove(name);
 }
 
+// Scrolls the scroll views around a control until its top is in view (a button below the
+// visible part of a page must be revealed before it can be tapped).
+QJsonObject cmdReveal(const QJsonObject& req) {
+    QString error;
+    QWidget* w = findWidget(req, &error);
+    if (!w) return errorReply(error);
+    settle();
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        auto* scroll = qobject_cast<ScrollView*>(p);
+        if (!scroll || !scroll->content()) continue;
+        const QPoint inContent = w->mapTo(scroll->content(), QPoint(0, 0));
+        scroll->scrollToPoint(0, inContent.y(), ScrollAnimation::None);
+        settle();
+    }
+    return okReply();
+}
+
 void installToolkitCommands() {
+    registerCommand("reveal", cmdReveal);
     registerCommand("tree", cmdTree);
     registerCommand("model", cmdModel);
     registerCommand("tap", [](const QJsonObject& r) { return cmdTap(r, 0); });

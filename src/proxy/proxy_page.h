@@ -1,0 +1,111 @@
+#pragma once
+// The proxy page and everything behind it: the public proxy list (fetched, loaded from the
+// shared folder or read back from its saved copy), the probe runs, the "Enable proxy"
+// dialog for proxy links, and the page's status text and server list.
+#include "proxy/proxy_candidate.h"
+#include "proxy/proxy_list_fetch.h"
+#include "proxy/proxy_runs.h"
+#include "ui_main/look/look.h"
+#include "ui_main/part_host.h"
+
+#include <bb/system/SystemUiResult>
+
+#include <QObject>
+#include <QPointer>
+#include <QVector>
+
+namespace bb::cascades {
+class ActivityIndicator;
+class ArrayDataModel;
+class Button;
+class Container;
+class Label;
+class ListView;
+class TapHandler;
+}  // namespace bb::cascades
+namespace bb::system {
+class SystemDialog;
+}
+
+class ProxyItemProvider;
+
+class ProxyPage : public QObject, public ThemedPart, private ProxyListFetch::Host, private ProxyRuns::Host {
+    Q_OBJECT
+public:
+    ProxyPage(PartHost &host, Look &look, QObject *parent = nullptr);
+    ~ProxyPage() override;
+
+    bb::cascades::Container *screen() const { return m_screen; }
+    bb::cascades::TapHandler *backTap() const { return m_backTap; }
+    void applyLook(const Look &look) override;
+
+    // Opening: reads the saved list back, redraws and asks the backend for its proxy. The
+    // controller shows the page.
+    void openPage();
+    // Closing: ends the list fetch and every run. The controller then leaves the page.
+    void closePage();
+
+    // An invoked or tapped URI: true when it is a proxy link (the "Enable proxy" dialog
+    // opens, or "Invalid proxy link" is shown for a "tg://proxy" link that is not usable).
+    bool handleProxyLink(const QUrl &uri, const QString &reason);
+    void showProxyImportDialog(const MtprotoProxyCandidate &candidate, const QString &reason);
+
+    QString proxyPublicCachePath() const;
+    static QString proxySharedImportPath();
+    void loadProxyListCacheIfAny();
+    void parseMtprotoProxyListText(const QString &text) { m_list = ::parseMtprotoProxyListText(text); }
+    void updateProxyScreenText() override;
+    void syncProxyModel();
+    void requestProxyState();
+
+    const QVector<MtprotoProxyCandidate> &publicProxyList() const override { return m_list; }
+    ProxyRuns &runs() { return *m_runs; }
+    ProxyListFetch &fetch() { return *m_fetch; }
+    bb::cascades::ArrayDataModel *proxyModel() const { return m_model; }
+    bb::cascades::Label *statusLabel() const { return m_statusLabel; }
+    bb::cascades::Label *serversLabel() const { return m_serversLabel; }
+    QPointer<bb::system::SystemDialog> proxyImportDialog;
+    MtprotoProxyCandidate pendingProxyImport;
+    QString pendingProxyImportReason;
+
+public slots:
+    void onProxyFetchList();
+    void onProxyFetchListInsecure();
+    void onProxyLoadShared();
+    void onProxyTrySequential();
+    void onProxyNextServer();
+    void onProxyStop();
+    void onProxyDisable();
+    void onProxyImportDialogFinished(bb::system::SystemUiResult::Type result);
+
+private:
+    void build();
+    // ProxyListFetch::Host / ProxyRuns::Host.
+    SendResult sendLine(const QString &line) override { return m_host.sendLine(line); }
+    void showToast(const QString &text) override { m_host.showToast(text); }
+    void appendLog(const QString &text) override { m_host.appendLog(text); }
+    void proxyListFetched(const QByteArray &body) override;
+    void proxyFetchChanged() override { updateProxyScreenText(); }
+    // A list text was loaded: the list is replaced and its bytes become the saved copy.
+    void acceptListBytes(const QByteArray &bytes);
+
+    PartHost &m_host;
+    Look &m_look;
+    QVector<MtprotoProxyCandidate> m_list;
+    ProxyListFetch *m_fetch = nullptr;
+    ProxyRuns *m_runs = nullptr;
+    QString m_connectionState;
+    QString proxyModelActiveKey;
+
+    bb::cascades::Container *m_screen = nullptr;
+    bb::cascades::Container *m_header = nullptr;
+    bb::cascades::Label *m_title = nullptr;
+    bb::cascades::TapHandler *m_backTap = nullptr;
+    bb::cascades::Label *m_infoLabel = nullptr;
+    bb::cascades::ActivityIndicator *m_busy = nullptr;
+    bb::cascades::Label *m_statusLabel = nullptr;
+    bb::cascades::Label *m_serversLabel = nullptr;
+    bb::cascades::ListView *m_listView = nullptr;
+    bb::cascades::ArrayDataModel *m_model = nullptr;
+    ProxyItemProvider *m_provider = nullptr;
+};

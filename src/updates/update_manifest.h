@@ -1,0 +1,29 @@
+#pragma once
+// The update manifest ("/download/latest.json") and the package file name built from it.
+// A manifest is usable only when its package address is https, its digest 64 hex digits and
+// its numbers in range; the version name reaches a file name only when it is made of
+// [A-Za-z0-9._-].
+#include <QByteArray>
+#include <QString>
+
+constexpr int kOwnBuildNumber = 75;
+constexpr qint64 kMaxManifestBytes = 64 * 1024;
+
+struct UpdateManifest {
+    QString version_number;
+    int build_id = 0;
+    QString download_url;
+    QString download_url_http;  // read but never used: packages come over https only
+    QString sha256;
+    qint64 size_bytes = 0;
+};
+
+enum class ManifestVerdict { UpToDate, UpdateAvailable, InvalidJson, InvalidManifest };
+
+// Parses and checks a manifest body; `out` is filled when the verdict is UpdateAvailable or
+// UpToDate.
+ManifestVerdict parse_update_manifest(const QByteArray &body, UpdateManifest &out);
+
+// "Nimbo_<version>_build<N>.bar"; the version is "update" when it is empty or holds anything
+// outside [A-Za-z0-9._-].
+QString update_package_file_name(const QString &versionName, int buildId);

@@ -1,0 +1,303 @@
+// The proxy list fetch and the update check against local web servers: HTTPS with a test
+// authority trusted through CORVID_TLS_EXTRA_CA, redirects, fallbacks between sources,
+// certificate failures, the verified package download and the refusal of plain HTTP.
+#include "proxy_test_support.h"
+
+#include "proxy/network_settings.h"
+#include "proxy/proxy_list_fetch.h"
+#include "updates/update_checker.h"
+#include "updates/update_manifest.h"
+
+#include <bb/system/SystemDialog>
+#include <corvid/platform/system_ui.h>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+
+using namespace proxy_test;
+
+namespace {
+
+const QString kList = QStringLiteral(
+    "tg://proxy?server=a.example&port=443&secret=dd00112233445566778899aabbccddeeff\n"
+    "tg://proxy?server=b.example&port=443&secret=dd00112233445566778899aabbccddeeff\n"
+    "https://t.me/proxy?server=c.example&port=8443&secret=ee0011\n");
+
+class FetchHost : public ProxyListFetch::Host {
+public:
+    void appendLog(const QString &text) override { log += text; }
+    void showToast(const QString &text) override { toasts << text; }
+    void proxyListFetched(const QByteArray &body) override { bodies << body; }
+    void proxyFetchChanged() override {}
+    QString log;
+    QStringList toasts;
+    QList<QByteArray> bodies;
+};
+
+class NetworkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new QTemporaryDir();
+        cert = new TestCertificate();
+        ASSERT_TRUE(cert->make(dir->path()));
+        https = new RouteServer();
+        ASSERT_TRUE(https->start(dir->path(), "https", cert));
+        plain = new RouteServer();
+        ASSERT_TRUE(plain->start(dir->path(), "plain", nullptr));
+    }
+    static void TearDownTestSuite() {
+        delete https;
+        delete plain;
+        delete cert;
+        delete dir;
+    }
+    NetworkSettings settings(bool trusted) const {
+        NetworkSettings s;
+        s.proxyListHosts = QStringList{https->hostPort(), https->hostPort(), https->hostPort()};
+        s.updateHost = https->hostPort();
+        if (trusted) s.extraCaCertificates = QSslCertificate::fromPath(cert->cert);
+        return s;
+    }
+    bool fetch(ProxyListFetch &f, FetchHost &h, bool ignoreSsl) {
+        const int before = h.toasts.size() + h.bodies.size();
+        f.start(ignoreSsl);
+        return spin_until([&] { return !f.running() && h.toasts.size() + h.bodies.size() > before; });
+    }
+
+    static QTemporaryDir *dir;
+    static TestCertificate *cert;
+    static RouteServer *https;
+    static RouteServer *plain;
+};
+QTemporaryDir *NetworkTest::dir = nullptr;
+TestCertificate *NetworkTest::cert = nullptr;
+RouteServer *NetworkTest::https = nullptr;
+RouteServer *NetworkTest::plain = nullptr;
+
+const char *kSource1 = "/Wendmark/mtproto/master/all_proxies.txt";
+const char *kSource23 = "/gh/Wendmark/mtproto@master/all_proxies.txt";
+
+TEST_F(NetworkTest, ListFetchMovesPastA404AndFollowsARelativeRedirect) {
+    https->setRoutes({{kSource1, route(404, "gone")},
+                      {kSource23, route(301, "moved", {{"Location", "../../lists/p.txt"}})},
+                      {"/gh/lists/p.txt", route(200, kList)}});
+    FetchHost h;
+    ProxyListFetch f(h, settings(true));
+    ASSERT_TRUE(fetch(f, h, false));
+    ASSERT_EQ(h.bodies.size(), 1);
+    EXPECT_EQ(h.bodies[0], kList.toUtf8());
+    EXPECT_TRUE(f.proxyListLastError.isEmpty());
+    EXPECT_TRUE(h.log.contains("ui: proxy list retry next source 2/3\n"));
+    EXPECT_TRUE(h.log.contains("ui: proxy list redirect "));
+}
+
+TEST_F(NetworkTest, RedirectsToHttpAndTheSixthRedirectAreErrorsOfTheirSource) {
+    QJsonObject routes{{kSource1, route(302, "", {{"Location", "http://localhost/x"}})},
+                       {kSource23, route(302, "", {{"Location", "/r1"}})}};
+    for (int i = 1; i <= 6; ++i)
+        routes.insert(QStringLiteral("/r%1").arg(i),
+                      route(302, "six redirects", {{"Location", QStringLiteral("/r%1").arg(i + 1)}}));
+    https->setRoutes(routes);
+    FetchHost h;
+    ProxyListFetch f(h, settings(true));
+    ASSERT_TRUE(fetch(f, h, false));
+    EXPECT_TRUE(h.bodies.isEmpty());  // never "Loaded 0 proxies" from a redirect page
+    EXPECT_EQ(h.toasts, QStringList{"Proxy list fetch failed (see status)"});
+    EXPECT_TRUE(h.log.contains("Redirect to a non-https address refused"));
+    EXPECT_TRUE(h.log.contains("Too many redirects"));
+    EXPECT_TRUE(f.proxyListLastError.contains("Too many redirects"));
+}
+
+TEST_F(NetworkTest, UntrustedCertificateFailsUnlessTheUserIgnoresIt) {
+    https->setRoutes({{kSource1, route(200, kList)}, {kSource23, route(200, kList)}});
+    FetchHost h;
+    ProxyListFetch f(h, settings(false));
+    ASSERT_TRUE(fetch(f, h, false));
+    EXPECT_TRUE(h.bodies.isEmpty());
+    EXPECT_EQ(h.toasts, QStringList{"Proxy list fetch failed (see status)"});
+    EXPECT_TRUE(h.log.contains("ui: proxy list sslErrors: "));
+    EXPECT_FALSE(f.proxyListLastError.isEmpty());
+    ASSERT_TRUE(fetch(f, h, true));
+    ASSERT_EQ(h.bodies.size(), 1);
+    EXPECT_TRUE(h.log.contains("ui: proxy list ignoring SSL errors\n"));
+}
+
+TEST_F(NetworkTest, OversizedAndStalledBodiesAreErrors) {
+    https->setRoutes({{kSource1, route(200, QString(ProxyListFetch::kMaxBodyBytes + 10, 'x'))},
+                      {kSource23, QJsonObject{{"stall", true}}}});
+    FetchHost h;
+    ProxyListFetch f(h, settings(true));
+    f.setTransferTimeoutMs(1500);
+    ASSERT_TRUE(fetch(f, h, false));
+    EXPECT_TRUE(h.bodies.isEmpty());
+    EXPECT_TRUE(h.log.contains("List is larger than 4 MiB"));
+    EXPECT_EQ(h.toasts, QStringList{"Proxy list fetch failed (see status)"});
+}
+
+// -- Update check.
+
+QByteArray manifest(int build, const QString &url, const QString &sha, qint64 size, const QString &version = "2.0") {
+    return QJsonDocument(QJsonObject{{"version_number", version},
+                                     {"build_id", build},
+                                     {"download_url", url},
+                                     {"download_url_http", "http://x/p.bar"},
+                                     {"sha256", sha},
+                                     {"size_bytes", size}})
+        .toJson();
+}
+
+TEST(UpdateManifest, VerdictsAndPackageNames) {
+    const QString sha(64, 'a');
+    const struct {
+        QByteArray body;
+        ManifestVerdict verdict;
+    } cases[] = {
+        {manifest(75, "https://h/p.bar", sha, 10), ManifestVerdict::UpToDate},
+        {manifest(76, "https://h/p.bar", sha, 0), ManifestVerdict::UpdateAvailable},
+        {manifest(76, "http://h/p.bar", sha, 10), ManifestVerdict::InvalidManifest},
+        {manifest(76, "file:///etc/passwd", sha, 10), ManifestVerdict::InvalidManifest},
+        {manifest(76, "https://h/p.bar", "abc", 10), ManifestVerdict::InvalidManifest},
+        {manifest(76, "https://h/p.bar", QString(64, 'g'), 10), ManifestVerdict::InvalidManifest},
+        {manifest(0, "https://h/p.bar", sha, 10), ManifestVerdict::InvalidManifest},
+        {manifest(76, "", sha, 10), ManifestVerdict::InvalidManifest},
+        {"{\"build_id\": \"76\", \"download_url\": \"https://h/p\", \"sha256\": \"" + sha.toUtf8() + "\"}",
+         ManifestVerdict::InvalidManifest},
+        {"{\"build_id\": 1e300, \"download_url\": \"https://h/p\", \"sha256\": \"" + sha.toUtf8() + "\"}",
+         ManifestVerdict::InvalidManifest},
+        {"{\"build_id\": 76, \"size_bytes\": 1e300, \"download_url\": \"https://h/p\", \"sha256\": \"" + sha.toUtf8() +
+             "\"}",
+         ManifestVerdict::InvalidManifest},
+        {"[1, 2]", ManifestVerdict::InvalidManifest},
+        {"not json", ManifestVerdict::InvalidJson},
+        {"", ManifestVerdict::InvalidJson},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body.left(120).toStdString());
+        UpdateManifest m;
+        EXPECT_EQ(parse_update_manifest(c.body, m), c.verdict);
+    }
+    EXPECT_EQ(update_package_file_name("2.0.1-rc_1", 76), "Nimbo_2.0.1-rc_1_build76.bar");
+    EXPECT_EQ(update_package_file_name("../x", 76), "Nimbo_update_build76.bar");
+    EXPECT_EQ(update_package_file_name("a/b", 76), "Nimbo_update_build76.bar");
+    EXPECT_EQ(update_package_file_name("..", 76), "Nimbo_update_build76.bar");
+    EXPECT_EQ(update_package_file_name(" ", 77), "Nimbo_update_build77.bar");
+}
+
+class UpdateTest : public NetworkTest {
+protected:
+    void SetUp() override {
+        qputenv("CORVID_DEVICE_ROOT", host.dir.path().toUtf8() + "/device");
+        QFile pkg(dir->path() + "/package.bar");
+        ASSERT_TRUE(pkg.open(QIODevice::WriteOnly));
+        package = QByteArray(300000, 'p') + "end";
+        pkg.write(package);
+        pkg.close();
+        sha = QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex());
+    }
+    QString packageUrl() const { return QStringLiteral("https://%1/pkg/p.bar").arg(https->hostPort()); }
+    void serve(const QByteArray &manifestBody) {
+        https->setRoutes({{"/download/latest.json", route(200, QString::fromUtf8(manifestBody))},
+                          {"/pkg/p.bar", QJsonObject{{"status", 200}, {"body_file", dir->path() + "/package.bar"}}}});
+    }
+    QStringList check(UpdateChecker &u) {
+        host.toasts.clear();
+        u.onCheckUpdates();
+        spin_until([&] { return !u.checking() && host.toasts.size() >= 2; });
+        return host.toasts;
+    }
+    QStringList confirmDownload(UpdateChecker &u) {
+        host.toasts.clear();
+        EXPECT_TRUE(corvid::platform::answerOpenUi(QJsonObject{{"kind", "dialog"}}).isEmpty());
+        spin_until(
+            [&] { return !u.downloading() && !host.toasts.isEmpty() && host.toasts.last() != "Downloading update…"; });
+        return host.toasts;
+    }
+    QStringList packageFolderFiles() const {
+        return QDir(UpdateChecker::packageFolder()).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    RecordingHost host;
+    QByteArray package;
+    QString sha;
+};
+
+TEST_F(UpdateTest, SameBuildIsUpToDate) {
+    serve(manifest(75, packageUrl(), sha, package.size()));
+    UpdateChecker u(host, settings(true));
+    EXPECT_EQ(check(u), (QStringList{"Checking for updates…", "You're up to date (build 75)"}));
+}
+
+TEST_F(UpdateTest, NewerBuildDownloadsAVerifiedPackage) {
+    serve(manifest(76, packageUrl(), sha.toUpper(), package.size(), "../x"));
+    UpdateChecker u(host, settings(true));
+    check(u);
+    ASSERT_TRUE(u.updateDialog);
+    EXPECT_EQ(u.updateDialog->title(), "Update available");
+    EXPECT_EQ(u.updateDialog->body(), "Version ../x (build 76) is available.\nDownload now?");
+    EXPECT_EQ(confirmDownload(u), (QStringList{"Downloading update…", "Update downloaded: Nimbo_update_build76.bar"}));
+    QFile saved(UpdateChecker::packageFolder() + "/Nimbo_update_build76.bar");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QCryptographicHash::hash(saved.readAll(), QCryptographicHash::Sha256).toHex(), sha.toLatin1());
+    EXPECT_EQ(packageFolderFiles(), QStringList{"Nimbo_update_build76.bar"});
+}
+
+TEST_F(UpdateTest, WrongDigestOrSizeLeavesNoFileAndKeepsAnEarlierPackage) {
+    const QString otherSha(64, 'b');
+    const struct {
+        QString sha;
+        qint64 size;
+    } cases[] = {{otherSha, package.size()}, {sha, package.size() + 1}, {sha, package.size() - 1}, {otherSha, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        QDir(UpdateChecker::packageFolder()).removeRecursively();
+        serve(manifest(76, packageUrl(), c.sha, c.size));
+        UpdateChecker u(host, settings(true));
+        check(u);
+        EXPECT_EQ(confirmDownload(u).value(1), "Update download failed (corrupted file)");
+        EXPECT_TRUE(packageFolderFiles().isEmpty()) << qPrintable(packageFolderFiles().join(","));
+    }
+    // A good package of an earlier try stays when a later download of the same name fails.
+    serve(manifest(76, packageUrl(), sha, package.size()));
+    UpdateChecker u(host, settings(true));
+    check(u);
+    confirmDownload(u);
+    serve(manifest(76, packageUrl(), otherSha, package.size()));
+    check(u);
+    EXPECT_EQ(confirmDownload(u).value(1), "Update download failed (corrupted file)");
+    EXPECT_EQ(packageFolderFiles(), QStringList{"Nimbo_2.0_build76.bar"});
+}
+
+TEST_F(UpdateTest, NoPlainHttpWhenHttpsFails) {
+    plain->setRoutes({{"/download/latest.json", route(200, QString::fromUtf8(manifest(76, packageUrl(), sha, 0)))}});
+    NetworkSettings s = settings(false);  // the certificate is not trusted: HTTPS fails
+    s.updateHost = QStringLiteral("localhost:%1").arg(https->port);
+    UpdateChecker u(host, s);
+    EXPECT_EQ(check(u), (QStringList{"Checking for updates…", "Update check failed"}));
+    NetworkSettings none = settings(true);
+    none.updateHost.clear();
+    UpdateChecker unset(host, none);
+    EXPECT_EQ(check(unset), (QStringList{"Checking for updates…", "Update check failed"}));
+    EXPECT_TRUE(plain->requests().isEmpty());
+}
+
+TEST_F(UpdateTest, FolderOccupiedByAFileIsReported) {
+    QDir().mkpath(QFileInfo(UpdateChecker::packageFolder()).path());
+    QFile blocker(UpdateChecker::packageFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    serve(manifest(76, packageUrl(), sha, package.size()));
+    UpdateChecker u(host, settings(true));
+    check(u);
+    EXPECT_EQ(confirmDownload(u).value(0), "Update download failed (can't create downloads folder)");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
