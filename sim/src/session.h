@@ -74,6 +74,7 @@ private:
     void start_download(int32_t file_id, int64_t delay_ms);
     void download_step(int32_t file_id);
     void advance_call(int32_t call_id, const std::string& state, int64_t delay_ms);
+    static void call_state_error(const Json& cmd, CallRecord& call);
     std::string group_status(const ChatRecord& chat);
     void persist_chat(const ChatRecord& chat);
     void persist_file(const FileRecord& file);

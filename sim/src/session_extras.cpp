@@ -306,6 +306,13 @@ void ClientSession::on_ping_proxy(Request& req) {
 
 // ---- calls ----
 
+// The control command's "code" and "message" of an "error" state (400
+// CALL_PROTOCOL_COMPAT_LAYER_INVALID when not given).
+void ClientSession::call_state_error(const Json& cmd, CallRecord& call) {
+    call.error_code = static_cast<int32_t>(json_i64(cmd, "code", 400));
+    call.error_message = json_str(cmd, "message", "CALL_PROTOCOL_COMPAT_LAYER_INVALID");
+}
+
 void ClientSession::advance_call(int32_t call_id, const std::string& state, int64_t delay_ms) {
     service_.post_task(delay_ms, [this, call_id, state] {
         auto it = world_.calls.find(call_id);
@@ -451,6 +458,7 @@ bool ClientSession::control(const Json& cmd) {
         auto it = world_.calls.find(static_cast<int32_t>(json_i64(cmd, "call_id")));
         if (it == world_.calls.end()) return false;
         it->second.state = json_str(cmd, "state", "discarded");
+        if (it->second.state == "error") call_state_error(cmd, it->second);
         Json u = simple_object("updateCall");
         u["call"] = call_object(it->second);
         emit_now(u, delay);

@@ -914,7 +914,7 @@ Json call_object(const CallRecord& call) {
         state = object_of("callStateHangingUp");
     } else if (call.state == "error") {
         state = object_of("callStateError");
-        state["error"] = tl_error(400, "CALL_PROTOCOL_COMPAT_LAYER_INVALID");
+        state["error"] = tl_error(call.error_code, call.error_message);
     } else {
         state = object_of("callStateDiscarded");
         state["reason"] = object_of("callDiscardReasonHungUp");

@@ -88,6 +88,9 @@ struct CallRecord {
     int64_t user_id = 0;
     bool is_outgoing = false;
     std::string state;  // pending | exchanging | ready | hanging_up | discarded | error
+    // The error an "error" state carries.
+    int32_t error_code = 400;
+    std::string error_message = "CALL_PROTOCOL_COMPAT_LAYER_INVALID";
 };
 
 struct World {
