@@ -5,7 +5,9 @@
 #include "corvid/platform/invoke_bus.h"
 #include "corvid/platform/trace.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
+#include <QPointer>
 
 namespace bb::platform {
 
@@ -57,8 +59,13 @@ QString NotificationDialog::answerUi(const QJsonObject& answer) {
     m_result = NotificationResult::ButtonSelection;
     trace(QStringLiteral("notification_dialog"),
           {{"event", "answer"}, {"title", m_title}, {"button", m_pressed->label()}});
-    if (!m_invoker) m_invoker = new bb::system::InvokeManager(this);
-    m_invoker->invoke(m_invocations.at(index));
+    // The system sends a pressed button's invocation whether or not the program keeps the
+    // dialog: the invocation is sent by one invoker of the process, not by the dialog, so a
+    // program that releases the dialog when it finishes does not cut the sending short.
+    static QPointer<bb::system::InvokeManager> invoker;
+    if (!invoker) invoker = new bb::system::InvokeManager(QCoreApplication::instance());
+    if (auto* reply = invoker->invoke(m_invocations.at(index)))
+        QObject::connect(reply, &bb::system::InvokeTargetReply::finished, reply, &QObject::deleteLater);
     m_session->finishLater(this, [this]() { Q_EMIT finished(NotificationResult::ButtonSelection); });
     return QString();
 }

@@ -66,7 +66,6 @@ private:
     QList<bb::system::InvokeRequest> m_invocations;
     bb::system::SystemUiButton* m_pressed = nullptr;
     NotificationResult::Type m_result = NotificationResult::None;
-    bb::system::InvokeManager* m_invoker = nullptr;
     std::unique_ptr<corvid::platform::UiSession> m_session;
 };
 
