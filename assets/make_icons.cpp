@@ -264,6 +264,19 @@ void trashCan(QPainter &p) {
     p.drawLine(36, 26, 36, 46);
 }
 
+// A telephone handset: two ear pieces joined by a curved grip.
+void handset(QPainter &p) {
+    QPainterPath path;
+    path.moveTo(14, 20);
+    path.cubicTo(14, 42, 24, 50, 44, 50);
+    p.drawPath(path);
+    p.save();
+    p.setBrush(p.pen().color());
+    p.drawRoundedRect(QRectF(8, 10, 12, 14), 3, 3);
+    p.drawRoundedRect(QRectF(40, 44, 14, 12), 3, 3);
+    p.restore();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -328,5 +341,9 @@ int main(int argc, char **argv) {
     ok &= writeIcon(dir, "social_out_sent.png", status, tick);
     ok &= writeIcon(dir, "social_out_failed.png", failed, cross);
     ok &= writeIcon(dir, "send_user.png", accent, sendArrow);
+    // The chat header's call button: grey without a call with the chat's peer, red during one.
+    if (!dir.mkpath(QStringLiteral("call"))) ok = false;
+    ok &= writeIcon(dir, "call/icon_phone_ongoing.png", bothBars, handset);
+    ok &= writeIcon(dir, "call/ca_phone_missed.png", failed, handset);
     return ok ? 0 : 1;
 }

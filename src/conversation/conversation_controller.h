@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 
+class CallsController;
 class ChatListController;
 class ConversationActionsHost;
 class MessageActions;
@@ -75,6 +76,9 @@ public:
     MessageActions &messageActions() { return *m_actions; }
     // Reactions, the pinned panel and the chat's actions.
     ConversationExtras &extras() { return *m_extras; }
+    // The call part, which the overflow menu's call entries reach (null until attached).
+    void attachCalls(CallsController &calls) { m_calls = &calls; }
+    CallsController *calls() const { return m_calls; }
     MessageItemProvider *messageItemProvider() const;
     bb::cascades::ListView *messagesList() const;
     bb::cascades::ArrayDataModel *messagesModel() const;
@@ -181,4 +185,5 @@ private:
     std::unique_ptr<ConversationActionsHost> m_actionsHost;
     std::unique_ptr<MessageActions> m_actions;
     std::unique_ptr<ConversationExtras> m_extras;
+    CallsController *m_calls = nullptr;
 };

@@ -105,9 +105,4 @@ bool ConversationExtras::chatPageVisible() const {
     return page && page->isVisible();
 }
 
-// Calls belong to a part of their own; until the controller has it, their menu entries are
-// only logged.
-CallStateView ConversationExtras::activeCall() const { return {}; }
-void ConversationExtras::startCallFromCurrentChat() { m_host.appendLog(QStringLiteral("ui: call start: no calls\n")); }
-void ConversationExtras::endActiveCall() { m_host.appendLog(QStringLiteral("ui: call end: no calls\n")); }
-void ConversationExtras::toggleActiveCallMute() { m_host.appendLog(QStringLiteral("ui: call mute: no calls\n")); }
+// The call entries of the overflow menu are in conversation_extras_calls.cpp.

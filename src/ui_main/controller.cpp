@@ -5,12 +5,14 @@
 #include "search/chat_search_wiring.h"
 #include "user_info/user_info_wiring.h"
 
+#include "calls/calls_controller.h"
 #include "chats/chat_list_controller.h"
 #include "conversation/conversation_controller.h"
 #include "login/login_screen.h"
 #include "look/look.h"
 #include "proxy/proxy_page.h"
 #include "updates/update_checker.h"
+#include "controller_calls_host.h"
 
 #include "env_list.h"
 #include "service_datagram.h"

@@ -42,6 +42,8 @@
 class QTimer;
 class QNetworkAccessManager;
 
+class CallsController;
+class ControllerCallsHost;
 class ChatListController;
 class ChatListModel;
 class ConversationController;
@@ -181,6 +183,7 @@ public:
     ChatSearchWiring &searchPart() const { return *m_searchPart; }
     ProxyPage &proxyPart() const { return *m_proxyPart; }
     UpdateChecker &updatesPart() const { return *m_updatesPart; }
+    CallsController &callsPart() const { return *m_callsPart; }
 
     // The look, by the names the design gives it (Look does the work).
     bool darkTheme() const;
@@ -279,6 +282,7 @@ private:
     void createParts();
     // "me", "tg_resolve" and "tg_resolve_error" (controller_user_events.cpp).
     void registerUserEvents();
+    void createCallsPart();
     void runStartupSteps();
     void loadUiPerfSettings();
     void startBackendAttempt();
@@ -380,4 +384,6 @@ private:
     std::unique_ptr<ChatSearchWiring> m_searchPart;
     std::unique_ptr<ProxyPage> m_proxyPart;
     std::unique_ptr<UpdateChecker> m_updatesPart;
+    std::unique_ptr<ControllerCallsHost> m_callsHost;
+    std::unique_ptr<CallsController> m_callsPart;
 };

@@ -2,6 +2,8 @@
 // service mode, the held login lines and the retries of a failed or locked start.
 #include "controller.h"
 
+#include "calls/calls_controller.h"
+
 #include "command_line.h"
 #include "env_list.h"
 #include "service_datagram.h"
@@ -373,6 +375,7 @@ void DuVezudOzoda::onRequestBackendState() { sendLine(QStringLiteral("state")); 
 
 void DuVezudOzoda::onInvoked(const bb::system::InvokeRequest &request) {
     appendLog(QStringLiteral("ui: invoked action=%1\n").arg(request.action()));
+    if (m_callsPart && m_callsPart->handleCallInvocation(request)) return;
     // Proxy links ("tg://proxy?...", the messenger's web proxy links) ask to enable a proxy.
     handleInvokedProxyLink(request.uri());
 }
