@@ -52,6 +52,8 @@ CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, QObject *parent)
     connect(&tickTimer, &QTimer::timeout, this, &CorvidHeadlessService::onTick);
     notifyTimer.setSingleShot(true);
     connect(&notifyTimer, &QTimer::timeout, this, &CorvidHeadlessService::onNotifyTimer);
+    pendingCallTimer.setInterval(config.scaled(1000));
+    connect(&pendingCallTimer, &QTimer::timeout, this, &CorvidHeadlessService::onPendingIncomingCallInvokeTick);
 
     openCommandSocket();
     tickTimer.start();
@@ -81,8 +83,14 @@ void CorvidHeadlessService::onInvoked(const bb::system::InvokeRequest &request) 
         clearSummary();
     } else if (action == QLatin1String(kActionStart)) {
         enabled = true;
-        backendWanted = false;
-        if (backend.running()) stopBackend();
+        // The interface the call alert started answers the ringing call through this backend.
+        if (callAlertUp() && backend.running()) {
+            service_log("START keeps the backend for the ringing call call_id=%lld",
+                        static_cast<long long>(alertedCallId));
+        } else {
+            backendWanted = false;
+            if (backend.running()) stopBackend();
+        }
         notifyTimer.stop();
         summary.dropPending();
         clearSummary();

@@ -2,6 +2,8 @@
 // The headless service: supervises one wirehost child fed from the UDP command socket,
 // tails the events file and turns new messages into one Hub summary notification.
 #include <QObject>
+#include <QPointer>
+#include <bb/platform/NotificationDialog>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
@@ -24,6 +26,7 @@ constexpr const char *kActionStart = "com.nimbo.corvid.service.START";
 constexpr const char *kActionStop = "com.nimbo.corvid.service.STOP";
 constexpr const char *kActionSystemStarted = "bb.action.system.STARTED";
 constexpr const char *kSummaryKey = "nimbo_hub_summary";
+constexpr const char *kCallKey = "nimbo_hub_call";
 constexpr const char *kInterfaceTarget = "com.nimbo.corvid";
 constexpr int kMaxPendingCommandLines = 200;
 
@@ -43,6 +46,7 @@ private slots:
     void onTick();
     void onCmdSocketActivated(int);
     void onNotifyTimer();
+    void onPendingIncomingCallInvokeTick();
 
 private:
     // An event line longer than this is dropped; the events read here are short.
@@ -72,6 +76,18 @@ private:
     void deleteSummaryFromHub();
     void applyNotificationDefaultsOnce();
 
+    // incoming-call alerts (service_calls.cpp)
+    void applyCallUpdate(qint64 callId, qint64 chatId, qint64 userId, bool outgoing, const QString &state,
+                         const QString &callerName);
+    void postIncomingCallNotification(qint64 callId, qint64 chatId, qint64 userId, const QString &callerName);
+    void showIncomingCallDialog(qint64 callId, qint64 chatId, qint64 userId, const QString &callerName);
+    void bringUiToForegroundForIncomingCall(qint64 callId, qint64 chatId, qint64 userId);
+    void dismissIncomingCallDialog();
+    void clearPendingIncomingCall();
+    // A call was alerted and still rings (its dialog may be answered already, the answer on its
+    // way through a starting interface): the backend must stay for it.
+    bool callAlertUp() const { return incomingCallDialog || pendingCallId >= 1 || alertedCallId >= 1; }
+
     QString dataPath(const char *name) const;
 
     ServiceConfig config;
@@ -94,6 +110,15 @@ private:
     HubSummary summary;
     quint64 hubSummariesPosted = 0;
     bool uiAlive = false;
+
+    QPointer<bb::platform::NotificationDialog> incomingCallDialog;
+    qint64 dialogCallId = 0;
+    QString dialogCallerName;
+    QTimer pendingCallTimer;
+    qint64 pendingCallId = 0, pendingCallChatId = 0, pendingCallUserId = 0;
+    qint64 pendingCallSince = 0;
+    qint64 lastForegroundCallId = 0, lastForegroundInvokeAt = 0;
+    qint64 alertedCallId = 0;
 };
 
 }  // namespace corvid::service

@@ -1,6 +1,7 @@
 // corvid-service: the headless service process.
 #include <QCoreApplication>
 #include <QDir>
+#include <corvid/probe/probe.h>
 #include <csignal>
 
 #include "service_main/corvid_headless_service.h"
@@ -16,5 +17,12 @@ int main(int argc, char **argv) {
     if (!dataOverride.isEmpty()) config.dataDir = QDir::cleanPath(QDir(dataOverride).absolutePath());
 
     new CorvidHeadlessService(config, &app);
+    // Tests answer the service's dialogs and lock the device through the probe socket.
+    const QString probePath = qEnvironmentVariable("CORVID_SERVICE_CONTROL");
+    if (!probePath.isEmpty()) {
+        QString error;
+        if (!corvid::probe::startServer(probePath, &error))
+            qWarning("service probe: cannot listen on %s: %s", qPrintable(probePath), qPrintable(error));
+    }
     return app.exec();
 }

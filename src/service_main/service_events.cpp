@@ -56,11 +56,13 @@ void CorvidHeadlessService::handleEventLine(const std::string &line, int &uiActi
         if (!enabled || chatId == 0) return;
         if (summary.applyChatUnread(chatId, count, now, enabled, uiActive())) armNotifyTimer();
     } else if (type == eventType(Event::CallUpdate)) {
-        // Incoming-call alerts are not handled by this service build; the state is logged.
-        service_log("call_update call_id=%lld state=%s ui_active=%d",
-                    static_cast<long long>(object.value(QStringLiteral("call_id")).toVariant().toLongLong()),
-                    object.value(QStringLiteral("state")).toString().trimmed().left(64).toUtf8().constData(),
-                    uiActive() ? 1 : 0);
+        const QString title = object.value(QStringLiteral("chat_title")).toString().trimmed();
+        const QString name = title.isEmpty() ? object.value(QStringLiteral("user_name")).toString().trimmed() : title;
+        applyCallUpdate(object.value(QStringLiteral("call_id")).toVariant().toLongLong(),
+                        object.value(QStringLiteral("chat_id")).toVariant().toLongLong(),
+                        object.value(QStringLiteral("user_id")).toVariant().toLongLong(),
+                        object.value(QStringLiteral("outgoing")).toBool(),
+                        object.value(QStringLiteral("state")).toString().trimmed(), name);
     }
 }
 
