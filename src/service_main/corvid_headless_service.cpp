@@ -10,28 +10,38 @@
 
 #include "common/marker_file.h"
 #include "common/service_token.h"
+#include <corvid/platform/paths.h>
 #include "service_main/notif_defaults_marker.h"
 #include "service_main/service_log.h"
 
 namespace corvid::service {
 
 namespace {
-HubSummaryTimings scaledTimings(const ServiceConfig &c) {
+HubSummaryTimings scaledTimings(const ServiceConfig &c, const HeraldConfig &h) {
     HubSummaryTimings t;
-    t.coalesceMs = c.scaled(5000);
-    t.minIntervalMs = c.scaled(5000);
+    t.coalesceMs = c.scaled(h.notifyCoalesceMs);
+    t.minIntervalMs = c.scaled(h.notifyMinIntervalMs);
     t.detailWaitMs = c.scaled(8000);
     t.detailRecheckMs = c.scaled(750);
     t.duplicateWindowMs = c.scaled(2000);
     return t;
+}
+// The relay's settings file: the data folder's, then the two shared folders'.
+HeraldConfig loadHeraldConfig(const ServiceConfig &c) {
+    const QStringList candidates{
+        c.dataDir + QStringLiteral("/herald_proxy.env"),
+        corvid::platform::devicePath(QStringLiteral("/accounts/1000/shared/misc/larkfield/herald_proxy.env")),
+        corvid::platform::devicePath(QStringLiteral("/accounts/1000/shared/misc/herald_proxy.env"))};
+    return load_herald_config(candidates, [](const QString &line) { service_log("%s", line.toUtf8().constData()); });
 }
 }  // namespace
 
 CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, QObject *parent)
     : QObject(parent),
       config(std::move(cfg)),
+      heraldConfig(loadHeraldConfig(config)),
       eventsTail(dataPath("backend_events.jsonl").toStdString(), kMaxEventLineBytes),
-      summary(scaledTimings(config)) {
+      summary(scaledTimings(config, heraldConfig)) {
     service_log("starting");
     QDir().mkpath(config.dataDir);
     invokeManager = new bb::system::InvokeManager(this);
@@ -55,6 +65,10 @@ CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, QObject *parent)
     pendingCallTimer.setInterval(config.scaled(1000));
     connect(&pendingCallTimer, &QTimer::timeout, this, &CorvidHeadlessService::onPendingIncomingCallInvokeTick);
 
+    if (heraldMode()) {
+        startHeraldMode();
+        return;
+    }
     openCommandSocket();
     tickTimer.start();
 }
@@ -76,6 +90,11 @@ void CorvidHeadlessService::onInvoked(const bb::system::InvokeRequest &request) 
         enabled = false;
         backendWanted = false;
         tickTimer.stop();
+        if (heraldMode()) {
+            abortHeraldPoll();
+            heraldPollTimer.stop();
+            if (heraldSinceDirty) flushHeraldSince(true);
+        }
         if (backend.running()) stopBackend();
         notifyTimer.stop();
         summary.dropPending();
@@ -94,10 +113,16 @@ void CorvidHeadlessService::onInvoked(const bb::system::InvokeRequest &request) 
         notifyTimer.stop();
         summary.dropPending();
         clearSummary();
-        if (!tickTimer.isActive()) tickTimer.start();
+        if (heraldMode())
+            scheduleHeraldPoll(0);
+        else if (!tickTimer.isActive())
+            tickTimer.start();
     } else if (action == QLatin1String(kActionSystemStarted)) {
         enabled = true;
-        if (!tickTimer.isActive()) tickTimer.start();
+        if (heraldMode())
+            scheduleHeraldPoll(0);
+        else if (!tickTimer.isActive())
+            tickTimer.start();
     }
 }
 

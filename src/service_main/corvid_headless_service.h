@@ -12,6 +12,7 @@
 
 #include "common/events_tail.h"
 #include "service_main/backend_child.h"
+#include "service_main/herald_config.h"
 #include "service_main/hub_summary.h"
 #include "service_main/service_config.h"
 
@@ -39,6 +40,10 @@ public:
     ~CorvidHeadlessService() override;
 
     bool commandSocketOpen() const { return cmdSocketFd != -1; }
+    bool heraldMode() const { return heraldConfig.heraldMode(); }
+
+    // The device's network state (the platform's online signal; the test probe's "setOnline").
+    void onHeraldOnlineChanged(bool online);
 
 private slots:
     // START, STOP and the system start; any other action is only logged.
@@ -47,6 +52,10 @@ private slots:
     void onCmdSocketActivated(int);
     void onNotifyTimer();
     void onPendingIncomingCallInvokeTick();
+    void onEventsTailTick();
+    void onHeraldTick();
+    void onHeraldPollFinished();
+    void onHeraldSinceFlush();
 
 private:
     // An event line longer than this is dropped; the events read here are short.
@@ -90,7 +99,21 @@ private:
 
     QString dataPath(const char *name) const;
 
+    // the push relay client (service_herald.cpp)
+    void startHeraldMode();
+    void heraldTickStep();
+    void pollHeraldMaybe();
+    void scheduleHeraldPoll(qint64 delayMs);
+    bool heraldMayPoll() const;
+    void abortHeraldPoll();
+    void heraldBackoffStep();
+    void flushHeraldSince(bool force);
+    void maybeLogHeraldStats(const char *reason, bool force);
+    void enqueueHeraldNotification(quint64 count);
+    qint64 jitterDelayMs(qint64 base) const;
+
     ServiceConfig config;
+    HeraldConfig heraldConfig;
     bb::system::InvokeManager *invokeManager = nullptr;
     std::string token;
 
@@ -119,6 +142,24 @@ private:
     qint64 pendingCallSince = 0;
     qint64 lastForegroundCallId = 0, lastForegroundInvokeAt = 0;
     qint64 alertedCallId = 0;
+
+    // push relay
+    class QNetworkAccessManager *networkAccessManager = nullptr;
+    QTimer eventsTailTimer;
+    QTimer heraldPollTimer;
+    QTimer heraldSinceFlushTimer;
+    QPointer<class QNetworkReply> heraldReply;
+    bool heraldPollInFlight = false;
+    quint64 heraldSince = 0;
+    quint64 heraldSinceToWrite = 0;
+    bool heraldSinceDirty = false;
+    qint64 heraldSinceDirtyAt = 0, heraldSinceWrittenAt = 0;
+    int heraldBackoffMs = 0;
+    quint64 heraldPollsStarted = 0, heraldPollsOk = 0, heraldPollTimeouts = 0, heraldPollErrors = 0;
+    quint64 heraldEventsSeen = 0;
+    qint64 heraldPollStartedAt = 0, heraldLastPollMs = 0, heraldStatsLoggedAt = 0;
+    int heraldLastStatusCode = 0, heraldLastNetworkError = 0;
+    bool networkOnline = true;
 };
 
 }  // namespace corvid::service

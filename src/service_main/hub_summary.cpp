@@ -13,6 +13,13 @@ QString HubSummary::simplifyLine(const QString &text) {
     return t.simplified();
 }
 
+bool HubSummary::enqueueRelayEvents(qint64 count, qint64 nowMs) {
+    if (count < 1) return false;
+    pendingCount_ += count;
+    if (firstPendingAt_ == 0) firstPendingAt_ = nowMs;
+    return true;
+}
+
 bool HubSummary::enqueueMessage(const QVariantMap &event, qint64 nowMs, bool enabled, bool uiActive) {
     if (!enabled || uiActive) return false;
     const qint64 chatId = event.value(QStringLiteral("chat_id")).toLongLong();

@@ -36,6 +36,8 @@ public:
     // Each returns true when the notify timer should be armed (see armDelayMs).
     bool enqueueMessage(const QVariantMap &event, qint64 nowMs, bool enabled, bool uiActive);
     bool applyChatUnread(qint64 chatId, int count, qint64 nowMs, bool enabled, bool uiActive);
+    // Events the push relay reported: counted, without lines (the relay sends no texts here).
+    bool enqueueRelayEvents(qint64 count, qint64 nowMs);
 
     // Delay for arming an idle notify timer: the coalescing delay, pushed back to keep the
     // minimum interval after the last summary; 0 to 3600000 ms.

@@ -16,10 +16,16 @@ int main(int argc, char **argv) {
     const QString dataOverride = qEnvironmentVariable("CORVID_DATA_DIR");
     if (!dataOverride.isEmpty()) config.dataDir = QDir::cleanPath(QDir(dataOverride).absolutePath());
 
-    new CorvidHeadlessService(config, &app);
+    auto *service = new CorvidHeadlessService(config, &app);
     // Tests answer the service's dialogs and lock the device through the probe socket.
     const QString probePath = qEnvironmentVariable("CORVID_SERVICE_CONTROL");
     if (!probePath.isEmpty()) {
+        corvid::probe::registerCommand(QStringLiteral("setOnline"), [service](const QJsonObject &request) {
+            if (!request.value(QStringLiteral("online")).isBool())
+                return corvid::probe::errorReply(QStringLiteral("\"online\" must be true or false"));
+            service->onHeraldOnlineChanged(request.value(QStringLiteral("online")).toBool());
+            return corvid::probe::okReply();
+        });
         QString error;
         if (!corvid::probe::startServer(probePath, &error))
             qWarning("service probe: cannot listen on %s: %s", qPrintable(probePath), qPrintable(error));

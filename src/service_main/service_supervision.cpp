@@ -159,7 +159,7 @@ std::vector<std::string> CorvidHeadlessService::buildBackendEnvironment() {
 
 void CorvidHeadlessService::startBackend() {
     const qint64 now = corvid::wall_clock_ms();
-    if (!enabled || !backendWanted || backend.running()) return;
+    if (!enabled || !backendWanted || backend.running() || heraldMode()) return;
     if (nextStartAt > 0 && now < nextStartAt) return;
     QDir().mkpath(dataPath("cache/zuvov-files"));
     std::vector<std::string> env = buildBackendEnvironment();
@@ -238,6 +238,7 @@ void CorvidHeadlessService::applyRestartRule(int exitCode) {
 
 void CorvidHeadlessService::onTick() {
     reapBackend();
+    if (heraldMode()) heraldTickStep();
     if (!enabled || !backendWanted) {
         if (backend.running()) stopBackend();
     } else if (!backend.running() && (nextStartAt <= 0 || corvid::wall_clock_ms() >= nextStartAt)) {
