@@ -147,7 +147,10 @@ void CorvidHeadlessService::onHeraldPollFinished() {
     if (reply == heraldReply) heraldReply = nullptr;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const int netError = int(reply->error());
-    const QString netErrorText = reply->errorString();
+    // The network layer's text names the URL, whose query may carry the relay's token.
+    QString netErrorText = reply->errorString();
+    for (const QString &query : {reply->url().query(QUrl::FullyEncoded), reply->url().query(QUrl::FullyDecoded)})
+        if (!query.isEmpty()) netErrorText.replace(query, QStringLiteral("..."));
     const bool tooLarge = reply->property("too_large").toBool();
     const QByteArray body = tooLarge ? QByteArray() : reply->read(kMaxHeraldReplyBytes + 1);
     reply->deleteLater();

@@ -157,6 +157,7 @@ class PushRelay(unittest.TestCase):
         self.assertEqual(h.summaries(), [])
         self.assertIsNone(h.cursor_file())
         self.assertIn("herald poll failed http=500", h.log())
+        self.assertNotIn(TOKEN, h.log())
 
     def test_alive_interface_and_offline_device_send_nothing(self):
         h = self.h
