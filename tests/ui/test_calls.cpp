@@ -51,6 +51,24 @@ public:
     int voiceStops = 0;
 };
 
+// The controller's side of the part's registrations: handlers kept to be run by the test.
+class FakePartHost : public PartHost {
+public:
+    SendResult sendLine(const QString &) override { return SendResult::Sent; }
+    void showToast(const QString &) override {}
+    void appendLog(const QString &) override {}
+    void registerEventHandler(const QString &type, EventHandler handler) override { events[type] = handler; }
+    void registerLoginResetHandler(std::function<void(bool)> handler) override { loginReset = handler; }
+    void registerForegroundHandler(std::function<void(bool)> handler) override { foreground = handler; }
+    void registerLowMemoryHandler(std::function<void()>) override {}
+    void showOnlyScreen(bb::cascades::Container *) override {}
+    QString dataDir() const override { return QString(); }
+    QString appDir() const override { return QString(); }
+
+    QHash<QString, EventHandler> events;
+    std::function<void(bool)> loginReset, foreground;
+};
+
 QStringList openDialogBodies() {
     extras_test::drainEvents();
     QStringList out;
@@ -214,4 +232,29 @@ TEST_F(CallsTest, AutoAnswerOnlyFromTheOwnService) {
     EXPECT_TRUE(calls.handleCallInvocation(invocation("corvid://call?call_id=abc&auto=decline", 4242)));
     EXPECT_EQ(host.sent.size(), 1);
     EXPECT_FALSE(calls.handleCallInvocation(invocation("corvid://hub?screen=chats", 4242)));
+}
+
+TEST_F(CallsTest, RingingInTheBackgroundAsksOnReturn) {
+    FakePartHost part;
+    calls.registerWith(part);
+    ASSERT_TRUE(part.events.contains(QStringLiteral("call_update")) && part.foreground);
+    host.background = true;
+    part.events[QStringLiteral("call_update")](extras_test::ev(
+        R"({"type":"call_update","call_id":12,"user_id":1005,"chat_id":1005,"state":"callStatePending",)"
+        R"("outgoing":false,"chat_title":"  Sofia\nRossi  "})"));
+    EXPECT_TRUE(openDialogBodies().isEmpty());
+    EXPECT_TRUE(host.opened.isEmpty());
+    EXPECT_TRUE(host.log.contains(
+        QStringLiteral("[event] call_update call_id=12 user_id=1005 outgoing=false state=callStatePending\n")));
+    host.background = false;
+    part.foreground(true);
+    EXPECT_EQ(host.opened, QList<qint64>{1005});
+    // A line break in a name does not break the one-line texts.
+    EXPECT_EQ(openDialogBodies(), QStringList{QStringLiteral("From Sofia Rossi")});
+    part.foreground(true);
+    EXPECT_EQ(openDialogBodies().size(), 1);
+    part.loginReset(false);
+    EXPECT_TRUE(openDialogBodies().isEmpty());
+    EXPECT_EQ(calls.activeCall().callId, 0);
+    EXPECT_TRUE(host.sent.isEmpty());
 }
