@@ -46,6 +46,7 @@ CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, QObject *parent)
 
     uiAlive = isUiAliveRecent();
     eventsTail.skipToEnd();
+    startEventsWatch();
     applyNotificationDefaultsOnce();
 
     tickTimer.setInterval(config.scaled(1000));
