@@ -49,7 +49,7 @@ CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, QObject *parent)
     startEventsWatch();
     applyNotificationDefaultsOnce();
 
-    tickTimer.setInterval(config.scaled(1000));
+    tickTimer.setInterval(config.tickMs());
     connect(&tickTimer, &QTimer::timeout, this, &CorvidHeadlessService::onTick);
     notifyTimer.setSingleShot(true);
     connect(&notifyTimer, &QTimer::timeout, this, &CorvidHeadlessService::onNotifyTimer);
