@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine_state.h"
+#include "loop_wake.h"
 #include "json_fields.h"
 #include "json_text.h"
 #include "output_channels.h"
@@ -211,6 +212,9 @@ void handle_generic_td_error(const std::string& json) {
 }
 
 DispatchOutcome dispatch_td_object(EngineState& st, const TopicHooks& hooks, const std::string& json) {
+    // 0. the loop's own wake-up answer belongs to no handler
+    if (is_loop_wake_answer(json)) return {};
+
     // 1. file progress and completion
     if (contains_type(json, "updateFile")) return run_route(st, hooks, Route::UpdateFile, json, "");
 

@@ -41,6 +41,7 @@ const std::unordered_map<std::string, ClientSession::Handler>& ClientSession::ha
         {"setOption", &ClientSession::on_set_option},
         {"getOption", &ClientSession::on_get_option},
         {"setLogVerbosityLevel", &ClientSession::on_set_log_verbosity},
+        {"testCallEmpty", &ClientSession::on_test_call_empty},
         {"getMe", &ClientSession::on_get_me},
         {"getUser", &ClientSession::on_get_user},
         {"getUserFullInfo", &ClientSession::on_get_user_full_info},
@@ -108,6 +109,7 @@ bool ClientSession::allowed_before_login(const std::string& type) {
                                                   "setOption",
                                                   "getOption",
                                                   "setLogVerbosityLevel",
+                                                  "testCallEmpty",
                                                   "addProxy",
                                                   "getProxies",
                                                   "enableProxy",
@@ -381,6 +383,12 @@ void ClientSession::on_destroy(Request& req) {
     set_auth_state(&req, AuthState::Closing);
     answer(req, tl_ok());
     set_auth_state(&req, AuthState::Closed);
+}
+
+void ClientSession::on_test_call_empty(Request& req) {
+    // Answered inside the library, like the real one: no network round trip.
+    req.delay_ms = req.fault.delay_ms;
+    answer(req, tl_ok());
 }
 
 void ClientSession::on_set_option(Request& req) {

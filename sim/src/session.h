@@ -94,6 +94,7 @@ private:
     void on_set_option(Request& req);
     void on_get_option(Request& req);
     void on_set_log_verbosity(Request& req);
+    void on_test_call_empty(Request& req);
 
     // Users, chats and history.
     void on_get_me(Request& req);

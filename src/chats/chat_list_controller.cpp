@@ -24,15 +24,11 @@ namespace {
 const QString kChatId = QStringLiteral("chat_id");
 // The list view's object name, by which tests and the test probe reach it.
 const QString kChatsListName = QStringLiteral("chats_list");
-// Row index hints kept for the chats most recently looked up.
-constexpr int kIndexHintCapacity = 1024;
 
 }  // namespace
 
 ChatListController::ChatListController(PartHost &host, Look &look, Shared shared)
     : QObject(nullptr), m_host(host), m_shared(shared) {
-    m_indexHints.capacity = kIndexHintCapacity;
-    m_indexHints.trim();
     buildScreen(look);
     look.registerPart(this);
     registerEventHandlers();
@@ -66,7 +62,7 @@ void ChatListController::buildScreen(Look &look) {
     m_list->setHorizontalAlignment(HorizontalAlignment::Fill);
     m_list->setVerticalAlignment(VerticalAlignment::Fill);
 
-    m_model = std::make_unique<ChatListModel>(m_rows, &m_indexHints);
+    m_model = std::make_unique<ChatListModel>(m_rows);
     m_model->scrollToTop = [this] {
         if (m_list) m_list->scrollToPosition(ScrollPosition::Beginning, ScrollAnimation::None);
     };
@@ -102,7 +98,6 @@ void ChatListController::loadChats() {
 // After a logout the next account must not see this one's chats, read marks or chat details.
 void ChatListController::forgetAccountChats() {
     m_model->clearAll();
-    m_indexHints.clear();
     m_shared.chatInfoMap.clear();
 }
 

@@ -104,7 +104,6 @@ private:
 
     PartHost &m_host;
     Shared m_shared;
-    LruCache<qint64, int> m_indexHints;
     std::unique_ptr<ChatListModel> m_model;
     QPointer<bb::cascades::Container> m_screen;
     QPointer<bb::cascades::Container> m_headerBar;

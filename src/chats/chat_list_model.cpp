@@ -9,31 +9,75 @@
 
 namespace {
 
-constexpr int kChatIndexHintCapacity = 1024;
-
 const QString kChatId = QStringLiteral("chat_id");
 
 }  // namespace
 
-ChatListModel::ChatListModel(bb::cascades::ArrayDataModel *model, LruCache<qint64, int> *hints)
-    : rows(model), indexHints(hints ? *hints : ownHints) {
-    ownHints.capacity = kChatIndexHintCapacity;
+ChatListModel::ChatListModel(bb::cascades::ArrayDataModel *model) : rows(model) { rebuildIndex(); }
+
+void ChatListModel::rebuildIndex() const {
+    rowIds.clear();
+    rowIndex.clear();
+    if (!rows) return;
+    rowIds.reserve(rows->size());
+    for (int i = 0; i < rows->size(); ++i) {
+        const qint64 id = chat_row_id(rows->value(i).toMap());
+        rowIds.append(id);
+        // The first row of an id wins, as a walk from the top would find it.
+        if (!rowIndex.contains(id)) rowIndex.insert(id, i);
+    }
 }
+
+bool ChatListModel::indexMatchesRows() const { return rows && rowIds.size() == rows->size(); }
 
 int ChatListModel::findChatIndexById(qint64 chatId) const {
     if (!rows || chatId == 0 || rows->isEmpty()) return -1;
-    if (indexHints.contains(chatId)) {
-        const int hint = indexHints.value(chatId);
-        if (hint >= 0 && hint < rows->size() && chat_row_id(rows->value(hint).toMap()) == chatId) return hint;
-        indexHints.remove(chatId);
-    }
-    for (int i = 0; i < rows->size(); ++i) {
-        if (chat_row_id(rows->value(i).toMap()) == chatId) {
-            indexHints.insert(chatId, i);
-            return i;
-        }
-    }
-    return -1;
+    if (!indexMatchesRows()) rebuildIndex();
+    const auto found = rowIndex.constFind(chatId);
+    if (found == rowIndex.constEnd()) return -1;
+    const int index = found.value();
+    if (index < rows->size() && chat_row_id(rows->value(index).toMap()) == chatId) return index;
+    // A row was changed behind the model's back: look again over fresh ids.
+    rebuildIndex();
+    return rowIndex.value(chatId, -1);
+}
+
+void ChatListModel::insertRowAt(int index, const QVariantMap &row) {
+    if (!indexMatchesRows()) rebuildIndex();
+    rows->insert(index, QVariant(row));
+    const qint64 id = chat_row_id(row);
+    rowIds.insert(index, id);
+    for (auto it = rowIndex.begin(); it != rowIndex.end(); ++it)
+        if (it.value() >= index) ++it.value();
+    const auto found = rowIndex.find(id);
+    if (found == rowIndex.end() || found.value() > index) rowIndex.insert(id, index);
+}
+
+void ChatListModel::appendRow(const QVariantMap &row) {
+    if (!indexMatchesRows()) rebuildIndex();
+    rows->append(QVariant(row));
+    const qint64 id = chat_row_id(row);
+    rowIds.append(id);
+    if (!rowIndex.contains(id)) rowIndex.insert(id, rowIds.size() - 1);
+}
+
+void ChatListModel::removeRowAt(int index) {
+    if (!indexMatchesRows()) rebuildIndex();
+    rows->removeAt(index);
+    const qint64 id = rowIds[index];
+    rowIds.remove(index);
+    rowIndex.remove(id);
+    for (auto it = rowIndex.begin(); it != rowIndex.end(); ++it)
+        if (it.value() > index) --it.value();
+    // Another row of the same id (never made by the model itself) takes its place.
+    const int again = rowIds.indexOf(id);
+    if (again >= 0) rowIndex.insert(id, again);
+}
+
+void ChatListModel::resetRows(const QVariantList &ordered) {
+    rows->clear();
+    if (!ordered.isEmpty()) rows->append(ordered);
+    rebuildIndex();
 }
 
 QVariantMap ChatListModel::rowForChat(qint64 chatId) const {
@@ -50,7 +94,7 @@ int ChatListModel::insertionIndexFor(const QVariantMap &row) const {
 
 void ChatListModel::placeRow(const QVariantMap &row, bool wasAtBeginning) {
     const int index = insertionIndexFor(row);
-    rows->insert(index, QVariant(row));
+    insertRowAt(index, row);
     if (index == 0 && wasAtBeginning && scrollToTop) scrollToTop();
 }
 
@@ -65,7 +109,7 @@ void ChatListModel::upsertChatRow(QVariantMap row) {
     const int index = findChatIndexById(chatId);
     if (index < 0) {
         if (bulkLoad)
-            rows->append(QVariant(row));
+            appendRow(row);
         else
             placeRow(row, wasAtBeginning);
         return;
@@ -82,18 +126,15 @@ void ChatListModel::upsertChatRow(QVariantMap row) {
         rows->replace(index, QVariant(current));
         return;
     }
-    indexHints.remove(chatId);
-    rows->removeAt(index);
+    removeRowAt(index);
     placeRow(current, wasAtBeginning);
 }
 
 void ChatListModel::removeChatById(qint64 chatId) {
     if (chatId == 0 || !rows) return;
-    indexHints.remove(chatId);
     const int index = findChatIndexById(chatId);
     if (index < 0) return;
-    indexHints.remove(chatId);
-    rows->removeAt(index);
+    removeRowAt(index);
 }
 
 void ChatListModel::sortChatsModelByOrder() {
@@ -102,12 +143,10 @@ void ChatListModel::sortChatsModelByOrder() {
     all.reserve(rows->size());
     for (int i = 0; i < rows->size(); ++i) all.append(rows->value(i).toMap());
     std::stable_sort(all.begin(), all.end(), chat_row_precedes);
-    indexHints.clear();
     QVariantList sorted;
     sorted.reserve(all.size());
     for (const QVariantMap &row : all) sorted.append(QVariant(row));
-    rows->clear();
-    rows->append(sorted);
+    resetRows(sorted);
 }
 
 bool ChatListModel::isAvatarFileIdUsed(qint64 fileId) const {
@@ -120,8 +159,7 @@ bool ChatListModel::isAvatarFileIdUsed(qint64 fileId) const {
 
 void ChatListModel::beginBulkLoad() {
     bulkLoad = true;
-    if (rows) rows->clear();
-    indexHints.clear();
+    if (rows) resetRows({});
 }
 
 void ChatListModel::endBulkLoad() {
@@ -131,8 +169,7 @@ void ChatListModel::endBulkLoad() {
 
 void ChatListModel::clearAll() {
     bulkLoad = false;
-    if (rows) rows->clear();
-    indexHints.clear();
+    if (rows) resetRows({});
     lastMessageIds.clear();
     readOutboxMarks.clear();
 }

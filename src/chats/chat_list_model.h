@@ -7,11 +7,15 @@
 //
 // The chat events' effects on the rows live here too (apply*), so the controller's
 // handlers only add what concerns the screens (the open chat, toasts, downloads).
+//
+// Beside the rows the model keeps their chat ids in row order and each id's row index, so
+// an event finds its row without walking (and decoding) the rows. Every change of the rows
+// goes through the few helpers that keep both up to date; a model changed from outside is
+// noticed on the next look-up (a row count or an id that does not match) and re-indexed.
 #include <QHash>
 #include <QVariantMap>
+#include <QVector>
 #include <functional>
-
-#include "ui_main/lru_cache.h"
 
 namespace bb::cascades {
 class ArrayDataModel;
@@ -19,9 +23,7 @@ class ArrayDataModel;
 
 class ChatListModel {
 public:
-    // `indexHints` (chat id to row index) may be owned by the caller; the model keeps its own
-    // when none is given.
-    explicit ChatListModel(bb::cascades::ArrayDataModel *model, LruCache<qint64, int> *indexHints = nullptr);
+    explicit ChatListModel(bb::cascades::ArrayDataModel *model);
 
     // Called when a row lands at index 0 while the list was scrolled to its top, so the
     // new top row is shown; the owner scrolls the list view to its beginning.
@@ -81,9 +83,17 @@ private:
     int insertionIndexFor(const QVariantMap &row) const;
     void placeRow(const QVariantMap &row, bool wasAtBeginning);
 
+    // The only writers of the rows' order; each keeps the id index in step.
+    void insertRowAt(int index, const QVariantMap &row);
+    void appendRow(const QVariantMap &row);
+    void removeRowAt(int index);
+    void resetRows(const QVariantList &ordered);
+    void rebuildIndex() const;
+    bool indexMatchesRows() const;
+
     bb::cascades::ArrayDataModel *rows;
-    LruCache<qint64, int> ownHints;
-    LruCache<qint64, int> &indexHints;
+    mutable QVector<qint64> rowIds;       // chat id of each row, in row order
+    mutable QHash<qint64, int> rowIndex;  // chat id -> row index
     bool chatsAtBeginning = true;
     bool bulkLoad = false;
     QHash<qint64, qint64> lastMessageIds;

@@ -56,9 +56,10 @@ CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, QObject *parent)
 
     uiAlive = isUiAliveRecent();
     eventsTail.skipToEnd();
+    startEventsWatch();
     applyNotificationDefaultsOnce();
 
-    tickTimer.setInterval(config.scaled(1000));
+    tickTimer.setInterval(config.tickMs());
     connect(&tickTimer, &QTimer::timeout, this, &CorvidHeadlessService::onTick);
     notifyTimer.setSingleShot(true);
     connect(&notifyTimer, &QTimer::timeout, this, &CorvidHeadlessService::onNotifyTimer);

@@ -21,6 +21,8 @@ class InvokeManager;
 class InvokeRequest;
 }  // namespace bb::system
 
+class EventsFileWatch;
+
 namespace corvid::service {
 
 constexpr const char *kActionStart = "com.nimbo.corvid.service.START";
@@ -76,6 +78,11 @@ private:
 
     // events and summaries
     void tailBackendEvents();
+    // The watch on the events file: a change reads it at once (changes that come while a
+    // read is queued fold into it); the tick stays as the fallback, but skips a file that
+    // was missing until the watch reports a change.
+    void startEventsWatch();
+    void readEventsSoon();
     void handleEventLine(const std::string &line, int &uiActiveCache);
     bool isUiRunningActive() const;
     bool isUiAliveRecent() const;
@@ -130,6 +137,9 @@ private:
     std::deque<std::string> pendingCommandLines;
 
     corvid::EventsTail eventsTail;
+    EventsFileWatch *eventsWatch = nullptr;
+    bool eventsReadQueued = false;
+    bool eventsFileMissing = false;
     HubSummary summary;
     quint64 hubSummariesPosted = 0;
     bool uiAlive = false;

@@ -14,11 +14,13 @@ namespace corvid::service {
 struct ServiceConfig {
     quint16 port = corvid::kDefaultServicePort;
     double timeScale = 1.0;
+    int testTickMs = 0;
     QString appDir;
     QString dataDir;
     QString sharedSettingsDir;  // the shared project folder with tg_api.env and friends
 
     int scaled(qint64 designMs) const;
+    int tickMs() const { return testTickMs > 0 ? testTickMs : scaled(1000); }
     static ServiceConfig fromEnvironment(const QString &appDir);
 };
 

@@ -9,6 +9,7 @@
 
 #include "common/event_catalog.h"
 #include "common/marker_file.h"
+#include "events_watch/events_file_watch.h"
 #include "service_main/hub_open_request.h"
 #include "service_main/service_log.h"
 
@@ -22,13 +23,35 @@ QLatin1String eventType(corvid::Event type) {
 }
 }  // namespace
 
+void CorvidHeadlessService::startEventsWatch() {
+    eventsWatch = new EventsFileWatch(this);
+    connect(eventsWatch, &EventsFileWatch::changed, this, [this] {
+        eventsFileMissing = false;
+        readEventsSoon();
+    });
+    if (!eventsWatch->watch(QString::fromStdString(eventsTail.path())))
+        service_log("no file watch; the events file is read on the tick only");
+}
+
+void CorvidHeadlessService::readEventsSoon() {
+    if (eventsReadQueued) return;
+    eventsReadQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        eventsReadQueued = false;
+        tailBackendEvents();
+    });
+}
+
 void CorvidHeadlessService::tailBackendEvents() {
+    // A missing file is tried again only once the watch saw the folder change.
+    if (eventsFileMissing && eventsWatch && eventsWatch->watching()) return;
     // The foreground marker is read at most once per pass: a burst of events is one moment.
     int uiActiveCache = -1;
     // Read in bounded pieces, each handled before the next is read.
     corvid::EventsTail::Result r;
     do {
         r = eventsTail.readNewLines();
+        eventsFileMissing = !r.opened;
         if (r.restarted) service_log("events file shrank or was replaced; reading it from the top");
         if (r.droppedLongLines) service_log("events: %zu overlong line(s) dropped", r.droppedLongLines);
         for (const std::string &line : r.lines) handleEventLine(line, uiActiveCache);

@@ -128,7 +128,8 @@ DuVezudOzoda::DuVezudOzoda(bb::cascades::Application *application) : QObject(nul
     m_pollActivityCountdown = 0;
     m_pollTimer = new QTimer(this);
     connect(m_pollTimer, &QTimer::timeout, this, &DuVezudOzoda::onPoll);
-    m_pollTimer->start(m_pollCurrentInterval);
+    restartPollTimer(m_pollCurrentInterval);
+    startEventsWatch();
 
     QTimer::singleShot(500, this, &DuVezudOzoda::onInitNotifications);
     // The steps later parts complete (opening a chat from the Hub, a pending share).

@@ -36,10 +36,13 @@
 #include <QVector>
 #include <QUrl>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QTimer;
+class EventsFileWatch;
 class QNetworkAccessManager;
 
 class CallsController;
@@ -117,6 +120,8 @@ public:
     bool serviceMode() const { return m_serviceMode; }
     bool isAuthorized() const { return authorized; }
     int currentPollInterval() const { return m_pollCurrentInterval; }
+    // Whether the events file is watched (false: the poll timer alone reads it).
+    bool eventsFileWatched() const;
     int pollActivityCountdown() const { return m_pollActivityCountdown; }
     QStringList heldLoginLines() const { return m_authQueue.lines(); }
     QProcess::ProcessState backendState() const { return m_backend.state(); }
@@ -299,6 +304,9 @@ private:
     void ensureRunningMarkerTimer();
     void restartPollTimer(int interval);
     void dispatchEventsFile(bool *activity);
+    void handleEventLine(const std::string &raw);
+    void startEventsWatch();
+    void readEventsSoon();
     void handleChannelOutput(QString &buffer, const QString &text);
     void drainChildOutput(bool *activity);
 
@@ -365,6 +373,15 @@ private:
     int m_pollIdleInterval = 1000;
     int m_pollActiveInterval = 200;
     int m_pollActivityCountdown = 0;
+
+    // Reading the events file as soon as it changes, beside the poll: the watch, a read
+    // already queued (further changes fold into it), the lines read but not yet dispatched
+    // (a burst is dispatched in slices, in file order, with drawing between them) and the
+    // guard against a nested dispatch from an event loop a handler runs.
+    EventsFileWatch *m_eventsWatch = nullptr;
+    bool m_eventsReadQueued = false;
+    bool m_dispatchingEvents = false;
+    std::deque<std::string> m_eventLineQueue;
 
     QHash<QString, QVector<EventHandler>> m_eventHandlers;
     QVector<std::function<void(bool)>> m_loginResetHandlers;

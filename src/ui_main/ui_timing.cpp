@@ -16,6 +16,13 @@ double testTimeScale() {
     return scale;
 }
 
+int testPollIntervalMs() {
+    if (qgetenv("CORVID_UI_TEST_MODE") != "1") return 0;
+    bool ok = false;
+    const int value = qgetenv("CORVID_UI_TEST_POLL_MS").toInt(&ok);
+    return ok && value > 0 ? value : 0;
+}
+
 int scaled(int ms) {
     const int value = static_cast<int>(ms * testTimeScale());
     return value < 1 ? 1 : value;

@@ -8,6 +8,10 @@ namespace ui_timing {
 double testTimeScale();
 int scaled(int ms);
 
+// CORVID_UI_TEST_POLL_MS (with CORVID_UI_TEST_MODE "1"): the poll timer runs at this interval
+// whatever it would be, so a test can show that events arrive without it; 0 when unset.
+int testPollIntervalMs();
+
 inline int runningMarkerIntervalMs() { return scaled(5000); }
 inline int aliveMarkerIntervalMs() { return scaled(15000); }
 // Delay before retry number count+1 of a failed start or a locked database.

@@ -9,6 +9,7 @@ corvid_add_gtest(ui_chats_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_format_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_chatlist_order.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_chatlist_events.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_chatlist_index.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_theme_setting.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_scale_setting.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_image_utils.cpp

@@ -31,3 +31,9 @@ add_executable(ui_events_dispatch_tests ${CMAKE_CURRENT_LIST_DIR}/test_events_di
 target_link_libraries(ui_events_dispatch_tests PRIVATE corvid_ui corvid_test_support GTest::gtest Threads::Threads)
 gtest_discover_tests(ui_events_dispatch_tests DISCOVERY_TIMEOUT 120
   PROPERTIES LABELS ui TIMEOUT 120 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+# The events file read as soon as it changes, with the poll timer out of the way.
+add_executable(ui_events_wake_tests ${CMAKE_CURRENT_LIST_DIR}/test_events_wake.cpp)
+target_link_libraries(ui_events_wake_tests PRIVATE corvid_ui corvid_test_support GTest::gtest Threads::Threads)
+gtest_discover_tests(ui_events_wake_tests DISCOVERY_TIMEOUT 120
+  PROPERTIES LABELS ui TIMEOUT 120 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
