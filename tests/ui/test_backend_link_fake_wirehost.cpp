@@ -6,6 +6,7 @@
 //   FAKE_BACKEND_STDOUT       text written to standard output at start ("\n" separated)
 //   FAKE_BACKEND_IGNORE_QUIT  "1": "quit" does not end it
 //   FAKE_BACKEND_IGNORE_TERM  "1": the terminate signal is ignored (it has to be killed)
+//   FAKE_BACKEND_NO_READY     "1": "ping" gets no "backend_ready" event
 // Like wirehost it appends to BACKEND_EVENTS_FILE, answers "ping" with a "backend_ready"
 // event and keeps running at the end of its input.
 #include <csignal>
@@ -78,7 +79,8 @@ int main() {
             const std::string line = pending.substr(0, lf);
             pending.erase(0, lf + 1);
             append(log, "line " + line + "\n");
-            if (line == "ping") append(events, "{\"type\":\"backend_ready\",\"client_id\":1}\n");
+            if (line == "ping" && !flag("FAKE_BACKEND_NO_READY"))
+                append(events, "{\"type\":\"backend_ready\",\"client_id\":1}\n");
             if (line == "quit" && !flag("FAKE_BACKEND_IGNORE_QUIT")) return 0;
         }
     }

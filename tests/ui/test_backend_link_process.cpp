@@ -74,6 +74,9 @@ TEST(BackendLinkProcess, StatusLinesFromStandardOutput) {
     run.installFakeBackend();
     QProcessEnvironment env;
     env.insert("FAKE_BACKEND_STDOUT", "OK chats\\n  AUTH_STATE WaitCode\\nBACKEND_READY");
+    // The events file is read as soon as it changes: the answer to "ping" would replace the
+    // status taken from standard output before it could be seen.
+    env.insert("FAKE_BACKEND_NO_READY", "1");
     ASSERT_TRUE(run.start(env));
     EXPECT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Auth: WaitCode"; }, 5000))
         << run.status().toStdString();
