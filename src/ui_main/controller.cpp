@@ -7,6 +7,7 @@
 
 #include "chats/chat_list_controller.h"
 #include "conversation/conversation_controller.h"
+#include "conversation/conversation_voice_video.h"
 #include "login/login_screen.h"
 #include "look/look.h"
 #include "proxy/proxy_page.h"

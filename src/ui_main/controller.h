@@ -45,6 +45,7 @@ class QNetworkAccessManager;
 class ChatListController;
 class ChatListModel;
 class ConversationController;
+class ConversationVoiceVideo;
 class ChatItemProvider;
 class Look;
 class LoginScreen;
@@ -181,6 +182,7 @@ public:
     ChatSearchWiring &searchPart() const { return *m_searchPart; }
     ProxyPage &proxyPart() const { return *m_proxyPart; }
     UpdateChecker &updatesPart() const { return *m_updatesPart; }
+    ConversationVoiceVideo &voiceVideoPart() const { return *m_voiceVideoPart; }
 
     // The look, by the names the design gives it (Look does the work).
     bool darkTheme() const;
@@ -374,6 +376,7 @@ private:
     std::unique_ptr<Look> m_look;
     std::unique_ptr<LoginScreen> m_loginPart;
     std::unique_ptr<ConversationController> m_conversationPart;
+    std::unique_ptr<ConversationVoiceVideo> m_voiceVideoPart;
     std::unique_ptr<ChatListController> m_chatListPart;
     std::unique_ptr<ChatInfoWiring> m_chatInfoPart;
     std::unique_ptr<UserInfoWiring> m_userInfoPart;

@@ -16,17 +16,20 @@
 #include <bb/cascades/textcontrols.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 using namespace bb::cascades;
 
 namespace {
 constexpr int kHoldMs = 200;
-constexpr float kLockRise = 80;  // times the interface scale
-constexpr float kTapSlop = 20;   // times the interface scale
-constexpr qint64 kShortestVoiceMs = 1000;
+constexpr float kLockRise = 80;          // times the interface scale
+constexpr float kTapSlop = 20;           // times the interface scale
+constexpr qint64 kShortestVoiceMs = 50;  // 2400 samples at 48 kHz
 constexpr unsigned kEmojiActive = 0xFF2B7CFF;
 }  // namespace
 
@@ -135,10 +138,14 @@ void ComposerController::toggleComposerVideoNoteMode() {
 }
 
 void ComposerController::startVoiceRecording() {
+    if (voiceRecording) return;
+    recordLocked = false;
     if (!m_host.openChat().isOpen()) {
+        m_host.appendLog(QStringLiteral("ui: select chat first"));
         m_host.showToast(QStringLiteral("Select a chat first"));
         return;
     }
+    std::fprintf(stderr, "voice_rec: start chat_id=%lld\n", static_cast<long long>(m_host.openChat().currentChatId));
     QString error;
     if (!m_recorder->startVoice(&error)) {
         m_host.showToast(error.isEmpty() ? QStringLiteral("Microphone: failed to start recording") : error);
@@ -154,31 +161,43 @@ void ComposerController::startVoiceRecording() {
 void ComposerController::stopVoiceRecording(bool send) {
     m_holdTimer->stop();
     holdArmed = holdStartedRecording = recordLocked = false;
-    if (!voiceRecording) return;
+    if (!voiceRecording) {
+        updateVoiceRecordPanel();
+        updateComposerActionIcon();
+        return;
+    }
+    if (voiceStopInProgress) return;
+    voiceStopInProgress = true;
     const RecordedClip clip = m_recorder->stopVoice();
     voiceRecording = false;
+    updateVoiceRecordPanel();
+    if (!clip.error.isEmpty()) m_host.appendLog(clip.error);
     if (m_area->composerText) m_area->composerText->setEditable(true);
     updateComposerActionIcon();
-    updateVoiceRecordPanel();
     const qint64 chatId = m_host.openChat().currentChatId;
-    if (!send || chatId == 0) {
+    const bool tooShort = clip.durationMs < kShortestVoiceMs;
+    if (!send || !clip.error.isEmpty() || clip.path.isEmpty() || tooShort || chatId == 0) {
+        if (send)
+            m_host.showToast(tooShort && clip.error.isEmpty() ? QStringLiteral("Voice message: too short")
+                                                              : QStringLiteral("Voice message: recording error"));
         if (!clip.path.isEmpty()) QFile::remove(clip.path);
+        voiceStopInProgress = false;
         return;
     }
-    if (clip.path.isEmpty()) {
-        m_host.showToast(clip.error.isEmpty() ? QStringLiteral("Voice message: recording failed") : clip.error);
+    // To the nearest second, halves up; never 0.
+    const qint64 seconds = std::max<qint64>(1, (clip.durationMs + 500) / 1000);
+    const QFileInfo file(clip.path);
+    if (!file.exists() || !file.isFile()) {
+        m_host.appendLog(QStringLiteral("voice_rec: recorded file missing"));
+        voiceStopInProgress = false;
         return;
     }
-    if (clip.durationMs < kShortestVoiceMs) {
-        QFile::remove(clip.path);
-        m_host.showToast(QStringLiteral("Voice message: too short"));
-        return;
-    }
+    m_host.appendLog(QStringLiteral("ui: send voice chat=%1 dur=%2s path=%3").arg(chatId).arg(seconds).arg(clip.path));
     const qint64 reply = effectiveReplyToMessageIdForSend();
-    const qint64 seconds = (clip.durationMs + 500) / 1000;
     QString line = QStringLiteral("sendvoice64 %1 ").arg(chatId);
     if (reply >= 1) line += QString::number(reply) + QLatin1Char(' ');
     line += composer_base64(clip.path) + QLatin1Char(' ') + QString::number(seconds);
+    voiceStopInProgress = false;
     if (!sent(m_host.sendLine(line))) {
         m_host.showToast(QStringLiteral("Not sent"));
         return;

@@ -1,0 +1,45 @@
+#pragma once
+// The composer's recorder in the program: voice messages on a VoiceRecordThread into
+// "cache/voice-out" of the application data folder. Camera capture is not part of this
+// recorder, so a video-message capture does not start.
+//
+// A stop waits at most 3 s for the recorder thread. A thread that has not ended by then is
+// left to delete itself when it ends, and the recording counts as failed.
+#include "conversation/composer/composer_recorder.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class VoiceRecordThread;
+
+class VoiceNoteRecorder : public ComposerRecorder {
+public:
+    static constexpr int kReadyTimeoutMs = 2000;
+    static constexpr unsigned long kStopTimeoutMs = 3000;
+
+    // log: the on-screen log's lines ("voice_rec: ..."); stopPlayers: ends voice and inline
+    // video-message playback before the microphone opens.
+    VoiceNoteRecorder(QString dataDir, std::function<void(const QString &)> log, std::function<void()> stopPlayers);
+    ~VoiceNoteRecorder() override;
+
+    static QString outputFolderFor(const QString &dataDir);
+
+    bool startVoice(QString *error) override;
+    RecordedClip stopVoice() override;
+
+    bool hasCamera() const override { return false; }
+    bool startVideoNote(QString *error) override;
+    bool videoNoteRecording() const override { return false; }
+    RecordedClip stopVideoNote() override { return {}; }
+
+private:
+    // Stops a thread and deletes it, or, when it does not end within the limit, has it delete
+    // itself once it ends. True when it ended in time.
+    bool finishThread(unsigned long timeoutMs);
+
+    QString m_folder;
+    std::function<void(const QString &)> m_log;
+    std::function<void()> m_stopPlayers;
+    QPointer<VoiceRecordThread> m_thread;
+};
