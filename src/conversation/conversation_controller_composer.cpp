@@ -18,7 +18,7 @@ void ConversationController::buildComposer(const Look &look) {
     m_composer = std::make_unique<ComposerController>(
         static_cast<ComposerController::Host &>(*this), m_host, look,
         std::make_unique<VoiceNoteRecorder>(
-            m_host.dataDir(), [this](const QString &line) { m_host.appendLog(line); },
+            m_host.dataDir(), [this](const QString &line) { m_host.appendLog(line + QLatin1Char('\n')); },
             [this] {
                 if (stopMediaPlayback) stopMediaPlayback();
             }));

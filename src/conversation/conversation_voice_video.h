@@ -32,7 +32,7 @@ private:
     void publish(const char *key, const QVariant &value) override;
     void touchMessageRowsForMediaFileId(qint64 fileId) override;
     void requestMediaDownload(qint64 fileId) override;
-    void appendLog(const QString &text) override { m_host.appendLog(text); }
+    void appendLog(const QString &text) override { m_host.appendLog(text + QLatin1Char('\n')); }
     void stopVideoNotePlayback() override {}
 
     PartHost &m_host;

@@ -149,7 +149,7 @@ TEST_F(ComposerAction, RecordingLengthGivesTheDurationSent) {
             EXPECT_TRUE(QFile::exists(recorder->voiceClip.path)) << "the sent file stays";
         }
         if (!c.error.isEmpty()) {
-            EXPECT_TRUE(page.logs.contains(c.error));
+            EXPECT_TRUE(page.logs.contains(c.error + QLatin1Char('\n')));
         }
     }
 }

@@ -141,7 +141,7 @@ void ComposerController::startVoiceRecording() {
     if (voiceRecording) return;
     recordLocked = false;
     if (!m_host.openChat().isOpen()) {
-        m_host.appendLog(QStringLiteral("ui: select chat first"));
+        m_host.appendLog(QStringLiteral("ui: select chat first\n"));
         m_host.showToast(QStringLiteral("Select a chat first"));
         return;
     }
@@ -171,7 +171,7 @@ void ComposerController::stopVoiceRecording(bool send) {
     const RecordedClip clip = m_recorder->stopVoice();
     voiceRecording = false;
     updateVoiceRecordPanel();
-    if (!clip.error.isEmpty()) m_host.appendLog(clip.error);
+    if (!clip.error.isEmpty()) m_host.appendLog(clip.error + QLatin1Char('\n'));
     if (m_area->composerText) m_area->composerText->setEditable(true);
     updateComposerActionIcon();
     const qint64 chatId = m_host.openChat().currentChatId;
@@ -188,11 +188,12 @@ void ComposerController::stopVoiceRecording(bool send) {
     const qint64 seconds = std::max<qint64>(1, (clip.durationMs + 500) / 1000);
     const QFileInfo file(clip.path);
     if (!file.exists() || !file.isFile()) {
-        m_host.appendLog(QStringLiteral("voice_rec: recorded file missing"));
+        m_host.appendLog(QStringLiteral("voice_rec: recorded file missing\n"));
         voiceStopInProgress = false;
         return;
     }
-    m_host.appendLog(QStringLiteral("ui: send voice chat=%1 dur=%2s path=%3").arg(chatId).arg(seconds).arg(clip.path));
+    m_host.appendLog(
+        QStringLiteral("ui: send voice chat=%1 dur=%2s path=%3\n").arg(chatId).arg(seconds).arg(clip.path));
     const qint64 reply = effectiveReplyToMessageIdForSend();
     QString line = QStringLiteral("sendvoice64 %1 ").arg(chatId);
     if (reply >= 1) line += QString::number(reply) + QLatin1Char(' ');

@@ -1,0 +1,244 @@
+"""Voice messages on the real program: corvid offscreen with wirehost and the simulated library,
+the stand-in capture library delivering espeak-ng speech in place of the microphone. A held
+composer button records, its release sends the voice note, a tap on the row plays it through
+the decoded WAV; the player runs silently on time (CORVID_AUDIO_OUTPUT=none)."""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from corvid_e2e import DemoSession, wait_until  # noqa: E402
+
+BUILD = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(os.environ["CORVID_PROGRAM_DIR"]))))
+FAKE_OPENAL = os.path.join(BUILD, "tests", "media", "libcorvid_fake_openal.so")
+ARTIFACTS = os.path.join(BUILD, "artifacts", "voice")
+SPEECH = ("Corvids are clever birds. A crow can use tools, remember faces and plan ahead. "
+          "This voice message was spoken by a machine.")
+
+
+def read_wav(path):
+    """(channels, rate, samples as a list of ints) of a 16-bit PCM WAV with a 44-byte header."""
+    with open(path, "rb") as f:
+        data = f.read()
+    channels, rate = struct.unpack_from("<HI", data, 22)
+    size = struct.unpack_from("<I", data, 40)[0]
+    return channels, rate, list(struct.unpack_from("<%dh" % (size // 2), data, 44)), data[:44]
+
+
+def ogg_packets_and_granule(path):
+    """Audio packets (after the two header packets) and the last page's granule position."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, packets, granule, open_packet = 0, 0, 0, False
+    while at + 27 <= len(data):
+        assert data[at:at + 4] == b"OggS"
+        granule = struct.unpack_from("<q", data, at + 6)[0]
+        segments = data[at + 26]
+        lacing = data[at + 27:at + 27 + segments]
+        for value in lacing:
+            open_packet = value == 255
+            if not open_packet:
+                packets += 1
+        at += 27 + segments + sum(lacing)
+    return packets - 2, granule
+
+
+def envelope(samples, rate, window_ms=20):
+    n = max(1, rate * window_ms // 1000)
+    return [sum(abs(s) for s in samples[i:i + n]) / n for i in range(0, len(samples) - n + 1, n)]
+
+
+def correlation(a, b):
+    n = min(len(a), len(b))
+    a, b = a[:n], b[:n]
+    ma, mb = sum(a) / n, sum(b) / n
+    cov = sum((x - ma) * (y - mb) for x, y in zip(a, b))
+    va = sum((x - ma) ** 2 for x in a) ** 0.5
+    vb = sum((y - mb) ** 2 for y in b) ** 0.5
+    return cov / (va * vb) if va and vb else 0.0
+
+
+def best_correlation(a, b, max_lag=10):
+    best = -1.0
+    for lag in range(-max_lag, max_lag + 1):
+        best = max(best, correlation(a[lag:], b) if lag >= 0 else correlation(a, b[-lag:]))
+    return best
+
+
+@unittest.skipUnless(os.path.exists(FAKE_OPENAL) and shutil.which("espeak-ng"),
+                     "needs the stand-in capture library and espeak-ng")
+class VoiceMessageTest(unittest.TestCase):
+    THEME = "dark"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="corvid-voice-")
+        cls.speech = os.path.join(cls.work, "speech.wav")
+        subprocess.run(["espeak-ng", "-s", "150", "-w", cls.speech, SPEECH], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.makedirs(ARTIFACTS, exist_ok=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def setUp(self):
+        self.s = DemoSession(theme=self.THEME)
+        self.s.env.update({"CORVID_OPENAL_LIBRARY": FAKE_OPENAL, "FAKE_OPENAL_WAV": self.speech,
+                           "FAKE_OPENAL_SPEED": "1", "CORVID_AUDIO_OUTPUT": "none"})
+        self.t = self.s.tree
+        self.s.start()
+
+    def tearDown(self):
+        self.s.cleanup()
+
+    # -- helpers ---------------------------------------------------------------------------
+    def open_maya(self):
+        rows = self.s.rows(self.s.CHATS)
+        chat_id = next(int(r["id"]) for r in rows if r.get("title") == "Maya Patel")
+        self.s.open_chat(chat_id, title="Maya Patel")
+        return chat_id
+
+    def toasts(self):
+        return [e.get("body") for e in self.t.trace("toast") if e.get("event") == "show"]
+
+    def list_props(self):
+        return self.t.act({"cmd": "props", "name": "messages_list"}).get("props", {})
+
+    def panel_text(self):
+        return self.t.text_of("voice_record_label")
+
+    def shot(self, name):
+        self.t.screenshot(os.path.join(ARTIFACTS, "%s_%s.png" % (name, self.THEME)))
+
+    def voice_sent(self, mark):
+        return [r for _, r in self.s.requests.since(mark, "sendMessage")
+                if r.get("input_message_content", {}).get("@type") == "inputMessageVoiceNote"]
+
+    def check_voice_file(self, request):
+        """The file sent: in cache/voice-out, accepted by opusinfo, with the duration the
+        recorder's sample count gives (to the nearest second, halves up, never 0)."""
+        content = request["input_message_content"]
+        path = content["voice_note"]["path"]
+        self.assertEqual(os.path.dirname(path), os.path.realpath(os.path.join(self.t.data, "cache", "voice-out")))
+        self.assertTrue(os.path.isfile(path), path)
+        if shutil.which("opusinfo"):
+            self.assertEqual(subprocess.run(["opusinfo", path], stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL).returncode, 0)
+        packets, granule = ogg_packets_and_granule(path)
+        self.assertEqual(granule, packets * 960)
+        self.assertEqual(content["duration"], max(1, (granule + 24000) // 48000))
+        return path, packets
+
+    # -- the road --------------------------------------------------------------------------
+    def test_1_hold_records_release_sends_tap_plays(self):
+        s, t = self.s, self.t
+        chat_id = self.open_maya()
+        mark = s.requests.mark()
+        rows_before = s.rows()
+
+        t.act({"cmd": "press", "name": "composer_action"})
+        self.assertTrue(wait_until(lambda: "Recording voice\u2026" in self.toasts(), 5), self.toasts())
+        self.assertEqual(self.panel_text(), "Recording\u2026 swipe up to lock")
+        self.assertTrue(t.visible("voice_record_bar"))
+        self.shot("record_panel")
+        wait_until(lambda: False, 2.3)
+        t.act({"cmd": "release"})
+        self.assertTrue(wait_until(lambda: self.voice_sent(mark), 10), "no voice note sent")
+        sent = self.voice_sent(mark)
+        self.assertEqual(len(sent), 1)
+        self.assertEqual(sent[0]["chat_id"], chat_id)
+        self.assertIsNone(sent[0].get("reply_to"))
+        path, packets = self.check_voice_file(sent[0])
+        self.assertFalse(t.visible("voice_record_bar"))
+        self.assertIn("ui: send voice chat=%d" % chat_id, t.log())
+
+        # The row appears (its file not yet known to the interface): the first tap asks for the
+        # file, which plays when it arrives, decoded once into voice-wav.
+        voice_ids_before = {r["id"] for r in rows_before if r.get("media_type") == "voice"}
+
+        def voice_row():
+            rows = s.rows()
+            found = [i for i, r in enumerate(rows) if r.get("media_type") == "voice" and
+                     r["id"] not in voice_ids_before and r.get("outgoing") == "true" and
+                     not r.get("sending_state")]
+            return found[-1] if found else None
+        self.assertTrue(wait_until(lambda: voice_row() is not None, 10),
+                        [r for r in s.rows() if r.get("media_type") == "voice"][-2:])
+        row = s.rows()[voice_row()]
+        file_id = int(row["media_file_id"])
+        before = t.log()
+        s.tap_in_row(voice_row(), "msg_voice_icon")
+        wav = os.path.join(t.data, "cache", "zuvov-files", "voice-wav", "%d.wav" % file_id)
+        self.assertTrue(wait_until(lambda: os.path.isfile(wav), 10), t.log()[-2500:])
+        self.assertTrue(wait_until(lambda: self.list_props().get("voice_media_state") == 2, 5), self.list_props())
+        self.assertEqual(self.list_props().get("voice_playing_file_id"), file_id)
+        media = [e for e in t.trace("media") if e.get("call") == "setSourceUrl"]
+        self.assertTrue(media and media[-1].get("url", "").endswith("/%d.wav" % file_id), media[-1:])
+
+        # The WAV: the canonical header, 960 x packets - 312 samples, the speech's loudness, and
+        # the same samples as opusdec.
+        channels, rate, samples, header = read_wav(wav)
+        self.assertEqual((channels, rate), (1, 48000))
+        self.assertEqual(header[:4] + header[8:16] + header[36:40], b"RIFFWAVEfmt data")
+        self.assertEqual(len(samples), 960 * packets - 312)
+        _, speech_rate, speech, _ = read_wav(self.speech)
+        recorded_ms = len(samples) * 1000 // 48000
+        speech = speech[:speech_rate * recorded_ms // 1000]
+        self.assertGreater(best_correlation(envelope(samples, 48000), envelope(speech, speech_rate)), 0.85)
+        if shutil.which("opusdec"):
+            ref = os.path.join(self.work, "opusdec.wav")
+            subprocess.run(["opusdec", "--quiet", "--rate", "48000", "--no-dither", path, ref], check=True)
+            _, _, theirs, _ = read_wav(ref)
+            self.assertTrue(theirs)
+            self.assertEqual(samples[:len(theirs)], theirs)
+
+        # A tap pauses, another resumes; at the end nothing plays.
+        s.tap_in_row(voice_row(), "msg_voice_icon")
+        self.assertTrue(wait_until(lambda: self.list_props().get("voice_media_state") == 3, 5), self.list_props())
+        s.tap_in_row(voice_row(), "msg_voice_icon")
+        self.assertTrue(wait_until(lambda: self.list_props().get("voice_media_state") == 2, 5), self.list_props())
+        self.assertTrue(wait_until(lambda: self.list_props().get("voice_playing_file_id") == 0, 10),
+                        self.list_props())
+        self.assertEqual(t.log().count("voice: decoding opus->wav file_id=%d" % file_id), 1)
+
+    def test_2_slide_up_locks_and_a_tap_sends(self):
+        s, t = self.s, self.t
+        self.open_maya()
+        mark = s.requests.mark()
+        t.act({"cmd": "drag", "name": "composer_action", "hold": 400, "dx": 0, "dy": -200, "steps": 10})
+        self.assertTrue(wait_until(lambda: self.panel_text() == "Recording\u2026 locked (tap to send)", 5),
+                        self.panel_text())
+        self.shot("record_panel_locked")
+        self.assertFalse(self.voice_sent(mark))
+        wait_until(lambda: False, 1.0)
+        t.act({"cmd": "tap", "name": "composer_action"})
+        self.assertTrue(wait_until(lambda: self.voice_sent(mark), 10), "no voice note sent")
+        self.check_voice_file(self.voice_sent(mark)[0])
+        self.assertFalse(t.visible("voice_record_bar"))
+
+
+class VoiceMessageLightTest(VoiceMessageTest):
+    THEME = "bright"
+
+    # The light theme holds, looks at the panel and sends; playing is checked in the dark one.
+    def test_1_hold_records_release_sends_tap_plays(self):
+        s, t = self.s, self.t
+        self.open_maya()
+        mark = s.requests.mark()
+        t.act({"cmd": "press", "name": "composer_action"})
+        self.assertTrue(wait_until(lambda: self.panel_text() == "Recording\u2026 swipe up to lock", 5),
+                        self.panel_text())
+        self.shot("record_panel")
+        wait_until(lambda: False, 1.5)
+        t.act({"cmd": "release"})
+        self.assertTrue(wait_until(lambda: self.voice_sent(mark), 10), "no voice note sent")
+        self.check_voice_file(self.voice_sent(mark)[0])
+
+
+if __name__ == "__main__":
+    unittest.main()
