@@ -4,24 +4,36 @@
 #include "messages/message_item_provider.h"
 #include "ui_main/value_maps.h"
 
+#include <bb/cascades/application.h>
+#include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/listview.h>
 
 #include <QDir>
 
 using bb::cascades::ArrayDataModel;
+using bb::cascades::Container;
+using bb::cascades::ListView;
 
 ConversationVoiceVideo::ConversationVoiceVideo(PartHost &host, ConversationController &conversation,
                                                LruCache<qint64, QString> &mediaPathCache)
     : m_host(host),
       m_conversation(conversation),
       m_mediaPathCache(mediaPathCache),
-      m_voice(std::make_unique<VoicePlayback>(static_cast<VoicePlayback::Host &>(*this))) {
-    if (MessageItemProvider *provider = conversation.messageItemProvider())
+      m_voice(std::make_unique<VoicePlayback>(static_cast<VoicePlayback::Host &>(*this))),
+      m_videoNotes(std::make_unique<VideoNotePlayback>(static_cast<VideoNotePlayback::Host &>(*this))) {
+    if (MessageItemProvider *provider = conversation.messageItemProvider()) {
         connect(provider, &MessageItemProvider::voiceTapped, m_voice.get(), &VoicePlayback::onVoiceTapped);
-    // After the history's own handling of the event, which gives the rows their paths.
+        connect(provider, &MessageItemProvider::videoNoteTapped, m_videoNotes.get(),
+                &VideoNotePlayback::onVideoNoteTapped);
+    }
+    // After the history's own handling of the event, which gives the rows their paths: the
+    // pending voice first, then the video note waiting for the file.
     host.registerEventHandler(QStringLiteral("file"), [this](const QVariantMap &event) {
-        m_voice->onFileArrived(eventInt64(event, rowkey::id), eventText(event, QStringLiteral("path")));
+        const qint64 fileId = eventInt64(event, rowkey::id);
+        const QString path = eventText(event, QStringLiteral("path"));
+        m_voice->onFileArrived(fileId, path);
+        m_videoNotes->onFileArrived(fileId, path);
     });
     host.registerForegroundHandler([this](bool foreground) {
         if (!foreground) stopAllPlayback();
@@ -33,7 +45,58 @@ ConversationVoiceVideo::ConversationVoiceVideo(PartHost &host, ConversationContr
 
 ConversationVoiceVideo::~ConversationVoiceVideo() { m_conversation.stopMediaPlayback = nullptr; }
 
-void ConversationVoiceVideo::stopAllPlayback() { m_voice->stopVoicePlayback(); }
+void ConversationVoiceVideo::stopAllPlayback() {
+    m_voice->stopVoicePlayback();
+    m_videoNotes->stopVideoNotePlayback();
+}
+
+void ConversationVoiceVideo::stopVideoNotePlayback() { m_videoNotes->stopVideoNotePlayback(); }
+void ConversationVoiceVideo::stopVoicePlayback() { m_voice->stopVoicePlayback(); }
+
+qint64 ConversationVoiceVideo::filePendingFileId() const {
+    ListView *list = m_conversation.messagesList();
+    return list ? list->property("file_pending_file_id").toLongLong() : 0;
+}
+
+void ConversationVoiceVideo::setFilePendingFileId(qint64 fileId) {
+    const qint64 old = filePendingFileId();
+    m_conversation.setFilePendingFileId(fileId);
+    if (old >= 1 && old != fileId) touchMessageRowsForMediaFileId(old);
+    if (fileId >= 1) touchMessageRowsForMediaFileId(fileId);
+}
+
+Container *ConversationVoiceVideo::videoNoteOverlayRoot() const {
+    return m_conversation.chatScreen().videoNoteOverlayRoot;
+}
+
+Container *ConversationVoiceVideo::videoNoteOverlayBox() const {
+    return m_conversation.chatScreen().videoNoteOverlayBox;
+}
+
+Container *ConversationVoiceVideo::videoNoteBoxFromProvider(qint64 messageId) {
+    MessageItemProvider *provider = m_conversation.messageItemProvider();
+    if (!provider) return nullptr;
+    const auto entry = provider->videoNoteBoxes.find(messageId);
+    if (entry == provider->videoNoteBoxes.end()) return nullptr;
+    if (!entry.value()) {
+        provider->videoNoteBoxes.erase(entry);
+        return nullptr;
+    }
+    return entry.value();
+}
+
+Container *ConversationVoiceVideo::findMediaBoxInList(qint64 messageId) const {
+    ListView *list = m_conversation.messagesList();
+    if (!list) return nullptr;
+    for (Container *box : list->findChildren<Container *>(QStringLiteral("msg_media_box")))
+        if (box->property("message_id").toLongLong() == messageId) return box;
+    return nullptr;
+}
+
+QString ConversationVoiceVideo::windowGroupId() const {
+    auto *app = bb::cascades::Application::instance();
+    return app && app->mainWindow() ? app->mainWindow()->groupId() : QString();
+}
 
 QString ConversationVoiceVideo::mediaPathForFile(qint64 fileId) {
     if (!m_mediaPathCache.contains(fileId)) return {};

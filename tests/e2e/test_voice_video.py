@@ -222,6 +222,44 @@ class VoiceMessageTest(unittest.TestCase):
         self.assertFalse(t.visible("voice_record_bar"))
 
 
+    def test_3_video_note_plays_inline_and_pauses(self):
+        s, t = self.s, self.t
+        self.open_maya()
+
+        def note_row():
+            found = [i for i, r in enumerate(s.rows()) if r.get("media_type") == "video_note"]
+            return found[-1] if found else None
+        self.assertTrue(wait_until(lambda: note_row() is not None, 10), "no video note in the chat")
+        index = note_row()
+        file_id = int(s.rows()[index]["media_file_id"])
+        message_id = int(s.rows()[index]["id"])
+        # Not downloaded: the tap makes it the pending file; it plays inline when it arrives.
+        s.tap_in_row(index, "msg_media_box")
+        self.assertTrue(wait_until(lambda: self.list_props().get("video_note_media_state") == 2, 10),
+                        (self.list_props(), t.log()[-800:]))
+        props = self.list_props()
+        self.assertEqual(props.get("video_note_playing_file_id"), file_id)
+        self.assertEqual(props.get("video_note_playing_message_id"), message_id)
+        self.assertEqual(props.get("file_pending_file_id"), 0)
+        self.assertIn("ui: video_note download file_id=%d" % file_id, t.log())
+        self.assertTrue(t.visible("msg_video_note_play_surface"))
+        wait_until(lambda: False, 1.0)
+        self.assertGreater(self.list_props().get("video_note_play_pos_ms", 0), 0)
+        self.shot("video_note_playing")
+        # A tap pauses, another resumes.
+        s.tap_in_row(index, "msg_media_box")
+        self.assertTrue(wait_until(lambda: self.list_props().get("video_note_media_state") == 3, 5),
+                        self.list_props())
+        s.tap_in_row(index, "msg_media_box")
+        self.assertTrue(wait_until(lambda: self.list_props().get("video_note_media_state") == 2, 5),
+                        self.list_props())
+        # Leaving for the background ends playback and takes the surface away.
+        t.act({"cmd": "signal", "name": "thumbnail"})
+        self.assertTrue(wait_until(lambda: self.list_props().get("video_note_playing_file_id") == 0, 5),
+                        self.list_props())
+        self.assertFalse(t.visible("msg_video_note_play_surface"))
+
+
 class VoiceMessageLightTest(VoiceMessageTest):
     THEME = "bright"
 
