@@ -3,13 +3,20 @@
 #include "media/audio_libraries.h"
 #include "media/voice_record_thread.h"
 
+#include <bb/cascades/container.h>
+#include <bb/cascades/application.h>
+
+#include <QDateTime>
 #include <QDir>
 
 #include <cstdio>
 
 VoiceNoteRecorder::VoiceNoteRecorder(QString dataDir, std::function<void(const QString &)> log,
                                      std::function<void()> stopPlayers)
-    : m_folder(outputFolderFor(dataDir)), m_log(std::move(log)), m_stopPlayers(std::move(stopPlayers)) {}
+    : m_dataDir(dataDir),
+      m_folder(outputFolderFor(dataDir)),
+      m_log(std::move(log)),
+      m_stopPlayers(std::move(stopPlayers)) {}
 
 VoiceNoteRecorder::~VoiceNoteRecorder() {
     if (m_thread) finishThread(kStopTimeoutMs);
@@ -101,6 +108,20 @@ RecordedClip VoiceNoteRecorder::stopVoice() {
 }
 
 bool VoiceNoteRecorder::startVideoNote(QString *error) {
-    *error = QStringLiteral("Camera: unavailable");
+    if (m_thread) return false;
+    if (m_stopPlayers) m_stopPlayers();
+    auto *app = bb::cascades::Application::instance();
+    const QString group = app && app->mainWindow() ? app->mainWindow()->groupId() : QString();
+    QString toast;
+    if (m_camera.start(m_dataDir, group, &toast)) return true;
+    *error = toast.isEmpty() ? QStringLiteral("Camera: unavailable") : toast;
     return false;
+}
+
+RecordedClip VoiceNoteRecorder::stopVideoNote() {
+    RecordedClip clip;
+    const qint64 started = m_camera.startedAtMs();
+    clip.path = m_camera.stop();
+    if (started > 0) clip.durationMs = QDateTime::currentMSecsSinceEpoch() - started;
+    return clip;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The composer's recorder in the program: voice messages on a VoiceRecordThread into
-// "cache/voice-out" of the application data folder. Camera capture is not part of this
-// recorder, so a video-message capture does not start.
+// "cache/voice-out" of the application data folder, and video messages through the camera
+// library into "cache/video-notes" (video_note_camapi.h).
 //
 // A stop waits at most 3 s for the recorder thread. A thread that has not ended by then is
 // left to delete itself when it ends, and the recording counts as failed.
 #include "conversation/composer/composer_recorder.h"
+
+#include "voice_video/video_note_camapi.h"
 
 #include <QPointer>
 
@@ -28,17 +30,19 @@ public:
     bool startVoice(QString *error) override;
     RecordedClip stopVoice() override;
 
-    bool hasCamera() const override { return false; }
+    bool hasCamera() const override { return true; }
     bool startVideoNote(QString *error) override;
-    bool videoNoteRecording() const override { return false; }
-    RecordedClip stopVideoNote() override { return {}; }
+    bool videoNoteRecording() const override { return m_camera.recording(); }
+    RecordedClip stopVideoNote() override;
 
 private:
     // Stops a thread and deletes it, or, when it does not end within the limit, has it delete
     // itself once it ends. True when it ended in time.
     bool finishThread(unsigned long timeoutMs);
 
+    QString m_dataDir;
     QString m_folder;
+    VideoNoteCamApiCapture m_camera;
     std::function<void(const QString &)> m_log;
     std::function<void()> m_stopPlayers;
     QPointer<VoiceRecordThread> m_thread;

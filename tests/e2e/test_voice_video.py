@@ -47,6 +47,22 @@ def ogg_packets_and_granule(path):
     return packets - 2, granule
 
 
+def write_square_mp4(path, side, duration_ms, size):
+    """A movie the stand-in camera "records": ftyp, moov (mvhd, one video track side x side),
+    and an mdat that pads the file to `size` bytes."""
+    def box(kind, body):
+        return struct.pack(">I", len(body) + 8) + kind + body
+    matrix = struct.pack(">9I", 0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000)
+    mvhd = struct.pack(">IIIII", 0, 0, 0, 1000, duration_ms) + struct.pack(">IH10x", 0x10000, 0x100) + matrix + \
+        bytes(24) + struct.pack(">I", 2)
+    tkhd = struct.pack(">IIIII4xI8xHHH2x", 3, 0, 0, 1, 0, duration_ms, 0, 0, 0) + matrix + \
+        struct.pack(">II", side << 16, side << 16)
+    head = box(b"ftyp", b"mp42" + bytes(4) + b"mp42isom") + box(b"moov", box(b"mvhd", mvhd) +
+                                                              box(b"trak", box(b"tkhd", tkhd)))
+    with open(path, "wb") as f:
+        f.write(head + struct.pack(">I", size - len(head)) + b"mdat" + bytes(size - len(head) - 8))
+
+
 def envelope(samples, rate, window_ms=20):
     n = max(1, rate * window_ms // 1000)
     return [sum(abs(s) for s in samples[i:i + n]) / n for i in range(0, len(samples) - n + 1, n)]
@@ -71,8 +87,9 @@ def best_correlation(a, b, max_lag=10):
 
 @unittest.skipUnless(os.path.exists(FAKE_OPENAL) and shutil.which("espeak-ng"),
                      "needs the stand-in capture library and espeak-ng")
-class VoiceMessageTest(unittest.TestCase):
+class VoiceVideoBase(unittest.TestCase):
     THEME = "dark"
+    EXTRA = {}
 
     @classmethod
     def setUpClass(cls):
@@ -88,8 +105,12 @@ class VoiceMessageTest(unittest.TestCase):
 
     def setUp(self):
         self.s = DemoSession(theme=self.THEME)
+        self.fixture = os.path.join(self.work, "fixture.mp4")
+        write_square_mp4(self.fixture, 352, 2000, 60000)
         self.s.env.update({"CORVID_OPENAL_LIBRARY": FAKE_OPENAL, "FAKE_OPENAL_WAV": self.speech,
-                           "FAKE_OPENAL_SPEED": "1", "CORVID_AUDIO_OUTPUT": "none"})
+                           "FAKE_OPENAL_SPEED": "1", "CORVID_AUDIO_OUTPUT": "none",
+                           "CORVID_CAMERA_FIXTURE": self.fixture})
+        self.s.env.update(self.EXTRA)
         self.t = self.s.tree
         self.s.start()
 
@@ -134,6 +155,16 @@ class VoiceMessageTest(unittest.TestCase):
         self.assertEqual(content["duration"], max(1, (granule + 24000) // 48000))
         return path, packets
 
+    def stderr_text(self):
+        with open(self.t.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def video_notes_sent(self, mark):
+        return [r for _, r in self.s.requests.since(mark, "sendMessage")
+                if r.get("input_message_content", {}).get("@type") == "inputMessageVideoNote"]
+
+
+class VoiceMessageTest(VoiceVideoBase):
     # -- the road --------------------------------------------------------------------------
     def test_1_hold_records_release_sends_tap_plays(self):
         s, t = self.s, self.t
@@ -260,10 +291,55 @@ class VoiceMessageTest(unittest.TestCase):
         self.assertFalse(t.visible("msg_video_note_play_surface"))
 
 
+    def test_4_video_mode_hold_captures_and_sends_a_video_note(self):
+        s, t = self.s, self.t
+        self.open_maya()
+        mark = s.requests.mark()
+        t.act({"cmd": "tap", "name": "composer_action"})
+        self.assertTrue(wait_until(lambda: "Video messages" in self.toasts(), 5), self.toasts())
+        t.act({"cmd": "press", "name": "composer_action"})
+        self.assertTrue(wait_until(lambda: "ui: video_note camapi captureStarted" in self.stderr_text(), 5),
+                        self.stderr_text()[-1500:])
+        self.assertIn("ui: video_note camapi chosen=352x352 fps=15.0", self.stderr_text())
+        self.assertTrue(wait_until(lambda: self.panel_text() == "Recording video\u2026 swipe up to lock", 5),
+                        self.panel_text())
+        self.assertTrue(t.visible("video_note_preview_box"))
+        self.shot("capture_box")
+        wait_until(lambda: False, 1.5)
+        t.act({"cmd": "release"})
+        self.assertTrue(wait_until(lambda: self.video_notes_sent(mark), 10), "no video note sent")
+        sent = self.video_notes_sent(mark)
+        self.assertEqual(len(sent), 1)
+        path = sent[0]["input_message_content"]["video_note"]["path"]
+        folder = os.path.realpath(os.path.join(t.data, "cache", "video-notes"))
+        self.assertTrue(path.startswith(folder + "/cap-"), path)
+        self.assertRegex(os.path.basename(path), r"^VID_\d+\.mp4$")
+        self.assertEqual(os.path.getsize(path), os.path.getsize(self.fixture))
+        self.assertFalse(t.visible("video_note_preview_box"))
+
+
+class CameraFailureTest(VoiceVideoBase):
+    """Both camera units failing: the user is told, nothing is sent, no capture folder stays."""
+    EXTRA = {"CORVID_CAMAPI_FAIL": "open_front,open_rear"}
+
+    def test_both_units_failing(self):
+        s, t = self.s, self.t
+        self.open_maya()
+        mark = s.requests.mark()
+        t.act({"cmd": "tap", "name": "composer_action"})
+        t.act({"cmd": "longpress", "name": "composer_action", "ms": 800})
+        self.assertTrue(wait_until(lambda: "Camera: can't open" in self.toasts(), 5), self.toasts())
+        self.assertIn("ui: video_note camapi open(rear) err=", self.stderr_text())
+        self.assertFalse(self.video_notes_sent(mark))
+        folder = os.path.join(t.data, "cache", "video-notes")
+        self.assertEqual([n for n in os.listdir(folder) if n.startswith("cap-")] if os.path.isdir(folder) else [], [])
+
+
 class VoiceMessageLightTest(VoiceMessageTest):
     THEME = "bright"
 
-    # The light theme holds, looks at the panel and sends; playing is checked in the dark one.
+    # The light theme holds, looks at the panel and sends; playing a voice is checked in the dark
+    # one.
     def test_1_hold_records_release_sends_tap_plays(self):
         s, t = self.s, self.t
         self.open_maya()

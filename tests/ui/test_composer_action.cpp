@@ -213,6 +213,33 @@ TEST_F(ComposerAction, VideoCaptureReleasedBeforeTheCameraRecordsIsNotSent) {
     EXPECT_FALSE(composer->area().videoNotePreviewBox->isVisible());
 }
 
+// Up to 12582912 bytes a recorded clip is a video note; above it goes as a file, with a toast.
+TEST_F(ComposerAction, LargeVideoClipGoesAsFile) {
+    recorder->camera = true;
+    recorder->cameraRecording = true;
+    composer->videoNoteMode = true;
+    const struct {
+        qint64 bytes;
+        const char *command;
+        bool toast;
+    } cases[] = {{12582912, "sendvideonote64 42 ", false}, {12582913, "sendfile64 42 ", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        QFile clip(recorder->folder.filePath(QStringLiteral("VID_%1.mp4").arg(c.bytes)));
+        ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(clip.resize(c.bytes));
+        clip.close();
+        recorder->videoClip = RecordedClip{clip.fileName(), 2000, QString()};
+        page.lines.clear();
+        page.toasts.clear();
+        touch(TouchType::Down, 100, 500);
+        holdTimer->advance(200);
+        touch(TouchType::Up, 100, 500);
+        EXPECT_EQ(page.lines, QStringList{QLatin1String(c.command) + composer_base64(clip.fileName())});
+        EXPECT_EQ(page.toasts.contains(QStringLiteral("Video message is too big; sending as file\u2026")), c.toast);
+    }
+}
+
 TEST_F(ComposerAction, TapSendsTextOrEditAndOtherPhasesAreIgnored) {
     text().setText(QStringLiteral(" hi "));
     touch(TouchType::Down, 100, 500, PropagationPhase::Bubbling);

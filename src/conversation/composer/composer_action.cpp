@@ -30,6 +30,7 @@ constexpr int kHoldMs = 200;
 constexpr float kLockRise = 80;          // times the interface scale
 constexpr float kTapSlop = 20;           // times the interface scale
 constexpr qint64 kShortestVoiceMs = 50;  // 2400 samples at 48 kHz
+constexpr qint64 kLargestVideoNoteBytes = 12582912;
 constexpr unsigned kEmojiActive = 0xFF2B7CFF;
 }  // namespace
 
@@ -218,6 +219,7 @@ void ComposerController::startVideoNoteCapture() {
     }
     videoNoteCapturing = true;
     recordLocked = false;
+    if (m_area->videoNoteViewfinder) m_area->videoNoteViewfinder->setVisible(true);
     if (m_area->videoNotePreviewBox) m_area->videoNotePreviewBox->setVisible(true);
     updateComposerActionIcon();
 }
@@ -229,6 +231,7 @@ void ComposerController::stopVideoNoteCapture(bool send) {
     const bool recorded = m_recorder->videoNoteRecording();
     const RecordedClip clip = m_recorder->stopVideoNote();
     videoNoteCapturing = false;
+    if (m_area->videoNoteViewfinder) m_area->videoNoteViewfinder->setVisible(false);
     if (m_area->videoNotePreviewBox) m_area->videoNotePreviewBox->setVisible(false);
     updateComposerActionIcon();
     updateVoiceRecordPanel();
@@ -238,7 +241,12 @@ void ComposerController::stopVideoNoteCapture(bool send) {
         return;
     }
     const qint64 reply = effectiveReplyToMessageIdForSend();
-    QString line = QStringLiteral("sendvideonote64 %1 ").arg(chatId);
+    // A clip above the largest video note goes as a file.
+    const bool asFile = QFileInfo(clip.path).size() > kLargestVideoNoteBytes;
+    if (asFile) m_host.showToast(QStringLiteral("Video message is too big; sending as file\u2026"));
+    QString line = QStringLiteral("%1 %2 ")
+                       .arg(asFile ? QStringLiteral("sendfile64") : QStringLiteral("sendvideonote64"))
+                       .arg(chatId);
     if (reply >= 1) line += QString::number(reply) + QLatin1Char(' ');
     line += composer_base64(clip.path);
     if (!sent(m_host.sendLine(line))) {
