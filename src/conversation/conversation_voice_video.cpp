@@ -35,6 +35,8 @@ ConversationVoiceVideo::ConversationVoiceVideo(PartHost &host, ConversationContr
         m_voice->onFileArrived(fileId, path);
         m_videoNotes->onFileArrived(fileId, path);
     });
+    // Another chat (or the same one again) fills the list from scratch: what played ends.
+    connect(&conversation.history(), &MessageHistory::historyCleared, this, &ConversationVoiceVideo::stopAllPlayback);
     host.registerForegroundHandler([this](bool foreground) {
         if (!foreground) stopAllPlayback();
     });

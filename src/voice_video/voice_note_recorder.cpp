@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -16,7 +17,19 @@ VoiceNoteRecorder::VoiceNoteRecorder(QString dataDir, std::function<void(const Q
     : m_dataDir(dataDir),
       m_folder(outputFolderFor(dataDir)),
       m_log(std::move(log)),
-      m_stopPlayers(std::move(stopPlayers)) {}
+      m_stopPlayers(std::move(stopPlayers)) {
+    m_maxTimer.setSingleShot(true);
+    m_maxTimer.callOnTimeout([this] { videoNoteLimitReached(); });
+    m_sizeTimer.callOnTimeout([this] {
+        if (QFileInfo(m_camera.captureFile()).size() >= kVideoNoteMaxBytes) videoNoteLimitReached();
+    });
+}
+
+void VoiceNoteRecorder::videoNoteLimitReached() {
+    m_maxTimer.stop();
+    m_sizeTimer.stop();
+    if (m_camera.recording() && onVideoNoteLimit) onVideoNoteLimit();
+}
 
 VoiceNoteRecorder::~VoiceNoteRecorder() {
     if (m_thread) finishThread(kStopTimeoutMs);
@@ -113,13 +126,19 @@ bool VoiceNoteRecorder::startVideoNote(QString *error) {
     auto *app = bb::cascades::Application::instance();
     const QString group = app && app->mainWindow() ? app->mainWindow()->groupId() : QString();
     QString toast;
-    if (m_camera.start(m_dataDir, group, &toast)) return true;
+    if (m_camera.start(m_dataDir, group, &toast)) {
+        m_maxTimer.start(kVideoNoteMaxMs);
+        m_sizeTimer.start(500);
+        return true;
+    }
     *error = toast.isEmpty() ? QStringLiteral("Camera: unavailable") : toast;
     return false;
 }
 
 RecordedClip VoiceNoteRecorder::stopVideoNote() {
     RecordedClip clip;
+    m_maxTimer.stop();
+    m_sizeTimer.stop();
     const qint64 started = m_camera.startedAtMs();
     clip.path = m_camera.stop();
     if (started > 0) clip.durationMs = QDateTime::currentMSecsSinceEpoch() - started;

@@ -10,6 +10,7 @@
 #include "voice_video/video_note_camapi.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 
@@ -30,12 +31,19 @@ public:
     bool startVoice(QString *error) override;
     RecordedClip stopVoice() override;
 
+    // Called when a video message reaches its limits (59500 ms or 12058624 bytes): the owner
+    // stops the capture and sends it.
+    std::function<void()> onVideoNoteLimit;
+    static constexpr int kVideoNoteMaxMs = 59500;
+    static constexpr qint64 kVideoNoteMaxBytes = 12058624;
+
     bool hasCamera() const override { return true; }
     bool startVideoNote(QString *error) override;
     bool videoNoteRecording() const override { return m_camera.recording(); }
     RecordedClip stopVideoNote() override;
 
 private:
+    void videoNoteLimitReached();
     // Stops a thread and deletes it, or, when it does not end within the limit, has it delete
     // itself once it ends. True when it ended in time.
     bool finishThread(unsigned long timeoutMs);
@@ -43,6 +51,8 @@ private:
     QString m_dataDir;
     QString m_folder;
     VideoNoteCamApiCapture m_camera;
+    // The length limit and the 500 ms size poll of a running video message.
+    QTimer m_maxTimer, m_sizeTimer;
     std::function<void(const QString &)> m_log;
     std::function<void()> m_stopPlayers;
     QPointer<VoiceRecordThread> m_thread;

@@ -90,6 +90,7 @@ def best_correlation(a, b, max_lag=10):
 class VoiceVideoBase(unittest.TestCase):
     THEME = "dark"
     EXTRA = {}
+    FIXTURE_BYTES = 60000
 
     @classmethod
     def setUpClass(cls):
@@ -106,7 +107,7 @@ class VoiceVideoBase(unittest.TestCase):
     def setUp(self):
         self.s = DemoSession(theme=self.THEME)
         self.fixture = os.path.join(self.work, "fixture.mp4")
-        write_square_mp4(self.fixture, 352, 2000, 60000)
+        write_square_mp4(self.fixture, 352, 2000, self.FIXTURE_BYTES)
         self.s.env.update({"CORVID_OPENAL_LIBRARY": FAKE_OPENAL, "FAKE_OPENAL_WAV": self.speech,
                            "FAKE_OPENAL_SPEED": "1", "CORVID_AUDIO_OUTPUT": "none",
                            "CORVID_CAMERA_FIXTURE": self.fixture})
@@ -333,6 +334,42 @@ class CameraFailureTest(VoiceVideoBase):
         self.assertFalse(self.video_notes_sent(mark))
         folder = os.path.join(t.data, "cache", "video-notes")
         self.assertEqual([n for n in os.listdir(folder) if n.startswith("cap-")] if os.path.isdir(folder) else [], [])
+
+
+class VideoNoteSizeLimitTest(VoiceVideoBase):
+    """The camera writes fast: the size poll stops the capture at 12058624 bytes by itself and
+    the clip is sent; the stopped file holds the whole recording, so its size decides between a
+    video note (up to 12582912 bytes) and a file."""
+    EXTRA = {"CORVID_CAMERA_BYTE_RATE": "8000000"}
+
+    def check_limit(self, content_type, toast):
+        s, t = self.s, self.t
+        self.open_maya()
+        mark = s.requests.mark()
+        t.act({"cmd": "tap", "name": "composer_action"})
+        t.act({"cmd": "press", "name": "composer_action"})
+        def sent():
+            return [r for _, r in s.requests.since(mark, "sendMessage")
+                    if r.get("input_message_content", {}).get("@type") == content_type]
+        self.assertTrue(wait_until(sent, 15), self.stderr_text()[-1500:])
+        self.assertFalse(t.visible("video_note_preview_box"))
+        t.act({"cmd": "release"})
+        self.assertEqual(toast, "Video message is too big; sending as file\u2026" in self.toasts())
+        self.assertEqual(len(sent()), 1)
+
+
+class VideoNoteAtTheLimitTest(VideoNoteSizeLimitTest):
+    FIXTURE_BYTES = 12582912
+
+    def test_sent_as_video_note(self):
+        self.check_limit("inputMessageVideoNote", False)
+
+
+class VideoNoteAboveTheLimitTest(VideoNoteSizeLimitTest):
+    FIXTURE_BYTES = 12582913
+
+    def test_sent_as_file(self):
+        self.check_limit("inputMessageDocument", True)
 
 
 class VoiceMessageLightTest(VoiceMessageTest):
