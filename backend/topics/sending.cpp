@@ -137,12 +137,20 @@ bool is_private_backend_path(const EngineState& st, const std::string& canonical
     const std::string db = st.settings.db_dir.empty() ? std::string() : canonical(st.settings.db_dir);
     if (inside(canonical_path, db)) return true;
     // The data folder (events file, logs, settings, the service's token) is
-    // private too, apart from ZUVov's files folder, whose downloads may be sent on.
+    // private too, apart from ZUVov's files folder, whose downloads may be sent on,
+    // and the two folders the interface records voice and video messages into.
     const std::size_t slash = st.settings.events_path.rfind('/');
     if (slash == std::string::npos) return false;
     const std::string data = canonical(slash == 0 ? "/" : st.settings.events_path.substr(0, slash));
+    if (!inside(canonical_path, data)) return false;
     const std::string files = st.settings.files_dir.empty() ? std::string() : canonical(st.settings.files_dir);
-    return inside(canonical_path, data) && !inside(canonical_path, files);
+    if (inside(canonical_path, files)) return false;
+    for (const char* recordings : {"/cache/voice-out", "/cache/video-notes"}) {
+        // Only the real folder: one that is a link elsewhere opens nothing.
+        const std::string folder = data + recordings;
+        if (canonical(folder) == folder && inside(canonical_path, folder)) return false;
+    }
+    return true;
 }
 
 namespace {

@@ -79,6 +79,44 @@ std::string png_bytes(int width, int height, uint32_t seed) {
     return out;
 }
 
+// A playable square movie for a video note: ftyp, a moov with the movie header (duration in
+// milliseconds) and one video track of side x side, then an mdat that pads to `size` bytes.
+std::string video_note_head(uint32_t seed) {
+    const uint32_t side = 240;
+    const uint32_t durationMs = (3 + seed % 27) * 1000;
+    std::string mvhd(100, '\0');
+    auto set32 = [](std::string& b, size_t at, uint32_t v) {
+        b[at] = static_cast<char>(v >> 24);
+        b[at + 1] = static_cast<char>(v >> 16);
+        b[at + 2] = static_cast<char>(v >> 8);
+        b[at + 3] = static_cast<char>(v);
+    };
+    set32(mvhd, 12, 1000);  // timescale
+    set32(mvhd, 16, durationMs);
+    set32(mvhd, 20, 0x00010000);  // rate 1.0
+    mvhd[24] = 1;                 // volume 1.0
+    set32(mvhd, 36, 0x00010000);  // identity matrix
+    set32(mvhd, 52, 0x00010000);
+    set32(mvhd, 68, 0x40000000);
+    set32(mvhd, 96, 2);  // next track id
+    std::string tkhd(84, '\0');
+    tkhd[3] = 3;  // enabled, in movie
+    set32(tkhd, 12, 1);
+    set32(tkhd, 20, durationMs);
+    set32(tkhd, 40, 0x00010000);
+    set32(tkhd, 56, 0x00010000);
+    set32(tkhd, 72, 0x40000000);
+    set32(tkhd, 76, side << 16);
+    set32(tkhd, 80, side << 16);
+    auto box = [](const char* type, const std::string& body) {
+        std::string out;
+        put_u32(out, static_cast<uint32_t>(body.size() + 8));
+        out.append(type, 4);
+        return out + body;
+    };
+    return box("moov", box("mvhd", mvhd) + box("trak", box("tkhd", tkhd)));
+}
+
 }  // namespace
 
 int64_t generated_file_size(const std::string& kind, uint32_t seed) {
@@ -109,6 +147,13 @@ std::string generate_file_bytes(const std::string& kind, uint32_t seed, int64_t 
             "\x00\x00\x00\x00"
             "mp42isom",
             24);
+        if (kind == "video_note") {
+            out += video_note_head(seed);
+            if (out.size() + 8 <= size) {
+                put_u32(out, static_cast<uint32_t>(size - out.size()));
+                out.append("mdat", 4);
+            }
+        }
     } else if (kind == "voice") {
         out.append("OggS");
     } else if (kind == "audio") {

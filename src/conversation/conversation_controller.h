@@ -117,6 +117,9 @@ public:
     float chatScreenLayoutHeight = 0;
     // Opens the in-chat search (the overflow menu's "Search"); set by the search part.
     std::function<void()> searchOpener;
+    // Ends voice and video-message playback (set by the voice and video part); a recording
+    // calls it before the microphone opens.
+    std::function<void()> stopMediaPlayback;
     // The clock of the status texts ("last seen at ..." for today); tests fix it.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 

@@ -4,8 +4,8 @@
 
 #include "conversation/actions/message_actions.h"
 
-#include "conversation/composer/media_composer_recorder.h"
 #include "conversation/history/reply_preview_text.h"
+#include "voice_video/voice_note_recorder.h"
 
 #include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>
@@ -15,9 +15,17 @@
 using namespace bb::cascades;
 
 void ConversationController::buildComposer(const Look &look) {
-    m_composer = std::make_unique<ComposerController>(
-        static_cast<ComposerController::Host &>(*this), m_host, look,
-        std::make_unique<MediaComposerRecorder>(m_host.dataDir() + QStringLiteral("/voice")));
+    auto recorder = std::make_unique<VoiceNoteRecorder>(
+        m_host.dataDir(), [this](const QString &line) { m_host.appendLog(line + QLatin1Char('\n')); },
+        [this] {
+            if (stopMediaPlayback) stopMediaPlayback();
+        });
+    // A video message at its length or size limit is stopped and sent.
+    recorder->onVideoNoteLimit = [this] {
+        if (m_composer) m_composer->stopVideoNoteCapture(true);
+    };
+    m_composer = std::make_unique<ComposerController>(static_cast<ComposerController::Host &>(*this), m_host, look,
+                                                      std::move(recorder));
     // Between the message area and the "Join to comment" bar; the composer row after the bar.
     m_composer->area().placeOn(m_screen->chatScreen, m_screen->joinToCommentBar);
     auto *layout = new LayoutUpdateHandler(m_screen->chatScreen, m_screen->chatScreen);

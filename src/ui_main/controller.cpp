@@ -8,6 +8,7 @@
 #include "calls/calls_controller.h"
 #include "chats/chat_list_controller.h"
 #include "conversation/conversation_controller.h"
+#include "conversation/conversation_voice_video.h"
 #include "login/login_screen.h"
 #include "look/look.h"
 #include "proxy/proxy_page.h"

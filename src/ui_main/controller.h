@@ -50,6 +50,7 @@ class ControllerCallsHost;
 class ChatListController;
 class ChatListModel;
 class ConversationController;
+class ConversationVoiceVideo;
 class ChatItemProvider;
 class Look;
 class LoginScreen;
@@ -189,6 +190,7 @@ public:
     ProxyPage &proxyPart() const { return *m_proxyPart; }
     UpdateChecker &updatesPart() const { return *m_updatesPart; }
     CallsController &callsPart() const { return *m_callsPart; }
+    ConversationVoiceVideo &voiceVideoPart() const { return *m_voiceVideoPart; }
 
     // The look, by the names the design gives it (Look does the work).
     bool darkTheme() const;
@@ -395,6 +397,7 @@ private:
     std::unique_ptr<Look> m_look;
     std::unique_ptr<LoginScreen> m_loginPart;
     std::unique_ptr<ConversationController> m_conversationPart;
+    std::unique_ptr<ConversationVoiceVideo> m_voiceVideoPart;
     std::unique_ptr<ChatListController> m_chatListPart;
     std::unique_ptr<ChatInfoWiring> m_chatInfoPart;
     std::unique_ptr<UserInfoWiring> m_userInfoPart;

@@ -8,6 +8,7 @@
 #include "chats/chat_list_model.h"
 #include "chats/chat_row.h"
 #include "conversation/conversation_controller.h"
+#include "conversation/conversation_voice_video.h"
 #include "login/login_screen.h"
 #include "look/look.h"
 #include "search/chat_search_wiring.h"
@@ -53,6 +54,7 @@ void DuVezudOzoda::createParts() {
     registerUserEvents();
     createProxyParts();
     createCallsPart();
+    m_voiceVideoPart = std::make_unique<ConversationVoiceVideo>(*this, *m_conversationPart, mediaPathCache);
 }
 
 void DuVezudOzoda::registerStartupStep(StartupStep step, std::function<void()> action) {

@@ -28,6 +28,13 @@ protected:
         std::ofstream(dir + "/data/db/td.binlog") << "secret";
         std::ofstream(dir + "/data/token") << "secret";
         std::ofstream(dir + "/data/files/photo.jpg") << "jpg";
+        for (const char* folder : {"/data/cache", "/data/cache/voice-out", "/data/cache/video-notes",
+                                   "/data/cache/video-notes/cap-1", "/data/cache/other"})
+            mkdir((dir + folder).c_str(), 0700);
+        std::ofstream(dir + "/data/cache/voice-out/voice_1.ogg") << "ogg";
+        std::ofstream(dir + "/data/cache/video-notes/cap-1/VID_1.mp4") << "mp4";
+        std::ofstream(dir + "/data/cache/other/x.ogg") << "ogg";
+        symlink((dir + "/data/token").c_str(), (dir + "/data/cache/voice-out/token.ogg").c_str());
         std::ofstream(dir + "/media/note.mp4", std::ios::binary)
             << mp4w::movie({mp4w::trak("vide", 240, 240, 1000, 7600)});
         std::ofstream(dir + "/media/broken.mp4") << "not an mp4";
@@ -77,6 +84,16 @@ TEST_F(Sending, CommandLinesGiveTheirReplyAndRequest) {
         {cmd_sendfile64, "5 " + b64(dir + "/media"), "ERR sendfile64 no_such_file", ""},
         {cmd_sendfile64, "5 " + b64(dir + "/data/db/td.binlog"), "ERR sendfile64 forbidden_path", ""},
         {cmd_sendfile64, "5 " + b64(dir + "/media/../data/token"), "ERR sendfile64 forbidden_path", ""},
+        {cmd_sendvoice64, "5 " + b64(dir + "/data/cache/voice-out/voice_1.ogg") + " 2", "OK sendvoice64",
+         "voice_1.ogg"},
+        {cmd_sendvideonote64, "5 " + b64(dir + "/data/cache/video-notes/cap-1/VID_1.mp4"), "OK sendvideonote64",
+         "VID_1.mp4"},
+        {cmd_sendfile64, "5 " + b64(dir + "/data/cache/video-notes/cap-1/VID_1.mp4"), "OK sendfile64", "VID_1.mp4"},
+        {cmd_sendvoice64, "5 " + b64(dir + "/data/cache/other/x.ogg") + " 2", "ERR sendvoice64 forbidden_path", ""},
+        {cmd_sendvoice64, "5 " + b64(dir + "/data/cache/voice-out/token.ogg") + " 2", "ERR sendvoice64 forbidden_path",
+         ""},
+        {cmd_sendvoice64, "5 " + b64(dir + "/data/cache/voice-out/../../token") + " 2",
+         "ERR sendvoice64 forbidden_path", ""},
         {cmd_sendfile64, "5 " + b64(doc) + " *", "ERR sendfile64 bad_base64_caption", ""},
         {cmd_sendfile64, "5 !!", "ERR sendfile64 bad_base64_path", ""},
         {cmd_sendvoice64, "5 " + b64(doc) + " -3", "OK sendvoice64", "\"duration\":0,"},

@@ -92,6 +92,10 @@ struct FakeRecorder : ComposerRecorder {
     }
     RecordedClip stopVoice() override {
         ++voiceStops;
+        if (!voiceClip.path.isEmpty()) {
+            QFile file(voiceClip.path);
+            if (file.open(QIODevice::WriteOnly)) file.write("OggS");
+        }
         return voiceClip;
     }
     bool hasCamera() const override { return camera; }
@@ -108,7 +112,8 @@ struct FakeRecorder : ComposerRecorder {
     bool voiceStartOk = true;
     bool camera = false;
     bool cameraRecording = false;
-    RecordedClip voiceClip{QStringLiteral("/tmp/voice_1.ogg"), 3000, QString()};
+    QTemporaryDir folder;
+    RecordedClip voiceClip{folder.filePath(QStringLiteral("voice_1.ogg")), 3000, QString()};
     RecordedClip videoClip;
     int voiceStarts = 0, voiceStops = 0, videoStarts = 0, videoStops = 0;
 };

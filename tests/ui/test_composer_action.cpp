@@ -106,20 +106,74 @@ TEST_F(ComposerAction, LockedRecordingIsSentByTheNextPressWhateverItIs) {
     touch(TouchType::Cancel, 300, 300);
     EXPECT_FALSE(composer->voiceRecording);
     ASSERT_EQ(page.lines.size(), 1);
-    EXPECT_EQ(page.lines.first(), QStringLiteral("sendvoice64 42 12 ") +
-                                      composer_base64(QStringLiteral("/tmp/voice_1.ogg")) + QStringLiteral(" 3"));
+    EXPECT_EQ(page.lines.first(),
+              QStringLiteral("sendvoice64 42 12 ") + composer_base64(recorder->voiceClip.path) + QStringLiteral(" 3"));
     EXPECT_EQ(composer->replyToMessageId, 0);
     EXPECT_FALSE(composer->area().voiceRecordBar->isVisible());
     EXPECT_TRUE(text().isEditable());
 }
 
+// Every packet counts 960 samples (20 ms): the length decides between "too short" and the
+// duration sent, rounded to the nearest second with halves up and never 0.
+TEST_F(ComposerAction, RecordingLengthGivesTheDurationSent) {
+    const struct {
+        int packets;
+        QString error;
+        QString sentDuration;  // empty: nothing sent
+        QString toast;
+    } cases[] = {
+        {2, {}, {}, QStringLiteral("Voice message: too short")},
+        {3, {}, QStringLiteral("1"), {}},
+        {74, {}, QStringLiteral("1"), {}},
+        {75, {}, QStringLiteral("2"), {}},
+        {500, QStringLiteral("voice_rec: capture failed"), {}, QStringLiteral("Voice message: recording error")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.packets);
+        page.lines.clear();
+        page.toasts.clear();
+        page.logs.clear();
+        recorder->voiceClip.durationMs = c.packets * 960 / 48;
+        recorder->voiceClip.error = c.error;
+        touch(TouchType::Down, 100, 500);
+        holdTimer->advance(250);
+        touch(TouchType::Up, 100, 500);
+        if (c.sentDuration.isEmpty()) {
+            EXPECT_TRUE(page.lines.isEmpty());
+            EXPECT_EQ(page.toasts.value(page.toasts.size() - 1), c.toast);
+            EXPECT_FALSE(QFile::exists(recorder->voiceClip.path)) << "a recording not sent is deleted";
+        } else {
+            ASSERT_EQ(page.lines.size(), 1);
+            EXPECT_TRUE(page.lines.first().endsWith(QLatin1Char(' ') + c.sentDuration))
+                << page.lines.first().toStdString();
+            EXPECT_TRUE(QFile::exists(recorder->voiceClip.path)) << "the sent file stays";
+        }
+        if (!c.error.isEmpty()) {
+            EXPECT_TRUE(page.logs.contains(c.error + QLatin1Char('\n')));
+        }
+    }
+}
+
 TEST_F(ComposerAction, FailedOrShortRecordingsSendNothing) {
-    recorder->voiceClip.durationMs = 400;
+    recorder->voiceClip.durationMs = 40;
     touch(TouchType::Down, 100, 500);
     holdTimer->advance(250);
     touch(TouchType::Up, 100, 500);
     EXPECT_TRUE(page.lines.isEmpty());
     EXPECT_EQ(page.toasts.last(), QStringLiteral("Voice message: too short"));
+
+    // A stop without sending (the application leaving the foreground) deletes the file quietly.
+    recorder->voiceClip.durationMs = 3000;
+    page.toasts.clear();
+    touch(TouchType::Down, 100, 500);
+    holdTimer->advance(250);
+    page.toasts.clear();
+    composer->stopVoiceRecording(false);
+    EXPECT_TRUE(page.lines.isEmpty());
+    EXPECT_TRUE(page.toasts.isEmpty());
+    EXPECT_FALSE(QFile::exists(recorder->voiceClip.path));
+    touch(TouchType::Up, 100, 500);
+    page.toasts.clear();
 
     // No microphone: the hold starts nothing, and the release counts as a tap.
     recorder->voiceStartOk = false;
@@ -157,6 +211,33 @@ TEST_F(ComposerAction, VideoCaptureReleasedBeforeTheCameraRecordsIsNotSent) {
     touch(TouchType::Up, 100, 500);
     EXPECT_EQ(page.lines, QStringList{QStringLiteral("sendvideonote64 42 ") + composer_base64("/tmp/vn.mp4")});
     EXPECT_FALSE(composer->area().videoNotePreviewBox->isVisible());
+}
+
+// Up to 12582912 bytes a recorded clip is a video note; above it goes as a file, with a toast.
+TEST_F(ComposerAction, LargeVideoClipGoesAsFile) {
+    recorder->camera = true;
+    recorder->cameraRecording = true;
+    composer->videoNoteMode = true;
+    const struct {
+        qint64 bytes;
+        const char *command;
+        bool toast;
+    } cases[] = {{12582912, "sendvideonote64 42 ", false}, {12582913, "sendfile64 42 ", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        QFile clip(recorder->folder.filePath(QStringLiteral("VID_%1.mp4").arg(c.bytes)));
+        ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(clip.resize(c.bytes));
+        clip.close();
+        recorder->videoClip = RecordedClip{clip.fileName(), 2000, QString()};
+        page.lines.clear();
+        page.toasts.clear();
+        touch(TouchType::Down, 100, 500);
+        holdTimer->advance(200);
+        touch(TouchType::Up, 100, 500);
+        EXPECT_EQ(page.lines, QStringList{QLatin1String(c.command) + composer_base64(clip.fileName())});
+        EXPECT_EQ(page.toasts.contains(QStringLiteral("Video message is too big; sending as file\u2026")), c.toast);
+    }
 }
 
 TEST_F(ComposerAction, TapSendsTextOrEditAndOtherPhasesAreIgnored) {

@@ -238,6 +238,11 @@ QJsonObject cmdModel(const QJsonObject& req) {
                                {"firstVisible", list->firstVisibleItem().value(0, -1).toInt()}});
 }
 
+QPointF& pressedAt() {
+    static QPointF at;
+    return at;
+}
+
 QJsonObject cmdTap(const QJsonObject& req, int holdMs) {
     settle();
     QPointF at;
@@ -259,10 +264,46 @@ QJsonObject cmdDrag(const QJsonObject& req) {
     const QPointF delta(req.value("dx").toDouble(), req.value("dy").toDouble());
     const int steps = std::clamp(req.value("steps").toInt(8), 1, 200);
     touchinput::press(mainWindow(), at);
+    // "hold": the finger rests this long before it moves (a hold that turns into a slide).
+    if (req.value("hold").toInt() > 0) waitMs(req.value("hold").toInt());
     for (int i = 1; i <= steps; ++i) touchinput::move(at + delta * (qreal(i) / steps));
     touchinput::release(at + delta);
     settle();
     return okReply(QJsonObject{{"x", at.x()}, {"y", at.y()}});
+}
+
+// A press that stays down until "release": the program runs meanwhile, so a test may look at
+// what a held finger shows.
+QJsonObject cmdPress(const QJsonObject& req) {
+    settle();
+    if (touchinput::isDown()) return errorReply("a press is already down");
+    QPointF at;
+    QString error;
+    if (!touchPoint(req, &at, &error)) return errorReply(error);
+    touchinput::press(mainWindow(), at);
+    pressedAt() = at;
+    settle();
+    return okReply(QJsonObject{{"x", at.x()}, {"y", at.y()}});
+}
+
+// Lifts the press of "press" where it went down, or "dx"/"dy" from there.
+QJsonObject cmdRelease(const QJsonObject& req) {
+    if (!touchinput::isDown()) return errorReply("no press is down");
+    const QPointF at = pressedAt() + QPointF(req.value("dx").toDouble(), req.value("dy").toDouble());
+    touchinput::release(at);
+    settle();
+    return okReply(QJsonObject{{"x", at.x()}, {"y", at.y()}});
+}
+
+// The dynamic properties of a named control (the state a list publishes for its rows).
+QJsonObject cmdProps(const QJsonObject& req) {
+    QString error;
+    QObject* widget = findWidget(req, &error);
+    if (!widget) return errorReply(error);
+    QJsonObject props;
+    for (const QByteArray& name : widget->dynamicPropertyNames())
+        props.insert(QString::fromUtf8(name), QJsonValue::fromVariant(widget->property(name.constData())));
+    return okReply(QJsonObject{{"props", props}});
 }
 
 QJsonObject cmdType(const QJsonObject& req) {
@@ -362,6 +403,9 @@ void installToolkitCommands() {
     registerCommand("tap", [](const QJsonObject& r) { return cmdTap(r, 0); });
     registerCommand("longpress", [](const QJsonObject& r) { return cmdTap(r, r.value("ms").toInt(800)); });
     registerCommand("drag", cmdDrag);
+    registerCommand("press", cmdPress);
+    registerCommand("release", cmdRelease);
+    registerCommand("props", cmdProps);
     registerCommand("type", cmdType);
     registerCommand("scroll", cmdScroll);
     registerCommand("signal", cmdSignal);

@@ -16,17 +16,21 @@
 #include <bb/cascades/textcontrols.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 using namespace bb::cascades;
 
 namespace {
 constexpr int kHoldMs = 200;
-constexpr float kLockRise = 80;  // times the interface scale
-constexpr float kTapSlop = 20;   // times the interface scale
-constexpr qint64 kShortestVoiceMs = 1000;
+constexpr float kLockRise = 80;          // times the interface scale
+constexpr float kTapSlop = 20;           // times the interface scale
+constexpr qint64 kShortestVoiceMs = 50;  // 2400 samples at 48 kHz
+constexpr qint64 kLargestVideoNoteBytes = 12582912;
 constexpr unsigned kEmojiActive = 0xFF2B7CFF;
 }  // namespace
 
@@ -135,10 +139,14 @@ void ComposerController::toggleComposerVideoNoteMode() {
 }
 
 void ComposerController::startVoiceRecording() {
+    if (voiceRecording) return;
+    recordLocked = false;
     if (!m_host.openChat().isOpen()) {
+        m_host.appendLog(QStringLiteral("ui: select chat first\n"));
         m_host.showToast(QStringLiteral("Select a chat first"));
         return;
     }
+    std::fprintf(stderr, "voice_rec: start chat_id=%lld\n", static_cast<long long>(m_host.openChat().currentChatId));
     QString error;
     if (!m_recorder->startVoice(&error)) {
         m_host.showToast(error.isEmpty() ? QStringLiteral("Microphone: failed to start recording") : error);
@@ -154,31 +162,44 @@ void ComposerController::startVoiceRecording() {
 void ComposerController::stopVoiceRecording(bool send) {
     m_holdTimer->stop();
     holdArmed = holdStartedRecording = recordLocked = false;
-    if (!voiceRecording) return;
+    if (!voiceRecording) {
+        updateVoiceRecordPanel();
+        updateComposerActionIcon();
+        return;
+    }
+    if (voiceStopInProgress) return;
+    voiceStopInProgress = true;
     const RecordedClip clip = m_recorder->stopVoice();
     voiceRecording = false;
+    updateVoiceRecordPanel();
+    if (!clip.error.isEmpty()) m_host.appendLog(clip.error + QLatin1Char('\n'));
     if (m_area->composerText) m_area->composerText->setEditable(true);
     updateComposerActionIcon();
-    updateVoiceRecordPanel();
     const qint64 chatId = m_host.openChat().currentChatId;
-    if (!send || chatId == 0) {
+    const bool tooShort = clip.durationMs < kShortestVoiceMs;
+    if (!send || !clip.error.isEmpty() || clip.path.isEmpty() || tooShort || chatId == 0) {
+        if (send)
+            m_host.showToast(tooShort && clip.error.isEmpty() ? QStringLiteral("Voice message: too short")
+                                                              : QStringLiteral("Voice message: recording error"));
         if (!clip.path.isEmpty()) QFile::remove(clip.path);
+        voiceStopInProgress = false;
         return;
     }
-    if (clip.path.isEmpty()) {
-        m_host.showToast(clip.error.isEmpty() ? QStringLiteral("Voice message: recording failed") : clip.error);
+    // To the nearest second, halves up; never 0.
+    const qint64 seconds = std::max<qint64>(1, (clip.durationMs + 500) / 1000);
+    const QFileInfo file(clip.path);
+    if (!file.exists() || !file.isFile()) {
+        m_host.appendLog(QStringLiteral("voice_rec: recorded file missing\n"));
+        voiceStopInProgress = false;
         return;
     }
-    if (clip.durationMs < kShortestVoiceMs) {
-        QFile::remove(clip.path);
-        m_host.showToast(QStringLiteral("Voice message: too short"));
-        return;
-    }
+    m_host.appendLog(
+        QStringLiteral("ui: send voice chat=%1 dur=%2s path=%3\n").arg(chatId).arg(seconds).arg(clip.path));
     const qint64 reply = effectiveReplyToMessageIdForSend();
-    const qint64 seconds = (clip.durationMs + 500) / 1000;
     QString line = QStringLiteral("sendvoice64 %1 ").arg(chatId);
     if (reply >= 1) line += QString::number(reply) + QLatin1Char(' ');
     line += composer_base64(clip.path) + QLatin1Char(' ') + QString::number(seconds);
+    voiceStopInProgress = false;
     if (!sent(m_host.sendLine(line))) {
         m_host.showToast(QStringLiteral("Not sent"));
         return;
@@ -198,6 +219,7 @@ void ComposerController::startVideoNoteCapture() {
     }
     videoNoteCapturing = true;
     recordLocked = false;
+    if (m_area->videoNoteViewfinder) m_area->videoNoteViewfinder->setVisible(true);
     if (m_area->videoNotePreviewBox) m_area->videoNotePreviewBox->setVisible(true);
     updateComposerActionIcon();
 }
@@ -209,6 +231,7 @@ void ComposerController::stopVideoNoteCapture(bool send) {
     const bool recorded = m_recorder->videoNoteRecording();
     const RecordedClip clip = m_recorder->stopVideoNote();
     videoNoteCapturing = false;
+    if (m_area->videoNoteViewfinder) m_area->videoNoteViewfinder->setVisible(false);
     if (m_area->videoNotePreviewBox) m_area->videoNotePreviewBox->setVisible(false);
     updateComposerActionIcon();
     updateVoiceRecordPanel();
@@ -218,7 +241,12 @@ void ComposerController::stopVideoNoteCapture(bool send) {
         return;
     }
     const qint64 reply = effectiveReplyToMessageIdForSend();
-    QString line = QStringLiteral("sendvideonote64 %1 ").arg(chatId);
+    // A clip above the largest video note goes as a file.
+    const bool asFile = QFileInfo(clip.path).size() > kLargestVideoNoteBytes;
+    if (asFile) m_host.showToast(QStringLiteral("Video message is too big; sending as file\u2026"));
+    QString line = QStringLiteral("%1 %2 ")
+                       .arg(asFile ? QStringLiteral("sendfile64") : QStringLiteral("sendvideonote64"))
+                       .arg(chatId);
     if (reply >= 1) line += QString::number(reply) + QLatin1Char(' ');
     line += composer_base64(clip.path);
     if (!sent(m_host.sendLine(line))) {

@@ -97,6 +97,8 @@ public:
     bool holdStartedRecording = false;
     bool recordLocked = false;
     bool voiceRecording = false;
+    // stopVoiceRecording runs; a second stop meanwhile does nothing.
+    bool voiceStopInProgress = false;
     bool videoNoteCapturing = false;
     bool videoNoteMode = false;
     // Edits sent and not yet answered, by message id: the chat and the text sent.

@@ -1,0 +1,132 @@
+#include "conversation/conversation_voice_video.h"
+
+#include "conversation/conversation_controller.h"
+#include "messages/message_item_provider.h"
+#include "ui_main/value_maps.h"
+
+#include <bb/cascades/application.h>
+#include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/listview.h>
+
+#include <QDir>
+
+using bb::cascades::ArrayDataModel;
+using bb::cascades::Container;
+using bb::cascades::ListView;
+
+ConversationVoiceVideo::ConversationVoiceVideo(PartHost &host, ConversationController &conversation,
+                                               LruCache<qint64, QString> &mediaPathCache)
+    : m_host(host),
+      m_conversation(conversation),
+      m_mediaPathCache(mediaPathCache),
+      m_voice(std::make_unique<VoicePlayback>(static_cast<VoicePlayback::Host &>(*this))),
+      m_videoNotes(std::make_unique<VideoNotePlayback>(static_cast<VideoNotePlayback::Host &>(*this))) {
+    if (MessageItemProvider *provider = conversation.messageItemProvider()) {
+        connect(provider, &MessageItemProvider::voiceTapped, m_voice.get(), &VoicePlayback::onVoiceTapped);
+        connect(provider, &MessageItemProvider::videoNoteTapped, m_videoNotes.get(),
+                &VideoNotePlayback::onVideoNoteTapped);
+    }
+    // After the history's own handling of the event, which gives the rows their paths: the
+    // pending voice first, then the video note waiting for the file.
+    host.registerEventHandler(QStringLiteral("file"), [this](const QVariantMap &event) {
+        const qint64 fileId = eventInt64(event, rowkey::id);
+        const QString path = eventText(event, QStringLiteral("path"));
+        m_voice->onFileArrived(fileId, path);
+        m_videoNotes->onFileArrived(fileId, path);
+    });
+    // Another chat (or the same one again) fills the list from scratch: what played ends.
+    connect(&conversation.history(), &MessageHistory::historyCleared, this, &ConversationVoiceVideo::stopAllPlayback);
+    host.registerForegroundHandler([this](bool foreground) {
+        if (!foreground) stopAllPlayback();
+    });
+    host.registerLowMemoryHandler([this] { stopAllPlayback(); });
+    host.registerLoginResetHandler([this](bool) { stopAllPlayback(); });
+    conversation.stopMediaPlayback = [this] { stopAllPlayback(); };
+}
+
+ConversationVoiceVideo::~ConversationVoiceVideo() { m_conversation.stopMediaPlayback = nullptr; }
+
+void ConversationVoiceVideo::stopAllPlayback() {
+    m_voice->stopVoicePlayback();
+    m_videoNotes->stopVideoNotePlayback();
+}
+
+void ConversationVoiceVideo::stopVideoNotePlayback() { m_videoNotes->stopVideoNotePlayback(); }
+void ConversationVoiceVideo::stopVoicePlayback() { m_voice->stopVoicePlayback(); }
+
+qint64 ConversationVoiceVideo::filePendingFileId() const {
+    ListView *list = m_conversation.messagesList();
+    return list ? list->property("file_pending_file_id").toLongLong() : 0;
+}
+
+void ConversationVoiceVideo::setFilePendingFileId(qint64 fileId) {
+    const qint64 old = filePendingFileId();
+    m_conversation.setFilePendingFileId(fileId);
+    if (old >= 1 && old != fileId) touchMessageRowsForMediaFileId(old);
+    if (fileId >= 1) touchMessageRowsForMediaFileId(fileId);
+}
+
+Container *ConversationVoiceVideo::videoNoteOverlayRoot() const {
+    return m_conversation.chatScreen().videoNoteOverlayRoot;
+}
+
+Container *ConversationVoiceVideo::videoNoteOverlayBox() const {
+    return m_conversation.chatScreen().videoNoteOverlayBox;
+}
+
+Container *ConversationVoiceVideo::videoNoteBoxFromProvider(qint64 messageId) {
+    MessageItemProvider *provider = m_conversation.messageItemProvider();
+    if (!provider) return nullptr;
+    const auto entry = provider->videoNoteBoxes.find(messageId);
+    if (entry == provider->videoNoteBoxes.end()) return nullptr;
+    if (!entry.value()) {
+        provider->videoNoteBoxes.erase(entry);
+        return nullptr;
+    }
+    return entry.value();
+}
+
+Container *ConversationVoiceVideo::findMediaBoxInList(qint64 messageId) const {
+    ListView *list = m_conversation.messagesList();
+    if (!list) return nullptr;
+    for (Container *box : list->findChildren<Container *>(QStringLiteral("msg_media_box")))
+        if (box->property("message_id").toLongLong() == messageId) return box;
+    return nullptr;
+}
+
+QString ConversationVoiceVideo::windowGroupId() const {
+    auto *app = bb::cascades::Application::instance();
+    return app && app->mainWindow() ? app->mainWindow()->groupId() : QString();
+}
+
+QString ConversationVoiceVideo::mediaPathForFile(qint64 fileId) {
+    if (!m_mediaPathCache.contains(fileId)) return {};
+    const QString path = m_mediaPathCache.value(fileId);
+    m_mediaPathCache.insert(fileId, path);  // to the front of the recency list
+    return path;
+}
+
+QString ConversationVoiceVideo::filesFolder() const {
+    // The files folder the backend is started with (ZUVov's downloads).
+    return QDir(m_host.dataDir()).filePath(QStringLiteral("cache/zuvov-files"));
+}
+
+void ConversationVoiceVideo::publish(const char *key, const QVariant &value) {
+    if (auto *list = m_conversation.messagesList()) list->setProperty(key, value);
+}
+
+void ConversationVoiceVideo::touchMessageRowsForMediaFileId(qint64 fileId) {
+    ArrayDataModel *rows = m_conversation.messagesModel();
+    if (!rows || fileId < 1) return;
+    for (int i = 0; i < rows->size(); ++i) {
+        const QVariantMap row = rows->value(i).toMap();
+        if (rowInt(row, rowkey::mediaFileId) == fileId) rows->replace(i, row);
+    }
+}
+
+void ConversationVoiceVideo::requestMediaDownload(qint64 fileId) {
+    MessageHistory &history = m_conversation.history();
+    history.wantedMediaFileIds.insert(fileId);
+    history.enqueueMediaDownload(fileId, false);
+}

@@ -1,0 +1,146 @@
+#include "voice_video/voice_note_recorder.h"
+
+#include "media/audio_libraries.h"
+#include "media/voice_record_thread.h"
+
+#include <bb/cascades/container.h>
+#include <bb/cascades/application.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+VoiceNoteRecorder::VoiceNoteRecorder(QString dataDir, std::function<void(const QString &)> log,
+                                     std::function<void()> stopPlayers)
+    : m_dataDir(dataDir),
+      m_folder(outputFolderFor(dataDir)),
+      m_log(std::move(log)),
+      m_stopPlayers(std::move(stopPlayers)) {
+    m_maxTimer.setSingleShot(true);
+    m_maxTimer.callOnTimeout([this] { videoNoteLimitReached(); });
+    m_sizeTimer.callOnTimeout([this] {
+        if (QFileInfo(m_camera.captureFile()).size() >= kVideoNoteMaxBytes) videoNoteLimitReached();
+    });
+}
+
+void VoiceNoteRecorder::videoNoteLimitReached() {
+    m_maxTimer.stop();
+    m_sizeTimer.stop();
+    if (m_camera.recording() && onVideoNoteLimit) onVideoNoteLimit();
+}
+
+VoiceNoteRecorder::~VoiceNoteRecorder() {
+    if (m_thread) finishThread(kStopTimeoutMs);
+}
+
+QString VoiceNoteRecorder::outputFolderFor(const QString &dataDir) {
+    return QDir(dataDir).filePath(QStringLiteral("cache/voice-out"));
+}
+
+bool VoiceNoteRecorder::finishThread(unsigned long timeoutMs) {
+    VoiceRecordThread *thread = m_thread;
+    m_thread = nullptr;
+    if (!thread) return true;
+    thread->requestStop();
+    if (thread->wait(timeoutMs)) {
+        delete thread;
+        return true;
+    }
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // It may have ended between the wait and the connection.
+    if (thread->isFinished()) thread->deleteLater();
+    return false;
+}
+
+bool VoiceNoteRecorder::startVoice(QString *error) {
+    OpusDynApi *opus = ensure_opus_dyn_api_loaded();
+    if (!opus || !opus->hasEncoder()) {
+        m_log(QStringLiteral("voice_rec: opus encoder unavailable"));
+        std::fprintf(stderr, "voice_rec: opus encoder unavailable\n");
+        *error = QStringLiteral("Error: Opus encoder unavailable");
+        return false;
+    }
+    OpenAlDynApi *openal = ensure_openal_dyn_api_loaded();
+    if (!openal) {
+        m_log(QStringLiteral("voice_rec: OpenAL capture unavailable"));
+        *error = QStringLiteral("Microphone: OpenAL unavailable");
+        return false;
+    }
+    if (!QDir().mkpath(m_folder)) {
+        m_log(QStringLiteral("voice_rec: mkpath failed"));
+        std::fprintf(stderr, "voice_rec: mkpath failed\n");
+        *error = QStringLiteral("Error: failed to create folder");
+        return false;
+    }
+    // The microphone and the speaker are not shared with a playing voice or video message.
+    if (m_stopPlayers) m_stopPlayers();
+    // A thread left from an earlier recording ends first.
+    if (m_thread) {
+        m_thread->requestStop();
+        m_thread->wait();
+        delete m_thread.data();
+    }
+    auto *thread = new VoiceRecordThread(opus, openal, m_folder);
+    thread->start();
+    QString startError;
+    if (!thread->waitForReady(kReadyTimeoutMs, startError)) {
+        m_log(QStringLiteral("voice_rec: start failed: %1").arg(startError));
+        std::fprintf(stderr, "voice_rec: start failed: %s\n", startError.toLocal8Bit().constData());
+        thread->requestStop();
+        thread->wait();
+        delete thread;
+        *error = QStringLiteral("Microphone: failed to start recording");
+        return false;
+    }
+    m_thread = thread;
+    std::fprintf(stderr, "voice_rec: started\n");
+    return true;
+}
+
+RecordedClip VoiceNoteRecorder::stopVoice() {
+    RecordedClip clip;
+    VoiceRecordThread *thread = m_thread;
+    if (!thread) {
+        clip.error = QStringLiteral("voice_rec: recorder thread missing");
+        return clip;
+    }
+    thread->requestStop();
+    if (!thread->wait(kStopTimeoutMs)) {
+        finishThread(0);
+        clip.error = QStringLiteral("voice_rec: recorder did not stop");
+        return clip;
+    }
+    clip.path = thread->filePath();
+    clip.durationMs = thread->sampleCount() / 48;  // 48 kHz samples
+    clip.error = thread->recordingError();
+    m_thread = nullptr;
+    delete thread;
+    return clip;
+}
+
+bool VoiceNoteRecorder::startVideoNote(QString *error) {
+    if (m_thread) return false;
+    if (m_stopPlayers) m_stopPlayers();
+    auto *app = bb::cascades::Application::instance();
+    const QString group = app && app->mainWindow() ? app->mainWindow()->groupId() : QString();
+    QString toast;
+    if (m_camera.start(m_dataDir, group, &toast)) {
+        m_maxTimer.start(kVideoNoteMaxMs);
+        m_sizeTimer.start(500);
+        return true;
+    }
+    *error = toast.isEmpty() ? QStringLiteral("Camera: unavailable") : toast;
+    return false;
+}
+
+RecordedClip VoiceNoteRecorder::stopVideoNote() {
+    RecordedClip clip;
+    m_maxTimer.stop();
+    m_sizeTimer.stop();
+    const qint64 started = m_camera.startedAtMs();
+    clip.path = m_camera.stop();
+    if (started > 0) clip.durationMs = QDateTime::currentMSecsSinceEpoch() - started;
+    return clip;
+}

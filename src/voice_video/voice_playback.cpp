@@ -1,0 +1,190 @@
+#include "voice_video/voice_playback.h"
+
+#include "voice_video/voice_wav_cache.h"
+
+#include <bb/multimedia/MediaPlayer.h>
+
+#include <QFileInfo>
+#include <QUrl>
+
+using bb::multimedia::MediaError;
+using bb::multimedia::MediaPlayer;
+using bb::multimedia::MediaState;
+
+namespace {
+constexpr unsigned kStatusIntervalMs = 200;
+}
+
+QString media_state_name(int state) {
+    switch (state) {
+        case MediaState::Unprepared:
+            return QStringLiteral("Unprepared");
+        case MediaState::Prepared:
+            return QStringLiteral("Prepared");
+        case MediaState::Started:
+            return QStringLiteral("Started");
+        case MediaState::Paused:
+            return QStringLiteral("Paused");
+        case MediaState::Stopped:
+            return QStringLiteral("Stopped");
+        default:
+            return QStringLiteral("unknown");
+    }
+}
+
+bool is_usable_file(const QString &path) {
+    if (path.isEmpty()) return false;
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+VoicePlayback::VoicePlayback(Host &host, QObject *parent) : QObject(parent), m_host(host) {}
+
+VoicePlayback::~VoicePlayback() = default;
+
+void VoicePlayback::ensurePlayer() {
+    if (!voicePlayer) {
+        voicePlayer = new MediaPlayer(this);
+        voicePlayer->setAudioOutput(bb::multimedia::AudioOutput::DefaultAudioOut);
+        voicePlayer->setStatusInterval(kStatusIntervalMs);
+        voicePlayer->setVolume(1.0);
+        connect(voicePlayer, &MediaPlayer::mediaStateChanged, this, &VoicePlayback::onVoiceMediaStateChanged);
+        connect(voicePlayer, &MediaPlayer::durationChanged, this, &VoicePlayback::onVoiceDurationChanged);
+        connect(voicePlayer, &MediaPlayer::positionChanged, this, &VoicePlayback::onVoicePositionChanged);
+        connect(voicePlayer, &MediaPlayer::error, this, &VoicePlayback::onVoiceError);
+    }
+    voicePlayer->setVideoOutput(bb::multimedia::VideoOutput::None);
+}
+
+void VoicePlayback::setPlayingFileId(qint64 fileId) {
+    if (voicePlayingFileId == fileId) return;
+    const qint64 old = voicePlayingFileId;
+    voicePlayingFileId = fileId;
+    m_host.publish("voice_playing_file_id", fileId);
+    if (old >= 1) m_host.touchMessageRowsForMediaFileId(old);
+    if (fileId >= 1) m_host.touchMessageRowsForMediaFileId(fileId);
+}
+
+void VoicePlayback::setPendingFileId(qint64 fileId) {
+    if (voicePendingFileId == fileId) return;
+    const qint64 old = voicePendingFileId;
+    voicePendingFileId = fileId;
+    m_host.publish("voice_pending_file_id", fileId);
+    if (old >= 1) m_host.touchMessageRowsForMediaFileId(old);
+    if (fileId >= 1) m_host.touchMessageRowsForMediaFileId(fileId);
+}
+
+void VoicePlayback::publishTimes() {
+    m_host.publish("voice_play_pos_ms", qint64(voicePlayPosMs));
+    m_host.publish("voice_play_dur_ms", qint64(voicePlayDurMs));
+}
+
+void VoicePlayback::touchPlayingRows() {
+    if (voicePlayingFileId >= 1) m_host.touchMessageRowsForMediaFileId(voicePlayingFileId);
+}
+
+void VoicePlayback::onVoiceTapped(QString path, qint64 fileId) {
+    if (fileId < 1) return;
+    if (!path.isEmpty() && !is_usable_file(path)) path.clear();
+    if (path.isEmpty()) {
+        const QString cached = m_host.mediaPathForFile(fileId);
+        if (is_usable_file(cached)) path = cached;
+    }
+    if (!path.isEmpty()) {
+        startVoicePlayback(fileId, path);
+        return;
+    }
+    m_host.appendLog(QStringLiteral("ui: voice download file_id=%1").arg(fileId));
+    setPendingFileId(fileId);
+    m_host.requestMediaDownload(fileId);
+}
+
+void VoicePlayback::startVoicePlayback(qint64 fileId, const QString &path) {
+    if (fileId < 1 || path.isEmpty() || !is_usable_file(path)) return;
+    ensurePlayer();
+    if (voicePlayingFileId == fileId) {
+        if (voicePlayer->mediaState() == MediaState::Started)
+            voicePlayer->pause();
+        else
+            voicePlayer->play();
+        if (voicePendingFileId == fileId) setPendingFileId(0);
+        return;
+    }
+    m_host.stopVideoNotePlayback();
+    setPlayingFileId(0);
+    m_host.publish("voice_media_state", int(MediaState::Stopped));
+    voicePlayer->stop();
+    voicePlayer->reset();
+    voicePlayPosMs = voicePlayDurMs = 0;
+    publishTimes();
+
+    QString source = path;
+    if (voice_path_needs_decoding(path)) {
+        source = voice_wav_for(m_host.filesFolder(), fileId, path, [this](const QString &line) {
+                     m_host.appendLog(line);
+                 }).wavPath;
+        if (source.isEmpty()) {
+            m_host.appendLog(QStringLiteral("voice: opus decode unavailable; cannot play this file"));
+            if (voicePendingFileId == fileId) setPendingFileId(0);
+            return;
+        }
+    }
+    voicePlayer->setSourceUrl(QUrl::fromLocalFile(source));
+    const MediaError::Type error = voicePlayer->play();
+    if (error == MediaError::None) {
+        setPlayingFileId(fileId);
+    } else {
+        m_host.appendLog(QStringLiteral("voice: play error=%1").arg(int(error)));
+        setPlayingFileId(0);
+    }
+    if (voicePendingFileId == fileId) setPendingFileId(0);
+}
+
+void VoicePlayback::stopVoicePlayback() {
+    setPendingFileId(0);
+    setPlayingFileId(0);
+    m_host.publish("voice_media_state", int(MediaState::Stopped));
+    voicePlayPosMs = voicePlayDurMs = 0;
+    publishTimes();
+    if (voicePlayer) {
+        voicePlayer->stop();
+        voicePlayer->reset();
+    }
+}
+
+void VoicePlayback::onFileArrived(qint64 fileId, const QString &path) {
+    if (fileId < 1 || fileId != voicePendingFileId || !is_usable_file(path)) return;
+    startVoicePlayback(fileId, path);
+}
+
+void VoicePlayback::onVoiceMediaStateChanged(MediaState::Type state) {
+    m_host.appendLog(QStringLiteral("voice: state=%1 (%2)").arg(int(state)).arg(media_state_name(state)));
+    m_host.publish("voice_media_state", int(state));
+    touchPlayingRows();
+    if (state == MediaState::Stopped && voicePlayingFileId >= 1) {
+        setPlayingFileId(0);
+        voicePlayPosMs = voicePlayDurMs = 0;
+        publishTimes();
+    }
+}
+
+void VoicePlayback::onVoiceDurationChanged(unsigned int ms) {
+    voicePlayDurMs = ms;
+    publishTimes();
+    touchPlayingRows();
+}
+
+void VoicePlayback::onVoicePositionChanged(unsigned int ms) {
+    voicePlayPosMs = ms;
+    publishTimes();
+    touchPlayingRows();
+}
+
+void VoicePlayback::onVoiceError(MediaError::Type error, unsigned int position) {
+    m_host.appendLog(QStringLiteral("voice: error=%1 pos=%2").arg(int(error)).arg(position));
+    setPendingFileId(0);
+    setPlayingFileId(0);
+    voicePlayPosMs = voicePlayDurMs = 0;
+    publishTimes();
+    m_host.publish("voice_media_state", int(MediaState::Stopped));
+}
