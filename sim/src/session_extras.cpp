@@ -15,8 +15,6 @@ namespace zsim {
 
 namespace {
 
-constexpr int64_t kDownloadStepMs = 40;
-constexpr int64_t kDownloadChunk = 32 * 1024;
 constexpr int64_t kCallStepMs = 300;
 
 // File names come from scenarios and messages: keep only a plain name.
@@ -124,17 +122,17 @@ void ClientSession::on_download_file(Request& req) {
     Json u = simple_object("updateFile");
     u["file"] = file_object(*f);
     emit(req, u);
-    if (!already) start_download(file_id, req.delay_ms + kDownloadStepMs);
+    if (!already) start_download(file_id, req.delay_ms + service_.download_step_ms());
 }
 
 void ClientSession::start_download(int32_t file_id, int64_t delay_ms) {
     service_.post_task(delay_ms, [this, file_id] {
         FileRecord* f = world_.file(file_id);
         if (!f || !f->downloading || state_ != AuthState::Ready) return;
-        f->downloaded_size = std::min(f->size, f->downloaded_size + kDownloadChunk);
+        f->downloaded_size = std::min(f->size, f->downloaded_size + service_.download_chunk());
         download_step(file_id);
         f = world_.file(file_id);
-        if (f && f->downloading) start_download(file_id, kDownloadStepMs);
+        if (f && f->downloading) start_download(file_id, service_.download_step_ms());
     });
 }
 

@@ -45,6 +45,7 @@ class QNetworkAccessManager;
 class ChatListController;
 class ChatListModel;
 class ConversationController;
+class FilesPart;
 class ChatItemProvider;
 class Look;
 class LoginScreen;
@@ -177,6 +178,7 @@ public:
     ChatInfoWiring &chatInfoPart() const { return *m_chatInfoPart; }
     UserInfoWiring &userInfoPart() const { return *m_userInfoPart; }
     ChatSearchWiring &searchPart() const { return *m_searchPart; }
+    FilesPart &filesPart() const { return *m_filesPart; }
 
     // The look, by the names the design gives it (Look does the work).
     bool darkTheme() const;
@@ -275,6 +277,7 @@ private:
     void createParts();
     // "me", "tg_resolve" and "tg_resolve_error" (controller_user_events.cpp).
     void registerUserEvents();
+    void createFilesPart();
     void runStartupSteps();
     void loadUiPerfSettings();
     void startBackendAttempt();
@@ -370,4 +373,5 @@ private:
     std::unique_ptr<ChatInfoWiring> m_chatInfoPart;
     std::unique_ptr<UserInfoWiring> m_userInfoPart;
     std::unique_ptr<ChatSearchWiring> m_searchPart;
+    std::unique_ptr<FilesPart> m_filesPart;
 };

@@ -38,13 +38,3 @@ void DuVezudOzoda::onOpenProxy() {
 void DuVezudOzoda::onCloseProxy() { onCloseMenu(); }
 
 void DuVezudOzoda::onCheckUpdates() { appendLog(QStringLiteral("ui: check updates")); }
-
-void DuVezudOzoda::onOpenFilesCache() {
-    appendLog(QStringLiteral("ui: files cache"));
-    showOnlyScreen(filesCacheScreen);
-}
-
-void DuVezudOzoda::onCloseFilesCache() {
-    appendLog(QStringLiteral("ui: close files cache"));
-    onCloseMenu();
-}

@@ -51,6 +51,7 @@ void DuVezudOzoda::createParts() {
         *this, *m_look, *m_conversationPart, UserInfoPage::Shared{userInfoMap, userStatusTexts, avatarPathCache});
     m_searchPart = std::make_unique<ChatSearchWiring>(*this, *m_chatListPart, *m_conversationPart);
     registerUserEvents();
+    createFilesPart();
 }
 
 void DuVezudOzoda::registerStartupStep(StartupStep step, std::function<void()> action) {
