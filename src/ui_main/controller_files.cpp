@@ -6,6 +6,7 @@
 #include "files/files_part.h"
 
 #include <bb/cascades/container.h>
+#include <corvid/probe/probe.h>
 
 void DuVezudOzoda::createFilesPart() {
     m_filesPart = std::make_unique<FilesPart>(
@@ -21,6 +22,9 @@ void DuVezudOzoda::createFilesPart() {
     m_conversationPart->connectFileActions([files](qint64 messageId) { files->startSaveAsForMessage(messageId); },
                                            [files] { files->onAttach(); });
     connect(&m_filesPart->filesCachePage(), &FilesCachePage::closeRequested, this, &DuVezudOzoda::onCloseFilesCache);
+    // Until the side menu offers the page, a test opens it as the menu entry would.
+    corvid::probe::registerSignal(QStringLiteral("openFilesCache"),
+                                  [this](const QJsonObject &) { onOpenFilesCache(); });
 }
 
 void DuVezudOzoda::onOpenFilesCache() {
