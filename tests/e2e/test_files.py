@@ -163,13 +163,17 @@ class Files(unittest.TestCase):
         index, row = self.document("report.pdf")
         for expected in ("report.pdf", "report (1).pdf"):
             seen = self.toasts()
-            s.show_row(index)
-            s.tree.act({"cmd": "longpress", "list": s.MESSAGES, "row": index, "name": "msg_bubble"})
-            time.sleep(0.8)
+            # The time row of a file's bubble opens the message menu.
+            s.tap_in_row(index, "msg_file_time_row")
             menu = None
-            for d in s.tree.try_probe({"cmd": "listDialogs"}).get("open", []):
-                if d.get("kind") == "list_dialog" and d.get("title") == "Message":
-                    menu = d
+
+            def menu_open():
+                nonlocal menu
+                for d in s.tree.try_probe({"cmd": "listDialogs"}).get("open", []):
+                    if d.get("kind") == "list_dialog" and d.get("title") == "Message":
+                        menu = d
+                return menu is not None
+            wait_until(menu_open, 10)
             self.assertIsNotNone(menu, "no message menu")
             s.tree.act({"cmd": "answerDialog", "kind": "list_dialog", "index": menu["items"].index("Save as\u2026")})
             picker = self.picker("Save as")
@@ -204,7 +208,7 @@ class Files(unittest.TestCase):
         self.assertEqual(content.get("caption", {}).get("text"), "hi")
         self.assertTrue(wait_until(lambda: any(r.get("media_name") == "a b.txt" for r in s.rows()), 15))
 
-    def test_4b_a_name_with_folder_parts_is_copied_under_its_last_part(self):
+    def test_3b_a_name_with_folder_parts_is_copied_under_its_last_part(self):
         s = self.s
         index, row = self.document("../../evil.sh")
         device = os.path.join(s.tree.root, "device")
@@ -236,18 +240,69 @@ class Files(unittest.TestCase):
         s.tree.act({"cmd": "tap", "name": "photo_viewer_back"})
         self.assertTrue(wait_until(lambda: s.tree.visible("chat_screen"), 10))
 
+    def test_5b_video_viewer_plays_and_saves(self):
+        s = self.s
+        self.open_maya()
+        index, row = self.find_row(lambda r: r.get("media_type") == "video")
+        seen = self.toasts()
+        s.tap_in_row(index, "msg_media_img")
+        self.assertTrue(wait_until(lambda: s.tree.visible("video_viewer_screen"), 20), s.tree.log()[-800:])
+        self.assertEqual(s.tree.text_of("video_viewer_title"), "Video")
+        played = [x for x in s.tree.trace("media") if "file://" in str(x)]
+        self.assertTrue(played, "the player got no file URL")
+        self.shot("video_viewer")
+        s.tree.act({"cmd": "tap", "name": "video_viewer_save"})
+        self.assertTrue(wait_until(lambda: any(t.startswith("File saved: ") for t in self.toasts()[len(seen):]), 10))
+        s.tree.act({"cmd": "tap", "name": "video_viewer_back"})
+        self.assertTrue(wait_until(lambda: s.tree.visible("chat_screen"), 10))
+
     def test_6_files_cache_size_and_clear(self):
         s = self.s
         folder = os.path.join(s.tree.data, "cache", "zuvov-files")
         s.tree.act({"cmd": "signal", "name": "openFilesCache"})
         self.assertTrue(wait_until(lambda: s.tree.visible("files_cache_screen"), 10))
-        expected = sum_of_regular_files(folder)
-        self.assertEqual(s.tree.text_of("files_cache_size"), "Size: " + size_text(expected))
+        # Downloads may still be landing: recalculate until the page and the folder agree.
+        def agrees():
+            s.tree.act({"cmd": "tap", "name": "files_cache_recalc"})
+            return s.tree.text_of("files_cache_size") == "Size: " + size_text(sum_of_regular_files(folder))
+        self.assertTrue(wait_until(agrees, 20), s.tree.text_of("files_cache_size"))
         self.shot("files_cache")
         s.tree.act({"cmd": "tap", "name": "files_cache_clear"})
         self.assertTrue(wait_until(lambda: s.tree.text_of("files_cache_status") == "Cache cleared", 10))
         self.assertEqual(s.tree.text_of("files_cache_size"), "Size: 0 B")
         self.assertTrue(os.path.isdir(folder))
+
+
+class LightPictures(unittest.TestCase):
+    """The new pages in the light theme."""
+
+    def test_pages_in_the_light_theme(self):
+        s = DemoSession(theme="light")
+        try:
+            s.start()
+            s.open_chat(MAYA, title="Maya Patel")
+            out = artifact_dir()
+            rows = s.page_back(until=lambda rows: any(r.get("media_type") == "photo" for r in rows))
+            photo = [i for i, r in enumerate(rows) if r.get("media_type") == "photo"][-1]
+            s.tap_in_row(photo, "msg_media_img")
+            self.assertTrue(wait_until(lambda: s.tree.visible("photo_viewer_screen"), 10))
+            wait_until(lambda: not s.tree.visible("photo_viewer_status"), 15)
+            s.tree.act({"cmd": "settle"})
+            s.tree.screenshot(os.path.join(out, "photo_viewer_light.png"))
+            s.tree.act({"cmd": "tap", "name": "photo_viewer_back"})
+            rows = s.page_back(until=lambda rows: any(r.get("media_type") == "video" for r in rows))
+            video = [i for i, r in enumerate(rows) if r.get("media_type") == "video"][-1]
+            s.tap_in_row(video, "msg_media_img")
+            self.assertTrue(wait_until(lambda: s.tree.visible("video_viewer_screen"), 20))
+            s.tree.act({"cmd": "settle"})
+            s.tree.screenshot(os.path.join(out, "video_viewer_light.png"))
+            s.tree.act({"cmd": "tap", "name": "video_viewer_back"})
+            s.tree.act({"cmd": "signal", "name": "openFilesCache"})
+            self.assertTrue(wait_until(lambda: s.tree.visible("files_cache_screen"), 10))
+            s.tree.act({"cmd": "settle"})
+            s.tree.screenshot(os.path.join(out, "files_cache_light.png"))
+        finally:
+            s.cleanup()
 
 
 if __name__ == "__main__":
