@@ -132,6 +132,57 @@ int64_t generated_file_size(const std::string& kind, uint32_t seed) {
     return 1024 + seed % (120 * 1024);  // document
 }
 
+namespace {
+
+void put32(std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+// A movie the players can read: "ftyp", then "moov" with the movie header (duration in ms) and
+// one track header (picture size), then "mdat" filling the file to its size. The samples are
+// filler; a player that decodes them reports the file as corrupt, as the real one would.
+std::string mp4_header(int32_t width, int32_t height, uint32_t duration_ms) {
+    std::string mvhd;
+    put32(mvhd, 8 + 100);
+    mvhd.append("mvhd");
+    put32(mvhd, 0);     // version, flags
+    put32(mvhd, 0);     // created
+    put32(mvhd, 0);     // modified
+    put32(mvhd, 1000);  // time scale
+    put32(mvhd, duration_ms);
+    put32(mvhd, 0x00010000);  // rate 1.0
+    mvhd.append(std::string(100 - 24, '\0'));
+    std::string tkhd;
+    put32(tkhd, 8 + 84);
+    tkhd.append("tkhd");
+    put32(tkhd, 3);  // version 0, enabled and in the movie
+    put32(tkhd, 0);
+    put32(tkhd, 0);
+    put32(tkhd, 1);  // track id
+    put32(tkhd, 0);
+    put32(tkhd, duration_ms);
+    tkhd.append(std::string(8 + 2 + 2 + 2 + 2 + 36, '\0'));
+    put32(tkhd, static_cast<uint32_t>(width) << 16);
+    put32(tkhd, static_cast<uint32_t>(height) << 16);
+    std::string trak;
+    put32(trak, static_cast<uint32_t>(8 + tkhd.size()));
+    trak.append("trak");
+    trak.append(tkhd);
+    std::string out(
+        "\x00\x00\x00\x18"
+        "ftypmp42"
+        "\x00\x00\x00\x00"
+        "mp42isom",
+        24);
+    put32(out, static_cast<uint32_t>(8 + mvhd.size() + trak.size()));
+    out.append("moov");
+    out.append(mvhd);
+    out.append(trak);
+    return out;
+}
+
+}  // namespace
+
 std::string generate_file_bytes(const std::string& kind, uint32_t seed, int64_t wanted) {
     if (is_image(kind)) {
         ImageSize s = image_size(kind);
@@ -140,20 +191,29 @@ std::string generate_file_bytes(const std::string& kind, uint32_t seed, int64_t 
     size_t size = static_cast<size_t>(wanted >= 0 ? wanted : generated_file_size(kind, seed));
     std::string out;
     out.reserve(size);
-    if (kind == "video" || kind == "video_note") {
+    const bool movie = kind == "video" || kind == "video_note";
+    // Video notes carry the square movie header the inline player reads (with its matrix and
+    // volume); other videos the plain one.
+    const std::string header = !movie            ? std::string()
+                               : kind == "video" ? mp4_header(640, 360, 5000 + seed % 60000)
+                                                 : std::string(
+                                                       "\x00\x00\x00\x18"
+                                                       "ftypmp42"
+                                                       "\x00\x00\x00\x00"
+                                                       "mp42isom",
+                                                       24) +
+                                                       video_note_head(seed);
+    if (movie && size >= header.size() + 8) {
+        out.append(header);
+        put32(out, static_cast<uint32_t>(size - header.size()));
+        out.append("mdat");
+    } else if (movie) {
         out.append(
-            "\x00\x00\x00\x18"
-            "ftypmp42"
-            "\x00\x00\x00\x00"
-            "mp42isom",
-            24);
-        if (kind == "video_note") {
-            out += video_note_head(seed);
-            if (out.size() + 8 <= size) {
-                put_u32(out, static_cast<uint32_t>(size - out.size()));
-                out.append("mdat", 4);
-            }
-        }
+            std::string("\x00\x00\x00\x18"
+                        "ftypmp42"
+                        "\x00\x00\x00\x00"
+                        "mp42isom",
+                        24));
     } else if (kind == "voice") {
         out.append("OggS");
     } else if (kind == "audio") {

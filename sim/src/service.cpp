@@ -264,6 +264,13 @@ const Scenario* Service::scenario() {
     return (scenarios_[key] = std::move(loaded)).get();
 }
 
+// {"cmd":"download_pace","step_ms":N,"chunk":B}: slower steps or smaller chunks make a test see
+// several progress reports of one file.
+void Service::set_download_pace(const Json& cmd) {
+    download_step_ms_ = std::clamp<int64_t>(json_i64(cmd, "step_ms", 40), 1, 10000);
+    download_chunk_ = std::clamp<int64_t>(json_i64(cmd, "chunk", 32 * 1024), 1, int64_t(1) << 30);
+}
+
 void Service::run_control_command(const Json& cmd) {
     std::string name = json_str(cmd, "cmd");
     if (name == "fault") {
@@ -273,6 +280,10 @@ void Service::run_control_command(const Json& cmd) {
     }
     if (name == "clear_faults") {
         faults_.clear();
+        return;
+    }
+    if (name == "download_pace") {
+        set_download_pace(cmd);
         return;
     }
     if (name == "latency") {

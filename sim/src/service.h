@@ -47,6 +47,9 @@ public:
     void post_task(int64_t delay_ms, std::function<void()> task);
     void log(int level, const std::string& message);
     int64_t latency_ms() const { return latency_ms_; }
+    // The pace of simulated downloads: one step of download_chunk() bytes every download_step_ms().
+    int64_t download_step_ms() const { return download_step_ms_; }
+    int64_t download_chunk() const { return download_chunk_; }
     FaultTable& faults() { return faults_; }
     // The scenario ZUVOV_SIM_SCENARIO names now, built on first use. Null (with the reason
     // logged) when it is broken.
@@ -57,6 +60,7 @@ private:
     void start_worker();
     void worker_main();
     void run_control_command(const Json& cmd);
+    void set_download_pace(const Json& cmd);
     void write_request_log(const char* request);
     static int64_t now_ms();
 
@@ -109,6 +113,8 @@ private:
     FaultTable faults_;
     ControlFolder control_;
     int64_t latency_ms_ = 0;
+    int64_t download_step_ms_ = 40;
+    int64_t download_chunk_ = 32 * 1024;
     // Built scenarios by the ZUVOV_SIM_SCENARIO value they came from (null: it failed).
     std::map<std::string, std::unique_ptr<Scenario>> scenarios_;
 };

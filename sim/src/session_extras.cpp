@@ -15,8 +15,6 @@ namespace zsim {
 
 namespace {
 
-constexpr int64_t kDownloadStepMs = 40;
-constexpr int64_t kDownloadChunk = 32 * 1024;
 constexpr int64_t kCallStepMs = 300;
 
 // File names come from scenarios and messages: keep only a plain name.
@@ -124,17 +122,17 @@ void ClientSession::on_download_file(Request& req) {
     Json u = simple_object("updateFile");
     u["file"] = file_object(*f);
     emit(req, u);
-    if (!already) start_download(file_id, req.delay_ms + kDownloadStepMs);
+    if (!already) start_download(file_id, req.delay_ms + service_.download_step_ms());
 }
 
 void ClientSession::start_download(int32_t file_id, int64_t delay_ms) {
     service_.post_task(delay_ms, [this, file_id] {
         FileRecord* f = world_.file(file_id);
         if (!f || !f->downloading || state_ != AuthState::Ready) return;
-        f->downloaded_size = std::min(f->size, f->downloaded_size + kDownloadChunk);
+        f->downloaded_size = std::min(f->size, f->downloaded_size + service_.download_chunk());
         download_step(file_id);
         f = world_.file(file_id);
-        if (f && f->downloading) start_download(file_id, kDownloadStepMs);
+        if (f && f->downloading) start_download(file_id, service_.download_step_ms());
     });
 }
 
@@ -420,6 +418,17 @@ void ClientSession::add_incoming(ChatRecord& chat, Json message, int64_t delay_m
     emit_now(read, delay_ms);
 }
 
+// {"name": "report.pdf", "mime": "application/pdf", "size": 200000}: a document whose file is
+// generated like the scenario's, so it downloads with progress.
+Json ClientSession::injected_document(const Json& spec) {
+    const std::string file_name = json_str(spec, "name", "file.bin");
+    const int64_t size = std::max<int64_t>(1, json_i64(spec, "size", 64 * 1024));
+    const uint32_t seed = static_cast<uint32_t>(std::hash<std::string>{}(file_name));
+    const int32_t file = world_.add_file("document", file_name, size, seed);
+    return content_document(world_, file, json_str(spec, "mime", "application/octet-stream"),
+                            json_str(spec, "caption"));
+}
+
 bool ClientSession::control(const Json& cmd) {
     if (state_ != AuthState::Ready) return false;
     std::string name = json_str(cmd, "cmd");
@@ -489,6 +498,8 @@ bool ClientSession::control(const Json& cmd) {
         m.date = static_cast<int32_t>(std::time(nullptr));
         if (cmd.contains("content") && cmd["content"].is_object()) {
             m.content = cmd["content"];
+        } else if (cmd.contains("document") && cmd["document"].is_object()) {
+            m.content = injected_document(cmd["document"]);
         } else {
             std::string text = json_str(cmd, "text", "Hello");
             m.content = content_text(text, url_entities(text));

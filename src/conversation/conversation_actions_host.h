@@ -25,7 +25,5 @@ public:
     void selectionModeEntered() override;
 
 private:
-    void notYet();
-
     ConversationController &m_c;
 };

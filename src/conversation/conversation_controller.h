@@ -104,6 +104,13 @@ public:
     // The file whose download progress the message list shows (0: none).
     void setFilePendingFileId(qint64 fileId);
 
+    // Files (conversation_controller_files.cpp): the message menu's "Save as…" and the
+    // composer's attach button reach the files part through these.
+    void connectFileActions(std::function<void(qint64 messageId)> saveAs, std::function<void()> attach);
+    void saveMessageAs(qint64 messageId);
+    // After a file was sent: the list shows its end, as after a text message.
+    void scrollMessagesToEndAfterSend() { scrollMessagesToEnd(); }
+
     void applyLook(const Look &look) override;
 
     // The first chat row visible in the chat list when a chat was opened from it (0: none).
@@ -185,6 +192,8 @@ private:
     QPointer<MessageItemProvider> m_provider;
     std::unique_ptr<MessageHistory> m_history;
     std::unique_ptr<ComposerController> m_composer;
+    std::function<void(qint64)> m_saveAs;
+    std::function<void()> m_attach;
     std::unique_ptr<ConversationActionsHost> m_actionsHost;
     std::unique_ptr<MessageActions> m_actions;
     std::unique_ptr<ConversationExtras> m_extras;

@@ -77,8 +77,7 @@ void ConversationActionsHost::selectionModeEntered() {
 // The reactions picker and saving files are other parts; until they are on the chat page
 // their entries say so rather than doing nothing.
 void ConversationActionsHost::showReactionsDialog(qint64 messageId) { m_c.extras().showReactionsDialog(messageId); }
-void ConversationActionsHost::saveMessageAs(qint64) { notYet(); }
-void ConversationActionsHost::notYet() { m_c.m_host.showToast(QStringLiteral("Not available yet")); }
+void ConversationActionsHost::saveMessageAs(qint64 messageId) { m_c.saveMessageAs(messageId); }
 
 void ConversationController::setUpMessageActions() {
     m_actionsHost = std::make_unique<ConversationActionsHost>(*this);

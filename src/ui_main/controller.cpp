@@ -9,6 +9,10 @@
 #include "chats/chat_list_controller.h"
 #include "conversation/conversation_controller.h"
 #include "conversation/conversation_voice_video.h"
+#include "files/files_cache_page.h"
+#include "files/files_part.h"
+#include "viewers/photo_viewer.h"
+#include "viewers/video_viewer.h"
 #include "login/login_screen.h"
 #include "look/look.h"
 #include "proxy/proxy_page.h"
@@ -196,10 +200,10 @@ void DuVezudOzoda::buildScreens() {
     userInfoScreen = addScreen(fillingScreen(m_userInfoPart->page().screen()));
     accountScreen = makeScreen("account_screen");
     interfaceScreen = makeScreen("interface_screen");
-    filesCacheScreen = makeScreen("files_cache_screen");
+    filesCacheScreen = addScreen(fillingScreen(m_filesPart->filesCachePage().screen()));
     proxyScreen = addScreen(fillingScreen(m_proxyPart->screen()));
-    photoViewerScreen = makeScreen("photo_viewer_screen");
-    videoViewerScreen = makeScreen("video_viewer_screen");
+    photoViewerScreen = addScreen(fillingScreen(m_filesPart->photoViewer().screen()));
+    videoViewerScreen = addScreen(fillingScreen(m_filesPart->videoViewer().screen()));
     m_rootContainer->add(m_logView);
 
     // Not logged in yet: the login screen comes first.

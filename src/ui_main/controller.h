@@ -51,6 +51,7 @@ class ChatListController;
 class ChatListModel;
 class ConversationController;
 class ConversationVoiceVideo;
+class FilesPart;
 class ChatItemProvider;
 class Look;
 class LoginScreen;
@@ -191,6 +192,7 @@ public:
     UpdateChecker &updatesPart() const { return *m_updatesPart; }
     CallsController &callsPart() const { return *m_callsPart; }
     ConversationVoiceVideo &voiceVideoPart() const { return *m_voiceVideoPart; }
+    FilesPart &filesPart() const { return *m_filesPart; }
 
     // The look, by the names the design gives it (Look does the work).
     bool darkTheme() const;
@@ -290,6 +292,7 @@ private:
     // "me", "tg_resolve" and "tg_resolve_error" (controller_user_events.cpp).
     void registerUserEvents();
     void createCallsPart();
+    void createFilesPart();
     void runStartupSteps();
     void loadUiPerfSettings();
     void startBackendAttempt();
@@ -406,4 +409,5 @@ private:
     std::unique_ptr<UpdateChecker> m_updatesPart;
     std::unique_ptr<ControllerCallsHost> m_callsHost;
     std::unique_ptr<CallsController> m_callsPart;
+    std::unique_ptr<FilesPart> m_filesPart;
 };

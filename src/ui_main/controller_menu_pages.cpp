@@ -30,12 +30,3 @@ void DuVezudOzoda::onCloseInterface() {
     onCloseMenu();
 }
 
-void DuVezudOzoda::onOpenFilesCache() {
-    appendLog(QStringLiteral("ui: files cache"));
-    showOnlyScreen(filesCacheScreen);
-}
-
-void DuVezudOzoda::onCloseFilesCache() {
-    appendLog(QStringLiteral("ui: close files cache"));
-    onCloseMenu();
-}

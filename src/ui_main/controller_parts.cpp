@@ -55,6 +55,7 @@ void DuVezudOzoda::createParts() {
     createProxyParts();
     createCallsPart();
     m_voiceVideoPart = std::make_unique<ConversationVoiceVideo>(*this, *m_conversationPart, mediaPathCache);
+    createFilesPart();
 }
 
 void DuVezudOzoda::registerStartupStep(StartupStep step, std::function<void()> action) {

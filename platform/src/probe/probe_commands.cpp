@@ -218,6 +218,22 @@ QJsonObject cmdTree(const QJsonObject& req) {
     return okReply(QJsonObject{{"tree", dumpNode(root, top, req.value("all").toBool())}});
 }
 
+// {"cmd":"props","name":...,"keys":[...]}: the control's dynamic properties of those names
+// (every dynamic property without "keys"), for state the tree does not show.
+QJsonObject cmdProps(const QJsonObject& req) {
+    settle();
+    QString error;
+    QWidget* w = findWidget(req, &error);
+    if (!w) return errorReply(error);
+    QStringList keys;
+    for (const QJsonValue& k : req.value("keys").toArray()) keys << k.toString();
+    if (keys.isEmpty())
+        for (const QByteArray& name : w->dynamicPropertyNames()) keys << QString::fromUtf8(name);
+    QJsonObject props;
+    for (const QString& key : keys) props.insert(key, QJsonValue::fromVariant(w->property(key.toUtf8().constData())));
+    return okReply(QJsonObject{{"props", props}});
+}
+
 QJsonObject cmdModel(const QJsonObject& req) {
     QString error;
     auto* list = qobject_cast<ListView*>(findWidget(req, &error));
@@ -400,6 +416,7 @@ void installToolkitCommands() {
     registerCommand("reveal", cmdReveal);
     registerCommand("tree", cmdTree);
     registerCommand("model", cmdModel);
+    registerCommand("props", cmdProps);
     registerCommand("tap", [](const QJsonObject& r) { return cmdTap(r, 0); });
     registerCommand("longpress", [](const QJsonObject& r) { return cmdTap(r, r.value("ms").toInt(800)); });
     registerCommand("drag", cmdDrag);

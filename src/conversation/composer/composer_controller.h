@@ -109,6 +109,7 @@ public:
     QHash<qint64, PendingEdit> pendingEdits;
 
     QString composerTextValue() const;
+    void setComposerText(const QString &text);
 
 public slots:
     void onSendMessage();
@@ -130,7 +131,6 @@ private:
     void queueFocusComposer();
     void showEditBar(const QString &messageText);
     bool sent(SendResult result) const;
-    void setComposerText(const QString &text);
     void handleActionRelease(bool up, const QPointF &at);
 
     Host &m_host;

@@ -30,9 +30,11 @@ bool setPathForFile(QVariantMap &row, const QString &idKey, qint64 fileId, const
 void MessageHistory::handleFile(const QVariantMap &event) {
     const qint64 fileId = eventInt64(event, rowkey::id);
     const QString path = eventText(event, QStringLiteral("path"));
-    if (fileId < 1 || path.isEmpty()) return;
+    if (fileId < 1) return;
+    // An empty path still frees the id: the file may be asked for again.
     avatarDownloads.forget(fileId);
     mediaDownloads.forget(fileId);
+    if (path.isEmpty()) return;
 
     const bool chatAvatar = m_chatList && m_chatList->model() && m_chatList->model()->isAvatarFileIdUsed(fileId);
     const bool senderAvatar = senderAvatarFileIds.contains(fileId);

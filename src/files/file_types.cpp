@@ -1,0 +1,92 @@
+#include "files/file_types.h"
+
+#include "files/file_paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace files {
+
+QString mimeTypeForPath(const QString &path) {
+    static const QHash<QString, QString> types{
+        {"pdf", "application/pdf"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},
+        {"txt", "text/plain"},
+        {"log", "text/plain"},
+        {"html", "text/html"},
+        {"htm", "text/html"},
+        {"json", "application/json"},
+        {"xml", "application/xml"},
+        {"csv", "text/csv"},
+        {"mp3", "audio/mpeg"},
+        {"ogg", "audio/ogg"},
+        {"wav", "audio/wav"},
+        {"m4a", "audio/mp4"},
+        {"mp4", "video/mp4"},
+        {"mov", "video/quicktime"},
+        {"zip", "application/zip"},
+        {"gz", "application/gzip"},
+        {"7z", "application/x-7z-compressed"},
+        {"rar", "application/x-rar-compressed"},
+        {"doc", "application/msword"},
+        {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {"xls", "application/vnd.ms-excel"},
+        {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {"ppt", "application/vnd.ms-powerpoint"},
+        {"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+    };
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) return QStringLiteral("application/octet-stream");
+    return types.value(name.mid(dot + 1).toLower(), QStringLiteral("application/octet-stream"));
+}
+
+int transferModeForPath(const QString &path) { return isInSharedFolder(path) ? 1 : 2; }
+
+QString sizeText(qint64 bytes) {
+    const double b = double(bytes);
+    if (bytes < 1024) return QStringLiteral("%1 B").arg(bytes);
+    if (bytes < 1048576) return QStringLiteral("%1 KB").arg(b / 1024.0, 0, 'f', 1);
+    if (bytes < 1073741824) return QStringLiteral("%1 MB").arg(b / 1048576.0, 0, 'f', 1);
+    return QStringLiteral("%1 GB").arg(b / 1073741824.0, 0, 'f', 2);
+}
+
+namespace {
+
+constexpr QDir::Filters kListed = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+
+}  // namespace
+
+qint64 dirSizeBytes(const QString &path) {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0) return 0;
+    if (S_ISREG(st.st_mode)) return st.st_size;
+    if (!S_ISDIR(st.st_mode)) return 0;
+    qint64 total = 0;
+    const QStringList names = QDir(path).entryList(kListed);
+    for (const QString &name : names) total += dirSizeBytes(path + QLatin1Char('/') + name);
+    return total;
+}
+
+bool removeTree(const QString &path) {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0) return true;
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return ::unlink(native.constData()) == 0;
+    if (!S_ISDIR(st.st_mode)) return true;
+    bool ok = true;
+    const QStringList names = QDir(path).entryList(kListed);
+    for (const QString &name : names) ok = removeTree(path + QLatin1Char('/') + name) && ok;
+    return ::rmdir(native.constData()) == 0 && ok;
+}
+
+}  // namespace files

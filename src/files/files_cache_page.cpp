@@ -1,0 +1,126 @@
+#include "files/files_cache_page.h"
+
+#include "files/file_types.h"
+#include "ui_main/look/layout_helpers.h"
+#include "ui_main/look/theme.h"
+
+#include <bb/cascades/button.h>
+#include <bb/cascades/color.h>
+#include <bb/cascades/container.h>
+#include <bb/cascades/gestures.h>
+#include <bb/cascades/label.h>
+#include <bb/cascades/layouts.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace bb::cascades;
+
+namespace {
+
+Label *pageLabel(const char *name, Container *parent, float scale) {
+    auto *label = new Label();
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(TextFormat::Plain);
+    label->setMultiline(true);
+    label->setTopMargin(12.0f * scale);
+    parent->add(label);
+    return label;
+}
+
+}  // namespace
+
+FilesCachePage::FilesCachePage(Look &look) {
+    const float scale = look.uiScale();
+    page = new Container();
+    page->setObjectName(QStringLiteral("files_cache_screen"));
+    page->setLayout(stack_layout(LayoutOrientation::TopToBottom));
+    page->setVisible(false);
+
+    headerBar = look.makeHeaderBar();
+    headerBar->setObjectName(QStringLiteral("files_cache_header"));
+    TapHandler *back = nullptr;
+    Container *backButton = look.makeIconButton(back_icon_path(), &back);
+    backButton->setObjectName(QStringLiteral("files_cache_back"));
+    headerBar->add(backButton);
+    connect(back, &TapHandler::tapped, this, [this] { emit closeRequested(); });
+    titleLabel = new Label();
+    titleLabel->setObjectName(QStringLiteral("files_cache_title"));
+    titleLabel->setTextFormat(TextFormat::Plain);
+    titleLabel->setText(QStringLiteral("Files cache"));
+    titleLabel->setVerticalAlignment(VerticalAlignment::Center);
+    set_quota(titleLabel, 1);
+    headerBar->add(titleLabel);
+    page->add(headerBar);
+
+    auto *body = new Container();
+    body->setObjectName(QStringLiteral("files_cache_body"));
+    body->setLayout(stack_layout(LayoutOrientation::TopToBottom));
+    body->setLeftPadding(20.0f * scale);
+    body->setRightPadding(20.0f * scale);
+    set_quota(body, 1);
+    page->add(body);
+    pathLabel = pageLabel("files_cache_path", body, scale);
+    sizeLabel = pageLabel("files_cache_size", body, scale);
+    recalcButton = new Button();
+    recalcButton->setObjectName(QStringLiteral("files_cache_recalc"));
+    recalcButton->setText(QStringLiteral("Recalculate size"));
+    recalcButton->setTopMargin(12.0f * scale);
+    body->add(recalcButton);
+    clearButton = new Button();
+    clearButton->setObjectName(QStringLiteral("files_cache_clear"));
+    clearButton->setText(QStringLiteral("Clear cache"));
+    clearButton->setTopMargin(12.0f * scale);
+    body->add(clearButton);
+    statusLabel = pageLabel("files_cache_status", body, scale);
+    connect(recalcButton.data(), &Button::clicked, this, &FilesCachePage::onFilesCacheRecalculate);
+    connect(clearButton.data(), &Button::clicked, this, &FilesCachePage::onFilesCacheClear);
+
+    look.registerPart(this);
+    applyLook(look);
+}
+
+void FilesCachePage::applyLook(const Look &look) {
+    if (headerBar) headerBar->setBackground(Color::fromARGB(look.color(ThemeRole::Bar)));
+    if (page) page->setBackground(Color::fromARGB(look.color(ThemeRole::Page)));
+    for (Label *label : {titleLabel.data(), pathLabel.data(), sizeLabel.data(), statusLabel.data()})
+        if (label) label->textStyle()->setColor(Color::fromARGB(look.color(ThemeRole::Text)));
+}
+
+void FilesCachePage::prepareForOpen() {
+    if (statusLabel) statusLabel->setText(QString());
+    refreshFilesCacheInfo();
+}
+
+void FilesCachePage::refreshFilesCacheInfo() {
+    const QString dir = folder();
+    if (pathLabel)
+        pathLabel->setText(dir.isEmpty() ? QStringLiteral("Path: (not set)") : QStringLiteral("Path: ") + dir);
+    if (sizeLabel)
+        sizeLabel->setText(QStringLiteral("Size: ") + files::sizeText(dir.isEmpty() ? 0 : files::dirSizeBytes(dir)));
+}
+
+void FilesCachePage::onFilesCacheRecalculate() {
+    writeLog(QStringLiteral("ui: files cache recalc"));
+    refreshFilesCacheInfo();
+}
+
+void FilesCachePage::onFilesCacheClear() {
+    writeLog(QStringLiteral("ui: files cache clear"));
+    const QString dir = folder();
+    if (dir.isEmpty()) {
+        if (statusLabel) statusLabel->setText(QStringLiteral("Cache dir is not set"));
+        return;
+    }
+    bool ok = true;
+    const QFileInfo info(dir);
+    if (info.exists() && info.isDir() && !info.isSymLink()) {
+        const QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        for (const QString &name : names) ok = files::removeTree(dir + QLatin1Char('/') + name) && ok;
+    }
+    emit clearRequested();
+    if (statusLabel)
+        statusLabel->setText(ok ? QStringLiteral("Cache cleared")
+                                : QStringLiteral("Cache clear failed (some files may be locked)"));
+    refreshFilesCacheInfo();
+}

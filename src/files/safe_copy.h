@@ -1,0 +1,28 @@
+#pragma once
+// Copies of received files into folders the user sees. Names come from messages, so they are
+// made safe first (no folder parts, control or direction characters, leading dots; at most 255
+// bytes) and a copy never replaces anything: the target is created exclusively, and a taken
+// name gets " (1)", " (2)" ... before its extension, also when another writer takes it first.
+#include <QString>
+
+namespace files {
+
+// The name a copy gets for a name from a message; "file_<id>" when nothing is left of it.
+QString safeFileName(const QString &name, qint64 fileId);
+// "base (n).ext", or "base (n)" without an extension.
+QString clashName(const QString &name, int n);
+
+// Copies source into folder (created with its parents) under name or its first free clash
+// name (n = 1 to 999). The folder is resolved to its real path first; the new file is created
+// exclusively and never follows a link. The written path, or empty on any failure.
+QString copyIntoFolder(const QString &source, const QString &folder, const QString &name);
+
+// Save-as: source and destination may be file URLs; a destination that is a folder receives the
+// source's name. The written path or empty.
+QString copyFileToPath(const QString &source, const QString &destination);
+
+// The row tap's copy into the product downloads folder; a source already there is returned as
+// it is. The written path or empty.
+QString copyFileToSharedDownloads(qint64 fileId, const QString &source, const QString &name);
+
+}  // namespace files

@@ -1,0 +1,168 @@
+#include "viewers/photo_viewer.h"
+
+#include "ui_main/look/layout_helpers.h"
+#include "ui_main/look/theme.h"
+#include "viewers/viewer_host.h"
+
+#include <bb/cascades/color.h>
+#include <bb/cascades/container.h>
+#include <bb/cascades/gestures.h>
+#include <bb/cascades/imageview.h>
+#include <bb/cascades/label.h>
+#include <bb/cascades/layouts.h>
+#include <bb/cascades/scrollview.h>
+
+#include <QFileInfo>
+#include <QUrl>
+
+using namespace bb::cascades;
+
+namespace {
+
+constexpr unsigned kStatusGrey = 0xFFB0B0B0;
+
+bool usable(const QString &path) {
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.exists() && info.isFile();
+}
+
+}  // namespace
+
+PhotoViewer::PhotoViewer(ViewerHost &host, Look &look) : m_host(host) {
+    photoPage = new Container();
+    photoPage->setObjectName(QStringLiteral("photo_viewer_screen"));
+    photoPage->setLayout(stack_layout(LayoutOrientation::TopToBottom));
+    photoPage->setVisible(false);
+
+    headerBar = look.makeHeaderBar();
+    headerBar->setObjectName(QStringLiteral("photo_viewer_header"));
+    TapHandler *back = nullptr;
+    Container *backButton = look.makeIconButton(back_icon_path(), &back);
+    backButton->setObjectName(QStringLiteral("photo_viewer_back"));
+    headerBar->add(backButton);
+    connect(back, &TapHandler::tapped, this, &PhotoViewer::onCloseMediaViewer);
+    titleLabel = new Label();
+    titleLabel->setObjectName(QStringLiteral("photo_viewer_title"));
+    titleLabel->setTextFormat(TextFormat::Plain);
+    titleLabel->setText(QStringLiteral("Photo"));
+    titleLabel->setVerticalAlignment(VerticalAlignment::Center);
+    set_quota(titleLabel, 1);
+    headerBar->add(titleLabel);
+    photoPage->add(headerBar);
+
+    auto *body = new Container();
+    body->setObjectName(QStringLiteral("photo_viewer_body"));
+    body->setLayout(new DockLayout());
+    body->setHorizontalAlignment(HorizontalAlignment::Fill);
+    body->setVerticalAlignment(VerticalAlignment::Fill);
+    body->setBackground(Color::fromARGB(0xFF000000));
+    set_quota(body, 1);
+    photoPage->add(body);
+
+    photoScrollView = new ScrollView();
+    photoScrollView->setObjectName(QStringLiteral("photo_viewer_scroll"));
+    photoScrollView->setHorizontalAlignment(HorizontalAlignment::Fill);
+    photoScrollView->setVerticalAlignment(VerticalAlignment::Fill);
+    photoScrollView->scrollViewProperties()->setScrollMode(ScrollMode::Type(3));
+    photoScrollView->scrollViewProperties()->setPinchToZoomEnabled(true);
+    photoScrollView->scrollViewProperties()->setInitialScalingMethod(ScalingMethod::Type(0));
+    photoScrollView->scrollViewProperties()->setMaxContentScale(6.0f);
+    photoImageView = new ImageView();
+    photoImageView->setObjectName(QStringLiteral("photo_viewer_image"));
+    photoImageView->setScalingMethod(ScalingMethod::Type(0));
+    photoImageView->setMinWidth(0);
+    photoImageView->setMinHeight(0);
+    photoScrollView->setContent(photoImageView);
+    connect(photoScrollView.data(), &ScrollView::viewableAreaChanged, this,
+            &PhotoViewer::onMediaViewerViewableAreaChanged);
+    body->add(photoScrollView);
+
+    photoStatusLabel = new Label();
+    photoStatusLabel->setObjectName(QStringLiteral("photo_viewer_status"));
+    photoStatusLabel->setTextFormat(TextFormat::Type(1));
+    photoStatusLabel->textStyle()->setColor(Color::fromARGB(kStatusGrey));
+    photoStatusLabel->setHorizontalAlignment(HorizontalAlignment::Center);
+    photoStatusLabel->setVerticalAlignment(VerticalAlignment::Center);
+    photoStatusLabel->setVisible(false);
+    body->add(photoStatusLabel);
+
+    look.registerPart(this);
+    applyLook(look);
+}
+
+void PhotoViewer::applyLook(const Look &look) {
+    if (headerBar) headerBar->setBackground(Color::fromARGB(look.color(ThemeRole::Bar)));
+    if (titleLabel) titleLabel->textStyle()->setColor(Color::fromARGB(look.color(ThemeRole::Text)));
+}
+
+void PhotoViewer::showPhoto(const QString &path) {
+    photoImageView->setImageSource(QUrl::fromLocalFile(path));
+    photoStatusLabel->setVisible(false);
+    photoStatusLabel->setText(QString());
+}
+
+void PhotoViewer::onMediaViewerRequested(QString path, qint64 fileId, int w, int h) {
+    if (fileId < 1 || !photoPage || !photoScrollView || !photoImageView) return;
+    m_host.stopInlinePlayback();
+    if (!photoPage->isVisible()) photoReturnPage = m_host.visibleScreen();
+    m_host.showViewerScreen(photoPage);
+    photoRecenterPending = true;
+    photoViewerFileId = fileId;
+    photoMediaWidth = w < 1 ? 1000 : w;
+    photoMediaHeight = h < 1 ? 1000 : h;
+    photoImageView->setPreferredSize(photoMediaWidth, photoMediaHeight);
+    photoImageView->setMinWidth(0);
+    photoImageView->setMinHeight(0);
+    if (!path.isEmpty() && !usable(path)) path.clear();
+    if (!path.isEmpty()) {
+        showPhoto(path);
+    } else {
+        photoImageView->resetImageSource();
+        photoStatusLabel->setText(QStringLiteral("Downloading\u2026"));
+        photoStatusLabel->setVisible(true);
+        m_host.requestMediaFile(fileId);
+    }
+    photoScrollView->resetViewableArea(ScrollAnimation::Type(0));
+}
+
+void PhotoViewer::onFileArrived(qint64 fileId, const QString &path) {
+    if (!photoPage || !photoPage->isVisible() || photoViewerFileId != fileId || !usable(path)) return;
+    if (photoImageView) photoImageView->setImageSource(QUrl::fromLocalFile(path));
+    if (photoStatusLabel) {
+        photoStatusLabel->setVisible(false);
+        photoStatusLabel->setText(QString());
+    }
+    if (photoScrollView) {
+        photoRecenterPending = true;
+        photoScrollView->resetViewableArea(ScrollAnimation::Type(0));
+    }
+}
+
+void PhotoViewer::onMediaViewerViewableAreaChanged(const QRectF &, float contentScale) {
+    if (!photoRecenterPending || !photoPage || !photoPage->isVisible() || !photoScrollView) return;
+    photoRecenterPending = false;
+    const float x = photoMediaWidth * 0.5f, y = photoMediaHeight * 0.5f;
+    if (x > 0 && y > 0 && contentScale > 0) photoScrollView->zoomToPoint(x, y, contentScale, ScrollAnimation::Type(1));
+}
+
+void PhotoViewer::onCloseMediaViewer(TapEvent *) {
+    if (!photoPage) return;
+    photoPage->setVisible(false);
+    if (photoImageView) photoImageView->resetImageSource();
+    if (photoStatusLabel) {
+        photoStatusLabel->setVisible(false);
+        photoStatusLabel->setText(QString());
+    }
+    if (photoScrollView) photoScrollView->resetViewableArea(ScrollAnimation::Type(0));
+    photoViewerFileId = 0;
+    photoMediaWidth = 0;
+    photoMediaHeight = 0;
+    photoRecenterPending = false;
+    m_host.appendLog(QStringLiteral("ui: close photo viewer"));
+    Container *back = photoReturnPage;
+    photoReturnPage = nullptr;
+    if (back)
+        m_host.showViewerScreen(back);
+    else
+        m_host.showMainScreen();
+}

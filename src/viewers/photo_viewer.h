@@ -1,0 +1,57 @@
+#pragma once
+// The photo page: a zoomable picture of the open chat (or of a shared grid) that reads
+// "Downloading…" until the photo is on the device. It remembers the screen it was opened from
+// and shows it again when closed.
+#include "ui_main/look/look.h"
+
+#include <bb/cascades/container.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+
+class ViewerHost;
+
+namespace bb::cascades {
+class Container;
+class ImageView;
+class Label;
+class ScrollView;
+class TapEvent;
+class TapHandler;
+}  // namespace bb::cascades
+
+class PhotoViewer : public QObject, public ThemedPart {
+    Q_OBJECT
+public:
+    PhotoViewer(ViewerHost &host, Look &look);
+
+    bb::cascades::Container *screen() const { return photoPage; }
+    void applyLook(const Look &look) override;
+
+    // The arrival step: the page shows the photo when it is open for this file.
+    void onFileArrived(qint64 fileId, const QString &path);
+
+    QPointer<bb::cascades::Container> photoPage;
+    QPointer<bb::cascades::Container> headerBar;
+    QPointer<bb::cascades::Label> titleLabel;
+    QPointer<bb::cascades::ScrollView> photoScrollView;
+    QPointer<bb::cascades::ImageView> photoImageView;
+    QPointer<bb::cascades::Label> photoStatusLabel;
+
+    qint64 photoViewerFileId = 0;
+    int photoMediaWidth = 0;
+    int photoMediaHeight = 0;
+    bool photoRecenterPending = false;
+    QPointer<bb::cascades::Container> photoReturnPage;
+
+public slots:
+    void onMediaViewerRequested(QString path, qint64 fileId, int w, int h);
+    void onCloseMediaViewer(bb::cascades::TapEvent *event = nullptr);
+    void onMediaViewerViewableAreaChanged(const QRectF &viewableArea, float contentScale);
+
+private:
+    void showPhoto(const QString &path);
+
+    ViewerHost &m_host;
+};

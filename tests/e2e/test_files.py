@@ -1,0 +1,309 @@
+"""Files end to end: corvid offscreen with the real wirehost and the simulated library on the
+demo account. In the chat with Maya Patel: a document's row tapped while the library's download
+pace is slowed (progress, then the copy in downloads/Nimbo and the "File saved" toast), its icon
+tapped (the open action), Save as twice (a clash name), a file attached with a caption, a photo
+and a video viewed, and the files cache page measured and cleared. Pictures of the new pages in
+both themes go to <build>/artifacts/files/."""
+import base64
+import os
+import sys
+import time
+import unittest
+
+from corvid_e2e import DemoSession, ProbeError, wait_until
+
+MAYA = 1001
+
+
+def artifact_dir():
+    base = os.environ.get("CORVID_ARTIFACT_DIR") or os.path.join(
+        os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(os.environ["CORVID_PROGRAM_DIR"])))),
+        "artifacts")
+    path = os.path.join(base, "files")
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+def sum_of_regular_files(folder):
+    total = 0
+    for dirpath, dirnames, filenames in os.walk(folder):
+        dirnames[:] = [d for d in dirnames if not d.startswith(".") and not os.path.islink(os.path.join(dirpath, d))]
+        for name in filenames:
+            full = os.path.join(dirpath, name)
+            if not name.startswith(".") and os.path.isfile(full) and not os.path.islink(full):
+                total += os.path.getsize(full)
+    return total
+
+
+def size_text(n):
+    if n < 1024:
+        return "%d B" % n
+    if n < 1048576:
+        return "%.1f KB" % (n / 1024.0)
+    if n < 1073741824:
+        return "%.1f MB" % (n / 1048576.0)
+    return "%.2f GB" % (n / 1073741824.0)
+
+
+class Files(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = DemoSession()
+        try:
+            cls.s.start()
+        except Exception:
+            cls.s.cleanup()
+            raise
+        cls.shared = os.path.join(cls.s.tree.root, "device", "accounts", "1000", "shared")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.cleanup()
+
+    # -- helpers ---------------------------------------------------------------------------------
+    def toasts(self):
+        return [x.get("body") for x in self.s.tree.trace("toast") if x.get("event") == "show"]
+
+    def wait_toast(self, body, after, timeout=20):
+        return wait_until(lambda: body in self.toasts()[after:], timeout)
+
+    def props(self, name, *keys):
+        return self.s.tree.try_probe({"cmd": "props", "name": name, "keys": list(keys)}).get("props", {})
+
+    def open_maya(self):
+        s = self.s
+        if s.chat_title() != "Maya Patel" or not s.tree.visible("chat_screen"):
+            s.open_chat(MAYA, title="Maya Patel")
+
+    def find_row(self, predicate):
+        s = self.s
+        rows = s.page_back(until=lambda rows: any(predicate(r) for r in rows))
+        for i, r in enumerate(rows):
+            if predicate(r):
+                return i, r
+        self.fail("no such row in the chat")
+
+    def document(self, name):
+        """The newest row of a document of that name, injected into the chat when missing."""
+        s = self.s
+        self.open_maya()
+
+        def newest():
+            for i, r in reversed(list(enumerate(s.rows()))):
+                if r.get("media_type") in ("file", "document") and r.get("media_name") == name:
+                    return i, r
+            return None
+        if newest() is None:
+            s.control.send({"cmd": "incoming_message", "chat_id": MAYA,
+                            "document": {"name": name, "mime": "application/pdf", "size": 60000}})
+            self.assertTrue(wait_until(lambda: newest() is not None, 15), "no row for %s" % name)
+        return newest()
+
+    def picker(self, title, timeout=10):
+        found = []
+
+        def shown():
+            found[:] = [d for d in self.s.tree.try_probe({"cmd": "listDialogs"}).get("open", [])
+                        if d.get("kind") == "picker" and d.get("title") == title]
+            return bool(found)
+        if not wait_until(shown, timeout):
+            raise ProbeError("no picker %r" % title)
+        return found[-1]
+
+    def shot(self, name):
+        self.s.tree.act({"cmd": "settle"})
+        self.s.tree.screenshot(os.path.join(artifact_dir(), name + "_dark.png"))
+
+    # -- the road --------------------------------------------------------------------------------
+    def test_1_row_tap_downloads_with_progress_and_keeps_a_copy(self):
+        s = self.s
+        self.open_maya()
+        index, row = self.document("report.pdf")
+        file_id = int(row["media_file_id"])
+        s.control.send({"cmd": "download_pace", "step_ms": 120, "chunk": 2048})
+        seen = self.toasts()
+        s.tap_in_row(index, "msg_file_col")
+
+        progress = []
+
+        def rising():
+            p = self.props("messages_list", "file_pending_file_id", "file_pending_downloaded", "file_pending_total")
+            if int(p.get("file_pending_file_id") or 0) == file_id and 0 < int(p.get("file_pending_downloaded") or 0):
+                progress.append(int(p["file_pending_downloaded"]))
+            return len(set(progress)) >= 2
+        self.assertTrue(wait_until(rising, 20), "no rising progress: %r" % progress)
+        self.shot("chat_download_progress")
+        self.assertTrue(self.wait_toast("File saved: report.pdf", len(seen)), self.toasts()[len(seen):])
+        s.control.send({"cmd": "download_pace", "step_ms": 40, "chunk": 32768})
+
+        source = s.rows()[index].get("media_path", "")
+        copy = os.path.join(self.shared, "downloads", "Nimbo", "report.pdf")
+        with open(source, "rb") as a, open(copy, "rb") as b:
+            self.assertEqual(a.read(), b.read())
+        downloads = [r for _, r in s.requests.entries() if r.get("@type") == "downloadFile"
+                     and r.get("file_id") == file_id]
+        self.assertTrue(downloads, "no download of file %d" % file_id)
+
+    def test_2_icon_tap_opens_with_the_pdf_type(self):
+        s = self.s
+        self.open_maya()
+        index, row = self.document("report.pdf")
+        before = len(s.tree.trace("invoke_sent"))
+        s.tap_in_row(index, "msg_file_icon_box")
+        self.assertTrue(wait_until(lambda: len(s.tree.trace("invoke_sent")) > before, 10))
+        sent = s.tree.trace("invoke_sent")[before:]
+        self.assertEqual(len(sent), 1, sent)
+        self.assertEqual(sent[0].get("action"), "bb.action.OPEN")
+        self.assertEqual(sent[0].get("mime"), "application/pdf")
+        self.assertTrue(sent[0].get("uri", "").endswith("report.pdf"), sent[0])
+
+    def test_3_save_as_twice_gets_a_clash_name(self):
+        s = self.s
+        self.open_maya()
+        index, row = self.document("report.pdf")
+        for expected in ("report.pdf", "report (1).pdf"):
+            seen = self.toasts()
+            # The time row of a file's bubble opens the message menu.
+            s.tap_in_row(index, "msg_file_time_row")
+            menu = None
+
+            def menu_open():
+                nonlocal menu
+                for d in s.tree.try_probe({"cmd": "listDialogs"}).get("open", []):
+                    if d.get("kind") == "list_dialog" and d.get("title") == "Message":
+                        menu = d
+                return menu is not None
+            wait_until(menu_open, 10)
+            self.assertIsNotNone(menu, "no message menu")
+            s.tree.act({"cmd": "answerDialog", "kind": "list_dialog", "index": menu["items"].index("Save as\u2026")})
+            picker = self.picker("Save as")
+            self.assertEqual(picker.get("defaultSaveFileNames"), ["report.pdf"])
+            s.tree.act({"cmd": "answerPicker", "paths": ["/accounts/1000/shared/documents/report.pdf"]})
+            self.assertTrue(self.wait_toast("File saved: " + expected, len(seen)), self.toasts()[len(seen):])
+        self.assertTrue(os.path.isfile(os.path.join(self.shared, "documents", "report (1).pdf")))
+
+    def test_4_attach_sends_the_file_with_its_caption(self):
+        s = self.s
+        self.open_maya()
+        path = os.path.join(self.shared, "downloads", "a b.txt")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write("attached\n")
+        s.tree.act({"cmd": "type", "name": "composer_text", "text": "  hi  "})
+        mark = s.requests.mark()
+        s.tree.act({"cmd": "tap", "name": "composer_attach"})
+        picker = self.picker("Select file")
+        self.assertEqual(picker.get("mode"), 0)
+        s.tree.act({"cmd": "answerPicker", "paths": ["/accounts/1000/shared/downloads/a b.txt"]})
+
+        def sent():
+            for _, r in s.requests.since(mark, "sendMessage", MAYA):
+                content = r.get("input_message_content", {})
+                if content.get("@type") == "inputMessageDocument":
+                    return content
+            return None
+        self.assertTrue(wait_until(sent, 15), "no document sent")
+        content = sent()
+        self.assertEqual(content["document"].get("path"), path)
+        self.assertEqual(content.get("caption", {}).get("text"), "hi")
+        self.assertTrue(wait_until(lambda: any(r.get("media_name") == "a b.txt" for r in s.rows()), 15))
+
+    def test_3b_a_name_with_folder_parts_is_copied_under_its_last_part(self):
+        s = self.s
+        index, row = self.document("../../evil.sh")
+        device = os.path.join(s.tree.root, "device")
+
+        def listing():
+            out = set()
+            for dirpath, _, names in os.walk(device):
+                out.update(os.path.join(dirpath, n) for n in names)
+            return out
+        before = listing()
+        seen = self.toasts()
+        s.tap_in_row(index, "msg_file_col")
+        self.assertTrue(self.wait_toast("File saved: evil.sh", len(seen)), self.toasts()[len(seen):])
+        self.assertEqual(listing() - before, {os.path.join(self.shared, "downloads", "Nimbo", "evil.sh")})
+        self.assertFalse(os.path.exists(os.path.join(s.tree.root, "evil.sh")))
+
+    def test_5_photo_viewer_shows_downloading_then_the_picture(self):
+        s = self.s
+        self.open_maya()
+        index, row = self.find_row(lambda r: r.get("media_type") == "photo" and not r.get("media_path"))
+        s.control.send({"cmd": "download_pace", "step_ms": 300, "chunk": 1024})
+        s.tap_in_row(index, "msg_media_img")
+        self.assertTrue(wait_until(lambda: s.tree.visible("photo_viewer_screen"), 10))
+        self.assertEqual(s.tree.text_of("photo_viewer_status"), "Downloading\u2026")
+        self.shot("photo_downloading")
+        s.control.send({"cmd": "download_pace", "step_ms": 40, "chunk": 32768})
+        self.assertTrue(wait_until(lambda: not s.tree.visible("photo_viewer_status"), 20))
+        self.shot("photo_viewer")
+        s.tree.act({"cmd": "tap", "name": "photo_viewer_back"})
+        self.assertTrue(wait_until(lambda: s.tree.visible("chat_screen"), 10))
+
+    def test_5b_video_viewer_plays_and_saves(self):
+        s = self.s
+        self.open_maya()
+        index, row = self.find_row(lambda r: r.get("media_type") == "video")
+        seen = self.toasts()
+        s.tap_in_row(index, "msg_media_img")
+        self.assertTrue(wait_until(lambda: s.tree.visible("video_viewer_screen"), 20), s.tree.log()[-800:])
+        self.assertEqual(s.tree.text_of("video_viewer_title"), "Video")
+        played = [x for x in s.tree.trace("media") if "file://" in str(x)]
+        self.assertTrue(played, "the player got no file URL")
+        self.shot("video_viewer")
+        s.tree.act({"cmd": "tap", "name": "video_viewer_save"})
+        self.assertTrue(wait_until(lambda: any(t.startswith("File saved: ") for t in self.toasts()[len(seen):]), 10))
+        s.tree.act({"cmd": "tap", "name": "video_viewer_back"})
+        self.assertTrue(wait_until(lambda: s.tree.visible("chat_screen"), 10))
+
+    def test_6_files_cache_size_and_clear(self):
+        s = self.s
+        folder = os.path.join(s.tree.data, "cache", "zuvov-files")
+        s.tree.act({"cmd": "signal", "name": "openFilesCache"})
+        self.assertTrue(wait_until(lambda: s.tree.visible("files_cache_screen"), 10))
+        # Downloads may still be landing: recalculate until the page and the folder agree.
+        def agrees():
+            s.tree.act({"cmd": "tap", "name": "files_cache_recalc"})
+            return s.tree.text_of("files_cache_size") == "Size: " + size_text(sum_of_regular_files(folder))
+        self.assertTrue(wait_until(agrees, 20), s.tree.text_of("files_cache_size"))
+        self.shot("files_cache")
+        s.tree.act({"cmd": "tap", "name": "files_cache_clear"})
+        self.assertTrue(wait_until(lambda: s.tree.text_of("files_cache_status") == "Cache cleared", 10))
+        self.assertEqual(s.tree.text_of("files_cache_size"), "Size: 0 B")
+        self.assertTrue(os.path.isdir(folder))
+
+
+class LightPictures(unittest.TestCase):
+    """The new pages in the light theme."""
+
+    def test_pages_in_the_light_theme(self):
+        s = DemoSession(theme="light")
+        try:
+            s.start()
+            s.open_chat(MAYA, title="Maya Patel")
+            out = artifact_dir()
+            rows = s.page_back(until=lambda rows: any(r.get("media_type") == "photo" for r in rows))
+            photo = [i for i, r in enumerate(rows) if r.get("media_type") == "photo"][-1]
+            s.tap_in_row(photo, "msg_media_img")
+            self.assertTrue(wait_until(lambda: s.tree.visible("photo_viewer_screen"), 10))
+            wait_until(lambda: not s.tree.visible("photo_viewer_status"), 15)
+            s.tree.act({"cmd": "settle"})
+            s.tree.screenshot(os.path.join(out, "photo_viewer_light.png"))
+            s.tree.act({"cmd": "tap", "name": "photo_viewer_back"})
+            rows = s.page_back(until=lambda rows: any(r.get("media_type") == "video" for r in rows))
+            video = [i for i, r in enumerate(rows) if r.get("media_type") == "video"][-1]
+            s.tap_in_row(video, "msg_media_img")
+            self.assertTrue(wait_until(lambda: s.tree.visible("video_viewer_screen"), 20))
+            s.tree.act({"cmd": "settle"})
+            s.tree.screenshot(os.path.join(out, "video_viewer_light.png"))
+            s.tree.act({"cmd": "tap", "name": "video_viewer_back"})
+            s.tree.act({"cmd": "signal", "name": "openFilesCache"})
+            self.assertTrue(wait_until(lambda: s.tree.visible("files_cache_screen"), 10))
+            s.tree.act({"cmd": "settle"})
+            s.tree.screenshot(os.path.join(out, "files_cache_light.png"))
+        finally:
+            s.cleanup()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,15 @@
+# Files: names and copies, the files part's downloads, taps, Save as and arrival, the viewers.
+if(NOT CORVID_BUILD_QT)
+  return()
+endif()
+
+corvid_add_gtest(ui_file_helpers_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_file_helpers.cpp
+  LIBS corvid_file_helpers corvid_viewers
+  LABELS ui)
+
+corvid_add_gtest(ui_files_part_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_files_part.cpp
+  LIBS corvid_files Qt5::Test
+  LABELS ui
+  ENV TZ=UTC)

@@ -1,0 +1,227 @@
+// The file helpers on their own: names from messages made safe, copies that never replace a
+// file, the open action's MIME types and transfer modes, size texts, the cache folder's size and
+// deletion, and the video surface's fit.
+#include "files/file_paths.h"
+#include "files/file_types.h"
+#include "files/safe_copy.h"
+#include "viewers/video_fit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Every regular file and link below root, relative.
+QStringList treeOf(const QString &root) {
+    QStringList out;
+    QDir dir(root);
+    for (const QFileInfo &info :
+         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (info.isDir() && !info.isSymLink()) {
+            for (const QString &below : treeOf(info.filePath())) out << info.fileName() + "/" + below;
+        } else {
+            out << info.fileName();
+        }
+    }
+    out.sort();
+    return out;
+}
+
+}  // namespace
+
+TEST(SafeFileNames, NamesFromMessagesKeepOnlyAHarmlessLastPart) {
+    const QString longName = QString(300, QChar('a')) + ".pdf";
+    const QString multiByte = QString(200, QChar(0x00e9));  // 2 bytes each in UTF-8
+    const struct {
+        QString given;
+        QString expected;
+    } cases[] = {
+        {"report.pdf", "report.pdf"},
+        {"../../evil.sh", "evil.sh"},
+        {"..\\..\\evil.bat", "evil.bat"},
+        {QString::fromUtf8("invoice\u202Efdp.exe"), "invoicefdp.exe"},
+        {QString::fromUtf8("a\u2066b\u2069c"), "abc"},
+        {QStringLiteral("tab\there\nnul") + QChar(0) + "x", "tabherenulx"},
+        {"...hidden", "hidden"},
+        {".", "file_7"},
+        {"..", "file_7"},
+        {"", "file_7"},
+        {"dir/", "file_7"},
+        {"  spaced name.txt  ", "spaced name.txt"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(files::safeFileName(c.given, 7), c.expected) << c.given.toStdString();
+
+    const QString cut = files::safeFileName(longName, 7);
+    EXPECT_EQ(cut.toUtf8().size(), 255);
+    const QString cutWide = files::safeFileName(multiByte, 7);
+    EXPECT_LE(cutWide.toUtf8().size(), 255);
+    EXPECT_EQ(cutWide, QString(127, QChar(0x00e9))) << "cut at a character boundary";
+}
+
+TEST(SafeFileNames, ClashNamesCountBeforeTheExtension) {
+    EXPECT_EQ(files::clashName("report.pdf", 1), "report (1).pdf");
+    EXPECT_EQ(files::clashName("report.pdf", 2), "report (2).pdf");
+    EXPECT_EQ(files::clashName("notes", 1), "notes (1)");
+    EXPECT_EQ(files::clashName("backup.tar.gz", 3), "backup.tar (3).gz");
+    EXPECT_LE(files::clashName(QString(255, 'a'), 999).toUtf8().size(), 255);
+}
+
+class CopyFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("CORVID_DEVICE_ROOT", (dir.path() + "/device").toUtf8());
+        source = dir.path() + "/data/files/documents/12_report.pdf";
+        writeFile(source, "%PDF-1.4 the report");
+    }
+    QTemporaryDir dir;
+    QString source;
+};
+
+TEST_F(CopyFixture, CopiesNeverReplaceAFile) {
+    const QString target = dir.path() + "/device/accounts/1000/shared/documents";
+    writeFile(target + "/report.pdf", "older");
+    writeFile(target + "/report (1).pdf", "older too");
+    const QString written = files::copyFileToPath(source, target + "/report.pdf");
+    EXPECT_EQ(written, QFileInfo(target).canonicalFilePath() + "/report (2).pdf");
+    EXPECT_EQ(readFile(written), "%PDF-1.4 the report");
+    EXPECT_EQ(readFile(target + "/report.pdf"), "older");
+    EXPECT_EQ(readFile(target + "/report (1).pdf"), "older too");
+
+    // A folder as the destination gets the source's name; a file URL works as a path.
+    const QString intoFolder = files::copyFileToPath("file://" + source, "file://" + target);
+    EXPECT_EQ(QFileInfo(intoFolder).fileName(), "12_report.pdf");
+}
+
+TEST_F(CopyFixture, AllClashNamesTakenFailsWithoutWriting) {
+    const QString folder = dir.path() + "/full";
+    writeFile(folder + "/x.txt", "0");
+    for (int n = 1; n <= 999; ++n) writeFile(folder + QStringLiteral("/x (%1).txt").arg(n), "0");
+    EXPECT_TRUE(files::copyIntoFolder(source, folder, "x.txt").isEmpty());
+    EXPECT_EQ(readFile(folder + "/x.txt"), "0");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1000);
+}
+
+TEST_F(CopyFixture, ALinkPlantedUnderTheNameIsNotFollowed) {
+    const QString folder = dir.path() + "/links";
+    QDir().mkpath(folder);
+    const QString outside = dir.path() + "/outside.txt";
+    writeFile(outside, "keep");
+    ASSERT_EQ(::symlink(outside.toUtf8().constData(), (folder + "/a.txt").toUtf8().constData()), 0);
+    const QString written = files::copyIntoFolder(source, folder, "a.txt");
+    EXPECT_EQ(QFileInfo(written).fileName(), "a (1).txt");
+    EXPECT_EQ(readFile(outside), "keep");
+}
+
+TEST_F(CopyFixture, RowTapCopiesLandInTheProductFolderUnderTheSafeName) {
+    const QString before = treeOf(dir.path()).join(",");
+    const QString copy = files::copyFileToSharedDownloads(12, source, "../../evil.sh");
+    const QString folder = dir.path() + "/device/accounts/1000/shared/downloads/Nimbo";
+    EXPECT_EQ(copy, QFileInfo(folder).canonicalFilePath() + "/evil.sh");
+    QStringList after = treeOf(dir.path());
+    after.removeAll("device/accounts/1000/shared/downloads/Nimbo/evil.sh");
+    EXPECT_EQ(after.join(","), before) << "nothing else was written";
+    // A source already in the folder is the copy itself.
+    EXPECT_EQ(files::copyFileToSharedDownloads(12, copy, "evil.sh"), copy);
+    // No usable source, no copy.
+    EXPECT_TRUE(files::copyFileToSharedDownloads(12, dir.path(), "x").isEmpty());
+    EXPECT_TRUE(files::copyFileToSharedDownloads(0, source, "x").isEmpty());
+}
+
+TEST(FileTypes, MimeTypesAndTransferModes) {
+    qputenv("CORVID_DEVICE_ROOT", "/tmp/corvid-device-root");
+    const struct {
+        const char *path;
+        const char *mime;
+    } cases[] = {
+        {"/x/report.pdf", "application/pdf"},
+        {"/x/Report.PDF", "application/pdf"},
+        {"/x/backup.tar.gz", "application/gzip"},
+        {"/x/README", "application/octet-stream"},
+        {"/x/voice.oga", "application/octet-stream"},
+        {"/x/a.JPEG", "image/jpeg"},
+        {"/x/clip.mp4", "video/mp4"},
+        {"/x/t.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {"/x.d/noext", "application/octet-stream"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(files::mimeTypeForPath(c.path), c.mime) << c.path;
+    EXPECT_EQ(files::transferModeForPath("/tmp/corvid-device-root/accounts/1000/shared/documents/a.pdf"), 1);
+    EXPECT_EQ(files::transferModeForPath("/home/u/data/cache/zuvov-files/documents/a.pdf"), 2);
+    EXPECT_EQ(files::transferModeForPath("/tmp/corvid-device-root/accounts/1000/sharedX/a.pdf"), 2);
+}
+
+TEST(FileTypes, SizeTexts) {
+    const struct {
+        qint64 bytes;
+        const char *text;
+    } cases[] = {{0, "0 B"},
+                 {1023, "1023 B"},
+                 {1024, "1.0 KB"},
+                 {1536, "1.5 KB"},
+                 {1048575, "1024.0 KB"},
+                 {1048576, "1.0 MB"},
+                 {1073741823, "1024.0 MB"},
+                 {1073741824, "1.00 GB"},
+                 {5368709120, "5.00 GB"}};
+    for (const auto &c : cases) EXPECT_EQ(files::sizeText(c.bytes), c.text) << c.bytes;
+}
+
+TEST(FilesCacheFolder, SizeSkipsHiddenAndLinksAndClearKeepsTheirTargets) {
+    QTemporaryDir dir;
+    const QString cache = dir.path() + "/cache";
+    writeFile(cache + "/photos/1.jpg", QByteArray(1000, 'x'));
+    writeFile(cache + "/documents/2.pdf", QByteArray(24, 'x'));
+    writeFile(cache + "/.hidden", QByteArray(500, 'x'));
+    const QString outside = dir.path() + "/outside";
+    writeFile(outside + "/big.bin", QByteArray(4096, 'x'));
+    ASSERT_EQ(::symlink(outside.toUtf8().constData(), (cache + "/linked").toUtf8().constData()), 0);
+    ASSERT_EQ(::symlink(cache.toUtf8().constData(), (cache + "/photos/loop").toUtf8().constData()), 0);
+    EXPECT_EQ(files::dirSizeBytes(cache), 1024);
+    EXPECT_EQ(files::dirSizeBytes(cache + "/photos/1.jpg"), 1000);
+    EXPECT_EQ(files::dirSizeBytes(cache + "/missing"), 0);
+
+    EXPECT_TRUE(files::removeTree(cache + "/photos"));
+    EXPECT_TRUE(files::removeTree(cache + "/linked"));
+    EXPECT_FALSE(QFileInfo::exists(cache + "/photos"));
+    EXPECT_EQ(readFile(outside + "/big.bin").size(), 4096) << "a link's target stays";
+    EXPECT_TRUE(files::removeTree(cache + "/missing"));
+    // A folder with a hidden entry inside cannot go.
+    writeFile(cache + "/documents/.lock", "x");
+    EXPECT_FALSE(files::removeTree(cache + "/documents"));
+    EXPECT_FALSE(QFileInfo::exists(cache + "/documents/2.pdf"));
+}
+
+TEST(VideoSurface, FitsTheVideoIntoTheBody) {
+    const struct {
+        QSizeF body;
+        int w, h;
+        QSizeF fit;
+    } cases[] = {
+        {{720, 1000}, 1920, 1080, {720, 405}}, {{720, 1000}, 1080, 1920, {562.5, 1000}},
+        {{720, 1000}, 0, 0, {720, 1000}},      {{720, 1000}, -5, 100, {720, 1000}},
+        {{720, 1000}, 100000, 1, {720, 1}},
+    };
+    for (const auto &c : cases) {
+        const QSizeF got = fitVideoSurface(c.body, c.w, c.h);
+        EXPECT_DOUBLE_EQ(got.width(), c.fit.width()) << c.w << "x" << c.h;
+        EXPECT_DOUBLE_EQ(got.height(), c.fit.height()) << c.w << "x" << c.h;
+    }
+}

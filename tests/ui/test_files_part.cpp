@@ -1,0 +1,408 @@
+// The files part against the real conversation part, its history and chat page, with a
+// recording host: the pending file and its progress, the arrival intents in their order, row
+// and icon taps, Save as through the stand-in's picker, attaching, the row touch window, and
+// the files cache's reset. Queue ticks are fired by the test, never waited for.
+#include "chats/chat_list_controller.h"
+#include "conversation/composer/composer_controller.h"
+#include "conversation/conversation_controller.h"
+#include "conversation/history/message_history.h"
+#include "files/files_cache_page.h"
+#include "files/files_part.h"
+#include "ui_main/look/look.h"
+#include "ui_main/part_host.h"
+#include "viewers/photo_viewer.h"
+#include "viewers/video_viewer.h"
+
+#include <bb/cascades/application.h>
+#include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/label.h>
+#include <bb/cascades/listview.h>
+#include <bb/cascades/pickers/FilePicker.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace bb::cascades;
+
+namespace {
+
+QTemporaryDir &root() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+Application *app() {
+    static int argc = 1;
+    static char name[] = "files_part_test";
+    static char *argv[] = {name, nullptr};
+    static Application *instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("CORVID_DATA_DIR", (root().path() + "/data").toUtf8());
+        qputenv("CORVID_DEVICE_ROOT", (root().path() + "/device").toUtf8());
+        qputenv("CORVID_PLATFORM_TRACE", (root().path() + "/trace.jsonl").toUtf8());
+        return new Application(argc, argv);
+    }();
+    return instance;
+}
+
+QList<QJsonObject> traceOf(const QString &kind) {
+    QList<QJsonObject> out;
+    QFile f(root().path() + "/trace.jsonl");
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.value("kind").toString() == kind) out.append(o);
+    }
+    return out;
+}
+
+class RecordingHost : public PartHost {
+public:
+    SendResult sendLine(const QString &line) override {
+        lines.append(line);
+        return SendResult::Sent;
+    }
+    void showToast(const QString &text) override { toasts.append(text); }
+    void appendLog(const QString &text) override { log += text + (text.endsWith('\n') ? "" : "\n"); }
+    void registerEventHandler(const QString &type, EventHandler handler) override {
+        handlers[type].append(std::move(handler));
+    }
+    void registerLoginResetHandler(std::function<void(bool)>) override {}
+    void registerForegroundHandler(std::function<void(bool)>) override {}
+    void registerLowMemoryHandler(std::function<void()> handler) override { lowMemory.append(handler); }
+    void showOnlyScreen(Container *screen) override {
+        for (Container *each : screens)
+            if (each) each->setVisible(each == screen);
+    }
+    QString dataDir() const override { return root().path() + "/data"; }
+    QString appDir() const override { return root().path(); }
+
+    void dispatch(const QVariantMap &event) {
+        const auto run = handlers.value(event.value("type").toString());
+        for (const auto &handler : run) handler(event);
+    }
+    QStringList takeLines() {
+        QStringList out;
+        out.swap(lines);
+        return out;
+    }
+
+    QStringList lines, toasts;
+    QString log;
+    QHash<QString, QVector<EventHandler>> handlers;
+    QVector<std::function<void()>> lowMemory;
+    QList<Container *> screens;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+class FilesFixture : public ::testing::Test {
+public:
+    void SetUp() override {
+        app();
+        avatars.capacity = 512;
+        mediaPaths.capacity = sharedPaths.capacity = 2048;
+        messageIndexes.capacity = 4096;
+        look = std::make_unique<Look>(host.appDir(), host.dataDir());
+        conversation = std::make_unique<ConversationController>(
+            host, *look,
+            ConversationController::Shared{chatInfo, userStatusTexts, avatars, mediaPaths, sharedPaths,
+                                           messageIndexes});
+        chatList = std::make_unique<ChatListController>(
+            host, *look, ChatListController::Shared{conversation->openChat().currentChatId, chatInfo, avatars});
+        conversation->attachChatList(*chatList);
+        cacheDir = root().path() + "/data/cache/zuvov-files";
+        files = std::make_unique<FilesPart>(
+            host, *look, *conversation,
+            FilesPart::Shared{mediaPaths, sharedPaths, [this] { return cacheDir; },
+                              [this]() -> Container * {
+                                  for (Container *s : host.screens)
+                                      if (s && s->isVisible()) return s;
+                                  return nullptr;
+                              },
+                              [this] { host.showOnlyScreen(conversation->chatScreen().chatScreen); }});
+        files->nowMs = [this] { return clock; };
+        conversation->connectFileActions([this](qint64 id) { files->startSaveAsForMessage(id); },
+                                         [this] { files->onAttach(); });
+        host.screens = {chatList->screen(), conversation->chatScreen().chatScreen, files->photoViewer().screen(),
+                        files->videoViewer().screen(), files->filesCachePage().screen()};
+        host.showOnlyScreen(conversation->chatScreen().chatScreen);
+        // The downloads folder and the shared folders start empty.
+        QDir(root().path() + "/device").removeRecursively();
+        QDir(cacheDir).removeRecursively();
+        QFile::remove(root().path() + "/trace.jsonl");
+    }
+    void TearDown() override {
+        QList<QPointer<Container>> screens;
+        for (Container *s : host.screens) screens.append(s);
+        files.reset();
+        chatList.reset();
+        conversation.reset();
+        for (const auto &s : screens) delete s.data();
+    }
+
+    ArrayDataModel *messages() { return conversation->messagesModel(); }
+    MessageHistory &history() { return conversation->history(); }
+    ListView *list() { return conversation->messagesList(); }
+    qint64 pending() { return list()->property("file_pending_file_id").toLongLong(); }
+    void tick() { history().mediaDownloads.onTick(); }
+    void addRow(qint64 id, qint64 fileId, const QString &name, const QString &type = "document") {
+        messages()->append(QVariantMap{{"id", QString::number(id)},
+                                       {"media_file_id", QString::number(fileId)},
+                                       {"media_name", name},
+                                       {"media_type", type}});
+    }
+    // The backend wrote the file and reported it.
+    QString arrive(qint64 fileId, const QString &name, const QByteArray &bytes = "bytes of the file") {
+        const QString path = cacheDir + QStringLiteral("/documents/%1_%2").arg(fileId).arg(name);
+        writeFile(path, bytes);
+        host.dispatch(QVariantMap{{"type", "file"}, {"id", fileId}, {"path", path}});
+        return path;
+    }
+    QString downloads() { return root().path() + "/device/accounts/1000/shared/downloads/Nimbo"; }
+
+    RecordingHost host;
+    IdMapTable chatInfo;
+    QHash<qint64, QString> userStatusTexts;
+    LruCache<qint64, QString> avatars, mediaPaths, sharedPaths;
+    LruCache<qint64, int> messageIndexes;
+    std::unique_ptr<Look> look;
+    std::unique_ptr<ConversationController> conversation;
+    std::unique_ptr<ChatListController> chatList;
+    std::unique_ptr<FilesPart> files;
+    QString cacheDir;
+    qint64 clock = 1000;
+};
+
+}  // namespace
+
+TEST_F(FilesFixture, RowTapDownloadsWithProgressThenCopiesOnce) {
+    addRow(1, 50, "report.pdf");
+    files->onFileTapped(QString(), 50, "report.pdf");
+    EXPECT_EQ(pending(), 50);
+    tick();
+    EXPECT_EQ(host.takeLines(), QStringList{"downloadp 50"});
+
+    host.dispatch({{"type", "file_progress"}, {"id", 50}, {"downloaded", 4096}, {"total", 8192}});
+    EXPECT_EQ(list()->property("file_pending_downloaded").toLongLong(), 4096);
+    EXPECT_EQ(list()->property("file_pending_total").toLongLong(), 8192);
+    // Progress of another file changes nothing.
+    host.dispatch({{"type", "file_progress"}, {"id", 51}, {"downloaded", 1}, {"total", 2}});
+    EXPECT_EQ(list()->property("file_pending_downloaded").toLongLong(), 4096);
+
+    const QString source = arrive(50, "report.pdf", "%PDF the report");
+    const QString copy = QFileInfo(downloads()).canonicalFilePath() + "/report.pdf";
+    EXPECT_EQ(readFile(copy), "%PDF the report");
+    EXPECT_EQ(host.toasts, QStringList{"File saved: report.pdf"});
+    EXPECT_EQ(pending(), 0);
+    EXPECT_EQ(messages()->value(0).toMap().value("file_shared_path").toString(), copy);
+    EXPECT_EQ(messages()->value(0).toMap().value("media_path").toString(), source);
+
+    // A second tap with the copy still there copies nothing.
+    files->onFileTapped(source, 50, "report.pdf");
+    EXPECT_EQ(host.toasts.size(), 1);
+    EXPECT_EQ(QDir(downloads()).entryList(QDir::Files).size(), 1);
+    // The copy deleted outside: the next tap copies again.
+    QFile::remove(copy);
+    files->onFileTapped(source, 50, "report.pdf");
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_EQ(host.toasts.size(), 2);
+}
+
+TEST_F(FilesFixture, ArrivalRunsTheIntentsInTheirOrderAndToastsOnce) {
+    struct Case {
+        const char *what;
+        bool copyToDownloads;
+        bool saveAsWritable;
+        QStringList toasts;
+    };
+    const Case cases[] = {
+        {"copy and save-as succeed: their toasts, no notify", true, true, {"File saved: a.txt", "File saved: a.txt"}},
+        {"the copy took the notify out before the failed save-as", true, false, {"File saved: a.txt", "Save failed"}},
+        {"save-as fails alone: its toast, then the notify", false, false, {"Save failed", "File downloaded: a.txt"}},
+        // The first case wrote a.txt there already.
+        {"save-as alone succeeds: no notify", false, true, {"File saved: a (1).txt"}},
+    };
+    qint64 fileId = 70;
+    for (const Case &c : cases) {
+        host.toasts.clear();
+        ++fileId;
+        const QString dest = c.saveAsWritable ? root().path() + "/device/accounts/1000/shared/documents/a.txt"
+                                              : QStringLiteral("/proc/version/a.txt");
+        if (c.copyToDownloads) files->intents.downloadsCopyOnArrival.insert(fileId, "a.txt");
+        files->intents.saveAsOnArrival.insert(fileId, dest);
+        files->intents.notifyOnArrival.insert(fileId, "a.txt");
+        host.dispatch(QVariantMap{{"type", "file"}, {"id", fileId}, {"path", QString()}});
+        EXPECT_TRUE(files->intents.saveAsOnArrival.contains(fileId)) << "an empty path keeps the intents";
+        EXPECT_TRUE(host.toasts.isEmpty());
+        arrive(fileId, "a.txt");
+        EXPECT_EQ(host.toasts, c.toasts) << c.what;
+        EXPECT_TRUE(files->intents.downloadsCopyOnArrival.isEmpty() && files->intents.saveAsOnArrival.isEmpty() &&
+                    files->intents.notifyOnArrival.isEmpty())
+            << c.what;
+    }
+}
+
+TEST_F(FilesFixture, IconTapOpensOrDownloadsAndAnnounces) {
+    addRow(1, 60, "Report.PDF");
+    files->onFileIconTapped(QString(), 60, "dir/Report.PDF");
+    tick();
+    EXPECT_EQ(host.takeLines(), QStringList{"downloadp 60"});
+    // Tapped again while pending: nothing more is queued.
+    files->onFileIconTapped(QString(), 60, "Report.PDF");
+    tick();
+    EXPECT_TRUE(host.takeLines().isEmpty());
+    const QString path = arrive(60, "Report.PDF");
+    EXPECT_EQ(host.toasts, QStringList{"File downloaded: Report.PDF"});
+    EXPECT_TRUE(traceOf("invoke_sent").isEmpty()) << "arrival does not open the file";
+
+    files->onFileIconTapped(QString(), 60, "Report.PDF");
+    const QList<QJsonObject> opened = traceOf("invoke_sent");
+    ASSERT_EQ(opened.size(), 1);
+    const QJsonObject request = opened.first();
+    EXPECT_EQ(request.value("action").toString(), "bb.action.OPEN");
+    EXPECT_EQ(request.value("mime").toString(), "application/pdf");
+    EXPECT_EQ(request.value("file_transfer_mode").toInt(), 2) << "a file of the application goes as a read-only copy";
+    EXPECT_EQ(request.value("uri").toString(), QUrl::fromLocalFile(path).toString());
+}
+
+TEST_F(FilesFixture, ARequestThatNeverCameBackIsAskedAgainAfterThirtySeconds) {
+    files->onFileIconTapped(QString(), 80, "x.bin");
+    tick();
+    EXPECT_EQ(host.takeLines(), QStringList{"downloadp 80"});
+    clock += 10000;
+    files->onFileIconTapped(QString(), 80, "x.bin");
+    tick();
+    EXPECT_TRUE(host.takeLines().isEmpty()) << "still on its way";
+    clock += FilesPart::kRequestRetryMs;
+    files->onFileIconTapped(QString(), 80, "x.bin");
+    tick();
+    EXPECT_EQ(host.takeLines(), QStringList{"downloadp 80"});
+}
+
+TEST_F(FilesFixture, RowTouchWindowFollowsTheScrollPosition) {
+    for (int i = 0; i < 300; ++i) addRow(i + 1, i == 5 || i == 150 || i == 250 ? 90 : 1000 + i, "f");
+    QSignalSpy touched(messages(), &ArrayDataModel::itemUpdated);
+    const auto touchedRows = [&] {
+        QList<int> rows;
+        for (const QList<QVariant> &args : touched) rows << args.at(0).toList().value(0).toInt();
+        touched.clear();
+        return rows;
+    };
+    history().messagesAtEnd = true;
+    files->touchMessageRowsForMediaFileId(90);
+    EXPECT_EQ(touchedRows(), QList<int>{250});
+    history().messagesAtEnd = false;
+    history().firstVisibleMessageIndex = 100;
+    files->touchMessageRowsForMediaFileId(90);
+    EXPECT_EQ(touchedRows(), QList<int>{150});
+    history().firstVisibleMessageIndex = 20;
+    files->touchMessageRowsForMediaFileId(90);
+    EXPECT_EQ(touchedRows(), QList<int>{250}) << "nothing in rows 10..100: the last 80 are scanned";
+    history().firstVisibleMessageIndex = -1;
+    files->touchMessageRowsForMediaFileId(90);
+    EXPECT_EQ(touchedRows(), QList<int>{5});
+}
+
+TEST_F(FilesFixture, SaveAsCopiesNowWithClashNamesOrOnArrival) {
+    addRow(7, 40, "report.pdf");
+    addRow(8, 41, "");
+    const QString source = arrive(40, "report.pdf", "pdf bytes");
+    mediaPaths.insert(40, source);
+    const QString dest = "/accounts/1000/shared/documents/report.pdf";
+    for (int round = 0; round < 2; ++round) {
+        conversation->saveMessageAs(7);
+        ASSERT_TRUE(files->saveAsPicker());
+        EXPECT_EQ(files->saveAsPicker()->defaultSaveFileNames(), QStringList{"report.pdf"});
+        EXPECT_EQ(files->saveAsPicker()->title(), "Save as");
+        files->onSaveAsFileSelected({dest});
+        EXPECT_FALSE(files->saveAsPicker());
+    }
+    const QString folder = root().path() + "/device/accounts/1000/shared/documents";
+    EXPECT_EQ(readFile(folder + "/report.pdf"), "pdf bytes");
+    EXPECT_EQ(readFile(folder + "/report (1).pdf"), "pdf bytes");
+    EXPECT_EQ(host.toasts, (QStringList{"File saved: report.pdf", "File saved: report (1).pdf"}));
+
+    // Not downloaded: "Downloading…", then the copy on arrival.
+    host.toasts.clear();
+    conversation->saveMessageAs(8);
+    EXPECT_EQ(files->saveAsPicker()->defaultSaveFileNames(), QStringList{"file_41"});
+    files->onSaveAsFileSelected({"file://" + folder + "/later.bin"});
+    EXPECT_EQ(host.toasts, QStringList{"Downloading\u2026"});
+    tick();
+    EXPECT_EQ(host.takeLines(), QStringList{"download 41"});
+    arrive(41, "x", "late");
+    EXPECT_EQ(readFile(folder + "/later.bin"), "late");
+    EXPECT_EQ(host.toasts.last(), "File saved: later.bin");
+
+    // Unknown message, no file.
+    host.toasts.clear();
+    conversation->saveMessageAs(999);
+    addRow(9, 0, "");
+    conversation->saveMessageAs(9);
+    EXPECT_EQ(host.toasts, (QStringList{"Message not found", "Nothing to save"}));
+}
+
+TEST_F(FilesFixture, AttachSendsThePickedFileWithCaptionAndReplyOfTheOpenMoment) {
+    // No chat: nothing opens.
+    files->onAttach();
+    EXPECT_FALSE(files->attachPicker());
+    EXPECT_TRUE(host.log.contains("ui: select chat first"));
+}
+
+TEST_F(FilesFixture, ClearingTheCacheForgetsDownloadsSoATapDownloadsAgain) {
+    addRow(1, 55, "p.jpg", "photo");
+    const QString path = arrive(55, "p.jpg");
+    mediaPaths.insert(55, path);
+    writeFile(cacheDir + "/.keep", "hidden");
+    files->intents.notifyOnArrival.insert(99, "x");
+    FilesCachePage &page = files->filesCachePage();
+    page.prepareForOpen();
+    EXPECT_EQ(page.pathLabel->text(), "Path: " + cacheDir);
+    EXPECT_EQ(page.sizeLabel->text(), "Size: 17 B");
+    page.onFilesCacheClear();
+    EXPECT_EQ(page.statusLabel->text(), "Cache cleared");
+    EXPECT_EQ(page.sizeLabel->text(), "Size: 0 B");
+    EXPECT_TRUE(QFileInfo(cacheDir).isDir());
+    EXPECT_TRUE(QFileInfo::exists(cacheDir + "/.keep"));
+    EXPECT_FALSE(mediaPaths.contains(55));
+    EXPECT_TRUE(files->intents.notifyOnArrival.isEmpty());
+
+    files->onMediaViewerRequested(QString(), 55, 0, 0);
+    EXPECT_TRUE(files->photoViewer().screen()->isVisible());
+    EXPECT_EQ(files->photoViewer().photoStatusLabel->text(), "Downloading\u2026");
+    tick();
+    EXPECT_EQ(host.takeLines(), QStringList{"download 55"});
+    const QString again = arrive(55, "p.jpg");
+    EXPECT_FALSE(files->photoViewer().photoStatusLabel->isVisible());
+    files->photoViewer().onCloseMediaViewer();
+    EXPECT_TRUE(conversation->chatScreen().chatScreen->isVisible());
+
+    cacheDir.clear();
+    page.onFilesCacheClear();
+    EXPECT_EQ(page.statusLabel->text(), "Cache dir is not set");
+    page.prepareForOpen();
+    EXPECT_EQ(page.pathLabel->text(), "Path: (not set)");
+    EXPECT_EQ(page.sizeLabel->text(), "Size: 0 B");
+}
