@@ -17,6 +17,8 @@
 //   controller_lifecycle.cpp    marker files and the application's state signals
 //   controller_parts.cpp        the parts: their creation, the start-up steps and the names
 //                               the controller keeps for them
+//   controller_side_menu.cpp    the sidebar, the account and interface pages and their slots
+//   controller_links.cpp        invocations, links, shares and the Hub's requests
 #include "auth_command_queue.h"
 #include "common/events_tail.h"
 #include "common/service_port.h"
@@ -53,6 +55,9 @@ class UserInfoWiring;
 class ChatSearchWiring;
 class ProxyPage;
 class UpdateChecker;
+class SideMenu;
+class InterfacePage;
+class Invocations;
 
 namespace bb::cascades {
 class Application;
@@ -181,6 +186,9 @@ public:
     ChatSearchWiring &searchPart() const { return *m_searchPart; }
     ProxyPage &proxyPart() const { return *m_proxyPart; }
     UpdateChecker &updatesPart() const { return *m_updatesPart; }
+    SideMenu &sideMenuPart() const { return *m_sideMenuPart; }
+    InterfacePage &interfacePart() const { return *m_interfacePart; }
+    Invocations &linksPart() const { return *m_linksPart; }
 
     // The look, by the names the design gives it (Look does the work).
     bool darkTheme() const;
@@ -279,6 +287,9 @@ private:
     void createParts();
     // "me", "tg_resolve" and "tg_resolve_error" (controller_user_events.cpp).
     void registerUserEvents();
+    void createMenuParts();
+    void connectMenuParts();
+    void createLinksPart();
     void runStartupSteps();
     void loadUiPerfSettings();
     void startBackendAttempt();
@@ -380,4 +391,7 @@ private:
     std::unique_ptr<ChatSearchWiring> m_searchPart;
     std::unique_ptr<ProxyPage> m_proxyPart;
     std::unique_ptr<UpdateChecker> m_updatesPart;
+    std::unique_ptr<SideMenu> m_sideMenuPart;
+    std::unique_ptr<InterfacePage> m_interfacePart;
+    std::unique_ptr<Invocations> m_linksPart;
 };

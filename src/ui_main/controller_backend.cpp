@@ -2,6 +2,8 @@
 // service mode, the held login lines and the retries of a failed or locked start.
 #include "controller.h"
 
+#include "links/invocations.h"
+
 #include "command_line.h"
 #include "env_list.h"
 #include "service_datagram.h"
@@ -372,9 +374,8 @@ void DuVezudOzoda::onInitNotifications() {
 void DuVezudOzoda::onRequestBackendState() { sendLine(QStringLiteral("state")); }
 
 void DuVezudOzoda::onInvoked(const bb::system::InvokeRequest &request) {
-    appendLog(QStringLiteral("ui: invoked action=%1\n").arg(request.action()));
-    // Proxy links ("tg://proxy?...", the messenger's web proxy links) ask to enable a proxy.
-    handleInvokedProxyLink(request.uri());
+    if (m_linksPart->onInvoked(request) != Invocations::Route::Call) return;
+    // "corvid://call": the call part answers it.
 }
 
 void DuVezudOzoda::onChildCardDone(const bb::system::CardDoneMessage &) {}

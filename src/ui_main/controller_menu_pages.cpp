@@ -8,28 +8,6 @@ void DuVezudOzoda::showMainScreenAfterMenu() {
     showOnlyScreen(!authorized ? loginScreen : (currentChatId() == 0 ? chatListScreen : chatScreen));
 }
 
-void DuVezudOzoda::onOpenMenu() { onOpenAccount(); }
-
-void DuVezudOzoda::onCloseMenu() {
-    appendLog(QStringLiteral("ui: close menu"));
-    showMainScreenAfterMenu();
-}
-
-void DuVezudOzoda::onOpenAccount() {
-    appendLog(QStringLiteral("ui: account"));
-    showOnlyScreen(accountScreen);
-}
-
-void DuVezudOzoda::onOpenInterface() {
-    appendLog(QStringLiteral("ui: interface"));
-    showOnlyScreen(interfaceScreen);
-}
-
-void DuVezudOzoda::onCloseInterface() {
-    appendLog(QStringLiteral("ui: close interface"));
-    onCloseMenu();
-}
-
 void DuVezudOzoda::onOpenFilesCache() {
     appendLog(QStringLiteral("ui: files cache"));
     showOnlyScreen(filesCacheScreen);

@@ -52,6 +52,8 @@ void DuVezudOzoda::createParts() {
     m_searchPart = std::make_unique<ChatSearchWiring>(*this, *m_chatListPart, *m_conversationPart);
     registerUserEvents();
     createProxyParts();
+    createMenuParts();
+    createLinksPart();
 }
 
 void DuVezudOzoda::registerStartupStep(StartupStep step, std::function<void()> action) {
