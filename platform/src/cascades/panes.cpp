@@ -140,6 +140,7 @@ void TabbedPane::rebuildSidebar() {
         icon->setImage(tab->image());
         auto* title = new Label(row);
         title->setText(tab->title());
+        title->setMultiline(true);  // a title may hold a second line (the account's details)
         title->setLeftMargin(24);
         title->setVerticalAlignment(VerticalAlignment::Center);
         auto* tapHandler = new TapHandler(row);
