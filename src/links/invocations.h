@@ -24,7 +24,6 @@ public:
     struct Hooks {
         std::function<bool()> authorized;
         bool *chatsRequested = nullptr;
-        std::function<bool()> backgroundMode;
         // The chat list in order: (chat id, title).
         std::function<QList<QPair<qint64, QString>>()> chatRows;
         std::function<int(qint64 chatId)> findChatIndex;

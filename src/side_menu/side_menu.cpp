@@ -22,6 +22,13 @@ SideMenu::SideMenu(PartHost &host, Look &look, Shared shared)
     m_host.registerEventHandler(QStringLiteral("file"), [this](const QVariantMap &e) { handleFile(e); });
     // The controller clears the own user when the login is lost; the menu shows that at once.
     m_host.registerLoginResetHandler([this](bool) { ownUserChanged(); });
+    look.registerPart(this);
+}
+
+void SideMenu::applyLook(const Look &) {
+    // The pane draws its sidebar in the visual style of the moment it redraws it; setting an
+    // entry's picture again makes it redraw now.
+    if (Tab *entry = tab(Account)) entry->setImageSource(entry->imageSource());
 }
 
 SideMenu::~SideMenu() = default;

@@ -19,7 +19,7 @@
 
 class Look;
 
-class SideMenu : public QObject {
+class SideMenu : public QObject, public ThemedPart {
     Q_OBJECT
 public:
     // The controller's own-user members and avatar pictures, which the menu reads and writes.
@@ -52,6 +52,8 @@ public:
     // Toggles the sidebar: shown in full with a fresh "Account" entry, or hidden.
     void toggle();
     void close();
+
+    void applyLook(const Look &look) override;
 
     OwnUser ownUser() const;
     void updateMenuMeHeader();

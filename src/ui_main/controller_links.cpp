@@ -19,7 +19,6 @@ void DuVezudOzoda::createLinksPart() {
     Invocations::Hooks hooks;
     hooks.authorized = [this] { return authorized; };
     hooks.chatsRequested = &chatsRequested;
-    hooks.backgroundMode = [this] { return backgroundMode; };
     hooks.chatRows = [this] {
         QList<QPair<qint64, QString>> out;
         if (!chatsModel) return out;
