@@ -51,6 +51,10 @@ public:
 
     // The invocation entry. Returns Call for "corvid://call", which the call part answers.
     Route onInvoked(const bb::system::InvokeRequest &request);
+    // The proxy part's reader of proxy links (see Hooks::importProxyLink).
+    void setProxyLinkHandler(std::function<bool(const QString &link, const QString &reason)> handler) {
+        m_hooks.importProxyLink = std::move(handler);
+    }
     // A "tg" link; false when the URL is not a valid "tg" link.
     bool handleTgUrl(const QUrl &url, const QString &reason);
 

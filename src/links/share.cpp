@@ -14,6 +14,8 @@ using bb::system::InvokeRequest;
 using bb::system::SystemListDialog;
 
 namespace {
+// The backend takes command lines up to 1 MiB; a longer one would be dropped after "Shared".
+constexpr int kMaxCommandLineBytes = 1024 * 1024;
 const char *kShareChatIds = "share_chat_ids";
 const char *kShareText = "share_text";
 const char *kShareFilePath = "share_file_path";
@@ -134,9 +136,13 @@ void Invocations::onShareDialogFinished() {
     if (path.isEmpty()) {
         if (text.isEmpty()) return;
         m_host.appendLog(QStringLiteral("ui: share send text chat=%1 len=%2\n").arg(chatId).arg(text.size()));
-        if (sent(m_host.sendLine(
-                QStringLiteral("send64 %1 %2").arg(chatId).arg(QString::fromLatin1(text.toUtf8().toBase64())))))
-            m_host.showToast(QStringLiteral("Shared"));
+        const QString line =
+            QStringLiteral("send64 %1 %2").arg(chatId).arg(QString::fromLatin1(text.toUtf8().toBase64()));
+        if (line.size() >= kMaxCommandLineBytes) {
+            m_host.showToast(QStringLiteral("Not sent"));
+            return;
+        }
+        if (sent(m_host.sendLine(line))) m_host.showToast(QStringLiteral("Shared"));
         return;
     }
     if (path.startsWith(QLatin1String("file://"))) path = QUrl(path).toLocalFile();
@@ -151,6 +157,10 @@ void Invocations::onShareDialogFinished() {
     QString line =
         QStringLiteral("sendfile64 %1 %2").arg(chatId).arg(QString::fromLatin1(realPath.toUtf8().toBase64()));
     if (!text.isEmpty()) line += QLatin1Char(' ') + QString::fromLatin1(text.toUtf8().toBase64());
+    if (line.size() >= kMaxCommandLineBytes) {
+        m_host.showToast(QStringLiteral("Not sent"));
+        return;
+    }
     m_host.appendLog(QStringLiteral("ui: share send file chat=%1 name=%2 mime=%3\n")
                          .arg(chatId)
                          .arg(QFileInfo(realPath).fileName(), mime));

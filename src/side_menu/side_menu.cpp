@@ -33,9 +33,9 @@ void SideMenu::applyLook(const Look &) {
 
 SideMenu::~SideMenu() = default;
 
-TabbedPane *SideMenu::buildPane(Page *rootPage) {
+TabbedPane *SideMenu::buildPane(Page *rootPage, QObject *owner) {
     if (m_rootPane) return m_rootPane;
-    m_rootPane = new TabbedPane(this);
+    m_rootPane = new TabbedPane(owner);
     m_rootPane->setObjectName(QStringLiteral("root_pane"));
     m_rootPane->setActivePane(rootPage);
     const QUrl icon = QUrl::fromLocalFile(

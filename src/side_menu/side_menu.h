@@ -43,8 +43,9 @@ public:
     bb::cascades::Container *accountScreen() const { return m_account.screen(); }
     AccountPage &accountPage() { return m_account; }
     // Puts the root page under the tabbed pane with the five entries and returns the pane (the
-    // application's scene). Called once, after the screens exist.
-    bb::cascades::TabbedPane *buildPane(bb::cascades::Page *rootPage);
+    // application's scene). Called once, after the screens exist. `owner` keeps the pane until
+    // a window takes it (the controller, which outlives every part's controls).
+    bb::cascades::TabbedPane *buildPane(bb::cascades::Page *rootPage, QObject *owner);
     bb::cascades::TabbedPane *rootPane() const { return m_rootPane; }
     bb::cascades::Tab *tab(Entry entry) const;
 

@@ -213,7 +213,7 @@ void DuVezudOzoda::buildScreens() {
     m_rootPage->setContent(m_rootContainer);
     m_rootPage->setActionBarVisibility(ChromeVisibility::Hidden);
     // The side menu's tabbed pane holds the root page and is the scene.
-    bb::cascades::TabbedPane *pane = m_sideMenuPart->buildPane(m_rootPage);
+    bb::cascades::TabbedPane *pane = m_sideMenuPart->buildPane(m_rootPage, m_application ? nullptr : this);
     connectMenuParts();
     if (m_application) m_application->setScene(pane);
 }

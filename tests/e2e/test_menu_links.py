@@ -420,6 +420,27 @@ class Links(unittest.TestCase):
         self.assertFalse(wait_until(lambda: [d for d in m.open_uis() if d.get("kind") == "dialog"], 2))
         self.assertEqual(s.requests.since(mark, "setChatNotificationSettings"), [])
 
+    def test_7_other_links_are_told_or_ignored_and_secrets_stay_out_of_the_log(self):
+        s, m, t = self.s, self.m, self.s.tree
+        secret = "ee0123456789abcdef0123456789abcdef"
+        cases = [("tg://proxy?server=1.2.3.4&port=443&secret=" + secret, "Invalid proxy link"),
+                 ("tg://unknown?x=1", "Unsupported tg link"),
+                 ("ftp://example.org/file", None),
+                 ("corvid://nothing", None)]
+        for uri, toast in cases:
+            with self.subTest(uri=uri):
+                mark, toasts, received = s.requests.mark(), len(m.toasts()), len(t.trace("invoke_received"))
+                m.invoke("--uri", uri)
+                self.assertTrue(wait_until(lambda: len(t.trace("invoke_received")) > received, 10))
+                t.act({"cmd": "settle"})
+                if toast:
+                    self.assertTrue(m.wait_toast(toast, toasts), m.toasts()[toasts:])
+                self.assertEqual(s.requests.since(mark, "sendMessage"), [])
+                self.assertTrue(t.visible("chat_list_screen"))
+        self.assertNotIn(secret, t.log())
+        with open(t.stderr_path, "rb") as f:
+            self.assertNotIn(secret.encode(), f.read())
+
 
 class BeforeLogin(unittest.TestCase):
     """A "tg" link that arrives before the login waits for it."""
