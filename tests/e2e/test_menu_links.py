@@ -423,7 +423,7 @@ class Links(unittest.TestCase):
     def test_7_other_links_are_told_or_ignored_and_secrets_stay_out_of_the_log(self):
         s, m, t = self.s, self.m, self.s.tree
         secret = "ee0123456789abcdef0123456789abcdef"
-        cases = [("tg://proxy?server=1.2.3.4&port=443&secret=" + secret, "Invalid proxy link"),
+        cases = [("tg://proxy?server=1.2.3.4&port=none&secret=" + secret, "Invalid proxy link"),
                  ("tg://unknown?x=1", "Unsupported tg link"),
                  ("ftp://example.org/file", None),
                  ("corvid://nothing", None)]
