@@ -44,6 +44,14 @@ void search(QPainter &p) {
     p.drawLine(37, 37, 53, 53);
 }
 
+// Three dots in a column: the side menu's entries.
+void overflowMore(QPainter &p) {
+    QPen pen = p.pen();
+    pen.setWidthF(9.0);
+    p.setPen(pen);
+    for (int y : {16, 32, 48}) p.drawPoint(QPointF(32, y));
+}
+
 void previous(QPainter &p) {
     QPainterPath chevron;
     chevron.moveTo(40, 12);
@@ -303,6 +311,7 @@ int main(int argc, char **argv) {
     const QColor bothBars(0x8C, 0x8C, 0x8C);
     ok &= writeIcon(dir, "icon_search.png", bothBars, search);
     ok &= writeIcon(dir, "ic_previous.png", bothBars, previous);
+    ok &= writeIcon(dir, "ic_overflow_more.png", bothBars, overflowMore);
     ok &= writeIcon(dir, "ic_attach.png", light, attach);
     ok &= writeIcon(dir, "ii_attachment.png", dark, attach);
     ok &= writeIcon(dir, "ic_microphone_unmute.png", light, microphone);

@@ -18,6 +18,9 @@
 #include "proxy/proxy_page.h"
 #include "updates/update_checker.h"
 #include "controller_calls_host.h"
+#include "side_menu/side_menu.h"
+#include "interface_page/interface_page.h"
+#include "links/invocations.h"
 
 #include "env_list.h"
 #include "service_datagram.h"
@@ -31,6 +34,7 @@
 #include <bb/cascades/container.h>
 #include <bb/cascades/layouts.h>
 #include <bb/cascades/pane.h>
+#include <bb/cascades/tabbedpane.h>
 #include <bb/cascades/textcontrols.h>
 #include <bb/system/InvokeManager.h>
 #include <corvid/platform/paths.h>
@@ -198,8 +202,8 @@ void DuVezudOzoda::buildScreens() {
     chatScreen = addScreen(fillingScreen(m_conversationPart->chatScreen().chatScreen));
     chatInfoScreen = addScreen(fillingScreen(m_chatInfoPart->page().screen()));
     userInfoScreen = addScreen(fillingScreen(m_userInfoPart->page().screen()));
-    accountScreen = makeScreen("account_screen");
-    interfaceScreen = makeScreen("interface_screen");
+    accountScreen = addScreen(fillingScreen(m_sideMenuPart->accountScreen()));
+    interfaceScreen = addScreen(fillingScreen(m_interfacePart->screen()));
     filesCacheScreen = addScreen(fillingScreen(m_filesPart->filesCachePage().screen()));
     proxyScreen = addScreen(fillingScreen(m_proxyPart->screen()));
     photoViewerScreen = addScreen(fillingScreen(m_filesPart->photoViewer().screen()));
@@ -213,5 +217,9 @@ void DuVezudOzoda::buildScreens() {
     m_rootPage = new Page(m_application ? nullptr : this);
     m_rootPage->setObjectName(QStringLiteral("root_page"));
     m_rootPage->setContent(m_rootContainer);
-    if (m_application) m_application->setScene(m_rootPage);
+    m_rootPage->setActionBarVisibility(ChromeVisibility::Hidden);
+    // The side menu's tabbed pane holds the root page and is the scene.
+    bb::cascades::TabbedPane *pane = m_sideMenuPart->buildPane(m_rootPage, m_application ? nullptr : this);
+    connectMenuParts();
+    if (m_application) m_application->setScene(pane);
 }

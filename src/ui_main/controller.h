@@ -17,6 +17,8 @@
 //   controller_lifecycle.cpp    marker files and the application's state signals
 //   controller_parts.cpp        the parts: their creation, the start-up steps and the names
 //                               the controller keeps for them
+//   controller_side_menu.cpp    the sidebar, the account and interface pages and their slots
+//   controller_links.cpp        invocations, links, shares and the Hub's requests
 #include "auth_command_queue.h"
 #include "common/events_tail.h"
 #include "common/service_port.h"
@@ -60,6 +62,9 @@ class UserInfoWiring;
 class ChatSearchWiring;
 class ProxyPage;
 class UpdateChecker;
+class SideMenu;
+class InterfacePage;
+class Invocations;
 
 namespace bb::cascades {
 class Application;
@@ -193,6 +198,9 @@ public:
     CallsController &callsPart() const { return *m_callsPart; }
     ConversationVoiceVideo &voiceVideoPart() const { return *m_voiceVideoPart; }
     FilesPart &filesPart() const { return *m_filesPart; }
+    SideMenu &sideMenuPart() const { return *m_sideMenuPart; }
+    InterfacePage &interfacePart() const { return *m_interfacePart; }
+    Invocations &linksPart() const { return *m_linksPart; }
 
     // The look, by the names the design gives it (Look does the work).
     bool darkTheme() const;
@@ -293,6 +301,9 @@ private:
     void registerUserEvents();
     void createCallsPart();
     void createFilesPart();
+    void createMenuParts();
+    void connectMenuParts();
+    void createLinksPart();
     void runStartupSteps();
     void loadUiPerfSettings();
     void startBackendAttempt();
@@ -410,4 +421,7 @@ private:
     std::unique_ptr<ControllerCallsHost> m_callsHost;
     std::unique_ptr<CallsController> m_callsPart;
     std::unique_ptr<FilesPart> m_filesPart;
+    std::unique_ptr<SideMenu> m_sideMenuPart;
+    std::unique_ptr<InterfacePage> m_interfacePart;
+    std::unique_ptr<Invocations> m_linksPart;
 };

@@ -3,6 +3,7 @@
 #include "controller.h"
 
 #include "calls/calls_controller.h"
+#include "links/invocations.h"
 
 #include "command_line.h"
 #include "env_list.h"
@@ -374,10 +375,9 @@ void DuVezudOzoda::onInitNotifications() {
 void DuVezudOzoda::onRequestBackendState() { sendLine(QStringLiteral("state")); }
 
 void DuVezudOzoda::onInvoked(const bb::system::InvokeRequest &request) {
-    appendLog(QStringLiteral("ui: invoked action=%1\n").arg(request.action()));
-    if (m_callsPart && m_callsPart->handleCallInvocation(request)) return;
-    // Proxy links ("tg://proxy?...", the messenger's web proxy links) ask to enable a proxy.
-    handleInvokedProxyLink(request.uri());
+    if (m_linksPart->onInvoked(request) != Invocations::Route::Call) return;
+    // "corvid://call": the call part answers it.
+    if (m_callsPart) m_callsPart->handleCallInvocation(request);
 }
 
 void DuVezudOzoda::onChildCardDone(const bb::system::CardDoneMessage &) {}

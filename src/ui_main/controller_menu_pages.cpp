@@ -1,5 +1,5 @@
-// The sidebar's entries and the menu pages. Each page belongs to its own part; until a part
-// is built its slot only shows the page's (empty) screen, so every entry is reachable.
+// Where the interface returns when a menu page closes. The pages' own slots live beside their
+// parts (controller_side_menu.cpp, controller_proxy.cpp, controller_files.cpp).
 #include "controller.h"
 
 #include <bb/cascades/container.h>
@@ -7,26 +7,3 @@
 void DuVezudOzoda::showMainScreenAfterMenu() {
     showOnlyScreen(!authorized ? loginScreen : (currentChatId() == 0 ? chatListScreen : chatScreen));
 }
-
-void DuVezudOzoda::onOpenMenu() { onOpenAccount(); }
-
-void DuVezudOzoda::onCloseMenu() {
-    appendLog(QStringLiteral("ui: close menu"));
-    showMainScreenAfterMenu();
-}
-
-void DuVezudOzoda::onOpenAccount() {
-    appendLog(QStringLiteral("ui: account"));
-    showOnlyScreen(accountScreen);
-}
-
-void DuVezudOzoda::onOpenInterface() {
-    appendLog(QStringLiteral("ui: interface"));
-    showOnlyScreen(interfaceScreen);
-}
-
-void DuVezudOzoda::onCloseInterface() {
-    appendLog(QStringLiteral("ui: close interface"));
-    onCloseMenu();
-}
-

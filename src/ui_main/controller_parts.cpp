@@ -56,6 +56,8 @@ void DuVezudOzoda::createParts() {
     createCallsPart();
     m_voiceVideoPart = std::make_unique<ConversationVoiceVideo>(*this, *m_conversationPart, mediaPathCache);
     createFilesPart();
+    createMenuParts();
+    createLinksPart();
 }
 
 void DuVezudOzoda::registerStartupStep(StartupStep step, std::function<void()> action) {

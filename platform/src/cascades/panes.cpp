@@ -72,7 +72,12 @@ TabbedPane::TabbedPane(QObject* parent) : AbstractPane(nullptr) {
     m_sidebar->setVisible(false);
 }
 
-TabbedPane::~TabbedPane() = default;
+TabbedPane::~TabbedPane() {
+    // The tabs are children deleted after this body: their destroyed() must not redraw a
+    // sidebar that is going away with the pane.
+    for (Tab* tab : m_tabs) disconnect(tab, nullptr, this, nullptr);
+    m_tabs.clear();
+}
 
 void TabbedPane::add(Tab* tab) {
     if (!tab || m_tabs.contains(tab)) return;
@@ -140,6 +145,7 @@ void TabbedPane::rebuildSidebar() {
         icon->setImage(tab->image());
         auto* title = new Label(row);
         title->setText(tab->title());
+        title->setMultiline(true);  // a title may hold a second line (the account's details)
         title->setLeftMargin(24);
         title->setVerticalAlignment(VerticalAlignment::Center);
         auto* tapHandler = new TapHandler(row);

@@ -29,6 +29,28 @@ bool parseDisplaySpec(const QString& text, QSize* pixels, QSizeF* millimetres) {
     return true;
 }
 
+bool parseDisplaySpecWithResolution(const QString& text, QSize* pixels, QSizeF* millimetres, QSizeF* resolution) {
+    const QString t = text.trimmed();
+    const int slash = t.indexOf(QLatin1Char('/'));
+    if (slash < 0) {
+        if (!parseDisplaySpec(t, pixels, millimetres)) return false;
+        *resolution = QSizeF();
+        return true;
+    }
+    static const QRegularExpression sizes(
+        QStringLiteral("^(\\d{1,5})x(\\d{1,5})@(\\d{1,4}(?:\\.\\d+)?)x(\\d{1,4}(?:\\.\\d+)?)$"));
+    static const QRegularExpression ppm(QStringLiteral("^(\\d{1,7}(?:\\.\\d+)?)x(\\d{1,7}(?:\\.\\d+)?)$"));
+    const auto m = sizes.match(t.left(slash));
+    const auto r = ppm.match(t.mid(slash + 1));
+    if (!m.hasMatch() || !r.hasMatch()) return false;
+    const QSize px(m.captured(1).toInt(), m.captured(2).toInt());
+    if (px.isEmpty()) return false;
+    *pixels = px;
+    *millimetres = QSizeF(m.captured(3).toDouble(), m.captured(4).toDouble());
+    *resolution = QSizeF(r.captured(1).toDouble(), r.captured(2).toDouble());
+    return true;
+}
+
 }  // namespace corvid::platform
 
 namespace bb::device {
@@ -40,7 +62,9 @@ DisplayInfo::DisplayInfo(QObject* parent) : QObject(parent) {
         m_millimetres = g_millimetres;
         return;
     }
-    if (parseDisplaySpec(qEnvironmentVariable("CORVID_DISPLAY"), &m_pixels, &m_millimetres)) return;
+    if (parseDisplaySpecWithResolution(qEnvironmentVariable("CORVID_DISPLAY"), &m_pixels, &m_millimetres,
+                                       &m_resolution))
+        return;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             m_pixels = screen->size() * screen->devicePixelRatio();
@@ -50,6 +74,7 @@ DisplayInfo::DisplayInfo(QObject* parent) : QObject(parent) {
 }
 
 QSizeF DisplayInfo::resolution() const {
+    if (!m_resolution.isEmpty()) return m_resolution;
     if (m_millimetres.width() <= 0 || m_millimetres.height() <= 0) return QSizeF(0, 0);
     return QSizeF(m_pixels.width() * 1000.0 / m_millimetres.width(),
                   m_pixels.height() * 1000.0 / m_millimetres.height());

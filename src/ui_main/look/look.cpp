@@ -127,6 +127,7 @@ Container *Look::makeMenuButton() {
     const float H = screen_metrics(m_scale).H;
     TapHandler *tap = nullptr;
     Container *button = makeIconButton(QString(), &tap);
+    button->setObjectName(QStringLiteral("menu_button"));
     auto *image = button->findChild<ImageView *>();
     image->setPreferredSize(0.92f * H, 0.644f * H);
     set_position(image, (H - 0.92f * H) / 2, (H - 0.644f * H) / 2);

@@ -60,6 +60,13 @@ bool load_theme_setting(const QString &dataDir) {
     return theme_is_dark_from_text(QString::fromUtf8(file.readAll()));
 }
 
+bool save_theme_setting(const QString &dataDir, bool dark) {
+    QFile file(dataDir + kThemeFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
+    const QByteArray content = dark ? QByteArrayLiteral("dark\n") : QByteArrayLiteral("bright\n");
+    return file.write(content) == content.size();
+}
+
 unsigned theme_color(ThemeRole role, bool dark) {
     const RolePair pair = role_pair(role);
     return dark ? pair.dark : pair.light;

@@ -1,8 +1,9 @@
 #pragma once
 // The primary display: size in pixels, physical size in millimetres and
 // resolution in pixels per metre. Values come from CORVID_DISPLAY
-// ("<w>x<h>@<mm_w>x<mm_h>", e.g. "1440x1440@83x83"), or a test's
-// setDisplayOverride, or else the Qt primary screen.
+// ("<w>x<h>@<mm_w>x<mm_h>", e.g. "1440x1440@83x83", optionally followed by
+// "/<ppm_x>x<ppm_y>", a resolution that need not match the physical size, which
+// may then be 0x0), or a test's setDisplayOverride, or else the Qt primary screen.
 
 #include <QObject>
 #include <QSize>
@@ -23,6 +24,7 @@ public:
 private:
     QSize m_pixels;
     QSizeF m_millimetres;
+    QSizeF m_resolution;  // set apart from the physical size; empty: derived from it
 };
 
 }  // namespace bb::device
@@ -32,4 +34,7 @@ namespace corvid::platform {
 void setDisplayOverride(const QSize& pixels, const QSizeF& millimetres);
 // Parses "<w>x<h>@<mm_w>x<mm_h>"; false when malformed or not positive.
 bool parseDisplaySpec(const QString& text, QSize* pixels, QSizeF* millimetres);
+// The same with an optional "/<ppm_x>x<ppm_y>" resolution (empty when not given); with it
+// the physical size may be 0x0.
+bool parseDisplaySpecWithResolution(const QString& text, QSize* pixels, QSizeF* millimetres, QSizeF* resolution);
 }  // namespace corvid::platform

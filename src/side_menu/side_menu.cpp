@@ -1,0 +1,157 @@
+#include "side_menu/side_menu.h"
+
+#include "ui_main/look/image_utils.h"
+#include "ui_main/look/theme.h"
+#include "ui_main/value_maps.h"
+
+#include <bb/cascades/pane.h>
+#include <bb/cascades/tabbedpane.h>
+
+#include <QDir>
+
+using namespace bb::cascades;
+
+namespace {
+const char *const kEntryTitles[] = {"Account", "Check updates", "Interface", "Proxy", "Files cache"};
+}  // namespace
+
+SideMenu::SideMenu(PartHost &host, Look &look, Shared shared)
+    : m_host(host), m_look(look), m_shared(std::move(shared)), m_account(look) {
+    m_host.registerEventHandler(QStringLiteral("me"), [this](const QVariantMap &e) { handleMe(e); });
+    m_host.registerEventHandler(QStringLiteral("user"), [this](const QVariantMap &e) { handleUser(e); });
+    m_host.registerEventHandler(QStringLiteral("file"), [this](const QVariantMap &e) { handleFile(e); });
+    // The controller clears the own user when the login is lost; the menu shows that at once.
+    m_host.registerLoginResetHandler([this](bool) { ownUserChanged(); });
+    look.registerPart(this);
+}
+
+void SideMenu::applyLook(const Look &) {
+    // The pane draws its sidebar in the visual style of the moment it redraws it; setting an
+    // entry's picture again makes it redraw now.
+    if (Tab *entry = tab(Account)) entry->setImageSource(entry->imageSource());
+}
+
+SideMenu::~SideMenu() = default;
+
+TabbedPane *SideMenu::buildPane(Page *rootPage, QObject *owner) {
+    if (m_rootPane) return m_rootPane;
+    m_rootPane = new TabbedPane(owner);
+    m_rootPane->setObjectName(QStringLiteral("root_pane"));
+    m_rootPane->setActivePane(rootPage);
+    const QUrl icon = QUrl::fromLocalFile(
+        QDir(m_host.appDir()).absoluteFilePath(QStringLiteral("assets/osicons/ic_overflow_more.png")));
+    for (int i = 0; i < EntryCount; ++i) {
+        auto *entry = new Tab();
+        entry->setObjectName(QStringLiteral("sidebar_entry_%1").arg(i));
+        entry->setTitle(QString::fromLatin1(kEntryTitles[i]));
+        entry->setImageSource(icon);
+        m_rootPane->add(entry);
+        m_tabs[i] = entry;
+        if (i == Account) updateAccountTab();
+    }
+    return m_rootPane;
+}
+
+Tab *SideMenu::tab(Entry entry) const { return entry >= 0 && entry < EntryCount ? m_tabs[entry].data() : nullptr; }
+
+bool SideMenu::isOpen() const { return m_rootPane && m_rootPane->sidebarState() != SidebarState::Hidden; }
+
+void SideMenu::toggle() {
+    if (!m_rootPane) return;
+    if (m_rootPane->sidebarState() == SidebarState::Hidden) {
+        updateAccountTab();
+        m_rootPane->setSidebarState(SidebarState::VisibleFull);
+    } else {
+        m_rootPane->setSidebarState(SidebarState::Hidden);
+    }
+}
+
+void SideMenu::close() {
+    if (m_rootPane) m_rootPane->setSidebarState(SidebarState::Hidden);
+}
+
+OwnUser SideMenu::ownUser() const {
+    OwnUser user;
+    user.id = m_shared.ownUserId;
+    user.photoFileId = m_shared.ownPhotoFileId;
+    user.name = m_shared.ownName;
+    user.username = m_shared.ownUsername;
+    user.phone = m_shared.ownPhone;
+    return user;
+}
+
+QString SideMenu::ownAvatarPath() {
+    const qint64 photo = m_shared.ownPhotoFileId;
+    if (photo < 1) return {};
+    if (!m_shared.avatarPathCache.contains(photo)) return {};
+    return m_shared.avatarPathCache.value(photo);
+}
+
+void SideMenu::updateMenuMeHeader() { m_account.updateMenuMeHeader(ownUser(), ownAvatarPath()); }
+
+void SideMenu::updateAccountTab() {
+    Tab *entry = tab(Account);
+    if (!entry) return;
+    const OwnUser user = ownUser();
+    QUrl icon = QUrl::fromLocalFile(
+        QDir(m_host.appDir()).absoluteFilePath(QStringLiteral("assets/osicons/ic_overflow_more.png")));
+    const QString avatar = ownAvatarPath();
+    if (!avatar.isEmpty()) {
+        icon = QUrl::fromLocalFile(avatar);
+    } else if (user.id >= 1) {
+        const QString png =
+            ensure_bubble_bg_png(144, 144, 24, placeholder_avatar_color(user.id, own_user_display_name(user)));
+        if (!png.isEmpty()) icon = QUrl::fromLocalFile(png);
+    }
+    const QString title = account_tab_title(user);
+    if (entry->title() != title) entry->setTitle(title);
+    if (entry->imageSource() != icon) entry->setImageSource(icon);
+}
+
+void SideMenu::ownUserChanged() {
+    updateMenuMeHeader();
+    updateAccountTab();
+}
+
+void SideMenu::takeOwnPhoto(qint64 photoFileId) {
+    if (photoFileId < 1) return;
+    m_shared.ownPhotoFileId = photoFileId;
+    if (!m_shared.avatarPathCache.contains(photoFileId))
+        m_host.sendLine(QStringLiteral("download %1").arg(photoFileId));
+}
+
+void SideMenu::handleMe(const QVariantMap &event) {
+    m_shared.ownUserId = eventInt64(event, QStringLiteral("id"));
+    const QString first = eventText(event, QStringLiteral("first_name")).trimmed();
+    const QString last = eventText(event, QStringLiteral("last_name")).trimmed();
+    const QString username = eventText(event, QStringLiteral("username")).trimmed();
+    m_shared.ownUsername = username;
+    m_shared.ownPhone = eventText(event, QStringLiteral("phone")).trimmed();
+    takeOwnPhoto(eventInt64(event, QStringLiteral("photo_small_id")));
+    QString name = first;
+    if (!last.isEmpty()) name += QLatin1Char(' ') + last;
+    if (first.isEmpty()) name = username;
+    if (!name.isEmpty()) m_shared.ownName = name;
+    m_host.appendLog(QStringLiteral("ME id=%1\n").arg(m_shared.ownUserId));
+    ownUserChanged();
+}
+
+void SideMenu::handleUser(const QVariantMap &event) {
+    const qint64 id = eventInt64(event, QStringLiteral("id"));
+    if (id == 0 || id != m_shared.ownUserId) return;
+    const QString name = eventText(event, QStringLiteral("name")).trimmed();
+    if (!name.isEmpty()) m_shared.ownName = name;
+    takeOwnPhoto(eventInt64(event, QStringLiteral("photo_small_id")));
+    ownUserChanged();
+}
+
+void SideMenu::handleFile(const QVariantMap &event) {
+    const qint64 fileId = eventInt64(event, QStringLiteral("id"));
+    const QString path = eventText(event, QStringLiteral("path"));
+    if (fileId < 1 || path.isEmpty() || fileId != m_shared.ownPhotoFileId) return;
+    if (!m_shared.avatarPathCache.contains(fileId)) {
+        QString rounded = m_shared.roundedAvatar ? m_shared.roundedAvatar(fileId, path) : QString();
+        m_shared.avatarPathCache.insert(fileId, rounded.isEmpty() ? path : rounded);
+    }
+    ownUserChanged();
+}

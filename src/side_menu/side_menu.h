@@ -1,0 +1,77 @@
+#pragma once
+// The side menu: the tabbed pane over the root page whose sidebar lists "Account", "Check
+// updates", "Interface", "Proxy" and "Files cache", the account page it opens, and the own
+// user both show. The "me" event and "user" events about the own user fill the record; the
+// "Account" entry's title and icon follow it.
+#include "side_menu/account_page.h"
+#include "side_menu/own_user.h"
+#include "ui_main/lru_cache.h"
+#include "ui_main/part_host.h"
+
+#include <bb/cascades/container.h>
+#include <bb/cascades/pane.h>
+#include <bb/cascades/tabbedpane.h>
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class Look;
+
+class SideMenu : public QObject, public ThemedPart {
+    Q_OBJECT
+public:
+    // The controller's own-user members and avatar pictures, which the menu reads and writes.
+    struct Shared {
+        qint64 &ownUserId;
+        qint64 &ownPhotoFileId;
+        QString &ownName;
+        QString &ownUsername;
+        QString &ownPhone;
+        LruCache<qint64, QString> &avatarPathCache;
+        // The rounded copy of a downloaded avatar (empty when it cannot be made).
+        std::function<QString(qint64 fileId, const QString &path)> roundedAvatar;
+    };
+
+    // The entries in sidebar order.
+    enum Entry { Account, CheckUpdates, Interface, Proxy, FilesCache, EntryCount };
+
+    SideMenu(PartHost &host, Look &look, Shared shared);
+    ~SideMenu() override;
+
+    bb::cascades::Container *accountScreen() const { return m_account.screen(); }
+    AccountPage &accountPage() { return m_account; }
+    // Puts the root page under the tabbed pane with the five entries and returns the pane (the
+    // application's scene). Called once, after the screens exist. `owner` keeps the pane until
+    // a window takes it (the controller, which outlives every part's controls).
+    bb::cascades::TabbedPane *buildPane(bb::cascades::Page *rootPage, QObject *owner);
+    bb::cascades::TabbedPane *rootPane() const { return m_rootPane; }
+    bb::cascades::Tab *tab(Entry entry) const;
+
+    bool isOpen() const;
+    // Toggles the sidebar: shown in full with a fresh "Account" entry, or hidden.
+    void toggle();
+    void close();
+
+    void applyLook(const Look &look) override;
+
+    OwnUser ownUser() const;
+    void updateMenuMeHeader();
+    void updateAccountTab();
+
+private:
+    void handleMe(const QVariantMap &event);
+    void handleUser(const QVariantMap &event);
+    void handleFile(const QVariantMap &event);
+    void takeOwnPhoto(qint64 photoFileId);
+    QString ownAvatarPath();
+    void ownUserChanged();
+
+    PartHost &m_host;
+    Look &m_look;
+    Shared m_shared;
+    AccountPage m_account;
+    QPointer<bb::cascades::TabbedPane> m_rootPane;
+    QPointer<bb::cascades::Tab> m_tabs[EntryCount];
+};

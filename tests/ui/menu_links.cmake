@@ -1,0 +1,13 @@
+# The side menu's texts, the interface page's scale setting and display text, and the checks
+# on links, shares and the Hub's request file.
+if(NOT CORVID_BUILD_QT)
+  return()
+endif()
+
+corvid_add_gtest(ui_menu_links_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_side_menu_texts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_interface_scale_page.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_link_checks.cpp
+  LIBS corvid_side_menu corvid_interface_page corvid_links corvid_chats
+  LABELS ui)
