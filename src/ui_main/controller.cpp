@@ -182,8 +182,7 @@ void DuVezudOzoda::showOnlyScreen(bb::cascades::Container *screen) {
 void DuVezudOzoda::buildScreens() {
     using namespace bb::cascades;
     // One top-to-bottom stack under the root page: the screens (one visible at a time) and
-    // the hidden debug log. The parts build their own screens; the others are containers the
-    // screens still to come fill.
+    // the hidden debug log. Each part builds its own screen.
     createParts();
     m_rootContainer = new Container();
     m_rootContainer->setObjectName(QStringLiteral("root"));
@@ -191,11 +190,6 @@ void DuVezudOzoda::buildScreens() {
         screen->setVisible(false);
         m_rootContainer->add(screen);
         return screen;
-    };
-    auto makeScreen = [&addScreen](const char *name) {
-        auto *screen = new Container();
-        screen->setObjectName(QString::fromLatin1(name));
-        return addScreen(screen);
     };
     loginScreen = addScreen(fillingScreen(m_loginPart->screen()));
     chatListScreen = addScreen(fillingScreen(m_chatListPart->screen()));

@@ -311,17 +311,6 @@ QJsonObject cmdRelease(const QJsonObject& req) {
     return okReply(QJsonObject{{"x", at.x()}, {"y", at.y()}});
 }
 
-// The dynamic properties of a named control (the state a list publishes for its rows).
-QJsonObject cmdProps(const QJsonObject& req) {
-    QString error;
-    QObject* widget = findWidget(req, &error);
-    if (!widget) return errorReply(error);
-    QJsonObject props;
-    for (const QByteArray& name : widget->dynamicPropertyNames())
-        props.insert(QString::fromUtf8(name), QJsonValue::fromVariant(widget->property(name.constData())));
-    return okReply(QJsonObject{{"props", props}});
-}
-
 QJsonObject cmdType(const QJsonObject& req) {
     QString error;
     auto* edit = qobject_cast<AbstractTextControl*>(findWidget(req, &error));
@@ -422,7 +411,6 @@ void installToolkitCommands() {
     registerCommand("drag", cmdDrag);
     registerCommand("press", cmdPress);
     registerCommand("release", cmdRelease);
-    registerCommand("props", cmdProps);
     registerCommand("type", cmdType);
     registerCommand("scroll", cmdScroll);
     registerCommand("signal", cmdSignal);
