@@ -17,8 +17,6 @@ const char *const kEntryTitles[] = {"Account", "Check updates", "Interface", "Pr
 
 SideMenu::SideMenu(PartHost &host, Look &look, Shared shared)
     : m_host(host), m_look(look), m_shared(std::move(shared)), m_account(look) {
-    m_host.registerEventHandler(QStringLiteral("me"), [this](const QVariantMap &e) { handleMe(e); });
-    m_host.registerEventHandler(QStringLiteral("user"), [this](const QVariantMap &e) { handleUser(e); });
     m_host.registerEventHandler(QStringLiteral("file"), [this](const QVariantMap &e) { handleFile(e); });
     // The controller clears the own user when the login is lost; the menu shows that at once.
     m_host.registerLoginResetHandler([this](bool) { ownUserChanged(); });
@@ -108,41 +106,15 @@ void SideMenu::updateAccountTab() {
     if (entry->imageSource() != icon) entry->setImageSource(icon);
 }
 
-void SideMenu::ownUserChanged() {
+void SideMenu::ownUserChanged(qint64 namedPhoto) {
+    fetchOwnPhoto(namedPhoto);
     updateMenuMeHeader();
     updateAccountTab();
 }
 
-void SideMenu::takeOwnPhoto(qint64 photoFileId) {
-    if (photoFileId < 1) return;
-    m_shared.ownPhotoFileId = photoFileId;
-    if (!m_shared.avatarPathCache.contains(photoFileId))
-        m_host.sendLine(QStringLiteral("download %1").arg(photoFileId));
-}
-
-void SideMenu::handleMe(const QVariantMap &event) {
-    m_shared.ownUserId = eventInt64(event, QStringLiteral("id"));
-    const QString first = eventText(event, QStringLiteral("first_name")).trimmed();
-    const QString last = eventText(event, QStringLiteral("last_name")).trimmed();
-    const QString username = eventText(event, QStringLiteral("username")).trimmed();
-    m_shared.ownUsername = username;
-    m_shared.ownPhone = eventText(event, QStringLiteral("phone")).trimmed();
-    takeOwnPhoto(eventInt64(event, QStringLiteral("photo_small_id")));
-    QString name = first;
-    if (!last.isEmpty()) name += QLatin1Char(' ') + last;
-    if (first.isEmpty()) name = username;
-    if (!name.isEmpty()) m_shared.ownName = name;
-    m_host.appendLog(QStringLiteral("ME id=%1\n").arg(m_shared.ownUserId));
-    ownUserChanged();
-}
-
-void SideMenu::handleUser(const QVariantMap &event) {
-    const qint64 id = eventInt64(event, QStringLiteral("id"));
-    if (id == 0 || id != m_shared.ownUserId) return;
-    const QString name = eventText(event, QStringLiteral("name")).trimmed();
-    if (!name.isEmpty()) m_shared.ownName = name;
-    takeOwnPhoto(eventInt64(event, QStringLiteral("photo_small_id")));
-    ownUserChanged();
+void SideMenu::fetchOwnPhoto(qint64 photoFileId) {
+    if (photoFileId < 1 || m_shared.avatarPathCache.contains(photoFileId)) return;
+    m_host.sendLine(QStringLiteral("download %1").arg(photoFileId));
 }
 
 void SideMenu::handleFile(const QVariantMap &event) {

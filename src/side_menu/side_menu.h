@@ -1,8 +1,9 @@
 #pragma once
 // The side menu: the tabbed pane over the root page whose sidebar lists "Account", "Check
 // updates", "Interface", "Proxy" and "Files cache", the account page it opens, and the own
-// user both show. The "me" event and "user" events about the own user fill the record; the
-// "Account" entry's title and icon follow it.
+// user both show. The controller keeps the own user record (the "me" event and "user" events
+// about the own user); the menu reads it, fetches the own avatar and redraws the account page
+// and the "Account" entry when the record changes.
 #include "side_menu/account_page.h"
 #include "side_menu/own_user.h"
 #include "ui_main/lru_cache.h"
@@ -22,13 +23,13 @@ class Look;
 class SideMenu : public QObject, public ThemedPart {
     Q_OBJECT
 public:
-    // The controller's own-user members and avatar pictures, which the menu reads and writes.
+    // The controller's own-user record, which the menu reads, and the avatar pictures.
     struct Shared {
-        qint64 &ownUserId;
-        qint64 &ownPhotoFileId;
-        QString &ownName;
-        QString &ownUsername;
-        QString &ownPhone;
+        const qint64 &ownUserId;
+        const qint64 &ownPhotoFileId;
+        const QString &ownName;
+        const QString &ownUsername;
+        const QString &ownPhone;
         LruCache<qint64, QString> &avatarPathCache;
         // The rounded copy of a downloaded avatar (empty when it cannot be made).
         std::function<QString(qint64 fileId, const QString &path)> roundedAvatar;
@@ -59,14 +60,14 @@ public:
     OwnUser ownUser() const;
     void updateMenuMeHeader();
     void updateAccountTab();
+    // The controller changed the own user record. `namedPhoto` is the avatar file the event
+    // named (below 1 when none): its download starts unless its picture is already made.
+    void ownUserChanged(qint64 namedPhoto = 0);
 
 private:
-    void handleMe(const QVariantMap &event);
-    void handleUser(const QVariantMap &event);
     void handleFile(const QVariantMap &event);
-    void takeOwnPhoto(qint64 photoFileId);
+    void fetchOwnPhoto(qint64 photoFileId);
     QString ownAvatarPath();
-    void ownUserChanged();
 
     PartHost &m_host;
     Look &m_look;

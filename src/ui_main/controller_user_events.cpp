@@ -1,8 +1,9 @@
 // The own account's record ("me", and "user" for the own id) and the answers to resolving a user name from a link
 // ("tg_resolve", "tg_resolve_error"); the user information screen handles the other user
-// events itself.
+// events itself. The record is kept here only; the side menu redraws from it.
 #include "controller.h"
 
+#include "side_menu/side_menu.h"
 #include "user_info/own_user_events.h"
 
 void DuVezudOzoda::registerUserEvents() {
@@ -15,6 +16,8 @@ void DuVezudOzoda::registerUserEvents() {
         ownUsername = now.username;
         ownPhone = now.phone;
         setStatus(QStringLiteral("ME id=%1").arg(ownUserId));
+        appendLog(QStringLiteral("ME id=%1\n").arg(ownUserId));
+        m_sideMenuPart->ownUserChanged(eventInt64(event, QStringLiteral("photo_small_id")));
     });
     // A "user" event about the own account keeps the record's name and picture current.
     registerEventHandler(QStringLiteral("user"), [this](const QVariantMap &event) {
@@ -24,6 +27,7 @@ void DuVezudOzoda::registerUserEvents() {
         if (!name.isEmpty()) ownName = name;
         const qint64 photo = eventInt64(event, QStringLiteral("photo_small_id"));
         if (photo >= 1) ownPhotoFileId = photo;
+        m_sideMenuPart->ownUserChanged(photo);
     });
     registerEventHandler(QStringLiteral("tg_resolve"), [this](const QVariantMap &event) {
         appendLog(QStringLiteral("ui: tg_resolve username=%1 chat_id=%2\n")
