@@ -22,9 +22,6 @@ Invocations::Invocations(PartHost &host, Hooks hooks) : m_host(host), m_hooks(st
 Invocations::~Invocations() { delete shareDialog.data(); }
 
 void Invocations::registerEventHandlers() {
-    m_host.registerEventHandler(QStringLiteral("tg_resolve"), [this](const QVariantMap &e) { handleTgResolve(e); });
-    m_host.registerEventHandler(QStringLiteral("tg_resolve_error"),
-                                [this](const QVariantMap &e) { handleTgResolveError(e); });
     // A pending share or Hub request waits for the login and for the chat list.
     m_host.registerEventHandler(QStringLiteral("auth_state"), [this](const QVariantMap &) {
         if (!m_hooks.authorized()) return;
@@ -110,46 +107,6 @@ bool Invocations::handleTgUrl(const QUrl &url, const QString &reason) {
         QStringLiteral("ui: tg unsupported cmd=%1 uri=%2 reason=%3\n").arg(command, uri_for_log(url), reason));
     m_host.showToast(QStringLiteral("Unsupported tg link"));
     return true;
-}
-
-void Invocations::handleTgResolve(const QVariantMap &event) {
-    const QString name = eventText(event, QStringLiteral("username"));
-    const qint64 chatId = eventInt64(event, QStringLiteral("chat_id"));
-    m_host.appendLog(QStringLiteral("ui: tg_resolve username=%1 chat_id=%2\n").arg(name).arg(chatId));
-    if (pendingTgUsername->isEmpty() || pendingTgUsername->compare(name, Qt::CaseInsensitive) != 0) {
-        *pendingTgResolveSent = false;
-        return;
-    }
-    *pendingTgResolveSent = false;
-    pendingTgUsername->clear();
-    if (chatId == 0) {
-        m_host.showToast(name.isEmpty() ? QStringLiteral("Can't open Telegram link")
-                                        : QStringLiteral("Can't open @%1").arg(name));
-        return;
-    }
-    QVariantMap row;
-    row.insert(QStringLiteral("id"), chatId);
-    QString title = eventText(event, QStringLiteral("title"));
-    if (title.isEmpty()) title = name.isEmpty() ? QStringLiteral("Chat") : QLatin1Char('@') + name;
-    row.insert(QStringLiteral("title"), title);
-    if (event.contains(QStringLiteral("chat_type")))
-        row.insert(QStringLiteral("chat_type"), eventText(event, QStringLiteral("chat_type")));
-    const qint64 photo = eventInt64(event, QStringLiteral("photo_small_id"));
-    if (photo >= 1) row.insert(QStringLiteral("photo_small_id"), photo);
-    m_hooks.openChatFromRow(row);
-}
-
-void Invocations::handleTgResolveError(const QVariantMap &event) {
-    const QString name = eventText(event, QStringLiteral("username"));
-    m_host.appendLog(QStringLiteral("ui: tg_resolve_error username=%1 code=%2 msg=%3\n")
-                         .arg(name)
-                         .arg(eventInt64(event, QStringLiteral("code")))
-                         .arg(eventText(event, QStringLiteral("message"))));
-    if (pendingTgUsername->compare(name, Qt::CaseInsensitive) != 0) return;
-    pendingTgUsername->clear();
-    *pendingTgResolveSent = false;
-    m_host.showToast(name.isEmpty() ? QStringLiteral("Can't open Telegram link")
-                                    : QStringLiteral("Can't open @%1").arg(name));
 }
 
 void Invocations::onWebLinkActivated(const QString &link) {

@@ -74,7 +74,8 @@ public:
     QString hubOpenMode;
     qint64 hubOpenChatId = 0;
     qint64 hubOpenMessageId = 0;
-    // The link's user name waiting for its "resolve" answer (the controller's members).
+    // The link's user name waiting for its "resolve" answer (the controller's members; the
+    // controller handles the answers, "tg_resolve" and "tg_resolve_error").
     QString *pendingTgUsername = nullptr;
     bool *pendingTgResolveSent = nullptr;
 
@@ -85,8 +86,6 @@ public slots:
 
 private:
     void registerEventHandlers();
-    void handleTgResolve(const QVariantMap &event);
-    void handleTgResolveError(const QVariantMap &event);
     void cancelHubOpenRequest();
     void requestChatsOnce();
     void hubLog(const QString &line);
