@@ -337,8 +337,6 @@ private:
     void showMainScreenAfterMenu();
     // The proxy page and the update check (controller_proxy.cpp).
     void createProxyParts();
-    // An invoked proxy link opens the "Enable proxy" dialog; true when the URI was one.
-    bool handleInvokedProxyLink(const QUrl &uri);
 
     bb::cascades::Application *m_application = nullptr;
     QString m_appDir;

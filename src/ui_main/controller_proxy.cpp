@@ -1,5 +1,5 @@
 // The proxy page and the update check: the sidebar's "Proxy" and "Check updates" entries, the
-// page's back button, invoked proxy links, and the probe's way to reach these slots while
+// page's back button, and the probe's way to reach these slots while
 // no sidebar shows them.
 #include "controller.h"
 
@@ -50,8 +50,4 @@ void DuVezudOzoda::onCloseProxy() {
 void DuVezudOzoda::onCheckUpdates() {
     appendLog(QStringLiteral("ui: check updates\n"));
     m_updatesPart->onCheckUpdates();
-}
-
-bool DuVezudOzoda::handleInvokedProxyLink(const QUrl &uri) {
-    return m_proxyPart->handleProxyLink(uri, QStringLiteral("invoke"));
 }
