@@ -134,38 +134,34 @@ int64_t generated_file_size(const std::string& kind, uint32_t seed) {
 
 namespace {
 
-void put32(std::string& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
-}
-
 // A movie the players can read: "ftyp", then "moov" with the movie header (duration in ms) and
 // one track header (picture size), then "mdat" filling the file to its size. The samples are
 // filler; a player that decodes them reports the file as corrupt, as the real one would.
 std::string mp4_header(int32_t width, int32_t height, uint32_t duration_ms) {
     std::string mvhd;
-    put32(mvhd, 8 + 100);
+    put_u32(mvhd, 8 + 100);
     mvhd.append("mvhd");
-    put32(mvhd, 0);     // version, flags
-    put32(mvhd, 0);     // created
-    put32(mvhd, 0);     // modified
-    put32(mvhd, 1000);  // time scale
-    put32(mvhd, duration_ms);
-    put32(mvhd, 0x00010000);  // rate 1.0
+    put_u32(mvhd, 0);     // version, flags
+    put_u32(mvhd, 0);     // created
+    put_u32(mvhd, 0);     // modified
+    put_u32(mvhd, 1000);  // time scale
+    put_u32(mvhd, duration_ms);
+    put_u32(mvhd, 0x00010000);  // rate 1.0
     mvhd.append(std::string(100 - 24, '\0'));
     std::string tkhd;
-    put32(tkhd, 8 + 84);
+    put_u32(tkhd, 8 + 84);
     tkhd.append("tkhd");
-    put32(tkhd, 3);  // version 0, enabled and in the movie
-    put32(tkhd, 0);
-    put32(tkhd, 0);
-    put32(tkhd, 1);  // track id
-    put32(tkhd, 0);
-    put32(tkhd, duration_ms);
+    put_u32(tkhd, 3);  // version 0, enabled and in the movie
+    put_u32(tkhd, 0);
+    put_u32(tkhd, 0);
+    put_u32(tkhd, 1);  // track id
+    put_u32(tkhd, 0);
+    put_u32(tkhd, duration_ms);
     tkhd.append(std::string(8 + 2 + 2 + 2 + 2 + 36, '\0'));
-    put32(tkhd, static_cast<uint32_t>(width) << 16);
-    put32(tkhd, static_cast<uint32_t>(height) << 16);
+    put_u32(tkhd, static_cast<uint32_t>(width) << 16);
+    put_u32(tkhd, static_cast<uint32_t>(height) << 16);
     std::string trak;
-    put32(trak, static_cast<uint32_t>(8 + tkhd.size()));
+    put_u32(trak, static_cast<uint32_t>(8 + tkhd.size()));
     trak.append("trak");
     trak.append(tkhd);
     std::string out(
@@ -174,7 +170,7 @@ std::string mp4_header(int32_t width, int32_t height, uint32_t duration_ms) {
         "\x00\x00\x00\x00"
         "mp42isom",
         24);
-    put32(out, static_cast<uint32_t>(8 + mvhd.size() + trak.size()));
+    put_u32(out, static_cast<uint32_t>(8 + mvhd.size() + trak.size()));
     out.append("moov");
     out.append(mvhd);
     out.append(trak);
@@ -205,7 +201,7 @@ std::string generate_file_bytes(const std::string& kind, uint32_t seed, int64_t 
                                                        video_note_head(seed);
     if (movie && size >= header.size() + 8) {
         out.append(header);
-        put32(out, static_cast<uint32_t>(size - header.size()));
+        put_u32(out, static_cast<uint32_t>(size - header.size()));
         out.append("mdat");
     } else if (movie) {
         out.append(
