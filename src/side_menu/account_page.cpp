@@ -1,5 +1,6 @@
 #include "side_menu/account_page.h"
 
+#include "chats/chat_row.h"
 #include "ui_main/look/image_utils.h"
 #include "ui_main/look/layout_helpers.h"
 #include "ui_main/look/ui_scale.h"
@@ -152,7 +153,7 @@ void AccountPage::updateMenuMeHeader(const OwnUser &user, const QString &avatarP
         accountAvatarLetter->setVisible(false);
         return;
     }
-    accountAvatarLetter->setText(own_user_letter(name));
+    accountAvatarLetter->setText(avatar_placeholder_letter(name));
     accountAvatarLetter->setVisible(true);
     accountAvatarImage->resetImage();
     accountAvatarImage->setVisible(false);

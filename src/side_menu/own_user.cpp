@@ -35,8 +35,3 @@ QString account_tab_title(const OwnUser &user) {
     if (details.isEmpty()) return name;
     return name + QLatin1Char('\n') + details.join(QLatin1Char(' '));
 }
-
-QString own_user_letter(const QString &displayName) {
-    if (displayName.isEmpty()) return QStringLiteral("?");
-    return displayName.left(1).toUpper();
-}

@@ -21,5 +21,3 @@ QString formatMenuPhone(const QString &phone);
 // The "Account" entry's title: "Account" without any text; the user name or phone alone
 // without a name; else the name, and on a second line the phone and the user name.
 QString account_tab_title(const OwnUser &user);
-// The letter of the placeholder avatar: the name's first character upper-cased, or "?".
-QString own_user_letter(const QString &displayName);

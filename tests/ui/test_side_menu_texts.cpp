@@ -1,6 +1,7 @@
 // How the own user reads on the account page and in the sidebar's "Account" entry.
 #include <gtest/gtest.h>
 
+#include "chats/chat_row.h"
 #include "side_menu/own_user.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST(OwnUserTexts, TableOfUsers) {
         EXPECT_EQ(own_user_handle(user.username), QString::fromUtf8(c.handle)) << c.username;
         EXPECT_EQ(formatMenuPhone(user.phone), QString::fromUtf8(c.phoneText)) << c.phone;
         EXPECT_EQ(account_tab_title(user), QString::fromUtf8(c.tabTitle)) << c.name;
-        EXPECT_EQ(own_user_letter(shown), QString::fromUtf8(c.letter)) << c.name;
+        EXPECT_EQ(avatar_placeholder_letter(shown), QString::fromUtf8(c.letter)) << c.name;
     }
 }
 
