@@ -1,6 +1,7 @@
 #include "search/chat_search.h"
 
 #include "search/search_results.h"
+#include "ui_main/dialog_drop.h"
 #include "ui_main/value_maps.h"
 
 #include <bb/system/SystemListDialog>
@@ -17,14 +18,6 @@ const char *kIds = "search_ids";
 const QString kReq = QStringLiteral("req");
 const QString kChatId = QStringLiteral("chat_id");
 const QString kIdx = QStringLiteral("idx");
-
-template <typename Dialog>
-void dropDialog(QPointer<Dialog> &dialog) {
-    if (!dialog) return;
-    dialog->cancel();
-    dialog->deleteLater();
-    dialog = nullptr;
-}
 }  // namespace
 
 ChatSearch::ChatSearch(Host &host, QObject *parent) : QObject(parent), m_host(host) {}

@@ -1,5 +1,7 @@
 #include "conversation/chat_actions/chat_actions.h"
 
+#include "ui_main/dialog_drop.h"
+
 #include <bb/system/SystemDialog>
 #include <bb/system/SystemListDialog>
 
@@ -13,14 +15,6 @@ namespace {
 const char *kChatAction = "chat_action";
 const char *kChatId = "chat_id";
 const char *kOverflowActions = "overflow_actions";
-
-template <typename Dialog>
-void dropDialog(QPointer<Dialog> &dialog) {
-    if (!dialog) return;
-    dialog->cancel();
-    dialog->deleteLater();
-    dialog = nullptr;
-}
 }  // namespace
 
 ChatActions::ChatActions(Host &host, QObject *parent) : QObject(parent), m_host(host) {}
