@@ -39,11 +39,6 @@ bool isLiveCallState(const QString &state) {
     return s == kPending || s == kExchanging || s == kReady;
 }
 
-bool isEndedCallState(const QString &state) {
-    const QString s = state.trimmed();
-    return s == kDiscarded || s == kError;
-}
-
 qint64 parseCallId(const QString &text) {
     if (text.isEmpty() || text.size() > 19) return 0;
     for (const QChar c : text)

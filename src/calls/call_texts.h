@@ -12,8 +12,6 @@ QString formatCallStatusToast(const QString &state, bool outgoing, const QString
 
 // A state of a ringing, connecting or connected call (one that "End" can hang up).
 bool isLiveCallState(const QString &state);
-// "callStateDiscarded" or "callStateError".
-bool isEndedCallState(const QString &state);
 
 struct CallUri {
     bool isCall = false;  // scheme "corvid", host "call"
