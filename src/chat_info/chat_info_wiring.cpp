@@ -1,11 +1,15 @@
 #include "chat_info/chat_info_wiring.h"
 
-#include "chat_info/shared_row_label_provider.h"
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
 #include "conversation/chat_actions/chat_actions.h"
 #include "conversation/conversation_controller.h"
 #include "conversation/conversation_extras.h"
+#include "conversation/history/message_history.h"
+#include "files/shared_item_texts.h"
+#include "files/shared_list_providers.h"
+#include "files/shared_media_grid_provider.h"
+#include "ui_main/look/look.h"
 
 #include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>
@@ -17,9 +21,15 @@ ChatInfoWiring::ChatInfoWiring(PartHost &host, Look &look, ChatListController &c
                                ConversationController &conversation, Shared shared)
     : m_host(host), m_chatList(chatList), m_conversation(conversation), m_shared(shared) {
     m_page = std::make_unique<ChatInfoPage>(static_cast<ChatInfoPage::Host &>(*this), look, m_host.appDir());
-    for (int i = 0; i < kSharedKindCount; ++i)
-        m_page->controls().setSharedItemProvider(SharedKind(i), new SharedRowLabelProvider());
+    attachSharedItemProviders(look.uiScale());
     m_page->registerEventHandlers(m_host);
+    // An arrived file fills the shared rows that show it, which redraws their cells.
+    m_host.registerEventHandler(QStringLiteral("file"), [this](const QVariantMap &event) {
+        const qint64 fileId = event.value(QStringLiteral("id")).toString().trimmed().toLongLong();
+        const QString path = event.value(QStringLiteral("path")).toString();
+        for (SharedKind kind : {SharedKind::Photo, SharedKind::Video, SharedKind::File})
+            set_shared_media_path(m_page->sharedModel(kind), fileId, path);
+    });
     m_host.registerLoginResetHandler([this](bool) {
         m_page->reset();
         m_wantedMediaFileIds.clear();
@@ -29,6 +39,27 @@ ChatInfoWiring::ChatInfoWiring(PartHost &host, Look &look, ChatListController &c
 }
 
 ChatInfoWiring::~ChatInfoWiring() = default;
+
+void ChatInfoWiring::attachSharedItemProviders(float scale) {
+    ChatInfoScreen &controls = m_page->controls();
+    for (SharedKind kind : {SharedKind::Photo, SharedKind::Video}) {
+        auto *grid = new SharedMediaGridItemProvider(scale, m_page.get());
+        // A missing picture goes to the back of the media download queue; its arrival is wanted.
+        QObject::connect(grid, &SharedMediaGridItemProvider::downloadRequested, m_page.get(), [this](long long fileId) {
+            if (fileId < 1) return;
+            m_wantedMediaFileIds.insert(fileId);
+            MessageHistory &history = m_conversation.history();
+            history.wantedMediaFileIds.insert(fileId);
+            history.onMediaDownloadRequested(fileId);
+        });
+        controls.setSharedItemProvider(kind, grid);
+    }
+    controls.setSharedItemProvider(SharedKind::File, new SharedFileItemProvider(scale, m_page.get()));
+    auto *links = new SharedLinkItemProvider(scale, m_page.get());
+    QObject::connect(links, &SharedLinkItemProvider::webLinkActivated, m_page.get(),
+                     [this](const QString &url) { openWebLink(url); });
+    controls.setSharedItemProvider(SharedKind::Link, links);
+}
 
 qint64 ChatInfoWiring::currentChatId() const { return m_conversation.openChat().currentChatId; }
 

@@ -33,6 +33,9 @@ public:
     std::function<void(const QString &url)> webLinkOpener;
 
 private:
+    // The photo and video grids, the documents and the links lists draw their rows.
+    void attachSharedItemProviders(float scale);
+
     SendResult sendLine(const QString &line) override { return m_host.sendLine(line); }
     void showToast(const QString &text) override { m_host.showToast(text); }
     void appendLog(const QString &text) override { m_host.appendLog(text); }

@@ -5,6 +5,7 @@
 #include "conversation/conversation_controller.h"
 #include "files/files_cache_page.h"
 #include "files/files_part.h"
+#include "links/invocations.h"
 
 #include <bb/cascades/container.h>
 #include <corvid/probe/probe.h>
@@ -31,6 +32,10 @@ void DuVezudOzoda::createFilesPart() {
     };
     m_chatInfoPart->fileOpener = [files](const QString &path, qint64 fileId, const QString &name) {
         files->onFileTapped(path, fileId, name);
+    };
+    // Links tapped in the shared links list open as those in message bubbles do.
+    m_chatInfoPart->webLinkOpener = [this](const QString &url) {
+        if (m_linksPart) m_linksPart->onWebLinkActivated(url);
     };
     connect(&m_filesPart->filesCachePage(), &FilesCachePage::closeRequested, this, &DuVezudOzoda::onCloseFilesCache);
     // Until the side menu offers the page, a test opens it as the menu entry would.

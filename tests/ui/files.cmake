@@ -13,3 +13,9 @@ corvid_add_gtest(ui_files_part_tests
   LIBS corvid_files Qt5::Test
   LABELS ui
   ENV TZ=UTC)
+
+corvid_add_gtest(ui_shared_media_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_shared_media.cpp
+  LIBS corvid_shared_media Qt5::Test
+  LABELS ui
+  ENV TZ=UTC)

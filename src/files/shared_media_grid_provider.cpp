@@ -1,0 +1,115 @@
+#include "files/shared_media_grid_provider.h"
+
+#include "chats/format_text.h"
+#include "files/shared_item_texts.h"
+#include "messages/message_ui_helpers.h"
+
+#include <bb/cascades/color.h>
+#include <bb/cascades/container.h>
+#include <bb/cascades/imageview.h>
+#include <bb/cascades/label.h>
+#include <bb/cascades/layouts.h>
+
+using namespace bb::cascades;
+
+SharedMediaGridItemProvider::SharedMediaGridItemProvider(float scale, QObject *parent)
+    : ListItemProvider(parent), scale(scale) {}
+
+namespace {
+
+template <typename T>
+T *named(Container *parent, const char *name) {
+    auto *c = new T(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    return c;
+}
+
+void fill(Control *c) {
+    c->setHorizontalAlignment(HorizontalAlignment::Fill);
+    c->setVerticalAlignment(VerticalAlignment::Fill);
+}
+
+qint64 row_id(const QVariantMap &row, const char *key) {
+    return row.value(QString::fromLatin1(key)).toString().trimmed().toLongLong();
+}
+
+}  // namespace
+
+VisualNode *SharedMediaGridItemProvider::createItem(ListView *, const QString &) {
+    const SharedGridMetrics m = shared_grid_metrics(scale);
+    auto *item = new CustomListItem();
+    item->setDividerVisible(false);
+    auto *root = new Container();
+    root->setObjectName(QStringLiteral("shared_root"));
+    root->setLayout(new DockLayout());
+    fill(root);
+    root->setClipContentToBounds(true);
+    root->setBackground(Color::fromARGB(0xFF2A2A2A));
+
+    auto *thumb = named<ImageView>(root, "shared_thumb");
+    // The toolkit's scaling values: 1 is aspect fit, 0 fill.
+    thumb->setScalingMethod(ScalingMethod::AspectFit);
+    fill(thumb);
+
+    auto *overlay = named<Container>(root, "shared_overlay");
+    overlay->setLayout(new DockLayout());
+    fill(overlay);
+    overlay->setVisible(false);
+
+    auto *play = named<ImageView>(overlay, "shared_play");
+    play->setImageSource(msgui::local_url(msgui::asset_icon_path(QStringLiteral("play.png"))));
+    play->setScalingMethod(ScalingMethod::Fill);
+    play->setPreferredSize(m.playSide, m.playSide);
+    play->setMinWidth(m.playSide);
+    play->setMaxWidth(m.playSide);
+    msgui::set_height(play, m.playSide);
+    play->setHorizontalAlignment(HorizontalAlignment::Center);
+    play->setVerticalAlignment(VerticalAlignment::Center);
+
+    auto *durBox = named<Container>(overlay, "shared_dur_box");
+    durBox->setLayout(new DockLayout());
+    durBox->setBackground(Color::fromARGB(0x7F000000));
+    durBox->setVisible(false);
+    durBox->setHorizontalAlignment(HorizontalAlignment::Left);
+    durBox->setVerticalAlignment(VerticalAlignment::Bottom);
+    durBox->setLeftMargin(m.durMargin);
+    durBox->setBottomMargin(m.durMargin);
+
+    auto *dur = named<Label>(durBox, "shared_dur");
+    dur->setTextFormat(TextFormat::Plain);
+    dur->textStyle()->setFontSize(FontSize::PercentageValue);
+    dur->textStyle()->setFontSizeValue(m.durFontPercent);
+    dur->textStyle()->setColor(Color::fromARGB(0xFFFFFFFF));
+
+    item->setContent(root);
+    return item;
+}
+
+void SharedMediaGridItemProvider::updateItem(ListView *, VisualNode *item, const QString &, const QVariantList &,
+                                             const QVariant &data) {
+    if (!item) return;
+    const QVariantMap row = data.toMap();
+    const bool video = row.value(QStringLiteral("media_type")).toString() == QLatin1String("video");
+    const QString path = row.value(QLatin1String(video ? "media_thumb_path" : "media_path")).toString().trimmed();
+    const qint64 pictureId = row_id(row, video ? "media_thumb_file_id" : "media_file_id");
+
+    if (auto *thumb = item->findChild<ImageView *>(QStringLiteral("shared_thumb"))) {
+        if (!path.isEmpty() && msgui::file_present(path)) {
+            const QUrl url = msgui::local_url(path);
+            if (thumb->imageSource() != url) thumb->setImageSource(url);
+            if (pictureId >= 1) requestedThumbIds.remove(pictureId);
+        } else {
+            thumb->resetImageSource();
+            // Asked once while this provider lives; the arrival re-stores the row.
+            if (pictureId >= 1 && !requestedThumbIds.contains(pictureId)) {
+                requestedThumbIds.insert(pictureId);
+                emit downloadRequested(pictureId);
+            }
+        }
+    }
+    if (auto *overlay = item->findChild<Container *>(QStringLiteral("shared_overlay"))) overlay->setVisible(video);
+    const QString duration = format_duration_mmss(row.value(QStringLiteral("duration")).toInt());
+    if (auto *dur = item->findChild<Label *>(QStringLiteral("shared_dur"))) dur->setText(duration);
+    if (auto *box = item->findChild<Container *>(QStringLiteral("shared_dur_box")))
+        box->setVisible(video && !duration.isEmpty());
+}

@@ -1,0 +1,314 @@
+// The shared-media rows of the chat information page: the grid cells (picture, play mark,
+// duration, each missing picture asked for once), the document rows (kind icon, size and
+// date line), the link bubbles (text, side, tappable links), their sizes at the scale's ends,
+// and the arrival of a file in the shared models.
+#include "files/shared_item_texts.h"
+#include "files/shared_list_providers.h"
+#include "files/shared_media_grid_provider.h"
+
+#include <bb/cascades/application.h>
+#include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/gestures.h>
+#include <bb/cascades/imageview.h>
+#include <bb/cascades/label.h>
+#include <bb/cascades/layouts.h>
+#include <bb/cascades/listview.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace bb::cascades;
+
+namespace {
+
+QTemporaryDir &root() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+Application *app() {
+    static int argc = 1;
+    static char name[] = "shared_media_test";
+    static char *argv[] = {name, nullptr};
+    static Application *instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("CORVID_DATA_DIR", (root().path() + "/data").toUtf8());
+        qputenv("CORVID_DEVICE_ROOT", (root().path() + "/device").toUtf8());
+        return new Application(argc, argv);
+    }();
+    return instance;
+}
+
+QString makeFile(const QString &name) {
+    const QString path = root().path() + QLatin1Char('/') + name;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("x");
+    return path;
+}
+
+template <typename T>
+T *child(VisualNode *item, const char *name) {
+    return item->findChild<T *>(QString::fromLatin1(name));
+}
+
+float quota(Control *c) {
+    auto *props = qobject_cast<StackLayoutProperties *>(c->layoutProperties());
+    return props ? props->spaceQuota() : -1.0f;
+}
+
+}  // namespace
+
+TEST(SharedItemTexts, FileKindsFollowTheLowerCasedLastSuffix) {
+    const struct {
+        const char *name, *kind;
+    } cases[] = {{"Report.PDF", "pdf"},     {"archive.tar.gz", "zip"},   {"README", "generic"},
+                 {"", "generic"},           {"notes.", "generic"},       {"a.docx", "doc"},
+                 {"sheet.XLSX", "xls"},     {"deck.pptx", "ppt"},        {"song.flac", "music"},
+                 {"photo.jpeg", "picture"}, {"clip.3gp", "video"},       {"page.htm", "web"},
+                 {"app.apk", "apk"},        {"run.log", "txt"},          {"dir.pdf/file", "generic"},
+                 {"x.7z", "zip"},           {"movie.mkv.exe", "generic"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(shared_file_kind(QString::fromUtf8(c.name)), QString::fromLatin1(c.kind)) << c.name;
+    EXPECT_TRUE(
+        shared_file_icon_path(QStringLiteral("pdf")).endsWith(QStringLiteral("/assets/filetypes/ca_doctype_pdf.png")));
+}
+
+TEST(SharedItemTexts, DocumentTitleAndSecondLine) {
+    EXPECT_EQ(shared_file_title(QStringLiteral("  ")), QStringLiteral("File"));
+    EXPECT_EQ(shared_file_title(QStringLiteral("docs/2024/report.pdf")), QStringLiteral("report.pdf"));
+    EXPECT_EQ(shared_file_title(QStringLiteral(" a b.txt ")), QStringLiteral("a b.txt"));
+
+    const struct {
+        qint64 size;
+        const char *text;
+    } sizes[] = {{0, ""},
+                 {-5, ""},
+                 {1023, "1023 B"},
+                 {1024, "1.0 KB"},
+                 {2048, "2.0 KB"},
+                 {1024LL * 1024 - 1, "1024.0 KB"},
+                 {1024LL * 1024 * 1024, "1.00 GB"}};
+    for (const auto &c : sizes) EXPECT_EQ(shared_file_sub_line(c.size, 0), QString::fromUtf8(c.text)) << c.size;
+
+    EXPECT_EQ(shared_file_sub_text(QStringLiteral("2.0 KB"), QStringLiteral("Mon")),
+              QStringLiteral("2.0 KB \u2022 Mon"));
+    EXPECT_EQ(shared_file_sub_text(QString(), QStringLiteral("Mon")), QStringLiteral("Mon"));
+    EXPECT_EQ(shared_file_sub_text(QString(), QString()), QString());
+    EXPECT_FALSE(shared_file_sub_line(0, 1700000000).isEmpty());
+}
+
+TEST(SharedItemTexts, LinkRowTexts) {
+    const struct {
+        const char *text, *url, *shown;
+    } cases[] = {
+        {"see https://example.com/a", "https://example.com/a", "see https://example.com/a"},
+        {"see example.com/a", "HTTPS://example.com/a", "see example.com/a"},
+        {"read this", "http://example.com", "read this\nhttp://example.com"},
+        {"", "https://example.com", "https://example.com"},
+        {"", "", "Link"},
+        {"  just text \r", "", "just text"},
+        {"line one\r\nline two", "", "line one\n\nline two"},
+        {"Example.com", "https://example.com", "Example.com\nhttps://example.com"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shared_link_display_text(QString::fromUtf8(c.text), QString::fromUtf8(c.url)),
+                  QString::fromUtf8(c.shown))
+            << c.text << " | " << c.url;
+}
+
+TEST(SharedItemTexts, SizesAtTheScaleEnds) {
+    const SharedGridMetrics low = shared_grid_metrics(0.3f);
+    EXPECT_FLOAT_EQ(low.playSide, 56.0f);
+    EXPECT_FLOAT_EQ(low.durMargin, 6.0f);
+    EXPECT_FLOAT_EQ(low.durFontPercent, 26.25f);
+    EXPECT_FLOAT_EQ(low.spacing, 2.1f);
+    const SharedGridMetrics high = shared_grid_metrics(1.2f);
+    EXPECT_FLOAT_EQ(high.playSide, 82.8f);
+    EXPECT_FLOAT_EQ(high.durMargin, 11.5f);
+    EXPECT_FLOAT_EQ(high.durFontPercent, 75.0f);
+    EXPECT_FLOAT_EQ(high.spacing, 6.9f);
+
+    const struct {
+        float scale, rowHeight, icon, gap, side, vertical, titleFont, timeFont;
+        int radius;
+    } lists[] = {{0.3f, 88, 56, 10, 6.3f, 6, 33.25f, 24.5f, 8},
+                 {1.0f, 112, 72, 14, 18, 10, 95, 70, 18},
+                 {1.2f, 128.8f, 82.8f, 16.1f, 20.7f, 11.5f, 95, 70, 21},
+                 {0.4f, 88, 56, 10, 7.2f, 6, 38, 28, 8}};
+    for (const auto &c : lists) {
+        const SharedListMetrics m = shared_list_metrics(c.scale);
+        EXPECT_FLOAT_EQ(m.fileRowHeight, c.rowHeight) << c.scale;
+        EXPECT_FLOAT_EQ(m.fileIconSide, c.icon) << c.scale;
+        EXPECT_FLOAT_EQ(m.fileGap, c.gap) << c.scale;
+        EXPECT_FLOAT_EQ(m.sidePadding, c.side) << c.scale;
+        EXPECT_FLOAT_EQ(m.verticalPadding, c.vertical) << c.scale;
+        EXPECT_FLOAT_EQ(m.titleFontPercent, c.titleFont) << c.scale;
+        EXPECT_FLOAT_EQ(m.timeFontPercent, c.timeFont) << c.scale;
+        EXPECT_EQ(m.bubbleRadius, c.radius) << c.scale;
+    }
+}
+
+TEST(SharedMediaGrid, MissingPicturesAreAskedForOnceAndShownWhenTheyArrive) {
+    app();
+    SharedMediaGridItemProvider provider(1.0f);
+    QSignalSpy asked(&provider, &SharedMediaGridItemProvider::downloadRequested);
+    std::unique_ptr<VisualNode> cell(provider.createItem(nullptr, QString()));
+    auto *thumb = child<ImageView>(cell.get(), "shared_thumb");
+    ASSERT_TRUE(thumb);
+    QVariantMap row{{"media_type", "photo"}, {"media_file_id", "41"}, {"media_path", ""}, {"duration", 30}};
+
+    provider.updateItem(nullptr, cell.get(), QString(), {}, row);
+    provider.updateItem(nullptr, cell.get(), QString(), {}, row);  // scrolled out and back in
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.at(0).at(0).toLongLong(), 41);
+    EXPECT_FALSE(child<Container>(cell.get(), "shared_overlay")->isVisible()) << "a photo has no play mark";
+
+    // A folder or a deleted file is missing too, and not asked for again.
+    row["media_path"] = root().path();
+    provider.updateItem(nullptr, cell.get(), QString(), {}, row);
+    EXPECT_TRUE(thumb->imageSource().isEmpty());
+    EXPECT_EQ(asked.count(), 1);
+
+    const QString path = makeFile(QStringLiteral("p41.jpg"));
+    row["media_path"] = path;
+    provider.updateItem(nullptr, cell.get(), QString(), {}, row);
+    EXPECT_EQ(thumb->imageSource().toLocalFile(), path);
+
+    // Seen once on the device, a file that vanished later is asked for again.
+    QFile::remove(path);
+    provider.updateItem(nullptr, cell.get(), QString(), {}, row);
+    EXPECT_TRUE(thumb->imageSource().isEmpty());
+    EXPECT_EQ(asked.count(), 2);
+
+    for (const char *id : {"0", "-3", "abc"}) {
+        provider.updateItem(nullptr, cell.get(), QString(), {}, QVariantMap{{"media_file_id", id}});
+    }
+    EXPECT_EQ(asked.count(), 2) << "ids below 1 are never asked for";
+}
+
+TEST(SharedMediaGrid, VideoCellsShowThePlayMarkAndTheDuration) {
+    app();
+    SharedMediaGridItemProvider provider(1.0f);
+    QSignalSpy asked(&provider, &SharedMediaGridItemProvider::downloadRequested);
+    std::unique_ptr<VisualNode> cell(provider.createItem(nullptr, QString()));
+    const struct {
+        int duration;
+        const char *text;
+        bool boxShown;
+    } cases[] = {{0, "", false}, {75, "1:15", true}, {3600, "60:00", true}};
+    for (const auto &c : cases) {
+        provider.updateItem(
+            nullptr, cell.get(), QString(), {},
+            QVariantMap{
+                {"media_type", "video"}, {"media_file_id", 7}, {"media_thumb_file_id", "8"}, {"duration", c.duration}});
+        EXPECT_TRUE(child<Container>(cell.get(), "shared_overlay")->isVisible());
+        EXPECT_EQ(child<Label>(cell.get(), "shared_dur")->text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(child<Container>(cell.get(), "shared_dur_box")->isVisible(), c.boxShown) << c.duration;
+    }
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.at(0).at(0).toLongLong(), 8) << "a video cell asks for its thumbnail, not the video";
+}
+
+TEST(SharedLists, DocumentRowShowsKindTitleAndLine) {
+    app();
+    SharedFileItemProvider provider(1.0f);
+    std::unique_ptr<VisualNode> row(provider.createItem(nullptr, QString()));
+    provider.updateItem(nullptr, row.get(), QString(), {},
+                        QVariantMap{{"name", " ../docs/Report.PDF "}, {"size", "2048"}, {"date", 0}});
+    EXPECT_TRUE(child<ImageView>(row.get(), "shared_file_icon")
+                    ->imageSource()
+                    .toLocalFile()
+                    .endsWith(QStringLiteral("ca_doctype_pdf.png")));
+    EXPECT_EQ(child<Label>(row.get(), "shared_file_title")->text(), QStringLiteral("Report.PDF"));
+    EXPECT_EQ(child<Label>(row.get(), "shared_file_sub")->text(), QStringLiteral("2.0 KB"));
+
+    provider.updateItem(nullptr, row.get(), QString(), {}, QVariantMap{});
+    EXPECT_EQ(child<Label>(row.get(), "shared_file_title")->text(), QStringLiteral("File"));
+    EXPECT_EQ(child<Label>(row.get(), "shared_file_sub")->text(), QString());
+    EXPECT_TRUE(child<ImageView>(row.get(), "shared_file_icon")
+                    ->imageSource()
+                    .toLocalFile()
+                    .endsWith(QStringLiteral("ca_doctype_generic.png")));
+}
+
+TEST(SharedLists, LinkBubbleSitsOnTheSendersSideEscapesTextAndPassesTaps) {
+    app();
+    ListView list;
+    list.setProperty("ui_dark_theme", true);
+    SharedLinkItemProvider provider(1.0f);
+    QSignalSpy opened(&provider, &SharedLinkItemProvider::webLinkActivated);
+    std::unique_ptr<VisualNode> row(provider.createItem(&list, QString()));
+    auto *left = child<Container>(row.get(), "shared_link_left_spacer");
+    auto *right = child<Container>(row.get(), "shared_link_right_spacer");
+    auto *text = child<Label>(row.get(), "shared_link_text");
+    auto *time = child<Label>(row.get(), "shared_link_time");
+
+    provider.updateItem(&list, row.get(), QString(), {},
+                        QVariantMap{{"text", "<b>look</b> & see"},
+                                    {"url", "https://example.com/x?a=1&b=2"},
+                                    {"outgoing", "true"},
+                                    {"date", 0}});
+    EXPECT_FLOAT_EQ(quota(left), 1.0f);
+    EXPECT_FLOAT_EQ(quota(right), 0.0f);
+    EXPECT_EQ(text->textFormat(), TextFormat::Html);
+    EXPECT_FALSE(text->text().contains(QStringLiteral("<b>"))) << text->text().toStdString();
+    EXPECT_TRUE(text->text().contains(QStringLiteral("&lt;b&gt;look")));
+    EXPECT_TRUE(text->text().contains(QStringLiteral("<a ")));
+    EXPECT_FALSE(time->isVisible());
+    EXPECT_TRUE(child<Container>(row.get(), "shared_link_bubble")->property("msg_outgoing").toBool());
+
+    provider.updateItem(&list, row.get(), QString(), {},
+                        QVariantMap{{"text", "plain words"}, {"outgoing", "1"}, {"date", 1700000000}});
+    EXPECT_FLOAT_EQ(quota(left), 0.0f) << "only the text \"true\" means sent by the user";
+    EXPECT_FLOAT_EQ(quota(right), 1.0f);
+    EXPECT_EQ(text->textFormat(), TextFormat::Plain);
+    EXPECT_EQ(text->text(), QStringLiteral("plain words"));
+    EXPECT_TRUE(time->isVisible());
+
+    emit text->linkActivated(QStringLiteral("  https://example.com/x  "));
+    emit text->linkActivated(QStringLiteral("   "));
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toString(), QStringLiteral("https://example.com/x"));
+}
+
+TEST(SharedLists, BubbleBackgroundIsPaintedForEachNewSize) {
+    app();
+    SharedLinkItemProvider provider(1.0f);
+    std::unique_ptr<VisualNode> row(provider.createItem(nullptr, QString()));
+    auto *bubble = child<Container>(row.get(), "shared_link_bubble");
+    auto *handler = bubble->findChild<LayoutUpdateHandler *>();
+    ASSERT_TRUE(handler);
+    emit handler->layoutFrameChanged(QRectF(0, 0, 0, 40));
+    EXPECT_EQ(bubble->property("msg_bg_w").toInt(), 0) << "an empty frame paints nothing";
+    emit handler->layoutFrameChanged(QRectF(0, 0, 200.5, 40.4));
+    EXPECT_EQ(bubble->property("msg_bg_w").toInt(), 201);
+    EXPECT_EQ(bubble->property("msg_bg_h").toInt(), 40);
+    bubble->setProperty("msg_outgoing", true);
+    emit handler->layoutFrameChanged(QRectF(0, 0, 201, 40));
+    EXPECT_TRUE(bubble->property("msg_bg_out").toBool()) << "a side change repaints at the next layout";
+}
+
+TEST(SharedLists, ArrivedFileFillsTheRowsThatShowIt) {
+    app();
+    ArrayDataModel model;
+    model.append(QVariantMap{{"media_file_id", "5"}, {"media_path", ""}});
+    model.append(QVariantMap{{"media_file_id", "6"}, {"media_thumb_file_id", 5}});
+    model.append(QVariantMap{{"media_file_id", "x5"}});
+    EXPECT_EQ(set_shared_media_path(&model, 5, QStringLiteral("/f/5")), 2);
+    EXPECT_EQ(model.value(0).toMap().value("media_path").toString(), QStringLiteral("/f/5"));
+    EXPECT_EQ(model.value(1).toMap().value("media_thumb_path").toString(), QStringLiteral("/f/5"));
+    EXPECT_FALSE(model.value(1).toMap().contains("media_path"));
+    EXPECT_FALSE(model.value(2).toMap().contains("media_path"));
+    EXPECT_EQ(set_shared_media_path(&model, 5, QStringLiteral("/f/5")), 0) << "rows holding the path stay unchanged";
+    EXPECT_EQ(set_shared_media_path(&model, 0, QStringLiteral("/f/0")), 0);
+    EXPECT_EQ(set_shared_media_path(&model, 6, QString()), 0);
+    EXPECT_EQ(set_shared_media_path(nullptr, 6, QStringLiteral("/f/6")), 0);
+}
