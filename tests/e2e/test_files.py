@@ -10,7 +10,7 @@ import sys
 import time
 import unittest
 
-from corvid_e2e import DemoSession, ProbeError, wait_until
+from corvid_e2e import DemoSession, ProbeError, find_node, wait_until
 
 MAYA = 1001
 
@@ -303,6 +303,36 @@ class LightPictures(unittest.TestCase):
             s.tree.screenshot(os.path.join(out, "files_cache_light.png"))
         finally:
             s.cleanup()
+
+    def test_shared_tabs_in_both_themes(self):
+        """The chat information page's four shared tabs draw their rows with the media grid,
+        document and link providers; pictures of each tab in both themes."""
+        out = artifact_dir()
+        cell_of = {"photo": "shared_thumb", "video": "shared_play", "file": "shared_file_title",
+                   "link": "shared_link_text"}
+        for theme in ("dark", "light"):
+            s = DemoSession(theme=theme)
+            try:
+                s.start()
+                s.open_chat(MAYA, title="Maya Patel")
+                t = s.tree
+                t.act({"cmd": "tap", "name": "chat_avatar_button"})
+                self.assertTrue(wait_until(lambda: t.visible("chat_info_screen"), 10))
+                for kind in ("photo", "video", "file", "link"):
+                    t.act({"cmd": "tap", "name": "chat_info_tab_" + kind})
+                    wait_until(lambda: len(s.rows("shared_%s_list" % kind)) > 0 or
+                               t.text_of("shared_%s_empty" % kind).startswith("No "), 15)
+                    if s.rows("shared_%s_list" % kind):
+                        tree = t.try_probe({"cmd": "tree", "name": "shared_%s_list" % kind, "all": True}).get("tree", {})
+                        self.assertTrue(find_node(tree, cell_of[kind]), kind)
+                    if kind == "photo":
+                        self.assertTrue(s.rows("shared_photo_list"), "the demo chat shares photos")
+                        wait_until(lambda: "download media" in t.try_probe({"cmd": "shell"}).get("log", ""), 10)
+                        time.sleep(1.5)
+                    t.act({"cmd": "settle"})
+                    t.screenshot(os.path.join(out, "shared_%s_%s.png" % (kind, theme)))
+            finally:
+                s.cleanup()
 
 
 if __name__ == "__main__":
