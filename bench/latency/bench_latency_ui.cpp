@@ -181,6 +181,49 @@ void idleWakeups(InterfaceRun &run, int seconds) {
     }
 }
 
+// The steps of a start, seen from outside: the controller built, the status texts it
+// shows, and the first event lines of each kind the backend appends.
+const std::vector<const char *> kStartMarks = {
+    "controller built",   "status Backend started", "event backend_ready", "event auth_state",
+    "status Auth: Ready", "event chats_begin",      "event chat",          "event chats_end",
+};
+
+struct StartSplit {
+    StartSplit(std::string path, const QElapsedTimer &clock) : path(std::move(path)), clock(clock) {
+        std::ifstream in(this->path, std::ios::binary | std::ios::ate);
+        offset = in ? static_cast<std::size_t>(in.tellg()) : 0;
+        at.assign(kStartMarks.size(), -1.0);
+    }
+    void mark(const std::string &name) {
+        if (trace && name != last)
+            std::fprintf(stderr, "    %8.1f ms %s\n", double(clock.nsecsElapsed()) / 1e6, name.c_str());
+        last = name;
+        for (std::size_t m = 0; m < kStartMarks.size(); ++m)
+            if (name == kStartMarks[m] && at[m] < 0) at[m] = double(clock.nsecsElapsed()) / 1e6;
+    }
+    void sample(const QString &status) {
+        mark("status " + status.toStdString());
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return;
+        in.seekg(static_cast<std::streamoff>(offset));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (in.eof()) break;  // an unfinished line: read again next time
+            offset += line.size() + 1;
+            const auto start = line.find("\"type\":\"");
+            if (start == std::string::npos) continue;
+            const auto end = line.find('"', start + 8);
+            mark("event " + line.substr(start + 8, end - start - 8));
+        }
+    }
+    std::string path;
+    const QElapsedTimer &clock;
+    std::size_t offset = 0;
+    std::vector<double> at;
+    bool trace = !qEnvironmentVariableIsEmpty("CORVID_LATENCY_TRACE_START");
+    std::string last;
+};
+
 // wirehost and the simulated library sit beside this program (copied there by the build), so
 // the controller starts them as it starts the package's.
 void startToFirstRow() {
@@ -209,23 +252,33 @@ void startToFirstRow() {
         ui.onAppAboutToQuit();
     }
     std::vector<double> ms;
+    std::vector<std::vector<double>> marks(kStartMarks.size());
+    const std::string events = dir.file("data") + "/backend_events.jsonl";
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
         t.start();
+        StartSplit split(events, t);
         DuVezudOzoda ui(nullptr);
+        const double built = double(t.nsecsElapsed()) / 1e6;
         ui.onAppFullscreen();
         const bool shown = spinUntil(
             [&] {
+                split.sample(ui.statusText());
                 auto *rows = ui.chatList->model();
                 return rows && rows->size() > 0;
             },
             20000);
         QCoreApplication::processEvents();  // the frame with the row
         if (shown) ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        split.at[0] = built;
+        for (std::size_t m = 0; m < kStartMarks.size(); ++m) marks[m].push_back(split.at[m]);
         ui.onAppAboutToQuit();
     }
     const Stats s = stats(ms);
     std::printf("start_to_first_row_ms %.1f\n", ms.empty() ? -1.0 : s.median);
+    // Where the start-up time goes: the median time at which each step was first seen.
+    for (std::size_t m = 0; m < kStartMarks.size(); ++m)
+        std::printf("  start split %-28s %8.1f ms\n", kStartMarks[m], stats(marks[m]).median);
 }
 
 void serviceIdle(int seconds) {

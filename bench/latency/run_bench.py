@@ -113,6 +113,9 @@ def ui_numbers(ui_bench, idle_seconds):
         return out
     run = subprocess.run([ui_bench, str(idle_seconds)], capture_output=True, text=True, timeout=900)
     for line in run.stdout.splitlines():
+        if "start split" in line:
+            out.setdefault("_start_split", []).append(line)
+            continue
         parts = line.split()
         if len(parts) == 2:
             try:
@@ -154,6 +157,11 @@ def main():
         value = numbers.get(key)
         shown = "n/a" if value is None else "%.2f %s" % (value, unit)
         print("%-48s %12s   %s" % (label, shown, goal + ("" if goal == "-" else " " + unit)))
+    split = numbers.get("_start_split", [])
+    if split:
+        print("start to first chat row, median time each step was first seen:")
+        for line in split:
+            print(line)
 
 
 if __name__ == "__main__":
