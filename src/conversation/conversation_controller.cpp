@@ -273,6 +273,8 @@ void ConversationController::clearOpenChat() {
 
 void ConversationController::onBackToChats(TapEvent *) {
     m_host.appendLog(QStringLiteral("ui: back to chats\n"));
+    // Leaving a chat or a comment thread ends what plays in it.
+    if (stopMediaPlayback) stopMediaPlayback();
 
     if (m_openChat.threadMode && m_openChat.threadOriginChannelId != 0) {
         // Back from comments: the channel opens again, at the post.

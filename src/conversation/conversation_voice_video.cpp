@@ -27,14 +27,6 @@ ConversationVoiceVideo::ConversationVoiceVideo(PartHost &host, ConversationContr
         connect(provider, &MessageItemProvider::videoNoteTapped, m_videoNotes.get(),
                 &VideoNotePlayback::onVideoNoteTapped);
     }
-    // After the history's own handling of the event, which gives the rows their paths: the
-    // pending voice first, then the video note waiting for the file.
-    host.registerEventHandler(QStringLiteral("file"), [this](const QVariantMap &event) {
-        const qint64 fileId = eventInt64(event, rowkey::id);
-        const QString path = eventText(event, QStringLiteral("path"));
-        m_voice->onFileArrived(fileId, path);
-        m_videoNotes->onFileArrived(fileId, path);
-    });
     // Another chat (or the same one again) fills the list from scratch: what played ends.
     connect(&conversation.history(), &MessageHistory::historyCleared, this, &ConversationVoiceVideo::stopAllPlayback);
     host.registerForegroundHandler([this](bool foreground) {
@@ -129,4 +121,8 @@ void ConversationVoiceVideo::requestMediaDownload(qint64 fileId) {
     MessageHistory &history = m_conversation.history();
     history.wantedMediaFileIds.insert(fileId);
     history.enqueueMediaDownload(fileId, false);
+}
+
+void ConversationVoiceVideo::playVideoNoteOnArrival(qint64 fileId, qint64 messageId) {
+    if (videoNoteArrivalIntent) videoNoteArrivalIntent(fileId, messageId);
 }

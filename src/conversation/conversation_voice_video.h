@@ -1,9 +1,10 @@
 #pragma once
 // Voice and video messages in the open chat, as a part of the controller: it owns voice and
 // inline video-note playback (src/voice_video) and plays the rows of the conversation, answers
-// the message item provider's voice and video-note taps, adds its steps to the "file" arrival
-// (the pending voice, then the waiting video note) and stops playback when the interface leaves
-// the foreground, on low memory, when a recording starts and when the login is lost.
+// the message item provider's voice and video-note taps and stops playback when the interface
+// leaves the foreground, on low memory, when a recording starts and when the login is lost.
+// The arrival of a file (the files part) runs its steps: the pending voice, then the video note
+// recorded in the arrival intents through `videoNoteArrivalIntent`.
 #include "ui_main/lru_cache.h"
 #include "ui_main/part_host.h"
 #include "voice_video/video_note_playback.h"
@@ -11,6 +12,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class ConversationController;
@@ -26,6 +28,9 @@ public:
     VideoNotePlayback &videoNotes() { return *m_videoNotes; }
     // The mutual stops: everything that plays ends (a recording or a call starts, a page opens).
     void stopAllPlayback();
+    // Records that a video note plays when its file arrives (file id, message id); set by the
+    // owner of the arrival.
+    std::function<void(qint64 fileId, qint64 messageId)> videoNoteArrivalIntent;
 
 private:
     // VoicePlayback::Host and VideoNotePlayback::Host.
@@ -34,6 +39,7 @@ private:
     void publish(const char *key, const QVariant &value) override;
     void touchMessageRowsForMediaFileId(qint64 fileId) override;
     void requestMediaDownload(qint64 fileId) override;
+    void playVideoNoteOnArrival(qint64 fileId, qint64 messageId) override;
     void appendLog(const QString &text) override { m_host.appendLog(text + QLatin1Char('\n')); }
     void stopVideoNotePlayback() override;
     void showToast(const QString &text) override { m_host.showToast(text); }

@@ -153,11 +153,18 @@ struct TreeBuilder {
     }
 
     // Time label, status gap and status icon at the end of a voice or file row.
-    Container *timeRow(Container *parent, const char *rowName, const char *time, const char *gap, const char *status) {
+    // With `onlyTextTaps` the empty stretch before the time is no tap target, so a tap there
+    // reaches the enclosing row; the time and the status still ask for the menu.
+    Container *timeRow(Container *parent, const char *rowName, const char *time, const char *gap, const char *status,
+                       bool onlyTextTaps = false) {
         auto *r = row(parent, rowName);
         r->setHorizontalAlignment(HorizontalAlignment::Fill);
         tap(r, &MessageItemProvider::onMenuZoneTapped);
-        spacer(r, nullptr, 1);
+        auto *stretch = spacer(r, nullptr, 1);
+        if (onlyTextTaps) {
+            passesTouches(r);
+            passesTouches(stretch);
+        }
         auto *t = label(r, time, 70, 0x99FFFFFFu);
         t->setHorizontalAlignment(HorizontalAlignment::Fill);
         t->setVerticalAlignment(VerticalAlignment::Center);
@@ -449,7 +456,8 @@ void TreeBuilder::buildVoiceRow(Container *multi) {
     set_fresh_quota(lbl, 1);
     auto *dur = label(top, "msg_voice_dur", 80, 0x99FFFFFFu);
     dur->setHorizontalAlignment(HorizontalAlignment::Right);
-    timeRow(col, "msg_voice_time_row", "msg_voice_time", "msg_status_voice_gap", "msg_status_voice");
+    // The time line runs through the middle of the row: its empty part plays and pauses.
+    timeRow(col, "msg_voice_time_row", "msg_voice_time", "msg_status_voice_gap", "msg_status_voice", true);
     auto *bar = progress(col, "msg_voice_progress", "msg_voice_progress_fill", "msg_voice_progress_rest");
     bar->setTopMargin(m.progressHeight);
 }

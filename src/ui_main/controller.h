@@ -301,6 +301,11 @@ private:
     void registerUserEvents();
     void createCallsPart();
     void createFilesPart();
+    // The voice and video-note steps of a file's arrival and the viewers' stop of the players.
+    void connectVoiceVideoToFiles();
+    // The inline video note ends when a page opens over the chat (menu, account, interface,
+    // proxy, files cache); a stop already under way is left to finish.
+    void stopVideoNotePlayback();
     void createMenuParts();
     void connectMenuParts();
     void createLinksPart();

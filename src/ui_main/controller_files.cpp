@@ -45,6 +45,7 @@ void DuVezudOzoda::createFilesPart() {
 
 void DuVezudOzoda::onOpenFilesCache() {
     appendLog(QStringLiteral("ui: files cache"));
+    stopVideoNotePlayback();
     showOnlyScreen(filesCacheScreen);
     m_filesPart->filesCachePage().prepareForOpen();
 }

@@ -56,6 +56,7 @@ void DuVezudOzoda::createParts() {
     createCallsPart();
     m_voiceVideoPart = std::make_unique<ConversationVoiceVideo>(*this, *m_conversationPart, mediaPathCache);
     createFilesPart();
+    connectVoiceVideoToFiles();
     createMenuParts();
     createLinksPart();
 }

@@ -37,6 +37,7 @@ void DuVezudOzoda::createProxyParts() {
 }
 
 void DuVezudOzoda::onOpenProxy() {
+    stopVideoNotePlayback();
     m_proxyPart->openPage();
     showOnlyScreen(proxyScreen);
 }

@@ -52,6 +52,7 @@ void DuVezudOzoda::connectMenuParts() {
 
 void DuVezudOzoda::onOpenMenu() {
     appendLog(QStringLiteral("ui: menu\n"));
+    stopVideoNotePlayback();
     if (!m_sideMenuPart->rootPane()) {
         onOpenAccount();
         return;
@@ -61,6 +62,7 @@ void DuVezudOzoda::onOpenMenu() {
 
 void DuVezudOzoda::onOpenAccount() {
     appendLog(QStringLiteral("ui: account\n"));
+    stopVideoNotePlayback();
     m_sideMenuPart->close();
     m_sideMenuPart->updateMenuMeHeader();
     showOnlyScreen(accountScreen);
@@ -75,6 +77,7 @@ void DuVezudOzoda::onCloseMenu() {
 
 void DuVezudOzoda::onOpenInterface() {
     appendLog(QStringLiteral("ui: interface\n"));
+    stopVideoNotePlayback();
     m_sideMenuPart->close();
     m_interfacePart->refresh();
     showOnlyScreen(interfaceScreen);

@@ -98,12 +98,12 @@ void VideoNotePlayback::onVideoNoteTapped(QObject *mediaBox, QString path, qint6
         return;
     }
     if (m_host.filePendingFileId() == fileId) {
-        videoNoteOnArrival.insert(fileId, messageId);
+        m_host.playVideoNoteOnArrival(fileId, messageId);
         return;
     }
     m_host.appendLog(QStringLiteral("ui: video_note download file_id=%1").arg(fileId));
     m_host.setFilePendingFileId(fileId);
-    videoNoteOnArrival.insert(fileId, messageId);
+    m_host.playVideoNoteOnArrival(fileId, messageId);
     m_host.requestMediaDownload(fileId);
 }
 
@@ -267,14 +267,6 @@ void VideoNotePlayback::stopVideoNotePlayback() {
     videoNotePlayPosMs = videoNotePlayDurMs = 0;
     publishTimes();
     videoNoteStopping = false;
-}
-
-void VideoNotePlayback::onFileArrived(qint64 fileId, const QString &path) {
-    const auto entry = videoNoteOnArrival.find(fileId);
-    if (entry == videoNoteOnArrival.end()) return;
-    const qint64 messageId = entry.value();
-    videoNoteOnArrival.erase(entry);
-    if (is_usable_file(path)) startVideoNotePlayback(messageId, fileId, path);
 }
 
 void VideoNotePlayback::onVideoNoteMediaStateChanged(MediaState::Type state) {

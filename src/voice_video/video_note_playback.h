@@ -41,6 +41,8 @@ public:
         virtual qint64 filePendingFileId() const = 0;
         virtual void setFilePendingFileId(qint64 fileId) = 0;
         virtual void requestMediaDownload(qint64 fileId) = 0;
+        // The clip of this message starts when its file arrives (the arrival runs the start).
+        virtual void playVideoNoteOnArrival(qint64 fileId, qint64 messageId) = 0;
         // The parking layer of the surface and its box (null before the chat page exists).
         virtual bb::cascades::Container *videoNoteOverlayRoot() const = 0;
         virtual bb::cascades::Container *videoNoteOverlayBox() const = 0;
@@ -60,8 +62,6 @@ public:
     void startVideoNotePlayback(qint64 messageId, qint64 fileId, const QString &path);
     void stopVideoNotePlayback();
     bool updateVideoNoteOverlayForMessage(qint64 messageId);
-    // A file arrived: the clip waiting for it starts.
-    void onFileArrived(qint64 fileId, const QString &path);
 
     bb::cascades::ForeignWindowControl *videoNotePlaySurface = nullptr;
     bb::multimedia::MediaPlayer *videoNotePlayer = nullptr;
@@ -75,8 +75,6 @@ public:
     QTimer videoNoteOverlayTimer;
     bool videoNoteStopping = false;
     QPointer<bb::cascades::Container> videoNoteAnchorBox;
-    // Clips waiting for their download: file id -> message id.
-    QHash<qint64, qint64> videoNoteOnArrival;
 
 public slots:
     void onVideoNoteTapped(QObject *mediaBox, QString path, qint64 fileId, qint64 messageId);

@@ -152,11 +152,6 @@ void VoicePlayback::stopVoicePlayback() {
     }
 }
 
-void VoicePlayback::onFileArrived(qint64 fileId, const QString &path) {
-    if (fileId < 1 || fileId != voicePendingFileId || !is_usable_file(path)) return;
-    startVoicePlayback(fileId, path);
-}
-
 void VoicePlayback::onVoiceMediaStateChanged(MediaState::Type state) {
     m_host.appendLog(QStringLiteral("voice: state=%1 (%2)").arg(int(state)).arg(media_state_name(state)));
     m_host.publish("voice_media_state", int(state));

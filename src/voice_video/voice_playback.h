@@ -46,8 +46,6 @@ public:
     void startVoicePlayback(qint64 fileId, const QString &path);
     // Stops everything and forgets the pending voice.
     void stopVoicePlayback();
-    // A file arrived: plays it when it is the pending voice and the path names a file.
-    void onFileArrived(qint64 fileId, const QString &path);
 
     qint64 voicePlayingFileId = 0;
     qint64 voicePendingFileId = 0;
