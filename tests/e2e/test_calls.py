@@ -135,7 +135,7 @@ class ForegroundCalls(unittest.TestCase):
 
         # End on the toast hangs up once.
         mark = s.requests.mark()
-        s.answer(kind="toast", result="button")
+        s.answer(kind="toast", name="call_status_toast", result="button")
         self.assertTrue(wait_until(lambda: "Call ended" in s.toast_bodies(), 10), s.toast_bodies())
         self.assertEqual([r.get("call_id") for r in s.sim("discardCall", mark)], [call])
         self.assertTrue(wait_until(lambda: s.call_icon().endswith(PHONE), 5), s.call_icon())
@@ -151,7 +151,8 @@ class ForegroundCalls(unittest.TestCase):
         mark = s.requests.mark()
         t.act({"cmd": "tap", "name": "chat_call"})
         self.wait_toast("Calling Priya Nair...", "End")
-        s.answer(kind="toast", result="button")
+        # The login's toast may still be open on a slow machine: answer the call's own toast.
+        s.answer(kind="toast", name="call_status_toast", result="button")
         self.assertTrue(wait_until(lambda: s.toast_bodies()[-1] == "Call ended", 10), s.toast_bodies())
         self.assertTrue(wait_until(lambda: s.sim("createCall", mark), 10))
         self.assertEqual([r.get("user_id") for r in s.sim("createCall", mark)], [PRIYA])

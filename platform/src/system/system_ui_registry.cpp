@@ -57,11 +57,16 @@ QJsonArray describeOpenUis() {
 QString answerOpenUi(const QJsonObject& answer) {
     dropDeleted();
     const QString kind = answer.value(QStringLiteral("kind")).toString();
+    // "name": only the object of that name (several toasts may be open at once).
+    const QString name = answer.value(QStringLiteral("name")).toString();
     const auto& list = openList();
     for (int i = list.size() - 1; i >= 0; --i) {
         AnswerableUi* ui = list.at(i).ui;
+        if (!name.isEmpty() && list.at(i).owner->objectName() != name) continue;
         if (kind.isEmpty() || ui->uiKind() == kind) return ui->answerUi(answer);
     }
+    if (!name.isEmpty())
+        return QStringLiteral("no open %1 named %2").arg(kind.isEmpty() ? QStringLiteral("UI") : kind, name);
     return kind.isEmpty() ? QStringLiteral("no system UI is open") : QStringLiteral("no open %1").arg(kind);
 }
 

@@ -36,7 +36,8 @@ void unregisterOpenUi(QObject* owner);
 // Oldest first; each entry is the object's description plus "kind".
 QJsonArray describeOpenUis();
 
-// Answers the newest open object of answer["kind"] (of any kind when absent).
+// Answers the newest open object of answer["kind"] (of any kind when absent), and of
+// answer["name"] (its object name) when given.
 // Empty on success, else the error.
 QString answerOpenUi(const QJsonObject& answer);
 
