@@ -33,7 +33,7 @@ public:
     ClientSession(Service& service, int client_id);
     void receive_request(const std::string& text);
     // A command from the control folder. Returns true when it applied to this client.
-    Json injected_document(const Json& spec);
+    Json injected_document(const Json& fields);
     bool control(const Json& cmd);
 
 private:

@@ -420,13 +420,13 @@ void ClientSession::add_incoming(ChatRecord& chat, Json message, int64_t delay_m
 
 // {"name": "report.pdf", "mime": "application/pdf", "size": 200000}: a document whose file is
 // generated like the scenario's, so it downloads with progress.
-Json ClientSession::injected_document(const Json& spec) {
-    const std::string file_name = json_str(spec, "name", "file.bin");
-    const int64_t size = std::max<int64_t>(1, json_i64(spec, "size", 64 * 1024));
+Json ClientSession::injected_document(const Json& fields) {
+    const std::string file_name = json_str(fields, "name", "file.bin");
+    const int64_t size = std::max<int64_t>(1, json_i64(fields, "size", 64 * 1024));
     const uint32_t seed = static_cast<uint32_t>(std::hash<std::string>{}(file_name));
     const int32_t file = world_.add_file("document", file_name, size, seed);
-    return content_document(world_, file, json_str(spec, "mime", "application/octet-stream"),
-                            json_str(spec, "caption"));
+    return content_document(world_, file, json_str(fields, "mime", "application/octet-stream"),
+                            json_str(fields, "caption"));
 }
 
 bool ClientSession::control(const Json& cmd) {
