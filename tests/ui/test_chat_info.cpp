@@ -15,7 +15,6 @@
 
 #include "chat_info/chat_info_page.h"
 #include "chat_info/chat_info_view.h"
-#include "chat_info/shared_row_label_provider.h"
 #include "ui_main/look/look.h"
 
 using namespace info_test;
@@ -215,8 +214,6 @@ protected:
         host.cacheDir = dir.path();
         look = std::make_unique<Look>(dir.path(), dir.path());
         page = std::make_unique<ChatInfoPage>(host, *look, dir.path());
-        for (int i = 0; i < kSharedKindCount; ++i)
-            page->controls().setSharedItemProvider(SharedKind(i), new SharedRowLabelProvider());
         host.chatId = 601;
         host.listRow = row(601, "Corvid Dev", "supergroup");
         host.infos[601] = {{"member_count", 214}, {"username", "corvid_dev"}, {"is_member", true}};
