@@ -1,6 +1,7 @@
 #include "calls/calls_controller.h"
 
 #include "calls/call_texts.h"
+#include "ui_main/dialog_drop.h"
 
 #include <bb/cascades/container.h>
 #include <bb/cascades/gestures.h>
@@ -300,13 +301,9 @@ QString CallsController::resolveCallDisplayName(qint64 chatId, qint64 userId, co
 // -- The incoming-call dialog.
 
 void CallsController::dropCallDialog() {
-    if (m_callDialog) {
-        // Closed by the program: whatever the platform reports for it, it declines nothing.
-        m_callDialog->disconnect(this);
-        m_callDialog->cancel();
-        m_callDialog->deleteLater();
-    }
-    m_callDialog = nullptr;
+    // Closed by the program: whatever the platform reports for it, it declines nothing.
+    if (m_callDialog) m_callDialog->disconnect(this);
+    dropDialog(m_callDialog);
     m_callDialogCallId = 0;
 }
 

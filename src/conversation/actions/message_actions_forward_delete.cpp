@@ -2,6 +2,7 @@
 // everyone. Both wait for the messages' properties first and leave out what is not allowed.
 #include "conversation/actions/delete_plan.h"
 #include "conversation/actions/message_actions.h"
+#include "ui_main/dialog_drop.h"
 
 #include <bb/system/SystemDialog.h>
 #include <bb/system/SystemListDialog.h>
@@ -61,11 +62,7 @@ void MessageActions::showForwardDialogHeuristic(const QList<qint64> &ids, bool e
         m_host.showToast(QStringLiteral("No chats"));
         return;
     }
-    if (forwardDialog) {
-        forwardDialog->cancel();
-        forwardDialog->deleteLater();
-        forwardDialog = nullptr;
-    }
+    dropDialog(forwardDialog);
     auto *dialog = new SystemListDialog(QStringLiteral("Done"), QStringLiteral("Cancel"), this);
     forwardDialog = dialog;
     dialog->setTitle(QStringLiteral("Forward to"));
@@ -141,11 +138,7 @@ void MessageActions::showDeleteDialog(const QList<qint64> &ids, bool exitSelecti
         return;
     }
     if (plan.deletable.size() < ids.size()) m_host.showToast(QStringLiteral("Some messages can't be deleted"));
-    if (deleteDialog) {
-        deleteDialog->cancel();
-        deleteDialog->deleteLater();
-        deleteDialog = nullptr;
-    }
+    dropDialog(deleteDialog);
     auto *dialog = new SystemDialog(QStringLiteral("Delete"), QStringLiteral("Cancel"), this);
     deleteDialog = dialog;
     dialog->setTitle(QStringLiteral("Delete"));

@@ -2,6 +2,7 @@
 // at most kPendingMenuTimeoutMs), or from the row alone when they cannot be had.
 #include "conversation/actions/message_actions.h"
 #include "conversation/actions/message_menu_entries.h"
+#include "ui_main/dialog_drop.h"
 
 #include <bb/system/Clipboard>
 #include <bb/system/SystemDialog.h>
@@ -69,11 +70,7 @@ void MessageActions::onPendingMenuTimeout() {
 }
 
 void MessageActions::openMenu(qint64 messageId, bool heuristic) {
-    if (messageMenuDialog) {
-        messageMenuDialog->cancel();
-        messageMenuDialog->deleteLater();
-        messageMenuDialog = nullptr;
-    }
+    dropDialog(messageMenuDialog);
     const MenuRowValues row = menu_row_values(m_host.messageRow(messageId));
     const bool reactionsOpen = m_host.reactionsOpenInCurrentChat();
     const QList<MenuEntry> entries =

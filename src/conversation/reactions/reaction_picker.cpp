@@ -2,6 +2,7 @@
 
 #include "chats/format_text.h"
 #include "conversation/reactions/reaction_lists.h"
+#include "ui_main/dialog_drop.h"
 #include "ui_main/value_maps.h"
 
 #include <bb/system/SystemListDialog>
@@ -59,11 +60,7 @@ void ReactionPicker::showReactionsDialog(qint64 messageId) {
     const qint64 chatId = m_host.currentChatId();
     if (chatId == 0 || messageId < 1 || m_host.selectionMode()) return;
     m_host.appendUiFileLog(QStringLiteral("showReactionsDialog chat_id=%1 msg_id=%2\n").arg(chatId).arg(messageId));
-    if (reactionsDialog) {
-        reactionsDialog->cancel();
-        reactionsDialog->deleteLater();
-        reactionsDialog = nullptr;
-    }
+    dropDialog(reactionsDialog);
 
     bool known = false;
     bool allowsAll = false;
@@ -184,11 +181,7 @@ void ReactionPicker::handleReactionsDialogFinishedCommon(SystemListDialog *dialo
 }
 
 void ReactionPicker::resetForChat() {
-    if (reactionsDialog) {
-        reactionsDialog->cancel();
-        reactionsDialog->deleteLater();
-        reactionsDialog = nullptr;
-    }
+    dropDialog(reactionsDialog);
     m_pendingPicks.clear();
 }
 
