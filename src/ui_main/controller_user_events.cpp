@@ -38,7 +38,12 @@ void DuVezudOzoda::registerUserEvents() {
         if (!outcome.forPendingName) return;
         pendingTgUsername.clear();
         if (!outcome.toast.isEmpty()) showToast(outcome.toast);
-        if (!outcome.chatRow.isEmpty()) openChatFromRow(outcome.chatRow);
+        if (outcome.chatRow.isEmpty()) return;
+        // A picture already here is shown at once; opening the chat fetches one that is not.
+        QVariantMap row = outcome.chatRow;
+        const qint64 photo = rowInt(row, rowkey::photoSmallId);
+        if (photo >= 1 && avatarPathCache.contains(photo)) row.insert(rowkey::avatarPath, avatarPathCache.value(photo));
+        openChatFromRow(row);
     });
     registerEventHandler(QStringLiteral("tg_resolve_error"), [this](const QVariantMap &event) {
         appendLog(QStringLiteral("ui: tg_resolve_error username=%1 code=%2 msg=%3\n")

@@ -5,6 +5,8 @@
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
 #include "conversation/conversation_controller.h"
+#include "conversation/history/download_queue.h"
+#include "conversation/history/message_history.h"
 #include "common/event_catalog.h"
 #include "login/login_screen.h"
 #include "look/look.h"
@@ -350,6 +352,35 @@ TEST_F(DispatchFixture, TappingAChatRowOpensTheChatPage) {
     EXPECT_EQ(sentLines(), QStringList{"close 42"});
     event(R"({"type":"auth_state","state":"Ready"})");
     EXPECT_EQ(visibleScreens(), QStringList{"chat_list_screen"});
+}
+
+// The answer to a link's user name opens the found chat; its picture is fetched through the
+// avatar queue, unless it is already here, when the header shows it at once.
+TEST_F(DispatchFixture, AResolvedLinkOpensItsChatAndFetchesItsPicture) {
+    event(R"({"type":"auth_state","state":"Ready"})");
+    sentLines();
+    ConversationController &conversation = ui->conversationPart();
+    DownloadQueue &avatars = conversation.history().avatarDownloads;
+    ui->pendingTgUsername = "corvid_news";
+    event(R"({"type":"tg_resolve","username":"Corvid_News","chat_id":-1000000000603,"title":"Corvid News",
+              "chat_type":"channel","photo_small_id":77})");
+    EXPECT_EQ(ui->currentChatId(), -1000000000603);
+    EXPECT_EQ(conversation.chatScreen().chatTitleLabel->text(), "Corvid News");
+    EXPECT_TRUE(conversation.chatScreen().chatAvatarLetter->isVisible());
+    EXPECT_EQ(avatars.waiting(), QList<qint64>{77});
+    avatars.onTick();
+    EXPECT_TRUE(sentLines().contains("download 77"));
+
+    // The picture of the next chat is already here.
+    const QString picture = QString::fromStdString(dir.file("data/avatar78.png"));
+    ui->avatarPathCache.insert(78, picture);
+    ui->pendingTgUsername = "corvid_dev";
+    event(R"({"type":"tg_resolve","username":"corvid_dev","chat_id":-601,"title":"Corvid Dev",
+              "chat_type":"supergroup","photo_small_id":78})");
+    EXPECT_EQ(ui->currentChatId(), -601);
+    EXPECT_FALSE(avatars.isQueued(78));
+    EXPECT_FALSE(conversation.chatScreen().chatAvatarLetter->isVisible());
+    EXPECT_EQ(conversation.chatScreen().chatAvatarImage->imageSource(), QUrl::fromLocalFile(picture));
 }
 
 // The open chat's side of the chat events: handlers registered with the chat list run after
