@@ -254,6 +254,31 @@ TEST_F(ConversationFixture, OpenByIdFillsTheTitleAndSkipsTheChatAlreadyShown) {
     EXPECT_TRUE(messages()->isEmpty());
 }
 
+// Whatever opens the chat page, a chat without a title reads "Chat" in the header, never the
+// title of the chat shown before.
+TEST_F(ConversationFixture, AChatWithoutATitleReadsChatInTheHeader) {
+    tapChat(20);
+    EXPECT_EQ(title(), "Twenty");
+    conversation->openChatFromRow({{"id", "700"}, {"title", ""}});
+    EXPECT_EQ(title(), "Chat");
+    conversation->openChatById(10, QString());
+    EXPECT_EQ(title(), "Ten");
+    conversation->openChatById(701, QString());  // in no list, and no hint
+    EXPECT_EQ(title(), "Chat");
+    // An empty new title leaves the header as it is.
+    conversation->openChatById(10, QString());
+    event(R"({"type":"chat_title","chat_id":10,"title":""})");
+    EXPECT_EQ(title(), "Ten");
+    // Back from the comments of a channel that has left the chat list.
+    openThread();
+    event(R"({"type":"chat_position","chat_id":30,"order":"0"})");
+    ASSERT_LT(chatRow(30), 0);
+    conversation->onBackToChats(nullptr);
+    EXPECT_EQ(open().currentChatId, 30);
+    EXPECT_FALSE(open().threadMode);
+    EXPECT_EQ(title(), "Chat");
+}
+
 TEST_F(ConversationFixture, TheRowsReadMarkWinsOverTheTablesAlsoWhenLower) {
     chatList->model()->setReadOutboxMark(10, 99);
     conversation->openChatFromRow({{"id", "10"}, {"title", "Ten"}, {"last_read_outbox_message_id", "3"}});
