@@ -2,12 +2,15 @@
 the poll URLs carry the cursor, relay events become one Hub summary and raise the cursor file,
 ids nested in an event or given as text are not counted, errors back off 5000, 10000, 20000 ms
 (+-10 %), an alive interface and an offline device send nothing, and a token in the poll URL's
-query never reaches standard error. Waits are scaled by CORVID_SERVICE_TIME_SCALE."""
+query never reaches standard error. Over HTTPS with a certificate authority made for the run, the
+relay is read when CORVID_TLS_EXTRA_CA names that authority and refused, with a logged error,
+when it does not. Waits are scaled by CORVID_SERVICE_TIME_SCALE."""
 import http.server
 import json
 import os
 import re
 import socket
+import ssl
 import subprocess
 import sys
 import threading
@@ -24,8 +27,12 @@ class Relay(http.server.ThreadingHTTPServer):
     """Answers each poll with the next scripted reply (status, body); an empty script holds the
     poll a moment and answers with no events."""
 
-    def __init__(self):
+    def __init__(self, tls=None):
         super().__init__(("127.0.0.1", 0), RelayHandler)
+        if tls:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*tls)
+            self.socket = context.wrap_socket(self.socket, server_side=True)
         self.daemon_threads = True
         self.requests = []
         self.script = []
@@ -59,19 +66,27 @@ class RelayHandler(http.server.BaseHTTPRequestHandler):
 
 
 class HeraldService:
-    def __init__(self, extra_settings=""):
+    def __init__(self, extra_settings="", tls=False):
         self.tree = CorvidTree(programs=("corvid-service",))
-        self.relay = Relay()
+        # A self-signed certificate for 127.0.0.1 that is its own authority, made for this run.
+        self.ca = os.path.join(self.tree.root, "relay_ca.pem")
+        key = os.path.join(self.tree.root, "relay_ca.key")
+        if tls:
+            subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                            "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-addext",
+                            "basicConstraints=critical,CA:TRUE", "-keyout", key, "-out", self.ca],
+                           check=True, capture_output=True)
+        self.relay = Relay((self.ca, key) if tls else None)
         threading.Thread(target=self.relay.serve_forever, daemon=True).start()
         port = self.relay.server_address[1]
-        self.url = "http://127.0.0.1:%d/poll?token=%s" % (port, TOKEN)
+        self.url = "%s://127.0.0.1:%d/poll?token=%s" % ("https" if tls else "http", port, TOKEN)
         with open(os.path.join(self.tree.data, "herald_proxy.env"), "w") as f:
             f.write("# relay\nHERALD_POLL_URL=\"%s\"\nHERALD_TIMEOUT_MS=2000\nHERALD_POLL_DELAY_ON_EVENTS_MS=0\n"
                     "HERALD_NOTIFY_COALESCE_MS=abc\nbroken line\n=5\n%s" % (self.url, extra_settings))
         self.probe_path = os.path.join(self.tree.root, "service.sock")
         self.process = None
 
-    def start(self):
+    def start(self, **extra_env):
         t = self.tree
         env = {k: os.environ[k] for k in ("PATH", "HOME", "LANG") if k in os.environ}
         env.update({"QT_QPA_PLATFORM": "offscreen", "XDG_RUNTIME_DIR": t.root,
@@ -79,6 +94,7 @@ class HeraldService:
                     "CORVID_PLATFORM_TRACE": os.path.join(t.data, "trace.jsonl"),
                     "CORVID_SERVICE_CONTROL": self.probe_path, "CORVID_SERVICE_TIME_SCALE": "0.1",
                     "CORVID_SERVICE_PORT": "1", "CORVID_DATA_DIR": t.data})
+        env.update(extra_env)
         self.stderr = open(t.stderr_path, "wb")
         self.process = subprocess.Popen([os.path.join(t.native, "corvid-service")], env=env,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
@@ -179,6 +195,36 @@ class PushRelay(unittest.TestCase):
         self.assertEqual(len(h.relay.requests), count)
         self.assertTrue(h.probe({"cmd": "setOnline", "online": True}).get("ok"))
         self.assertTrue(wait_until(lambda: len(h.relay.requests) > count, 10), h.log())
+
+
+class PushRelayOverTls(unittest.TestCase):
+    def setUp(self):
+        self.h = HeraldService(tls=True)
+        self.h.relay.script = [(200, '{"events":[{"id":5},{"id":6}],"next_since":6}')]
+
+    def tearDown(self):
+        self.h.cleanup()
+
+    def test_a_relay_trusted_through_the_extra_authority_is_read(self):
+        h = self.h
+        h.start(CORVID_TLS_EXTRA_CA=h.ca)
+        self.assertTrue(wait_until(lambda: h.summaries(), 15), h.log())
+        self.assertEqual([s["body"] for s in h.summaries()], ["2 new messages"])
+        self.assertEqual(h.queries()[0], {"token": TOKEN, "since": "0", "timeout_ms": "2000"})
+        self.assertTrue(wait_until(lambda: h.cursor_file() == "6\n", 10), h.cursor_file())
+        self.assertNotIn("herald poll failed", h.log())
+
+    def test_without_the_authority_the_relay_is_refused(self):
+        h = self.h
+        h.start()
+        # QNetworkReply::SslHandshakeFailedError is 6; no request reaches the relay.
+        self.assertTrue(wait_until(lambda: h.log().count("herald poll failed http=0 err=6 ") >= 2, 15), h.log())
+        self.assertIn("herald backoff_ms=5000", h.log())
+        self.assertEqual(h.relay.requests, [])
+        self.assertEqual(h.summaries(), [])
+        self.assertIsNone(h.cursor_file())
+        self.assertIsNone(h.process.poll(), h.log())
+        self.assertNotIn(TOKEN, h.log())
 
 
 if __name__ == "__main__":
