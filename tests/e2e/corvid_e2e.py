@@ -224,6 +224,13 @@ def wait_until(predicate, timeout):
         time.sleep(0.1)
 
 
+def login_demo(tree, min_rows=0, timeout=30):
+    """Logs the started program in on the demo account; whether the chat list then showed with
+    at least min_rows chats within the timeout."""
+    tree.log_in()
+    return wait_until(lambda: tree.visible("chat_list_screen") and len(tree.rows()) >= min_rows, timeout)
+
+
 def log_since(before, after):
     """What the log gained between two snapshots of its rolling window (None when the window
     moved past everything the first snapshot held)."""
@@ -320,8 +327,7 @@ class DemoSession:
     def start(self):
         t = self.tree
         t.start(**self.env)
-        t.log_in()
-        if not wait_until(lambda: t.visible("chat_list_screen") and len(t.rows(self.CHATS)) >= 2, 30):
+        if not login_demo(t, min_rows=2):
             raise ProbeError("no chat list; status %r" % t.status())
 
     def cleanup(self):

@@ -9,7 +9,7 @@ import socket
 import sys
 import unittest
 
-from corvid_e2e import CorvidTree, RequestLog, SimControl, wait_until
+from corvid_e2e import CorvidTree, RequestLog, SimControl, login_demo, wait_until
 
 SOFIA = 1005
 
@@ -36,8 +36,7 @@ class ServiceSession:
                 CORVID_SERVICE_CONTROL=self.service_probe_path, CORVID_SERVICE_TIME_SCALE="0.1")
         if not wait_until(lambda: t.pids_of("corvid-service") and t.pids_of("wirehost"), 20):
             raise AssertionError("no service; status %r" % t.status())
-        t.log_in()
-        if not wait_until(lambda: t.visible("chat_list_screen") and len(t.rows()) >= 10, 30):
+        if not login_demo(t, min_rows=10):
             raise AssertionError("no chat list; status %r" % t.status())
         if not t.quit():
             raise AssertionError("corvid did not quit")

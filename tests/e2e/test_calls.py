@@ -11,7 +11,7 @@ import subprocess
 import sys
 import unittest
 
-from corvid_e2e import CorvidTree, RequestLog, SimControl, wait_until
+from corvid_e2e import CorvidTree, RequestLog, SimControl, login_demo, wait_until
 
 ARTIFACTS = os.path.join(os.path.dirname(os.environ["CORVID_PROGRAM_DIR"].rstrip("/")), "..", "..", "artifacts",
                          "calls")
@@ -41,8 +41,7 @@ class CallSession:
     def start(self):
         t = self.tree
         t.start(ZUVOV_SIM_CONTROL=self.control.folder, ZUVOV_SIM_REQUEST_LOG=self.requests.path)
-        t.log_in()
-        if not wait_until(lambda: t.visible("chat_list_screen") and len(t.rows()) >= 10, 30):
+        if not login_demo(t, min_rows=10):
             raise AssertionError("no chat list; status %r" % t.status())
 
     def cleanup(self):

@@ -14,7 +14,7 @@ import sys
 import tempfile
 import unittest
 
-from corvid_e2e import CorvidTree, wait_until
+from corvid_e2e import CorvidTree, login_demo, wait_until
 
 ARTIFACTS = os.path.join(os.path.dirname(os.environ["CORVID_PROGRAM_DIR"].rstrip("/")), "..", "..", "artifacts",
                          "proxy")
@@ -78,8 +78,7 @@ class ProxyAndUpdates(unittest.TestCase):
         self.tree.set_theme(theme)
         self.tree.start(CORVID_UI_TEST_MODE="1", CORVID_TLS_EXTRA_CA=self.server.cert,
                         CORVID_UPDATE_HOST="localhost:%d" % self.server.port)
-        self.tree.log_in()
-        self.assertTrue(wait_until(lambda: self.tree.visible("chat_list_screen"), 30), self.tree.status())
+        self.assertTrue(login_demo(self.tree), self.tree.status())
 
     def toasts(self):
         return [t.get("body") for t in self.tree.trace("toast") if t.get("event") == "show"]

@@ -12,7 +12,7 @@ import time
 import unittest
 
 import x_screen
-from corvid_e2e import CorvidTree, wait_until
+from corvid_e2e import CorvidTree, login_demo, wait_until
 
 ARTIFACTS = os.path.join(os.path.dirname(os.environ["CORVID_PROGRAM_DIR"].rstrip("/")), "..", "..", "artifacts")
 
@@ -169,8 +169,7 @@ class ReactionsAndPins(unittest.TestCase):
     def test_reactions_pins_and_chat_actions(self):
         t = self.tree
         self.start()
-        t.log_in()
-        self.assertTrue(wait_until(lambda: t.visible("chat_list_screen") and len(t.rows()) >= 10, 20), t.status())
+        self.assertTrue(login_demo(t, min_rows=10, timeout=20), t.status())
 
         # Reactions: Corvid Dev allows 👍 ❤ 🔥 🎉 🤔; the newest short text without a 🔥 gets one
         # (the probe taps a bubble in its middle, which must be on the screen).
@@ -301,8 +300,7 @@ class ReactionsAndPins(unittest.TestCase):
         with open(os.path.join(t.data, "ui_theme.txt"), "w") as f:
             f.write("light\n")
         self.start()
-        t.log_in()
-        self.assertTrue(wait_until(lambda: t.visible("chat_list_screen") and len(t.rows()) >= 10, 20), t.status())
+        self.assertTrue(login_demo(t, min_rows=10, timeout=20), t.status())
         self.open_chat("Maya Patel")
         # The demo pins Maya's third newest message.
         self.assertTrue(wait_until(lambda: t.visible("chat_pinned_panel"), 10))
@@ -323,9 +321,7 @@ class ReactionsAndPins(unittest.TestCase):
                 with open(os.path.join(self.tree.data, "ui_theme.txt"), "w") as f:
                     f.write(theme + "\n")
                 self.start(QT_QPA_PLATFORM="xcb", DISPLAY=server.display)
-                self.tree.log_in()
-                self.assertTrue(wait_until(lambda: self.tree.visible("chat_list_screen") and len(self.tree.rows()) >= 10,
-                                           20))
+                self.assertTrue(login_demo(self.tree, min_rows=10, timeout=20))
                 self.open_chat("Maya Patel")
                 self.assertTrue(wait_until(lambda: self.tree.visible("chat_pinned_panel"), 10))
                 items = self.overflow_items()
