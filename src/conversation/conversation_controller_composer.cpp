@@ -20,10 +20,6 @@ void ConversationController::buildComposer(const Look &look) {
         [this] {
             if (stopMediaPlayback) stopMediaPlayback();
         });
-    // A video message at its length or size limit is stopped and sent.
-    recorder->onVideoNoteLimit = [this] {
-        if (m_composer) m_composer->stopVideoNoteCapture(true);
-    };
     m_composer = std::make_unique<ComposerController>(static_cast<ComposerController::Host &>(*this), m_host, look,
                                                       std::move(recorder));
     // Between the message area and the "Join to comment" bar; the composer row after the bar.

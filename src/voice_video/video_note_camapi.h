@@ -32,6 +32,7 @@ public:
     // down (its empty folder removed) and *toast the text for the user (may stay empty).
     bool start(const QString &dataDir, const QString &windowGroup, QString *toast);
     bool recording() const { return m_recording; }
+    bool open() const { return m_handle != CAMERA_HANDLE_INVALID; }
     // Stops recording and closes the camera; the recorded file (empty when none).
     QString stop();
 

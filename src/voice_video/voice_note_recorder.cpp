@@ -17,19 +17,7 @@ VoiceNoteRecorder::VoiceNoteRecorder(QString dataDir, std::function<void(const Q
     : m_dataDir(dataDir),
       m_folder(outputFolderFor(dataDir)),
       m_log(std::move(log)),
-      m_stopPlayers(std::move(stopPlayers)) {
-    m_maxTimer.setSingleShot(true);
-    m_maxTimer.callOnTimeout([this] { videoNoteLimitReached(); });
-    m_sizeTimer.callOnTimeout([this] {
-        if (QFileInfo(m_camera.captureFile()).size() >= kVideoNoteMaxBytes) videoNoteLimitReached();
-    });
-}
-
-void VoiceNoteRecorder::videoNoteLimitReached() {
-    m_maxTimer.stop();
-    m_sizeTimer.stop();
-    if (m_camera.recording() && onVideoNoteLimit) onVideoNoteLimit();
-}
+      m_stopPlayers(std::move(stopPlayers)) {}
 
 VoiceNoteRecorder::~VoiceNoteRecorder() {
     if (m_thread) finishThread(kStopTimeoutMs);
@@ -120,27 +108,23 @@ RecordedClip VoiceNoteRecorder::stopVoice() {
     return clip;
 }
 
-bool VoiceNoteRecorder::startVideoNote(QString *error) {
-    if (m_thread) return false;
-    if (m_stopPlayers) m_stopPlayers();
-    auto *app = bb::cascades::Application::instance();
-    const QString group = app && app->mainWindow() ? app->mainWindow()->groupId() : QString();
-    QString toast;
-    if (m_camera.start(m_dataDir, group, &toast)) {
-        m_maxTimer.start(kVideoNoteMaxMs);
-        m_sizeTimer.start(500);
-        return true;
-    }
-    *error = toast.isEmpty() ? QStringLiteral("Camera: unavailable") : toast;
-    return false;
+void VoiceNoteRecorder::attachVideoNote(bb::cascades::Container *box, bb::cascades::ForeignWindowControl *viewfinder,
+                                        bb::cascades::multimedia::Camera *camera, VideoNoteEvents events) {
+    VideoNoteCapture::Host host;
+    host.toast = std::move(events.toast);
+    host.log = m_log;
+    host.stopPlayback = m_stopPlayers;
+    host.changed = std::move(events.changed);
+    host.send = std::move(events.send);
+    m_video = std::make_unique<VideoNoteCapture>(m_dataDir, std::move(host));
+    m_video->setSurfaces(box, viewfinder, camera);
 }
 
-RecordedClip VoiceNoteRecorder::stopVideoNote() {
-    RecordedClip clip;
-    m_maxTimer.stop();
-    m_sizeTimer.stop();
-    const qint64 started = m_camera.startedAtMs();
-    clip.path = m_camera.stop();
-    if (started > 0) clip.durationMs = QDateTime::currentMSecsSinceEpoch() - started;
-    return clip;
+void VoiceNoteRecorder::startVideoNote(qint64 chatId, qint64 replyId) {
+    if (m_thread || !m_video) return;
+    m_video->startVideoNoteCapture(chatId, replyId);
+}
+
+void VoiceNoteRecorder::stopVideoNote(bool send) {
+    if (m_video) m_video->stopVideoNoteCapture(send);
 }

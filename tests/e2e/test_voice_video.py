@@ -91,6 +91,7 @@ class VoiceVideoBase(unittest.TestCase):
     THEME = "dark"
     EXTRA = {}
     FIXTURE_BYTES = 60000
+    USE_FIXTURE = True
 
     @classmethod
     def setUpClass(cls):
@@ -109,8 +110,9 @@ class VoiceVideoBase(unittest.TestCase):
         self.fixture = os.path.join(self.work, "fixture.mp4")
         write_square_mp4(self.fixture, 352, 2000, self.FIXTURE_BYTES)
         self.s.env.update({"CORVID_OPENAL_LIBRARY": FAKE_OPENAL, "FAKE_OPENAL_WAV": self.speech,
-                           "FAKE_OPENAL_SPEED": "1", "CORVID_AUDIO_OUTPUT": "none",
-                           "CORVID_CAMERA_FIXTURE": self.fixture})
+                           "FAKE_OPENAL_SPEED": "1", "CORVID_AUDIO_OUTPUT": "none"})
+        if self.USE_FIXTURE:
+            self.s.env["CORVID_CAMERA_FIXTURE"] = self.fixture
         self.s.env.update(self.EXTRA)
         self.t = self.s.tree
         self.s.start()
@@ -321,7 +323,8 @@ class VoiceMessageTest(VoiceVideoBase):
 
 
 class CameraFailureTest(VoiceVideoBase):
-    """Both camera units failing: the user is told, nothing is sent, no capture folder stays."""
+    """Both units of the camera library failing: the user is told, the toolkit camera takes over,
+    records and sends; the failed attempt leaves no capture folder."""
     EXTRA = {"CORVID_CAMAPI_FAIL": "open_front,open_rear"}
 
     def test_both_units_failing(self):
@@ -329,12 +332,79 @@ class CameraFailureTest(VoiceVideoBase):
         self.open_maya()
         mark = s.requests.mark()
         t.act({"cmd": "tap", "name": "composer_action"})
-        t.act({"cmd": "longpress", "name": "composer_action", "ms": 800})
+        t.act({"cmd": "press", "name": "composer_action"})
         self.assertTrue(wait_until(lambda: "Camera: can't open" in self.toasts(), 5), self.toasts())
-        self.assertIn("ui: video_note camapi open(rear) err=", self.stderr_text())
-        self.assertFalse(self.video_notes_sent(mark))
+        self.assertTrue(wait_until(lambda: "ui: video_note captureStarted" in self.stderr_text(), 5),
+                        self.stderr_text()[-1500:])
+        err = self.stderr_text()
+        self.assertIn("ui: video_note camapi open(rear) err=", err)
+        self.assertIn("ui: video_note camapi failed; falling back to Cascades camera", err)
+        self.assertIn("ui: video_note applySettings=1 requested=288x288 applied=288x288 unit=1", err)
+        self.assertTrue(t.visible("video_note_preview_box"))
+        self.assertTrue(t.visible("video_note_camera"))
+        self.shot("capture_box_camera_control")
+        wait_until(lambda: False, 1.0)
+        t.act({"cmd": "release"})
+        self.assertTrue(wait_until(lambda: self.video_notes_sent(mark), 10), self.stderr_text()[-1500:])
+        self.assertEqual(len(self.video_notes_sent(mark)), 1)
+        self.assertIn("Sending video message\u2026", self.toasts())
+        self.assertFalse(t.visible("video_note_preview_box"))
         folder = os.path.join(t.data, "cache", "video-notes")
-        self.assertEqual([n for n in os.listdir(folder) if n.startswith("cap-")] if os.path.isdir(folder) else [], [])
+        caps = [n for n in os.listdir(folder) if n.startswith("cap-")]
+        self.assertEqual(len(caps), 1, caps)
+        self.assertEqual(len(os.listdir(os.path.join(folder, caps[0]))), 1)
+
+
+class OwnMovieTest(VoiceVideoBase):
+    """Without a fixture the cameras write a movie of their own: moov first, the size applied in
+    its track header, the recorded time as its duration; the backend reads both from it."""
+    USE_FIXTURE = False
+
+    def check_sent_movie(self, mark, side, least_ms):
+        sent = self.video_notes_sent(mark)
+        self.assertEqual(len(sent), 1)
+        content = sent[0]["input_message_content"]
+        path = content["video_note"]["path"]
+        with open(path, "rb") as f:
+            data = f.read()
+        self.assertEqual(data[4:8], b"ftyp")
+        moov = struct.unpack_from(">I", data, 0)[0]
+        self.assertEqual(data[moov + 4:moov + 8], b"moov")
+        mvhd = data.index(b"mvhd")
+        scale, duration = struct.unpack_from(">II", data, mvhd + 16)
+        self.assertEqual(scale, 1000)
+        self.assertGreaterEqual(duration, least_ms)
+        tkhd = data.index(b"tkhd")
+        self.assertEqual(struct.unpack_from(">II", data, tkhd + 4 + 76), (side << 16, side << 16))
+        self.assertEqual(content["length"], side)
+        self.assertEqual(content["duration"], (duration + 500) // 1000)
+
+    def record(self, ms):
+        s, t = self.s, self.t
+        self.open_maya()
+        mark = s.requests.mark()
+        t.act({"cmd": "tap", "name": "composer_action"})
+        t.act({"cmd": "press", "name": "composer_action"})
+        self.assertTrue(wait_until(lambda: "captureStarted" in self.stderr_text(), 5), self.stderr_text()[-1500:])
+        wait_until(lambda: False, ms / 1000.0)
+        t.act({"cmd": "release"})
+        self.assertTrue(wait_until(lambda: self.video_notes_sent(mark), 10), self.stderr_text()[-1500:])
+        return mark
+
+
+class OwnMovieCamApiTest(OwnMovieTest):
+    def test_camera_library_movie(self):
+        mark = self.record(2200)
+        self.check_sent_movie(mark, 352, 2000)
+
+
+class OwnMovieCameraControlTest(OwnMovieTest):
+    EXTRA = {"CORVID_CAMAPI_RESOLUTIONS": "0x480"}
+
+    def test_camera_control_movie(self):
+        mark = self.record(2200)
+        self.assertIn("ui: video_note camapi no supported resolutions", self.stderr_text())
+        self.check_sent_movie(mark, 288, 2000)
 
 
 class VideoNoteSizeLimitTest(VoiceVideoBase):

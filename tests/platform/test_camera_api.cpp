@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <QtEndian>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -235,12 +238,59 @@ TEST_F(CamApiTest, RecordingNeedsAFixtureAndAWritableTarget) {
     qputenv("CORVID_CAMAPI_FAIL", "start_video");
     EXPECT_EQ(camera_start_video(h, dir.filePath("v.mp4").toUtf8().constData(), nullptr, statusCb, &log), CAMERA_EIO);
     qunsetenv("CORVID_CAMAPI_FAIL");
-    qunsetenv("CORVID_CAMERA_FIXTURE");
-    EXPECT_EQ(camera_start_video(h, dir.filePath("v.mp4").toUtf8().constData(), nullptr, statusCb, &log),
-              CAMERA_ENOENT);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("v.mp4")));
     // Closing with the viewfinder running stops it and joins its threads.
     EXPECT_EQ(camera_close(h), CAMERA_EOK);
+}
+
+// Without a fixture the library writes a movie of its own: ftyp, then the movie box with one
+// track of the size set and the recorded time, then the media data up to the end of the file;
+// CORVID_CAMERA_FILE_SIZE makes the finished file exactly that long.
+TEST_F(CamApiTest, WithoutAFixtureItWritesItsOwnMovie) {
+    qunsetenv("CORVID_CAMERA_FIXTURE");
+    qputenv("CORVID_CAMERA_BYTE_RATE", "100000");
+    for (const qint64 padTo : {qint64(0), qint64(250000)}) {
+        SCOPED_TRACE(padTo);
+        if (padTo)
+            qputenv("CORVID_CAMERA_FILE_SIZE", QByteArray::number(padTo));
+        else
+            qunsetenv("CORVID_CAMERA_FILE_SIZE");
+        StatusLog log;
+        camera_handle_t h = CAMERA_HANDLE_INVALID;
+        ASSERT_EQ(camera_open(CAMERA_UNIT_FRONT, CAMERA_MODE_ALL, &h), CAMERA_EOK);
+        ASSERT_EQ(camera_start_viewfinder(h, nullptr, statusCb, &log), CAMERA_EOK);
+        ASSERT_EQ(
+            _camera_set_video_property(h, CAMERA_VIDEO_PROP_WIDTH, 352, CAMERA_VIDEO_PROP_HEIGHT, 288, CAMERA_PROP_END),
+            CAMERA_EOK);
+        const QString path = dir.filePath(QStringLiteral("own_%1.mp4").arg(padTo));
+        ASSERT_EQ(camera_start_video(h, path.toUtf8().constData(), nullptr, statusCb, &log), CAMERA_EOK);
+        QThread::msleep(600);
+        ASSERT_EQ(camera_stop_video(h), CAMERA_EOK);
+        EXPECT_EQ(camera_close(h), CAMERA_EOK);
+
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray data = f.readAll();
+        auto be32 = [&](int at) { return quint32(qFromBigEndian<quint32>(data.constData() + at)); };
+        ASSERT_EQ(data.mid(4, 4), QByteArray("ftyp"));
+        const int moov = int(be32(0));
+        ASSERT_EQ(data.mid(moov + 4, 4), QByteArray("moov"));
+        const int mdat = moov + int(be32(moov));
+        ASSERT_EQ(data.mid(mdat + 4, 4), QByteArray("mdat"));
+        EXPECT_EQ(qint64(be32(mdat)), data.size() - mdat);
+        const int mvhd = data.indexOf("mvhd");
+        EXPECT_EQ(be32(mvhd + 16), 1000u);
+        EXPECT_GE(be32(mvhd + 20), 550u);
+        EXPECT_LT(be32(mvhd + 20), 5000u);
+        const int tkhd = data.indexOf("tkhd");
+        EXPECT_EQ(be32(tkhd + 4 + 20), be32(mvhd + 20));
+        EXPECT_EQ(be32(tkhd + 4 + 76), 352u << 16);
+        EXPECT_EQ(be32(tkhd + 4 + 80), 288u << 16);
+        if (padTo)
+            EXPECT_EQ(data.size(), padTo);
+        else
+            EXPECT_GT(data.size(), 40000);  // about 0.6 s at 100000 bytes per second
+    }
+    qunsetenv("CORVID_CAMERA_FILE_SIZE");
 }
 
 }  // namespace

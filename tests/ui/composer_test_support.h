@@ -99,14 +99,26 @@ struct FakeRecorder : ComposerRecorder {
         return voiceClip;
     }
     bool hasCamera() const override { return camera; }
-    bool startVideoNote(QString *) override {
-        ++videoStarts;
-        return true;
+    void attachVideoNote(bb::cascades::Container *box, bb::cascades::ForeignWindowControl *,
+                         bb::cascades::multimedia::Camera *, VideoNoteEvents e) override {
+        captureBox = box;
+        events = std::move(e);
     }
-    bool videoNoteRecording() const override { return cameraRecording; }
-    RecordedClip stopVideoNote() override {
+    // The capture starts at once; the test says when the camera records and when the clip comes.
+    void startVideoNote(qint64 chatId, qint64 replyId) override {
+        ++videoStarts;
+        videoTarget = {chatId, replyId};
+        capturing = true;
+        events.changed();
+    }
+    bool videoNoteCapturing() const override { return capturing; }
+    bool videoNoteRecording() const override { return capturing && cameraRecording; }
+    void stopVideoNote(bool send) override {
         ++videoStops;
-        return videoClip;
+        stopSends << send;
+        capturing = false;
+        cameraRecording = false;
+        events.changed();
     }
 
     bool voiceStartOk = true;
@@ -114,7 +126,11 @@ struct FakeRecorder : ComposerRecorder {
     bool cameraRecording = false;
     QTemporaryDir folder;
     RecordedClip voiceClip{folder.filePath(QStringLiteral("voice_1.ogg")), 3000, QString()};
-    RecordedClip videoClip;
+    VideoNoteEvents events;
+    bb::cascades::Container *captureBox = nullptr;
+    bool capturing = false;
+    QPair<qint64, qint64> videoTarget;
+    QList<bool> stopSends;
     int voiceStarts = 0, voiceStops = 0, videoStarts = 0, videoStops = 0;
 };
 

@@ -192,52 +192,92 @@ TEST_F(ComposerAction, FailedOrShortRecordingsSendNothing) {
     EXPECT_TRUE(page.lines.isEmpty());
 }
 
+// The release stops the capture; it asks for the clip only when the camera records by then.
 TEST_F(ComposerAction, VideoCaptureReleasedBeforeTheCameraRecordsIsNotSent) {
     recorder->camera = true;
-    recorder->videoClip = RecordedClip{QStringLiteral("/tmp/vn.mp4"), 2000, QString()};
     composer->videoNoteMode = true;
+    composer->setReplyToMessageId(7);
     touch(TouchType::Down, 100, 500);
     holdTimer->advance(200);
     EXPECT_TRUE(composer->videoNoteCapturing);
+    EXPECT_EQ(recorder->videoTarget, qMakePair(qint64(42), qint64(7)));
     EXPECT_EQ(composer->area().voiceRecordLabel->text(), QStringLiteral("Opening camera\u2026"));
-    EXPECT_TRUE(composer->area().videoNotePreviewBox->isVisible());
     touch(TouchType::Up, 100, 500);
-    EXPECT_EQ(recorder->videoStops, 1);
-    EXPECT_TRUE(page.lines.isEmpty());
+    EXPECT_EQ(recorder->stopSends, QList<bool>{false});
+    EXPECT_FALSE(composer->videoNoteCapturing);
+    EXPECT_FALSE(composer->area().voiceRecordBar->isVisible());
 
-    recorder->cameraRecording = true;
     touch(TouchType::Down, 100, 500);
     holdTimer->advance(200);
+    recorder->cameraRecording = true;
+    recorder->events.changed();
+    EXPECT_EQ(composer->area().voiceRecordLabel->text(), QStringLiteral("Recording video\u2026 swipe up to lock"));
     touch(TouchType::Up, 100, 500);
-    EXPECT_EQ(page.lines, QStringList{QStringLiteral("sendvideonote64 42 ") + composer_base64("/tmp/vn.mp4")});
-    EXPECT_FALSE(composer->area().videoNotePreviewBox->isVisible());
+    EXPECT_EQ(recorder->stopSends, (QList<bool>{false, true}));
+    EXPECT_TRUE(page.lines.isEmpty());  // the clip is sent when the capture hands it over
 }
 
-// Up to 12582912 bytes a recorded clip is a video note; above it goes as a file, with a toast.
-TEST_F(ComposerAction, LargeVideoClipGoesAsFile) {
+// A capture that ends by itself (a limit) while the button is still held: the release afterwards
+// neither stops anything nor switches the mode.
+TEST_F(ComposerAction, CaptureEndingDuringTheHoldLeavesTheReleaseIdle) {
     recorder->camera = true;
-    recorder->cameraRecording = true;
     composer->videoNoteMode = true;
+    touch(TouchType::Down, 100, 500);
+    holdTimer->advance(200);
+    recorder->cameraRecording = true;
+    recorder->capturing = false;
+    recorder->events.changed();
+    EXPECT_FALSE(composer->videoNoteCapturing);
+    touch(TouchType::Up, 100, 500);
+    EXPECT_TRUE(recorder->stopSends.isEmpty());
+    EXPECT_TRUE(composer->videoNoteMode);
+    EXPECT_TRUE(page.toasts.isEmpty());
+}
+
+// Up to 12582912 bytes a recorded clip is a video note; above it goes as a file, with a toast and
+// a log line. The reply target is the one taken at the start; the reply is cleared and the list
+// scrolled only when the capturing chat is still open.
+TEST_F(ComposerAction, RecordedClipGoesAsVideoNoteOrFile) {
     const struct {
         qint64 bytes;
-        const char *command;
-        bool toast;
-    } cases[] = {{12582912, "sendvideonote64 42 ", false}, {12582913, "sendfile64 42 ", true}};
+        qint64 chatId, replyId;
+        QString command;
+        QString toast;
+        bool sameChat;
+    } cases[] = {
+        {12582912, 42, 0, QStringLiteral("sendvideonote64 42 "), QStringLiteral("Sending video message\u2026"), true},
+        {12582912, 42, 9, QStringLiteral("sendvideonote64 42 9 "), QStringLiteral("Sending video message\u2026"), true},
+        {12582913, 42, 0, QStringLiteral("sendfile64 42 "),
+         QStringLiteral("Video message is too big; sending as file\u2026"), true},
+        {12582913, 77, 5, QStringLiteral("sendfile64 77 5 "),
+         QStringLiteral("Video message is too big; sending as file\u2026"), false},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.bytes);
+        SCOPED_TRACE(c.command.toStdString());
         QFile clip(recorder->folder.filePath(QStringLiteral("VID_%1.mp4").arg(c.bytes)));
         ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
         ASSERT_TRUE(clip.resize(c.bytes));
         clip.close();
-        recorder->videoClip = RecordedClip{clip.fileName(), 2000, QString()};
+        composer->setReplyToMessageId(3);
         page.lines.clear();
         page.toasts.clear();
-        touch(TouchType::Down, 100, 500);
-        holdTimer->advance(200);
-        touch(TouchType::Up, 100, 500);
-        EXPECT_EQ(page.lines, QStringList{QLatin1String(c.command) + composer_base64(clip.fileName())});
-        EXPECT_EQ(page.toasts.contains(QStringLiteral("Video message is too big; sending as file\u2026")), c.toast);
+        page.logs.clear();
+        page.scrolls = 0;
+        recorder->events.send(c.chatId, c.replyId, QStringLiteral("file://") + clip.fileName());
+        EXPECT_EQ(page.lines, QStringList{c.command + composer_base64(clip.fileName())});
+        EXPECT_EQ(page.toasts, QStringList{c.toast});
+        EXPECT_EQ(page.logs.join(QString()).contains(QStringLiteral("ui: video_note too big (%1 bytes)").arg(c.bytes)),
+                  c.bytes > 12582912);
+        EXPECT_EQ(composer->replyToMessageId, c.sameChat ? 0 : 3);
+        EXPECT_EQ(page.scrolls, c.sameChat ? 1 : 0);
     }
+    // A clip gone by the time it is sent: only a log line.
+    page.lines.clear();
+    page.toasts.clear();
+    recorder->events.send(42, 0, recorder->folder.filePath(QStringLiteral("gone.mp4")));
+    EXPECT_TRUE(page.lines.isEmpty());
+    EXPECT_TRUE(page.toasts.isEmpty());
+    EXPECT_TRUE(page.logs.last().startsWith(QStringLiteral("ui: video_note missing file: ")));
 }
 
 TEST_F(ComposerAction, TapSendsTextOrEditAndOtherPhasesAreIgnored) {

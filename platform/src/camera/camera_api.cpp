@@ -8,8 +8,13 @@
 #include "corvid/platform/camera_script.h"
 #include "corvid/platform/trace.h"
 #include "fixture_recorder.h"
+#include "test_card.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
+#include <QPointer>
+#include <QSize>
+#include <QThread>
 
 #include <cstdarg>
 #include <map>
@@ -31,6 +36,10 @@ struct Handle {
     void* vfArg = nullptr;
     std::unique_ptr<FixtureRecorder> recorder;
     std::vector<std::thread> notifiers;
+    // From the viewfinder and video properties: the window drawn into and the sizes.
+    QString vfWindow;
+    QSize vfSize, videoSize;
+    QPointer<QObject> testCard;
 };
 
 std::mutex g_mutex;
@@ -140,6 +149,32 @@ bool encoderKey(int key) {
            key == CAMERA_VENC_LEVEL || key == CAMERA_VENC_RATE_CONTROL;
 }
 
+QString unitName(camera_unit_t unit) {
+    return unit == CAMERA_UNIT_FRONT  ? QStringLiteral("front")
+           : unit == CAMERA_UNIT_REAR ? QStringLiteral("rear")
+                                      : QString();
+}
+
+// The test card runs on the interface thread only (the drawing surfaces live there).
+bool onInterfaceThread() {
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void startTestCard(Handle& h) {
+    if (!onInterfaceThread() || h.vfWindow.isEmpty()) return;
+    h.testCard = new corvid::platform::TestCardFeed(h.vfWindow, unitName(h.unit), h.vfSize);
+}
+
+void endTestCard(Handle& h) {
+    QObject* card = h.testCard;
+    h.testCard = nullptr;
+    if (!card) return;
+    if (onInterfaceThread())
+        delete card;
+    else
+        card->deleteLater();
+}
+
 // Ends a recording: the file is completed outside the table lock.
 int stopRecording(const std::shared_ptr<Handle>& h, camera_handle_t handle) {
     std::unique_ptr<FixtureRecorder> recorder;
@@ -165,9 +200,7 @@ int camera_open(camera_unit_t unit, uint32_t mode, camera_handle_t* handle) {
     const QJsonObject args{{"unit", int(unit)}, {"mode", int(mode)}};
     if (!handle) return traced("camera_open", -1, CAMERA_EINVAL, args);
     *handle = CAMERA_HANDLE_INVALID;
-    const QString name = unit == CAMERA_UNIT_FRONT  ? QStringLiteral("front")
-                         : unit == CAMERA_UNIT_REAR ? QStringLiteral("rear")
-                                                    : QString();
+    const QString name = unitName(unit);
     if (name.isEmpty()) return traced("camera_open", -1, CAMERA_ENODEV, args);
     const auto s = script();
     if (!s.units.contains(name)) return traced("camera_open", -1, CAMERA_ENODEV, args);
@@ -189,6 +222,7 @@ int camera_close(camera_handle_t handle) {
     if (!h) return traced("camera_close", handle, CAMERA_EINVAL);
     stopRecording(h, handle);
     joinNotifiers(h);
+    endTestCard(*h);
     std::lock_guard<std::mutex> lock(g_mutex);
     g_handles.erase(handle);
     return traced("camera_close", handle, CAMERA_EOK);
@@ -228,10 +262,18 @@ int camera_private_set_vf_property(camera_handle_t handle, ...) {
     QJsonArray pairs;
     va_list ap;
     va_start(ap, handle);
-    int rc = readPairs(ap, vfType, &pairs, nullptr);
+    std::map<int, QVariant> values;
+    int rc = readPairs(ap, vfType, &pairs, &values);
     va_end(ap);
-    if (rc == CAMERA_EOK && !find(handle)) rc = CAMERA_EINVAL;
+    auto h = find(handle);
+    if (rc == CAMERA_EOK && !h) rc = CAMERA_EINVAL;
     if (rc == CAMERA_EOK && script().fails(QStringLiteral("set_vf_property"))) rc = CAMERA_EIO;
+    if (rc == CAMERA_EOK) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (values.count(CAMERA_VF_PROP_WIN_ID)) h->vfWindow = values[CAMERA_VF_PROP_WIN_ID].toString();
+        if (values.count(CAMERA_VF_PROP_WIDTH) && values.count(CAMERA_VF_PROP_HEIGHT))
+            h->vfSize = QSize(values[CAMERA_VF_PROP_WIDTH].toInt(), values[CAMERA_VF_PROP_HEIGHT].toInt());
+    }
     return traced("camera_private_set_vf_property", handle, rc, {{"pairs", pairs}});
 }
 
@@ -249,6 +291,7 @@ int camera_start_viewfinder(camera_handle_t handle, camera_frame_callback_t fram
         h->vfStatus = status_cb;
         h->vfArg = arg;
     }
+    startTestCard(*h);
     notifyLater(h, handle, status_cb, arg, CAMERA_STATUS_VIEWFINDER_STARTED, 0);
     return traced("camera_start_viewfinder", handle, CAMERA_EOK, args);
 }
@@ -268,6 +311,7 @@ int camera_stop_viewfinder(camera_handle_t handle) {
     }
     notifyLater(h, handle, cb, arg, CAMERA_STATUS_VIEWFINDER_STOPPED, 0);
     joinNotifiers(h);
+    endTestCard(*h);
     return traced("camera_stop_viewfinder", handle, CAMERA_EOK);
 }
 
@@ -275,10 +319,16 @@ int _camera_set_video_property(camera_handle_t handle, ...) {
     QJsonArray pairs;
     va_list ap;
     va_start(ap, handle);
-    int rc = readPairs(ap, videoType, &pairs, nullptr);
+    std::map<int, QVariant> values;
+    int rc = readPairs(ap, videoType, &pairs, &values);
     va_end(ap);
-    if (rc == CAMERA_EOK && !find(handle)) rc = CAMERA_EINVAL;
+    auto h = find(handle);
+    if (rc == CAMERA_EOK && !h) rc = CAMERA_EINVAL;
     if (rc == CAMERA_EOK && script().fails(QStringLiteral("set_video_property"))) rc = CAMERA_EIO;
+    if (rc == CAMERA_EOK && values.count(CAMERA_VIDEO_PROP_WIDTH) && values.count(CAMERA_VIDEO_PROP_HEIGHT)) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        h->videoSize = QSize(values[CAMERA_VIDEO_PROP_WIDTH].toInt(), values[CAMERA_VIDEO_PROP_HEIGHT].toInt());
+    }
     return traced("_camera_set_video_property", handle, rc, {{"pairs", pairs}});
 }
 
@@ -332,12 +382,13 @@ int camera_start_video(camera_handle_t handle, const char* filename, camera_fram
     if (!h || file.isEmpty()) return traced("camera_start_video", handle, CAMERA_EINVAL, args);
     const auto s = script();
     if (s.fails(QStringLiteral("start_video"))) return traced("camera_start_video", handle, CAMERA_EIO, args);
+    QSize size;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         if (!h->viewfinder) return traced("camera_start_video", handle, CAMERA_EINVAL, args);
         if (h->recorder) return traced("camera_start_video", handle, CAMERA_EALREADY, args);
+        size = h->videoSize.isValid() ? h->videoSize : h->vfSize;
     }
-    if (s.fixture.isEmpty()) return traced("camera_start_video", handle, CAMERA_ENOENT, args);
     auto recorder = std::make_unique<FixtureRecorder>();
     const int64_t rate = s.bytesPerSecond;
     auto progress = [handle, status_cb, arg, rate, first = true](int64_t written) mutable {
@@ -348,8 +399,12 @@ int camera_start_video(camera_handle_t handle, const char* filename, camera_fram
         }
         status_cb(handle, CAMERA_STATUS_FRAME_STATS, uint16_t(qMin<int64_t>(written / rate, 0xFFFF)), arg);
     };
-    if (!recorder->start(s.fixture.toStdString(), file.toStdString(), rate, progress))
-        return traced("camera_start_video", handle, CAMERA_EIO, args);
+    // A fixture given is copied; without one the library writes its own movie of the size set.
+    const bool started = s.fixture.isEmpty()
+                             ? recorder->startOwnMovie(file.toStdString(), rate, qMax(size.width(), 0),
+                                                       qMax(size.height(), 0), s.fileSize, progress)
+                             : recorder->start(s.fixture.toStdString(), file.toStdString(), rate, progress);
+    if (!started) return traced("camera_start_video", handle, CAMERA_EIO, args);
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         h->recorder = std::move(recorder);

@@ -31,6 +31,8 @@ CameraScript cameraScript(const char* prefix) {
     const qint64 rate = qEnvironmentVariable("CORVID_CAMERA_BYTE_RATE").toLongLong(&ok);
     if (ok && rate > 0) s.bytesPerSecond = rate;
     s.nameForm = QString::fromUtf8(qgetenv("CORVID_CAMERA_NAME_FORM"));
+    const qint64 fileSize = qEnvironmentVariable("CORVID_CAMERA_FILE_SIZE").toLongLong(&ok);
+    if (ok && fileSize > 0) s.fileSize = fileSize;
     return s;
 }
 

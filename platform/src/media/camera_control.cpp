@@ -1,6 +1,7 @@
 #include <bb/cascades/multimedia/Camera.h>
 
 #include "../camera/fixture_recorder.h"
+#include "../camera/test_card.h"
 #include "corvid/platform/camera_script.h"
 #include "corvid/platform/paths.h"
 #include "corvid/platform/trace.h"
@@ -8,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -43,6 +45,15 @@ void registerCameraMetaTypes() {
 Camera::Camera(bb::cascades::Container* parent) : Control(parent) {
     registerCameraMetaTypes();
     m_settings.setCameraRollPath(corvid::platform::devicePath(QStringLiteral("/accounts/1000/shared/camera")));
+    m_cardTimer = new QTimer(this);
+    m_cardTimer->setInterval(200);
+    connect(m_cardTimer, &QTimer::timeout, this, [this] { update(); });
+}
+
+void Camera::paintEvent(QPaintEvent*) {
+    if (!m_viewfinder) return;
+    QPainter p(this);
+    corvid::platform::paintTestCard(p, rect(), unitName(m_unit), m_settings.captureResolution(), m_cardClock.elapsed());
 }
 
 Camera::~Camera() {
@@ -127,6 +138,8 @@ void Camera::close() {
     if (!isOpen()) return;
     if (m_recorder) finishRecording();
     m_viewfinder = false;
+    m_cardTimer->stop();
+    update();
     m_unit = CameraUnit::None;
     later([this] { Q_EMIT cameraClosed(); });
 }
@@ -143,6 +156,9 @@ void Camera::startViewfinder() {
         return;
     }
     m_viewfinder = true;
+    m_cardClock.start();
+    m_cardTimer->start();
+    update();
     later([this] { Q_EMIT viewfinderStarted(); });
 }
 
@@ -151,6 +167,8 @@ void Camera::stopViewfinder() {
     if (!m_viewfinder) return;
     if (m_recorder) finishRecording();
     m_viewfinder = false;
+    m_cardTimer->stop();
+    update();
     later([this] { Q_EMIT viewfinderStopped(); });
 }
 
@@ -162,15 +180,21 @@ void Camera::startVideoCapture() {
         error = CameraError::InvalidState;
     else if (s.fails(QStringLiteral("capture")))
         error = CameraError::Unknown;
-    else if (s.fixture.isEmpty() || !QFileInfo(s.fixture).isFile())
+    else if (!s.fixture.isEmpty() && !QFileInfo(s.fixture).isFile())
         error = CameraError::NoFixture;
     if (error == CameraError::None) {
         const QString roll = m_settings.cameraRollPath();
         QDir().mkpath(roll);
         path = QDir(roll).filePath(QStringLiteral("VID_%1.mp4").arg(QDateTime::currentMSecsSinceEpoch()));
         auto recorder = std::make_unique<corvid::platform::FixtureRecorder>();
-        if (recorder->start(QFile::encodeName(s.fixture).toStdString(), QFile::encodeName(path).toStdString(),
-                            s.bytesPerSecond, nullptr))
+        const std::string target = QFile::encodeName(path).toStdString();
+        const QSize size = m_settings.captureResolution();
+        const bool started =
+            s.fixture.isEmpty()
+                ? recorder->startOwnMovie(target, s.bytesPerSecond, qMax(size.width(), 0), qMax(size.height(), 0),
+                                          s.fileSize, nullptr)
+                : recorder->start(QFile::encodeName(s.fixture).toStdString(), target, s.bytesPerSecond, nullptr);
+        if (started)
             m_recorder = std::move(recorder);
         else
             error = CameraError::Io;
@@ -185,8 +209,9 @@ void Camera::startVideoCapture() {
 }
 
 void Camera::stopVideoCapture() {
-    traceCall("stopVideoCapture", {{"recording", isRecording()}});
-    if (m_recorder) finishRecording();
+    const bool stalls = script().fails(QStringLiteral("stop"));
+    traceCall("stopVideoCapture", {{"recording", isRecording()}, {"stalls", stalls}});
+    if (m_recorder && !stalls) finishRecording();
 }
 
 // Completes the file and reports it under the name form the script asks for.

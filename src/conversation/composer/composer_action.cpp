@@ -15,6 +15,7 @@
 #include <bb/cascades/listview.h>
 #include <bb/cascades/textcontrols.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -208,52 +209,74 @@ void ComposerController::stopVoiceRecording(bool send) {
 }
 
 void ComposerController::startVideoNoteCapture() {
+    if (videoNoteCapturing || voiceRecording) return;
     if (!m_host.openChat().isOpen()) {
         m_host.showToast(QStringLiteral("Select a chat first"));
         return;
     }
-    QString error;
-    if (!m_recorder->hasCamera() || !m_recorder->startVideoNote(&error)) {
-        m_host.showToast(error.isEmpty() || !m_recorder->hasCamera() ? QStringLiteral("Camera: unavailable") : error);
+    if (!m_recorder->hasCamera()) {
+        m_host.showToast(QStringLiteral("Camera: unavailable"));
         return;
     }
-    videoNoteCapturing = true;
     recordLocked = false;
-    if (m_area->videoNoteViewfinder) m_area->videoNoteViewfinder->setVisible(true);
-    if (m_area->videoNotePreviewBox) m_area->videoNotePreviewBox->setVisible(true);
-    updateComposerActionIcon();
+    // A camera-library attempt that fails ends before the toolkit camera starts: the gesture
+    // under way stays.
+    videoNoteStarting = true;
+    m_recorder->startVideoNote(m_host.openChat().currentChatId, effectiveReplyToMessageIdForSend());
+    videoNoteStarting = false;
+    onVideoNoteCaptureChanged();
 }
 
 void ComposerController::stopVideoNoteCapture(bool send) {
     if (!videoNoteCapturing) return;
     m_holdTimer->stop();
     holdArmed = holdStartedRecording = recordLocked = false;
-    const bool recorded = m_recorder->videoNoteRecording();
-    const RecordedClip clip = m_recorder->stopVideoNote();
-    videoNoteCapturing = false;
-    if (m_area->videoNoteViewfinder) m_area->videoNoteViewfinder->setVisible(false);
-    if (m_area->videoNotePreviewBox) m_area->videoNotePreviewBox->setVisible(false);
+    m_recorder->stopVideoNote(send);
+    onVideoNoteCaptureChanged();
+}
+
+// The capture started, records, stops or was torn down.
+void ComposerController::onVideoNoteCaptureChanged() {
+    const bool capturing = m_recorder->videoNoteCapturing();
+    if (videoNoteCapturing && !capturing && !videoNoteStarting) {
+        m_holdTimer->stop();
+        holdArmed = holdStartedRecording = recordLocked = false;
+    }
+    videoNoteCapturing = capturing;
     updateComposerActionIcon();
     updateVoiceRecordPanel();
-    const qint64 chatId = m_host.openChat().currentChatId;
-    if (!send || !recorded || clip.path.isEmpty() || chatId == 0) {
-        if (!clip.path.isEmpty()) QFile::remove(clip.path);
+}
+
+void ComposerController::sendVideoNoteFile(qint64 chatId, qint64 replyId, const QString &path) {
+    if (chatId == 0) return;
+    QString local = path.startsWith(QLatin1String("file://")) ? QUrl(path).toLocalFile() : path;
+    local = QDir::cleanPath(local);
+    const QFileInfo file(local);
+    if (!file.exists() || !file.isFile()) {
+        m_host.appendLog(QStringLiteral("ui: video_note missing file: %1\n").arg(local));
         return;
     }
-    const qint64 reply = effectiveReplyToMessageIdForSend();
     // A clip above the largest video note goes as a file.
-    const bool asFile = QFileInfo(clip.path).size() > kLargestVideoNoteBytes;
-    if (asFile) m_host.showToast(QStringLiteral("Video message is too big; sending as file\u2026"));
+    const bool asFile = file.size() > kLargestVideoNoteBytes;
     QString line = QStringLiteral("%1 %2 ")
                        .arg(asFile ? QStringLiteral("sendfile64") : QStringLiteral("sendvideonote64"))
                        .arg(chatId);
-    if (reply >= 1) line += QString::number(reply) + QLatin1Char(' ');
-    line += composer_base64(clip.path);
+    if (replyId >= 1) line += QString::number(replyId) + QLatin1Char(' ');
+    line += composer_base64(local);
+    if (asFile)
+        m_host.appendLog(
+            QStringLiteral("ui: video_note too big (%1 bytes), sending as file: %2\n").arg(file.size()).arg(local));
     if (!sent(m_host.sendLine(line))) {
         m_host.showToast(QStringLiteral("Not sent"));
         return;
     }
-    clearReply();
+    m_host.showToast(asFile ? QStringLiteral("Video message is too big; sending as file\u2026")
+                            : QStringLiteral("Sending video message\u2026"));
+    // The reply and the list's end belong to the chat the clip was recorded in.
+    if (m_host.openChat().currentChatId == chatId) {
+        clearReply();
+        m_host.scrollMessagesToEnd();
+    }
 }
 
 void ComposerController::updateVoiceRecordPanel() {

@@ -16,6 +16,7 @@
 #include <bb/cascades/label.h>
 #include <bb/cascades/layouts.h>
 #include <bb/cascades/listview.h>
+#include <bb/cascades/multimedia/Camera.h>
 #include <bb/cascades/textcontrols.h>
 
 #include <QDir>
@@ -169,6 +170,12 @@ void ComposerArea::buildVideoNoteBox() {
     videoNoteViewfinder->setHorizontalAlignment(HorizontalAlignment::Fill);
     videoNoteViewfinder->setVerticalAlignment(VerticalAlignment::Fill);
     videoNoteViewfinder->setVisible(false);
+    videoNoteCamera = new multimedia::Camera(videoNotePreviewBox);
+    videoNoteCamera->setObjectName(QStringLiteral("video_note_camera"));
+    videoNoteCamera->setPreferredWidth(m.V);
+    videoNoteCamera->setPreferredHeight(m.V);
+    videoNoteCamera->setHorizontalAlignment(HorizontalAlignment::Fill);
+    videoNoteCamera->setVerticalAlignment(VerticalAlignment::Fill);
     videoNotePreviewBox->setVisible(false);
 }
 

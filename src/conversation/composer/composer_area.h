@@ -20,6 +20,9 @@ class Label;
 class ListView;
 class TapHandler;
 class TextArea;
+namespace multimedia {
+class Camera;
+}
 }  // namespace bb::cascades
 
 class ComposerArea {
@@ -51,9 +54,11 @@ public:
     QPointer<bb::cascades::Label> replyCancelLabel;
     QPointer<bb::cascades::TapHandler> replyCancelTap;
 
-    // Video-message viewfinder and the voice recording bar.
+    // Video-message capture box (the camera library's viewfinder window and the toolkit camera
+    // control in it) and the voice recording bar.
     QPointer<bb::cascades::Container> videoNotePreviewBox;
     QPointer<bb::cascades::ForeignWindowControl> videoNoteViewfinder;
+    QPointer<bb::cascades::multimedia::Camera> videoNoteCamera;
     QPointer<bb::cascades::Container> voiceRecordBar;
     QPointer<bb::cascades::Label> voiceRecordLabel;
     QPointer<bb::cascades::Container> voiceLockBox;

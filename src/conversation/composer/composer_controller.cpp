@@ -6,6 +6,8 @@
 #include "ui_main/value_maps.h"
 
 #include <bb/cascades/container.h>
+#include <bb/cascades/foreignwindowcontrol.h>
+#include <bb/cascades/multimedia/Camera.h>
 #include <bb/cascades/gestures.h>
 #include <bb/cascades/imageview.h>
 #include <bb/cascades/label.h>
@@ -26,6 +28,7 @@ ComposerController::ComposerController(Host &host, PartHost &part, const Look &l
       m_holdTimer(std::move(holdTimer)) {
     if (!m_holdTimer) m_holdTimer = make_qt_hold_timer(this, [this] { onVoiceRecordHoldTimeout(); });
     connectControls();
+    attachVideoNoteCapture();
     registerEvents(part);
     refreshEmojiPanel();
     updateEmojiButtonState();
@@ -49,6 +52,17 @@ void ComposerController::connectControls() {
     connect(a.emojiListView, &ListView::triggered, this, &ComposerController::onEmojiTriggered);
     connect(a.composerActionButton.data(), &VisualNode::touch, this, &ComposerController::onComposerActionTouch);
     connect(a.composerActionIcon.data(), &VisualNode::touch, this, &ComposerController::onComposerActionTouch);
+}
+
+void ComposerController::attachVideoNoteCapture() {
+    VideoNoteEvents events;
+    events.toast = [this](const QString &text) { m_host.showToast(text); };
+    events.changed = [this] { onVideoNoteCaptureChanged(); };
+    events.send = [this](qint64 chatId, qint64 replyId, const QString &path) {
+        sendVideoNoteFile(chatId, replyId, path);
+    };
+    m_recorder->attachVideoNote(m_area->videoNotePreviewBox, m_area->videoNoteViewfinder, m_area->videoNoteCamera,
+                                std::move(events));
 }
 
 void ComposerController::registerEvents(PartHost &part) {

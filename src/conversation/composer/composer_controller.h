@@ -83,6 +83,9 @@ public:
     void stopVoiceRecording(bool send);
     void startVideoNoteCapture();
     void stopVideoNoteCapture(bool send);
+    // Sends a recorded clip to the chat it was recorded in: a video note up to 12582912 bytes,
+    // a file above.
+    void sendVideoNoteFile(qint64 chatId, qint64 replyId, const QString &path);
     void toggleComposerVideoNoteMode();
     void updateVoiceRecordPanel();
 
@@ -100,6 +103,7 @@ public:
     // stopVoiceRecording runs; a second stop meanwhile does nothing.
     bool voiceStopInProgress = false;
     bool videoNoteCapturing = false;
+    bool videoNoteStarting = false;
     bool videoNoteMode = false;
     // Edits sent and not yet answered, by message id: the chat and the text sent.
     struct PendingEdit {
@@ -132,6 +136,8 @@ private:
     void showEditBar(const QString &messageText);
     bool sent(SendResult result) const;
     void handleActionRelease(bool up, const QPointF &at);
+    void attachVideoNoteCapture();
+    void onVideoNoteCaptureChanged();
 
     Host &m_host;
     bool m_dark;

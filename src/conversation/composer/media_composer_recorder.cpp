@@ -58,8 +58,3 @@ RecordedClip MediaComposerRecorder::stopVoice() {
     m_thread.reset();
     return clip;
 }
-
-bool MediaComposerRecorder::startVideoNote(QString *error) {
-    *error = QStringLiteral("Camera: unavailable");
-    return false;
-}

@@ -18,9 +18,12 @@ public:
     RecordedClip stopVoice() override;
 
     bool hasCamera() const override { return false; }
-    bool startVideoNote(QString *error) override;
+    void attachVideoNote(bb::cascades::Container *, bb::cascades::ForeignWindowControl *,
+                         bb::cascades::multimedia::Camera *, VideoNoteEvents) override {}
+    void startVideoNote(qint64, qint64) override {}
+    bool videoNoteCapturing() const override { return false; }
     bool videoNoteRecording() const override { return false; }
-    RecordedClip stopVideoNote() override { return {}; }
+    void stopVideoNote(bool) override {}
 
 private:
     QString m_outputFolder;

@@ -9,8 +9,11 @@
 //                         passed on as given)
 //   <prefix>_FAIL         steps that fail, comma separated (names of the
 //                         calls, see the two stand-ins)
-//   CORVID_CAMERA_FIXTURE     the MP4 that every recording copies
-//   CORVID_CAMERA_BYTE_RATE   bytes per second the copy grows by (default 400000)
+//   CORVID_CAMERA_FIXTURE     the MP4 that every recording copies; unset, a
+//                             recording is an MP4 the stand-in writes itself
+//                             (moov first, of the size applied, then mdat)
+//   CORVID_CAMERA_BYTE_RATE   bytes per second the file grows by (default 400000)
+//   CORVID_CAMERA_FILE_SIZE   the exact size of a finished self-written file
 //   CORVID_CAMERA_NAME_FORM   how the control names the stopped file:
 //                             "path" (default), "url" or "bare" (name only)
 
@@ -28,6 +31,7 @@ struct CameraScript {
     QString fixture;
     qint64 bytesPerSecond = 400000;
     QString nameForm;
+    qint64 fileSize = 0;  // 0: as long as the recording ran
 
     bool fails(const QString& step) const { return failSteps.contains(step); }
 };

@@ -1,21 +1,27 @@
 #pragma once
 // The toolkit's camera control. Here it has no camera behind it: it follows
 // the camera script (corvid/platform/camera_script.h, prefix CORVID_CAMERA)
-// and "records" by copying the fixture MP4 into the camera roll path as
-// "VID_<ms>.mp4", growing the file until the capture stops.
+// and "records" into the camera roll path as "VID_<ms>.mp4", growing the file
+// until the capture stops: a copy of the fixture MP4, or without a fixture a
+// movie of its own of the capture resolution applied. While the viewfinder
+// runs the control shows a test card.
 //
 // Each step answers with its signal on the event loop, never inside the call.
 // Steps a test can make fail (CORVID_CAMERA_FAIL): open, settings,
-// viewfinder, capture. Every call leaves one "camera" trace line.
+// viewfinder, capture, and stop (stopVideoCapture() then does nothing and no
+// videoCaptureStopped comes). Every call leaves one "camera" trace line.
 
 #include <bb/cascades/Control>
 #include <bb/cascades/multimedia/CameraSettings.h>
 #include <bb/cascades/multimedia/CameraTypes.h>
 
+#include <QElapsedTimer>
 #include <QSize>
 #include <QString>
 #include <QVariantList>
 #include <memory>
+
+class QTimer;
 
 namespace corvid::platform {
 class FixtureRecorder;
@@ -61,6 +67,9 @@ Q_SIGNALS:
     void videoCaptureStopped(const QString& fileName);
     void videoCaptureFailed(bb::cascades::multimedia::CameraError::Type error);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     template <typename F>
     void later(F emitIt);
@@ -71,6 +80,8 @@ private:
     CameraSettings m_settings;
     QString m_recordingPath;
     std::unique_ptr<corvid::platform::FixtureRecorder> m_recorder;
+    QTimer* m_cardTimer = nullptr;
+    QElapsedTimer m_cardClock;
 };
 
 }  // namespace bb::cascades::multimedia
