@@ -355,6 +355,10 @@ class CameraFailureTest(VoiceVideoBase):
         self.assertEqual(len(os.listdir(os.path.join(folder, caps[0]))), 1)
 
 
+class CameraFailureLightTest(CameraFailureTest):
+    THEME = "bright"
+
+
 class OwnMovieTest(VoiceVideoBase):
     """Without a fixture the cameras write a movie of their own: moov first, the size applied in
     its track header, the recorded time as its duration; the backend reads both from it."""
