@@ -58,9 +58,10 @@ VideoNoteCapture::VideoNoteCapture(QString dataDir, Host host)
 VideoNoteCapture::~VideoNoteCapture() {
     // Ending with a capture under way: the camera closes and nothing is sent.
     if (videoNoteCaptureActive) {
-        const QString file = m_camApi.stop();
-        if (!file.isEmpty()) QFile::remove(file);
+        m_camApi.stop();
         closeCameraControl();
+        if (!videoNoteCaptureFile.isEmpty()) QFile::remove(videoNoteCaptureFile);
+        if (videoNoteCaptureDir.contains(QLatin1String("/cap-"))) QDir().rmdir(videoNoteCaptureDir);
     }
 }
 

@@ -355,6 +355,34 @@ class CameraFailureTest(VoiceVideoBase):
         self.assertEqual(len(os.listdir(os.path.join(folder, caps[0]))), 1)
 
 
+class CaptureEndedByTheSystemTest(VoiceVideoBase):
+    """Leaving the foreground while the toolkit camera records ends the capture without sending:
+    the recording is deleted, its folder stays, the capture box goes."""
+    EXTRA = {"CORVID_CAMAPI_FAIL": "start_video"}
+
+    def test_background_discards_the_recording(self):
+        s, t = self.s, self.t
+        self.open_maya()
+        mark = s.requests.mark()
+        t.act({"cmd": "tap", "name": "composer_action"})
+        t.act({"cmd": "press", "name": "composer_action"})
+        self.assertTrue(wait_until(lambda: "ui: video_note captureStarted" in self.stderr_text(), 5),
+                        self.stderr_text()[-1500:])
+        self.assertIn("Video message: capture failed", self.toasts())
+        wait_until(lambda: False, 0.8)
+        t.act({"cmd": "signal", "name": "thumbnail"})
+        self.assertTrue(wait_until(lambda: not t.visible("video_note_preview_box"), 5))
+        t.act({"cmd": "release"})
+        wait_until(lambda: False, 0.5)
+        self.assertFalse(self.video_notes_sent(mark))
+        self.assertIn("ui: video_note stop requested send=0 recording=1", self.stderr_text())
+        folder = os.path.join(t.data, "cache", "video-notes")
+        caps = [n for n in os.listdir(folder) if n.startswith("cap-")]
+        self.assertEqual(len(caps), 1, caps)
+        self.assertEqual(os.listdir(os.path.join(folder, caps[0])), [])
+        self.assertFalse(t.visible("voice_record_bar"))
+
+
 class CameraFailureLightTest(CameraFailureTest):
     THEME = "bright"
 

@@ -81,6 +81,11 @@ void ComposerController::registerEvents(PartHost &part) {
         if (voiceRecording) stopVoiceRecording(false);
         if (videoNoteCapturing) stopVideoNoteCapture(false);
     });
+    // A low-memory warning ends a video-message capture without sending, as leaving the
+    // foreground does.
+    part.registerLowMemoryHandler([this] {
+        if (videoNoteCapturing) stopVideoNoteCapture(false);
+    });
 }
 
 void ComposerController::applyLook(const Look &look) {
