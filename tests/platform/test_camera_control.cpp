@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QImage>
+#include <QtEndian>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -185,6 +187,56 @@ TEST_F(CameraControlTest, SettingsAreRefusedWhenTheyCannotHold) {
     EXPECT_FALSE(camera.applySettings(&settings));
     qunsetenv("CORVID_CAMERA_FAIL");
     EXPECT_TRUE(camera.applySettings(&settings));
+}
+
+// Without a fixture the control writes its own movie of the capture resolution applied, padded
+// to CORVID_CAMERA_FILE_SIZE; the viewfinder draws a test card; with "stop" failing,
+// stopVideoCapture() leaves the recording running and reports nothing until the camera closes.
+TEST_F(CameraControlTest, OwnMovieTestCardAndASilentStop) {
+    qunsetenv("CORVID_CAMERA_FIXTURE");
+    qputenv("CORVID_CAMERA_FILE_SIZE", "65536");
+    qputenv("CORVID_CAMERA_FAIL", "stop");
+    bb::cascades::Container box;
+    auto* camera = new Camera(&box);
+    camera->resize(200, 200);
+    QSignalSpy stopped(camera, &Camera::videoCaptureStopped);
+    camera->open(CameraUnit::Rear);
+    drainEvents();
+    CameraSettings settings;
+    settings.setCameraMode(CameraMode::Video);
+    settings.setCameraRollPath(dir.filePath("roll"));
+    settings.setCaptureResolution(QSize(352, 352));
+    ASSERT_TRUE(camera->applySettings(&settings));
+    QImage idle(camera->size(), QImage::Format_RGB32);
+    idle.fill(Qt::black);
+    camera->render(&idle);
+    camera->startViewfinder();
+    drainEvents();
+    QImage card(camera->size(), QImage::Format_RGB32);
+    card.fill(Qt::black);
+    camera->render(&card);
+    EXPECT_NE(idle, card);
+    EXPECT_EQ(card.pixel(5, 5), qRgb(0xC0, 0xC0, 0xC0));  // the first colour bar
+
+    camera->startVideoCapture();
+    ASSERT_TRUE(waitUntil([&] { return camera->isRecording(); }));
+    const QString path = camera->recordingPath();
+    camera->stopVideoCapture();
+    drainEvents();
+    EXPECT_TRUE(camera->isRecording());
+    EXPECT_EQ(stopped.count(), 0);
+    camera->close();
+    drainEvents();
+    EXPECT_FALSE(camera->isRecording());
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray data = out.readAll();
+    EXPECT_EQ(data.size(), 65536);
+    EXPECT_EQ(data.mid(4, 4), QByteArray("ftyp"));
+    const int tkhd = data.indexOf("tkhd");
+    ASSERT_GT(tkhd, 0);
+    EXPECT_EQ(qFromBigEndian<quint32>(data.constData() + tkhd + 4 + 76), 352u << 16);
+    qunsetenv("CORVID_CAMERA_FILE_SIZE");
 }
 
 }  // namespace
