@@ -8,6 +8,7 @@
 #include <bb/cascades/ForeignWindowControl>
 
 #include <QFileInfo>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 
@@ -350,6 +351,9 @@ void MediaPlayer::drawSurface() {
     frame.fill(QColor(0x55, 0x55, 0x55));
     QPainter p(&frame);
     p.setPen(Qt::white);
+    QFont font = p.font();
+    font.setPixelSize(qMax(10, frame.height() / 16));
+    p.setFont(font);
     p.drawText(frame.rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap,
                QStringLiteral("%1\n%2 / %3")
                    .arg(QFileInfo(m_path).fileName(), clockText(position()), clockText(m_durationMs)));
