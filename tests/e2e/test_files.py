@@ -3,16 +3,18 @@ demo account. In the chat with Maya Patel: a document's row tapped while the lib
 pace is slowed (progress, then the copy in downloads/Nimbo and the "File saved" toast), its icon
 tapped (the open action), Save as twice (a clash name), a file attached with a caption, a photo
 and a video viewed, a broken video handed to the opener, a playing voice stopped by the video
-page, and the files cache page measured and cleared. Pictures of the new pages in
+page, a clip made by GStreamer shown with its own pictures, and the files cache page measured and
+cleared. Pictures of the new pages in
 both themes go to <build>/artifacts/files/."""
 import base64
 import os
+import shutil
 import subprocess
 import sys
 import time
 import unittest
 
-from corvid_e2e import DemoSession, ProbeError, find_node, wait_until
+from corvid_e2e import DemoSession, ProbeError, find_node, png_pixel, wait_until
 
 MAYA = 1001
 
@@ -321,6 +323,46 @@ class Files(unittest.TestCase):
         self.assertLess(log.rindex("voice: state=4 (Stopped)"), log.rindex("video: state=2 (Started)"))
         t.act({"cmd": "tap", "name": "video_viewer_back"})
         self.assertTrue(wait_until(lambda: t.visible("chat_screen"), 10))
+
+    def test_5e_a_real_clip_shows_its_pictures_on_the_video_page(self):
+        s = self.s
+        t = s.tree
+        gst = shutil.which("gst-launch-1.0")
+        if not gst:
+            self.skipTest("gst-launch-1.0 is not installed (scripts/setup.sh adds it)")
+        self.open_maya()
+        index, row = self.find_row(lambda r: r.get("media_type") == "video" and r.get("media_path"))
+        path = row["media_path"]
+        with open(path, "rb") as f:
+            original = f.read()
+        colour = 0x20A040
+        try:
+            # Ten seconds of one colour in the message's size, made by GStreamer's test source.
+            subprocess.run([gst, "-q", "videotestsrc", "pattern=solid-color", "foreground-color=0xff%06x" % colour,
+                            "num-buffers=100", "!", "video/x-raw,width=640,height=360,framerate=10/1", "!",
+                            "jpegenc", "!", "qtmux", "!", "filesink", "location=" + path], check=True, timeout=120)
+            before = len(t.trace("video_frames"))
+            s.tap_in_row(index, "msg_media_img")
+            self.assertTrue(wait_until(lambda: t.visible("video_viewer_screen"), 20), t.log()[-800:])
+            self.assertTrue(wait_until(lambda: len(t.trace("video_frames")) > before, 20), "no decoded frame")
+            first = t.trace("video_frames")[before]
+            self.assertEqual((first.get("call"), first.get("width"), first.get("height")), ("decoding", 640, 360),
+                             first)
+            t.act({"cmd": "settle"})
+            shot = os.path.join(artifact_dir(), "video_decoded_dark.png")
+            t.screenshot(shot)
+            tree = t.try_probe({"cmd": "tree", "name": "video_viewer_surface"}).get("tree", {})
+            surface = find_node(tree, "video_viewer_surface")
+            self.assertTrue(surface and surface["w"] > 0 and surface["h"] > 0, tree)
+            argb = png_pixel(shot, surface["x"] + surface["w"] // 2, surface["y"] + surface["h"] // 2)
+            got = [(argb >> k) & 255 for k in (16, 8, 0)]
+            want = [(colour >> k) & 255 for k in (16, 8, 0)]
+            self.assertLess(sum(abs(a - b) for a, b in zip(got, want)), 60, "#%06x" % (argb & 0xFFFFFF))
+            t.act({"cmd": "tap", "name": "video_viewer_back"})
+            self.assertTrue(wait_until(lambda: t.visible("chat_screen"), 10))
+        finally:
+            with open(path, "wb") as f:
+                f.write(original)
 
     def test_6_files_cache_size_and_clear(self):
         s = self.s
