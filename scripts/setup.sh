@@ -8,8 +8,9 @@ LIBRARIES=(
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev libqt5svg5-dev
   nlohmann-json3-dev libopus-dev libopenal-dev libogg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  qtmultimedia5-dev libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 )
-TEST_TOOLS=(opus-tools vorbis-tools espeak-ng sox xvfb xauth procps util-linux fonts-dejavu-core fonts-noto-color-emoji)
+TEST_TOOLS=(opus-tools vorbis-tools espeak-ng sox xvfb xauth procps util-linux fonts-dejavu-core fonts-noto-color-emoji gstreamer1.0-tools)
 
 need=()
 for p in "${BUILD_TOOLS[@]}" "${LIBRARIES[@]}" "${TEST_TOOLS[@]}"; do

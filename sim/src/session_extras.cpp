@@ -10,6 +10,7 @@
 #include "service.h"
 #include "session.h"
 #include "tl_objects.h"
+#include "video_files.h"
 
 namespace zsim {
 
@@ -145,7 +146,8 @@ void ClientSession::download_step(int32_t file_id) {
         mkdir(files_dir_.c_str(), 0700);
         mkdir(dir.c_str(), 0700);
         std::string path = dir + "/" + std::to_string(f->id) + "_" + safe_file_name(f->name);
-        std::string bytes = generate_file_bytes(f->kind, f->seed, f->size);
+        std::string bytes =
+            f->kind == "video" ? video_download_bytes(world_, *f) : generate_file_bytes(f->kind, f->seed, f->size);
         f->downloading = false;
         if (static_cast<int64_t>(bytes.size()) != f->size || !write_whole_file(path, bytes)) {
             service_.log(1, "download of file " + std::to_string(f->id) + " failed: cannot write " + path);

@@ -245,6 +245,10 @@ QString FilesPart::cachedMediaPath(qint64 fileId) {
     return m_shared.mediaPathCache.contains(fileId) ? m_shared.mediaPathCache.value(fileId) : QString();
 }
 
+void FilesPart::stopVoicePlayback() {
+    if (playback.stopVoicePlayback) playback.stopVoicePlayback();
+}
+
 void FilesPart::stopInlinePlayback() {
     if (playback.stopInlinePlayback) playback.stopInlinePlayback();
 }

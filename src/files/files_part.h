@@ -51,6 +51,7 @@ public:
         std::function<qint64()> voicePendingFileId;
         std::function<void(qint64 fileId, const QString &path)> startVoicePlayback;
         std::function<void(qint64 messageId, qint64 fileId, const QString &path)> startVideoNotePlayback;
+        std::function<void()> stopVoicePlayback;
         std::function<void()> stopInlinePlayback;
     };
 
@@ -115,6 +116,7 @@ private:
     QString copyToSharedDownloads(qint64 fileId, const QString &path) override;
     void rememberSharedCopy(qint64 fileId, const QString &path) override;
     QString cachedMediaPath(qint64 fileId) override;
+    void stopVoicePlayback() override;
     void stopInlinePlayback() override;
 
     void runArrivalIntents(qint64 fileId, const QString &path);

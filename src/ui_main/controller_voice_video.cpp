@@ -1,6 +1,6 @@
 // Voice and video-note playback meeting the files part: the arrival of a file runs the pending
 // voice and the waiting video note in their places of the arrival order, and the viewers stop
-// the inline players.
+// the voice and inline video-note players.
 #include "controller.h"
 
 #include "conversation/conversation_voice_video.h"
@@ -20,6 +20,7 @@ void DuVezudOzoda::connectVoiceVideoToFiles() {
     steps.startVideoNotePlayback = [media](qint64 messageId, qint64 fileId, const QString &path) {
         media->videoNotes().startVideoNotePlayback(messageId, fileId, path);
     };
+    steps.stopVoicePlayback = [media] { media->voice().stopVoicePlayback(); };
     steps.stopInlinePlayback = [media] { media->videoNotes().stopVideoNotePlayback(); };
 }
 

@@ -1,5 +1,6 @@
 #include "viewers/video_viewer.h"
 
+#include "ui_main/look/image_utils.h"
 #include "ui_main/look/layout_helpers.h"
 #include "ui_main/look/theme.h"
 #include "viewers/video_fit.h"
@@ -9,11 +10,14 @@
 #include <bb/cascades/container.h>
 #include <bb/cascades/foreignwindowcontrol.h>
 #include <bb/cascades/gestures.h>
+#include <bb/cascades/imageview.h>
 #include <bb/cascades/label.h>
 #include <bb/cascades/layouts.h>
 #include <bb/multimedia/MediaPlayer.h>
+#include <corvid/platform/media_state_name.h>
 
 #include <QFileInfo>
+#include <QPainter>
 #include <QUrl>
 
 using namespace bb::cascades;
@@ -31,21 +35,13 @@ bool usable(const QString &path) {
     return !path.isEmpty() && info.exists() && info.isFile();
 }
 
-QString stateName(MediaState::Type state) {
-    switch (state) {
-        case MediaState::Unprepared:
-            return QStringLiteral("Unprepared");
-        case MediaState::Prepared:
-            return QStringLiteral("Prepared");
-        case MediaState::Started:
-            return QStringLiteral("Started");
-        case MediaState::Paused:
-            return QStringLiteral("Paused");
-        case MediaState::Stopped:
-            return QStringLiteral("Stopped");
-        default:
-            return QStringLiteral("unknown");
-    }
+// The icon's shape in one colour: the file's own light strokes vanish on the light header bar.
+QImage inColour(const QImage &shape, unsigned argb) {
+    QImage out = shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(out.rect(), QColor::fromRgba(argb));
+    return out;
 }
 
 }  // namespace
@@ -73,6 +69,8 @@ VideoViewer::VideoViewer(ViewerHost &host, Look &look) : m_host(host) {
     TapHandler *save = nullptr;
     Container *saveButton = look.makeIconButton(QStringLiteral("assets/osicons/ic_download.png"), &save);
     saveButton->setObjectName(QStringLiteral("video_viewer_save"));
+    saveIcon = saveButton->findChild<ImageView *>();
+    if (saveIcon) saveIconShape = saveIcon->currentImage();
     headerBar->add(saveButton);
     connect(save, &TapHandler::tapped, this, &VideoViewer::onSaveVideo);
     videoPage->add(headerBar);
@@ -112,6 +110,8 @@ VideoViewer::VideoViewer(ViewerHost &host, Look &look) : m_host(host) {
 void VideoViewer::applyLook(const Look &look) {
     if (headerBar) headerBar->setBackground(Color::fromARGB(look.color(ThemeRole::Bar)));
     if (titleLabel) titleLabel->textStyle()->setColor(Color::fromARGB(look.color(ThemeRole::Text)));
+    if (saveIcon && !saveIconShape.isNull())
+        saveIcon->setImage(make_cascades_image_from_qimage(inColour(saveIconShape, look.color(ThemeRole::Text))));
 }
 
 void VideoViewer::onVideoTapped(QString path, qint64 fileId, int w, int h) {
@@ -154,6 +154,7 @@ void VideoViewer::openVideoViewer(qint64 fileId, const QString &path, int hintW,
     m_host.showViewerScreen(videoPage);
     videoStatusLabel->setVisible(false);
     videoStatusLabel->setText(QString());
+    m_host.stopVoicePlayback();
     m_host.stopInlinePlayback();
     videoViewerFileId = fileId;
     videoViewerPath = path;
@@ -211,7 +212,8 @@ void VideoViewer::onVideoDimensionsChanged(const QSize &size) {
 }
 
 void VideoViewer::onVideoMediaStateChanged(MediaState::Type state) {
-    m_host.appendLog(QStringLiteral("video: state=%1 (%2)").arg(int(state)).arg(stateName(state)));
+    m_host.appendLog(
+        QStringLiteral("video: state=%1 (%2)").arg(int(state)).arg(corvid::platform::mediaStateName(state)));
 }
 
 void VideoViewer::onVideoError(MediaError::Type error, unsigned int position) {

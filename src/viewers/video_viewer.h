@@ -10,6 +10,7 @@
 #include <bb/cascades/container.h>
 #include <bb/multimedia/MediaPlayer.h>
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -20,6 +21,7 @@ class ViewerHost;
 namespace bb::cascades {
 class Container;
 class ForeignWindowControl;
+class ImageView;
 class Label;
 class TapEvent;
 }  // namespace bb::cascades
@@ -43,6 +45,9 @@ public:
     QPointer<bb::cascades::Container> videoPage;
     QPointer<bb::cascades::Container> headerBar;
     QPointer<bb::cascades::Label> titleLabel;
+    // The save icon, drawn in the title's colour of the theme.
+    QPointer<bb::cascades::ImageView> saveIcon;
+    QImage saveIconShape;
     QPointer<bb::cascades::Container> videoBody;
     QPointer<bb::cascades::ForeignWindowControl> videoSurface;
     QPointer<bb::cascades::Label> videoStatusLabel;

@@ -28,7 +28,9 @@ public:
     virtual void rememberSharedCopy(qint64 fileId, const QString &path) = 0;
     virtual void postFileDownloadedNotification(const QString &path, const QString &name) = 0;
     virtual QString cachedMediaPath(qint64 fileId) = 0;
-    // Other players stop while a viewer shows something.
+    // Other players stop while a viewer shows something: both viewers stop inline video-note
+    // playback, the video page stops voice playback first.
+    virtual void stopVoicePlayback() = 0;
     virtual void stopInlinePlayback() = 0;
 
 protected:

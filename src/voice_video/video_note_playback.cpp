@@ -6,6 +6,7 @@
 #include <bb/cascades/container.h>
 #include <bb/cascades/foreignwindowcontrol.h>
 #include <bb/multimedia/MediaPlayer.h>
+#include <corvid/platform/media_state_name.h>
 
 #include <QUrl>
 
@@ -270,7 +271,8 @@ void VideoNotePlayback::stopVideoNotePlayback() {
 }
 
 void VideoNotePlayback::onVideoNoteMediaStateChanged(MediaState::Type state) {
-    m_host.appendLog(QStringLiteral("video_note: state=%1 (%2)").arg(int(state)).arg(media_state_name(state)));
+    m_host.appendLog(
+        QStringLiteral("video_note: state=%1 (%2)").arg(int(state)).arg(corvid::platform::mediaStateName(state)));
     m_host.publish("video_note_media_state", int(state));
     touchPlayingRows();
     if (state == MediaState::Stopped && !videoNoteStopping) stopVideoNotePlayback();

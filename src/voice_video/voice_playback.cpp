@@ -2,6 +2,8 @@
 
 #include "voice_video/voice_wav_cache.h"
 
+#include <corvid/platform/media_state_name.h>
+
 #include <bb/multimedia/MediaPlayer.h>
 
 #include <QFileInfo>
@@ -13,23 +15,6 @@ using bb::multimedia::MediaState;
 
 namespace {
 constexpr unsigned kStatusIntervalMs = 200;
-}
-
-QString media_state_name(int state) {
-    switch (state) {
-        case MediaState::Unprepared:
-            return QStringLiteral("Unprepared");
-        case MediaState::Prepared:
-            return QStringLiteral("Prepared");
-        case MediaState::Started:
-            return QStringLiteral("Started");
-        case MediaState::Paused:
-            return QStringLiteral("Paused");
-        case MediaState::Stopped:
-            return QStringLiteral("Stopped");
-        default:
-            return QStringLiteral("unknown");
-    }
 }
 
 bool is_usable_file(const QString &path) {
@@ -153,7 +138,8 @@ void VoicePlayback::stopVoicePlayback() {
 }
 
 void VoicePlayback::onVoiceMediaStateChanged(MediaState::Type state) {
-    m_host.appendLog(QStringLiteral("voice: state=%1 (%2)").arg(int(state)).arg(media_state_name(state)));
+    m_host.appendLog(
+        QStringLiteral("voice: state=%1 (%2)").arg(int(state)).arg(corvid::platform::mediaStateName(state)));
     m_host.publish("voice_media_state", int(state));
     touchPlayingRows();
     if (state == MediaState::Stopped && voicePlayingFileId >= 1) {

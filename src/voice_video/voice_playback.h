@@ -70,7 +70,5 @@ private:
     Host &m_host;
 };
 
-// The player state's name in the log lines.
-QString media_state_name(int state);
 // True for a path that names an existing regular file.
 bool is_usable_file(const QString &path);

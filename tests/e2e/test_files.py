@@ -2,15 +2,19 @@
 demo account. In the chat with Maya Patel: a document's row tapped while the library's download
 pace is slowed (progress, then the copy in downloads/Nimbo and the "File saved" toast), its icon
 tapped (the open action), Save as twice (a clash name), a file attached with a caption, a photo
-and a video viewed, and the files cache page measured and cleared. Pictures of the new pages in
+and a video viewed, a broken video handed to the opener, a playing voice stopped by the video
+page, a clip made by GStreamer shown with its own pictures, and the files cache page measured and
+cleared. Pictures of the new pages in
 both themes go to <build>/artifacts/files/."""
 import base64
 import os
+import shutil
+import subprocess
 import sys
 import time
 import unittest
 
-from corvid_e2e import DemoSession, ProbeError, find_node, wait_until
+from corvid_e2e import DemoSession, ProbeError, find_node, png_pixel, wait_until
 
 MAYA = 1001
 
@@ -250,11 +254,115 @@ class Files(unittest.TestCase):
         self.assertEqual(s.tree.text_of("video_viewer_title"), "Video")
         played = [x for x in s.tree.trace("media") if "file://" in str(x)]
         self.assertTrue(played, "the player got no file URL")
+        # The player read the movie's own picture size and length, which are the message's.
+        prepared = [x for x in s.tree.trace("media") if x.get("call") == "prepare" and "width" in x]
+        self.assertTrue(prepared, "the player prepared no movie")
+        self.assertEqual((prepared[-1]["width"], prepared[-1]["height"]), (640, 360))
+        self.assertGreater(prepared[-1]["durationMs"], 0)
         self.shot("video_viewer")
         s.tree.act({"cmd": "tap", "name": "video_viewer_save"})
         self.assertTrue(wait_until(lambda: any(t.startswith("File saved: ") for t in self.toasts()[len(seen):]), 10))
         s.tree.act({"cmd": "tap", "name": "video_viewer_back"})
         self.assertTrue(wait_until(lambda: s.tree.visible("chat_screen"), 10))
+
+    def test_5c_a_video_the_player_refuses_goes_to_the_opener(self):
+        s = self.s
+        self.open_maya()
+        index, row = self.find_row(lambda r: r.get("media_type") == "video" and r.get("media_path"))
+        path = row["media_path"]
+        with open(path, "rb") as f:
+            original = f.read()
+        try:
+            # A movie whose first box claims more bytes than the file has.
+            with open(path, "wb") as f:
+                f.write(b"\x00\x00\x00\x18ftypmp42\x00\x00\x00\x00mp42isom\x7f\xff\xff\xffmoov")
+            sent_before = len(s.tree.trace("invoke_sent"))
+            s.tap_in_row(index, "msg_media_img")
+            self.assertTrue(wait_until(lambda: len(s.tree.trace("invoke_sent")) > sent_before, 10),
+                            s.tree.log()[-800:])
+            sent = s.tree.trace("invoke_sent")[sent_before:]
+            self.assertTrue(sent[0].get("uri", "").endswith(os.path.basename(path)), sent[0])
+            self.assertIn("video: play error=11; fallback to invoke", s.tree.log())
+            self.assertFalse(s.tree.visible("video_viewer_screen"))
+            self.assertTrue(s.tree.visible("chat_screen"))
+        finally:
+            with open(path, "wb") as f:
+                f.write(original)
+
+    def test_5d_opening_a_video_stops_the_voice_that_plays(self):
+        s = self.s
+        t = s.tree
+        self.open_maya()
+        props = lambda: self.props("messages_list", "voice_media_state", "voice_playing_file_id")
+        index, row = self.find_row(lambda r: r.get("media_type") == "voice")
+        file_id = int(row["media_file_id"])
+        video = [i for i, r in enumerate(s.rows()) if r.get("media_type") == "video"]
+        self.assertTrue(video, "the chat holds a video")
+        # The library's voice files are not speech: the row's file is fetched, then replaced by
+        # twenty seconds of Opus, long enough to be playing when the video opens.
+        if not row.get("media_path"):
+            s.tap_in_row(index, "msg_voice_icon")
+            self.assertTrue(wait_until(lambda: s.rows()[index].get("media_path"), 20), s.rows()[index])
+        path = s.rows()[index]["media_path"]
+        wav = os.path.join(t.root, "tone.wav")
+        subprocess.run(["sox", "-n", "-r", "48000", "-c", "1", "-b", "16", "-e", "signed-integer", wav,
+                        "synth", "20", "sine", "440", "vol", "0.5"], check=True)
+        subprocess.run(["opusenc", "--quiet", wav, path], check=True)
+        s.tap_in_row(index, "msg_voice_icon")
+        if not wait_until(lambda: props().get("voice_media_state") == 2, 10):
+            s.tap_in_row(index, "msg_voice_icon")  # the first tap stopped a failed earlier play
+        self.assertTrue(wait_until(lambda: props().get("voice_media_state") == 2, 10), (props(), t.log()[-1500:]))
+        self.assertEqual(props().get("voice_playing_file_id"), file_id)
+
+        s.tap_in_row(video[-1], "msg_media_img")
+        self.assertTrue(wait_until(lambda: t.visible("video_viewer_screen"), 20), t.log()[-800:])
+        # Stopped and unloaded: the voice player reports Stopped, then Unprepared.
+        self.assertIn(props().get("voice_media_state"), (4, 0), "the voice stopped when the video opened")
+        self.assertEqual(props().get("voice_playing_file_id"), 0)
+        log = t.log()
+        self.assertLess(log.rindex("voice: state=4 (Stopped)"), log.rindex("video: state=2 (Started)"))
+        t.act({"cmd": "tap", "name": "video_viewer_back"})
+        self.assertTrue(wait_until(lambda: t.visible("chat_screen"), 10))
+
+    def test_5e_a_real_clip_shows_its_pictures_on_the_video_page(self):
+        s = self.s
+        t = s.tree
+        gst = shutil.which("gst-launch-1.0")
+        if not gst:
+            self.skipTest("gst-launch-1.0 is not installed (scripts/setup.sh adds it)")
+        self.open_maya()
+        index, row = self.find_row(lambda r: r.get("media_type") == "video" and r.get("media_path"))
+        path = row["media_path"]
+        with open(path, "rb") as f:
+            original = f.read()
+        colour = 0x20A040
+        try:
+            # Ten seconds of one colour in the message's size, made by GStreamer's test source.
+            subprocess.run([gst, "-q", "videotestsrc", "pattern=solid-color", "foreground-color=0xff%06x" % colour,
+                            "num-buffers=100", "!", "video/x-raw,width=640,height=360,framerate=10/1", "!",
+                            "jpegenc", "!", "qtmux", "!", "filesink", "location=" + path], check=True, timeout=120)
+            before = len(t.trace("video_frames"))
+            s.tap_in_row(index, "msg_media_img")
+            self.assertTrue(wait_until(lambda: t.visible("video_viewer_screen"), 20), t.log()[-800:])
+            self.assertTrue(wait_until(lambda: len(t.trace("video_frames")) > before, 20), "no decoded frame")
+            first = t.trace("video_frames")[before]
+            self.assertEqual((first.get("call"), first.get("width"), first.get("height")), ("decoding", 640, 360),
+                             first)
+            t.act({"cmd": "settle"})
+            shot = os.path.join(artifact_dir(), "video_decoded_dark.png")
+            t.screenshot(shot)
+            tree = t.try_probe({"cmd": "tree", "name": "video_viewer_surface"}).get("tree", {})
+            surface = find_node(tree, "video_viewer_surface")
+            self.assertTrue(surface and surface["w"] > 0 and surface["h"] > 0, tree)
+            argb = png_pixel(shot, surface["x"] + surface["w"] // 2, surface["y"] + surface["h"] // 2)
+            got = [(argb >> k) & 255 for k in (16, 8, 0)]
+            want = [(colour >> k) & 255 for k in (16, 8, 0)]
+            self.assertLess(sum(abs(a - b) for a, b in zip(got, want)), 60, "#%06x" % (argb & 0xFFFFFF))
+            t.act({"cmd": "tap", "name": "video_viewer_back"})
+            self.assertTrue(wait_until(lambda: t.visible("chat_screen"), 10))
+        finally:
+            with open(path, "wb") as f:
+                f.write(original)
 
     def test_6_files_cache_size_and_clear(self):
         s = self.s

@@ -4,13 +4,11 @@ library). Pictures of the sidebar, the account, interface, files cache and proxy
 "Share to" picker go to <build>/artifacts/menu/ in both themes."""
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import unittest
-import zlib
 
-from corvid_e2e import DemoSession, ProbeError, find_node, wait_until
+from corvid_e2e import DemoSession, ProbeError, find_node, png_pixel, wait_until
 
 MAYA = 1001
 FAMILY = -502
@@ -25,47 +23,6 @@ def artifacts_dir():
     path = os.path.join(build, "artifacts", "menu")
     os.makedirs(path, exist_ok=True)
     return path
-
-
-def png_pixel(path, x, y):
-    """The ARGB value of one pixel of an 8-bit RGB or RGBA PNG (standard library only)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pos, idat, width, height, colour = 8, b"", 0, 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and colour in (2, 6), (depth, colour)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    bpp = 4 if colour == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    previous = bytearray(stride)
-    for row in range(y + 1):
-        start = row * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = previous[i]
-            c = previous[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        previous = line
-    px = previous[x * bpp:(x + 1) * bpp]
-    alpha = px[3] if bpp == 4 else 255
-    return (alpha << 24) | (px[0] << 16) | (px[1] << 8) | px[2]
 
 
 class Menu:

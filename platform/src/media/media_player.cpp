@@ -3,9 +3,12 @@
 #include "audio_sink.h"
 #include "corvid/platform/media_file_info.h"
 #include "corvid/platform/trace.h"
+#include "video_decoder.h"
 
 #include <bb/cascades/ForeignWindowControl>
 
+#include <QFileInfo>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 
@@ -55,7 +58,10 @@ MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent) {
     corvid::platform::trace(QStringLiteral("media"), {{"call", "create"}});
 }
 
-MediaPlayer::~MediaPlayer() { clearSurface(); }
+MediaPlayer::~MediaPlayer() {
+    m_decoder.reset();
+    clearSurface();
+}
 
 void MediaPlayer::setSourceUrl(const QUrl& url) {
     corvid::platform::trace(QStringLiteral("media"),
@@ -96,6 +102,7 @@ void MediaPlayer::setVolume(double volume) {
     corvid::platform::trace(QStringLiteral("media"), {{"call", "setVolume"}, {"value", volume}});
     m_volume = qBound(0.0, volume, 1.0);
     if (m_audio) m_audio->setVolume(m_volume);
+    if (m_decoder) m_decoder->setVolume(m_volume, decoderMuted());
 }
 
 unsigned int MediaPlayer::position() const {
@@ -117,6 +124,7 @@ MediaError::Type MediaPlayer::prepare() {
     const auto inspected = corvid::platform::inspectMediaFile(path, &info);
     if (inspected != corvid::platform::MediaFileError::None) return fail("prepare", toMediaError(inspected));
     m_path = path;
+    m_isMovie = info.kind == corvid::platform::MediaFileInfo::Kind::Mp4;
     m_durationMs = info.durationMs;
     m_videoSize = info.videoSize;
     m_basePosition = 0;
@@ -157,6 +165,8 @@ MediaError::Type MediaPlayer::play() {
         m_audio->seek(m_basePosition);
         m_audio->play();
     }
+    if (!m_decoderTried && wantsPictures()) startDecoder();
+    if (m_decoder) m_decoder->play(m_basePosition);
     setState(MediaState::Started);
     startClock();
     Q_EMIT positionChanged(m_basePosition);
@@ -172,6 +182,7 @@ MediaError::Type MediaPlayer::pause() {
     }
     freezeClock();
     if (m_audio) m_audio->pause();
+    if (m_decoder) m_decoder->pause();
     corvid::platform::trace(QStringLiteral("media"),
                             {{"call", "pause"}, {"result", 0}, {"position", int(m_basePosition)}});
     setState(MediaState::Paused);
@@ -184,6 +195,7 @@ MediaError::Type MediaPlayer::stop() {
     if (m_state == MediaState::Unprepared || m_state == MediaState::Stopped) return MediaError::None;
     freezeClock();
     if (m_audio) m_audio->stop();
+    if (m_decoder) m_decoder->stop();
     m_basePosition = 0;
     clearSurface();
     setState(MediaState::Stopped);
@@ -203,6 +215,7 @@ MediaError::Type MediaPlayer::seekTime(unsigned int target) {
     corvid::platform::trace(QStringLiteral("media"), {{"call", "seekTime"}, {"result", 0}, {"position", int(target)}});
     m_basePosition = target;
     if (m_audio) m_audio->seek(target);
+    if (m_decoder) m_decoder->seek(target);
     if (m_state == MediaState::Started) startClock();
     Q_EMIT positionChanged(target);
     return MediaError::None;
@@ -250,6 +263,7 @@ void MediaPlayer::onEnd() {
     if (m_state != MediaState::Started) return;
     freezeClock();
     if (m_audio) m_audio->stop();
+    if (m_decoder) m_decoder->stop();
     corvid::platform::trace(QStringLiteral("media"), {{"call", "completed"}, {"durationMs", int(m_durationMs)}});
     Q_EMIT positionChanged(m_durationMs);
     Q_EMIT playbackCompleted();
@@ -261,6 +275,10 @@ void MediaPlayer::onEnd() {
 void MediaPlayer::unload() {
     freezeClock();
     m_audio.reset();
+    m_decoder.reset();
+    m_decoderTried = false;
+    m_framesTraced = false;
+    m_isMovie = false;
     clearSurface();
     m_basePosition = 0;
     m_durationMs = 0;
@@ -269,23 +287,82 @@ void MediaPlayer::unload() {
     setState(MediaState::Unprepared);
 }
 
-void MediaPlayer::drawSurface() {
-    if (m_videoOutput == VideoOutput::None || !m_videoSize.isValid()) return;
+bool MediaPlayer::wantsPictures() const {
+    return m_isMovie && m_videoSize.isValid() && m_videoOutput != VideoOutput::None;
+}
+
+bool MediaPlayer::decoderMuted() const {
+    return m_audioOutput == AudioOutput::None || qgetenv("CORVID_AUDIO_OUTPUT") == "none";
+}
+
+void MediaPlayer::startDecoder() {
+    m_decoderTried = true;
+    auto decoder = std::make_unique<corvid::platform::VideoDecoder>();
+    QString why;
+    if (!decoder->load(m_path, &why)) {
+        // The same for every clip on this machine: said once.
+        static bool told = false;
+        if (!told) corvid::platform::trace(QStringLiteral("video_frames"), {{"call", "placeholder"}, {"reason", why}});
+        told = true;
+        return;
+    }
+    connect(decoder.get(), &corvid::platform::VideoDecoder::frameDecoded, this, &MediaPlayer::onDecodedFrame);
+    connect(decoder.get(), &corvid::platform::VideoDecoder::failed, this, &MediaPlayer::onDecoderFailed);
+    decoder->setVolume(m_volume, decoderMuted());
+    m_decoder = std::move(decoder);
+}
+
+void MediaPlayer::onDecodedFrame(const QImage& frame) {
+    if (m_state != MediaState::Started && m_state != MediaState::Paused) return;
+    if (m_videoOutput == VideoOutput::None) return;
     auto* surface = bb::cascades::ForeignWindowControl::findByWindowId(m_windowId);
     if (!surface) return;
-    // Pictures are not decoded here: a grey frame of the video's shape with
-    // the position stands in for them.
-    QImage frame(m_videoSize.scaled(320, 320, Qt::KeepAspectRatio), QImage::Format_RGB32);
+    if (!m_framesTraced)
+        corvid::platform::trace(QStringLiteral("video_frames"),
+                                {{"call", "decoding"},
+                                 {"url", corvid::platform::traceSafeUri(m_source.toString())},
+                                 {"width", frame.width()},
+                                 {"height", frame.height()}});
+    m_framesTraced = true;
+    m_showingDecoded = true;
+    surface->showFrame(frame);
+}
+
+void MediaPlayer::onDecoderFailed(const QString& reason) {
+    corvid::platform::trace(
+        QStringLiteral("video_frames"),
+        {{"call", "placeholder"}, {"url", corvid::platform::traceSafeUri(m_source.toString())}, {"reason", reason}});
+    // Deleted later: the decoder is still inside its own signal.
+    if (!m_decoder) return;
+    m_decoder->disconnect(this);
+    m_decoder.release()->deleteLater();
+    m_showingDecoded = false;
+    if (m_state == MediaState::Started || m_state == MediaState::Paused) drawSurface();
+}
+
+void MediaPlayer::drawSurface() {
+    if (m_showingDecoded || m_videoOutput == VideoOutput::None || !m_videoSize.isValid()) return;
+    auto* surface = bb::cascades::ForeignWindowControl::findByWindowId(m_windowId);
+    if (!surface) return;
+    // Until decoded pictures come (or where none will), a grey frame of the video's shape,
+    // as large as the surface shows it, names the clip and the position.
+    const QSize room = surface->width() > 1 && surface->height() > 1 ? surface->size() : QSize(320, 320);
+    QImage frame(m_videoSize.scaled(room, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     frame.fill(QColor(0x55, 0x55, 0x55));
     QPainter p(&frame);
     p.setPen(Qt::white);
-    p.drawText(frame.rect(), Qt::AlignCenter,
-               QStringLiteral("%1 / %2").arg(clockText(position()), clockText(m_durationMs)));
+    QFont font = p.font();
+    font.setPixelSize(qMax(10, frame.height() / 16));
+    p.setFont(font);
+    p.drawText(frame.rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap,
+               QStringLiteral("%1\n%2 / %3")
+                   .arg(QFileInfo(m_path).fileName(), clockText(position()), clockText(m_durationMs)));
     p.end();
     surface->showFrame(frame);
 }
 
 void MediaPlayer::clearSurface() {
+    m_showingDecoded = false;
     if (auto* surface = bb::cascades::ForeignWindowControl::findByWindowId(m_windowId)) surface->clearFrame();
 }
 

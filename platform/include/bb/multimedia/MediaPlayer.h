@@ -3,11 +3,14 @@
 //
 // Audio: PCM WAV samples go to the default output through OpenAL, loaded at
 // run time; without OpenAL, without an output device, or with
-// CORVID_AUDIO_OUTPUT=none the player runs the same silently. MP4 pictures
-// are not decoded: the player reads the length from the movie header and the
-// picture size from the first video track, keeps time like a real playback
-// and draws a placeholder frame with the position into the surface
-// (ForeignWindowControl) whose window id it was given.
+// CORVID_AUDIO_OUTPUT=none the player runs the same silently. For MP4 the
+// player reads the length from the movie header and the picture size from the
+// first video track and keeps time like a real playback; the pictures are
+// decoded by Qt Multimedia and drawn into the surface (ForeignWindowControl)
+// whose window id it was given. Where nothing can decode them (a build or a
+// machine without a decoder, a broken stream) a placeholder frame naming the
+// clip with the position stands in for them; a "video_frames" trace line says
+// once which of the two the clip got.
 //
 // The state changes synchronously in each call and its signals are emitted
 // before the call returns, so a receiver sees the same state mediaState()
@@ -35,7 +38,8 @@
 
 namespace corvid::platform {
 class AudioSink;
-}
+class VideoDecoder;
+}  // namespace corvid::platform
 
 namespace bb::multimedia {
 
@@ -95,6 +99,11 @@ private:
     void drawSurface();
     void clearSurface();
     void unload();
+    bool wantsPictures() const;
+    void startDecoder();
+    void onDecodedFrame(const QImage& frame);
+    void onDecoderFailed(const QString& reason);
+    bool decoderMuted() const;
 
     QUrl m_source;
     QString m_path;
@@ -112,6 +121,11 @@ private:
     QTimer m_tick;
     QTimer m_end;
     std::unique_ptr<corvid::platform::AudioSink> m_audio;
+    bool m_isMovie = false;
+    std::unique_ptr<corvid::platform::VideoDecoder> m_decoder;  // null: placeholder frames
+    bool m_decoderTried = false;
+    bool m_framesTraced = false;
+    bool m_showingDecoded = false;  // a decoded frame replaced the placeholder
 };
 
 }  // namespace bb::multimedia
