@@ -366,6 +366,7 @@ TEST(DownloadQueueTest, SendsOneIdPerTickUrgentFirstAndEachIdOnce) {
     EXPECT_FALSE(queue.enqueue(5));
     EXPECT_FALSE(queue.enqueue(0));
     EXPECT_TRUE(queue.enqueue(7, true));
+    EXPECT_FALSE(queue.enqueue(6, true)) << "an urgent request for a queued id leaves it where it is";
     EXPECT_TRUE(queue.timer().isActive());
     queue.onTick();
     queue.onTick();
@@ -387,6 +388,13 @@ TEST_F(HistoryFixture, TheFileTheUserWaitsForIsAskedWithProgress) {
     history->mediaDownloads.onTick();
     history->mediaDownloads.onTick();
     EXPECT_EQ(host.lines.mid(host.lines.size() - 2), (QStringList{"download 60", "downloadp 61"}));
+    // Each line sent is written to the on-screen log first, avatars and media files apart.
+    history->enqueueAvatarDownload(62);
+    history->avatarDownloads.onTick();
+    EXPECT_EQ(host.lines.last(), "download 62");
+    EXPECT_EQ(host.logs.mid(host.logs.size() - 3),
+              (QStringList{"ui: download media file_id=60\n", "ui: download media file_id=61\n",
+                           "ui: download avatar file_id=62\n"}));
 }
 
 }  // namespace

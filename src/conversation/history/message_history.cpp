@@ -20,8 +20,12 @@ MessageHistory::MessageHistory(Host &host, Shared shared, bb::cascades::ListView
     connect(&historyPageTimeoutTimer, &QTimer::timeout, this, &MessageHistory::onHistoryPageTimeout);
     m_index.attach(model);
 
-    avatarDownloads.setSender([this](qint64 fileId) { m_host.sendLine(QStringLiteral("download %1").arg(fileId)); });
+    avatarDownloads.setSender([this](qint64 fileId) {
+        m_host.appendLog(QStringLiteral("ui: download avatar file_id=%1\n").arg(fileId));
+        m_host.sendLine(QStringLiteral("download %1").arg(fileId));
+    });
     mediaDownloads.setSender([this](qint64 fileId) {
+        m_host.appendLog(QStringLiteral("ui: download media file_id=%1\n").arg(fileId));
         // The file the user waits for reports its progress.
         qint64 waitedFor = mediaPriorityFileId;
         if (waitedFor < 1 && m_list) waitedFor = m_list->property("file_pending_file_id").toLongLong();
