@@ -191,6 +191,7 @@ void ConversationController::openChatFromRow(const QVariantMap &row) {
     m_composer->resetForChat();
     if (m_provider) m_provider->forgetChatState();
     setFilePendingFileId(0);
+    if (forgetFileIntents) forgetFileIntents();
 
     ListView *list = messagesList();
     list->setProperty("chat_type", m_openChat.currentChatType);

@@ -127,6 +127,9 @@ public:
     // Ends voice and video-message playback (set by the voice and video part); a recording
     // calls it before the microphone opens.
     std::function<void()> stopMediaPlayback;
+    // Forgets what was to happen with files still on their way (set by the files part); a
+    // chat being opened calls it, as the files of the chat before are no longer waited for.
+    std::function<void()> forgetFileIntents;
     // The clock of the status texts ("last seen at ..." for today); tests fix it.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 

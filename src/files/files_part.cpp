@@ -56,9 +56,14 @@ FilesPart::FilesPart(PartHost &host, Look &look, ConversationController &convers
         userRequestedAtMs.clear();
     });
     m_host.registerLowMemoryHandler([this] { clearIntents(); });
+    // Opening a chat empties the media queue, the wanted files and the pending file itself.
+    m_conversation.forgetFileIntents = [this] {
+        intents.clear();
+        userRequestedAtMs.clear();
+    };
 }
 
-FilesPart::~FilesPart() = default;
+FilesPart::~FilesPart() { m_conversation.forgetFileIntents = nullptr; }
 
 qint64 FilesPart::filePendingFileId() const {
     ListView *list = m_conversation.messagesList();

@@ -406,3 +406,57 @@ TEST_F(FilesFixture, ClearingTheCacheForgetsDownloadsSoATapDownloadsAgain) {
     EXPECT_EQ(page.pathLabel->text(), "Path: (not set)");
     EXPECT_EQ(page.sizeLabel->text(), "Size: 0 B");
 }
+
+TEST_F(FilesFixture, OpeningAChatForgetsEveryFileOnItsWay) {
+    addRow(1, 30, "a.pdf");
+    files->onFileTapped(QString(), 30, "a.pdf");
+    files->onFileIconTapped(QString(), 31, "b.pdf");
+    files->intents.videoNoteOnArrival.insert(32, 7);
+    files->intents.videoViewerOnArrival.insert(33);
+    files->intents.videoViewerSizeHints.insert(33, QSize(640, 480));
+    files->intents.saveAsOnArrival.insert(34, root().path() + "/device/accounts/1000/shared/documents/s.bin");
+    ASSERT_EQ(pending(), 31) << "the icon tap made its file the pending one";
+    ASSERT_FALSE(history().mediaDownloads.waiting().isEmpty());
+
+    conversation->openChatFromRow(QVariantMap{{"id", "500"}, {"title", "Another chat"}});
+    const FileArrivalIntents &left = files->intents;
+    EXPECT_TRUE(left.downloadsCopyOnArrival.isEmpty() && left.notifyOnArrival.isEmpty() &&
+                left.videoNoteOnArrival.isEmpty() && left.videoViewerOnArrival.isEmpty() &&
+                left.videoViewerSizeHints.isEmpty() && left.saveAsOnArrival.isEmpty());
+    EXPECT_EQ(pending(), 0);
+    EXPECT_TRUE(history().mediaDownloads.waiting().isEmpty());
+    EXPECT_TRUE(history().wantedMediaFileIds.isEmpty());
+
+    // The files of the chat before arrive late: nothing is copied, opened or announced.
+    host.toasts.clear();
+    arrive(30, "a.pdf");
+    arrive(31, "b.pdf");
+    arrive(34, "s.bin");
+    EXPECT_TRUE(host.toasts.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(downloads() + "/a.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(root().path() + "/device/accounts/1000/shared/documents/s.bin"));
+    // A tap in the new chat asks for its file as usual.
+    files->onFileTapped(QString(), 35, "c.pdf");
+    tick();
+    EXPECT_EQ(host.takeLines().filter("download").last(), "downloadp 35");
+}
+
+TEST_F(FilesFixture, AVideoToOpenAndToCopyIsOpenedFirstThenCopied) {
+    addRow(1, 36, "clip.mp4", "video");
+    files->onVideoTapped(QString(), 36, 640, 360);
+    files->onFileTapped(QString(), 36, "clip.mp4");
+    ASSERT_TRUE(files->intents.videoViewerOnArrival.contains(36));
+    ASSERT_TRUE(files->intents.downloadsCopyOnArrival.contains(36));
+    // The viewer stops inline playback as it opens: the copy must not be there yet.
+    QStringList order;
+    files->playback.stopInlinePlayback = [&] {
+        order << (QFileInfo::exists(downloads() + "/clip.mp4") ? "viewer after the copy" : "viewer");
+    };
+    host.toasts.clear();
+    arrive(36, "clip.mp4");
+    // (The bytes are no video: the player refuses them and the viewer hands the file on.)
+    EXPECT_EQ(order.value(0), "viewer");
+    EXPECT_TRUE(QFileInfo::exists(downloads() + "/clip.mp4"));
+    EXPECT_EQ(host.toasts, QStringList{"File saved: clip.mp4"});
+    EXPECT_TRUE(files->intents.videoViewerOnArrival.isEmpty() && files->intents.videoViewerSizeHints.isEmpty());
+}
