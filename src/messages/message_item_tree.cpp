@@ -484,7 +484,9 @@ void TreeBuilder::buildFileRow(Container *multi) {
     set_fresh_quota(lbl, 1);
     auto *size = label(top, "msg_file_size", 80, 0x99FFFFFFu);
     size->setHorizontalAlignment(HorizontalAlignment::Right);
-    timeRow(col, "msg_file_time_row", "msg_file_time", "msg_status_file_gap", "msg_status_file");
+    // As in the voice row, the time line's empty part belongs to the row: a tap there keeps a
+    // copy of the file; only the time and the status ask for the menu.
+    timeRow(col, "msg_file_time_row", "msg_file_time", "msg_status_file_gap", "msg_status_file", true);
 }
 
 }  // namespace

@@ -167,8 +167,8 @@ class Files(unittest.TestCase):
         index, row = self.document("report.pdf")
         for expected in ("report.pdf", "report (1).pdf"):
             seen = self.toasts()
-            # The time row of a file's bubble opens the message menu.
-            s.tap_in_row(index, "msg_file_time_row")
+            # The time of a file's bubble opens the message menu.
+            s.tap_in_row(index, "msg_file_time")
             menu = None
 
             def menu_open():
@@ -228,6 +228,32 @@ class Files(unittest.TestCase):
         self.assertTrue(self.wait_toast("File saved: evil.sh", len(seen)), self.toasts()[len(seen):])
         self.assertEqual(listing() - before, {os.path.join(self.shared, "downloads", "Nimbo", "evil.sh")})
         self.assertFalse(os.path.exists(os.path.join(s.tree.root, "evil.sh")))
+
+    def message_menu(self):
+        return [d for d in self.s.tree.try_probe({"cmd": "listDialogs"}).get("open", [])
+                if d.get("kind") == "list_dialog" and d.get("title") == "Message"]
+
+    def test_3c_a_tap_in_the_middle_of_a_file_row_keeps_a_copy_and_opens_no_menu(self):
+        s = self.s
+        index, row = self.document("minutes.pdf")
+        seen = self.toasts()
+        # The middle of the whole row: between the name and the time line.
+        s.tap_in_row(index, "msg_file_row")
+        self.assertTrue(self.wait_toast("File saved: minutes.pdf", len(seen)), self.toasts()[len(seen):])
+        self.assertEqual(self.message_menu(), [], "a tap on the row opened the menu")
+        self.assertTrue(os.path.isfile(os.path.join(self.shared, "downloads", "Nimbo", "minutes.pdf")))
+        # The empty middle of the time line does the row's action too: the copy exists, so
+        # this second tap shows nothing at all.
+        seen = self.toasts()
+        s.tap_in_row(index, "msg_file_time_row")
+        time.sleep(1.0)
+        self.assertEqual(self.message_menu(), [], "a tap on the time line's middle opened the menu")
+        self.assertEqual(self.toasts()[len(seen):], [])
+        # The time itself still asks for the menu.
+        s.tap_in_row(index, "msg_file_time")
+        self.assertTrue(wait_until(lambda: self.message_menu() != [], 10), "the time opened no menu")
+        s.tree.act({"cmd": "answerDialog", "kind": "list_dialog", "result": "cancel"})
+        self.assertTrue(wait_until(lambda: self.message_menu() == [], 10))
 
     def test_5_photo_viewer_shows_downloading_then_the_picture(self):
         s = self.s
