@@ -285,11 +285,135 @@ void handset(QPainter &p) {
     p.restore();
 }
 
+// File-kind pictures of the shared documents list: a light sheet with a folded corner and a
+// coloured band that names the kind (or shows its mark), larger than the stroke icons since
+// the row shows them at up to 83 pixels.
+constexpr int kDocSide = 96;
+
+struct DocKind {
+    const char *kind;
+    QColor band;
+    const char *label;  // the band's text; empty: the sheet carries a mark instead
+};
+
+void docMark(QPainter &p, const QString &kind, const QColor &color) {
+    QPen pen(color, 5.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    if (kind == QLatin1String("music")) {
+        p.setBrush(color);
+        p.drawEllipse(QPointF(38, 62), 7, 6);
+        p.drawEllipse(QPointF(60, 58), 7, 6);
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(44, 62), QPointF(44, 32));
+        p.drawLine(QPointF(66, 58), QPointF(66, 28));
+        p.drawLine(QPointF(44, 32), QPointF(66, 28));
+    } else if (kind == QLatin1String("picture")) {
+        p.drawRect(QRectF(26, 30, 44, 36));
+        QPainterPath hills;
+        hills.moveTo(28, 64);
+        hills.lineTo(42, 46);
+        hills.lineTo(52, 58);
+        hills.lineTo(58, 52);
+        hills.lineTo(68, 64);
+        p.drawPath(hills);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(58, 40), 3, 3);
+    } else if (kind == QLatin1String("video")) {
+        p.drawRoundedRect(QRectF(24, 32, 48, 34), 5, 5);
+        QPainterPath triangle;
+        triangle.moveTo(42, 40);
+        triangle.lineTo(56, 49);
+        triangle.lineTo(42, 58);
+        triangle.closeSubpath();
+        p.setBrush(color);
+        p.drawPath(triangle);
+    } else if (kind == QLatin1String("web")) {
+        p.drawEllipse(QPointF(48, 48), 20, 20);
+        p.drawEllipse(QRectF(40, 28, 16, 40));
+        p.drawLine(QPointF(28, 48), QPointF(68, 48));
+    } else {
+        for (int y : {36, 46, 56, 66}) p.drawLine(QPointF(30, y), QPointF(y == 66 ? 52 : 66, y));
+    }
+}
+
+bool writeDocIcon(const QDir &dir, const DocKind &kind) {
+    QImage image(kDocSide, kDocSide, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QColor edge(0xB8, 0xBE, 0xC6);
+    QPainterPath sheet;
+    sheet.moveTo(16, 6);
+    sheet.lineTo(62, 6);
+    sheet.lineTo(80, 24);
+    sheet.lineTo(80, 90);
+    sheet.lineTo(16, 90);
+    sheet.closeSubpath();
+    p.setPen(QPen(edge, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(0xF7, 0xF8, 0xFA));
+    p.drawPath(sheet);
+    QPainterPath fold;
+    fold.moveTo(62, 6);
+    fold.lineTo(62, 24);
+    fold.lineTo(80, 24);
+    fold.closeSubpath();
+    p.setBrush(QColor(0xDD, 0xE1, 0xE6));
+    p.drawPath(fold);
+    const QString label = QString::fromLatin1(kind.label);
+    if (label.isEmpty()) {
+        docMark(p, QString::fromLatin1(kind.kind), kind.band);
+    } else {
+        // Faint text lines above the band.
+        p.setPen(QPen(edge, 3.0, Qt::SolidLine, Qt::RoundCap));
+        for (int y : {20, 30}) p.drawLine(QPointF(24, y), QPointF(54, y));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kind.band);
+        const QRectF band(6, 44, 70, 32);
+        p.drawRoundedRect(band, 5, 5);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setBold(true);
+        font.setPixelSize(label.size() > 3 ? 17 : 21);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(band, Qt::AlignCenter, label);
+    }
+    p.end();
+    const QString path = dir.filePath(QStringLiteral("ca_doctype_%1.png").arg(QString::fromLatin1(kind.kind)));
+    if (!image.save(path, "PNG")) {
+        std::fprintf(stderr, "make_icons: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+bool writeDocIcons(const QString &folder) {
+    QDir dir;
+    if (!dir.mkpath(folder)) {
+        std::fprintf(stderr, "make_icons: cannot create %s\n", qPrintable(folder));
+        return false;
+    }
+    dir.setPath(folder);
+    // One picture for every kind the documents list tells apart by a name's suffix.
+    const DocKind kinds[] = {
+        {"pdf", QColor(0xD9, 0x3F, 0x3F), "PDF"},  {"doc", QColor(0x2B, 0x5C, 0xC4), "DOC"},
+        {"xls", QColor(0x1E, 0x8E, 0x4E), "XLS"},  {"ppt", QColor(0xE0, 0x6A, 0x2B), "PPT"},
+        {"zip", QColor(0x9C, 0x7A, 0x3C), "ZIP"},  {"apk", QColor(0x6E, 0xA8, 0x32), "APK"},
+        {"txt", QColor(0x6D, 0x7A, 0x86), "TXT"},  {"music", QColor(0x8E, 0x44, 0xAD), ""},
+        {"picture", QColor(0x16, 0xA0, 0x85), ""}, {"video", QColor(0xC0, 0x39, 0x6B), ""},
+        {"web", QColor(0x34, 0x98, 0xDB), ""},     {"generic", QColor(0x8C, 0x8C, 0x8C), ""},
+    };
+    bool ok = true;
+    for (const DocKind &kind : kinds) ok &= writeDocIcon(dir, kind);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icons OUTPUT_FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_icons OUTPUT_FOLDER [FILE_KINDS_FOLDER]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -354,5 +478,6 @@ int main(int argc, char **argv) {
     if (!dir.mkpath(QStringLiteral("call"))) ok = false;
     ok &= writeIcon(dir, "call/icon_phone_ongoing.png", bothBars, handset);
     ok &= writeIcon(dir, "call/ca_phone_missed.png", failed, handset);
+    if (argc == 3) ok &= writeDocIcons(QString::fromLocal8Bit(argv[2]));
     return ok ? 0 : 1;
 }

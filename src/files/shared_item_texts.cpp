@@ -47,28 +47,42 @@ SharedListMetrics shared_list_metrics(float scale) {
     return m;
 }
 
+namespace {
+
+struct KindSuffixes {
+    const char *kind;
+    std::initializer_list<const char *> suffixes;
+};
+
+const KindSuffixes kKinds[] = {{"pdf", {"pdf"}},
+                               {"doc", {"doc", "docx"}},
+                               {"xls", {"xls", "xlsx"}},
+                               {"ppt", {"ppt", "pptx"}},
+                               {"zip", {"zip", "rar", "7z", "gz", "tar"}},
+                               {"music", {"mp3", "ogg", "wav", "m4a", "flac"}},
+                               {"picture", {"png", "jpg", "jpeg", "gif", "bmp", "webp"}},
+                               {"video", {"mp4", "mov", "mkv", "avi", "3gp"}},
+                               {"web", {"htm", "html", "url"}},
+                               {"apk", {"apk"}},
+                               {"txt", {"txt", "log"}}};
+
+}  // namespace
+
 QString shared_file_kind(const QString &name) {
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     const QString suffix = dot < 0 ? QString() : name.mid(dot + 1).toLower();
-    static const struct {
-        const char *kind;
-        std::initializer_list<const char *> suffixes;
-    } kinds[] = {{"pdf", {"pdf"}},
-                 {"doc", {"doc", "docx"}},
-                 {"xls", {"xls", "xlsx"}},
-                 {"ppt", {"ppt", "pptx"}},
-                 {"zip", {"zip", "rar", "7z", "gz", "tar"}},
-                 {"music", {"mp3", "ogg", "wav", "m4a", "flac"}},
-                 {"picture", {"png", "jpg", "jpeg", "gif", "bmp", "webp"}},
-                 {"video", {"mp4", "mov", "mkv", "avi", "3gp"}},
-                 {"web", {"htm", "html", "url"}},
-                 {"apk", {"apk"}},
-                 {"txt", {"txt", "log"}}};
     if (!suffix.isEmpty())
-        for (const auto &k : kinds)
+        for (const KindSuffixes &k : kKinds)
             for (const char *s : k.suffixes)
                 if (suffix == QLatin1String(s)) return QString::fromLatin1(k.kind);
     return QStringLiteral("generic");
+}
+
+QStringList shared_file_kinds() {
+    QStringList kinds;
+    for (const KindSuffixes &k : kKinds) kinds << QString::fromLatin1(k.kind);
+    kinds << QStringLiteral("generic");
+    return kinds;
 }
 
 QString shared_file_icon_path(const QString &kind) {

@@ -2,6 +2,7 @@
 // What the shared photo and video grids and the document and link lists of the chat
 // information page show for a row, and their sizes at an interface scale.
 #include <QString>
+#include <QStringList>
 
 // Sizes of a grid cell at interface scale `scale` (clamped to 0.35..1.15 first).
 struct SharedGridMetrics {
@@ -29,6 +30,8 @@ SharedListMetrics shared_list_metrics(float scale);
 // The icon kind of a document name's lower-cased suffix: "pdf", "doc", "xls", "ppt", "zip",
 // "music", "picture", "video", "web", "apk", "txt", else "generic".
 QString shared_file_kind(const QString &name);
+// Every kind shared_file_kind gives, "generic" last; each has its picture in the package.
+QStringList shared_file_kinds();
 // "assets/filetypes/ca_doctype_<kind>.png" under the program's folder.
 QString shared_file_icon_path(const QString &kind);
 // The file-name part of a document name, "File" when empty.

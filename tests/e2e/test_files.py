@@ -459,6 +459,12 @@ class LightPictures(unittest.TestCase):
                     if s.rows("shared_%s_list" % kind):
                         tree = t.try_probe({"cmd": "tree", "name": "shared_%s_list" % kind, "all": True}).get("tree", {})
                         self.assertTrue(find_node(tree, cell_of[kind]), kind)
+                    if kind == "file" and s.rows("shared_file_list"):
+                        # Each document row shows its kind's picture from the package.
+                        icon = find_node(tree, "shared_file_icon")
+                        source = (icon or {}).get("image", "")
+                        self.assertIn("/assets/filetypes/ca_doctype_", source)
+                        self.assertTrue(os.path.isfile(source.replace("file://", "", 1)), source)
                     if kind == "photo":
                         self.assertTrue(s.rows("shared_photo_list"), "the demo chat shares photos")
                         wait_until(lambda: "download media" in t.try_probe({"cmd": "shell"}).get("log", ""), 10)

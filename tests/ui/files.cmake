@@ -19,3 +19,5 @@ corvid_add_gtest(ui_shared_media_tests
   LIBS corvid_shared_media Qt5::Test
   LABELS ui
   ENV TZ=UTC)
+# The document rows' kind pictures are drawn into the package at build time.
+add_dependencies(ui_shared_media_tests corvid_icons)

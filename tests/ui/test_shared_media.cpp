@@ -17,6 +17,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -79,6 +81,31 @@ TEST(SharedItemTexts, FileKindsFollowTheLowerCasedLastSuffix) {
         EXPECT_EQ(shared_file_kind(QString::fromUtf8(c.name)), QString::fromLatin1(c.kind)) << c.name;
     EXPECT_TRUE(
         shared_file_icon_path(QStringLiteral("pdf")).endsWith(QStringLiteral("/assets/filetypes/ca_doctype_pdf.png")));
+}
+
+// The package carries a picture for every kind the rows can name, and the kinds look apart.
+TEST(SharedItemTexts, EveryFileKindHasItsPictureInThePackage) {
+    app();
+    const QStringList kinds = shared_file_kinds();
+    EXPECT_EQ(kinds.size(), 12);
+    EXPECT_EQ(kinds.last(), QStringLiteral("generic"));
+    for (const char *name : {"Report.PDF", "archive.tar.gz", "README", "a.docx", "song.flac", "clip.3gp"})
+        EXPECT_TRUE(kinds.contains(shared_file_kind(QString::fromLatin1(name)))) << name;
+    const QDir package(QString::fromLocal8Bit(qgetenv("CORVID_PROGRAM_DIR")));
+    QSet<QByteArray> pictures;
+    for (const QString &kind : kinds) {
+        const QString path = package.filePath(QStringLiteral("assets/filetypes/ca_doctype_%1.png").arg(kind));
+        EXPECT_TRUE(shared_file_icon_path(kind).endsWith(path.mid(package.path().size()))) << qPrintable(kind);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+        const QByteArray bytes = file.readAll();
+        const QImage image = QImage::fromData(bytes, "PNG");
+        EXPECT_FALSE(image.isNull()) << qPrintable(path);
+        EXPECT_EQ(image.width(), image.height()) << qPrintable(path);
+        EXPECT_GE(image.width(), 64) << qPrintable(path);
+        pictures.insert(bytes);
+    }
+    EXPECT_EQ(pictures.size(), kinds.size()) << "two kinds share a picture";
 }
 
 TEST(SharedItemTexts, DocumentTitleAndSecondLine) {
