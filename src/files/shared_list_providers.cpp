@@ -84,7 +84,8 @@ VisualNode *SharedFileItemProvider::createItem(ListView *list, const QString &) 
     Label *title = text_label(column, "shared_file_title", m.titleFontPercent);
     title->setMultiline(false);
     title->textStyle()->setFontWeight(FontWeight::Bold);
-    title->textStyle()->setColor(Color::fromARGB(0xFFFFFFFF));
+    // White on the dark theme's black list; on the light theme's white list white would vanish.
+    title->textStyle()->setColor(Color::fromARGB(list_dark(list) ? 0xFFFFFFFF : 0xFF1E1E1E));
     Label *sub = text_label(column, "shared_file_sub", m.subFontPercent);
     sub->setMultiline(false);
     sub->textStyle()->setColor(Color::fromARGB(0xFFB0B0B0));

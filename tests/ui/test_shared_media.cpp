@@ -257,6 +257,16 @@ TEST(SharedLists, DocumentRowShowsKindTitleAndLine) {
     EXPECT_EQ(child<Label>(row.get(), "shared_file_title")->text(), QStringLiteral("Report.PDF"));
     EXPECT_EQ(child<Label>(row.get(), "shared_file_sub")->text(), QStringLiteral("2.0 KB"));
 
+    // The title reads on either theme's list: white on the dark one, near black on the light one.
+    for (const bool dark : {true, false}) {
+        ListView list;
+        list.setProperty("ui_dark_theme", dark);
+        std::unique_ptr<VisualNode> themed(provider.createItem(&list, QString()));
+        EXPECT_EQ(child<Label>(themed.get(), "shared_file_title")->textStyle()->color().argb(),
+                  dark ? 0xFFFFFFFFu : 0xFF1E1E1Eu)
+            << dark;
+    }
+
     provider.updateItem(nullptr, row.get(), QString(), {}, QVariantMap{});
     EXPECT_EQ(child<Label>(row.get(), "shared_file_title")->text(), QStringLiteral("File"));
     EXPECT_EQ(child<Label>(row.get(), "shared_file_sub")->text(), QString());
