@@ -452,6 +452,9 @@ class LightPictures(unittest.TestCase):
                 t = s.tree
                 t.act({"cmd": "tap", "name": "chat_avatar_button"})
                 self.assertTrue(wait_until(lambda: t.visible("chat_info_screen"), 10))
+                # The login's toast would cover the rows in the pictures.
+                wait_until(lambda: not [d for d in t.try_probe({"cmd": "listDialogs"}).get("open", [])
+                                        if d.get("kind") == "toast"], 10)
                 for kind in ("photo", "video", "file", "link"):
                     t.act({"cmd": "tap", "name": "chat_info_tab_" + kind})
                     wait_until(lambda: len(s.rows("shared_%s_list" % kind)) > 0 or
