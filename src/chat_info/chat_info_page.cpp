@@ -312,6 +312,12 @@ void ChatInfoPage::handleSharedEnd(const QVariantMap &event) {
         setEmptyLabel(kind, QString(), false);
     else
         setEmptyLabel(kind, shared_empty_text(kind), true);
+    // A list already standing at its end (scrolled there while this page was still coming in,
+    // when the at-end report was ignored) reports no change again: the next page is asked now.
+    const ChatInfoScreen::SharedList &shown = m_screen->shared[size_t(kind)];
+    if (tab->hasMore && isVisible() && chatInfoTab == shared_kind_text(kind) && shown.scrollState &&
+        shown.scrollState->isAtEnd())
+        requestChatInfoShared(shared_kind_text(kind), tab->nextFromMessageId, kPageSize, false);
 }
 
 // -- Rows and buttons.

@@ -311,6 +311,27 @@ TEST_F(ChatInfoFixture, SharedTabLoadsPagesByItsOwnRequest) {
     EXPECT_EQ(host.opened, (QStringList{"photo /cache/77.jpg 77 800x600"}));
 }
 
+// The list reached its end while a page was still coming in: that report is ignored, so the
+// page's end asks for the next one; a list not at its end waits for the scroll.
+TEST_F(ChatInfoFixture, APageEndingUnderAListAtItsEndAsksForTheNextPage) {
+    page->onOpenChatInfo();
+    tapTab("photo");
+    bb::cascades::ListScrollStateHandler *state = page->controls().shared[0].scrollState;
+    item(R"({"req":1,"chat_id":601,"kind":"photo","id":900,"media_file_id":77})");
+    state->update(false, true, {});
+    const int sent = host.lines.size();
+    page->handleSharedEnd(ev(R"({"req":1,"chat_id":601,"kind":"photo","next_from_message_id":850})"));
+    ASSERT_EQ(host.lines.size(), sent + 1);
+    EXPECT_EQ(host.lines.last(), "shared64 2 601 photo 850 60");
+
+    item(R"({"req":2,"chat_id":601,"kind":"photo","id":850,"media_file_id":78})");
+    state->update(false, false, {});
+    page->handleSharedEnd(ev(R"({"req":2,"chat_id":601,"kind":"photo","next_from_message_id":700})"));
+    EXPECT_EQ(host.lines.size(), sent + 1) << "not at the end: the scroll asks when it gets there";
+    state->update(false, true, {});
+    EXPECT_EQ(host.lines.last(), "shared64 3 601 photo 700 60");
+}
+
 TEST_F(ChatInfoFixture, EmptyTabsSayNothingIsThereAndLinksWithoutUrlSaySo) {
     page->onOpenChatInfo();
     tapTab("video");
