@@ -13,14 +13,9 @@ namespace bb::platform {
 
 using namespace corvid::platform;
 
-NotificationDialog::NotificationDialog(QObject* parent) : QObject(parent), m_session(std::make_unique<UiSession>()) {
-    registerSystemMetaTypes();
+NotificationDialog::NotificationDialog(QObject* parent) : SystemUiObject(parent) {
     qRegisterMetaType<NotificationResult::Type>("bb::platform::NotificationResult::Type");
 }
-
-NotificationDialog::~NotificationDialog() { unregisterOpenUi(this); }
-
-bool NotificationDialog::isShowing() const { return m_session->isOpen(); }
 
 void NotificationDialog::appendButton(bb::system::SystemUiButton* button, const bb::system::InvokeRequest& request) {
     button->setParent(this);
@@ -35,21 +30,21 @@ void NotificationDialog::appendButton(const QString& label, const bb::system::In
 QJsonObject NotificationDialog::uiDescription() const {
     QJsonArray buttons;
     for (const auto* b : m_buttons) buttons.append(b->label());
-    return {{"title", m_title}, {"body", m_body}, {"repeat", m_repeat}, {"buttons", buttons}};
+    return {{"title", m_title}, {"body", body()}, {"repeat", m_repeat}, {"buttons", buttons}};
 }
 
 void NotificationDialog::show() {
     m_result = NotificationResult::None;
     m_pressed = nullptr;
-    m_session->open(this, this);
+    session().open(this, this);
     QJsonObject line = uiDescription();
     line.insert(QStringLiteral("event"), QStringLiteral("show"));
     trace(QStringLiteral("notification_dialog"), line);
 }
 
 void NotificationDialog::cancel() {
-    if (m_session->isOpen()) trace(QStringLiteral("notification_dialog"), {{"event", "cancel"}, {"title", m_title}});
-    m_session->cancel(this);
+    if (session().isOpen()) trace(QStringLiteral("notification_dialog"), {{"event", "cancel"}, {"title", m_title}});
+    session().cancel(this);
 }
 
 QString NotificationDialog::answerUi(const QJsonObject& answer) {
@@ -66,7 +61,7 @@ QString NotificationDialog::answerUi(const QJsonObject& answer) {
     if (!invoker) invoker = new bb::system::InvokeManager(QCoreApplication::instance());
     if (auto* reply = invoker->invoke(m_invocations.at(index)))
         QObject::connect(reply, &bb::system::InvokeTargetReply::finished, reply, &QObject::deleteLater);
-    m_session->finishLater(this, [this]() { Q_EMIT finished(NotificationResult::ButtonSelection); });
+    session().finishLater(this, [this]() { Q_EMIT finished(NotificationResult::ButtonSelection); });
     return QString();
 }
 

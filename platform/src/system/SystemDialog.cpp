@@ -9,19 +9,12 @@ namespace bb::system {
 SystemDialog::SystemDialog(QObject* parent) : SystemDialog(QStringLiteral("OK"), QStringLiteral("Cancel"), parent) {}
 
 SystemDialog::SystemDialog(const QString& confirmLabel, const QString& cancelLabel, QObject* parent)
-    : QObject(parent),
+    : SystemUiObject(parent),
       m_confirm(new SystemUiButton(confirmLabel, this)),
-      m_cancel(new SystemUiButton(cancelLabel, this)),
-      m_session(std::make_unique<corvid::platform::UiSession>()) {
-    corvid::platform::registerSystemMetaTypes();
-}
-
-SystemDialog::~SystemDialog() { corvid::platform::unregisterOpenUi(this); }
-
-bool SystemDialog::isShowing() const { return m_session->isOpen(); }
+      m_cancel(new SystemUiButton(cancelLabel, this)) {}
 
 QJsonObject SystemDialog::uiDescription() const {
-    QJsonObject d{{"title", m_title}, {"body", m_body}, {"confirm", m_confirm->label()}, {"cancel", m_cancel->label()}};
+    QJsonObject d{{"title", m_title}, {"body", body()}, {"confirm", m_confirm->label()}, {"cancel", m_cancel->label()}};
     if (m_includeRememberMe)
         d.insert(QStringLiteral("remember_me"),
                  QJsonObject{{"text", m_rememberMeText}, {"checked", m_rememberMeChecked}});
@@ -30,22 +23,22 @@ QJsonObject SystemDialog::uiDescription() const {
 
 void SystemDialog::show() {
     m_result = SystemUiResult::None;
-    m_session->open(this, this);
+    session().open(this, this);
     QJsonObject line = uiDescription();
     line.insert(QStringLiteral("event"), QStringLiteral("show"));
     corvid::platform::trace(QStringLiteral("dialog"), line);
     if (corvid::platform::desktopUiAvailable()) {
-        m_session->setWindow(corvid::platform::showDesktopMessage(m_title, m_body, m_confirm->label(),
-                                                                  m_cancel->label(), [this](SystemUiResult::Type r) {
-                                                                      if (m_session->isOpen()) finish(r);
-                                                                  }));
+        session().setWindow(corvid::platform::showDesktopMessage(m_title, body(), m_confirm->label(), m_cancel->label(),
+                                                                 [this](SystemUiResult::Type r) {
+                                                                     if (session().isOpen()) finish(r);
+                                                                 }));
     }
 }
 
 void SystemDialog::cancel() {
-    if (m_session->isOpen())
+    if (session().isOpen())
         corvid::platform::trace(QStringLiteral("dialog"), {{"event", "cancel"}, {"title", m_title}});
-    m_session->cancel(this);
+    session().cancel(this);
 }
 
 QString SystemDialog::answerUi(const QJsonObject& answer) {
@@ -67,7 +60,7 @@ void SystemDialog::finish(SystemUiResult::Type result) {
     m_result = result;
     corvid::platform::trace(QStringLiteral("dialog"),
                             {{"event", "answer"}, {"title", m_title}, {"result", int(result)}});
-    m_session->finishLater(this, [this, result]() { Q_EMIT finished(result); });
+    session().finishLater(this, [this, result]() { Q_EMIT finished(result); });
 }
 
 }  // namespace bb::system

@@ -13,16 +13,9 @@ SystemListDialog::SystemListDialog(QObject* parent)
     : SystemListDialog(QStringLiteral("OK"), QStringLiteral("Cancel"), parent) {}
 
 SystemListDialog::SystemListDialog(const QString& confirmLabel, const QString& cancelLabel, QObject* parent)
-    : QObject(parent),
+    : SystemUiObject(parent),
       m_confirm(new SystemUiButton(confirmLabel, this)),
-      m_cancel(new SystemUiButton(cancelLabel, this)),
-      m_session(std::make_unique<corvid::platform::UiSession>()) {
-    corvid::platform::registerSystemMetaTypes();
-}
-
-SystemListDialog::~SystemListDialog() { corvid::platform::unregisterOpenUi(this); }
-
-bool SystemListDialog::isShowing() const { return m_session->isOpen(); }
+      m_cancel(new SystemUiButton(cancelLabel, this)) {}
 
 void SystemListDialog::appendItem(const QString& text, bool enabled, bool selected) {
     if (selected) m_preselected.append(m_items.size());
@@ -42,7 +35,7 @@ void SystemListDialog::clearList() {
 
 QJsonObject SystemListDialog::uiDescription() const {
     return {{"title", m_title},
-            {"body", m_body},
+            {"body", body()},
             {"items", QJsonArray::fromStringList(m_items)},
             {"multiple", multiple()},
             {"dismiss_on_selection", m_dismissAutomatically}};
@@ -51,22 +44,22 @@ QJsonObject SystemListDialog::uiDescription() const {
 void SystemListDialog::show() {
     m_result = SystemUiResult::None;
     m_selected = m_preselected;
-    m_session->open(this, this);
+    session().open(this, this);
     QJsonObject line = uiDescription();
     line.insert(QStringLiteral("event"), QStringLiteral("show"));
     corvid::platform::trace(QStringLiteral("list_dialog"), line);
     if (corvid::platform::desktopUiAvailable()) {
-        m_session->setWindow(corvid::platform::showDesktopList(m_title, m_body, m_items, multiple(),
-                                                               [this](SystemUiResult::Type r, QList<int> picked) {
-                                                                   if (m_session->isOpen()) finish(r, picked);
-                                                               }));
+        session().setWindow(corvid::platform::showDesktopList(m_title, body(), m_items, multiple(),
+                                                              [this](SystemUiResult::Type r, QList<int> picked) {
+                                                                  if (session().isOpen()) finish(r, picked);
+                                                              }));
     }
 }
 
 void SystemListDialog::cancel() {
-    if (m_session->isOpen())
+    if (session().isOpen())
         corvid::platform::trace(QStringLiteral("list_dialog"), {{"event", "cancel"}, {"title", m_title}});
-    m_session->cancel(this);
+    session().cancel(this);
 }
 
 QString SystemListDialog::answerUi(const QJsonObject& answer) {
@@ -96,7 +89,7 @@ void SystemListDialog::finish(SystemUiResult::Type result, const QList<int>& pic
     for (int i : m_selected) indices.append(i);
     corvid::platform::trace(QStringLiteral("list_dialog"),
                             {{"event", "answer"}, {"title", m_title}, {"result", int(result)}, {"indices", indices}});
-    m_session->finishLater(this, [this, result]() {
+    session().finishLater(this, [this, result]() {
         // A slot of the first signal may delete the dialog outright.
         QPointer<SystemListDialog> alive(this);
         Q_EMIT finished(result);

@@ -7,41 +7,34 @@
 namespace bb::system {
 
 SystemPrompt::SystemPrompt(QObject* parent)
-    : QObject(parent),
+    : SystemUiObject(parent),
       m_input(new SystemUiInputField(this)),
       m_confirm(new SystemUiButton(QStringLiteral("OK"), this)),
-      m_cancel(new SystemUiButton(QStringLiteral("Cancel"), this)),
-      m_session(std::make_unique<corvid::platform::UiSession>()) {
-    corvid::platform::registerSystemMetaTypes();
-}
-
-SystemPrompt::~SystemPrompt() { corvid::platform::unregisterOpenUi(this); }
-
-bool SystemPrompt::isShowing() const { return m_session->isOpen(); }
+      m_cancel(new SystemUiButton(QStringLiteral("Cancel"), this)) {}
 
 QJsonObject SystemPrompt::uiDescription() const {
-    return {{"title", m_title}, {"body", m_body}, {"hint", m_input->emptyText()}};
+    return {{"title", m_title}, {"body", body()}, {"hint", m_input->emptyText()}};
 }
 
 void SystemPrompt::show() {
     m_result = SystemUiResult::None;
     m_entered.clear();
-    m_session->open(this, this);
+    session().open(this, this);
     QJsonObject line = uiDescription();
     line.insert(QStringLiteral("event"), QStringLiteral("show"));
     corvid::platform::trace(QStringLiteral("prompt"), line);
     if (corvid::platform::desktopUiAvailable()) {
-        m_session->setWindow(corvid::platform::showDesktopPrompt(m_title, m_body, m_input->defaultText(),
-                                                                 [this](SystemUiResult::Type r, QString text) {
-                                                                     if (m_session->isOpen()) finish(r, text);
-                                                                 }));
+        session().setWindow(corvid::platform::showDesktopPrompt(m_title, body(), m_input->defaultText(),
+                                                                [this](SystemUiResult::Type r, QString text) {
+                                                                    if (session().isOpen()) finish(r, text);
+                                                                }));
     }
 }
 
 void SystemPrompt::cancel() {
-    if (m_session->isOpen())
+    if (session().isOpen())
         corvid::platform::trace(QStringLiteral("prompt"), {{"event", "cancel"}, {"title", m_title}});
-    m_session->cancel(this);
+    session().cancel(this);
 }
 
 QString SystemPrompt::answerUi(const QJsonObject& answer) {
@@ -62,7 +55,7 @@ void SystemPrompt::finish(SystemUiResult::Type result, const QString& text) {
     corvid::platform::trace(
         QStringLiteral("prompt"),
         {{"event", "answer"}, {"title", m_title}, {"result", int(result)}, {"text_length", entered.size()}});
-    m_session->finishLater(this, [this, result]() { Q_EMIT finished(result); });
+    session().finishLater(this, [this, result]() { Q_EMIT finished(result); });
 }
 
 }  // namespace bb::system

@@ -16,28 +16,19 @@ int toastTimeoutMs() {
 
 }  // namespace
 
-SystemToast::SystemToast(QObject* parent)
-    : QObject(parent),
-      m_button(new SystemUiButton(QString(), this)),
-      m_session(std::make_unique<corvid::platform::UiSession>()) {
-    corvid::platform::registerSystemMetaTypes();
-}
+SystemToast::SystemToast(QObject* parent) : SystemUiObject(parent), m_button(new SystemUiButton(QString(), this)) {}
 
-SystemToast::~SystemToast() { corvid::platform::unregisterOpenUi(this); }
-
-bool SystemToast::isShowing() const { return m_session->isOpen(); }
-
-QJsonObject SystemToast::uiDescription() const { return {{"body", m_body}, {"button", m_button->label()}}; }
+QJsonObject SystemToast::uiDescription() const { return {{"body", body()}, {"button", m_button->label()}}; }
 
 void SystemToast::show() {
     m_result = SystemUiResult::None;
-    m_session->open(this, this);
+    session().open(this, this);
     corvid::platform::trace(QStringLiteral("toast"),
-                            {{"event", "show"}, {"body", m_body}, {"button", m_button->label()}});
+                            {{"event", "show"}, {"body", body()}, {"button", m_button->label()}});
     if (corvid::platform::desktopUiAvailable()) {
-        m_session->setWindow(corvid::platform::showDesktopMessage(
-            QString(), m_body, m_button->label(), QString(), [this](SystemUiResult::Type r) {
-                if (m_session->isOpen())
+        session().setWindow(corvid::platform::showDesktopMessage(
+            QString(), body(), m_button->label(), QString(), [this](SystemUiResult::Type r) {
+                if (session().isOpen())
                     finish(r == SystemUiResult::ConfirmButtonSelection && !m_button->label().isEmpty()
                                ? SystemUiResult::ButtonSelection
                                : SystemUiResult::TimeOut);
@@ -47,15 +38,15 @@ void SystemToast::show() {
     if (timeout > 0 && m_button->label().isEmpty()) {
         const quint64 generation = ++m_timeoutGeneration;
         QTimer::singleShot(timeout, this, [this, generation]() {
-            if (generation == m_timeoutGeneration && m_session->isOpen()) finish(SystemUiResult::TimeOut);
+            if (generation == m_timeoutGeneration && session().isOpen()) finish(SystemUiResult::TimeOut);
         });
     }
 }
 
 void SystemToast::cancel() {
-    if (m_session->isOpen()) corvid::platform::trace(QStringLiteral("toast"), {{"event", "cancel"}, {"body", m_body}});
+    if (session().isOpen()) corvid::platform::trace(QStringLiteral("toast"), {{"event", "cancel"}, {"body", body()}});
     ++m_timeoutGeneration;
-    m_session->cancel(this);
+    session().cancel(this);
 }
 
 QString SystemToast::answerUi(const QJsonObject& answer) {
@@ -70,8 +61,8 @@ QString SystemToast::answerUi(const QJsonObject& answer) {
 void SystemToast::finish(SystemUiResult::Type result) {
     ++m_timeoutGeneration;
     m_result = result;
-    corvid::platform::trace(QStringLiteral("toast"), {{"event", "answer"}, {"body", m_body}, {"result", int(result)}});
-    m_session->finishLater(this, [this, result]() { Q_EMIT finished(result); });
+    corvid::platform::trace(QStringLiteral("toast"), {{"event", "answer"}, {"body", body()}, {"result", int(result)}});
+    session().finishLater(this, [this, result]() { Q_EMIT finished(result); });
 }
 
 }  // namespace bb::system

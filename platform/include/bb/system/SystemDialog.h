@@ -8,28 +8,18 @@
 
 #include <bb/system/SystemUiButton.h>
 #include <bb/system/SystemUiResult.h>
-#include <corvid/platform/system_ui.h>
-
-#include <QObject>
-#include <memory>
-
-namespace corvid::platform {
-class UiSession;
-}
+#include <corvid/platform/system_ui_object.h>
 
 namespace bb::system {
 
-class SystemDialog : public QObject, public corvid::platform::AnswerableUi {
+class SystemDialog : public corvid::platform::SystemUiObject {
     Q_OBJECT
 public:
     explicit SystemDialog(QObject* parent = nullptr);
     SystemDialog(const QString& confirmLabel, const QString& cancelLabel, QObject* parent = nullptr);
-    ~SystemDialog() override;
 
     QString title() const { return m_title; }
     void setTitle(const QString& title) { m_title = title; }
-    QString body() const { return m_body; }
-    void setBody(const QString& body) { m_body = body; }
     bool includeRememberMe() const { return m_includeRememberMe; }
     void setIncludeRememberMe(bool on) { m_includeRememberMe = on; }
     QString rememberMeText() const { return m_rememberMeText; }
@@ -40,15 +30,12 @@ public:
     SystemUiButton* confirmButton() const { return m_confirm; }
     SystemUiButton* cancelButton() const { return m_cancel; }
     SystemUiResult::Type result() const { return m_result; }
-    bool isShowing() const;
 
     QString uiKind() const override { return QStringLiteral("dialog"); }
     QJsonObject uiDescription() const override;
     QString answerUi(const QJsonObject& answer) override;
-
-public Q_SLOTS:
-    void show();
-    void cancel();
+    void show() override;
+    void cancel() override;
 
 Q_SIGNALS:
     void finished(bb::system::SystemUiResult::Type value);
@@ -57,14 +44,12 @@ private:
     void finish(SystemUiResult::Type result);
 
     QString m_title;
-    QString m_body;
     bool m_includeRememberMe = false;
     QString m_rememberMeText;
     bool m_rememberMeChecked = false;
     SystemUiButton* m_confirm;
     SystemUiButton* m_cancel;
     SystemUiResult::Type m_result = SystemUiResult::None;
-    std::unique_ptr<corvid::platform::UiSession> m_session;
 };
 
 }  // namespace bb::system

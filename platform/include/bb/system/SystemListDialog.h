@@ -7,16 +7,10 @@
 
 #include <bb/system/SystemUiButton.h>
 #include <bb/system/SystemUiResult.h>
-#include <corvid/platform/system_ui.h>
+#include <corvid/platform/system_ui_object.h>
 
 #include <QList>
-#include <QObject>
 #include <QStringList>
-#include <memory>
-
-namespace corvid::platform {
-class UiSession;
-}
 
 namespace bb::system {
 
@@ -34,17 +28,14 @@ public:
     Q_ENUM(Type)
 };
 
-class SystemListDialog : public QObject, public corvid::platform::AnswerableUi {
+class SystemListDialog : public corvid::platform::SystemUiObject {
     Q_OBJECT
 public:
     explicit SystemListDialog(QObject* parent = nullptr);
     SystemListDialog(const QString& confirmLabel, const QString& cancelLabel, QObject* parent = nullptr);
-    ~SystemListDialog() override;
 
     QString title() const { return m_title; }
     void setTitle(const QString& title) { m_title = title; }
-    QString body() const { return m_body; }
-    void setBody(const QString& body) { m_body = body; }
     void appendItem(const QString& text, bool enabled = true, bool selected = false);
     void appendItems(const QStringList& texts);
     void clearList();
@@ -59,15 +50,12 @@ public:
     SystemUiButton* cancelButton() const { return m_cancel; }
     QList<int> selectedIndices() const { return m_selected; }
     SystemUiResult::Type result() const { return m_result; }
-    bool isShowing() const;
 
     QString uiKind() const override { return QStringLiteral("list_dialog"); }
     QJsonObject uiDescription() const override;
     QString answerUi(const QJsonObject& answer) override;
-
-public Q_SLOTS:
-    void show();
-    void cancel();
+    void show() override;
+    void cancel() override;
 
 Q_SIGNALS:
     void finished(bb::system::SystemUiResult::Type value);
@@ -78,7 +66,6 @@ private:
     void finish(SystemUiResult::Type result, const QList<int>& picked);
 
     QString m_title;
-    QString m_body;
     QStringList m_items;
     QList<bool> m_enabled;
     QList<int> m_preselected;
@@ -89,7 +76,6 @@ private:
     SystemUiButton* m_cancel;
     QList<int> m_selected;
     SystemUiResult::Type m_result = SystemUiResult::None;
-    std::unique_ptr<corvid::platform::UiSession> m_session;
 };
 
 }  // namespace bb::system

@@ -5,14 +5,7 @@
 
 #include <bb/system/SystemUiButton.h>
 #include <bb/system/SystemUiResult.h>
-#include <corvid/platform/system_ui.h>
-
-#include <QObject>
-#include <memory>
-
-namespace corvid::platform {
-class UiSession;
-}
+#include <corvid/platform/system_ui_object.h>
 
 namespace bb::system {
 
@@ -34,30 +27,24 @@ private:
     int m_maximumLength = -1;
 };
 
-class SystemPrompt : public QObject, public corvid::platform::AnswerableUi {
+class SystemPrompt : public corvid::platform::SystemUiObject {
     Q_OBJECT
 public:
     explicit SystemPrompt(QObject* parent = nullptr);
-    ~SystemPrompt() override;
 
     QString title() const { return m_title; }
     void setTitle(const QString& title) { m_title = title; }
-    QString body() const { return m_body; }
-    void setBody(const QString& body) { m_body = body; }
     SystemUiInputField* inputField() const { return m_input; }
     QString inputFieldTextEntry() const { return m_entered; }
     SystemUiButton* confirmButton() const { return m_confirm; }
     SystemUiButton* cancelButton() const { return m_cancel; }
     SystemUiResult::Type result() const { return m_result; }
-    bool isShowing() const;
 
     QString uiKind() const override { return QStringLiteral("prompt"); }
     QJsonObject uiDescription() const override;
     QString answerUi(const QJsonObject& answer) override;
-
-public Q_SLOTS:
-    void show();
-    void cancel();
+    void show() override;
+    void cancel() override;
 
 Q_SIGNALS:
     void finished(bb::system::SystemUiResult::Type value);
@@ -66,13 +53,11 @@ private:
     void finish(SystemUiResult::Type result, const QString& text);
 
     QString m_title;
-    QString m_body;
     SystemUiInputField* m_input;
     SystemUiButton* m_confirm;
     SystemUiButton* m_cancel;
     QString m_entered;
     SystemUiResult::Type m_result = SystemUiResult::None;
-    std::unique_ptr<corvid::platform::UiSession> m_session;
 };
 
 }  // namespace bb::system
