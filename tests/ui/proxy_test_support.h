@@ -1,8 +1,8 @@
 #pragma once
-// Shared pieces of the proxy and update tests: a recording PartHost, and a local web server
+// Shared pieces of the proxy and update tests: the recording PartHost, and a local web server
 // (tests/tools/route_server.py) over HTTPS with a certificate authority made for the test by
 // openssl, or over plain HTTP.
-#include "ui_main/part_host.h"
+#include "recording_host_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,45 +21,7 @@
 
 namespace proxy_test {
 
-class RecordingHost : public PartHost {
-public:
-    SendResult sendLine(const QString &line) override {
-        lines.append(line);
-        return SendResult::Sent;
-    }
-    void showToast(const QString &text) override { toasts.append(text); }
-    void appendLog(const QString &text) override { log += text; }
-    void registerEventHandler(const QString &type, EventHandler handler) override {
-        handlers[type].append(std::move(handler));
-    }
-    void registerLoginResetHandler(std::function<void(bool)>) override {}
-    void registerForegroundHandler(std::function<void(bool)>) override {}
-    void registerLowMemoryHandler(std::function<void()>) override {}
-    void showOnlyScreen(bb::cascades::Container *) override {}
-    QString dataDir() const override { return dir.path(); }
-    QString appDir() const override { return dir.path(); }
-
-    void dispatch(const QVariantMap &event) {
-        const auto run = handlers.value(event.value("type").toString());
-        for (const auto &handler : run) handler(event);
-    }
-    QStringList takeLines() {
-        QStringList out;
-        out.swap(lines);
-        return out;
-    }
-    QStringList takeToasts() {
-        QStringList out;
-        out.swap(toasts);
-        return out;
-    }
-
-    QTemporaryDir dir;
-    QStringList lines;
-    QStringList toasts;
-    QString log;
-    QHash<QString, QVector<EventHandler>> handlers;
-};
+using host_test::RecordingHost;
 
 // Runs the event loop until the predicate holds or the time is up.
 inline bool spin_until(const std::function<bool()> &done, int timeoutMs = 15000) {

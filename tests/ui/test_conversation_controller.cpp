@@ -9,6 +9,7 @@
 #include "messages/message_item_provider.h"
 #include "ui_main/look/look.h"
 #include "ui_main/part_host.h"
+#include "recording_host_test_support.h"
 
 #include <bb/cascades/application.h>
 #include <bb/cascades/container.h>
@@ -43,44 +44,7 @@ Application *app() {
     return instance;
 }
 
-class RecordingHost : public PartHost {
-public:
-    SendResult sendLine(const QString &line) override {
-        lines.append(line);
-        return SendResult::Sent;
-    }
-    void showToast(const QString &text) override { toasts.append(text); }
-    void appendLog(const QString &text) override { log += text; }
-    void registerEventHandler(const QString &type, EventHandler handler) override {
-        handlers[type].append(std::move(handler));
-    }
-    void registerLoginResetHandler(std::function<void(bool)> handler) override { loginResets.append(handler); }
-    void registerForegroundHandler(std::function<void(bool)> handler) override { foreground.append(handler); }
-    void registerLowMemoryHandler(std::function<void()>) override {}
-    void showOnlyScreen(Container *screen) override {
-        for (Container *each : screens)
-            if (each) each->setVisible(each == screen);
-    }
-    QString dataDir() const override { return dir.path(); }
-    QString appDir() const override { return dir.path(); }
-
-    void dispatch(const QVariantMap &event) {
-        const auto run = handlers.value(event.value("type").toString());
-        for (const auto &handler : run) handler(event);
-    }
-    QStringList takeLines() {
-        QStringList out;
-        out.swap(lines);
-        return out;
-    }
-
-    QTemporaryDir dir;
-    QStringList lines, toasts;
-    QString log;
-    QHash<QString, QVector<EventHandler>> handlers;
-    QVector<std::function<void(bool)>> loginResets, foreground;
-    QList<Container *> screens;
-};
+using host_test::RecordingHost;
 
 QVariantMap ev(const char *json) { return QJsonDocument::fromJson(QByteArray(json)).toVariant().toMap(); }
 

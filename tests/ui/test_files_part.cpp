@@ -10,6 +10,7 @@
 #include "files/files_part.h"
 #include "ui_main/look/look.h"
 #include "ui_main/part_host.h"
+#include "recording_host_test_support.h"
 #include "viewers/photo_viewer.h"
 #include "viewers/video_viewer.h"
 
@@ -67,43 +68,7 @@ QList<QJsonObject> traceOf(const QString &kind) {
     return out;
 }
 
-class RecordingHost : public PartHost {
-public:
-    SendResult sendLine(const QString &line) override {
-        lines.append(line);
-        return SendResult::Sent;
-    }
-    void showToast(const QString &text) override { toasts.append(text); }
-    void appendLog(const QString &text) override { log += text + (text.endsWith('\n') ? "" : "\n"); }
-    void registerEventHandler(const QString &type, EventHandler handler) override {
-        handlers[type].append(std::move(handler));
-    }
-    void registerLoginResetHandler(std::function<void(bool)>) override {}
-    void registerForegroundHandler(std::function<void(bool)>) override {}
-    void registerLowMemoryHandler(std::function<void()> handler) override { lowMemory.append(handler); }
-    void showOnlyScreen(Container *screen) override {
-        for (Container *each : screens)
-            if (each) each->setVisible(each == screen);
-    }
-    QString dataDir() const override { return root().path() + "/data"; }
-    QString appDir() const override { return root().path(); }
-
-    void dispatch(const QVariantMap &event) {
-        const auto run = handlers.value(event.value("type").toString());
-        for (const auto &handler : run) handler(event);
-    }
-    QStringList takeLines() {
-        QStringList out;
-        out.swap(lines);
-        return out;
-    }
-
-    QStringList lines, toasts;
-    QString log;
-    QHash<QString, QVector<EventHandler>> handlers;
-    QVector<std::function<void()>> lowMemory;
-    QList<Container *> screens;
-};
+using host_test::RecordingHost;
 
 void writeFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).path());
@@ -182,7 +147,7 @@ public:
     }
     QString downloads() { return root().path() + "/device/accounts/1000/shared/downloads/Nimbo"; }
 
-    RecordingHost host;
+    RecordingHost host{root().path() + "/data", root().path()};
     IdMapTable chatInfo;
     QHash<qint64, QString> userStatusTexts;
     LruCache<qint64, QString> avatars, mediaPaths, sharedPaths;
