@@ -11,7 +11,7 @@
 #include "login/login_screen.h"
 #include "look/look.h"
 
-#include "../common/temp_dir.h"
+#include "service_ui_test_support.h"
 
 #include <bb/cascades/button.h>
 #include <bb/cascades/color.h>
@@ -38,24 +38,7 @@
 
 namespace {
 
-struct DispatchFixture : ::testing::Test {
-    TempDir dir;
-    QUdpSocket service;
-    std::unique_ptr<DuVezudOzoda> ui;
-
-    void SetUp() override {
-        ASSERT_TRUE(service.bind(QHostAddress(QHostAddress::LocalHost), 0));
-        qputenv("CORVID_DATA_DIR", QByteArray::fromStdString(dir.file("data")));
-        qputenv("CORVID_DEVICE_ROOT", QByteArray::fromStdString(dir.file("device")));
-        qputenv("CORVID_PLATFORM_TRACE", QByteArray::fromStdString(dir.file("trace.jsonl")));
-        qputenv("CORVID_TOAST_TIMEOUT_MS", "0");
-        qputenv("UI_USE_SERVICE_BACKEND", "1");
-        qputenv("CORVID_SERVICE_PORT", QByteArray::number(service.localPort()));
-        QDir().mkpath(QString::fromStdString(dir.file("data")));
-        ui = std::make_unique<DuVezudOzoda>(nullptr);
-    }
-    void TearDown() override { ui.reset(); }
-
+struct DispatchFixture : ServiceBackedUiFixture {
     void event(const char *json) { ui->handleEventMap(QJsonDocument::fromJson(json).object().toVariantMap()); }
 
     // Command lines the service would have received, without the token line.

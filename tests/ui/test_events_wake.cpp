@@ -6,7 +6,7 @@
 
 #include "chats/chat_list_model.h"
 
-#include "../common/temp_dir.h"
+#include "service_ui_test_support.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -22,26 +22,16 @@
 
 namespace {
 
-struct EventsWakeFixture : ::testing::Test {
-    TempDir dir;
-    QUdpSocket service;
-    std::unique_ptr<DuVezudOzoda> ui;
-
-    void SetUp() override {
-        ASSERT_TRUE(service.bind(QHostAddress(QHostAddress::LocalHost), 0));
-        qputenv("CORVID_DATA_DIR", QByteArray::fromStdString(dir.file("data")));
-        qputenv("CORVID_DEVICE_ROOT", QByteArray::fromStdString(dir.file("device")));
-        qputenv("CORVID_PLATFORM_TRACE", QByteArray::fromStdString(dir.file("trace.jsonl")));
-        qputenv("CORVID_TOAST_TIMEOUT_MS", "0");
-        qputenv("UI_USE_SERVICE_BACKEND", "1");
-        qputenv("CORVID_SERVICE_PORT", QByteArray::number(service.localPort()));
+struct EventsWakeFixture : ServiceBackedUiFixture {
+    void moreSettings() override {
         qputenv("CORVID_UI_TEST_MODE", "1");
         qputenv("CORVID_UI_TEST_POLL_MS", "600000");  // ten minutes: the poll never runs here
-        QDir().mkpath(QString::fromStdString(dir.file("data")));
-        ui = std::make_unique<DuVezudOzoda>(nullptr);
+    }
+    void SetUp() override {
+        ServiceBackedUiFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(ui->eventsFileWatched());
     }
-    void TearDown() override { ui.reset(); }
 
     QString eventsPath() const { return QString::fromStdString(dir.file("data/backend_events.jsonl")); }
 

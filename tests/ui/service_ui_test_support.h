@@ -1,0 +1,39 @@
+#pragma once
+// The whole interface (DuVezudOzoda) in service mode against a UDP socket of the test's own, with
+// its data folder, device root and platform trace in a folder made for each test, and toasts
+// that stay until answered. A fixture sets its own settings in moreSettings(), which runs just
+// before the interface starts.
+#include "controller.h"
+
+#include "../common/temp_dir.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QHostAddress>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+struct ServiceBackedUiFixture : ::testing::Test {
+    TempDir dir;
+    QUdpSocket service;
+    std::unique_ptr<DuVezudOzoda> ui;
+
+    void SetUp() override {
+        ASSERT_TRUE(service.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        qputenv("CORVID_DATA_DIR", QByteArray::fromStdString(dir.file("data")));
+        qputenv("CORVID_DEVICE_ROOT", QByteArray::fromStdString(dir.file("device")));
+        qputenv("CORVID_PLATFORM_TRACE", QByteArray::fromStdString(dir.file("trace.jsonl")));
+        qputenv("CORVID_TOAST_TIMEOUT_MS", "0");
+        qputenv("UI_USE_SERVICE_BACKEND", "1");
+        qputenv("CORVID_SERVICE_PORT", QByteArray::number(service.localPort()));
+        moreSettings();
+        QDir().mkpath(QString::fromStdString(dir.file("data")));
+        ui = std::make_unique<DuVezudOzoda>(nullptr);
+    }
+    void TearDown() override { ui.reset(); }
+
+    virtual void moreSettings() {}
+};
