@@ -5,11 +5,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "control.h"
 #include "enums.h"
 
 namespace bb::cascades {
-
-class Control;
 
 class AbstractPane : public QWidget {
     Q_OBJECT
