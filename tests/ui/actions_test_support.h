@@ -21,23 +21,16 @@
 
 #include "conversation/actions/message_actions.h"
 #include "ui_main/value_maps.h"
+#include "widget_app_test_support.h"
 
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace actions_test {
 
 inline void ensureApp() {
-    static int argc = 1;
-    static char name[] = "actions_test";
-    static char *argv[] = {name, nullptr};
     static QTemporaryDir dataDir;
-    static bb::cascades::Application *instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("CORVID_DATA_DIR", dataDir.path().toUtf8());
-        qputenv("CORVID_TOAST_TIMEOUT_MS", "0");
-        return new bb::cascades::Application(argc, argv);
-    }();
-    (void)instance;
+    widget_test::ensureCascadesApp("actions_test",
+                                   {{"CORVID_DATA_DIR", dataDir.path()}, {"CORVID_TOAST_TIMEOUT_MS", "0"}});
 }
 
 inline void settle() {

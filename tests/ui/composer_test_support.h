@@ -17,21 +17,13 @@
 
 #include "conversation/composer/composer_controller.h"
 #include "ui_main/look/look.h"
+#include "widget_app_test_support.h"
 
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace composer_test {
 
-inline bb::cascades::Application *app() {
-    static int argc = 1;
-    static char name[] = "composer_test";
-    static char *argv[] = {name, nullptr};
-    static bb::cascades::Application *instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new bb::cascades::Application(argc, argv);
-    }();
-    return instance;
-}
+inline bb::cascades::Application *app() { return widget_test::ensureCascadesApp("composer_test", {}); }
 
 struct FakePage : ComposerController::Host {
     SendResult sendLine(const QString &line) override {

@@ -20,6 +20,7 @@
 
 #include "conversation/history/message_history.h"
 #include "ui_main/value_maps.h"
+#include "widget_app_test_support.h"
 
 // Readable values in failure messages.
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
@@ -27,24 +28,11 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 namespace history_test {
 
 inline bb::cascades::Application *app() {
-    static int argc = 1;
-    static char name[] = "history_test";
-    static char *argv[] = {name, nullptr};
     static QTemporaryDir dataDir;
-    static bb::cascades::Application *instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("CORVID_DATA_DIR", dataDir.path().toUtf8());
-        return new bb::cascades::Application(argc, argv);
-    }();
-    return instance;
+    return widget_test::ensureCascadesApp("history_test", {{"CORVID_DATA_DIR", dataDir.path()}});
 }
 
-inline void settle() {
-    for (int i = 0; i < 4; ++i) {
-        bb::cascades::flushLayout();
-        QCoreApplication::processEvents();
-    }
-}
+inline void settle() { widget_test::settleLayout(); }
 
 // Events as parsed JSON lines.
 inline QVariantMap ev(const char *json) { return QJsonDocument::fromJson(QByteArray(json)).toVariant().toMap(); }

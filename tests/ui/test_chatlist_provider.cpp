@@ -21,35 +21,15 @@
 #include "chats/avatar_images.h"
 #include "chats/chat_item_provider.h"
 #include "chats/chat_row.h"
+#include "widget_app_test_support.h"
 
 using namespace bb::cascades;
 
 namespace {
 
 Application *app() {
-    static int argc = 1;
-    static char name[] = "chatlist_provider_test";
-    static char *argv[] = {name, nullptr};
     static QTemporaryDir dataDir;
-    static Application *instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("CORVID_DATA_DIR", dataDir.path().toUtf8());
-        return new Application(argc, argv);
-    }();
-    return instance;
-}
-
-void settle() {
-    for (int i = 0; i < 4; ++i) {
-        flushLayout();
-        QCoreApplication::processEvents();
-    }
-}
-
-QString artifacts_dir() {
-    const QString dir = qEnvironmentVariable("CORVID_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/artifacts");
-    QDir().mkpath(dir);
-    return dir;
+    return widget_test::ensureCascadesApp("chatlist_provider_test", {{"CORVID_DATA_DIR", dataDir.path()}});
 }
 
 QVariantMap chat(qint64 id, const QString &title, int unread, const QString &text, const QString &contentType = {}) {
@@ -108,7 +88,7 @@ TEST_P(ChatRowBinding, ShowsTheRowsValues) {
     const RowCase &c = GetParam();
     ListFixture f(1.0f);
     f.model->append(QVariant(c.row));
-    settle();
+    widget_test::settleLayout();
     ASSERT_NE(f.item(0), nullptr);
     ASSERT_NE(f.control<Container>(0, "badge"), nullptr);
     EXPECT_EQ(f.control<Container>(0, "badge")->isVisible(), c.badgeVisible) << c.name;
@@ -148,7 +128,7 @@ TEST_P(ChatRowOneLine, TitleAndPreviewShowEveryLine) {
     ListFixture f(1.0f);
     f.model->append(QVariant(chat(1, c.text, 0, c.text)));
     f.model->append(QVariant(chat(2, "Photo", 0, QString(), c.text)));  // the content type stands in
-    settle();
+    widget_test::settleLayout();
     ASSERT_NE(f.item(1), nullptr);
     EXPECT_EQ(f.control<Label>(0, "title")->text(), c.shown) << c.name;
     EXPECT_EQ(f.control<Label>(0, "preview")->text(), c.shown) << c.name;
@@ -195,7 +175,7 @@ TEST(ChatRowEmoji, TitleAndPreviewDrawEmojiInColour) {
     f.model->append(QVariant(chat(1, QString::fromUtf8("\xF0\x9F\x9A\x80 Launch \xF0\x9F\x90\xA6"), 0,
                                   QString::fromUtf8("See you at \xF0\x9F\x8E\x89 the party"))));
     f.model->append(QVariant(chat(2, QStringLiteral("Launch"), 0, QStringLiteral("See you at the party"))));
-    settle();
+    widget_test::settleLayout();
     Label *emojiTitle = f.control<Label>(0, "title");
     Label *plainTitle = f.control<Label>(1, "title");
     ASSERT_TRUE(emojiTitle && plainTitle);
@@ -218,7 +198,7 @@ TEST(ChatRowAvatar, PictureHidesTheLetterAndPlaceholder) {
     withPicture.insert("avatar_path", ensure_rounded_avatar_png_in(dir.filePath("avatar-cache"), 9, source));
     f.model->append(QVariant(withPicture));
     f.model->append(QVariant(chat(2, "NoPic", 0, "y")));
-    settle();
+    widget_test::settleLayout();
     EXPECT_TRUE(f.control<ImageView>(0, "avatar_img")->isVisible());
     EXPECT_FALSE(f.control<Label>(0, "avatar_letter")->isVisible());
     EXPECT_EQ(f.control<Container>(0, "avatar")->background().argb() >> 24, 0u);
@@ -226,7 +206,7 @@ TEST(ChatRowAvatar, PictureHidesTheLetterAndPlaceholder) {
     EXPECT_TRUE(f.control<Label>(1, "avatar_letter")->isVisible());
     // A recycled item shows the next row's state, not the one before.
     f.model->replace(0, QVariant(chat(1, "Pic", 0, "x")));
-    settle();
+    widget_test::settleLayout();
     EXPECT_FALSE(f.control<ImageView>(0, "avatar_img")->isVisible());
     EXPECT_TRUE(f.control<Label>(0, "avatar_letter")->isVisible());
 }
@@ -235,7 +215,7 @@ TEST(ChatRowPreview, BadgeMakesThePreviewNarrower) {
     ListFixture f(1.0f, 720);
     f.model->append(QVariant(chat(1, "A", 0, "text")));
     f.model->append(QVariant(chat(2, "B", 3, "text")));
-    settle();
+    widget_test::settleLayout();
     ASSERT_GT(f.provider->listWidth(), 0);
     const float without = f.control<Label>(0, "preview")->maxWidth();
     const float with = f.control<Label>(1, "preview")->maxWidth();
@@ -308,8 +288,8 @@ TEST(ChatListPicture, SavesAScreenshotOfTheList) {
         f.model->append(QVariant(chat(100 + i, QString::fromUtf8(titles[i]), unread[i],
                                       QStringLiteral("A preview line that is long enough to wrap onto a second line of "
                                                      "the row and then be cut off there"))));
-    settle();
-    const QString path = artifacts_dir() + QStringLiteral("/chat_list_rows.png");
+    widget_test::settleLayout();
+    const QString path = widget_test::artifactsDir() + QStringLiteral("/chat_list_rows.png");
     const QJsonObject reply = corvid::probe::call(QStringLiteral("screenshot"), QJsonObject{{"path", path}});
     EXPECT_TRUE(QFileInfo(path).isFile()) << QJsonDocument(reply).toJson().toStdString();
 }

@@ -369,8 +369,7 @@ TEST_F(ComposerAction, SendClosesTheEmojiPanel) {
 
 // Pictures of the bars and the panel in both themes, for a person to look at.
 TEST(ComposerPictures, SavesTheReplyAndEditBarsAndTheEmojiPanel) {
-    const QString dir = qEnvironmentVariable("CORVID_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/artifacts");
-    QDir().mkpath(dir);
+    const QString dir = widget_test::artifactsDir();
     for (bool dark : {true, false}) {
         ComposerRig rig;
         rig.look.setDarkTheme(dark);

@@ -10,6 +10,7 @@
 #include "ui_main/look/look.h"
 #include "ui_main/part_host.h"
 #include "recording_host_test_support.h"
+#include "widget_app_test_support.h"
 
 #include <bb/cascades/application.h>
 #include <bb/cascades/container.h>
@@ -32,16 +33,8 @@ using namespace bb::cascades;
 namespace {
 
 Application *app() {
-    static int argc = 1;
-    static char name[] = "conversation_test";
-    static char *argv[] = {name, nullptr};
     static QTemporaryDir dataDir;
-    static Application *instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("CORVID_DATA_DIR", dataDir.path().toUtf8());
-        return new Application(argc, argv);
-    }();
-    return instance;
+    return widget_test::ensureCascadesApp("conversation_test", {{"CORVID_DATA_DIR", dataDir.path()}});
 }
 
 using host_test::RecordingHost;

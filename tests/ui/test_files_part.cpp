@@ -13,6 +13,7 @@
 #include "recording_host_test_support.h"
 #include "viewers/photo_viewer.h"
 #include "viewers/video_viewer.h"
+#include "widget_app_test_support.h"
 
 #include <bb/cascades/application.h>
 #include <bb/cascades/container.h>
@@ -44,17 +45,10 @@ QTemporaryDir &root() {
 }
 
 Application *app() {
-    static int argc = 1;
-    static char name[] = "files_part_test";
-    static char *argv[] = {name, nullptr};
-    static Application *instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("CORVID_DATA_DIR", (root().path() + "/data").toUtf8());
-        qputenv("CORVID_DEVICE_ROOT", (root().path() + "/device").toUtf8());
-        qputenv("CORVID_PLATFORM_TRACE", (root().path() + "/trace.jsonl").toUtf8());
-        return new Application(argc, argv);
-    }();
-    return instance;
+    return widget_test::ensureCascadesApp("files_part_test",
+                                          {{"CORVID_DATA_DIR", root().path() + "/data"},
+                                           {"CORVID_DEVICE_ROOT", root().path() + "/device"},
+                                           {"CORVID_PLATFORM_TRACE", root().path() + "/trace.jsonl"}});
 }
 
 QList<QJsonObject> traceOf(const QString &kind) {

@@ -27,6 +27,7 @@
 #include "messages/message_item_provider.h"
 #include "messages/message_ui_helpers.h"
 #include "message_test_pictures.h"
+#include "widget_app_test_support.h"
 
 using namespace bb::cascades;
 
@@ -38,28 +39,7 @@ QTemporaryDir &data_dir() {
 }
 
 Application *app() {
-    static int argc = 1;
-    static char name[] = "message_items_test";
-    static char *argv[] = {name, nullptr};
-    static Application *instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("CORVID_DATA_DIR", data_dir().path().toUtf8());
-        return new Application(argc, argv);
-    }();
-    return instance;
-}
-
-void settle() {
-    for (int i = 0; i < 4; ++i) {
-        flushLayout();
-        QCoreApplication::processEvents();
-    }
-}
-
-QString artifacts_dir() {
-    const QString dir = qEnvironmentVariable("CORVID_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/artifacts");
-    QDir().mkpath(dir);
-    return dir;
+    return widget_test::ensureCascadesApp("message_items_test", {{"CORVID_DATA_DIR", data_dir().path()}});
 }
 
 // A picture file of a given size in the test's data folder.
@@ -932,7 +912,7 @@ struct ListFixture {
     void tapAt(const QPointF &pos) {
         touchinput::press(window(), pos);
         touchinput::release(pos);
-        settle();
+        widget_test::settleLayout();
     }
     Container *root;
     ListView *list;
@@ -947,7 +927,7 @@ TEST(MessageList, ATapReachesOnlyTheInnermostHandler) {
     f.model->append(QVariant(with(msg(11, QStringLiteral("A reply that is long enough to take the multi-line block "
                                                          "of the bubble")),
                                   {{"reply_to_message_id", "10"}, {"reply_preview", "earlier"}})));
-    settle();
+    widget_test::settleLayout();
     VisualNode *item = f.list->itemForRow(0);
     ASSERT_NE(item, nullptr);
     const MessageItemControls c = MessageItemControls::findIn(item);
@@ -963,7 +943,7 @@ TEST(MessageList, BubbleGetsItsRoundedPictureOnceItHasASize) {
     ListFixture f(false);
     f.model->append(QVariant(msg(12, "hello there", true)));
     f.model->append(QVariant(with(msg(13, ""), {{"media_type", "photo"}, {"media_file_id", "5"}})));
-    settle();
+    widget_test::settleLayout();
     const MessageItemControls a = MessageItemControls::findIn(f.list->itemForRow(0));
     const MessageItemControls b = MessageItemControls::findIn(f.list->itemForRow(1));
     ASSERT_GT(a.bubble->width(), 0);
@@ -1037,9 +1017,9 @@ void save_list_picture(bool dark, const QString &fileName) {
     ListFixture f(dark, 720, 2300);
     app()->mainWindow()->resize(720, 2300);
     for (const QVariantMap &row : every_kind_of_row()) f.model->append(QVariant(row));
-    settle();
-    settle();
-    const QString path = artifacts_dir() + QLatin1Char('/') + fileName;
+    widget_test::settleLayout();
+    widget_test::settleLayout();
+    const QString path = widget_test::artifactsDir() + QLatin1Char('/') + fileName;
     const QJsonObject reply = corvid::probe::call(QStringLiteral("screenshot"), QJsonObject{{"path", path}});
     EXPECT_TRUE(QFileInfo(path).isFile()) << QJsonDocument(reply).toJson().toStdString();
     // Every row was drawn: each has an item with a width.

@@ -5,6 +5,7 @@
 #include "files/shared_item_texts.h"
 #include "files/shared_list_providers.h"
 #include "files/shared_media_grid_provider.h"
+#include "widget_app_test_support.h"
 
 #include <bb/cascades/application.h>
 #include <bb/cascades/container.h>
@@ -36,16 +37,8 @@ QTemporaryDir &root() {
 }
 
 Application *app() {
-    static int argc = 1;
-    static char name[] = "shared_media_test";
-    static char *argv[] = {name, nullptr};
-    static Application *instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("CORVID_DATA_DIR", (root().path() + "/data").toUtf8());
-        qputenv("CORVID_DEVICE_ROOT", (root().path() + "/device").toUtf8());
-        return new Application(argc, argv);
-    }();
-    return instance;
+    return widget_test::ensureCascadesApp("shared_media_test", {{"CORVID_DATA_DIR", root().path() + "/data"},
+                                                                {"CORVID_DEVICE_ROOT", root().path() + "/device"}});
 }
 
 QString makeFile(const QString &name) {
