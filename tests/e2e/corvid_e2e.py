@@ -513,6 +513,48 @@ class DemoSession:
         return wait_until(arrived, timeout)
 
 
+def started_demo_session(**options):
+    """A DemoSession (options as DemoSession takes them), started and logged in; cleaned up
+    again when the start fails, so that a check class's setUpClass leaves nothing running."""
+    session = DemoSession(**options)
+    try:
+        session.start()
+    except Exception:
+        session.cleanup()
+        raise
+    return session
+
+
+class SystemUi:
+    """The system dialogs and toasts of a running tree, through the probe: what is open, one
+    dialog by kind and title, answers, and the toasts shown so far."""
+
+    def __init__(self, tree):
+        self.t = tree
+
+    def open_uis(self):
+        return self.t.try_probe({"cmd": "listDialogs"}).get("open", [])
+
+    def dialog(self, kind, title, timeout=10):
+        found = []
+
+        def shown():
+            found[:] = [d for d in self.open_uis() if d.get("kind") == kind and d.get("title") == title]
+            return bool(found)
+        if not wait_until(shown, timeout):
+            raise ProbeError("no %s %r; open: %r" % (kind, title, self.open_uis()))
+        return found[-1]
+
+    def answer(self, **answer):
+        self.t.act(dict(cmd="answerDialog", **answer))
+
+    def toasts(self):
+        return [x.get("body") for x in self.t.trace("toast") if x.get("event") == "show"]
+
+    def wait_toast(self, body, after=0, timeout=10):
+        return wait_until(lambda: body in self.toasts()[after:], timeout)
+
+
 def screenshot_dir(*parts):
     """Where pictures for people to look at go: CORVID_SCREENSHOT_DIR, else the build folder's
     screenshots/ (CORVID_PROGRAM_DIR is <build>/package/app/native)."""

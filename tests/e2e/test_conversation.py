@@ -10,7 +10,7 @@ import sys
 import time
 import unittest
 
-from corvid_e2e import DemoSession, log_since, wait_until
+from corvid_e2e import log_since, started_demo_session, wait_until
 
 STEP = 1 << 20
 CORVID_DEV = -1000000000601  # supergroup, 400 messages, 30 unread, a reply to its 151st message
@@ -26,12 +26,7 @@ def ascending_without_duplicates(ids):
 class ReadingAConversation(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.s = DemoSession()
-        try:
-            cls.s.start()
-        except Exception:
-            cls.s.cleanup()
-            raise
+        cls.s = started_demo_session()
 
     @classmethod
     def tearDownClass(cls):

@@ -5,7 +5,7 @@ while the first page is still on its way ends the list."""
 import sys
 import unittest
 
-from corvid_e2e import DemoSession, wait_until
+from corvid_e2e import started_demo_session, wait_until
 
 STEP = 1 << 20
 CORVID_NEWS = -1000000000603       # channel; every other post has comments
@@ -17,12 +17,7 @@ MAYA = 1001
 class CommentThreads(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.s = DemoSession()
-        try:
-            cls.s.start()
-        except Exception:
-            cls.s.cleanup()
-            raise
+        cls.s = started_demo_session()
 
     @classmethod
     def tearDownClass(cls):

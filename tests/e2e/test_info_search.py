@@ -16,7 +16,7 @@ import time
 import unittest
 
 import x_screen
-from corvid_e2e import DemoSession, ProbeError, find_node, wait_until
+from corvid_e2e import DemoSession, ProbeError, find_node, started_demo_session, wait_until
 
 ARTIFACTS = os.path.join(os.path.dirname(os.environ["CORVID_PROGRAM_DIR"].rstrip("/")), "..", "..", "artifacts",
                          "info")
@@ -110,12 +110,7 @@ class Road:
 class InfoAndSearch(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.s = DemoSession()
-        try:
-            cls.s.start()
-        except Exception:
-            cls.s.cleanup()
-            raise
+        cls.s = started_demo_session()
         cls.r = Road(cls.s)
 
     @classmethod

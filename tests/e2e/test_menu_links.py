@@ -8,7 +8,7 @@ import subprocess
 import sys
 import unittest
 
-from corvid_e2e import DemoSession, ProbeError, find_node, png_pixel, wait_until
+from corvid_e2e import DemoSession, ProbeError, SystemUi, find_node, png_pixel, started_demo_session, wait_until
 
 MAYA = 1001
 FAMILY = -502
@@ -25,12 +25,12 @@ def artifacts_dir():
     return path
 
 
-class Menu:
+class Menu(SystemUi):
     """Probe helpers for the sidebar, the pages, system dialogs and toasts."""
 
     def __init__(self, session):
+        super().__init__(session.tree)
         self.s = session
-        self.t = session.tree
         invoke = os.path.join(os.environ["CORVID_PROGRAM_DIR"], "corvid-invoke")
         target = os.path.join(self.t.native, "corvid-invoke")
         if not os.path.exists(target):
@@ -84,28 +84,6 @@ class Menu:
             self.invoke("--uri", "corvid://hub")
         self.s.back_to_list()
 
-    def open_uis(self):
-        return self.t.try_probe({"cmd": "listDialogs"}).get("open", [])
-
-    def dialog(self, kind, title, timeout=10):
-        found = []
-
-        def shown():
-            found[:] = [d for d in self.open_uis() if d.get("kind") == kind and d.get("title") == title]
-            return bool(found)
-        if not wait_until(shown, timeout):
-            raise ProbeError("no %s %r; open: %r" % (kind, title, self.open_uis()))
-        return found[-1]
-
-    def answer(self, **answer):
-        self.t.act(dict(cmd="answerDialog", **answer))
-
-    def toasts(self):
-        return [x.get("body") for x in self.t.trace("toast") if x.get("event") == "show"]
-
-    def wait_toast(self, body, after=0, timeout=10):
-        return wait_until(lambda: body in self.toasts()[after:], timeout)
-
     def invoke(self, *args):
         env = {k: os.environ[k] for k in ("PATH", "HOME", "LANG") if k in os.environ}
         env.update({"QT_QPA_PLATFORM": "offscreen", "XDG_RUNTIME_DIR": self.t.root})
@@ -143,12 +121,7 @@ class MenuPages(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.s = DemoSession(theme="dark")
-        try:
-            cls.s.start()
-        except Exception:
-            cls.s.cleanup()
-            raise
+        cls.s = started_demo_session(theme="dark")
         cls.m = Menu(cls.s)
 
     @classmethod
@@ -238,12 +211,7 @@ class Links(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.s = DemoSession()
-        try:
-            cls.s.start()
-        except Exception:
-            cls.s.cleanup()
-            raise
+        cls.s = started_demo_session()
         cls.m = Menu(cls.s)
 
     @classmethod

@@ -12,13 +12,7 @@ import sys
 import time
 import unittest
 
-from corvid_e2e import ProbeError, wait_until
-
-try:  # the demo-session harness of the conversation checks
-    from corvid_e2e import DemoSession
-except ImportError:
-    DemoSession = None
-NO_HARNESS = "corvid_e2e has no DemoSession (the conversation checks' harness) yet"
+from corvid_e2e import DemoSession, SystemUi, started_demo_session, wait_until
 
 CORVID_DEV = -1000000000601
 MAYA = 1001
@@ -31,34 +25,12 @@ def artifacts_dir():
     return path
 
 
-class Actions:
+class Actions(SystemUi):
     """Probe helpers for the system dialogs and toasts."""
 
     def __init__(self, session):
+        super().__init__(session.tree)
         self.s = session
-        self.t = session.tree
-
-    def open_uis(self):
-        return self.t.try_probe({"cmd": "listDialogs"}).get("open", [])
-
-    def dialog(self, kind, title, timeout=10):
-        found = []
-
-        def shown():
-            found[:] = [d for d in self.open_uis() if d.get("kind") == kind and d.get("title") == title]
-            return bool(found)
-        if not wait_until(shown, timeout):
-            raise ProbeError("no %s %r; open: %r" % (kind, title, self.open_uis()))
-        return found[-1]
-
-    def answer(self, **answer):
-        self.t.act(dict(cmd="answerDialog", **answer))
-
-    def toasts(self):
-        return [x.get("body") for x in self.t.trace("toast") if x.get("event") == "show"]
-
-    def wait_toast(self, body, after=0, timeout=10):
-        return wait_until(lambda: body in self.toasts()[after:], timeout)
 
     def bubble_tap(self, index):
         self.s.tap_in_row(index, "msg_bubble")
@@ -103,16 +75,10 @@ def text_rows(rows, outgoing):
             and (r.get("outgoing") == "true") == outgoing and r.get("text", "").strip()]
 
 
-@unittest.skipIf(DemoSession is None, NO_HARNESS)
 class MessageActions(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.s = DemoSession()
-        try:
-            cls.s.start()
-        except Exception:
-            cls.s.cleanup()
-            raise
+        cls.s = started_demo_session()
         cls.a = Actions(cls.s)
 
     @classmethod
@@ -320,7 +286,6 @@ class MessageActions(unittest.TestCase):
         self.assertEqual(a.composer_text(), "draft kept during the edit")
 
 
-@unittest.skipIf(DemoSession is None, NO_HARNESS)
 class Pictures(unittest.TestCase):
     """The menu, the forward picker, selection mode, the delete confirmation, the reply and edit
     bars and the emoji panel, per theme."""
