@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "voice_files.h"
+
 namespace zsim {
 
 namespace {
@@ -211,6 +213,10 @@ std::string generate_file_bytes(const std::string& kind, uint32_t seed, int64_t 
                         "mp42isom",
                         24));
     } else if (kind == "voice") {
+        // An Ogg Opus file of the duration its size stands for; only a size too small for any
+        // voice file gets filler.
+        std::string voice = voice_file_bytes(static_cast<int64_t>(size), seed);
+        if (!voice.empty()) return voice;
         out.append("OggS");
     } else if (kind == "audio") {
         out.append("ID3");

@@ -6,6 +6,7 @@
 
 #include "media_files.h"
 #include "tl_objects.h"
+#include "voice_files.h"
 
 namespace zsim {
 
@@ -155,7 +156,10 @@ Json Generator::make_content(const std::string& kind, Rng& rng, ChatRecord& chat
     }
     if (kind == "voice") {
         int32_t file = add_generated_file(w_, "voice", "voice_" + tag + ".oga", seed);
-        return content_voice(file, 2 + static_cast<int32_t>(rng.below(58)), "");
+        const int32_t duration = 2 + static_cast<int32_t>(rng.below(58));
+        // The voice file plays for as long as its message says.
+        if (FileRecord* record = w_.file(file)) record->size = voice_file_size(duration);
+        return content_voice(file, duration, "");
     }
     if (kind == "video_note") {
         int32_t thumb = add_generated_file(w_, "thumb", "round_" + tag + "_thumb.png", seed);
