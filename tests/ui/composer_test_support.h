@@ -60,7 +60,7 @@ struct FakePart : PartHost {
     void registerEventHandler(const QString &type, EventHandler handler) override { handlers[type].push_back(handler); }
     void registerLoginResetHandler(std::function<void(bool)> handler) override { loginReset.push_back(handler); }
     void registerForegroundHandler(std::function<void(bool)> handler) override { foreground.push_back(handler); }
-    void registerLowMemoryHandler(std::function<void()>) override {}
+    void registerLowMemoryHandler(std::function<void()> handler) override { lowMemory.push_back(handler); }
     void showOnlyScreen(bb::cascades::Container *) override {}
     QString dataDir() const override { return dir.path(); }
     // The package's folder when the tests run from the build, so the icons are drawn.
@@ -73,6 +73,7 @@ struct FakePart : PartHost {
     QTemporaryDir dir;
     std::map<QString, std::vector<EventHandler>> handlers;
     std::vector<std::function<void(bool)>> loginReset, foreground;
+    std::vector<std::function<void()>> lowMemory;
 };
 
 // Records what the gesture asked for; a started voice recording leaves a file on stop.

@@ -95,9 +95,17 @@ TEST_F(ComposerAction, LockedRecordingIsSentByTheNextPressWhateverItIs) {
     EXPECT_EQ(composer->area().voiceRecordLabel->text(), QStringLiteral("Recording\u2026 swipe up to lock"));
     EXPECT_FALSE(text().isEditable());
     EXPECT_EQ(iconName(*composer), QStringLiteral("ic_microphone_mute.png"));
+    // The panel's lock box shows while recording; its padlock is dimmed until locked.
+    const ComposerArea &area = composer->area();
+    EXPECT_TRUE(area.voiceLockBox->isVisible());
+    EXPECT_FLOAT_EQ(area.voiceLockBox->opacity(), 1.0f);
+    EXPECT_FLOAT_EQ(area.voiceLockIcon->opacity(), 0.85f);
+    EXPECT_GT(area.voiceLockBox->property("lock_box_size").toFloat(), 0.0f);
     touch(TouchType::Move, 100, 400);
     EXPECT_TRUE(composer->recordLocked);
     EXPECT_EQ(composer->area().voiceRecordLabel->text(), QStringLiteral("Recording\u2026 locked (tap to send)"));
+    EXPECT_TRUE(area.voiceLockBox->isVisible());
+    EXPECT_FLOAT_EQ(area.voiceLockIcon->opacity(), 1.0f);
     touch(TouchType::Up, 100, 400);
     EXPECT_TRUE(composer->voiceRecording);
     EXPECT_TRUE(composer->area().voiceRecordBar->isVisible());
@@ -110,6 +118,7 @@ TEST_F(ComposerAction, LockedRecordingIsSentByTheNextPressWhateverItIs) {
               QStringLiteral("sendvoice64 42 12 ") + composer_base64(recorder->voiceClip.path) + QStringLiteral(" 3"));
     EXPECT_EQ(composer->replyToMessageId, 0);
     EXPECT_FALSE(composer->area().voiceRecordBar->isVisible());
+    EXPECT_FALSE(area.voiceLockBox->isVisible());
     EXPECT_TRUE(text().isEditable());
 }
 
@@ -127,6 +136,7 @@ TEST_F(ComposerAction, RecordingLengthGivesTheDurationSent) {
         {74, {}, QStringLiteral("1"), {}},
         {75, {}, QStringLiteral("2"), {}},
         {500, QStringLiteral("voice_rec: capture failed"), {}, QStringLiteral("Voice message: recording error")},
+        {500, QStringLiteral("voice_rec: recorder did not stop"), {}, QStringLiteral("Voice message: recording error")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.packets);
@@ -190,6 +200,57 @@ TEST_F(ComposerAction, FailedOrShortRecordingsSendNothing) {
     EXPECT_EQ(recorder->videoStarts, 0);
     touch(TouchType::Up, 100, 500);
     EXPECT_TRUE(page.lines.isEmpty());
+}
+
+// Leaving for the background, quitting (which leaves the foreground too) and a low-memory
+// warning end a voice recording or a video-message capture, locked or not, without sending it
+// and without a toast; a voice recording's file goes.
+TEST(ComposerLifecycle, BackgroundQuitAndLowMemoryDiscardRecordingAndCapture) {
+    const struct {
+        const char *name;
+        bool lowMemory;  // else the foreground handlers are told false
+        bool video;
+        bool locked;
+    } cases[] = {
+        {"background, voice", false, false, false},        {"background, locked voice", false, false, true},
+        {"low memory, voice", true, false, false},         {"low memory, locked voice", true, false, true},
+        {"background, video message", false, true, false}, {"low memory, video message", true, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ComposerRig f;
+        f.recorder->camera = true;
+        f.composer->videoNoteMode = c.video;
+        f.touch(TouchType::Down, 100, 500);
+        f.holdTimer->advance(200);
+        if (c.video) {
+            f.recorder->cameraRecording = true;
+            f.recorder->events.changed();
+        }
+        if (c.locked) f.touch(TouchType::Move, 100, 400);
+        ASSERT_TRUE(c.video ? f.composer->videoNoteCapturing : f.composer->voiceRecording);
+        ASSERT_EQ(f.composer->recordLocked, c.locked);
+        f.page.toasts.clear();
+        if (c.lowMemory) {
+            ASSERT_FALSE(f.part.lowMemory.empty());
+            for (auto &h : f.part.lowMemory) h();
+        } else {
+            ASSERT_FALSE(f.part.foreground.empty());
+            for (auto &h : f.part.foreground) h(false);
+        }
+        EXPECT_FALSE(f.composer->voiceRecording);
+        EXPECT_FALSE(f.composer->videoNoteCapturing);
+        EXPECT_EQ(f.recorder->voiceStops, c.video ? 0 : 1);
+        EXPECT_EQ(f.recorder->stopSends, c.video ? QList<bool>{false} : QList<bool>{});
+        if (!c.video) {
+            EXPECT_FALSE(QFile::exists(f.recorder->voiceClip.path));
+        }
+        EXPECT_FALSE(f.composer->area().voiceRecordBar->isVisible());
+        // The finger still on the button sends nothing when it lifts.
+        f.touch(TouchType::Up, 100, c.locked ? 400 : 500);
+        EXPECT_TRUE(f.page.lines.isEmpty()) << f.page.lines.join('|').toStdString();
+        EXPECT_TRUE(f.page.toasts.isEmpty()) << f.page.toasts.join('|').toStdString();
+    }
 }
 
 // The release stops the capture; it asks for the clip only when the camera records by then.

@@ -285,7 +285,12 @@ void ComposerController::updateVoiceRecordPanel() {
     if (!bar) return;
     const bool running = voiceRecording || videoNoteCapturing;
     bar->setVisible(running);
-    if (m_area->voiceLockBox) m_area->voiceLockBox->setVisible(running && !recordLocked);
+    if (m_area->voiceLockBox) {
+        m_area->voiceLockBox->setVisible(running);
+        m_area->voiceLockBox->setOpacity(1.0f);
+    }
+    // The padlock lights up once the recording is locked.
+    if (m_area->voiceLockIcon) m_area->voiceLockIcon->setOpacity(running && recordLocked ? 1.0f : 0.85f);
     if (!label) return;
     if (!running) {
         label->setText(QString());

@@ -188,8 +188,6 @@ void ComposerArea::buildVoiceRecordBar(const Look &look) {
     fix_height(voiceRecordBar, m.RH);
     voiceRecordBar->setLeftPadding(12);
     voiceRecordBar->setRightPadding(12);
-    // The lock box stands out above the bar.
-    voiceRecordBar->setClipContentToBounds(false);
     voiceRecordLabel = plain_label(voiceRecordBar, QString(), 90);
     voiceRecordLabel->setObjectName(QStringLiteral("voice_record_label"));
     voiceRecordLabel->setMultiline(false);
@@ -203,7 +201,7 @@ void ComposerArea::buildVoiceRecordBar(const Look &look) {
     voiceLockBox->setHorizontalAlignment(HorizontalAlignment::Right);
     voiceLockBox->setVerticalAlignment(VerticalAlignment::Center);
     voiceLockBox->setClipContentToBounds(true);
-    voiceLockBox->setTranslationY(-2 * m.L);
+    voiceLockBox->setProperty("lock_box_size", m.L);
     voiceLockIcon = centred_image(voiceLockBox, m.L, 0.9f);
     voiceLockIcon->setImageSource(QUrl::fromLocalFile(iconPath(QStringLiteral("assets/osicons/cs_ev_pad_lock2.png"))));
     voiceLockBox->setVisible(false);

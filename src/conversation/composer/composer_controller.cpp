@@ -37,6 +37,10 @@ ComposerController::ComposerController(Host &host, PartHost &part, const Look &l
 
 ComposerController::~ComposerController() {
     // A recording still running is stopped without sending; its file is removed.
+    discardRecording();
+}
+
+void ComposerController::discardRecording() {
     if (voiceRecording) stopVoiceRecording(false);
     if (videoNoteCapturing) stopVideoNoteCapture(false);
 }
@@ -76,16 +80,12 @@ void ComposerController::registerEvents(PartHost &part) {
         clearReply();
         clearEdit(false);
     });
+    // Leaving the foreground (quitting included) and low memory end a recording or a capture
+    // without sending it.
     part.registerForegroundHandler([this](bool foreground) {
-        if (foreground) return;
-        if (voiceRecording) stopVoiceRecording(false);
-        if (videoNoteCapturing) stopVideoNoteCapture(false);
+        if (!foreground) discardRecording();
     });
-    // A low-memory warning ends a video-message capture without sending, as leaving the
-    // foreground does.
-    part.registerLowMemoryHandler([this] {
-        if (videoNoteCapturing) stopVideoNoteCapture(false);
-    });
+    part.registerLowMemoryHandler([this] { discardRecording(); });
 }
 
 void ComposerController::applyLook(const Look &look) {

@@ -81,6 +81,8 @@ public:
     // Recording (the media side through the recorder).
     void startVoiceRecording();
     void stopVoiceRecording(bool send);
+    // Ends a voice recording or a video-message capture without sending it.
+    void discardRecording();
     void startVideoNoteCapture();
     void stopVideoNoteCapture(bool send);
     // Sends a recorded clip to the chat it was recorded in: a video note up to 12582912 bytes,
