@@ -64,21 +64,16 @@ bool VoiceNoteRecorder::startVoice(QString *error) {
     }
     // The microphone and the speaker are not shared with a playing voice or video message.
     if (m_stopPlayers) m_stopPlayers();
-    // A thread left from an earlier recording ends first.
-    if (m_thread) {
-        m_thread->requestStop();
-        m_thread->wait();
-        delete m_thread.data();
-    }
+    // A thread left from an earlier recording ends first (or is left to end by itself).
+    finishThread(kStopTimeoutMs);
     auto *thread = new VoiceRecordThread(opus, openal, m_folder);
     thread->start();
     QString startError;
     if (!thread->waitForReady(kReadyTimeoutMs, startError)) {
         m_log(QStringLiteral("voice_rec: start failed: %1").arg(startError));
         std::fprintf(stderr, "voice_rec: start failed: %s\n", startError.toLocal8Bit().constData());
-        thread->requestStop();
-        thread->wait();
-        delete thread;
+        m_thread = thread;
+        finishThread(kStopTimeoutMs);
         *error = QStringLiteral("Microphone: failed to start recording");
         return false;
     }

@@ -3,8 +3,10 @@
 // "cache/voice-out" of the application data folder, and video messages through the cameras
 // into "cache/video-notes" (video_note_capture.h).
 //
-// A stop waits at most 3 s for the recorder thread. A thread that has not ended by then is
-// left to delete itself when it ends, and the recording counts as failed.
+// A stop waits at most 3 s for the recorder thread, and so does a start for a thread left
+// from before or one that failed to set up: a capture driver that blocks must not freeze the
+// interface. A thread that has not ended by then is left to delete itself when it ends, and
+// its recording counts as failed.
 #include "conversation/composer/composer_recorder.h"
 
 #include "voice_video/video_note_capture.h"

@@ -12,6 +12,7 @@
 //   FAKE_OPENAL_ACCEPT         comma list of "<rate>/mono" or "<rate>/stereo" the
 //                              device opens with; unset: every 16-bit format.
 //   FAKE_OPENAL_OPEN_DELAY_MS  sleep this long inside alcCaptureOpenDevice.
+//   FAKE_OPENAL_STOP_DELAY_MS  sleep this long inside alcCaptureStop (a driver that hangs).
 //   FAKE_OPENAL_START_ERROR    "1": alcCaptureStart fails (alcGetError reports it).
 //   FAKE_OPENAL_LOG            file that gets one line per open, start, stop, close.
 // fake_openal_exhausted() reports whether the input has been delivered in full.
@@ -44,6 +45,7 @@ struct ALCdevice_struct {
     size_t bufferFrames = 0;
     std::vector<int16_t> source;  // interleaved at the device's channels; empty: tone
     size_t maxFrames = SIZE_MAX;
+    int stopDelayMs = 0;
     double speed = 1.0;
     bool capturing = false;
     std::chrono::steady_clock::time_point startedAt;
@@ -191,6 +193,7 @@ FAKE_EXPORT ALCdevice* alcCaptureOpenDevice(const ALCchar* name, ALCuint rate, A
     }
     const std::string maxFrames = env("FAKE_OPENAL_MAX_FRAMES");
     if (!maxFrames.empty()) d->maxFrames = std::strtoull(maxFrames.c_str(), nullptr, 10);
+    d->stopDelayMs = std::atoi(env("FAKE_OPENAL_STOP_DELAY_MS").c_str());
     const std::string speed = env("FAKE_OPENAL_SPEED");
     d->speed = speed.empty() ? 1.0 : std::atof(speed.c_str());
     gExhausted = false;
@@ -221,6 +224,7 @@ FAKE_EXPORT void alcCaptureStart(ALCdevice* d) {
 
 FAKE_EXPORT void alcCaptureStop(ALCdevice* d) {
     if (!d) return;
+    if (d->stopDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(d->stopDelayMs));
     std::lock_guard<std::mutex> lock(gLock);
     available(d);  // what was captured up to now stays readable
     d->capturing = false;

@@ -1,7 +1,7 @@
 #pragma once
 // What the composer's hold-to-record gesture needs of the media side: one voice recording or
 // one video-message capture at a time, started and stopped on the interface thread. The
-// program uses MediaComposerRecorder; tests drive the gesture against a fake.
+// program uses VoiceNoteRecorder (src/voice_video); tests drive the gesture against a fake.
 #include <QString>
 #include <QtGlobal>
 
