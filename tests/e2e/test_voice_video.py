@@ -179,6 +179,7 @@ class VoiceMessageTest(VoiceVideoBase):
         self.assertTrue(wait_until(lambda: "Recording voice\u2026" in self.toasts(), 5), self.toasts())
         self.assertEqual(self.panel_text(), "Recording\u2026 swipe up to lock")
         self.assertTrue(t.visible("voice_record_bar"))
+        self.assertTrue(t.visible("voice_lock_box"))
         self.shot("record_panel")
         wait_until(lambda: False, 2.3)
         t.act({"cmd": "release"})
@@ -248,6 +249,7 @@ class VoiceMessageTest(VoiceVideoBase):
         t.act({"cmd": "drag", "name": "composer_action", "hold": 400, "dx": 0, "dy": -200, "steps": 10})
         self.assertTrue(wait_until(lambda: self.panel_text() == "Recording\u2026 locked (tap to send)", 5),
                         self.panel_text())
+        self.assertTrue(t.visible("voice_lock_box"))
         self.shot("record_panel_locked")
         self.assertFalse(self.voice_sent(mark))
         wait_until(lambda: False, 1.0)
@@ -320,6 +322,77 @@ class VoiceMessageTest(VoiceVideoBase):
         self.assertRegex(os.path.basename(path), r"^VID_\d+\.mp4$")
         self.assertEqual(os.path.getsize(path), os.path.getsize(self.fixture))
         self.assertFalse(t.visible("video_note_preview_box"))
+
+
+class DemoVoiceTest(VoiceVideoBase):
+    def test_missing_voice_is_pending_the_last_tapped_plays_on_arrival(self):
+        """Voices of the chat that are not downloaded yet: the tap marks the voice pending; a tap
+        on another one moves the mark, and only that one plays when the files arrive. The file
+        the library delivers is an Ogg Opus voice of the message's duration."""
+        s, t = self.s, self.t
+        self.open_maya()
+
+        def voice_rows():
+            return [r for r in s.rows() if r.get("media_type") == "voice"]
+
+        def older_voices():
+            # The first page may hold none: going to the top brings older ones.
+            if len(voice_rows()) >= 2:
+                return True
+            s.show_row(0)
+            return False
+        self.assertTrue(wait_until(older_voices, 30), [(r.get("media_type"), r.get("id")) for r in s.rows()])
+        second_row, first_row = voice_rows()[-2:]
+        first_id, second_id = int(first_row["media_file_id"]), int(second_row["media_file_id"])
+        first = s.index_of(first_row["id"])
+        # Slow downloads keep the first voice pending while the second is tapped.
+        s.control.send({"cmd": "download_pace", "step_ms": 500, "chunk": 512})
+        s.tap_in_row(first, "msg_voice_icon")
+        self.assertTrue(wait_until(lambda: self.list_props().get("voice_pending_file_id") == first_id, 5),
+                        self.list_props())
+        self.assertIn("ui: voice download file_id=%d" % first_id, t.log())
+        s.tap_in_row(s.index_of(second_row["id"]), "msg_voice_icon")
+        self.assertTrue(wait_until(lambda: self.list_props().get("voice_pending_file_id") == second_id, 5),
+                        self.list_props())
+        self.assertEqual(self.list_props().get("voice_playing_file_id"), 0)
+        s.control.send({"cmd": "download_pace", "step_ms": 40, "chunk": 32768})
+
+        self.assertTrue(wait_until(lambda: self.list_props().get("voice_playing_file_id") == second_id, 15),
+                        (self.list_props(), t.log()[-1500:]))
+        self.assertEqual(self.list_props().get("voice_pending_file_id"), 0)
+        self.assertTrue(wait_until(lambda: self.list_props().get("voice_media_state") == 2, 5), self.list_props())
+        files = os.path.join(t.data, "cache", "zuvov-files")
+        voice_dir = os.path.join(files, "voice")
+
+        def downloaded(file_id):
+            names = [n for n in os.listdir(voice_dir) if n.startswith("%d_" % file_id)] \
+                if os.path.isdir(voice_dir) else []
+            return os.path.join(voice_dir, names[0]) if names else None
+        # The first voice arrives too, and stays silent.
+        self.assertTrue(wait_until(lambda: downloaded(first_id), 15), t.log()[-1500:])
+        wait_until(lambda: False, 1.0)
+        self.assertNotIn("voice: decoding opus->wav file_id=%d" % first_id, t.log())
+        self.assertEqual(self.list_props().get("voice_playing_file_id"), second_id)
+
+        # What played: the delivered Ogg Opus voice, as long as its message says.
+        path = downloaded(second_id)
+        duration = int(second_row["media_duration"])
+        packets, granule = ogg_packets_and_granule(path)
+        if shutil.which("opusinfo"):
+            info = subprocess.run(["opusinfo", path], capture_output=True, text=True)
+            self.assertEqual(info.returncode, 0, info.stdout + info.stderr)
+            self.assertIn("Playback length: %dm:%02d.000s" % (duration // 60, duration % 60), info.stdout)
+        self.assertGreaterEqual(duration, 1)
+        self.assertEqual(granule - 312, duration * 48000)
+        channels, rate, samples, _ = read_wav(os.path.join(files, "voice-wav", "%d.wav" % second_id))
+        self.assertEqual((channels, rate), (1, 48000))
+        self.assertEqual(len(samples), 960 * packets - 312)
+        if shutil.which("opusdec"):
+            ref = os.path.join(self.work, "demo_opusdec.wav")
+            subprocess.run(["opusdec", "--quiet", "--rate", "48000", "--no-dither", path, ref], check=True)
+            _, _, theirs, _ = read_wav(ref)
+            self.assertTrue(theirs)
+            self.assertEqual(samples[:len(theirs)], theirs)
 
 
 class CameraFailureTest(VoiceVideoBase):

@@ -185,6 +185,9 @@ TEST_F(OggOpusDecoder, BadInputGivesItsText) {
         huge.pages.back().body.assign(255 * 255, 'p');
         if (p * 255 * 255 > 70000) break;
     }
+    // Code 3 with a frame count of 0: a packet libopus refuses.
+    Stream refused = voice(2);
+    refused.packet(std::string("\x03\x00", 2), true);
     std::string cutPayload = good.substr(0, good.size() - 3);
     // The last page's header cut after 10 bytes.
     const size_t lastPage = good.rfind("OggS");
@@ -206,6 +209,7 @@ TEST_F(OggOpusDecoder, BadInputGivesItsText) {
         {"audio shorter than the pre-skip", shortAudio.bytes(), "opus: no decoded audio"},
         {"empty file", "", "opus: no decoded audio"},
         {"packet over 61440 bytes", huge.bytes(), "opus: packet too large"},
+        {"packet the decoder refuses", refused.bytes(), "opus: decode failed err=-4 (corrupted stream)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
