@@ -395,6 +395,62 @@ class DemoVoiceTest(VoiceVideoBase):
             self.assertEqual(samples[:len(theirs)], theirs)
 
 
+class LeavingTest(VoiceVideoBase):
+    """Leaving for the background and quitting end a voice recording without sending it, and
+    leaving ends voice playback."""
+
+    def voice_out_files(self):
+        folder = os.path.join(self.t.data, "cache", "voice-out")
+        return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+
+    def start_recording(self):
+        self.t.act({"cmd": "press", "name": "composer_action"})
+        self.assertTrue(wait_until(lambda: self.panel_text() == "Recording\u2026 swipe up to lock", 5),
+                        self.panel_text())
+        self.assertTrue(wait_until(lambda: self.voice_out_files(), 5), "no recording file")
+        wait_until(lambda: False, 0.8)
+
+    def test_background_ends_recording_and_playback_unsent(self):
+        s, t = self.s, self.t
+        self.open_maya()
+        mark = s.requests.mark()
+        self.start_recording()
+        t.act({"cmd": "signal", "name": "thumbnail"})
+        self.assertTrue(wait_until(lambda: not t.visible("voice_record_bar"), 5))
+        self.assertEqual(self.voice_out_files(), [])
+        t.act({"cmd": "release"})
+        t.act({"cmd": "signal", "name": "fullscreen"})
+        wait_until(lambda: False, 1.0)
+        self.assertFalse(self.voice_sent(mark))
+        self.assertFalse([b for b in self.toasts() if b and b.startswith("Voice message")], self.toasts())
+
+        # A voice playing stops too.
+        def voice_row():
+            rows = [i for i, r in enumerate(s.rows()) if r.get("media_type") == "voice"]
+            if rows:
+                return rows[-1]
+            s.show_row(0)
+            return None
+        self.assertTrue(wait_until(lambda: voice_row() is not None, 30), "no voice in the chat")
+        s.tap_in_row(voice_row(), "msg_voice_icon")
+        self.assertTrue(wait_until(lambda: self.list_props().get("voice_media_state") == 2, 15),
+                        (self.list_props(), t.log()[-800:]))
+        t.act({"cmd": "signal", "name": "thumbnail"})
+        self.assertTrue(wait_until(lambda: self.list_props().get("voice_playing_file_id") == 0, 5),
+                        self.list_props())
+        self.assertNotEqual(self.list_props().get("voice_media_state"), 2)
+
+    def test_quit_ends_recording_unsent(self):
+        s, t = self.s, self.t
+        self.open_maya()
+        mark = s.requests.mark()
+        self.start_recording()
+        t.try_probe({"cmd": "signal", "name": "quit"})
+        self.assertTrue(wait_until(lambda: self.voice_out_files() == [], 10), self.voice_out_files())
+        wait_until(lambda: False, 1.0)
+        self.assertFalse(self.voice_sent(mark))
+
+
 class CameraFailureTest(VoiceVideoBase):
     """Both units of the camera library failing: the user is told, the toolkit camera takes over,
     records and sends; the failed attempt leaves no capture folder."""
