@@ -1,6 +1,6 @@
-// The program's voice recorder against a capture driver that hangs when the recording stops:
-// the interface waits for the recorder thread at most 3 s, then counts the recording as
-// failed, and the thread cleans up after itself once the driver returns.
+// The program's voice recorder against capture drivers that hang: the interface waits for the
+// recorder thread at most 3 s (after the 2 s start limit when starting), then counts the
+// recording as failed, and the thread cleans up after itself once the driver returns.
 #include "voice_video/voice_note_recorder.h"
 
 #include "../common/temp_dir.h"
@@ -24,11 +24,30 @@ std::string readText(const std::string &path) {
     return s.str();
 }
 
-TEST(VoiceNoteRecorderStop, AHungDriverCostsAtMostThreeSecondsAndFailsTheRecording) {
+// Runs the event loop until the driver's log holds `line` (at most 15 s), then lets deferred
+// deletions happen.
+bool waitForDriver(const std::string &log, const std::string &line) {
+    for (int i = 0; i < 1500 && readText(log).find(line) == std::string::npos; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    for (int i = 0; i < 50; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return readText(log).find(line) != std::string::npos;
+}
+
+struct QtApp {
     int argc = 1;
-    char name[] = "voice_note_recorder_test";
-    char *argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    char name[32] = "voice_note_recorder_test";
+    char *argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+};
+
+TEST(VoiceNoteRecorderStop, AHungDriverCostsAtMostThreeSecondsAndFailsTheRecording) {
+    QtApp qt;
     TempDir dir;
     const std::string driverLog = dir.file("openal.log");
     constexpr int kDriverHangMs = 8000;
@@ -52,16 +71,7 @@ TEST(VoiceNoteRecorderStop, AHungDriverCostsAtMostThreeSecondsAndFailsTheRecordi
     EXPECT_EQ(readText(driverLog).find("close"), std::string::npos) << "the driver was still inside its stop";
 
     // Once the driver returns, the thread closes the device and deletes itself.
-    for (int i = 0; i < 1500 && readText(driverLog).find("close") == std::string::npos; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-    EXPECT_NE(readText(driverLog).find("close"), std::string::npos) << readText(driverLog);
-    for (int i = 0; i < 50; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
+    EXPECT_TRUE(waitForDriver(driverLog, "close")) << readText(driverLog);
 
     // The next recording starts as usual.
     unsetenv("FAKE_OPENAL_STOP_DELAY_MS");
@@ -70,6 +80,38 @@ TEST(VoiceNoteRecorderStop, AHungDriverCostsAtMostThreeSecondsAndFailsTheRecordi
     const RecordedClip next = recorder.stopVoice();
     EXPECT_TRUE(next.error.isEmpty()) << next.error.toStdString();
     EXPECT_FALSE(next.path.isEmpty());
+}
+
+// A microphone that takes far longer than the 2 s start limit to open: the start fails after
+// the limit and at most 3 s more, not when the driver finally returns.
+TEST(VoiceNoteRecorderStart, ASlowDriverFailsTheStartWithinItsLimits) {
+    QtApp qt;
+    TempDir dir;
+    const std::string driverLog = dir.file("openal.log");
+    constexpr int kDriverOpenMs = 9000;
+    setenv("CORVID_OPENAL_LIBRARY", FAKE_OPENAL, 1);
+    setenv("FAKE_OPENAL_SPEED", "0", 1);
+    unsetenv("FAKE_OPENAL_STOP_DELAY_MS");
+    setenv("FAKE_OPENAL_OPEN_DELAY_MS", std::to_string(kDriverOpenMs).c_str(), 1);
+    setenv("FAKE_OPENAL_LOG", driverLog.c_str(), 1);
+
+    QStringList log;
+    VoiceNoteRecorder recorder(QString::fromStdString(dir.path()), [&](const QString &line) { log << line; }, {});
+    QElapsedTimer waited;
+    waited.start();
+    QString error;
+    EXPECT_FALSE(recorder.startVoice(&error));
+    EXPECT_LT(waited.elapsed(), kDriverOpenMs) << "the start waited for the driver";
+    EXPECT_EQ(error, QStringLiteral("Microphone: failed to start recording"));
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.first().startsWith(QStringLiteral("voice_rec: start failed: "))) << log.first().toStdString();
+
+    // The thread finishes on its own once the driver has opened, and the next start works.
+    EXPECT_TRUE(waitForDriver(driverLog, "close")) << readText(driverLog);
+    unsetenv("FAKE_OPENAL_OPEN_DELAY_MS");
+    ASSERT_TRUE(recorder.startVoice(&error)) << error.toStdString();
+    QThread::msleep(100);
+    EXPECT_TRUE(recorder.stopVoice().error.isEmpty());
 }
 
 }  // namespace
