@@ -342,3 +342,32 @@ TEST(SharedLists, ArrivedFileFillsTheRowsThatShowIt) {
     EXPECT_EQ(set_shared_media_path(&model, 6, QString()), 0);
     EXPECT_EQ(set_shared_media_path(nullptr, 6, QStringLiteral("/f/6")), 0);
 }
+
+// Bubble paddings at most scales are fractions of a pixel, so a bubble's frame is rarely a
+// whole number of pixels; a text that just fits on one line must still leave the time row
+// inside the bubble (which clips it away otherwise).
+TEST(SharedLists, OneLineBubbleKeepsItsTimeRowInside) {
+    app();
+    ListView list;
+    const char *texts[] = {"Thanks a lot! https://example.org/article/42",
+                           "Hi! How are you? https://www.example.com/recipes/pancakes", "plain words only"};
+    for (const float scale : {0.6f, 0.68f, 0.75f, 0.83f, 0.9f, 1.0f, 1.1f}) {
+        SharedLinkItemProvider provider(scale);
+        for (const char *text : texts) {
+            std::unique_ptr<VisualNode> row(provider.createItem(&list, QString()));
+            provider.updateItem(&list, row.get(), QString(), {},
+                                QVariantMap{{"text", text}, {"outgoing", "true"}, {"date", 1717000000}});
+            auto *item = static_cast<Control *>(row.get());
+            item->applyFrame(QRectF(0, 0, 720, item->heightAt(720)));
+            auto *bubble = child<Container>(row.get(), "shared_link_bubble");
+            auto *label = child<Label>(row.get(), "shared_link_text");
+            auto *timeRow = child<Control>(row.get(), "shared_link_time_row");
+            // A bubble sized to its text's natural width shows that text on one line.
+            if (label->naturalWidth(1e6) <= label->layoutFrame().width() + 1) {
+                EXPECT_EQ(label->layoutFrame().height(), label->heightAt(1e6)) << scale << " " << text;
+            }
+            EXPECT_LE(timeRow->layoutFrame().bottom(), bubble->height() - bubble->bottomPadding() + 0.5)
+                << scale << " " << text;
+        }
+    }
+}
