@@ -22,6 +22,8 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -341,6 +343,36 @@ TEST(SharedLists, ArrivedFileFillsTheRowsThatShowIt) {
     EXPECT_EQ(set_shared_media_path(&model, 0, QStringLiteral("/f/0")), 0);
     EXPECT_EQ(set_shared_media_path(&model, 6, QString()), 0);
     EXPECT_EQ(set_shared_media_path(nullptr, 6, QStringLiteral("/f/6")), 0);
+}
+
+// The colours an anchor of a label's rich text is drawn in, as the text engine reads them.
+QSet<QRgb> anchorColours(const QString &html) {
+    QTextDocument doc;
+    doc.setHtml(html);
+    QSet<QRgb> colours;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor())
+                colours.insert(it.fragment().charFormat().foreground().color().rgb());
+    return colours;
+}
+
+TEST(SharedLists, LinkColourReadsOnEachThemesBubble) {
+    app();
+    SharedLinkItemProvider provider(1.0f);
+    const struct {
+        bool dark;
+        QRgb link;
+    } cases[] = {{false, qRgb(0x00, 0x00, 0xFF)}, {true, qRgb(0x8C, 0xC4, 0xFF)}};
+    for (const auto &c : cases) {
+        ListView list;
+        list.setProperty("ui_dark_theme", c.dark);
+        std::unique_ptr<VisualNode> row(provider.createItem(&list, QString()));
+        provider.updateItem(&list, row.get(), QString(), {},
+                            QVariantMap{{"text", "see https://example.org/a and www.example.com"}, {"date", 1}});
+        const QSet<QRgb> colours = anchorColours(child<Label>(row.get(), "shared_link_text")->text());
+        EXPECT_EQ(colours, QSet<QRgb>{c.link}) << "dark " << c.dark;
+    }
 }
 
 // Bubble paddings at most scales are fractions of a pixel, so a bubble's frame is rarely a
