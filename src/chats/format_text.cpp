@@ -102,8 +102,12 @@ QString format_last_activity(qint64 unixSeconds) {
     return format_last_activity_at(unixSeconds, QDateTime::currentDateTime(), QLocale::system());
 }
 
-bool linkify_plain_text(const QString &text, QString &out) {
+QColor link_colour(bool dark) { return dark ? QColor(0x8C, 0xC4, 0xFF) : QColor(0x00, 0x00, 0xFF); }
+
+bool linkify_plain_text(const QString &text, QString &out, const QColor &linkColour) {
     out.clear();
+    const QString anchorStyle =
+        linkColour.isValid() ? QStringLiteral("\" style=\"color:") + linkColour.name(QColor::HexRgb) : QString();
     if (text.isEmpty()) return false;
     static const QRegularExpression linkPattern(
         QStringLiteral("(?:https?://|www\\.|") + QRegularExpression::escape(kShortLinkHost) + QStringLiteral("/)\\S+"),
@@ -144,8 +148,8 @@ bool linkify_plain_text(const QString &text, QString &out) {
             label = link;
         }
 
-        out += QStringLiteral("<a href=\"") + escape_html(target) + QStringLiteral("\">") + escape_html(label) +
-               QStringLiteral("</a>") + escape_html_with_br(tail);
+        out += QStringLiteral("<a href=\"") + escape_html(target) + anchorStyle + QStringLiteral("\">") +
+               escape_html(label) + QStringLiteral("</a>") + escape_html_with_br(tail);
         position = start + length;
         linked = true;
     }

@@ -3,6 +3,7 @@
 // text) into the strings the list item providers show. All pure: no state, no caches.
 // Dates are those of the local time zone; month and weekday names are fixed English
 // abbreviations, the time of day follows the locale's short time format.
+#include <QColor>
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -36,8 +37,13 @@ QString format_message_time_at(qint64 unixSeconds, const QDateTime &now, const Q
 QString format_last_activity_at(qint64 unixSeconds, const QDateTime &now, const QLocale &locale);
 
 // Rich-text form of a plain message text with web addresses turned into anchors; every
-// other character is escaped. Returns whether at least one link was made.
-bool linkify_plain_text(const QString &text, QString &out);
+// other character is escaped. Returns whether at least one link was made. With a valid
+// colour the anchors are drawn in it instead of the toolkit's link colour.
+bool linkify_plain_text(const QString &text, QString &out, const QColor &linkColour = QColor());
+
+// Link colour readable on the theme's bubbles: the toolkit's blue on the light theme, a light
+// blue on the dark theme (the plain blue is hardly visible on its dark grey).
+QColor link_colour(bool dark);
 
 // The reaction emoji as the device draws it: variation selectors removed, three emoji the
 // device lacks replaced by near ones. Display only; the reaction sent stays as it was.

@@ -195,7 +195,7 @@ void SharedLinkItemProvider::updateItem(ListView *list, VisualNode *item, const 
     if (auto *text = item->findChild<Label *>(QStringLiteral("shared_link_text"))) {
         // The message text is escaped; only the addresses found in it become anchors.
         QString rich;
-        if (linkify_plain_text(display, rich)) {
+        if (linkify_plain_text(display, rich, link_colour(dark))) {
             text->setTextFormat(TextFormat::Html);
             text->setText(rich);
         } else {

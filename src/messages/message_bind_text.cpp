@@ -24,7 +24,7 @@ void MessageItemProvider::bindTexts(const MessageItemControls &c, const BindCont
     // Links become anchors in rich text with everything else escaped; without links the
     // text stays plain, so markup in it is shown as typed.
     QString linked;
-    const bool hasLinks = linkify_plain_text(v.text, linked);
+    const bool hasLinks = linkify_plain_text(v.text, linked, link_colour(b.dark));
     if (c.bubble) c.bubble->setProperty("has_links", hasLinks);
     if (c.text) {
         const TextFormat::Type format = hasLinks ? TextFormat::Html : TextFormat::Plain;

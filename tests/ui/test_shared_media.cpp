@@ -22,6 +22,8 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -341,4 +343,63 @@ TEST(SharedLists, ArrivedFileFillsTheRowsThatShowIt) {
     EXPECT_EQ(set_shared_media_path(&model, 0, QStringLiteral("/f/0")), 0);
     EXPECT_EQ(set_shared_media_path(&model, 6, QString()), 0);
     EXPECT_EQ(set_shared_media_path(nullptr, 6, QStringLiteral("/f/6")), 0);
+}
+
+// The colours an anchor of a label's rich text is drawn in, as the text engine reads them.
+QSet<QRgb> anchorColours(const QString &html) {
+    QTextDocument doc;
+    doc.setHtml(html);
+    QSet<QRgb> colours;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor())
+                colours.insert(it.fragment().charFormat().foreground().color().rgb());
+    return colours;
+}
+
+TEST(SharedLists, LinkColourReadsOnEachThemesBubble) {
+    app();
+    SharedLinkItemProvider provider(1.0f);
+    const struct {
+        bool dark;
+        QRgb link;
+    } cases[] = {{false, qRgb(0x00, 0x00, 0xFF)}, {true, qRgb(0x8C, 0xC4, 0xFF)}};
+    for (const auto &c : cases) {
+        ListView list;
+        list.setProperty("ui_dark_theme", c.dark);
+        std::unique_ptr<VisualNode> row(provider.createItem(&list, QString()));
+        provider.updateItem(&list, row.get(), QString(), {},
+                            QVariantMap{{"text", "see https://example.org/a and www.example.com"}, {"date", 1}});
+        const QSet<QRgb> colours = anchorColours(child<Label>(row.get(), "shared_link_text")->text());
+        EXPECT_EQ(colours, QSet<QRgb>{c.link}) << "dark " << c.dark;
+    }
+}
+
+// Bubble paddings at most scales are fractions of a pixel, so a bubble's frame is rarely a
+// whole number of pixels; a text that just fits on one line must still leave the time row
+// inside the bubble (which clips it away otherwise).
+TEST(SharedLists, OneLineBubbleKeepsItsTimeRowInside) {
+    app();
+    ListView list;
+    const char *texts[] = {"Thanks a lot! https://example.org/article/42",
+                           "Hi! How are you? https://www.example.com/recipes/pancakes", "plain words only"};
+    for (const float scale : {0.6f, 0.68f, 0.75f, 0.83f, 0.9f, 1.0f, 1.1f}) {
+        SharedLinkItemProvider provider(scale);
+        for (const char *text : texts) {
+            std::unique_ptr<VisualNode> row(provider.createItem(&list, QString()));
+            provider.updateItem(&list, row.get(), QString(), {},
+                                QVariantMap{{"text", text}, {"outgoing", "true"}, {"date", 1717000000}});
+            auto *item = static_cast<Control *>(row.get());
+            item->applyFrame(QRectF(0, 0, 720, item->heightAt(720)));
+            auto *bubble = child<Container>(row.get(), "shared_link_bubble");
+            auto *label = child<Label>(row.get(), "shared_link_text");
+            auto *timeRow = child<Control>(row.get(), "shared_link_time_row");
+            // A bubble sized to its text's natural width shows that text on one line.
+            if (label->naturalWidth(1e6) <= label->layoutFrame().width() + 1) {
+                EXPECT_EQ(label->layoutFrame().height(), label->heightAt(1e6)) << scale << " " << text;
+            }
+            EXPECT_LE(timeRow->layoutFrame().bottom(), bubble->height() - bubble->bottomPadding() + 0.5)
+                << scale << " " << text;
+        }
+    }
 }

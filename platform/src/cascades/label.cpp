@@ -126,6 +126,10 @@ qreal Label::contentNaturalWidth(qreal available) {
 }
 
 qreal Label::contentHeightAt(qreal width) {
+    // The text is laid out and painted at the widget's whole-pixel width (the frame width
+    // rounded as in applyFrame), so it is measured there too: a frame a fraction of a pixel
+    // below the text's natural width would otherwise count a second line that is never painted.
+    width = qreal(std::lround(width));
     const QFontMetricsF fm(font());
     qreal h;
     if (m_format == TextFormat::Html) {
