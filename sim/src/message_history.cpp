@@ -55,6 +55,7 @@ void MessageHistory::pack_slot(Json& slot) {
     } catch (const Json::exception&) {
         return;
     }
+    text.shrink_to_fit();  // the text grew by doubling; it is kept for a long time
     slot = std::move(text);
 }
 
