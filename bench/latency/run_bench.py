@@ -162,6 +162,7 @@ ROWS = [
     ("event to model, foreground (median)", "event_to_model_fg_median_ms", "ms", "<= 20"),
     ("event to model, foreground (p95)", "event_to_model_fg_p95_ms", "ms", "<= 50"),
     ("  the same, less run-queue waits", "event_to_model_fg_p95_less_runqueue_ms", "ms", "-"),
+    ("event to model, foreground, first row drawn", "event_to_model_fg_first_ms", "ms", "-"),
     ("event to model, background (median)", "event_to_model_bg_median_ms", "ms", "-"),
     ("event to model, background (p95)", "event_to_model_bg_p95_ms", "ms", "-"),
     ("start to first chat row, demo account", "start_to_first_row_ms", "ms", "<= 400"),
