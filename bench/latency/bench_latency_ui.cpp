@@ -1,7 +1,9 @@
 // Latency of the interface and the service, in-process and offscreen for the interface:
 // prints "name value" lines for run_bench.py, asserts nothing.
 //   event_to_model_fg / _bg   a "chat" event appended to the events file until its row is in
-//                             the chat list model (median and p95 over 30 runs)
+//                             the chat list model (median and p95 over 30 runs; the p95 also
+//                             less the time the thread waited for a processor), after a
+//                             first run shown apart (_first: the list's first such row)
 //   burst_stall               the longest gap of a 1 ms heartbeat while 1,000 chat-list events
 //                             appended at once are dispatched
 //   start_to_first_row        the controller started on the demo account (real wirehost and
@@ -110,12 +112,26 @@ struct InterfaceRun {
     ~InterfaceRun() { qunsetenv("UI_USE_SERVICE_BACKEND"); }
 };
 
+// Nanoseconds this thread has spent runnable but waiting for a processor (the second field
+// of its schedstat): on a busy machine, the part of a latency that is not the program's.
+long long runQueueWaitNs() {
+    std::ifstream in("/proc/thread-self/schedstat");
+    long long onCpu = 0, waiting = 0;
+    in >> onCpu >> waiting;
+    return waiting;
+}
+
 void eventToModel(InterfaceRun &run, bool background, const char *name) {
     if (background) run.ui->onAppThumbnailed();
-    std::vector<double> ms;
-    for (int i = 0; i < 30; ++i) {
+    std::vector<double> ms, msLessWait;
+    // The first run is the list's first row of this kind: it pays once for what later rows
+    // reuse (the placeholder picture drawn and saved to the picture cache, an image plug-in
+    // loaded). It is shown apart, so the p95 is that of a running interface.
+    double first = -1;
+    for (int i = -1; i < 30; ++i) {
         waitIdle(300);  // the poll back at its idle interval
         const qint64 id = 5000 + i + (background ? 1000 : 0);
+        const long long waitBefore = runQueueWaitNs();
         QElapsedTimer t;
         t.start();
         appendTo(run.events, QStringLiteral("{\"type\":\"chat\",\"id\":%1,\"title\":\"c\",\"order\":\"%2\"}\n")
@@ -123,10 +139,18 @@ void eventToModel(InterfaceRun &run, bool background, const char *name) {
                                  .arg(id)
                                  .toUtf8());
         if (!spinUntil([&] { return run.ui->chatList->findChatIndexById(id) >= 0; }, 10000)) break;
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        const double wall = double(t.nsecsElapsed()) / 1e6;
+        if (i < 0) {
+            first = wall;
+            continue;
+        }
+        ms.push_back(wall);
+        msLessWait.push_back(std::max(0.0, wall - double(runQueueWaitNs() - waitBefore) / 1e6));
     }
     const Stats s = stats(ms);
     std::printf("%s_median_ms %.2f\n%s_p95_ms %.2f\n", name, s.median, name, s.p95);
+    // The same without the time the interface thread waited for a processor.
+    std::printf("%s_p95_less_runqueue_ms %.2f\n%s_first_ms %.2f\n", name, stats(msLessWait).p95, name, first);
     if (background) run.ui->onAppFullscreen();
 }
 

@@ -4,7 +4,9 @@
 wirehost (with the simulated library, demo account, 0 ms latency):
   command to first event on an idle backend ("state" -> "backend_ready"), and sent right
   after the previous event (back to back); idle wake-ups per second (blocking waits of the
-  engine thread and of the whole process, from /proc/<pid>/task/*/status).
+  engine thread and of the whole process, from /proc/<pid>/task/*/status). The idle p95 is
+  also given less the run-queue waits of the backend's and the bench's threads (schedstat),
+  which tells a busy machine from a wait in the programs.
 The interface and the service: bench_latency_ui (event to model, the longest stall during a
 1,000-event burst, start to the first chat row, idle wake-ups).
 """
@@ -65,6 +67,25 @@ class Events:
         raise RuntimeError("timed out waiting for %r" % piece)
 
 
+def run_queue_wait_ns(pids):
+    """Nanoseconds the threads of these processes spent runnable but waiting for a processor
+    (the second field of each thread's schedstat), summed."""
+    total = 0
+    for pid in pids:
+        task_dir = "/proc/%d/task" % pid
+        try:
+            tids = os.listdir(task_dir)
+        except FileNotFoundError:
+            continue
+        for tid in tids:
+            try:
+                with open(os.path.join(task_dir, tid, "schedstat")) as f:
+                    total += int(f.read().split()[1])
+            except (FileNotFoundError, IndexError, ValueError):
+                pass
+    return total
+
+
 def p95(values):
     values = sorted(values)
     return values[min(len(values) - 1, (len(values) * 95) // 100)]
@@ -80,11 +101,18 @@ def wirehost_numbers(program_dir, idle_seconds):
             ev = Events(w)
             ev.skip_all()
             idle = []
+            idle_less_wait = []
+            pids = (w.proc.pid, os.getpid())
             for _ in range(30):
                 time.sleep(0.3)
+                wait0 = run_queue_wait_ns(pids)
                 t0 = time.monotonic()
                 w.send("state")
-                idle.append((ev.wait(READY) - t0) * 1000)
+                ms = (ev.wait(READY) - t0) * 1000
+                idle.append(ms)
+                # Less the time this run's threads (the backend's and the bench's own) waited
+                # for a processor: what is left is the programs' own latency.
+                idle_less_wait.append(max(0.0, ms - (run_queue_wait_ns(pids) - wait0) / 1e6))
                 ev.wait(AUTH)
             back = []
             for _ in range(30):
@@ -96,6 +124,7 @@ def wirehost_numbers(program_dir, idle_seconds):
                 ev.wait(AUTH)
             out["cmd_idle_median_ms"] = statistics.median(idle)
             out["cmd_idle_p95_ms"] = p95(idle)
+            out["cmd_idle_p95_less_runqueue_ms"] = p95(idle_less_wait)
             out["cmd_back_to_back_median_ms"] = statistics.median(back)
             time.sleep(2)
             b_main, b_all = blocks(w.proc.pid, True), blocks(w.proc.pid)
@@ -128,9 +157,12 @@ def ui_numbers(ui_bench, idle_seconds):
 ROWS = [
     ("command to first event, idle (median)", "cmd_idle_median_ms", "ms", "<= 5"),
     ("command to first event, idle (p95)", "cmd_idle_p95_ms", "ms", "<= 20"),
+    ("  the same, less run-queue waits", "cmd_idle_p95_less_runqueue_ms", "ms", "-"),
     ("command to first event, back to back (median)", "cmd_back_to_back_median_ms", "ms", "<= 5"),
     ("event to model, foreground (median)", "event_to_model_fg_median_ms", "ms", "<= 20"),
     ("event to model, foreground (p95)", "event_to_model_fg_p95_ms", "ms", "<= 50"),
+    ("  the same, less run-queue waits", "event_to_model_fg_p95_less_runqueue_ms", "ms", "-"),
+    ("event to model, foreground, first row drawn", "event_to_model_fg_first_ms", "ms", "-"),
     ("event to model, background (median)", "event_to_model_bg_median_ms", "ms", "-"),
     ("event to model, background (p95)", "event_to_model_bg_p95_ms", "ms", "-"),
     ("start to first chat row, demo account", "start_to_first_row_ms", "ms", "<= 400"),

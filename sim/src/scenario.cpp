@@ -255,7 +255,7 @@ void Generator::add_comments(const ChatRecord& channel, int64_t post_id, Rng& rn
     root.forward_info = forward;
     root.interaction_info = interaction_info(0, 0, reply_info(comments, last_comment), nullptr);
     root.content = post["content"];
-    discussion.messages[root_id] = message_object(root);
+    discussion.messages.put_packed(root_id, message_object(root));
 
     GroupRecord* g = w_.group_of(discussion);
     Json topic = simple_object("messageTopicThread");
@@ -281,7 +281,7 @@ void Generator::add_comments(const ChatRecord& channel, int64_t post_id, Rng& rn
         m.topic_id = topic;
         std::string text = phrase(rng);
         m.content = content_text(text, url_entities(text));
-        discussion.messages[m.id] = message_object(m);
+        discussion.messages.put_packed(m.id, message_object(m));
     }
     Json& stored_post = const_cast<ChatRecord&>(channel).messages.at(post_id);
     Json info = stored_post["interaction_info"];
@@ -295,8 +295,7 @@ void Generator::add_comments(const ChatRecord& channel, int64_t post_id, Rng& rn
 // pages back. Service messages and indexes outside the history are passed over.
 void Generator::add_far_replies(ChatRecord& chat, const Json& history) {
     if (!history.contains("far_replies") || !history["far_replies"].is_array()) return;
-    std::vector<int64_t> ids;
-    for (const auto& [id, m] : chat.messages) ids.push_back(id);
+    const std::vector<int64_t> ids = chat.messages.ids();
     const auto at = [&ids](const Json& index) -> int64_t {
         if (!index.is_number_integer()) return 0;
         int64_t i = index.get<int64_t>();
@@ -409,7 +408,7 @@ void Generator::generate(const ChatRecipe& recipe) {
         } else if (!reactions.is_null()) {
             m.interaction_info = interaction_info(0, 0, nullptr, reactions);
         }
-        chat->messages[m.id] = message_object(m);
+        chat->messages.put_packed(m.id, message_object(m));
         prev_id = m.id;
     }
 
@@ -422,22 +421,22 @@ void Generator::generate(const ChatRecipe& recipe) {
         int per_post = std::max<int>(1, static_cast<int>(json_i64(comments, "per_post", 4)));
         if (discussion) {
             Rng comment_rng(static_cast<uint64_t>(discussion->id));
-            std::vector<int64_t> posts;
-            for (const auto& [id, msg] : chat->messages) posts.push_back(id);
+            const std::vector<int64_t> posts = chat->messages.ids();
             for (size_t k = 0; k < posts.size(); ++k) {
                 if (k % static_cast<size_t>(every) == 0)
                     add_comments(*chat, posts[k], comment_rng, per_post, *discussion);
             }
         }
     }
+    // The few messages changed since they were made go back to text as well.
+    chat->messages.pack();
 }
 
 // Read marks and pins, applied once every history (comments included) exists.
 void Generator::finish(const ChatRecipe& recipe) {
     ChatRecord* chat = w_.chat(recipe.chat_id);
     if (!chat || chat->messages.empty()) return;
-    std::vector<int64_t> ids;
-    for (const auto& [id, m] : chat->messages) ids.push_back(id);
+    const std::vector<int64_t> ids = chat->messages.ids();
     int unread = 0;
     int64_t last_read = ids.back();
     for (auto it = ids.rbegin(); it != ids.rend() && unread < recipe.unread; ++it) {
@@ -626,6 +625,7 @@ bool build_scenario(const std::string& text, Scenario& out, std::string& error) 
     for (const ChatRecipe& r : recipes) gen.generate(r);
     for (const ChatRecipe& r : recipes) gen.finish(r);
     for (const ChatRecipe& r : recipes) apply_document_size(w, r.chat_id, r.history);
+    for (auto& [id, chat] : w.chats) chat.messages.pack();
 
     const Json scope = s.value("scope_mute", Json::object());
     w.scope_mute[0] = static_cast<int32_t>(json_i64(scope, "private", 0));

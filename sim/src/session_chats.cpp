@@ -362,8 +362,7 @@ void ClientSession::on_get_chat_history(Request& req) {
         limit = std::min(limit, first_page_limit_);
     }
     if (req.fault.short_page >= 0) limit = std::min(limit, req.fault.short_page);
-    std::vector<int64_t> ids;
-    for (const auto& [id, m] : chat->messages) ids.push_back(id);
+    const std::vector<int64_t> ids = chat->messages.ids();
     answer(req, messages_page(*chat, ids, from, offset, limit, true));
 }
 

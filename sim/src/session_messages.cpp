@@ -592,7 +592,7 @@ void ClientSession::on_delete_chat_history(Request& req) {
         return;
     }
     Json ids = Json::array();
-    for (const auto& [id, m] : chat->messages) ids.push_back(id);
+    for (int64_t id : chat->messages.ids()) ids.push_back(id);
     chat->messages.clear();
     chat->unread_count = 0;
     record(Json{{"op", "clear_history"}, {"chat_id", chat->id}});

@@ -576,6 +576,9 @@ Json sender_chat(int64_t chat_id) {
 
 Json message_object(const MessageSpec& m) {
     Json o = object_of("message");
+    // Room for every member up front: growing the member list copies the members built so far
+    // (their keys are const), and a generated history builds thousands of these.
+    o.get_ref<Json::object_t&>().reserve(48);
     o["id"] = m.id;
     o["sender_id"] = m.sender_id;
     o["chat_id"] = m.chat_id;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "json_util.h"
+#include "message_history.h"
 
 namespace zsim {
 
@@ -70,7 +71,7 @@ struct ChatRecord {
     int32_t mute_for = 0;
     std::vector<std::string> reactions;  // empty: every reaction allowed (unless reactions_off)
     bool reactions_off = false;          // the chat allows no reaction at all
-    std::map<int64_t, Json> messages;    // message objects by id, file objects inside them by id
+    MessageHistory messages;             // message objects by id, file objects inside them by id
     bool opened = false;
 };
 
