@@ -2,6 +2,7 @@
 // order and the placeholder colours.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -87,6 +88,25 @@ TEST_F(BubbleCache, UnwritableFolderGivesNoPath) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_TRUE(ensure_bubble_bg_png_in(cache(), 10, 10, 2, Qt::red).isEmpty());
+}
+
+// The picture is written beside its target and renamed: the folder never keeps the
+// temporary file, whether the rename replaced an older picture or could not be made.
+TEST_F(BubbleCache, SavingLeavesOnlyThePictureBehind) {
+    QDir().mkpath(cache());
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    const QString path = cache() + QStringLiteral("/picture.png");
+    ASSERT_TRUE(save_png_atomically(image, path));
+    image.fill(Qt::red);
+    ASSERT_TRUE(save_png_atomically(image, path));
+    EXPECT_EQ(QImage(path).pixel(4, 4), QColor(Qt::red).rgb());
+
+    const QString taken = cache() + QStringLiteral("/taken.png");
+    ASSERT_TRUE(QDir().mkpath(taken));  // a folder where the picture should go
+    EXPECT_FALSE(save_png_atomically(image, taken));
+    EXPECT_EQ(QDir(cache()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("picture.png")});
 }
 
 TEST(CascadesImage, PixelsArriveAsPremultipliedRgbaBytes) {

@@ -1,5 +1,7 @@
 #include "image_utils.h"
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -7,7 +9,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <bb/imagedata.h>
 #include <corvid/platform/paths.h>
@@ -43,14 +45,18 @@ QString bubble_bg_file_name(int w, int h, int r, const QColor &colour) {
         .arg(static_cast<uint>(colour.rgba()), 8, 16, QLatin1Char('0'));
 }
 
+// These files are a cache that is painted again when missing or unreadable, so the rename
+// alone is enough: no flush to the disk, which would stall the interface thread on every
+// first picture.
 bool save_png_atomically(const QImage &image, const QString &path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (!image.save(&file, "PNG")) {
-        file.cancelWriting();
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open()) return false;
+    if (!image.save(&file, "PNG") || !file.flush()) return false;
+    file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return false;
-    }
-    return file.commit();
+    file.setAutoRemove(false);
+    return true;
 }
 
 QString ensure_bubble_bg_png_in(const QString &cacheDir, int w, int h, int r, const QColor &colour) {
