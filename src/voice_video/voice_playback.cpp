@@ -140,7 +140,10 @@ void VoicePlayback::stopVoicePlayback() {
 void VoicePlayback::onVoiceMediaStateChanged(MediaState::Type state) {
     m_host.appendLog(
         QStringLiteral("voice: state=%1 (%2)").arg(int(state)).arg(corvid::platform::mediaStateName(state)));
-    m_host.publish("voice_media_state", int(state));
+    // With no voice loaded the player's unload (Unprepared) after a stop or an end is no state
+    // the rows know: they keep reading Stopped whichever of the two reports comes last.
+    const bool idleUnload = state == MediaState::Unprepared && voicePlayingFileId < 1;
+    m_host.publish("voice_media_state", int(idleUnload ? MediaState::Stopped : state));
     touchPlayingRows();
     if (state == MediaState::Stopped && voicePlayingFileId >= 1) {
         setPlayingFileId(0);

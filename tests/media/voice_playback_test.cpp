@@ -1,0 +1,132 @@
+// Voice playback's published player state: after a stop or the end of a voice the rows read
+// Stopped (4), whatever order the player reports its stop and its unload in.
+#include "voice_video/voice_playback.h"
+
+#include <gtest/gtest.h>
+
+#include <bb/multimedia/MediaPlayer.h>
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <vector>
+
+using bb::multimedia::MediaState;
+
+namespace {
+
+// A silent 16-bit mono PCM WAV of `ms` milliseconds at 8 kHz.
+bool writeWav(const QString &path, int ms) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    const quint32 data = quint32(8000 * 2 * ms / 1000);
+    QDataStream out(&f);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + data);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << data;
+    f.write(QByteArray(int(data), '\0'));
+    return out.status() == QDataStream::Ok;
+}
+
+class RecordingHost : public VoicePlayback::Host {
+public:
+    QString mediaPathForFile(qint64) override { return {}; }
+    QString filesFolder() const override { return {}; }
+    void publish(const char *key, const QVariant &value) override { published[QByteArray(key)] = value; }
+    void touchMessageRowsForMediaFileId(qint64) override {}
+    void requestMediaDownload(qint64) override {}
+    void appendLog(const QString &) override {}
+    void stopVideoNotePlayback() override {}
+
+    int mediaState() const { return published.value("voice_media_state", -1).toInt(); }
+    QHash<QByteArray, QVariant> published;
+};
+
+class VoicePlaybackState : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qputenv("CORVID_AUDIO_OUTPUT", "none");
+        static int argc = 1;
+        static char name[] = "voice_playback_test";
+        static char *argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        wav = dir.filePath(QStringLiteral("voice_5.wav"));
+        ASSERT_TRUE(writeWav(wav, 2000));
+    }
+    void startPlaying() {
+        playback.onVoiceTapped(wav, 5);
+        ASSERT_EQ(playback.voicePlayingFileId, 5);
+        ASSERT_EQ(host.mediaState(), int(MediaState::Started));
+    }
+
+    QTemporaryDir dir;
+    QString wav;
+    RecordingHost host;
+    VoicePlayback playback{host};
+};
+
+TEST_F(VoicePlaybackState, AStopLeavesStoppedPublishedAfterThePlayerUnloads) {
+    startPlaying();
+    playback.stopVoicePlayback();
+    EXPECT_EQ(playback.voicePlayer->mediaState(), MediaState::Unprepared);
+    EXPECT_EQ(host.mediaState(), int(MediaState::Stopped));
+    EXPECT_EQ(host.published.value("voice_playing_file_id").toLongLong(), 0);
+}
+
+TEST_F(VoicePlaybackState, AnotherVoiceStartsAfterTheFirstWasStopped) {
+    startPlaying();
+    playback.stopVoicePlayback();
+    playback.onVoiceTapped(wav, 5);
+    EXPECT_EQ(playback.voicePlayingFileId, 5);
+    EXPECT_EQ(host.mediaState(), int(MediaState::Started));
+}
+
+// The player's reports after a stop, in every order a player may deliver them.
+struct ReportOrder {
+    const char *name;
+    std::vector<MediaState::Type> reports;
+};
+
+class VoiceStopReports : public VoicePlaybackState, public ::testing::WithParamInterface<ReportOrder> {};
+
+TEST_P(VoiceStopReports, ThePublishedStateEndsStopped) {
+    startPlaying();
+    playback.stopVoicePlayback();
+    for (MediaState::Type state : GetParam().reports) playback.onVoiceMediaStateChanged(state);
+    EXPECT_EQ(host.mediaState(), int(MediaState::Stopped)) << GetParam().name;
+    EXPECT_EQ(playback.voicePlayingFileId, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, VoiceStopReports,
+    ::testing::Values(ReportOrder{"stop then unload", {MediaState::Stopped, MediaState::Unprepared}},
+                      ReportOrder{"unload then stop", {MediaState::Unprepared, MediaState::Stopped}},
+                      ReportOrder{"unload alone", {MediaState::Unprepared}},
+                      ReportOrder{"late unload twice", {MediaState::Unprepared, MediaState::Unprepared}}),
+    [](const ::testing::TestParamInfo<ReportOrder> &info) { return std::to_string(info.index); });
+
+TEST_F(VoicePlaybackState, TheEndOfAVoiceFollowedByAnUnloadReadsStopped) {
+    startPlaying();
+    playback.onVoiceMediaStateChanged(MediaState::Stopped);
+    EXPECT_EQ(playback.voicePlayingFileId, 0);
+    playback.onVoiceMediaStateChanged(MediaState::Unprepared);
+    EXPECT_EQ(host.mediaState(), int(MediaState::Stopped));
+}
+
+TEST_F(VoicePlaybackState, APauseWhilePlayingIsPublishedAsItIs) {
+    startPlaying();
+    playback.onVoiceTapped(wav, 5);
+    EXPECT_EQ(host.mediaState(), int(MediaState::Paused));
+}
+
+}  // namespace
