@@ -124,3 +124,28 @@ TEST_F(VideoFramesTest, AMovieWithoutPicturesKeepsThePlaceholderAndSaysSoOnce) {
 }
 
 }  // namespace
+
+// Pixels of the placeholder's white text inside a part of the frame.
+int textPixelsIn(const QImage& frame, const QRect& part) {
+    int n = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x) n += qGray(frame.pixel(x, y)) > 160;
+    return n;
+}
+
+TEST_F(VideoFramesTest, ThePlaceholderTextLeavesTheMiddleClearForThePlayIcon) {
+    // A round video note's shape: the row draws its play/pause icon over the middle of the picture.
+    const QString movie = dir.filePath("round.mp4");
+    ASSERT_TRUE(writeFile(movie, makeMp4(7000, 30000, 240, 240)));
+    player.setSourceUrl(QUrl::fromLocalFile(movie));
+    ASSERT_EQ(player.play(), MediaError::None);
+    ASSERT_TRUE(waitUntil([&] { return !frameTraces().isEmpty(); }, 30000));
+    drainEvents();
+    const QImage frame = surface->frame();
+    ASSERT_FALSE(frame.isNull());
+    const int w = frame.width(), h = frame.height();
+    EXPECT_EQ(textPixelsIn(frame, QRect(w * 3 / 10, h * 3 / 10, w * 4 / 10, h * 4 / 10)), 0)
+        << "the name or the times cover the middle";
+    // Still there, inside the circle a round note is cut to.
+    EXPECT_GT(textPixelsIn(frame, QRect(w / 5, h / 2, w * 3 / 5, h * 2 / 5)), 0) << "no placeholder text";
+}

@@ -345,16 +345,20 @@ void MediaPlayer::drawSurface() {
     auto* surface = bb::cascades::ForeignWindowControl::findByWindowId(m_windowId);
     if (!surface) return;
     // Until decoded pictures come (or where none will), a grey frame of the video's shape,
-    // as large as the surface shows it, names the clip and the position.
+    // as large as the surface shows it, names the clip and the position. The text sits in the
+    // lower part, inside the circle a round video note is cut to, so the play/pause icon the
+    // message row draws over the middle stays clear.
     const QSize room = surface->width() > 1 && surface->height() > 1 ? surface->size() : QSize(320, 320);
     QImage frame(m_videoSize.scaled(room, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     frame.fill(QColor(0x55, 0x55, 0x55));
     QPainter p(&frame);
     p.setPen(Qt::white);
     QFont font = p.font();
-    font.setPixelSize(qMax(10, frame.height() / 16));
+    font.setPixelSize(qMax(10, frame.height() / 20));
     p.setFont(font);
-    p.drawText(frame.rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap,
+    const int w = frame.width(), h = frame.height();
+    const QRect textBox(w / 10, h * 7 / 10, w - 2 * (w / 10), h * 2 / 10);
+    p.drawText(textBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                QStringLiteral("%1\n%2 / %3")
                    .arg(QFileInfo(m_path).fileName(), clockText(position()), clockText(m_durationMs)));
     p.end();
