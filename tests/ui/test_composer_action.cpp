@@ -376,6 +376,44 @@ TEST_F(ComposerAction, IconFollowsRecordingEditTextAndMode) {
     EXPECT_EQ(iconName(*composer), QStringLiteral("send.png"));
 }
 
+// The mean grey of the padlock's own (opaque) pixels, and how many there are.
+std::pair<int, int> padlockGrey(const QImage &icon) {
+    long sum = 0;
+    int n = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) {
+            const QRgb px = icon.pixel(x, y);
+            if (qAlpha(px) < 128) continue;
+            sum += qGray(px);
+            ++n;
+        }
+    return {n ? int(sum / n) : -1, n};
+}
+
+TEST_F(ComposerAction, ThePadlockReadsOnTheLockBoxInBothThemes) {
+    ComposerArea &area = composer->area();
+    // Dark theme: the icon file as it is, white on the translucent box.
+    const auto [darkGrey, darkPixels] = padlockGrey(area.voiceLockIcon->currentImage());
+    ASSERT_GT(darkPixels, 0) << "no padlock image";
+    EXPECT_GT(darkGrey, 200);
+    EXPECT_TRUE(area.voiceLockIcon->imageSource().toLocalFile().endsWith(QStringLiteral("cs_ev_pad_lock2.png")));
+
+    // Bright theme: the same shape in the theme's text colour; the box keeps its colour.
+    const unsigned box = area.voiceLockBox->background().argb();
+    look.setDarkTheme(false);
+    composer->applyLook(look);
+    const auto [brightGrey, brightPixels] = padlockGrey(area.voiceLockIcon->currentImage());
+    EXPECT_EQ(brightPixels, darkPixels) << "the padlock changed shape";
+    EXPECT_LT(brightGrey, 100);
+    EXPECT_EQ(area.voiceLockBox->background().argb(), 0x22000000u);
+
+    // And back.
+    look.setDarkTheme(true);
+    composer->applyLook(look);
+    EXPECT_GT(padlockGrey(area.voiceLockIcon->currentImage()).first, 200);
+    EXPECT_EQ(area.voiceLockBox->background().argb(), box);
+}
+
 TEST(EmojiLists, KindsHoldTheirEmoji) {
     EXPECT_EQ(emoji_list_for_kind(QStringLiteral("smileys")).size(), 82);
     EXPECT_EQ(emoji_list_for_kind(QStringLiteral("animals")).size(), 88);

@@ -1,6 +1,7 @@
 // The composer area's construction. Sizes follow composer_metrics(); colours follow the look
 // at construction and again in applyLook().
 #include "conversation/composer/composer_area.h"
+#include "ui_main/look/image_utils.h"
 #include "ui_main/look/layout_helpers.h"
 
 #include "conversation/composer/composer_metrics.h"
@@ -20,6 +21,8 @@
 #include <bb/cascades/textcontrols.h>
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 
 using namespace bb::cascades;
 
@@ -55,6 +58,16 @@ Label *plain_label(Container *parent, const QString &text, float fontPercent) {
     label->textStyle()->setFontSize(FontSize::PercentageValue);
     label->textStyle()->setFontSizeValue(fontPercent);
     return label;
+}
+
+// The icon's shape in one colour.
+QImage in_colour(const QImage &shape, unsigned argb) {
+    if (shape.isNull()) return shape;
+    QImage out = shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(out.rect(), QColor::fromRgba(argb));
+    return out;
 }
 
 // A square image centred in a side x side box.
@@ -341,6 +354,15 @@ void ComposerArea::applyLook(const Look &look) {
     if (voiceRecordBar) voiceRecordBar->setBackground(panel);
     if (voiceRecordLabel) voiceRecordLabel->textStyle()->setColor(subtle);
     if (voiceLockBox) voiceLockBox->setBackground(Color::fromARGB(look.color(ThemeRole::Lock)));
+    if (voiceLockIcon) {
+        // The padlock file is white: on the light theme's faint box it takes the text colour.
+        const QString lock = iconPath(QStringLiteral("assets/osicons/cs_ev_pad_lock2.png"));
+        if (dark)
+            voiceLockIcon->setImageSource(QUrl::fromLocalFile(lock));
+        else
+            voiceLockIcon->setImage(
+                make_cascades_image_from_qimage(in_colour(QImage(lock), look.color(ThemeRole::Text))));
+    }
     if (emojiPanel) emojiPanel->setBackground(bar);
     for (const auto &underline : emojiTabUnderlines)
         if (underline) underline->setBackground(Color::fromARGB(look.color(ThemeRole::Accent)));
