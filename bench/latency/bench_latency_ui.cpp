@@ -11,7 +11,7 @@
 //                             chat list holds a row and the window has drawn
 //   idle_wakeups_ui_fg / _bg  times the interface thread blocked per second while idle
 //   idle_wakeups_service      the same for corvid-service with its stand-in backend
-#include "controller.h"
+#include "app/controller.h"
 
 #include "chats/chat_list_model.h"
 

@@ -6,7 +6,7 @@
 //  2. menu: a tap on the chat list's menu button until the sidebar is drawn (goal under 50 ms).
 //  3. account: a tap on the sidebar's "Account" entry until the account page is drawn (goal
 //     under 50 ms).
-#include "controller.h"
+#include "app/controller.h"
 #include "links/invocations.h"
 
 #include "../../tests/common/temp_dir.h"

@@ -6,7 +6,7 @@
 //     the 200 chats) appended at once; events dispatched per second through the real poll
 //     timer, and the longest stall of the UI thread (the largest gap between ticks of a 1 ms
 //     heartbeat timer while the burst is read).
-#include "controller.h"
+#include "app/controller.h"
 
 #include "../../tests/common/temp_dir.h"
 

@@ -1,7 +1,7 @@
 #include "calls/calls_controller.h"
 
 #include "calls/call_texts.h"
-#include "ui_main/dialog_drop.h"
+#include "ui_kit/dialog_drop.h"
 
 #include <bb/cascades/container.h>
 #include <bb/cascades/gestures.h>

@@ -7,7 +7,7 @@
 // A dialog the program closes itself (replaced by another call's, or its call ended) never
 // declines its call: only the user's own choice sends a command.
 #include "calls/active_call_state.h"
-#include "ui_main/part_host.h"
+#include "ui_kit/part_host.h"
 
 #include <bb/system/SystemDialog>
 #include <bb/system/SystemToast>

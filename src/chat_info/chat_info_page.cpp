@@ -1,6 +1,6 @@
 #include "chat_info/chat_info_page.h"
 
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 #include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>

@@ -11,8 +11,8 @@
 #include "chat_info/chat_info_screen.h"
 #include "chat_info/chat_info_view.h"
 #include "chat_info/shared_tabs.h"
-#include "ui_main/look/look.h"
-#include "ui_main/part_host.h"
+#include "ui_kit/look.h"
+#include "ui_kit/part_host.h"
 
 #include <QObject>
 #include <QSet>

@@ -2,8 +2,8 @@
 // info_palette() at construction and again in applyLook().
 #include "chat_info/chat_info_screen.h"
 
-#include "ui_main/look/layout_helpers.h"
-#include "ui_main/look/look.h"
+#include "ui_kit/layout_helpers.h"
+#include "ui_kit/look.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>

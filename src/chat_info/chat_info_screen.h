@@ -4,7 +4,7 @@
 // title, subtitle, about, the Members, Link, Notifications and ID rows, the Clear history,
 // Join, Leave and Delete chat buttons) and four shared lists over their models, each with its
 // empty-state label. Built once, hidden, sized by the interface scale; ChatInfoPage fills it.
-#include "chat_info/info_screen_parts.h"
+#include "ui_kit/info_screen_parts.h"
 #include "chat_info/shared_tabs.h"
 
 #include <QPointer>

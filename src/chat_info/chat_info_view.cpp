@@ -1,8 +1,8 @@
 #include "chat_info/chat_info_view.h"
 
-#include "chats/chat_row.h"
-#include "chats/format_text.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/chat_row.h"
+#include "ui_kit/format_text.h"
+#include "ui_kit/value_maps.h"
 
 namespace {
 bool isTrue(const QVariant &value) {

@@ -9,7 +9,7 @@
 #include "files/shared_item_texts.h"
 #include "files/shared_list_providers.h"
 #include "files/shared_media_grid_provider.h"
-#include "ui_main/look/look.h"
+#include "ui_kit/look.h"
 
 #include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>

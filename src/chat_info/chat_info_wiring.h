@@ -4,8 +4,8 @@
 // and a lost login empties it. The taps on shared items are logged until the viewers and the
 // file operations have parts of their own (openers below).
 #include "chat_info/chat_info_page.h"
-#include "ui_main/lru_cache.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/lru_cache.h"
+#include "ui_kit/value_maps.h"
 
 #include <functional>
 #include <memory>

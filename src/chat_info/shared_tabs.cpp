@@ -1,6 +1,6 @@
 #include "chat_info/shared_tabs.h"
 
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 bool shared_kind_from_text(const QString &text, SharedKind *kind) {
     const QString k = text.trimmed().toLower();

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "ui_main/look/image_utils.h"
+#include "ui_kit/image_utils.h"
 
 namespace {
 

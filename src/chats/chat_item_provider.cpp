@@ -1,5 +1,5 @@
 #include "chats/chat_item_provider.h"
-#include "ui_main/look/layout_helpers.h"
+#include "ui_kit/layout_helpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,11 +17,11 @@
 #include <bb/cascades/label.h>
 #include <bb/cascades/layouts.h>
 
-#include "chats/chat_row.h"
-#include "chats/format_text.h"
-#include "ui_main/look/image_utils.h"
-#include "ui_main/look/ui_scale.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/chat_row.h"
+#include "ui_kit/format_text.h"
+#include "ui_kit/image_utils.h"
+#include "ui_kit/ui_scale.h"
+#include "ui_kit/value_maps.h"
 
 using namespace bb::cascades;
 

@@ -2,13 +2,13 @@
 // changes go through ChatListModel; what concerns the open chat, toasts and commands happens
 // here.
 #include "chats/chat_list_controller.h"
-#include "ui_main/look/layout_helpers.h"
+#include "ui_kit/layout_helpers.h"
 
 #include "chats/avatar_images.h"
 #include "chats/chat_item_provider.h"
 #include "chats/chat_list_model.h"
-#include "chats/chat_row.h"
-#include "ui_main/look/ui_scale.h"
+#include "ui_kit/chat_row.h"
+#include "ui_kit/ui_scale.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>

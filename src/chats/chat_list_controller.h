@@ -8,10 +8,10 @@
 // chat was the open chat when the event arrived, the handlers registered for its type with
 // registerOpenChatHandler() run, in registration order. The conversation part registers there
 // for what it shows of the open chat (its header title, read marks, a chat that went away).
-#include "ui_main/look/look.h"
-#include "ui_main/lru_cache.h"
-#include "ui_main/part_host.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/look.h"
+#include "ui_kit/lru_cache.h"
+#include "ui_kit/part_host.h"
+#include "ui_kit/value_maps.h"
 
 #include <QHash>
 #include <QObject>

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "chats/chat_row.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/chat_row.h"
+#include "ui_kit/value_maps.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The chat page's construction. Sizes follow chat_screen_metrics(); colours follow the look
 // at construction and again in applyLook().
 #include "conversation/chat_screen.h"
-#include "ui_main/look/layout_helpers.h"
+#include "ui_kit/layout_helpers.h"
 
 #include "conversation/chat_screen_metrics.h"
-#include "ui_main/look/look.h"
+#include "ui_kit/look.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>

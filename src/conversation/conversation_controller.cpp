@@ -5,12 +5,12 @@
 
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
-#include "chats/chat_row.h"
+#include "ui_kit/chat_row.h"
 #include "conversation/actions/message_actions.h"
 #include "conversation/conversation_actions_host.h"
 #include "conversation/conversation_extras.h"
 #include "messages/message_item_provider.h"
-#include "ui_main/look/image_utils.h"
+#include "ui_kit/image_utils.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>

@@ -15,10 +15,10 @@
 #include "conversation/composer/composer_controller.h"
 #include "conversation/history/message_history.h"
 #include "conversation/open_chat.h"
-#include "ui_main/look/look.h"
-#include "ui_main/lru_cache.h"
-#include "ui_main/part_host.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/look.h"
+#include "ui_kit/lru_cache.h"
+#include "ui_kit/part_host.h"
+#include "ui_kit/value_maps.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -6,8 +6,8 @@
 #include "conversation/chat_actions/chat_actions.h"
 #include "conversation/pinned/pinned_panel.h"
 #include "conversation/reactions/reaction_picker.h"
-#include "ui_main/part_host.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/part_host.h"
+#include "ui_kit/value_maps.h"
 
 #include <QObject>
 

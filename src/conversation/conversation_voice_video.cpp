@@ -2,7 +2,7 @@
 
 #include "conversation/conversation_controller.h"
 #include "messages/message_item_provider.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 #include <bb/cascades/application.h>
 #include <bb/cascades/container.h>

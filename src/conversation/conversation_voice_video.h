@@ -5,8 +5,8 @@
 // leaves the foreground, on low memory, when a recording starts and when the login is lost.
 // The arrival of a file (the files part) runs its steps: the pending voice, then the video note
 // recorded in the arrival intents through `videoNoteArrivalIntent`.
-#include "ui_main/lru_cache.h"
-#include "ui_main/part_host.h"
+#include "ui_kit/lru_cache.h"
+#include "ui_kit/part_host.h"
 #include "voice_video/video_note_playback.h"
 #include "voice_video/voice_playback.h"
 

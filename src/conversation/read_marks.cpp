@@ -1,6 +1,6 @@
 #include "conversation/read_marks.h"
 
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 #include <bb/cascades/datamodel.h>
 

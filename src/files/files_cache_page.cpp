@@ -1,8 +1,8 @@
 #include "files/files_cache_page.h"
 
 #include "files/file_types.h"
-#include "ui_main/look/layout_helpers.h"
-#include "ui_main/look/theme.h"
+#include "ui_kit/layout_helpers.h"
+#include "ui_kit/theme.h"
 
 #include <bb/cascades/button.h>
 #include <bb/cascades/color.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The "Files cache" page: where the backend keeps downloaded files, how much room they take,
 // and emptying that folder (the folder itself stays).
-#include "ui_main/look/look.h"
+#include "ui_kit/look.h"
 
 #include <bb/cascades/container.h>
 

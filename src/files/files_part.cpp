@@ -7,7 +7,7 @@
 #include "files/files_cache_page.h"
 #include "files/safe_copy.h"
 #include "messages/message_item_provider.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 #include "viewers/photo_viewer.h"
 #include "viewers/video_viewer.h"
 

@@ -5,9 +5,9 @@
 // The download queues and the rows' paths stay with the message history, which owns the rows;
 // this part asks it to queue and runs after its "file" handling.
 #include "files/file_intents.h"
-#include "ui_main/look/look.h"
-#include "ui_main/lru_cache.h"
-#include "ui_main/part_host.h"
+#include "ui_kit/look.h"
+#include "ui_kit/lru_cache.h"
+#include "ui_kit/part_host.h"
 #include "viewers/viewer_host.h"
 
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "conversation/history/message_history.h"
 #include "files/file_paths.h"
 #include "files/safe_copy.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/pickers/FilePicker.h>

@@ -1,6 +1,6 @@
 #include "files/shared_item_texts.h"
 
-#include "chats/format_text.h"
+#include "ui_kit/format_text.h"
 
 #include <QDir>
 #include <QVariantMap>

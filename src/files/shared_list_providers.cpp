@@ -1,9 +1,9 @@
 #include "files/shared_list_providers.h"
 
-#include "chats/format_text.h"
+#include "ui_kit/format_text.h"
 #include "files/shared_item_texts.h"
 #include "messages/message_ui_helpers.h"
-#include "ui_main/look/image_utils.h"
+#include "ui_kit/image_utils.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>

@@ -1,6 +1,6 @@
 #include "files/shared_media_grid_provider.h"
 
-#include "chats/format_text.h"
+#include "ui_kit/format_text.h"
 #include "files/shared_item_texts.h"
 #include "messages/message_ui_helpers.h"
 

@@ -1,9 +1,9 @@
 #include "interface_page/interface_page.h"
 
 #include "interface_page/scale_setting.h"
-#include "ui_main/look/layout_helpers.h"
-#include "ui_main/look/theme.h"
-#include "ui_main/look/ui_scale.h"
+#include "ui_kit/layout_helpers.h"
+#include "ui_kit/theme.h"
+#include "ui_kit/ui_scale.h"
 
 #include <bb/cascades/button.h>
 #include <bb/cascades/color.h>

@@ -2,8 +2,8 @@
 // The interface page: the saved scale mode ("Selected: ..."), the four mode buttons, the
 // theme button and what the display reports. A mode takes effect at the next start; the
 // theme switches at once and is saved for the next start.
-#include "ui_main/look/look.h"
-#include "ui_main/part_host.h"
+#include "ui_kit/look.h"
+#include "ui_kit/part_host.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include "interface_page/scale_setting.h"
 
-#include "ui_main/look/ui_scale.h"
+#include "ui_kit/ui_scale.h"
 
 #include <QFile>
 #include <QStringList>

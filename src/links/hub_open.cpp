@@ -3,7 +3,7 @@
 #include "links/invocations.h"
 
 #include "links/link_checks.h"
-#include "ui_main/env_list.h"
+#include "ui_kit/env_list.h"
 
 #include <QFile>
 

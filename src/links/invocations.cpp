@@ -2,7 +2,7 @@
 #include "links/invocations.h"
 
 #include "links/link_checks.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 #include <bb/system/InvokeManager.h>
 #include <bb/system/InvokeRequest.h>

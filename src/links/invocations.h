@@ -3,7 +3,7 @@
 // (shares, "tg" links, web proxy links, "corvid://hub" requests), links tapped inside the
 // application, the "Share to" chat picker and the Hub's request file "hub_open.env". The
 // "corvid://call" invocation is the call part's: onInvoked hands it back.
-#include "ui_main/part_host.h"
+#include "ui_kit/part_host.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "links/link_checks.h"
 
-#include "chats/format_text.h"
+#include "ui_kit/format_text.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

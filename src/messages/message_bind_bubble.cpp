@@ -2,12 +2,12 @@
 // background and padding, comments button and reaction chips.
 #include <bb/cascades/color.h>
 
-#include "chats/format_text.h"
+#include "ui_kit/format_text.h"
 #include "messages/message_bind_context.h"
 #include "messages/message_palette.h"
 #include "messages/message_ui_helpers.h"
-#include "ui_main/look/image_utils.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/image_utils.h"
+#include "ui_kit/value_maps.h"
 
 using namespace bb::cascades;
 using namespace msgui;

@@ -1,6 +1,6 @@
 // Binding of a row's texts (the inline line or the text block with its links), its time
 // labels and the send status icon of outgoing messages.
-#include "chats/format_text.h"
+#include "ui_kit/format_text.h"
 #include "messages/message_bind_context.h"
 #include "messages/message_palette.h"
 #include "messages/message_ui_helpers.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui_main/look/image_utils.h"
+#include "ui_kit/image_utils.h"
 
 QSize picture_header_size(const QString &path) {
     if (path.isEmpty()) return {};

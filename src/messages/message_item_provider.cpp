@@ -4,9 +4,9 @@
 
 #include <bb/cascades/layouts.h>
 
-#include "chats/format_text.h"
+#include "ui_kit/format_text.h"
 #include "messages/message_bind_context.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 using namespace bb::cascades;
 

@@ -12,7 +12,7 @@
 #include "messages/message_palette.h"
 #include "messages/message_ui_helpers.h"
 #include "messages/message_wrap.h"
-#include "ui_main/look/image_utils.h"
+#include "ui_kit/image_utils.h"
 
 using namespace bb::cascades;
 using namespace msgui;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "chats/chat_row.h"
-#include "chats/format_text.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/chat_row.h"
+#include "ui_kit/format_text.h"
+#include "ui_kit/value_maps.h"
 
 qint64 prop_int64(const QObject *object, const char *name) {
     if (!object) return 0;

@@ -8,7 +8,7 @@
 // "Fetch (ignore SSL errors)" is the user's explicit choice and accepts certificate errors
 // for the list only; the normal fetch checks certificates against the default roots plus
 // CORVID_TLS_EXTRA_CA.
-#include "proxy/network_settings.h"
+#include "ui_kit/network_settings.h"
 
 #include <QList>
 #include <QObject>

@@ -2,8 +2,8 @@
 
 #include "proxy/proxy_item_provider.h"
 #include "proxy/proxy_status_text.h"
-#include "ui_main/look/layout_helpers.h"
-#include "ui_main/look/theme.h"
+#include "ui_kit/layout_helpers.h"
+#include "ui_kit/theme.h"
 
 #include <bb/cascades/activityindicator.h>
 #include <bb/cascades/button.h>

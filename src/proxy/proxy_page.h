@@ -5,8 +5,8 @@
 #include "proxy/proxy_candidate.h"
 #include "proxy/proxy_list_fetch.h"
 #include "proxy/proxy_runs.h"
-#include "ui_main/look/look.h"
-#include "ui_main/part_host.h"
+#include "ui_kit/look.h"
+#include "ui_kit/part_host.h"
 
 #include <bb/system/SystemUiResult>
 

@@ -1,8 +1,8 @@
 #include "search/chat_search.h"
 
 #include "search/search_results.h"
-#include "ui_main/dialog_drop.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/dialog_drop.h"
+#include "ui_kit/value_maps.h"
 
 #include <bb/system/SystemListDialog>
 #include <bb/system/SystemPrompt>

@@ -6,7 +6,7 @@
 //
 // A search is known by its request id: events of an older search, of another chat, or that
 // end while the chat page is hidden show nothing.
-#include "ui_main/part_host.h"
+#include "ui_kit/part_host.h"
 
 #include <bb/system/SystemUiResult>
 

@@ -1,7 +1,7 @@
 #include "search/search_results.h"
 
-#include "chats/chat_row.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/chat_row.h"
+#include "ui_kit/value_maps.h"
 
 #include <QSet>
 

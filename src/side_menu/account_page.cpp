@@ -1,9 +1,9 @@
 #include "side_menu/account_page.h"
 
-#include "chats/chat_row.h"
-#include "ui_main/look/image_utils.h"
-#include "ui_main/look/layout_helpers.h"
-#include "ui_main/look/ui_scale.h"
+#include "ui_kit/chat_row.h"
+#include "ui_kit/image_utils.h"
+#include "ui_kit/layout_helpers.h"
+#include "ui_kit/ui_scale.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>

@@ -2,7 +2,7 @@
 // The account page: a header with the back button, the own user's avatar (picture or letter
 // on a coloured square) beside the name, "@" user name and "+" phone, and the version line.
 #include "side_menu/own_user.h"
-#include "ui_main/look/look.h"
+#include "ui_kit/look.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "side_menu/side_menu.h"
 
-#include "ui_main/look/image_utils.h"
-#include "ui_main/look/theme.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/image_utils.h"
+#include "ui_kit/theme.h"
+#include "ui_kit/value_maps.h"
 
 #include <bb/cascades/pane.h>
 #include <bb/cascades/tabbedpane.h>

@@ -6,8 +6,8 @@
 // and the "Account" entry when the record changes.
 #include "side_menu/account_page.h"
 #include "side_menu/own_user.h"
-#include "ui_main/lru_cache.h"
-#include "ui_main/part_host.h"
+#include "ui_kit/lru_cache.h"
+#include "ui_kit/part_host.h"
 
 #include <bb/cascades/container.h>
 #include <bb/cascades/pane.h>

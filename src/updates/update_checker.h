@@ -8,8 +8,8 @@
 //
 // HTTPS with certificate checks only (default roots plus CORVID_TLS_EXTRA_CA): a failure
 // ends the check or the download; there is no plain-HTTP second try.
-#include "proxy/network_settings.h"
-#include "ui_main/part_host.h"
+#include "ui_kit/network_settings.h"
+#include "ui_kit/part_host.h"
 #include "updates/update_manifest.h"
 
 #include <bb/system/SystemUiResult>

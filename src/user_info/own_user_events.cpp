@@ -1,6 +1,6 @@
 #include "user_info/own_user_events.h"
 
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 #include <QRegularExpression>
 

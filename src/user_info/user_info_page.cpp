@@ -1,6 +1,6 @@
 #include "user_info/user_info_page.h"
 
-#include "ui_main/look/layout_helpers.h"
+#include "ui_kit/layout_helpers.h"
 #include "user_info/user_info_view.h"
 
 #include <bb/cascades/color.h>

@@ -3,11 +3,11 @@
 // list opens it for that user; it shows the name, user name, status, phone and about text
 // from the caches and asks the backend for the user's details ("user_info"); its send button
 // opens the private chat with the user ("open_user_chat").
-#include "chat_info/info_screen_parts.h"
-#include "ui_main/look/look.h"
-#include "ui_main/lru_cache.h"
-#include "ui_main/part_host.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/info_screen_parts.h"
+#include "ui_kit/look.h"
+#include "ui_kit/lru_cache.h"
+#include "ui_kit/part_host.h"
+#include "ui_kit/value_maps.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "user_info/user_info_view.h"
 
-#include "chats/chat_row.h"
+#include "ui_kit/chat_row.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "viewers/photo_viewer.h"
 
-#include "ui_main/look/layout_helpers.h"
-#include "ui_main/look/theme.h"
+#include "ui_kit/layout_helpers.h"
+#include "ui_kit/theme.h"
 #include "viewers/viewer_host.h"
 
 #include <bb/cascades/color.h>

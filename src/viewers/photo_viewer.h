@@ -2,7 +2,7 @@
 // The photo page: a zoomable picture of the open chat (or of a shared grid) that reads
 // "Downloading…" until the photo is on the device. It remembers the screen it was opened from
 // and shows it again when closed.
-#include "ui_main/look/look.h"
+#include "ui_kit/look.h"
 
 #include <bb/cascades/container.h>
 

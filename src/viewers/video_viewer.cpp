@@ -1,8 +1,8 @@
 #include "viewers/video_viewer.h"
 
-#include "ui_main/look/image_utils.h"
-#include "ui_main/look/layout_helpers.h"
-#include "ui_main/look/theme.h"
+#include "ui_kit/image_utils.h"
+#include "ui_kit/layout_helpers.h"
+#include "ui_kit/theme.h"
 #include "viewers/video_fit.h"
 #include "viewers/viewer_host.h"
 

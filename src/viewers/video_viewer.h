@@ -2,7 +2,7 @@
 // The video page: the video drawn by the media player into a surface fitted into the page with
 // the video's aspect ratio, and a save icon that copies the video into the product downloads
 // folder. A video the player refuses goes to the platform's opener instead.
-#include "ui_main/look/look.h"
+#include "ui_kit/look.h"
 
 #include <bb/multimedia/MediaError.h>
 #include <bb/multimedia/MediaState.h>

@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "conversation/actions/message_actions.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 #include "widget_app_test_support.h"
 
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }

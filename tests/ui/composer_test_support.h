@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "conversation/composer/composer_controller.h"
-#include "ui_main/look/look.h"
+#include "ui_kit/look.h"
 #include "widget_app_test_support.h"
 
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }

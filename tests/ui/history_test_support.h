@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "conversation/history/message_history.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 #include "widget_app_test_support.h"
 
 // Readable values in failure messages.

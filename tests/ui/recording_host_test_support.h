@@ -4,7 +4,7 @@
 // reset, foreground and low-memory handlers itself. showOnlyScreen shows the one screen of
 // `screens` and hides the others. The files live in a folder made for the host unless the
 // test names others.
-#include "ui_main/part_host.h"
+#include "ui_kit/part_host.h"
 
 #include <bb/cascades/container.h>
 

@@ -3,7 +3,7 @@
 // its data folder, device root and platform trace in a folder made for each test, and toasts
 // that stay until answered. A fixture sets its own settings in moreSettings(), which runs just
 // before the interface starts.
-#include "controller.h"
+#include "app/controller.h"
 
 #include "../common/temp_dir.h"
 

@@ -6,7 +6,7 @@ endif()
 
 corvid_add_gtest(ui_shell_unit_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_shell_values.cpp
-  LIBS corvid_test_support corvid_ui_core
+  LIBS corvid_test_support corvid_app_core corvid_ui_kit
   LABELS ui)
 
 add_executable(ui_fake_wirehost ${CMAKE_CURRENT_LIST_DIR}/test_backend_link_fake_wirehost.cpp)

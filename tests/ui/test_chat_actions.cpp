@@ -15,7 +15,7 @@
 
 #include "chats/chat_list_controller.h"
 #include "conversation/chat_actions/chat_actions.h"
-#include "ui_main/look/look.h"
+#include "ui_kit/look.h"
 
 using namespace extras_test;
 

@@ -15,7 +15,7 @@
 
 #include "chat_info/chat_info_page.h"
 #include "chat_info/chat_info_view.h"
-#include "ui_main/look/look.h"
+#include "ui_kit/look.h"
 
 using namespace info_test;
 

@@ -7,7 +7,7 @@
 #include <QRandomGenerator>
 
 #include "chats/chat_list_model.h"
-#include "chats/chat_row.h"
+#include "ui_kit/chat_row.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "chats/avatar_images.h"
 #include "chats/chat_item_provider.h"
-#include "chats/chat_row.h"
+#include "ui_kit/chat_row.h"
 #include "widget_app_test_support.h"
 
 using namespace bb::cascades;

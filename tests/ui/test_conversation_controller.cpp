@@ -7,8 +7,8 @@
 #include "conversation/conversation_controller.h"
 #include "conversation/history/message_history.h"
 #include "messages/message_item_provider.h"
-#include "ui_main/look/look.h"
-#include "ui_main/part_host.h"
+#include "ui_kit/look.h"
+#include "ui_kit/part_host.h"
 #include "recording_host_test_support.h"
 #include "widget_app_test_support.h"
 

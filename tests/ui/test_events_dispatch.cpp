@@ -1,6 +1,6 @@
 // The controller in-process, in service mode with a test listener as the service: the event
 // dispatcher, the login and connection events, the login actions and the poll timing.
-#include "controller.h"
+#include "app/controller.h"
 
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
@@ -9,7 +9,7 @@
 #include "conversation/history/message_history.h"
 #include "common/event_catalog.h"
 #include "login/login_screen.h"
-#include "look/look.h"
+#include "ui_kit/look.h"
 
 #include "service_ui_test_support.h"
 

@@ -2,7 +2,7 @@
 // longer than any test (a test setting), appended events still reach the dispatcher and
 // the chat list model, a file a restarted backend replaced or emptied is read from its
 // top, and a burst is dispatched whole and in file order.
-#include "controller.h"
+#include "app/controller.h"
 
 #include "chats/chat_list_model.h"
 

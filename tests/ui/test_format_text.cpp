@@ -5,8 +5,8 @@
 #include <QDateTime>
 #include <QLocale>
 
-#include "chats/chat_row.h"
-#include "chats/format_text.h"
+#include "ui_kit/chat_row.h"
+#include "ui_kit/format_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
-#include "ui_main/look/look.h"
+#include "ui_kit/look.h"
 
 using namespace history_test;
 

@@ -8,7 +8,7 @@
 #include <bb/device/DisplayInfo>
 
 #include "interface_page/scale_setting.h"
-#include "ui_main/look/ui_scale.h"
+#include "ui_kit/ui_scale.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // reach a backend command, list parsing with duplicates and noise, identity keys, the secret
 // preview, and the logged forms that hide secrets.
 #include "proxy/proxy_candidate.h"
-#include "ui_main/command_line.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 

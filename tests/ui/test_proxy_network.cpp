@@ -3,7 +3,7 @@
 // certificate failures, the verified package download and the refusal of plain HTTP.
 #include "proxy_test_support.h"
 
-#include "proxy/network_settings.h"
+#include "ui_kit/network_settings.h"
 #include "proxy/proxy_list_fetch.h"
 #include "updates/update_checker.h"
 #include "updates/update_manifest.h"

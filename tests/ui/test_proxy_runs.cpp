@@ -7,7 +7,7 @@
 #include "proxy/proxy_page.h"
 #include "proxy/proxy_runs.h"
 #include "proxy/proxy_status_text.h"
-#include "ui_main/look/look.h"
+#include "ui_kit/look.h"
 
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/label.h>

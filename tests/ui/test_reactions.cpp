@@ -14,7 +14,7 @@
 
 #include "conversation/reactions/reaction_lists.h"
 #include "conversation/reactions/reaction_picker.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 using namespace extras_test;
 

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "ui_main/look/ui_scale.h"
+#include "ui_kit/ui_scale.h"
 
 namespace {
 

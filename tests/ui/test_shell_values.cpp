@@ -1,12 +1,12 @@
 // Value helpers of the interface shell: the LRU cache, settings files and environment lists,
 // row values, command lines, held login lines, status lines and service datagrams.
-#include "auth_command_queue.h"
-#include "command_line.h"
-#include "env_list.h"
-#include "lru_cache.h"
-#include "service_datagram.h"
-#include "status_lines.h"
-#include "value_maps.h"
+#include "app/auth_command_queue.h"
+#include "app/command_line.h"
+#include "ui_kit/env_list.h"
+#include "ui_kit/lru_cache.h"
+#include "app/service_datagram.h"
+#include "app/status_lines.h"
+#include "ui_kit/value_maps.h"
 
 #include "../common/temp_dir.h"
 

@@ -1,7 +1,7 @@
 // How the own user reads on the account page and in the sidebar's "Account" entry.
 #include <gtest/gtest.h>
 
-#include "chats/chat_row.h"
+#include "ui_kit/chat_row.h"
 #include "side_menu/own_user.h"
 
 namespace {

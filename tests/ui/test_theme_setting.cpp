@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "ui_main/look/theme.h"
+#include "ui_kit/theme.h"
 
 namespace {
 

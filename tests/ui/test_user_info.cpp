@@ -10,7 +10,7 @@
 
 #include <QTemporaryDir>
 
-#include "ui_main/look/look.h"
+#include "ui_kit/look.h"
 #include "user_info/own_user_events.h"
 #include "user_info/user_info_page.h"
 #include "user_info/user_info_view.h"

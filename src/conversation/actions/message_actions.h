@@ -11,7 +11,7 @@
 // live in other parts); the chat page gives it the selection bar's controls.
 #include "conversation/actions/message_properties.h"
 #include "conversation/open_chat.h"
-#include "ui_main/part_host.h"
+#include "ui_kit/part_host.h"
 
 #include <bb/system/SystemUiResult>
 

@@ -2,7 +2,7 @@
 // everyone. Both wait for the messages' properties first and leave out what is not allowed.
 #include "conversation/actions/delete_plan.h"
 #include "conversation/actions/message_actions.h"
-#include "ui_main/dialog_drop.h"
+#include "ui_kit/dialog_drop.h"
 
 #include <bb/system/SystemDialog.h>
 #include <bb/system/SystemListDialog.h>

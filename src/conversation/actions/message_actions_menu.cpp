@@ -2,7 +2,7 @@
 // at most kPendingMenuTimeoutMs), or from the row alone when they cannot be had.
 #include "conversation/actions/message_actions.h"
 #include "conversation/actions/message_menu_entries.h"
-#include "ui_main/dialog_drop.h"
+#include "ui_kit/dialog_drop.h"
 
 #include <bb/system/Clipboard>
 #include <bb/system/SystemDialog.h>

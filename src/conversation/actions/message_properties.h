@@ -2,7 +2,7 @@
 // What the user may do with one message of the open chat, as the backend's
 // "message_properties" answer tells it: seven flags, kept per message id. A missing key, and
 // the map of a message without an answer, read as false.
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #include "conversation/chat_actions/chat_actions.h"
 
-#include "ui_main/dialog_drop.h"
+#include "ui_kit/dialog_drop.h"
 
 #include <bb/system/SystemDialog>
 #include <bb/system/SystemListDialog>

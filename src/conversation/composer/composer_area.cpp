@@ -1,12 +1,12 @@
 // The composer area's construction. Sizes follow composer_metrics(); colours follow the look
 // at construction and again in applyLook().
 #include "conversation/composer/composer_area.h"
-#include "ui_main/look/image_utils.h"
-#include "ui_main/look/layout_helpers.h"
+#include "ui_kit/image_utils.h"
+#include "ui_kit/layout_helpers.h"
 
 #include "conversation/composer/composer_metrics.h"
 #include "conversation/composer/emoji_item_provider.h"
-#include "ui_main/look/look.h"
+#include "ui_kit/look.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>

@@ -3,7 +3,7 @@
 
 #include "conversation/composer/composer_text.h"
 #include "conversation/composer/composer_visibility.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 #include <bb/cascades/container.h>
 #include <bb/cascades/foreignwindowcontrol.h>

@@ -11,8 +11,8 @@
 #include "conversation/composer/composer_recorder.h"
 #include "conversation/composer/hold_timer.h"
 #include "conversation/open_chat.h"
-#include "ui_main/look/look.h"
-#include "ui_main/part_host.h"
+#include "ui_kit/look.h"
+#include "ui_kit/part_host.h"
 
 #include <QHash>
 #include <QObject>

@@ -4,7 +4,7 @@
 
 #include "chats/chat_list_controller.h"
 #include "conversation/history/message_rows.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/listview.h>

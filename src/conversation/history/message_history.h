@@ -11,8 +11,8 @@
 #include "conversation/history/download_queue.h"
 #include "conversation/history/message_id_index.h"
 #include "conversation/open_chat.h"
-#include "ui_main/lru_cache.h"
-#include "ui_main/part_host.h"
+#include "ui_kit/lru_cache.h"
+#include "ui_kit/part_host.h"
 
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/listview.h>

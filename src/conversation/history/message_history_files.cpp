@@ -4,7 +4,7 @@
 
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 #include <bb/cascades/datamodel.h>
 

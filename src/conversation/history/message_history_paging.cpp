@@ -3,7 +3,7 @@
 #include "conversation/history/message_history.h"
 
 #include "conversation/history/message_rows.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/listview.h>

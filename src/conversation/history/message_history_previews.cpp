@@ -4,7 +4,7 @@
 #include "conversation/history/message_history.h"
 
 #include "conversation/history/reply_preview_text.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 #include <bb/cascades/datamodel.h>
 

@@ -1,6 +1,6 @@
 #include "conversation/history/message_rows.h"
 
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 #include <QFileInfo>
 

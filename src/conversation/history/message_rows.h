@@ -2,8 +2,8 @@
 // How a message becomes a MessageRow and how a row takes later news: building from a history
 // "message" and from a live "message_new", merging a later "message" into a shown row, and
 // the sender grouping that decides which incoming rows show their sender. Rows are value
-// maps of text (see ui_main/value_maps.h); "reactions" keeps the event's list.
-#include "ui_main/lru_cache.h"
+// maps of text (see ui_kit/value_maps.h); "reactions" keeps the event's list.
+#include "ui_kit/lru_cache.h"
 
 #include <QSet>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "conversation/history/reply_preview_text.h"
 
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 QString replyPreviewTextFromMessageRow(const QVariantMap &row) {
     QString text = rowText(row, rowkey::text).trimmed();

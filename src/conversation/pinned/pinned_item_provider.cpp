@@ -1,5 +1,5 @@
 #include "conversation/pinned/pinned_item_provider.h"
-#include "ui_main/look/layout_helpers.h"
+#include "ui_kit/layout_helpers.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>

@@ -1,8 +1,8 @@
 #include "conversation/pinned/pinned_panel.h"
 
-#include "chats/chat_row.h"
+#include "ui_kit/chat_row.h"
 #include "conversation/pinned/pinned_item_provider.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 #include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>

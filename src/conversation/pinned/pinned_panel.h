@@ -6,7 +6,7 @@
 // pinned events; also shows the outcome of pinning a message ("pin_ok", "pin_error").
 //
 // The chat page builds the controls (ChatScreen); this class fills, sizes and shows them.
-#include "ui_main/part_host.h"
+#include "ui_kit/part_host.h"
 
 #include <QObject>
 #include <QPointer>

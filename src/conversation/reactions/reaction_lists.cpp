@@ -1,6 +1,6 @@
 #include "conversation/reactions/reaction_lists.h"
 
-#include "ui_main/value_maps.h"
+#include "ui_kit/value_maps.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "conversation/reactions/reaction_picker.h"
 
-#include "chats/format_text.h"
+#include "ui_kit/format_text.h"
 #include "conversation/reactions/reaction_lists.h"
-#include "ui_main/dialog_drop.h"
-#include "ui_main/value_maps.h"
+#include "ui_kit/dialog_drop.h"
+#include "ui_kit/value_maps.h"
 
 #include <bb/system/SystemListDialog>
 

@@ -7,7 +7,7 @@
 // The dialog carries what its end needs as properties (react_chat_id, react_message_id,
 // react_emojis, react_handled); both of its finished notifications are connected and the
 // first one acts, the second only logs.
-#include "ui_main/part_host.h"
+#include "ui_kit/part_host.h"
 
 #include <bb/system/SystemUiResult>
 

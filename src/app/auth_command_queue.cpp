@@ -1,0 +1,16 @@
+#include "app/auth_command_queue.h"
+
+#include "app/command_line.h"
+
+void AuthCommandQueue::hold(const QString &line) {
+    const QString word = command_word(line);
+    for (int i = m_lines.size() - 1; i >= 0; --i)
+        if (command_word(m_lines.at(i)) == word) m_lines.removeAt(i);
+    m_lines.append(line);
+}
+
+QStringList AuthCommandQueue::takeAll() {
+    QStringList taken;
+    taken.swap(m_lines);
+    return taken;
+}

@@ -1,0 +1,206 @@
+// The event dispatcher, the login and connection events and the login screen's actions.
+#include "app/controller.h"
+
+#include "common/event_catalog.h"
+#include "ui_kit/value_maps.h"
+
+#include "login/login_screen.h"
+
+#include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/listview.h>
+#include <bb/cascades/textcontrols.h>
+#include <bb/data/JsonDataAccess>
+
+namespace {
+// The catalog's wire name of a type, to compare with an event's "type".
+QLatin1String eventType(corvid::Event type) {
+    const std::string_view name = corvid::event_type_name(type);
+    return QLatin1String(name.data(), int(name.size()));
+}
+}  // namespace
+
+const QStringList &DuVezudOzoda::knownEventTypes() {
+    static const QStringList types = [] {
+        QStringList list;
+        for (std::string_view name : corvid::kEventTypeNames)
+            list.append(QString::fromLatin1(name.data(), int(name.size())));
+        return list;
+    }();
+    return types;
+}
+
+void DuVezudOzoda::registerEventHandler(const QString &type, EventHandler handler) {
+    if (handler) m_eventHandlers[type].append(std::move(handler));
+}
+
+QStringList DuVezudOzoda::registeredEventTypes() const { return m_eventHandlers.keys(); }
+
+void DuVezudOzoda::registerLoginResetHandler(std::function<void(bool realLogout)> handler) {
+    if (handler) m_loginResetHandlers.append(std::move(handler));
+}
+
+void DuVezudOzoda::handleEventMap(const QVariantMap &event) {
+    const QString type = event.value(QStringLiteral("type")).toString();
+    if (type.isEmpty()) return;
+
+    if (type == eventType(corvid::Event::BackendReady)) {
+        setStatus(QStringLiteral("Backend ready"));
+    } else if (type == eventType(corvid::Event::AuthState)) {
+        handleAuthState(event);
+    } else if (type == eventType(corvid::Event::Need)) {
+        setStatus(QStringLiteral("Need: ") + eventText(event, QStringLiteral("what")));
+    } else if (type == eventType(corvid::Event::CodeInfo)) {
+        handleCodeInfo(event);
+    } else if (type == eventType(corvid::Event::TdError)) {
+        handleTdError(event);
+    } else if (type == eventType(corvid::Event::ConnectionState)) {
+        handleConnectionState(event);
+    } else if (type == eventType(corvid::Event::SendOk)) {
+        appendLog(QStringLiteral("[event] send_ok\n"));
+    } else if (type == eventType(corvid::Event::TdClosed)) {
+        setStatus(QStringLiteral("ZUVov closed"));
+    }
+    // "hub_notify_message" is for the service; other types go to the subsystems that
+    // registered for them. Types nobody handles are ignored without a log line.
+    const auto handlers = m_eventHandlers.constFind(type);
+    if (handlers == m_eventHandlers.constEnd()) return;
+    // A copy: a handler may register further handlers.
+    const QVector<EventHandler> run = handlers.value();
+    for (const EventHandler &handler : run) handler(event);
+}
+
+void DuVezudOzoda::handleAuthState(const QVariantMap &event) {
+    const QString state = eventText(event, QStringLiteral("state"));
+    setStatus(QStringLiteral("Auth: ") + state);
+    const bool wasAuthorized = authorized;
+    authorized = state == QLatin1String("Ready");
+
+    if (!authorized) {
+        // A real logout ends this account's session: the next login may be another account,
+        // which must not see these chats, users or a chat list that is never reloaded.
+        const bool realLogout = state == QLatin1String("WaitPhoneNumber") || state == QLatin1String("Closed") ||
+                                state == QLatin1String("LoggingOut");
+        dropPerLoginState();
+        if (realLogout && (wasAuthorized || chatsRequested)) {
+            forgetAccountChats();
+            userInfoMap.clear();
+            userStatusTexts.clear();
+            chatsRequested = false;
+        }
+        const auto resetHandlers = m_loginResetHandlers;
+        for (const auto &reset : resetHandlers) reset(realLogout);
+    }
+
+    // One screen at a time: whatever page was open (interface, proxy, viewers, chat info)
+    // is hidden, not left stacked over the login or chat list.
+    bb::cascades::Container *target = !authorized ? loginScreen : (currentChatId() == 0 ? chatListScreen : chatScreen);
+    showOnlyScreen(target);
+    if (chatsList)
+        chatsList->setScrollRole(chatListScreen && chatListScreen->isVisible() ? bb::cascades::ScrollRole::Main
+                                                                               : bb::cascades::ScrollRole::None);
+    if (messagesList)
+        messagesList->setScrollRole(chatScreen && chatScreen->isVisible() ? bb::cascades::ScrollRole::Main
+                                                                          : bb::cascades::ScrollRole::None);
+
+    if (authorized && !chatsRequested) {
+        chatsRequested = true;
+        sendLine(QStringLiteral("chats 60"));
+    }
+    const QString tgName = pendingTgUsername.trimmed();
+    if (!tgName.isEmpty() && !pendingTgResolveSent && authorized) {
+        pendingTgResolveSent = true;
+        appendLog(QStringLiteral("ui: tg resolve send username=%1\n").arg(tgName));
+        sendLine(QStringLiteral("resolve ") + tgName);
+    }
+}
+
+void DuVezudOzoda::dropPerLoginState() {
+    ownUserId = 0;
+    ownPhotoFileId = 0;
+    ownName.clear();
+    ownUsername.clear();
+    ownPhone.clear();
+    messageProperties.clear();
+    chatInfoMap.clear();
+}
+
+void DuVezudOzoda::handleCodeInfo(const QVariantMap &event) {
+    const QString delivery = eventText(event, QStringLiteral("delivery"));
+    appendLog(QStringLiteral("[event] code_info delivery=%1\n").arg(delivery));
+    QString label = delivery.trimmed();
+    if (label.isEmpty()) return;
+    if (label == QLatin1String("telegram_message"))
+        label = QStringLiteral("Telegram");
+    else if (label == QLatin1String("sms"))
+        label = QStringLiteral("SMS");
+    else if (label == QLatin1String("call"))
+        label = QStringLiteral("Call");
+    else if (label == QLatin1String("flash_call"))
+        label = QStringLiteral("Flash call");
+    showToast(QStringLiteral("Code sent via %1").arg(label));
+}
+
+void DuVezudOzoda::handleTdError(const QVariantMap &event) {
+    const QString json = eventText(event, QStringLiteral("json"));
+    QVariantMap error;
+    if (!json.isEmpty()) {
+        bb::data::JsonDataAccess reader;
+        const QVariant parsed = reader.loadFromBuffer(json.toUtf8());
+        if (!reader.hasError()) error = parsed.toMap();
+    }
+    const QString message = error.value(QStringLiteral("message")).toString();
+    if (message.isEmpty()) {
+        appendLog(QStringLiteral("[event] td_error\n"));
+        return;
+    }
+    const QString extra = error.value(QStringLiteral("@extra")).toString();
+    static const QStringList loginTags = {"setPhone", "checkCode", "checkPassword", "resend"};
+    static const QStringList sendPrefixes = {"sendvideonote:", "sendvoice:", "sendfile:", "send:", "react:"};
+    bool concernsUser = loginTags.contains(extra);
+    for (const QString &prefix : sendPrefixes)
+        if (extra.startsWith(prefix)) concernsUser = true;
+    if (concernsUser || !authorized) showToast(message);
+    appendLog(QStringLiteral("[event] td_error extra=%1 message=%2\n").arg(extra, message));
+}
+
+void DuVezudOzoda::handleConnectionState(const QVariantMap &event) {
+    connectionState = eventText(event, QStringLiteral("state"));
+    if (connectionState.isEmpty()) connectionState = QStringLiteral("unknown");
+    // The message history redraws the pending rows with it (its own handler runs next).
+    if (messagesList) messagesList->setProperty("td_connection_state", connectionState);
+}
+
+// Login actions: results other than Sent/Held leave the fields as typed and say so.
+namespace {
+bool delivered(SendResult result) { return result == SendResult::Sent || result == SendResult::Held; }
+}  // namespace
+
+void DuVezudOzoda::onSendPhone() {
+    appendLog(QStringLiteral("ui: send phone\n"));
+    if (!phoneField) return;
+    const QString number = login_phone_number(phoneField->text());
+    phoneField->setText(number);
+    if (number.isEmpty()) {
+        showToast(QStringLiteral("Enter phone (+E.164)"));
+        return;
+    }
+    if (!delivered(sendLine(QStringLiteral("phone ") + number))) showToast(QStringLiteral("Not sent"));
+}
+
+void DuVezudOzoda::onSendCode() {
+    appendLog(QStringLiteral("ui: send code\n"));
+    const QString code = codeField ? codeField->text() : QString();
+    if (!delivered(sendLine(QStringLiteral("code ") + code))) showToast(QStringLiteral("Not sent"));
+}
+
+void DuVezudOzoda::onResendCode() {
+    appendLog(QStringLiteral("ui: resend code\n"));
+    if (!delivered(sendLine(QStringLiteral("resend")))) showToast(QStringLiteral("Not sent"));
+}
+
+void DuVezudOzoda::onSendPassword() {
+    appendLog(QStringLiteral("ui: send password\n"));
+    const QString password = passwordField ? passwordField->text() : QString();
+    if (!delivered(sendLine(QStringLiteral("password ") + password))) showToast(QStringLiteral("Not sent"));
+}

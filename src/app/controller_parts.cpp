@@ -1,0 +1,120 @@
+// The controller's parts: their creation and wiring, the start-up steps they complete, and
+// the names the controller keeps for the work they do (the look, the chat list, the open chat).
+#include "app/controller.h"
+
+#include "chat_info/chat_info_wiring.h"
+#include "chats/chat_item_provider.h"
+#include "chats/chat_list_controller.h"
+#include "chats/chat_list_model.h"
+#include "ui_kit/chat_row.h"
+#include "conversation/conversation_controller.h"
+#include "conversation/conversation_voice_video.h"
+#include "login/login_screen.h"
+#include "ui_kit/look.h"
+#include "search/chat_search_wiring.h"
+#include "user_info/user_info_wiring.h"
+
+#include <bb/cascades/application.h>
+#include <bb/cascades/button.h>
+#include <bb/cascades/listview.h>
+
+void DuVezudOzoda::createParts() {
+    m_loginPart = std::make_unique<LoginScreen>(*m_look);
+    m_loginPart->setStatus(m_statusText);
+    phoneField = m_loginPart->phoneField;
+    codeField = m_loginPart->codeField;
+    passwordField = m_loginPart->passwordField;
+    connect(m_loginPart->phoneButton, &bb::cascades::Button::clicked, this, &DuVezudOzoda::onSendPhone);
+    connect(m_loginPart->codeButton, &bb::cascades::Button::clicked, this, &DuVezudOzoda::onSendCode);
+    connect(m_loginPart->resendButton, &bb::cascades::Button::clicked, this, &DuVezudOzoda::onResendCode);
+    connect(m_loginPart->passwordButton, &bb::cascades::Button::clicked, this, &DuVezudOzoda::onSendPassword);
+
+    // The conversation first: it owns the open chat the chat list reads.
+    m_conversationPart = std::make_unique<ConversationController>(
+        *this, *m_look,
+        ConversationController::Shared{chatInfoMap, userStatusTexts, avatarPathCache, mediaPathCache, sharedPathCache,
+                                       messageIndexCache, !bubblesDisabled});
+    messagesList = m_conversationPart->messagesList();
+    m_chatListPart = std::make_unique<ChatListController>(
+        *this, *m_look,
+        ChatListController::Shared{m_conversationPart->openChat().currentChatId, chatInfoMap, avatarPathCache});
+    m_conversationPart->attachChatList(*m_chatListPart);
+    chatsList = m_chatListPart->listView();
+    chatsModel = m_chatListPart->rows();
+    chatList = m_chatListPart->model();
+    chatItemProvider = m_chatListPart->itemProvider();
+
+    // The information screens and the searches, after the chat list and the conversation
+    // whose events they follow.
+    m_chatInfoPart = std::make_unique<ChatInfoWiring>(*this, *m_look, *m_chatListPart, *m_conversationPart,
+                                                      ChatInfoWiring::Shared{chatInfoMap, mediaPathCache});
+    m_userInfoPart = std::make_unique<UserInfoWiring>(
+        *this, *m_look, *m_conversationPart, UserInfoPage::Shared{userInfoMap, userStatusTexts, avatarPathCache});
+    m_searchPart = std::make_unique<ChatSearchWiring>(*this, *m_chatListPart, *m_conversationPart);
+    registerUserEvents();
+    createProxyParts();
+    createCallsPart();
+    m_voiceVideoPart = std::make_unique<ConversationVoiceVideo>(*this, *m_conversationPart, mediaPathCache);
+    createFilesPart();
+    connectVoiceVideoToFiles();
+    createMenuParts();
+    createLinksPart();
+}
+
+void DuVezudOzoda::registerStartupStep(StartupStep step, std::function<void()> action) {
+    if (!action) return;
+    if (m_startupStepsRan) {
+        action();
+        return;
+    }
+    m_startupSteps[int(step)].append(std::move(action));
+}
+
+void DuVezudOzoda::runStartupSteps() {
+    if (m_startupStepsRan) return;
+    m_startupStepsRan = true;
+    for (StartupStep step : {StartupStep::OpenFromHub, StartupStep::PendingShare}) {
+        const QVector<std::function<void()>> actions = m_startupSteps.take(int(step));
+        for (const auto &action : actions) action();
+    }
+}
+
+// -- The look.
+
+bool DuVezudOzoda::darkTheme() const { return m_look->darkTheme(); }
+float DuVezudOzoda::uiScale() const { return m_look->uiScale(); }
+void DuVezudOzoda::loadThemeSetting() { m_look->loadThemeSetting(); }
+QUrl DuVezudOzoda::tabMenuIconUrl() const { return m_look->tabMenuIconUrl(); }
+QUrl DuVezudOzoda::backIconUrl() const { return m_look->backIconUrl(); }
+
+void DuVezudOzoda::applyTheme() { m_look->apply(m_application ? m_application->themeSupport() : nullptr); }
+
+// -- The open chat.
+
+qint64 DuVezudOzoda::currentChatId() const { return m_conversationPart->openChat().currentChatId; }
+void DuVezudOzoda::openChatFromRow(const QVariantMap &row) { m_conversationPart->openChatFromRow(row); }
+void DuVezudOzoda::openChatById(qint64 chatId, const QString &titleHint) {
+    m_conversationPart->openChatById(chatId, titleHint);
+}
+
+// -- The chat list.
+
+bool DuVezudOzoda::chatRowPrecedes(const QVariantMap &a, const QVariantMap &b) { return chat_row_precedes(a, b); }
+qint64 DuVezudOzoda::chatRowOrder(const QVariantMap &row) { return chat_row_order(row); }
+qint64 DuVezudOzoda::chatRowLastDate(const QVariantMap &row) { return chat_row_last_date(row); }
+qint64 DuVezudOzoda::chatRowId(const QVariantMap &row) { return chat_row_id(row); }
+int DuVezudOzoda::findChatIndexById(qint64 chatId) const { return chatList->findChatIndexById(chatId); }
+void DuVezudOzoda::upsertChatRow(const QVariantMap &row) { chatList->upsertChatRow(row); }
+void DuVezudOzoda::removeChatById(qint64 chatId) { chatList->removeChatById(chatId); }
+void DuVezudOzoda::sortChatsModelByOrder() { chatList->sortChatsModelByOrder(); }
+bool DuVezudOzoda::isAvatarFileIdUsed(qint64 fileId) const { return chatList->isAvatarFileIdUsed(fileId); }
+void DuVezudOzoda::onLoadChats() { m_chatListPart->loadChats(); }
+void DuVezudOzoda::forgetAccountChats() { m_chatListPart->forgetAccountChats(); }
+
+QString DuVezudOzoda::ensureRoundedAvatarPng(qint64 fileId, const QString &sourcePath) {
+    return m_chatListPart->ensureRoundedAvatarPng(fileId, sourcePath);
+}
+
+void DuVezudOzoda::setAvatarPathForFile(qint64 fileId, const QString &path) {
+    m_chatListPart->setAvatarPathForFile(fileId, path);
+}

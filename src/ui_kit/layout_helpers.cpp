@@ -1,0 +1,22 @@
+#include "ui_kit/layout_helpers.h"
+
+using namespace bb::cascades;
+
+void set_quota(Control *control, float quota) {
+    auto *props = new StackLayoutProperties();
+    props->setSpaceQuota(quota);
+    control->setLayoutProperties(props);
+}
+
+void set_position(Control *control, float x, float y) {
+    auto *props = new AbsoluteLayoutProperties();
+    props->setPositionX(x);
+    props->setPositionY(y);
+    control->setLayoutProperties(props);
+}
+
+StackLayout *stack_layout(LayoutOrientation::Type orientation) {
+    auto *layout = new StackLayout();
+    layout->setOrientation(orientation);
+    return layout;
+}
