@@ -102,7 +102,8 @@ int main(int argc, char **argv) {
     int dispatched = 0;
     QElapsedTimer burstClock;
     qint64 firstNs = -1, lastNs = -1;
-    for (const char *type : {"chat", "chats_end", "chat_last_message", "chat_unread", "chat_position"})
+    for (corvid::Event type : {corvid::Event::Chat, corvid::Event::ChatsEnd, corvid::Event::ChatLastMessage,
+                               corvid::Event::ChatUnread, corvid::Event::ChatPosition})
         ui.registerEventHandler(type, [&](const QVariantMap &) {
             ++dispatched;
             if (burstClock.isValid()) {

@@ -7,7 +7,7 @@
 #include "common/events_tail.h"
 #include "common/service_port.h"
 #include "ui_kit/lru_cache.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 #include "ui_kit/value_maps.h"
 
 #include <bb/MemoryInfo>
@@ -22,6 +22,7 @@
 #include <QVector>
 #include <QUrl>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -68,7 +69,7 @@ class InvokeRequest;
 class CardDoneMessage;
 }  // namespace bb::system
 
-class DuVezudOzoda : public QObject, public PartHost {
+class DuVezudOzoda : public QObject, public PartContext {
     Q_OBJECT
 public:
     explicit DuVezudOzoda(bb::cascades::Application *application);
@@ -82,11 +83,7 @@ public:
     void handleEventMap(const QVariantMap &event);
 
     // Handlers of other subsystems, run for events of their type in registration order.
-    void registerEventHandler(const QString &type, EventHandler handler) override;
-    // The types some handler is registered for, in no particular order.
-    QStringList registeredEventTypes() const;
-    // The event types the backend writes: the shared event catalog, in its order.
-    static const QStringList &knownEventTypes();
+    void registerEventHandler(corvid::Event type, EventHandler handler) override;
     // Per-login state of other subsystems, dropped when the login is lost; realLogout is set
     // when the account's session ended (another account may log in next).
     void registerLoginResetHandler(std::function<void(bool realLogout)> handler) override;
@@ -386,7 +383,7 @@ private:
     bool m_dispatchingEvents = false;
     std::deque<std::string> m_eventLineQueue;
 
-    QHash<QString, QVector<EventHandler>> m_eventHandlers;
+    std::array<QVector<EventHandler>, corvid::kEventTypeCount> m_eventHandlers;
     QVector<std::function<void(bool)>> m_loginResetHandlers;
     QVector<std::function<void(bool)>> m_foregroundHandlers;
     QVector<std::function<void()>> m_lowMemoryHandlers;

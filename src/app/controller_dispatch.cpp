@@ -12,61 +12,51 @@
 #include <bb/cascades/textcontrols.h>
 #include <bb/data/JsonDataAccess>
 
-namespace {
-// The catalog's wire name of a type, to compare with an event's "type".
-QLatin1String eventType(corvid::Event type) {
-    const std::string_view name = corvid::event_type_name(type);
-    return QLatin1String(name.data(), int(name.size()));
+void DuVezudOzoda::registerEventHandler(corvid::Event type, EventHandler handler) {
+    if (handler) m_eventHandlers[std::size_t(type)].append(std::move(handler));
 }
-}  // namespace
-
-const QStringList &DuVezudOzoda::knownEventTypes() {
-    static const QStringList types = [] {
-        QStringList list;
-        for (std::string_view name : corvid::kEventTypeNames)
-            list.append(QString::fromLatin1(name.data(), int(name.size())));
-        return list;
-    }();
-    return types;
-}
-
-void DuVezudOzoda::registerEventHandler(const QString &type, EventHandler handler) {
-    if (handler) m_eventHandlers[type].append(std::move(handler));
-}
-
-QStringList DuVezudOzoda::registeredEventTypes() const { return m_eventHandlers.keys(); }
 
 void DuVezudOzoda::registerLoginResetHandler(std::function<void(bool realLogout)> handler) {
     if (handler) m_loginResetHandlers.append(std::move(handler));
 }
 
 void DuVezudOzoda::handleEventMap(const QVariantMap &event) {
-    const QString type = event.value(QStringLiteral("type")).toString();
-    if (type.isEmpty()) return;
+    // Types outside the catalog are ignored without a log line.
+    const std::optional<corvid::Event> type =
+        corvid::event_type_from_name(event.value(QStringLiteral("type")).toString().toStdString());
+    if (!type) return;
 
-    if (type == eventType(corvid::Event::BackendReady)) {
-        setStatus(QStringLiteral("Backend ready"));
-    } else if (type == eventType(corvid::Event::AuthState)) {
-        handleAuthState(event);
-    } else if (type == eventType(corvid::Event::Need)) {
-        setStatus(QStringLiteral("Need: ") + eventText(event, QStringLiteral("what")));
-    } else if (type == eventType(corvid::Event::CodeInfo)) {
-        handleCodeInfo(event);
-    } else if (type == eventType(corvid::Event::TdError)) {
-        handleTdError(event);
-    } else if (type == eventType(corvid::Event::ConnectionState)) {
-        handleConnectionState(event);
-    } else if (type == eventType(corvid::Event::SendOk)) {
-        appendLog(QStringLiteral("[event] send_ok\n"));
-    } else if (type == eventType(corvid::Event::TdClosed)) {
-        setStatus(QStringLiteral("ZUVov closed"));
+    switch (*type) {
+        case corvid::Event::BackendReady:
+            setStatus(QStringLiteral("Backend ready"));
+            break;
+        case corvid::Event::AuthState:
+            handleAuthState(event);
+            break;
+        case corvid::Event::Need:
+            setStatus(QStringLiteral("Need: ") + eventText(event, QStringLiteral("what")));
+            break;
+        case corvid::Event::CodeInfo:
+            handleCodeInfo(event);
+            break;
+        case corvid::Event::TdError:
+            handleTdError(event);
+            break;
+        case corvid::Event::ConnectionState:
+            handleConnectionState(event);
+            break;
+        case corvid::Event::SendOk:
+            appendLog(QStringLiteral("[event] send_ok\n"));
+            break;
+        case corvid::Event::TdClosed:
+            setStatus(QStringLiteral("ZUVov closed"));
+            break;
+        default:
+            break;
     }
-    // "hub_notify_message" is for the service; other types go to the subsystems that
-    // registered for them. Types nobody handles are ignored without a log line.
-    const auto handlers = m_eventHandlers.constFind(type);
-    if (handlers == m_eventHandlers.constEnd()) return;
-    // A copy: a handler may register further handlers.
-    const QVector<EventHandler> run = handlers.value();
+    // "hub_notify_message" is for the service; other types go to the parts that registered
+    // for them. A copy: a handler may register further handlers.
+    const QVector<EventHandler> run = m_eventHandlers[std::size_t(*type)];
     for (const EventHandler &handler : run) handler(event);
 }
 

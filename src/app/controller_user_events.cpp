@@ -7,7 +7,7 @@
 #include "user_info/own_user_events.h"
 
 void DuVezudOzoda::registerUserEvents() {
-    registerEventHandler(QStringLiteral("me"), [this](const QVariantMap &event) {
+    registerEventHandler(corvid::Event::Me, [this](const QVariantMap &event) {
         const OwnUserRecord old{ownUserId, ownPhotoFileId, ownName, ownUsername, ownPhone};
         const OwnUserRecord now = own_user_after_me(old, event);
         ownUserId = now.id;
@@ -20,7 +20,7 @@ void DuVezudOzoda::registerUserEvents() {
         m_sideMenuPart->ownUserChanged(eventInt64(event, QStringLiteral("photo_small_id")));
     });
     // A "user" event about the own account keeps the record's name and picture current.
-    registerEventHandler(QStringLiteral("user"), [this](const QVariantMap &event) {
+    registerEventHandler(corvid::Event::User, [this](const QVariantMap &event) {
         const qint64 id = eventInt64(event, QStringLiteral("id"));
         if (id == 0 || id != ownUserId) return;
         const QString name = eventText(event, QStringLiteral("name")).trimmed();
@@ -29,7 +29,7 @@ void DuVezudOzoda::registerUserEvents() {
         if (photo >= 1) ownPhotoFileId = photo;
         m_sideMenuPart->ownUserChanged(photo);
     });
-    registerEventHandler(QStringLiteral("tg_resolve"), [this](const QVariantMap &event) {
+    registerEventHandler(corvid::Event::TgResolve, [this](const QVariantMap &event) {
         appendLog(QStringLiteral("ui: tg_resolve username=%1 chat_id=%2\n")
                       .arg(eventText(event, QStringLiteral("username")))
                       .arg(eventInt64(event, QStringLiteral("chat_id"))));
@@ -45,7 +45,7 @@ void DuVezudOzoda::registerUserEvents() {
         if (photo >= 1 && avatarPathCache.contains(photo)) row.insert(rowkey::avatarPath, avatarPathCache.value(photo));
         openChatFromRow(row);
     });
-    registerEventHandler(QStringLiteral("tg_resolve_error"), [this](const QVariantMap &event) {
+    registerEventHandler(corvid::Event::TgResolveError, [this](const QVariantMap &event) {
         appendLog(QStringLiteral("ui: tg_resolve_error username=%1 code=%2 msg=%3\n")
                       .arg(eventText(event, QStringLiteral("username")))
                       .arg(eventInt64(event, QStringLiteral("code")))

@@ -49,16 +49,15 @@ CallsController::~CallsController() {
     delete m_callStatusToast.data();
 }
 
-void CallsController::registerWith(PartHost &partHost) {
-    partHost.registerEventHandler(QStringLiteral("call_update"),
-                                  [this](const QVariantMap &event) { handleCallUpdateEvent(event); });
-    partHost.registerEventHandler(QStringLiteral("call_signaling"),
-                                  [this](const QVariantMap &event) { handleCallSignalingEvent(event); });
+void CallsController::registerWith(PartContext &context) {
+    context.registerEventHandler(corvid::Event::CallUpdate,
+                                 [this](const QVariantMap &event) { handleCallUpdateEvent(event); });
+    context.registerEventHandler(corvid::Event::CallSignaling,
+                                 [this](const QVariantMap &event) { handleCallSignalingEvent(event); });
     // Opening a chat asks for its info; the button follows its type and peer.
-    partHost.registerEventHandler(QStringLiteral("chat_info"),
-                                  [this](const QVariantMap &) { updateChatCallButtonState(); });
-    partHost.registerForegroundHandler([this](bool foreground) { onForeground(foreground); });
-    partHost.registerLoginResetHandler([this](bool) { onLoginLost(); });
+    context.registerEventHandler(corvid::Event::ChatInfo, [this](const QVariantMap &) { updateChatCallButtonState(); });
+    context.registerForegroundHandler([this](bool foreground) { onForeground(foreground); });
+    context.registerLoginResetHandler([this](bool) { onLoginLost(); });
 }
 
 // -- Events.

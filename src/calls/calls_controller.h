@@ -7,7 +7,7 @@
 // A dialog the program closes itself (replaced by another call's, or its call ended) never
 // declines its call: only the user's own choice sends a command.
 #include "calls/active_call_state.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 
 #include <bb/system/SystemDialog>
 #include <bb/system/SystemToast>
@@ -68,7 +68,7 @@ public:
 
     // Registers "call_update", "call_signaling" and "chat_info", the foreground return and
     // the login loss.
-    void registerWith(PartHost &partHost);
+    void registerWith(PartContext &context);
 
     const ActiveCallState &activeCall() const { return m_activeCall; }
     qint64 callDialogCallId() const { return m_callDialogCallId; }

@@ -48,21 +48,20 @@ void ChatInfoPage::connectControls() {
     }
 }
 
-void ChatInfoPage::registerEventHandlers(PartHost &host) {
+void ChatInfoPage::registerEventHandlers(PartContext &host) {
     using Handler = void (ChatInfoPage::*)(const QVariantMap &);
-    const std::pair<const char *, Handler> handlers[] = {
+    const std::pair<corvid::Event, Handler> handlers[] = {
         // The chat list merged the details and the mute state before these run.
-        {"chat_info", &ChatInfoPage::handleChatInfoChanged},
-        {"chat_mute_toggled", &ChatInfoPage::handleChatInfoChanged},
-        {"chat_notify", &ChatInfoPage::handleChatInfoChanged},
-        {"chat_joined", &ChatInfoPage::handleChatJoined},
-        {"shared_begin", &ChatInfoPage::handleSharedBegin},
-        {"shared_item", &ChatInfoPage::handleSharedItem},
-        {"shared_end", &ChatInfoPage::handleSharedEnd},
+        {corvid::Event::ChatInfo, &ChatInfoPage::handleChatInfoChanged},
+        {corvid::Event::ChatMuteToggled, &ChatInfoPage::handleChatInfoChanged},
+        {corvid::Event::ChatNotify, &ChatInfoPage::handleChatInfoChanged},
+        {corvid::Event::ChatJoined, &ChatInfoPage::handleChatJoined},
+        {corvid::Event::SharedBegin, &ChatInfoPage::handleSharedBegin},
+        {corvid::Event::SharedItem, &ChatInfoPage::handleSharedItem},
+        {corvid::Event::SharedEnd, &ChatInfoPage::handleSharedEnd},
     };
     for (const auto &[type, handler] : handlers)
-        host.registerEventHandler(QString::fromLatin1(type),
-                                  [this, handler](const QVariantMap &event) { (this->*handler)(event); });
+        host.registerEventHandler(type, [this, handler](const QVariantMap &event) { (this->*handler)(event); });
 }
 
 bb::cascades::Container *ChatInfoPage::screen() const { return m_screen->chatInfoScreen; }

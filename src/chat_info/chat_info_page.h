@@ -12,7 +12,7 @@
 #include "chat_info/chat_info_view.h"
 #include "chat_info/shared_tabs.h"
 #include "ui_kit/look.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 
 #include <QObject>
 #include <QSet>
@@ -62,7 +62,7 @@ public:
     ChatInfoPage(Host &host, Look &look, const QString &appDir);
     ~ChatInfoPage() override;
 
-    void registerEventHandlers(PartHost &host);
+    void registerEventHandlers(PartContext &host);
     bb::cascades::Container *screen() const;
     ChatInfoScreen &controls() { return *m_screen; }
     bool isVisible() const;

@@ -17,14 +17,14 @@
 #include <bb/cascades/label.h>
 #include <bb/system/Clipboard>
 
-ChatInfoWiring::ChatInfoWiring(PartHost &host, Look &look, ChatListController &chatList,
+ChatInfoWiring::ChatInfoWiring(PartContext &host, Look &look, ChatListController &chatList,
                                ConversationController &conversation, Shared shared)
     : m_host(host), m_chatList(chatList), m_conversation(conversation), m_shared(shared) {
     m_page = std::make_unique<ChatInfoPage>(static_cast<ChatInfoPage::Host &>(*this), look, m_host.appDir());
     attachSharedItemProviders(look.uiScale());
     m_page->registerEventHandlers(m_host);
     // An arrived file fills the shared rows that show it, which redraws their cells.
-    m_host.registerEventHandler(QStringLiteral("file"), [this](const QVariantMap &event) {
+    m_host.registerEventHandler(corvid::Event::File, [this](const QVariantMap &event) {
         const qint64 fileId = event.value(QStringLiteral("id")).toString().trimmed().toLongLong();
         const QString path = event.value(QStringLiteral("path")).toString();
         for (SharedKind kind : {SharedKind::Photo, SharedKind::Video, SharedKind::File})

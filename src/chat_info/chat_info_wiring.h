@@ -19,7 +19,7 @@ public:
         IdMapTable &chatInfoMap;
         LruCache<qint64, QString> &mediaPathCache;
     };
-    ChatInfoWiring(PartHost &host, Look &look, ChatListController &chatList, ConversationController &conversation,
+    ChatInfoWiring(PartContext &host, Look &look, ChatListController &chatList, ConversationController &conversation,
                    Shared shared);
     ~ChatInfoWiring();
 
@@ -54,7 +54,7 @@ private:
     void openFile(const QString &path, qint64 fileId, const QString &name) override;
     void openWebLink(const QString &url) override;
 
-    PartHost &m_host;
+    PartContext &m_host;
     ChatListController &m_chatList;
     ConversationController &m_conversation;
     Shared m_shared;

@@ -27,7 +27,7 @@ const QString kChatsListName = QStringLiteral("chats_list");
 
 }  // namespace
 
-ChatListController::ChatListController(PartHost &host, Look &look, Shared shared)
+ChatListController::ChatListController(PartContext &host, Look &look, Shared shared)
     : QObject(nullptr), m_host(host), m_shared(shared) {
     buildScreen(look);
     look.registerPart(this);
@@ -115,21 +115,21 @@ void ChatListController::setAvatarPathForFile(qint64 fileId, const QString &path
     }
 }
 
-void ChatListController::registerOpenChatHandler(const QString &type, OpenChatHandler handler) {
+void ChatListController::registerOpenChatHandler(corvid::Event type, OpenChatHandler handler) {
     if (handler) m_openChatHandlers[type].append(std::move(handler));
 }
 
-void ChatListController::runOpenChatHandlers(const QString &type, const QVariantMap &event) {
-    const auto handlers = m_openChatHandlers.constFind(type);
-    if (handlers == m_openChatHandlers.constEnd()) return;
-    const QVector<OpenChatHandler> run = handlers.value();  // a handler may register another
+void ChatListController::runOpenChatHandlers(corvid::Event type, const QVariantMap &event) {
+    const auto handlers = m_openChatHandlers.find(type);
+    if (handlers == m_openChatHandlers.end()) return;
+    const QVector<OpenChatHandler> run = handlers->second;  // a handler may register another
     for (const OpenChatHandler &handler : run) handler(event);
 }
 
-void ChatListController::on(const QString &type, void (ChatListController::*handler)(const QVariantMap &)) {
+void ChatListController::on(corvid::Event type, void (ChatListController::*handler)(const QVariantMap &)) {
     m_host.registerEventHandler(type, [this, type, handler](const QVariantMap &event) {
         // "chat" names its chat "id", every other chat event "chat_id".
-        const qint64 chatId = eventInt64(event, type == QLatin1String("chat") ? rowkey::id : kChatId);
+        const qint64 chatId = eventInt64(event, type == corvid::Event::Chat ? rowkey::id : kChatId);
         // Whether the event is about the open chat is decided before the list's handling,
         // which may leave a chat that went away.
         const bool openChat = chatId != 0 && chatId == m_shared.currentChatId;
@@ -139,26 +139,26 @@ void ChatListController::on(const QString &type, void (ChatListController::*hand
 }
 
 void ChatListController::registerEventHandlers() {
-    on(QStringLiteral("chats_begin"), &ChatListController::handleChatsBegin);
-    on(QStringLiteral("chat"), &ChatListController::handleChat);
-    on(QStringLiteral("chats_end"), &ChatListController::handleChatsEnd);
-    on(QStringLiteral("chat_title"), &ChatListController::handleChatTitle);
-    on(QStringLiteral("chat_last_message"), &ChatListController::handleChatLastMessage);
-    on(QStringLiteral("chat_position"), &ChatListController::handleChatPosition);
-    on(QStringLiteral("chat_unread"), &ChatListController::handleChatUnread);
-    on(QStringLiteral("chat_read_outbox"), &ChatListController::handleChatReadOutbox);
-    on(QStringLiteral("chat_notify"), &ChatListController::handleChatNotify);
-    on(QStringLiteral("chat_info"), &ChatListController::handleChatInfo);
-    on(QStringLiteral("chat_info_error"), &ChatListController::handleChatInfoError);
-    on(QStringLiteral("chat_online_count"), &ChatListController::handleChatOnlineCount);
-    on(QStringLiteral("chat_mute_toggled"), &ChatListController::handleChatMuteToggled);
-    on(QStringLiteral("history_cleared"), &ChatListController::handleHistoryCleared);
-    on(QStringLiteral("chat_left"), &ChatListController::handleChatLeft);
-    on(QStringLiteral("chat_deleted"), &ChatListController::handleChatDeleted);
-    on(QStringLiteral("chat_joined"), &ChatListController::handleChatJoined);
-    on(QStringLiteral("action_error"), &ChatListController::handleActionError);
+    on(corvid::Event::ChatsBegin, &ChatListController::handleChatsBegin);
+    on(corvid::Event::Chat, &ChatListController::handleChat);
+    on(corvid::Event::ChatsEnd, &ChatListController::handleChatsEnd);
+    on(corvid::Event::ChatTitle, &ChatListController::handleChatTitle);
+    on(corvid::Event::ChatLastMessage, &ChatListController::handleChatLastMessage);
+    on(corvid::Event::ChatPosition, &ChatListController::handleChatPosition);
+    on(corvid::Event::ChatUnread, &ChatListController::handleChatUnread);
+    on(corvid::Event::ChatReadOutbox, &ChatListController::handleChatReadOutbox);
+    on(corvid::Event::ChatNotify, &ChatListController::handleChatNotify);
+    on(corvid::Event::ChatInfo, &ChatListController::handleChatInfo);
+    on(corvid::Event::ChatInfoError, &ChatListController::handleChatInfoError);
+    on(corvid::Event::ChatOnlineCount, &ChatListController::handleChatOnlineCount);
+    on(corvid::Event::ChatMuteToggled, &ChatListController::handleChatMuteToggled);
+    on(corvid::Event::HistoryCleared, &ChatListController::handleHistoryCleared);
+    on(corvid::Event::ChatLeft, &ChatListController::handleChatLeft);
+    on(corvid::Event::ChatDeleted, &ChatListController::handleChatDeleted);
+    on(corvid::Event::ChatJoined, &ChatListController::handleChatJoined);
+    on(corvid::Event::ActionError, &ChatListController::handleActionError);
     // The chat row side of a new message; the message list has its own handler.
-    on(QStringLiteral("message_new"), &ChatListController::handleMessageNew);
+    on(corvid::Event::MessageNew, &ChatListController::handleMessageNew);
 }
 
 void ChatListController::handleChatLastMessage(const QVariantMap &event) { m_model->applyChatLastMessage(event); }

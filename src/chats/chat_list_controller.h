@@ -8,9 +8,10 @@
 // chat was the open chat when the event arrived, the handlers registered for its type with
 // registerOpenChatHandler() run, in registration order. The conversation part registers there
 // for what it shows of the open chat (its header title, read marks, a chat that went away).
+#include "common/event_catalog.h"
 #include "ui_kit/look.h"
 #include "ui_kit/lru_cache.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 #include "ui_kit/value_maps.h"
 
 #include <QHash>
@@ -19,6 +20,7 @@
 #include <QVector>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class ChatItemProvider;
@@ -45,7 +47,7 @@ public:
     };
 
     // Builds the screen with the look and registers the chat events and the look.
-    ChatListController(PartHost &host, Look &look, Shared shared);
+    ChatListController(PartContext &host, Look &look, Shared shared);
     ~ChatListController() override;
 
     // The screen's container; the controller places it in the scene, which then owns it and
@@ -70,7 +72,7 @@ public:
     void setAvatarPathForFile(qint64 fileId, const QString &path);
 
     using OpenChatHandler = std::function<void(const QVariantMap &event)>;
-    void registerOpenChatHandler(const QString &type, OpenChatHandler handler);
+    void registerOpenChatHandler(corvid::Event type, OpenChatHandler handler);
 
     void applyLook(const Look &look) override;
 
@@ -78,8 +80,8 @@ private:
     void buildScreen(Look &look);
     void registerEventHandlers();
     // Registers `handler` for `type`, followed by the open chat's handlers of that type.
-    void on(const QString &type, void (ChatListController::*handler)(const QVariantMap &));
-    void runOpenChatHandlers(const QString &type, const QVariantMap &event);
+    void on(corvid::Event type, void (ChatListController::*handler)(const QVariantMap &));
+    void runOpenChatHandlers(corvid::Event type, const QVariantMap &event);
 
     void handleChatsBegin(const QVariantMap &event);
     void handleChat(const QVariantMap &event);
@@ -102,7 +104,7 @@ private:
     void handleActionError(const QVariantMap &event);
     void handleMessageNew(const QVariantMap &event);
 
-    PartHost &m_host;
+    PartContext &m_host;
     Shared m_shared;
     std::unique_ptr<ChatListModel> m_model;
     QPointer<bb::cascades::Container> m_screen;
@@ -112,5 +114,5 @@ private:
     QPointer<ChatItemProvider> m_provider;
     QPointer<bb::cascades::ListScrollStateHandler> m_scrollHandler;
     QPointer<bb::cascades::TapHandler> m_searchTap;
-    QHash<QString, QVector<OpenChatHandler>> m_openChatHandlers;
+    std::map<corvid::Event, QVector<OpenChatHandler>> m_openChatHandlers;
 };

@@ -29,7 +29,7 @@ namespace {
 constexpr int kOpenChatDelayMs = 250;
 }  // namespace
 
-ConversationController::ConversationController(PartHost &host, Look &look, Shared shared)
+ConversationController::ConversationController(PartContext &host, Look &look, Shared shared)
     : QObject(nullptr), m_host(host), m_shared(shared), m_screen(std::make_unique<ChatScreen>(look, host.appDir())) {
     ListView *list = m_screen->messagesList;
     // The list view owns its provider.
@@ -118,7 +118,7 @@ void ConversationController::attachChatList(ChatListController &chatList) {
     m_chatList = &chatList;
     m_history->registerEventHandlers(m_host, chatList);
     // After the history's handling, which gives the chat rows their avatar paths.
-    m_host.registerEventHandler(QStringLiteral("file"), [this](const QVariantMap &event) { handleFile(event); });
+    m_host.registerEventHandler(corvid::Event::File, [this](const QVariantMap &event) { handleFile(event); });
     if (ListView *list = chatList.listView())
         connect(list, &ListView::triggered, this, &ConversationController::onChatTriggered);
     registerOpenChatHandlers();

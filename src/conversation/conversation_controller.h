@@ -17,7 +17,7 @@
 #include "conversation/open_chat.h"
 #include "ui_kit/look.h"
 #include "ui_kit/lru_cache.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 #include "ui_kit/value_maps.h"
 
 #include <QDateTime>
@@ -61,7 +61,7 @@ public:
         bool bubblesEnabled = true;
     };
 
-    ConversationController(PartHost &host, Look &look, Shared shared);
+    ConversationController(PartContext &host, Look &look, Shared shared);
     ~ConversationController() override;
 
     // The chat list: its rows and list view for opening and returning, its open-chat events.
@@ -187,7 +187,7 @@ private:
     void onForeground(bool foreground);
     void onLoginLost();
 
-    PartHost &m_host;
+    PartContext &m_host;
     Shared m_shared;
     std::unique_ptr<ChatScreen> m_screen;
     OpenChat m_openChat;

@@ -10,7 +10,7 @@
 
 using namespace bb::cascades;
 
-ConversationExtras::ConversationExtras(PartHost &host, ConversationController &conversation, IdMapTable &chatInfoMap,
+ConversationExtras::ConversationExtras(PartContext &host, ConversationController &conversation, IdMapTable &chatInfoMap,
                                        float uiScale)
     : QObject(nullptr), m_host(host), m_conversation(conversation), m_chatInfoMap(chatInfoMap) {
     ChatScreen &screen = m_conversation.chatScreen();

@@ -6,7 +6,7 @@
 #include "conversation/chat_actions/chat_actions.h"
 #include "conversation/pinned/pinned_panel.h"
 #include "conversation/reactions/reaction_picker.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 #include "ui_kit/value_maps.h"
 
 #include <QObject>
@@ -21,7 +21,7 @@ class ConversationExtras : public QObject,
                            private ChatActions::Host {
     Q_OBJECT
 public:
-    ConversationExtras(PartHost &host, ConversationController &conversation, IdMapTable &chatInfoMap, float uiScale);
+    ConversationExtras(PartContext &host, ConversationController &conversation, IdMapTable &chatInfoMap, float uiScale);
     ~ConversationExtras() override;
 
     ReactionPicker &reactions() { return *m_reactions; }
@@ -65,7 +65,7 @@ private:
 
     void connectControls();
 
-    PartHost &m_host;
+    PartContext &m_host;
     ConversationController &m_conversation;
     IdMapTable &m_chatInfoMap;
     std::unique_ptr<ReactionPicker> m_reactions;

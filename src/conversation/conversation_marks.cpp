@@ -21,31 +21,31 @@ const char *const kReadMarkProperty = "chat_last_read_outbox_message_id";
 }  // namespace
 
 void ConversationController::registerEventHandlers() {
-    m_host.registerEventHandler(QStringLiteral("thread_info"),
+    m_host.registerEventHandler(corvid::Event::ThreadInfo,
                                 [this](const QVariantMap &event) { handleThreadInfo(event); });
-    m_host.registerEventHandler(QStringLiteral("thread_open_error"),
+    m_host.registerEventHandler(corvid::Event::ThreadOpenError,
                                 [this](const QVariantMap &event) { handleThreadOpenError(event); });
-    m_host.registerEventHandler(QStringLiteral("user"), [this](const QVariantMap &event) { handleUser(event); });
+    m_host.registerEventHandler(corvid::Event::User, [this](const QVariantMap &event) { handleUser(event); });
 }
 
 void ConversationController::registerOpenChatHandlers() {
     using Handler = void (ConversationController::*)(const QVariantMap &);
-    const std::pair<const char *, Handler> handlers[] = {
-        {"chat", &ConversationController::handleOpenChatRow},
-        {"chat_title", &ConversationController::handleOpenChatTitle},
-        {"chat_notify", &ConversationController::handleOpenChatNotify},
-        {"chat_mute_toggled", &ConversationController::handleOpenChatMuteToggled},
-        {"chat_read_outbox", &ConversationController::handleOpenChatReadOutbox},
-        {"chat_info", &ConversationController::handleOpenChatInfo},
+    const std::pair<corvid::Event, Handler> handlers[] = {
+        {corvid::Event::Chat, &ConversationController::handleOpenChatRow},
+        {corvid::Event::ChatTitle, &ConversationController::handleOpenChatTitle},
+        {corvid::Event::ChatNotify, &ConversationController::handleOpenChatNotify},
+        {corvid::Event::ChatMuteToggled, &ConversationController::handleOpenChatMuteToggled},
+        {corvid::Event::ChatReadOutbox, &ConversationController::handleOpenChatReadOutbox},
+        {corvid::Event::ChatInfo, &ConversationController::handleOpenChatInfo},
         // The list stored the count; the subtitle shows it.
-        {"chat_online_count", &ConversationController::handleOpenChatInfo},
-        {"chat_joined", &ConversationController::handleOpenChatJoined},
-        {"history_cleared", &ConversationController::handleOpenChatHistoryCleared},
-        {"chat_left", &ConversationController::handleOpenChatGone},
-        {"chat_deleted", &ConversationController::handleOpenChatGone},
+        {corvid::Event::ChatOnlineCount, &ConversationController::handleOpenChatInfo},
+        {corvid::Event::ChatJoined, &ConversationController::handleOpenChatJoined},
+        {corvid::Event::HistoryCleared, &ConversationController::handleOpenChatHistoryCleared},
+        {corvid::Event::ChatLeft, &ConversationController::handleOpenChatGone},
+        {corvid::Event::ChatDeleted, &ConversationController::handleOpenChatGone},
     };
     for (const auto &[type, handler] : handlers)
-        m_chatList->registerOpenChatHandler(QString::fromLatin1(type),
+        m_chatList->registerOpenChatHandler(type,
                                             [this, handler](const QVariantMap &event) { (this->*handler)(event); });
 }
 

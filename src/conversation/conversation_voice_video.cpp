@@ -15,7 +15,7 @@ using bb::cascades::ArrayDataModel;
 using bb::cascades::Container;
 using bb::cascades::ListView;
 
-ConversationVoiceVideo::ConversationVoiceVideo(PartHost &host, ConversationController &conversation,
+ConversationVoiceVideo::ConversationVoiceVideo(PartContext &host, ConversationController &conversation,
                                                LruCache<qint64, QString> &mediaPathCache)
     : m_host(host),
       m_conversation(conversation),

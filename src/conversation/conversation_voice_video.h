@@ -6,7 +6,7 @@
 // The arrival of a file (the files part) runs its steps: the pending voice, then the video note
 // recorded in the arrival intents through `videoNoteArrivalIntent`.
 #include "ui_kit/lru_cache.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 #include "voice_video/video_note_playback.h"
 #include "voice_video/voice_playback.h"
 
@@ -20,7 +20,7 @@ class ConversationController;
 class ConversationVoiceVideo : public QObject, private VoicePlayback::Host, private VideoNotePlayback::Host {
     Q_OBJECT
 public:
-    ConversationVoiceVideo(PartHost &host, ConversationController &conversation,
+    ConversationVoiceVideo(PartContext &host, ConversationController &conversation,
                            LruCache<qint64, QString> &mediaPathCache);
     ~ConversationVoiceVideo() override;
 
@@ -52,7 +52,7 @@ private:
     bb::cascades::Container *findMediaBoxInList(qint64 messageId) const override;
     QString windowGroupId() const override;
 
-    PartHost &m_host;
+    PartContext &m_host;
     ConversationController &m_conversation;
     LruCache<qint64, QString> &m_mediaPathCache;
     std::unique_ptr<VoicePlayback> m_voice;

@@ -19,7 +19,7 @@
 
 using namespace bb::cascades;
 
-FilesPart::FilesPart(PartHost &host, Look &look, ConversationController &conversation, Shared shared)
+FilesPart::FilesPart(PartContext &host, Look &look, ConversationController &conversation, Shared shared)
     : QObject(nullptr), m_host(host), m_conversation(conversation), m_shared(std::move(shared)) {
     m_clock.start();
     nowMs = [this] { return m_clock.elapsed(); };
@@ -44,10 +44,10 @@ FilesPart::FilesPart(PartHost &host, Look &look, ConversationController &convers
     }
 
     // After the history's handling, which frees the id in the queues and writes the rows' paths.
-    m_host.registerEventHandler(QStringLiteral("file"), [this](const QVariantMap &event) { handleFileEvent(event); });
-    m_host.registerEventHandler(QStringLiteral("file_progress"),
+    m_host.registerEventHandler(corvid::Event::File, [this](const QVariantMap &event) { handleFileEvent(event); });
+    m_host.registerEventHandler(corvid::Event::FileProgress,
                                 [this](const QVariantMap &event) { handleFileProgressEvent(event); });
-    m_host.registerEventHandler(QStringLiteral("history_clear"), [this](const QVariantMap &) {
+    m_host.registerEventHandler(corvid::Event::HistoryClear, [this](const QVariantMap &) {
         intents.clearCopies();
         userRequestedAtMs.clear();
     });

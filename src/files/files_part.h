@@ -7,7 +7,7 @@
 #include "files/file_intents.h"
 #include "ui_kit/look.h"
 #include "ui_kit/lru_cache.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 #include "viewers/viewer_host.h"
 
 #include <QElapsedTimer>
@@ -58,7 +58,7 @@ public:
     // A tap on a file requested this long ago without its "file" event asks for it again.
     static constexpr qint64 kRequestRetryMs = 30000;
 
-    FilesPart(PartHost &host, Look &look, ConversationController &conversation, Shared shared);
+    FilesPart(PartContext &host, Look &look, ConversationController &conversation, Shared shared);
     ~FilesPart() override;
 
     PlaybackSteps playback;
@@ -123,7 +123,7 @@ private:
     QString usableCacheEntry(LruCache<qint64, QString> &cache, qint64 fileId, bool dropStale);
     void resetCacheState();
 
-    PartHost &m_host;
+    PartContext &m_host;
     ConversationController &m_conversation;
     Shared m_shared;
     std::unique_ptr<PhotoViewer> m_photo;

@@ -30,7 +30,7 @@ Label *pageLabel(Container *parent, const char *name, float fontPercent) {
 }
 }  // namespace
 
-InterfacePage::InterfacePage(PartHost &host, Look &look, std::function<void()> applyTheme)
+InterfacePage::InterfacePage(PartContext &host, Look &look, std::function<void()> applyTheme)
     : m_host(host), m_look(look), m_applyTheme(std::move(applyTheme)) {
     const float S = look.uiScale();
     interfaceScreen = new Container();

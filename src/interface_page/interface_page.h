@@ -3,7 +3,7 @@
 // theme button and what the display reports. A mode takes effect at the next start; the
 // theme switches at once and is saved for the next start.
 #include "ui_kit/look.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 
 #include <QObject>
 
@@ -20,7 +20,7 @@ class InterfacePage : public QObject, public ThemedPart {
     Q_OBJECT
 public:
     // applyTheme recolours every screen for the look's current theme.
-    InterfacePage(PartHost &host, Look &look, std::function<void()> applyTheme);
+    InterfacePage(PartContext &host, Look &look, std::function<void()> applyTheme);
 
     bb::cascades::Container *screen() const { return interfaceScreen; }
     bb::cascades::TapHandler *backTap() const { return m_backTap; }
@@ -52,7 +52,7 @@ public slots:
     void onToggleTheme();
 
 private:
-    PartHost &m_host;
+    PartContext &m_host;
     Look &m_look;
     std::function<void()> m_applyTheme;
     bb::cascades::TapHandler *m_backTap = nullptr;

@@ -13,7 +13,7 @@
 
 using bb::system::InvokeRequest;
 
-Invocations::Invocations(PartHost &host, Hooks hooks) : m_host(host), m_hooks(std::move(hooks)) {
+Invocations::Invocations(PartContext &host, Hooks hooks) : m_host(host), m_hooks(std::move(hooks)) {
     registerEventHandlers();
     // A request the service left while the interface was not running.
     loadHubOpenRequest();
@@ -23,13 +23,13 @@ Invocations::~Invocations() { delete shareDialog.data(); }
 
 void Invocations::registerEventHandlers() {
     // A pending share or Hub request waits for the login and for the chat list.
-    m_host.registerEventHandler(QStringLiteral("auth_state"), [this](const QVariantMap &) {
+    m_host.registerEventHandler(corvid::Event::AuthState, [this](const QVariantMap &) {
         if (!m_hooks.authorized()) return;
         tryApplyHubOpenRequest();
         showShareDialog();
     });
-    m_host.registerEventHandler(QStringLiteral("chat"), [this](const QVariantMap &) { tryApplyHubOpenRequest(); });
-    m_host.registerEventHandler(QStringLiteral("chats_end"), [this](const QVariantMap &) {
+    m_host.registerEventHandler(corvid::Event::Chat, [this](const QVariantMap &) { tryApplyHubOpenRequest(); });
+    m_host.registerEventHandler(corvid::Event::ChatsEnd, [this](const QVariantMap &) {
         tryApplyHubOpenRequest();
         tryApplyPendingShare();
     });

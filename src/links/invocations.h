@@ -3,7 +3,7 @@
 // (shares, "tg" links, web proxy links, "corvid://hub" requests), links tapped inside the
 // application, the "Share to" chat picker and the Hub's request file "hub_open.env". The
 // "corvid://call" invocation is the call part's: onInvoked hands it back.
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 
 #include <QObject>
 #include <QPointer>
@@ -46,7 +46,7 @@ public:
 
     enum class Route { Handled, Call };
 
-    Invocations(PartHost &host, Hooks hooks);
+    Invocations(PartContext &host, Hooks hooks);
     ~Invocations() override;
 
     // The invocation entry. Returns Call for "corvid://call", which the call part answers.
@@ -91,6 +91,6 @@ private:
     void hubLog(const QString &line);
     bool sent(SendResult result);
 
-    PartHost &m_host;
+    PartContext &m_host;
     Hooks m_hooks;
 };

@@ -44,7 +44,7 @@ Label *text_label(Container *parent, const QString &name, const QString &text, f
 
 }  // namespace
 
-ProxyPage::ProxyPage(PartHost &host, Look &look, QObject *parent) : QObject(parent), m_host(host), m_look(look) {
+ProxyPage::ProxyPage(PartContext &host, Look &look, QObject *parent) : QObject(parent), m_host(host), m_look(look) {
     m_fetch = new ProxyListFetch(*this, load_network_settings(host.dataDir()), this);
     m_runs = new ProxyRuns(*this, this);
     build();
@@ -52,19 +52,19 @@ ProxyPage::ProxyPage(PartHost &host, Look &look, QObject *parent) : QObject(pare
     applyLook(look);
 
     // The six proxy events, in the dispatcher's order.
-    host.registerEventHandler(QStringLiteral("proxy_state"),
+    host.registerEventHandler(corvid::Event::ProxyState,
                               [this](const QVariantMap &e) { m_runs->handleProxyStateEvent(e); });
-    host.registerEventHandler(QStringLiteral("proxy_state_error"),
+    host.registerEventHandler(corvid::Event::ProxyStateError,
                               [this](const QVariantMap &e) { m_runs->handleProxyStateErrorEvent(e); });
-    host.registerEventHandler(QStringLiteral("proxy_test_ok"),
+    host.registerEventHandler(corvid::Event::ProxyTestOk,
                               [this](const QVariantMap &e) { m_runs->handleProxyTestOkEvent(e); });
-    host.registerEventHandler(QStringLiteral("proxy_test_error"),
+    host.registerEventHandler(corvid::Event::ProxyTestError,
                               [this](const QVariantMap &e) { m_runs->handleProxyTestErrorEvent(e); });
-    host.registerEventHandler(QStringLiteral("proxy_try_added"),
+    host.registerEventHandler(corvid::Event::ProxyTryAdded,
                               [this](const QVariantMap &e) { m_runs->handleProxyTryAddedEvent(e); });
-    host.registerEventHandler(QStringLiteral("proxy_try_error"),
+    host.registerEventHandler(corvid::Event::ProxyTryError,
                               [this](const QVariantMap &e) { m_runs->handleProxyTryErrorEvent(e); });
-    host.registerEventHandler(QStringLiteral("connection_state"), [this](const QVariantMap &e) {
+    host.registerEventHandler(corvid::Event::ConnectionState, [this](const QVariantMap &e) {
         m_connectionState = e.value(QStringLiteral("state")).toString();
         if (m_screen && m_screen->isVisible()) updateProxyScreenText();
     });

@@ -6,7 +6,7 @@
 #include "proxy/proxy_list_fetch.h"
 #include "proxy/proxy_runs.h"
 #include "ui_kit/look.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 
 #include <bb/system/SystemUiResult>
 
@@ -32,7 +32,7 @@ class ProxyItemProvider;
 class ProxyPage : public QObject, public ThemedPart, private ProxyListFetch::Host, private ProxyRuns::Host {
     Q_OBJECT
 public:
-    ProxyPage(PartHost &host, Look &look, QObject *parent = nullptr);
+    ProxyPage(PartContext &host, Look &look, QObject *parent = nullptr);
     ~ProxyPage() override;
 
     bb::cascades::Container *screen() const { return m_screen; }
@@ -89,7 +89,7 @@ private:
     // A list text was loaded: the list is replaced and its bytes become the saved copy.
     void acceptListBytes(const QByteArray &bytes);
 
-    PartHost &m_host;
+    PartContext &m_host;
     Look &m_look;
     QVector<MtprotoProxyCandidate> m_list;
     ProxyListFetch *m_fetch = nullptr;

@@ -9,7 +9,7 @@
 // in stage 1 before the identifier arrived (failure, Stop, closing the page) leaves its number
 // in ignoredProxyTestSeqs, so the late "proxy_try_added" removes the proxy again.
 #include "proxy/proxy_candidate.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 
 #include <QObject>
 #include <QSet>

@@ -27,19 +27,18 @@ ChatSearch::~ChatSearch() {
     delete searchListDialog.data();
 }
 
-void ChatSearch::registerEventHandlers(PartHost &host) {
+void ChatSearch::registerEventHandlers(PartContext &host) {
     using Handler = void (ChatSearch::*)(const QVariantMap &);
-    const std::pair<const char *, Handler> handlers[] = {
-        {"search_begin", &ChatSearch::handleSearchBegin},
-        {"search_chat", &ChatSearch::handleSearchChat},
-        {"search_end", &ChatSearch::handleSearchEnd},
-        {"chat_search_begin", &ChatSearch::handleChatSearchBegin},
-        {"chat_search_item", &ChatSearch::handleChatSearchItem},
-        {"chat_search_end", &ChatSearch::handleChatSearchEnd},
+    const std::pair<corvid::Event, Handler> handlers[] = {
+        {corvid::Event::SearchBegin, &ChatSearch::handleSearchBegin},
+        {corvid::Event::SearchChat, &ChatSearch::handleSearchChat},
+        {corvid::Event::SearchEnd, &ChatSearch::handleSearchEnd},
+        {corvid::Event::ChatSearchBegin, &ChatSearch::handleChatSearchBegin},
+        {corvid::Event::ChatSearchItem, &ChatSearch::handleChatSearchItem},
+        {corvid::Event::ChatSearchEnd, &ChatSearch::handleChatSearchEnd},
     };
     for (const auto &[type, handler] : handlers)
-        host.registerEventHandler(QString::fromLatin1(type),
-                                  [this, handler](const QVariantMap &event) { (this->*handler)(event); });
+        host.registerEventHandler(type, [this, handler](const QVariantMap &event) { (this->*handler)(event); });
 }
 
 void ChatSearch::reset() {

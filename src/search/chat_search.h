@@ -6,7 +6,7 @@
 //
 // A search is known by its request id: events of an older search, of another chat, or that
 // end while the chat page is hidden show nothing.
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 
 #include <bb/system/SystemUiResult>
 
@@ -48,7 +48,7 @@ public:
     explicit ChatSearch(Host &host, QObject *parent = nullptr);
     ~ChatSearch() override;
 
-    void registerEventHandlers(PartHost &host);
+    void registerEventHandlers(PartContext &host);
     // The login was lost: running searches and their dialogs are dropped.
     void reset();
 

@@ -7,7 +7,8 @@
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/gestures.h>
 
-ChatSearchWiring::ChatSearchWiring(PartHost &host, ChatListController &chatList, ConversationController &conversation)
+ChatSearchWiring::ChatSearchWiring(PartContext &host, ChatListController &chatList,
+                                   ConversationController &conversation)
     : m_host(host), m_chatList(chatList), m_conversation(conversation) {
     m_search = std::make_unique<ChatSearch>(static_cast<ChatSearch::Host &>(*this));
     m_search->registerEventHandlers(m_host);

@@ -11,7 +11,7 @@ class ConversationController;
 
 class ChatSearchWiring : private ChatSearch::Host {
 public:
-    ChatSearchWiring(PartHost &host, ChatListController &chatList, ConversationController &conversation);
+    ChatSearchWiring(PartContext &host, ChatListController &chatList, ConversationController &conversation);
     ~ChatSearchWiring();
 
     ChatSearch &search() { return *m_search; }
@@ -27,7 +27,7 @@ private:
     void openChatFromRow(const QVariantMap &row) override;
     void jumpToMessage(qint64 messageId) override;
 
-    PartHost &m_host;
+    PartContext &m_host;
     ChatListController &m_chatList;
     ConversationController &m_conversation;
     std::unique_ptr<ChatSearch> m_search;

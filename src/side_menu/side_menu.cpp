@@ -15,9 +15,9 @@ namespace {
 const char *const kEntryTitles[] = {"Account", "Check updates", "Interface", "Proxy", "Files cache"};
 }  // namespace
 
-SideMenu::SideMenu(PartHost &host, Look &look, Shared shared)
+SideMenu::SideMenu(PartContext &host, Look &look, Shared shared)
     : m_host(host), m_look(look), m_shared(std::move(shared)), m_account(look) {
-    m_host.registerEventHandler(QStringLiteral("file"), [this](const QVariantMap &e) { handleFile(e); });
+    m_host.registerEventHandler(corvid::Event::File, [this](const QVariantMap &e) { handleFile(e); });
     // The controller clears the own user when the login is lost; the menu shows that at once.
     m_host.registerLoginResetHandler([this](bool) { ownUserChanged(); });
     look.registerPart(this);

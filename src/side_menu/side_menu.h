@@ -7,7 +7,7 @@
 #include "side_menu/account_page.h"
 #include "side_menu/own_user.h"
 #include "ui_kit/lru_cache.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 
 #include <bb/cascades/container.h>
 #include <bb/cascades/pane.h>
@@ -38,7 +38,7 @@ public:
     // The entries in sidebar order.
     enum Entry { Account, CheckUpdates, Interface, Proxy, FilesCache, EntryCount };
 
-    SideMenu(PartHost &host, Look &look, Shared shared);
+    SideMenu(PartContext &host, Look &look, Shared shared);
     ~SideMenu() override;
 
     bb::cascades::Container *accountScreen() const { return m_account.screen(); }
@@ -69,7 +69,7 @@ private:
     void fetchOwnPhoto(qint64 photoFileId);
     QString ownAvatarPath();
 
-    PartHost &m_host;
+    PartContext &m_host;
     Look &m_look;
     Shared m_shared;
     AccountPage m_account;

@@ -25,7 +25,7 @@ void release(QPointer<QNetworkReply> &slot, QObject *receiver) {
 
 }  // namespace
 
-UpdateChecker::UpdateChecker(PartHost &host, NetworkSettings settings, QObject *parent)
+UpdateChecker::UpdateChecker(PartContext &host, NetworkSettings settings, QObject *parent)
     : QObject(parent), m_host(host), m_settings(std::move(settings)) {}
 
 UpdateChecker::~UpdateChecker() {

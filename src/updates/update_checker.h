@@ -9,7 +9,7 @@
 // HTTPS with certificate checks only (default roots plus CORVID_TLS_EXTRA_CA): a failure
 // ends the check or the download; there is no plain-HTTP second try.
 #include "ui_kit/network_settings.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 #include "updates/update_manifest.h"
 
 #include <bb/system/SystemUiResult>
@@ -28,7 +28,7 @@ class SystemDialog;
 class UpdateChecker : public QObject {
     Q_OBJECT
 public:
-    UpdateChecker(PartHost &host, NetworkSettings settings, QObject *parent = nullptr);
+    UpdateChecker(PartContext &host, NetworkSettings settings, QObject *parent = nullptr);
     ~UpdateChecker() override;
 
     // The side menu's "Check updates" (the caller has logged and closed the menu).
@@ -62,7 +62,7 @@ private:
     void cleanupUpdateManifestRequest();
     void failDownload(const QString &toast);
 
-    PartHost &m_host;
+    PartContext &m_host;
     NetworkSettings m_settings;
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_manifestReply;

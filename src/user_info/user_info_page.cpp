@@ -107,17 +107,16 @@ void UserInfoPage::applyLook(const Look &look) {
     aboutLabel->textStyle()->setColor(Color::fromARGB(c.secondary));
 }
 
-void UserInfoPage::registerEventHandlers(PartHost &host) {
+void UserInfoPage::registerEventHandlers(PartContext &host) {
     using Handler = void (UserInfoPage::*)(const QVariantMap &);
-    const std::pair<const char *, Handler> handlers[] = {
-        {"user", &UserInfoPage::handleUser},
-        {"user_info", &UserInfoPage::handleUserInfo},
-        {"open_user_chat", &UserInfoPage::handleOpenUserChat},
-        {"open_user_chat_error", &UserInfoPage::handleOpenUserChatError},
+    const std::pair<corvid::Event, Handler> handlers[] = {
+        {corvid::Event::User, &UserInfoPage::handleUser},
+        {corvid::Event::UserInfo, &UserInfoPage::handleUserInfo},
+        {corvid::Event::OpenUserChat, &UserInfoPage::handleOpenUserChat},
+        {corvid::Event::OpenUserChatError, &UserInfoPage::handleOpenUserChatError},
     };
     for (const auto &[type, handler] : handlers)
-        host.registerEventHandler(QString::fromLatin1(type),
-                                  [this, handler](const QVariantMap &event) { (this->*handler)(event); });
+        host.registerEventHandler(type, [this, handler](const QVariantMap &event) { (this->*handler)(event); });
 }
 
 void UserInfoPage::onSenderAvatarTapped(qint64 userId, QString name, QString avatarPath) {

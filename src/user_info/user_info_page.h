@@ -6,7 +6,7 @@
 #include "ui_kit/info_screen_parts.h"
 #include "ui_kit/look.h"
 #include "ui_kit/lru_cache.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 #include "ui_kit/value_maps.h"
 
 #include <QHash>
@@ -46,7 +46,7 @@ public:
     UserInfoPage(Host &host, Look &look, const QString &appDir, Shared shared);
     ~UserInfoPage() override;
 
-    void registerEventHandlers(PartHost &host);
+    void registerEventHandlers(PartContext &host);
     bb::cascades::Container *screen() const;
     void applyLook(const Look &look) override;
 

@@ -6,7 +6,7 @@
 #include <bb/cascades/container.h>
 #include <bb/cascades/gestures.h>
 
-UserInfoWiring::UserInfoWiring(PartHost &host, Look &look, ConversationController &conversation,
+UserInfoWiring::UserInfoWiring(PartContext &host, Look &look, ConversationController &conversation,
                                UserInfoPage::Shared shared)
     : m_host(host), m_conversation(conversation) {
     m_page = std::make_unique<UserInfoPage>(static_cast<UserInfoPage::Host &>(*this), look, m_host.appDir(), shared);

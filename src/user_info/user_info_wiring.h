@@ -10,7 +10,7 @@ class ConversationController;
 
 class UserInfoWiring : private UserInfoPage::Host {
 public:
-    UserInfoWiring(PartHost &host, Look &look, ConversationController &conversation, UserInfoPage::Shared shared);
+    UserInfoWiring(PartContext &host, Look &look, ConversationController &conversation, UserInfoPage::Shared shared);
     ~UserInfoWiring();
 
     UserInfoPage &page() { return *m_page; }
@@ -24,7 +24,7 @@ private:
     void openChatById(qint64 chatId, const QString &title) override;
     QString uiCacheDir() const override { return m_host.dataDir() + QStringLiteral("/ui-cache"); }
 
-    PartHost &m_host;
+    PartContext &m_host;
     ConversationController &m_conversation;
     std::unique_ptr<UserInfoPage> m_page;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "fake_part_context.h"
 // A composer over the toolkit stand-in, offscreen, with fakes for the chat page around it
 // (what it sends, toasts and asks for), the recorder and the hold timer.
 #include <gtest/gtest.h>
@@ -53,27 +54,11 @@ struct FakePage : ComposerController::Host {
     int scrolls = 0;
 };
 
-struct FakePart : PartHost {
-    SendResult sendLine(const QString &) override { return SendResult::Sent; }
-    void showToast(const QString &) override {}
-    void appendLog(const QString &) override {}
-    void registerEventHandler(const QString &type, EventHandler handler) override { handlers[type].push_back(handler); }
-    void registerLoginResetHandler(std::function<void(bool)> handler) override { loginReset.push_back(handler); }
-    void registerForegroundHandler(std::function<void(bool)> handler) override { foreground.push_back(handler); }
-    void registerLowMemoryHandler(std::function<void()> handler) override { lowMemory.push_back(handler); }
-    void showOnlyScreen(bb::cascades::Container *) override {}
-    QString dataDir() const override { return dir.path(); }
-    // The package's folder when the tests run from the build, so the icons are drawn.
-    QString appDir() const override { return qEnvironmentVariable("CORVID_PROGRAM_DIR", dir.path()); }
-
-    void deliver(const QVariantMap &event) {
-        for (auto &h : handlers[event.value(QStringLiteral("type")).toString()]) h(event);
-    }
-
-    QTemporaryDir dir;
-    std::map<QString, std::vector<EventHandler>> handlers;
-    std::vector<std::function<void(bool)>> loginReset, foreground;
-    std::vector<std::function<void()>> lowMemory;
+// The composer's context: a FakePartContext whose program folder is the package's when the
+// tests run from the build, so the icons are drawn.
+struct FakePart : FakePartContext {
+    FakePart() : FakePartContext(QString(), qEnvironmentVariable("CORVID_PROGRAM_DIR")) {}
+    void deliver(const QVariantMap &event) { dispatch(event); }
 };
 
 // Records what the gesture asked for; a started voice recording leaves a file on stop.

@@ -1,8 +1,8 @@
 #pragma once
-// Shared pieces of the proxy and update tests: the recording PartHost, and a local web server
+// Shared pieces of the proxy and update tests: the recording PartContext, and a local web server
 // (tests/tools/route_server.py) over HTTPS with a certificate authority made for the test by
 // openssl, or over plain HTTP.
-#include "recording_host_test_support.h"
+#include "fake_part_context.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,6 @@
 #include <QVector>
 
 namespace proxy_test {
-
-using host_test::RecordingHost;
 
 // Runs the event loop until the predicate holds or the time is up.
 inline bool spin_until(const std::function<bool()> &done, int timeoutMs = 15000) {

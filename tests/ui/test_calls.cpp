@@ -1,6 +1,8 @@
 // Calls against a fake host and the stand-in's toasts and dialogs: the status texts, the call
 // URIs, what the call updates send and show, and the incoming-call dialog's once-per-call and
 // user-only rules.
+#include "fake_part_context.h"
+
 #include <gtest/gtest.h>
 
 #include <bb/system/InvokeRequest>
@@ -49,24 +51,6 @@ public:
     QHash<qint64, QString> titles{{1005, QStringLiteral("Sofia Rossi")}, {1007, QStringLiteral("Priya Nair")}};
     bool background = false;
     int voiceStops = 0;
-};
-
-// The controller's side of the part's registrations: handlers kept to be run by the test.
-class FakePartHost : public PartHost {
-public:
-    SendResult sendLine(const QString &) override { return SendResult::Sent; }
-    void showToast(const QString &) override {}
-    void appendLog(const QString &) override {}
-    void registerEventHandler(const QString &type, EventHandler handler) override { events[type] = handler; }
-    void registerLoginResetHandler(std::function<void(bool)> handler) override { loginReset = handler; }
-    void registerForegroundHandler(std::function<void(bool)> handler) override { foreground = handler; }
-    void registerLowMemoryHandler(std::function<void()>) override {}
-    void showOnlyScreen(bb::cascades::Container *) override {}
-    QString dataDir() const override { return QString(); }
-    QString appDir() const override { return QString(); }
-
-    QHash<QString, EventHandler> events;
-    std::function<void(bool)> loginReset, foreground;
 };
 
 QStringList openDialogBodies() {
@@ -235,11 +219,11 @@ TEST_F(CallsTest, AutoAnswerOnlyFromTheOwnService) {
 }
 
 TEST_F(CallsTest, RingingInTheBackgroundAsksOnReturn) {
-    FakePartHost part;
+    FakePartContext part;
     calls.registerWith(part);
-    ASSERT_TRUE(part.events.contains(QStringLiteral("call_update")) && part.foreground);
+    ASSERT_TRUE(part.handlerCount(corvid::Event::CallUpdate) == 1 && part.foreground.size() == 1);
     host.background = true;
-    part.events[QStringLiteral("call_update")](extras_test::ev(
+    part.dispatch(extras_test::ev(
         R"({"type":"call_update","call_id":12,"user_id":1005,"chat_id":1005,"state":"callStatePending",)"
         R"("outgoing":false,"chat_title":"  Sofia\nRossi  "})"));
     EXPECT_TRUE(openDialogBodies().isEmpty());
@@ -247,13 +231,13 @@ TEST_F(CallsTest, RingingInTheBackgroundAsksOnReturn) {
     EXPECT_TRUE(host.log.contains(
         QStringLiteral("[event] call_update call_id=12 user_id=1005 outgoing=false state=callStatePending\n")));
     host.background = false;
-    part.foreground(true);
+    part.fireForeground(true);
     EXPECT_EQ(host.opened, QList<qint64>{1005});
     // A line break in a name does not break the one-line texts.
     EXPECT_EQ(openDialogBodies(), QStringList{QStringLiteral("From Sofia Rossi")});
-    part.foreground(true);
+    part.fireForeground(true);
     EXPECT_EQ(openDialogBodies().size(), 1);
-    part.loginReset(false);
+    part.fireLoginReset(false);
     EXPECT_TRUE(openDialogBodies().isEmpty());
     EXPECT_EQ(calls.activeCall().callId, 0);
     EXPECT_TRUE(host.sent.isEmpty());

@@ -2,6 +2,7 @@
 // confirmations worded by type and title, the one command a confirmation sends (to the chat
 // it named), and how "action_error" reaches the user.
 #include "chat_extras_test_support.h"
+#include "fake_part_context.h"
 
 #include <gtest/gtest.h>
 
@@ -247,39 +248,18 @@ TEST_F(ChatActionsFixture, AMenuForAChatNoLongerOpenOrAHiddenPageDoesNothing) {
 }
 
 // "action_error" has one handler, the chat list's.
-class FakePartHost : public PartHost {
-public:
-    explicit FakePartHost(const QString &dir) : m_dir(dir) {}
-    SendResult sendLine(const QString &) override { return SendResult::Sent; }
-    void showToast(const QString &text) override { toasts << text; }
-    void appendLog(const QString &text) override { log << text; }
-    void registerEventHandler(const QString &type, EventHandler handler) override { handlers[type].append(handler); }
-    void registerLoginResetHandler(std::function<void(bool)>) override {}
-    void registerForegroundHandler(std::function<void(bool)>) override {}
-    void registerLowMemoryHandler(std::function<void()>) override {}
-    void showOnlyScreen(bb::cascades::Container *) override {}
-    QString dataDir() const override { return m_dir; }
-    QString appDir() const override { return m_dir; }
-
-    QStringList toasts, log;
-    QHash<QString, QList<EventHandler>> handlers;
-
-private:
-    QString m_dir;
-};
-
 TEST(ActionError, ToastsTheFailureButNotAFailedReadMark) {
     ensureApp();
     QTemporaryDir dir;
-    FakePartHost partHost(dir.path());
+    FakePartContext context(dir.path(), dir.path());
     Look look(dir.path(), dir.path());
     qint64 openChatId = 0;
     IdMapTable chatInfoMap;
     LruCache<qint64, QString> avatarPathCache;
     avatarPathCache.capacity = 16;
-    ChatListController chatList(partHost, look, {openChatId, chatInfoMap, avatarPathCache});
-    ASSERT_EQ(partHost.handlers.value("action_error").size(), 1);
-    const auto run = [&](const char *json) { partHost.handlers.value("action_error").first()(ev(json)); };
+    ChatListController chatList(context, look, {openChatId, chatInfoMap, avatarPathCache});
+    ASSERT_EQ(context.handlerCount(corvid::Event::ActionError), 1);
+    const auto run = [&](const char *json) { context.dispatch(ev(json)); };
 
     const struct {
         const char *event;
@@ -293,13 +273,13 @@ TEST(ActionError, ToastsTheFailureButNotAFailedReadMark) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.event);
-        partHost.toasts.clear();
-        partHost.log.clear();
+        context.toasts.clear();
+        context.logLines.clear();
         run(c.event);
-        EXPECT_EQ(partHost.toasts, c.toasts);
-        ASSERT_FALSE(partHost.log.filter("[event] action_error").isEmpty());
+        EXPECT_EQ(context.toasts, c.toasts);
+        ASSERT_FALSE(context.logLines.filter("[event] action_error").isEmpty());
     }
-    EXPECT_EQ(partHost.log.filter("[event] action_error").last(),
+    EXPECT_EQ(context.logLines.filter("[event] action_error").last(),
               QStringLiteral("[event] action_error action=read chat_id=5 code=400 message=MESSAGE_ID_INVALID\n"));
 }
 

@@ -233,10 +233,10 @@ TEST(ComposerLifecycle, BackgroundQuitAndLowMemoryDiscardRecordingAndCapture) {
         f.page.toasts.clear();
         if (c.lowMemory) {
             ASSERT_FALSE(f.part.lowMemory.empty());
-            for (auto &h : f.part.lowMemory) h();
+            f.part.fireLowMemory();
         } else {
             ASSERT_FALSE(f.part.foreground.empty());
-            for (auto &h : f.part.foreground) h(false);
+            f.part.fireForeground(false);
         }
         EXPECT_FALSE(f.composer->voiceRecording);
         EXPECT_FALSE(f.composer->videoNoteCapturing);

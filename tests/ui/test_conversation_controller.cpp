@@ -8,8 +8,8 @@
 #include "conversation/history/message_history.h"
 #include "messages/message_item_provider.h"
 #include "ui_kit/look.h"
-#include "ui_kit/part_host.h"
-#include "recording_host_test_support.h"
+#include "ui_kit/part_context.h"
+#include "fake_part_context.h"
 #include "widget_app_test_support.h"
 
 #include <bb/cascades/application.h>
@@ -36,8 +36,6 @@ Application *app() {
     static QTemporaryDir dataDir;
     return widget_test::ensureCascadesApp("conversation_test", {{"CORVID_DATA_DIR", dataDir.path()}});
 }
-
-using host_test::RecordingHost;
 
 QVariantMap ev(const char *json) { return QJsonDocument::fromJson(QByteArray(json)).toVariant().toMap(); }
 
@@ -116,7 +114,7 @@ public:
         host.takeLines();
     }
 
-    RecordingHost host;
+    FakePartContext host;
     IdMapTable chatInfo;
     QHash<qint64, QString> userStatusTexts;
     LruCache<qint64, QString> avatars, mediaPaths, sharedPaths;

@@ -186,46 +186,29 @@ TEST_F(DispatchFixture, ConnectionStateDefaultsToUnknown) {
 
 TEST_F(DispatchFixture, RegisteredHandlersRunInOrderForTheirTypeOnly) {
     QStringList calls;
-    ui->registerEventHandler("chat", [&](const QVariantMap &e) { calls << "a" + e.value("chat_id").toString(); });
-    ui->registerEventHandler("chat", [&](const QVariantMap &e) { calls << "b" + e.value("chat_id").toString(); });
-    ui->registerEventHandler("chats_end", [&](const QVariantMap &) { calls << "end"; });
+    ui->registerEventHandler(corvid::Event::Chat,
+                             [&](const QVariantMap &e) { calls << "a" + e.value("chat_id").toString(); });
+    ui->registerEventHandler(corvid::Event::Chat,
+                             [&](const QVariantMap &e) { calls << "b" + e.value("chat_id").toString(); });
+    ui->registerEventHandler(corvid::Event::ChatsEnd, [&](const QVariantMap &) { calls << "end"; });
     event(R"({"type":"chat","chat_id":9221294780217032704})");
     event(R"({"type":"chats_end"})");
     event(R"({"type":"chat_title","chat_id":1})");
     EXPECT_EQ(calls, (QStringList{"a9221294780217032704", "b9221294780217032704", "end"}));
-    EXPECT_EQ(DuVezudOzoda::knownEventTypes().size(), 86);
 }
 
-// Every type a part of the interface registered a handler for is one the backend writes:
-// a handler for a misspelt or retired type would never run. The dispatcher's own types
-// are catalog entries by construction (it compares against corvid::Event names).
-TEST_F(DispatchFixture, EveryHandledTypeIsOneTheBackendWrites) {
-    auto outsideCatalog = [&] {
-        QStringList strangers;
-        for (const QString &type : ui->registeredEventTypes())
-            if (!corvid::event_type_from_name(type.toStdString())) strangers << type;
-        return strangers;
-    };
-    const QStringList handled = ui->registeredEventTypes();
-    EXPECT_TRUE(handled.contains("chat") && handled.contains("chat_title") && handled.contains("message_new"))
-        << handled.join(' ').toStdString();
-    EXPECT_EQ(outsideCatalog(), QStringList{}) << "handlers for types the backend never writes";
-    // A misspelt registration is what the check is there to catch.
-    ui->registerEventHandler("chat_titel", [](const QVariantMap &) {});
-    EXPECT_EQ(outsideCatalog(), QStringList{"chat_titel"});
-}
-
-TEST(KnownEventTypes, AreTheCatalogInItsOrder) {
-    const QStringList &known = DuVezudOzoda::knownEventTypes();
-    ASSERT_EQ(std::size_t(known.size()), corvid::kEventTypeCount);
-    for (std::size_t i = 0; i < corvid::kEventTypeCount; ++i)
-        EXPECT_EQ(known[int(i)].toStdString(), std::string(corvid::kEventTypeNames[i]));
-    // The types the backend writes that the interface lists without handling them.
-    for (const char *ignored : {"backend_run", "backend_fatal", "call_created", "call_error", "call_discard_gone"})
-        EXPECT_TRUE(known.contains(ignored)) << ignored;
-    EXPECT_LT(known.indexOf("backend_run"), known.indexOf("backend_ready"));
-    EXPECT_EQ(known.first(), "backend_run");
-    EXPECT_EQ(known.last(), "td_closed");
+// Handlers are registered by the catalog's type, so a misspelt type cannot be registered; a
+// line whose "type" is outside the catalog, or differs from a type only in case or blanks,
+// reaches no handler.
+TEST_F(DispatchFixture, ATypeOutsideTheCatalogReachesNoHandler) {
+    int runs = 0;
+    ui->registerEventHandler(corvid::Event::ChatTitle, [&](const QVariantMap &) { ++runs; });
+    for (const char *line : {R"({"type":"chat_titel","chat_id":1})", R"({"type":"Chat_title","chat_id":1})",
+                             R"({"type":"chat_title ","chat_id":1})", R"({"type":"","chat_id":1})", R"({"chat_id":1})"})
+        event(line);
+    EXPECT_EQ(runs, 0);
+    event(R"({"type":"chat_title","chat_id":1})");
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(DispatchFixture, PhoneNumberKeepsDigitsAndOneLeadingPlus) {
@@ -373,13 +356,13 @@ TEST_F(DispatchFixture, OpenChatHandlersRunForTheOpenChatAfterTheList) {
     event(R"({"type":"chat","id":7,"title":"Seven","order":"5"})");
     ui->openChatById(42, QString());
     QStringList seen;
-    ui->chatListPart().registerOpenChatHandler("chat_title", [&](const QVariantMap &e) {
+    ui->chatListPart().registerOpenChatHandler(corvid::Event::ChatTitle, [&](const QVariantMap &e) {
         seen << QString("%1:%2").arg(e.value("chat_id").toString(),
                                      ui->chatList->rowForChat(42).value("title").toString());
     });
     ui->chatListPart().registerOpenChatHandler(
-        "chat", [&](const QVariantMap &e) { seen << "chat:" + e.value("id").toString(); });
-    ui->chatListPart().registerOpenChatHandler("chat_deleted", [&](const QVariantMap &e) {
+        corvid::Event::Chat, [&](const QVariantMap &e) { seen << "chat:" + e.value("id").toString(); });
+    ui->chatListPart().registerOpenChatHandler(corvid::Event::ChatDeleted, [&](const QVariantMap &e) {
         seen << "deleted:" + e.value("chat_id").toString() + " open=" + QString::number(ui->currentChatId());
     });
     event(R"({"type":"chat_title","chat_id":7,"title":"Other"})");

@@ -9,8 +9,8 @@
 #include "files/files_cache_page.h"
 #include "files/files_part.h"
 #include "ui_kit/look.h"
-#include "ui_kit/part_host.h"
-#include "recording_host_test_support.h"
+#include "ui_kit/part_context.h"
+#include "fake_part_context.h"
 #include "viewers/photo_viewer.h"
 #include "viewers/video_viewer.h"
 #include "widget_app_test_support.h"
@@ -61,8 +61,6 @@ QList<QJsonObject> traceOf(const QString &kind) {
     }
     return out;
 }
-
-using host_test::RecordingHost;
 
 void writeFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).path());
@@ -141,7 +139,7 @@ public:
     }
     QString downloads() { return root().path() + "/device/accounts/1000/shared/downloads/Nimbo"; }
 
-    RecordingHost host{root().path() + "/data", root().path()};
+    FakePartContext host{root().path() + "/data", root().path()};
     IdMapTable chatInfo;
     QHash<qint64, QString> userStatusTexts;
     LruCache<qint64, QString> avatars, mediaPaths, sharedPaths;

@@ -218,7 +218,7 @@ protected:
         return QDir(UpdateChecker::packageFolder()).entryList(QDir::Files | QDir::Hidden);
     }
 
-    RecordingHost host;
+    FakePartContext host;
     QByteArray package;
     QString sha;
 };

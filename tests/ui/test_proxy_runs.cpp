@@ -268,7 +268,7 @@ protected:
             f.write(QStringLiteral("tg://proxy?server=%1&port=443&secret=%2\n").arg(s, kSecret).toUtf8());
     }
 
-    RecordingHost host;
+    FakePartContext host;
     std::unique_ptr<Look> look;
     std::unique_ptr<ProxyPage> page;
 };

@@ -59,15 +59,14 @@ void MessageActions::attachSelectionBar(const SelectionBarControls &controls) {
     updateSelectionHeaderActions();
 }
 
-void MessageActions::registerEventHandlers(PartHost &partHost) {
-    partHost.registerEventHandler(QStringLiteral("message_properties"),
-                                  [this](const QVariantMap &e) { handleMessageProperties(e); });
-    partHost.registerEventHandler(QStringLiteral("message_properties_error"),
-                                  [this](const QVariantMap &e) { handleMessagePropertiesError(e); });
-    partHost.registerEventHandler(QStringLiteral("delete_error"),
-                                  [this](const QVariantMap &e) { handleDeleteError(e); });
-    partHost.registerEventHandler(QStringLiteral("td_error"), [this](const QVariantMap &e) { handleTdError(e); });
-    partHost.registerLoginResetHandler([this](bool) { resetForLoginLost(); });
+void MessageActions::registerEventHandlers(PartContext &context) {
+    context.registerEventHandler(corvid::Event::MessageProperties,
+                                 [this](const QVariantMap &e) { handleMessageProperties(e); });
+    context.registerEventHandler(corvid::Event::MessagePropertiesError,
+                                 [this](const QVariantMap &e) { handleMessagePropertiesError(e); });
+    context.registerEventHandler(corvid::Event::DeleteError, [this](const QVariantMap &e) { handleDeleteError(e); });
+    context.registerEventHandler(corvid::Event::TdError, [this](const QVariantMap &e) { handleTdError(e); });
+    context.registerLoginResetHandler([this](bool) { resetForLoginLost(); });
 }
 
 // -- Resets

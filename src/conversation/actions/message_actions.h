@@ -11,7 +11,7 @@
 // live in other parts); the chat page gives it the selection bar's controls.
 #include "conversation/actions/message_properties.h"
 #include "conversation/open_chat.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 
 #include <bb/system/SystemUiResult>
 
@@ -93,7 +93,7 @@ public:
     void attachSelectionBar(const SelectionBarControls &controls);
     // "message_properties", "message_properties_error", "delete_error" and the forward's
     // "td_error"; a lost login resets.
-    void registerEventHandlers(PartHost &partHost);
+    void registerEventHandlers(PartContext &context);
 
     // Resets: a chat was opened or left / its history was cleared / the login was lost.
     void resetForChatChange();

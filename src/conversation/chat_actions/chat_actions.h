@@ -8,7 +8,7 @@
 // Dialogs carry their chat id: a confirmation acts on the chat it named even when another
 // chat is open by then; an overflow pick for a chat no longer open does nothing.
 #include "conversation/chat_actions/chat_action_texts.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 
 #include <bb/system/SystemUiResult>
 

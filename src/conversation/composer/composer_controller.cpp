@@ -18,7 +18,7 @@
 
 using namespace bb::cascades;
 
-ComposerController::ComposerController(Host &host, PartHost &part, const Look &look,
+ComposerController::ComposerController(Host &host, PartContext &part, const Look &look,
                                        std::unique_ptr<ComposerRecorder> recorder, std::unique_ptr<HoldTimer> holdTimer)
     : m_host(host),
       m_dark(look.darkTheme()),
@@ -69,10 +69,9 @@ void ComposerController::attachVideoNoteCapture() {
                                 std::move(events));
 }
 
-void ComposerController::registerEvents(PartHost &part) {
-    part.registerEventHandler(QStringLiteral("edit_error"), [this](const QVariantMap &e) { handleEditError(e); });
-    part.registerEventHandler(QStringLiteral("message_update"),
-                              [this](const QVariantMap &e) { handleMessageUpdate(e); });
+void ComposerController::registerEvents(PartContext &part) {
+    part.registerEventHandler(corvid::Event::EditError, [this](const QVariantMap &e) { handleEditError(e); });
+    part.registerEventHandler(corvid::Event::MessageUpdate, [this](const QVariantMap &e) { handleMessageUpdate(e); });
     part.registerLoginResetHandler([this](bool) {
         // All chat state goes: no draft comes back.
         pendingEdits.clear();

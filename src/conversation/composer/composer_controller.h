@@ -12,7 +12,7 @@
 #include "conversation/composer/hold_timer.h"
 #include "conversation/open_chat.h"
 #include "ui_kit/look.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 
 #include <QHash>
 #include <QObject>
@@ -50,7 +50,7 @@ public:
     };
 
     // recorder: the media side of the hold gesture; holdTimer: null for a QTimer.
-    ComposerController(Host &host, PartHost &part, const Look &look, std::unique_ptr<ComposerRecorder> recorder,
+    ComposerController(Host &host, PartContext &part, const Look &look, std::unique_ptr<ComposerRecorder> recorder,
                        std::unique_ptr<HoldTimer> holdTimer = nullptr);
     ~ComposerController() override;
 
@@ -131,7 +131,7 @@ public slots:
 
 private:
     void connectControls();
-    void registerEvents(PartHost &part);
+    void registerEvents(PartContext &part);
     void handleEditError(const QVariantMap &event);
     void handleMessageUpdate(const QVariantMap &event);
     void queueFocusComposer();

@@ -36,39 +36,37 @@ MessageHistory::MessageHistory(Host &host, Shared shared, bb::cascades::ListView
 
 MessageHistory::~MessageHistory() = default;
 
-void MessageHistory::registerEventHandlers(PartHost &partHost, ChatListController &chatList) {
+void MessageHistory::registerEventHandlers(PartContext &context, ChatListController &chatList) {
     m_chatList = &chatList;
-    const auto on = [this, &partHost](const char *type, void (MessageHistory::*handler)(const QVariantMap &)) {
-        partHost.registerEventHandler(QString::fromLatin1(type),
-                                      [this, handler](const QVariantMap &event) { (this->*handler)(event); });
+    const auto on = [this, &context](corvid::Event type, void (MessageHistory::*handler)(const QVariantMap &)) {
+        context.registerEventHandler(type, [this, handler](const QVariantMap &event) { (this->*handler)(event); });
     };
-    on("history_begin", &MessageHistory::handleHistoryBegin);
-    on("history_clear", &MessageHistory::handleHistoryClear);
-    on("message", &MessageHistory::handleMessage);
-    on("history_end", &MessageHistory::handleHistoryEnd);
-    on("message_update", &MessageHistory::handleMessageUpdate);
-    on("message_reactions", &MessageHistory::handleMessageReactions);
-    on("message_reply_count", &MessageHistory::handleMessageReplyCount);
-    on("messages_deleted", &MessageHistory::handleMessagesDeleted);
-    on("message_send_acked", &MessageHistory::handleMessageSendAcked);
-    on("message_send_failed", &MessageHistory::handleMessageSendFailed);
-    on("message_send_succeeded", &MessageHistory::handleMessageSendSucceeded);
-    on("message_preview", &MessageHistory::handleMessagePreview);
-    on("connection_state", &MessageHistory::handleConnectionState);
-    on("user", &MessageHistory::handleUser);
-    on("file", &MessageHistory::handleFile);
+    on(corvid::Event::HistoryBegin, &MessageHistory::handleHistoryBegin);
+    on(corvid::Event::HistoryClear, &MessageHistory::handleHistoryClear);
+    on(corvid::Event::Message, &MessageHistory::handleMessage);
+    on(corvid::Event::HistoryEnd, &MessageHistory::handleHistoryEnd);
+    on(corvid::Event::MessageUpdate, &MessageHistory::handleMessageUpdate);
+    on(corvid::Event::MessageReactions, &MessageHistory::handleMessageReactions);
+    on(corvid::Event::MessageReplyCount, &MessageHistory::handleMessageReplyCount);
+    on(corvid::Event::MessagesDeleted, &MessageHistory::handleMessagesDeleted);
+    on(corvid::Event::MessageSendAcked, &MessageHistory::handleMessageSendAcked);
+    on(corvid::Event::MessageSendFailed, &MessageHistory::handleMessageSendFailed);
+    on(corvid::Event::MessageSendSucceeded, &MessageHistory::handleMessageSendSucceeded);
+    on(corvid::Event::MessagePreview, &MessageHistory::handleMessagePreview);
+    on(corvid::Event::ConnectionState, &MessageHistory::handleConnectionState);
+    on(corvid::Event::User, &MessageHistory::handleUser);
+    on(corvid::Event::File, &MessageHistory::handleFile);
     // A new chat list load asks for its avatars afresh.
-    partHost.registerEventHandler(QStringLiteral("chats_begin"),
-                                  [this](const QVariantMap &) { avatarDownloads.clear(); });
+    context.registerEventHandler(corvid::Event::ChatsBegin, [this](const QVariantMap &) { avatarDownloads.clear(); });
     // The chat row's side of a new message runs first.
-    chatList.registerOpenChatHandler(QStringLiteral("message_new"),
+    chatList.registerOpenChatHandler(corvid::Event::MessageNew,
                                      [this](const QVariantMap &event) { handleMessageNew(event); });
-    partHost.registerLoginResetHandler([this](bool) {
+    context.registerLoginResetHandler([this](bool) {
         forgetReplyPreviews();
         avatarDownloads.clear();
         mediaDownloads.clear();
     });
-    partHost.registerLowMemoryHandler([this] {
+    context.registerLowMemoryHandler([this] {
         avatarDownloads.clear();
         mediaDownloads.clear();
     });

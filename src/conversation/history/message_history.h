@@ -12,7 +12,7 @@
 #include "conversation/history/message_id_index.h"
 #include "conversation/open_chat.h"
 #include "ui_kit/lru_cache.h"
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/listview.h>
@@ -69,7 +69,7 @@ public:
 
     // Registers the history's event handlers; "message_new" runs after the chat list's own
     // handling, through the chat list's open-chat handlers.
-    void registerEventHandlers(PartHost &partHost, ChatListController &chatList);
+    void registerEventHandlers(PartContext &context, ChatListController &chatList);
 
     // Opening and leaving (the open chat's fields are already set / cleared).
     // A chat (or thread) was opened: its rows, paging state, previews and downloads start

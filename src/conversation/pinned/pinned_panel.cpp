@@ -41,20 +41,19 @@ PinnedPanel::PinnedPanel(Host &host, const Controls &controls, QObject *parent)
 
 PinnedPanel::~PinnedPanel() = default;
 
-void PinnedPanel::registerEventHandlers(PartHost &partHost) {
-    const std::pair<const char *, void (PinnedPanel::*)(const QVariantMap &)> handlers[] = {
-        {"pinned_message", &PinnedPanel::handlePinnedMessage},
-        {"pinned_none", &PinnedPanel::handlePinnedNone},
-        {"pinned_list_begin", &PinnedPanel::handlePinnedListBegin},
-        {"pinned_list_item", &PinnedPanel::handlePinnedListItem},
-        {"pinned_list_end", &PinnedPanel::handlePinnedListEnd},
-        {"pin_ok", &PinnedPanel::handlePinOk},
-        {"pin_error", &PinnedPanel::handlePinError},
+void PinnedPanel::registerEventHandlers(PartContext &context) {
+    const std::pair<corvid::Event, void (PinnedPanel::*)(const QVariantMap &)> handlers[] = {
+        {corvid::Event::PinnedMessage, &PinnedPanel::handlePinnedMessage},
+        {corvid::Event::PinnedNone, &PinnedPanel::handlePinnedNone},
+        {corvid::Event::PinnedListBegin, &PinnedPanel::handlePinnedListBegin},
+        {corvid::Event::PinnedListItem, &PinnedPanel::handlePinnedListItem},
+        {corvid::Event::PinnedListEnd, &PinnedPanel::handlePinnedListEnd},
+        {corvid::Event::PinOk, &PinnedPanel::handlePinOk},
+        {corvid::Event::PinError, &PinnedPanel::handlePinError},
     };
     for (const auto &h : handlers) {
         auto member = h.second;
-        partHost.registerEventHandler(QString::fromLatin1(h.first),
-                                      [this, member](const QVariantMap &event) { (this->*member)(event); });
+        context.registerEventHandler(h.first, [this, member](const QVariantMap &event) { (this->*member)(event); });
     }
 }
 

@@ -6,7 +6,7 @@
 // pinned events; also shows the outcome of pinning a message ("pin_ok", "pin_error").
 //
 // The chat page builds the controls (ChatScreen); this class fills, sizes and shows them.
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,7 +52,7 @@ public:
     PinnedPanel(Host &host, const Controls &controls, QObject *parent = nullptr);
     ~PinnedPanel() override;
 
-    void registerEventHandlers(PartHost &partHost);
+    void registerEventHandlers(PartContext &context);
 
     // Another chat was opened or the chat was left: hidden, empty, collapsed.
     void resetForChat();

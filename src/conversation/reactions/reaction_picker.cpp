@@ -30,11 +30,11 @@ ReactionPicker::~ReactionPicker() {
     }
 }
 
-void ReactionPicker::registerEventHandlers(PartHost &partHost) {
-    partHost.registerEventHandler(QStringLiteral("reaction_ok"),
-                                  [this](const QVariantMap &event) { handleReactionOk(event); });
-    partHost.registerEventHandler(QStringLiteral("reaction_error"),
-                                  [this](const QVariantMap &event) { handleReactionError(event); });
+void ReactionPicker::registerEventHandlers(PartContext &context) {
+    context.registerEventHandler(corvid::Event::ReactionOk,
+                                 [this](const QVariantMap &event) { handleReactionOk(event); });
+    context.registerEventHandler(corvid::Event::ReactionError,
+                                 [this](const QVariantMap &event) { handleReactionError(event); });
 }
 
 QStringList ReactionPicker::chatAvailableReactionEmojis(qint64 chatId, bool *known, bool *allowsAll) const {

@@ -7,7 +7,7 @@
 // The dialog carries what its end needs as properties (react_chat_id, react_message_id,
 // react_emojis, react_handled); both of its finished notifications are connected and the
 // first one acts, the second only logs.
-#include "ui_kit/part_host.h"
+#include "ui_kit/part_context.h"
 
 #include <bb/system/SystemUiResult>
 
@@ -49,7 +49,7 @@ public:
     explicit ReactionPicker(Host &host, QObject *parent = nullptr);
     ~ReactionPicker() override;
 
-    void registerEventHandlers(PartHost &partHost);
+    void registerEventHandlers(PartContext &context);
 
     QStringList chatAvailableReactionEmojis(qint64 chatId, bool *known, bool *allowsAll) const;
     bool messageHasChosenReaction(qint64 messageId, const QString &emoji) const;

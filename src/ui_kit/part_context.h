@@ -3,6 +3,8 @@
 // and settings) may ask of the controller that owns it. The parts live in their own folders and
 // libraries and see the controller only through this interface, so no part's library depends on
 // the controller's and the controller's class never takes in another folder's members.
+#include "common/event_catalog.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -22,7 +24,7 @@ enum class SendResult {
     Ignored,     // empty line
 };
 
-class PartHost {
+class PartContext {
 public:
     using EventHandler = std::function<void(const QVariantMap &event)>;
 
@@ -34,7 +36,7 @@ public:
     virtual void appendUiFileLog(const QString &) {}
 
     // Handlers run for events of their type, after the controller's own, in registration order.
-    virtual void registerEventHandler(const QString &type, EventHandler handler) = 0;
+    virtual void registerEventHandler(corvid::Event type, EventHandler handler) = 0;
     // Per-login state of a part, dropped when the login is lost; realLogout is set when the
     // account's session ended (another account may log in next).
     virtual void registerLoginResetHandler(std::function<void(bool realLogout)> handler) = 0;
@@ -50,5 +52,5 @@ public:
     virtual QString appDir() const = 0;
 
 protected:
-    ~PartHost() = default;
+    ~PartContext() = default;
 };

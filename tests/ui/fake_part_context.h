@@ -1,0 +1,94 @@
+#pragma once
+// The one stand-in for the controller that interface tests hand a part: it records what the
+// part does with its context (the lines it sends, its toasts and log, every handler it
+// registers, in order, as the controller keeps them) so that a test can dispatch events and
+// fire the login reset, foreground and low-memory handlers itself. showOnlyScreen shows the
+// one screen of `screens` and hides the others. The files live in a folder made for the
+// context unless the test names others.
+#include "common/event_catalog.h"
+#include "ui_kit/part_context.h"
+
+#include <bb/cascades/container.h>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantMap>
+#include <QVector>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class FakePartContext : public PartContext {
+public:
+    FakePartContext() = default;
+    FakePartContext(const QString &dataDir, const QString &appDir) : m_dataDir(dataDir), m_appDir(appDir) {}
+
+    SendResult sendLine(const QString &line) override {
+        lines.append(line);
+        return sendResult;
+    }
+    void showToast(const QString &text) override { toasts.append(text); }
+    void appendLog(const QString &text) override {
+        log += text;
+        logLines.append(text);
+    }
+    void registerEventHandler(corvid::Event type, EventHandler handler) override {
+        handlers[std::size_t(type)].append(std::move(handler));
+    }
+    void registerLoginResetHandler(std::function<void(bool)> handler) override { loginResets.append(handler); }
+    void registerForegroundHandler(std::function<void(bool)> handler) override { foreground.append(handler); }
+    void registerLowMemoryHandler(std::function<void()> handler) override { lowMemory.append(handler); }
+    void showOnlyScreen(bb::cascades::Container *screen) override {
+        for (bb::cascades::Container *each : screens)
+            if (each) each->setVisible(each == screen);
+    }
+    QString dataDir() const override { return m_dataDir.isEmpty() ? dir.path() : m_dataDir; }
+    QString appDir() const override { return m_appDir.isEmpty() ? dir.path() : m_appDir; }
+
+    // Runs the handlers of the event's "type", in registration order; a type outside the
+    // catalog reaches none, as in the controller.
+    void dispatch(const QVariantMap &event) {
+        const std::optional<corvid::Event> type =
+            corvid::event_type_from_name(event.value(QStringLiteral("type")).toString().toStdString());
+        if (!type) return;
+        const QVector<EventHandler> run = handlers[std::size_t(*type)];
+        for (const auto &handler : run) handler(event);
+    }
+    int handlerCount(corvid::Event type) const { return handlers[std::size_t(type)].size(); }
+    void fireLoginReset(bool realLogout) {
+        for (const auto &reset : QVector<std::function<void(bool)>>(loginResets)) reset(realLogout);
+    }
+    void fireForeground(bool on) {
+        for (const auto &handler : QVector<std::function<void(bool)>>(foreground)) handler(on);
+    }
+    void fireLowMemory() {
+        for (const auto &handler : QVector<std::function<void()>>(lowMemory)) handler();
+    }
+    QStringList takeLines() {
+        QStringList out;
+        out.swap(lines);
+        return out;
+    }
+    QStringList takeToasts() {
+        QStringList out;
+        out.swap(toasts);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    SendResult sendResult = SendResult::Sent;
+    QStringList lines, toasts;
+    // The log as one text, and as the texts of the calls one by one.
+    QString log;
+    QStringList logLines;
+    std::array<QVector<EventHandler>, corvid::kEventTypeCount> handlers;
+    QVector<std::function<void(bool)>> loginResets, foreground;
+    QVector<std::function<void()>> lowMemory;
+    QList<bb::cascades::Container *> screens;
+
+private:
+    QString m_dataDir, m_appDir;
+};
