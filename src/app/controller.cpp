@@ -1,6 +1,8 @@
 // Start-up of the controller and the containers of its screens.
 #include "app/controller.h"
 
+#include "ui_kit/file_transfers.h"
+
 #include "chat_info/chat_info_wiring.h"
 #include "search/chat_search_wiring.h"
 #include "user_info/user_info_wiring.h"
@@ -81,12 +83,9 @@ DuVezudOzoda::DuVezudOzoda(bb::cascades::Application *application) : QObject(nul
 
     loadUiPerfSettings();
 
-    avatarPathCache.capacity = 512;
-    avatarPathCache.trim();
-    mediaPathCache.capacity = 2048;
-    mediaPathCache.trim();
-    sharedPathCache.capacity = 2048;
-    sharedPathCache.trim();
+    // The files' owner registers for "file" before any part, so every part hears of an
+    // arrival after the queues and the path tables have taken it in.
+    m_files = std::make_unique<FileTransfers>(*this);
     messageIndexCache.capacity = 4096;
     messageIndexCache.trim();
 

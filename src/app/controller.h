@@ -50,6 +50,7 @@ class UpdateChecker;
 class SideMenu;
 class InterfacePage;
 class Invocations;
+class FileTransfers;
 
 namespace bb::cascades {
 class Application;
@@ -105,6 +106,7 @@ public:
     QString logText() const { return m_logText; }
     QString dataDir() const override { return m_dataDir; }
     QString appDir() const override { return m_appDir; }
+    FileTransfers &files() override { return *m_files; }
     bool serviceMode() const { return m_serviceMode; }
     bool isAuthorized() const { return authorized; }
     int currentPollInterval() const { return m_pollCurrentInterval; }
@@ -155,9 +157,6 @@ public:
     IdMapTable userInfoMap;
     // User id to the status text of the last "user" event ("online", "last seen recently").
     QHash<qint64, QString> userStatusTexts;
-    LruCache<qint64, QString> avatarPathCache;
-    LruCache<qint64, QString> mediaPathCache;
-    LruCache<qint64, QString> sharedPathCache;
     LruCache<qint64, int> messageIndexCache;
 
     // Interface switches.
@@ -391,7 +390,9 @@ private:
     QHash<int, QVector<std::function<void()>>> m_startupSteps;
     bool m_startupStepsRan = false;
 
-    // The parts, released before the scene (which holds their screens' controls).
+    // The parts, released before the scene (which holds their screens' controls); the files'
+    // owner after them, as the parts hold connections to it.
+    std::unique_ptr<FileTransfers> m_files;
     std::unique_ptr<Look> m_look;
     std::unique_ptr<LoginScreen> m_loginPart;
     std::unique_ptr<ConversationController> m_conversationPart;

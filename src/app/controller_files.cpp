@@ -13,7 +13,7 @@
 void DuVezudOzoda::createFilesPart() {
     m_filesPart = std::make_unique<FilesPart>(
         *this, *m_look, *m_conversationPart,
-        FilesPart::Shared{mediaPathCache, sharedPathCache, [this] { return m_zuvovFilesDir; },
+        FilesPart::Shared{[this] { return m_zuvovFilesDir; },
                           [this]() -> bb::cascades::Container * {
                               for (bb::cascades::Container *screen : allScreens())
                                   if (screen && screen->isVisible()) return screen;

@@ -10,6 +10,8 @@
 #include "conversation/conversation_controller.h"
 #include "conversation/conversation_voice_video.h"
 #include "login/login_screen.h"
+#include "ui_kit/avatar_images.h"
+#include "ui_kit/file_transfers.h"
 #include "ui_kit/look.h"
 #include "search/chat_search_wiring.h"
 #include "user_info/user_info_wiring.h"
@@ -32,12 +34,11 @@ void DuVezudOzoda::createParts() {
     // The conversation first: it owns the open chat the chat list reads.
     m_conversationPart = std::make_unique<ConversationController>(
         *this, *m_look,
-        ConversationController::Shared{chatInfoMap, userStatusTexts, avatarPathCache, mediaPathCache, sharedPathCache,
-                                       messageIndexCache, !bubblesDisabled});
+        ConversationController::Shared{chatInfoMap, userStatusTexts, messageIndexCache, !bubblesDisabled});
     messagesList = m_conversationPart->messagesList();
     m_chatListPart = std::make_unique<ChatListController>(
         *this, *m_look,
-        ChatListController::Shared{m_conversationPart->openChat().currentChatId, chatInfoMap, avatarPathCache});
+        ChatListController::Shared{m_conversationPart->openChat().currentChatId, chatInfoMap});
     m_conversationPart->attachChatList(*m_chatListPart);
     chatsList = m_chatListPart->listView();
     chatsModel = m_chatListPart->rows();
@@ -47,14 +48,14 @@ void DuVezudOzoda::createParts() {
     // The information screens and the searches, after the chat list and the conversation
     // whose events they follow.
     m_chatInfoPart = std::make_unique<ChatInfoWiring>(*this, *m_look, *m_chatListPart, *m_conversationPart,
-                                                      ChatInfoWiring::Shared{chatInfoMap, mediaPathCache});
+                                                      ChatInfoWiring::Shared{chatInfoMap});
     m_userInfoPart = std::make_unique<UserInfoWiring>(
-        *this, *m_look, *m_conversationPart, UserInfoPage::Shared{userInfoMap, userStatusTexts, avatarPathCache});
+        *this, *m_look, *m_conversationPart, UserInfoPage::Shared{userInfoMap, userStatusTexts, *m_files});
     m_searchPart = std::make_unique<ChatSearchWiring>(*this, *m_chatListPart, *m_conversationPart);
     registerUserEvents();
     createProxyParts();
     createCallsPart();
-    m_voiceVideoPart = std::make_unique<ConversationVoiceVideo>(*this, *m_conversationPart, mediaPathCache);
+    m_voiceVideoPart = std::make_unique<ConversationVoiceVideo>(*this, *m_conversationPart);
     createFilesPart();
     connectVoiceVideoToFiles();
     createMenuParts();
@@ -112,7 +113,7 @@ void DuVezudOzoda::onLoadChats() { m_chatListPart->loadChats(); }
 void DuVezudOzoda::forgetAccountChats() { m_chatListPart->forgetAccountChats(); }
 
 QString DuVezudOzoda::ensureRoundedAvatarPng(qint64 fileId, const QString &sourcePath) {
-    return m_chatListPart->ensureRoundedAvatarPng(fileId, sourcePath);
+    return ensure_rounded_avatar_png_in(m_dataDir + QStringLiteral("/avatar-cache"), fileId, sourcePath);
 }
 
 void DuVezudOzoda::setAvatarPathForFile(qint64 fileId, const QString &path) {

@@ -15,8 +15,7 @@
 void DuVezudOzoda::createMenuParts() {
     m_sideMenuPart = std::make_unique<SideMenu>(
         *this, *m_look,
-        SideMenu::Shared{ownUserId, ownPhotoFileId, ownName, ownUsername, ownPhone, avatarPathCache,
-                         [this](qint64 fileId, const QString &path) { return ensureRoundedAvatarPng(fileId, path); }});
+        SideMenu::Shared{ownUserId, ownPhotoFileId, ownName, ownUsername, ownPhone});
     m_interfacePart = std::make_unique<InterfacePage>(*this, *m_look, [this] { applyTheme(); });
 }
 

@@ -4,6 +4,7 @@
 #include "app/controller.h"
 
 #include "side_menu/side_menu.h"
+#include "ui_kit/file_transfers.h"
 #include "user_info/own_user_events.h"
 
 void DuVezudOzoda::registerUserEvents() {
@@ -42,7 +43,8 @@ void DuVezudOzoda::registerUserEvents() {
         // A picture already here is shown at once; opening the chat fetches one that is not.
         QVariantMap row = outcome.chatRow;
         const qint64 photo = rowInt(row, rowkey::photoSmallId);
-        if (photo >= 1 && avatarPathCache.contains(photo)) row.insert(rowkey::avatarPath, avatarPathCache.value(photo));
+        const QString avatar = m_files->avatarPath(photo);
+        if (!avatar.isEmpty()) row.insert(rowkey::avatarPath, avatar);
         openChatFromRow(row);
     });
     registerEventHandler(corvid::Event::TgResolveError, [this](const QVariantMap &event) {

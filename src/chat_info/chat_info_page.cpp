@@ -1,5 +1,7 @@
 #include "chat_info/chat_info_page.h"
 
+#include "chat_info/shared_media_grid_provider.h"
+
 #include "ui_kit/value_maps.h"
 
 #include <bb/cascades/container.h>
@@ -160,6 +162,21 @@ void ChatInfoPage::selectTab(const QString &tabKind) {
     if (sharedChatId != chatId) resetChatInfoSharedStateForChat(chatId);
     const SharedTabState &tab = m_tabs[size_t(kind)];
     if (!tab.loaded && !tab.loading) requestChatInfoShared(kindText, 0, kPageSize, true);
+    else
+        askAgainForMissingPictures(kind);
+}
+
+// A grid's cells ask for their missing pictures once; what they asked for may have been
+// dropped since (another chat opened and emptied the media queue), so a grid shown again
+// asks afresh. Pictures still queued are not queued twice.
+void ChatInfoPage::askAgainForMissingPictures(SharedKind kind) {
+    if (kind != SharedKind::Photo && kind != SharedKind::Video) return;
+    ListView *list = m_screen->shared[size_t(kind)].list;
+    ArrayDataModel *model = sharedModel(kind);
+    auto *grid = list ? qobject_cast<SharedMediaGridItemProvider *>(list->listItemProvider()) : nullptr;
+    if (!grid || !model) return;
+    grid->forgetRequests();
+    for (int i = 0; i < model->size(); ++i) model->replace(i, model->value(i));
 }
 
 // -- Shared lists.
@@ -289,8 +306,7 @@ void ChatInfoPage::handleSharedItem(const QVariantMap &event) {
     if (!sharedEventTab(event, &kind)) return;
     ArrayDataModel *model = sharedModel(kind);
     if (!model) return;
-    const SharedRowCaches caches{[this](qint64 id) { return m_host.mediaPath(id); },
-                                 [this](qint64 id) { m_host.wantMediaFile(id); }};
+    const SharedRowCaches caches{[this](qint64 id) { return m_host.mediaPath(id); }};
     const QVariantMap row = shared_item_row(kind, event, caches);
     if (row.isEmpty()) return;
     model->append(QVariant(row));

@@ -48,7 +48,6 @@ public:
         // Downloaded media: the local path of a file (empty when none) and the note that a
         // file's arrival is wanted.
         virtual QString mediaPath(qint64 fileId) const = 0;
-        virtual void wantMediaFile(qint64 fileId) = 0;
         // A tapped shared item.
         virtual void openPhoto(const QString &path, qint64 fileId, int w, int h) = 0;
         virtual void openVideo(const QString &path, qint64 fileId, int w, int h) = 0;
@@ -108,6 +107,7 @@ public slots:
 private:
     void connectControls();
     void selectTab(const QString &kind);
+    void askAgainForMissingPictures(SharedKind kind);
     // The tab of a shared event for the open chat, after binding the lists to that chat; null
     // when the event is to be ignored.
     SharedTabState *sharedEventTab(const QVariantMap &event, SharedKind *kind);

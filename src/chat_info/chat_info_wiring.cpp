@@ -5,10 +5,10 @@
 #include "conversation/chat_actions/chat_actions.h"
 #include "conversation/conversation_controller.h"
 #include "conversation/conversation_extras.h"
-#include "conversation/history/message_history.h"
-#include "files/shared_item_texts.h"
-#include "files/shared_list_providers.h"
-#include "files/shared_media_grid_provider.h"
+#include "chat_info/shared_item_texts.h"
+#include "chat_info/shared_list_providers.h"
+#include "chat_info/shared_media_grid_provider.h"
+#include "ui_kit/file_transfers.h"
 #include "ui_kit/look.h"
 
 #include <bb/cascades/container.h>
@@ -24,16 +24,11 @@ ChatInfoWiring::ChatInfoWiring(PartContext &host, Look &look, ChatListController
     attachSharedItemProviders(look.uiScale());
     m_page->registerEventHandlers(m_host);
     // An arrived file fills the shared rows that show it, which redraws their cells.
-    m_host.registerEventHandler(corvid::Event::File, [this](const QVariantMap &event) {
-        const qint64 fileId = event.value(QStringLiteral("id")).toString().trimmed().toLongLong();
-        const QString path = event.value(QStringLiteral("path")).toString();
+    QObject::connect(&m_host.files(), &FileTransfers::arrived, m_page.get(), [this](qint64 fileId, const QString &path) {
         for (SharedKind kind : {SharedKind::Photo, SharedKind::Video, SharedKind::File})
             set_shared_media_path(m_page->sharedModel(kind), fileId, path);
     });
-    m_host.registerLoginResetHandler([this](bool) {
-        m_page->reset();
-        m_wantedMediaFileIds.clear();
-    });
+    m_host.registerLoginResetHandler([this](bool) { m_page->reset(); });
     if (bb::cascades::TapHandler *tap = m_conversation.chatScreen().avatarTap)
         QObject::connect(tap, &bb::cascades::TapHandler::tapped, m_page.get(), &ChatInfoPage::onOpenChatInfo);
 }
@@ -44,14 +39,9 @@ void ChatInfoWiring::attachSharedItemProviders(float scale) {
     ChatInfoScreen &controls = m_page->controls();
     for (SharedKind kind : {SharedKind::Photo, SharedKind::Video}) {
         auto *grid = new SharedMediaGridItemProvider(scale, m_page.get());
-        // A missing picture goes to the back of the media download queue; its arrival is wanted.
-        QObject::connect(grid, &SharedMediaGridItemProvider::downloadRequested, m_page.get(), [this](long long fileId) {
-            if (fileId < 1) return;
-            m_wantedMediaFileIds.insert(fileId);
-            MessageHistory &history = m_conversation.history();
-            history.wantedMediaFileIds.insert(fileId);
-            history.onMediaDownloadRequested(fileId);
-        });
+        // A missing picture goes to the back of the media download queue.
+        QObject::connect(grid, &SharedMediaGridItemProvider::downloadRequested, m_page.get(),
+                         [this](long long fileId) { m_host.files().wantMedia(fileId); });
         controls.setSharedItemProvider(kind, grid);
     }
     controls.setSharedItemProvider(SharedKind::File, new SharedFileItemProvider(scale, m_page.get()));
@@ -93,9 +83,7 @@ void ChatInfoWiring::copyToClipboard(const QString &text) {
     clipboard.insert(QStringLiteral("text/plain"), text.toUtf8());
 }
 
-QString ChatInfoWiring::mediaPath(qint64 fileId) const {
-    return m_shared.mediaPathCache.contains(fileId) ? m_shared.mediaPathCache.value(fileId) : QString();
-}
+QString ChatInfoWiring::mediaPath(qint64 fileId) const { return m_host.files().mediaPath(fileId); }
 
 void ChatInfoWiring::openPhoto(const QString &path, qint64 fileId, int w, int h) {
     if (photoOpener) return photoOpener(path, fileId, w, h);

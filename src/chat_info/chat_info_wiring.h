@@ -4,7 +4,6 @@
 // and a lost login empties it. The taps on shared items are logged until the viewers and the
 // file operations have parts of their own (openers below).
 #include "chat_info/chat_info_page.h"
-#include "ui_kit/lru_cache.h"
 #include "ui_kit/value_maps.h"
 
 #include <functional>
@@ -17,15 +16,12 @@ class ChatInfoWiring : private ChatInfoPage::Host {
 public:
     struct Shared {
         IdMapTable &chatInfoMap;
-        LruCache<qint64, QString> &mediaPathCache;
     };
     ChatInfoWiring(PartContext &host, Look &look, ChatListController &chatList, ConversationController &conversation,
                    Shared shared);
     ~ChatInfoWiring();
 
     ChatInfoPage &page() { return *m_page; }
-    // The media files the shared lists show, whose arrival the file handling records.
-    const QSet<qint64> &wantedMediaFileIds() const { return m_wantedMediaFileIds; }
 
     // What a tapped shared item opens; each is logged when not set.
     std::function<void(const QString &path, qint64 fileId, int w, int h)> photoOpener, videoOpener;
@@ -48,7 +44,6 @@ private:
     void copyToClipboard(const QString &text) override;
     QString uiCacheDir() const override { return m_host.dataDir() + QStringLiteral("/ui-cache"); }
     QString mediaPath(qint64 fileId) const override;
-    void wantMediaFile(qint64 fileId) override { m_wantedMediaFileIds.insert(fileId); }
     void openPhoto(const QString &path, qint64 fileId, int w, int h) override;
     void openVideo(const QString &path, qint64 fileId, int w, int h) override;
     void openFile(const QString &path, qint64 fileId, const QString &name) override;
@@ -58,6 +53,5 @@ private:
     ChatListController &m_chatList;
     ConversationController &m_conversation;
     Shared m_shared;
-    QSet<qint64> m_wantedMediaFileIds;
     std::unique_ptr<ChatInfoPage> m_page;
 };

@@ -55,7 +55,6 @@ void copyIfPresent(const QVariantMap &event, QVariantMap &row, const QString &ke
 void addMedia(QVariantMap &row, const QString &idKey, const QString &pathKey, qint64 fileId,
               const SharedRowCaches &caches) {
     row.insert(idKey, textInt(fileId));
-    if (caches.wantMediaFile) caches.wantMediaFile(fileId);
     const QString path = caches.mediaPath ? caches.mediaPath(fileId) : QString();
     if (!path.isEmpty()) row.insert(pathKey, path);
 }

@@ -26,11 +26,10 @@ struct SharedTabState {
     qint64 totalCount = 0;
 };
 
-// What building a row needs of the controller's caches: the local path of a downloaded file
-// (empty when none) and the note that a file's arrival is wanted.
+// What building a row needs of the files: the local path of a downloaded file (empty when
+// none).
 struct SharedRowCaches {
     std::function<QString(qint64 fileId)> mediaPath;
-    std::function<void(qint64 fileId)> wantMediaFile;
 };
 
 // The SharedItemRow of one "shared_item" event; empty when a photo, video or file has no

@@ -4,10 +4,10 @@
 #include "chats/chat_list_controller.h"
 #include "ui_kit/layout_helpers.h"
 
-#include "chats/avatar_images.h"
 #include "chats/chat_item_provider.h"
 #include "chats/chat_list_model.h"
 #include "ui_kit/chat_row.h"
+#include "ui_kit/file_transfers.h"
 #include "ui_kit/ui_scale.h"
 
 #include <bb/cascades/color.h>
@@ -32,6 +32,7 @@ ChatListController::ChatListController(PartContext &host, Look &look, Shared sha
     buildScreen(look);
     look.registerPart(this);
     registerEventHandlers();
+    connect(&m_host.files(), &FileTransfers::avatarArrived, this, &ChatListController::setAvatarPathForFile);
 }
 
 ChatListController::~ChatListController() = default;
@@ -99,10 +100,6 @@ void ChatListController::loadChats() {
 void ChatListController::forgetAccountChats() {
     m_model->clearAll();
     m_shared.chatInfoMap.clear();
-}
-
-QString ChatListController::ensureRoundedAvatarPng(qint64 fileId, const QString &sourcePath) const {
-    return ensure_rounded_avatar_png_in(m_host.dataDir() + QStringLiteral("/avatar-cache"), fileId, sourcePath);
 }
 
 void ChatListController::setAvatarPathForFile(qint64 fileId, const QString &path) {
@@ -183,9 +180,11 @@ void ChatListController::handleChatsBegin(const QVariantMap &) {
 void ChatListController::handleChat(const QVariantMap &event) {
     const ChatListModel::ChatEventEffect effect = m_model->applyChat(event);
     if (effect.chatId == 0) return;
-    // Avatar files are not fetched yet; a picture already on disk is shown at once.
-    if (effect.photoSmallId >= 1 && m_shared.avatarPathCache.contains(effect.photoSmallId))
-        setAvatarPathForFile(effect.photoSmallId, m_shared.avatarPathCache.value(effect.photoSmallId));
+    // A picture already here (made this run or on an earlier one) shows at once; any other is
+    // fetched once.
+    if (effect.photoSmallId < 1) return;
+    const QString avatar = m_host.files().wantAvatar(effect.photoSmallId);
+    if (!avatar.isEmpty()) setAvatarPathForFile(effect.photoSmallId, avatar);
 }
 
 void ChatListController::handleChatsEnd(const QVariantMap &) {

@@ -10,7 +10,6 @@
 // for what it shows of the open chat (its header title, read marks, a chat that went away).
 #include "common/event_catalog.h"
 #include "ui_kit/look.h"
-#include "ui_kit/lru_cache.h"
 #include "ui_kit/part_context.h"
 #include "ui_kit/value_maps.h"
 
@@ -43,7 +42,6 @@ public:
     struct Shared {
         const qint64 &currentChatId;
         IdMapTable &chatInfoMap;
-        LruCache<qint64, QString> &avatarPathCache;
     };
 
     // Builds the screen with the look and registers the chat events and the look.
@@ -67,8 +65,7 @@ public:
     // index hints and chat details.
     void forgetAccountChats();
 
-    // Avatars: the rounded copy of a downloaded picture, and the rows that show it.
-    QString ensureRoundedAvatarPng(qint64 fileId, const QString &sourcePath) const;
+    // The rows that show a chat picture (its rounded copy at path).
     void setAvatarPathForFile(qint64 fileId, const QString &path);
 
     using OpenChatHandler = std::function<void(const QVariantMap &event)>;

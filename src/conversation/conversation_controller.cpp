@@ -10,6 +10,7 @@
 #include "conversation/conversation_actions_host.h"
 #include "conversation/conversation_extras.h"
 #include "messages/message_item_provider.h"
+#include "ui_kit/file_transfers.h"
 #include "ui_kit/image_utils.h"
 
 #include <bb/cascades/color.h>
@@ -35,11 +36,9 @@ ConversationController::ConversationController(PartContext &host, Look &look, Sh
     // The list view owns its provider.
     m_provider = new MessageItemProvider(list, look.uiScale(), m_shared.bubblesEnabled);
     list->setListItemProvider(m_provider);
-    m_history = std::make_unique<MessageHistory>(
-        static_cast<MessageHistory::Host &>(*this),
-        MessageHistory::Shared{m_openChat, m_shared.avatarPathCache, m_shared.mediaPathCache, m_shared.sharedPathCache,
-                               m_shared.messageIndexCache},
-        list, m_screen->messagesModel);
+    m_history = std::make_unique<MessageHistory>(m_host, static_cast<MessageHistory::Host &>(*this),
+                                                 MessageHistory::Shared{m_openChat, m_shared.messageIndexCache}, list,
+                                                 m_screen->messagesModel);
 
     openChatTimer = new QTimer(this);
     openChatTimer->setSingleShot(true);
@@ -82,25 +81,25 @@ void ConversationController::connectListSignals() {
     connect(m_provider.data(), &MessageItemProvider::replyPreviewTapped, history,
             &MessageHistory::onReplyPreviewTapped);
     connect(m_provider.data(), &MessageItemProvider::commentsTapped, this, &ConversationController::onCommentsTapped);
-    connect(m_provider.data(), &MessageItemProvider::downloadRequested, history,
-            &MessageHistory::onMediaDownloadRequested);
+    FileTransfers &files = m_host.files();
+    connect(m_provider.data(), &MessageItemProvider::downloadRequested, &files,
+            [&files](qint64 fileId) { files.wantMedia(fileId); });
     // An emptied list draws its next rows from scratch: their files are asked for again.
     connect(history, &MessageHistory::historyCleared, this, [this] {
         if (m_provider) m_provider->forgetChatState();
-        setFilePendingFileId(0);
+        m_host.files().setPendingFileId(0);
+    });
+    // The header shows the open chat's picture as soon as it is here.
+    connect(&files, &FileTransfers::avatarArrived, this, [this](qint64 fileId, const QString &path) {
+        if (m_openChat.currentChatId == 0 || !m_chatList || !m_chatList->model()) return;
+        QVariantMap row = m_chatList->model()->rowForChat(m_openChat.currentChatId);
+        if (rowInt(row, rowkey::photoSmallId) != fileId) return;
+        row.insert(rowkey::avatarPath, path);
+        updateChatHeaderAvatarFromRow(row);
     });
 }
 
 MessageItemProvider *ConversationController::messageItemProvider() const { return m_provider; }
-
-void ConversationController::setFilePendingFileId(qint64 fileId) {
-    if (ListView *list = messagesList()) {
-        list->setProperty("file_pending_file_id", fileId);
-        list->setProperty("file_pending_downloaded", qint64(0));
-        list->setProperty("file_pending_total", qint64(0));
-    }
-    m_history->setMediaPriorityFileId(fileId);
-}
 
 void ConversationController::setPendingThreadOpen(qint64 channelId, qint64 postId) {
     m_openChat.pendingThreadOpenChannelId = channelId;
@@ -116,9 +115,8 @@ void ConversationController::reloadChats() {
 
 void ConversationController::attachChatList(ChatListController &chatList) {
     m_chatList = &chatList;
-    m_history->registerEventHandlers(m_host, chatList);
+    m_history->registerEventHandlers(chatList);
     // After the history's handling, which gives the chat rows their avatar paths.
-    m_host.registerEventHandler(corvid::Event::File, [this](const QVariantMap &event) { handleFile(event); });
     if (ListView *list = chatList.listView())
         connect(list, &ListView::triggered, this, &ConversationController::onChatTriggered);
     registerOpenChatHandlers();
@@ -190,8 +188,9 @@ void ConversationController::openChatFromRow(const QVariantMap &row) {
     m_history->resetForOpenedChat();
     m_composer->resetForChat();
     if (m_provider) m_provider->forgetChatState();
-    setFilePendingFileId(0);
-    if (forgetFileIntents) forgetFileIntents();
+    // The files of the chat before are no longer waited for.
+    m_host.files().setPendingFileId(0);
+    m_host.files().forgetIntents();
 
     ListView *list = messagesList();
     list->setProperty("chat_type", m_openChat.currentChatType);
@@ -216,7 +215,7 @@ void ConversationController::openChatFromRow(const QVariantMap &row) {
     updateComposerVisibilityForCurrentChat();
     updateChatHeaderSubtitleForCurrentChat();
     const qint64 photoId = rowInt(row, rowkey::photoSmallId);
-    if (photoId >= 1 && rowText(row, rowkey::avatarPath).isEmpty()) m_history->enqueueAvatarDownload(photoId);
+    if (photoId >= 1 && rowText(row, rowkey::avatarPath).isEmpty()) m_host.files().wantAvatar(photoId);
 
     // The pinned panel, the reaction picker and the chat's menus start empty for every chat.
     m_extras->resetForChat();
@@ -356,13 +355,6 @@ void ConversationController::updateChatHeaderAvatarFromModel() {
 }
 
 // The open chat's avatar arrived.
-void ConversationController::handleFile(const QVariantMap &event) {
-    const qint64 fileId = eventInt64(event, rowkey::id);
-    if (fileId < 1 || m_openChat.currentChatId == 0 || !m_chatList || !m_chatList->model()) return;
-    if (rowInt(m_chatList->model()->rowForChat(m_openChat.currentChatId), rowkey::photoSmallId) == fileId)
-        updateChatHeaderAvatarFromModel();
-}
-
 void ConversationController::onForeground(bool foreground) {
     if (!foreground) {
         openChatTimer->stop();

@@ -53,9 +53,6 @@ public:
     struct Shared {
         IdMapTable &chatInfoMap;
         QHash<qint64, QString> &userStatusTexts;
-        LruCache<qint64, QString> &avatarPathCache;
-        LruCache<qint64, QString> &mediaPathCache;
-        LruCache<qint64, QString> &sharedPathCache;
         LruCache<qint64, int> &messageIndexCache;
         // Message bubbles drawn (off by the debug setting UI_DISABLE_BUBBLES).
         bool bubblesEnabled = true;
@@ -101,8 +98,6 @@ public:
     // The composer row where the user may write; otherwise, in a comment thread, the "Join to
     // comment" bar.
     void updateComposerVisibilityForCurrentChat();
-    // The file whose download progress the message list shows (0: none).
-    void setFilePendingFileId(qint64 fileId);
 
     // Files (conversation_controller_files.cpp): the message menu's "Save as…" and the
     // composer's attach button reach the files part through these.
@@ -127,9 +122,6 @@ public:
     // Ends voice and video-message playback (set by the voice and video part); a recording
     // calls it before the microphone opens.
     std::function<void()> stopMediaPlayback;
-    // Forgets what was to happen with files still on their way (set by the files part); a
-    // chat being opened calls it, as the files of the chat before are no longer waited for.
-    std::function<void()> forgetFileIntents;
     // The clock of the status texts ("last seen at ..." for today); tests fix it.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
@@ -174,7 +166,6 @@ private:
     void handleThreadInfo(const QVariantMap &event);
     void handleThreadOpenError(const QVariantMap &event);
     void handleUser(const QVariantMap &event);
-    void handleFile(const QVariantMap &event);
     void handleOpenChatRow(const QVariantMap &event);
     void handleOpenChatTitle(const QVariantMap &event);
     void handleOpenChatNotify(const QVariantMap &event);

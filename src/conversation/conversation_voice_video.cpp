@@ -2,6 +2,8 @@
 
 #include "conversation/conversation_controller.h"
 #include "messages/message_item_provider.h"
+#include "conversation/history/message_rows.h"
+#include "ui_kit/file_transfers.h"
 #include "ui_kit/value_maps.h"
 
 #include <bb/cascades/application.h>
@@ -15,11 +17,9 @@ using bb::cascades::ArrayDataModel;
 using bb::cascades::Container;
 using bb::cascades::ListView;
 
-ConversationVoiceVideo::ConversationVoiceVideo(PartContext &host, ConversationController &conversation,
-                                               LruCache<qint64, QString> &mediaPathCache)
+ConversationVoiceVideo::ConversationVoiceVideo(PartContext &host, ConversationController &conversation)
     : m_host(host),
       m_conversation(conversation),
-      m_mediaPathCache(mediaPathCache),
       m_voice(std::make_unique<VoicePlayback>(static_cast<VoicePlayback::Host &>(*this))),
       m_videoNotes(std::make_unique<VideoNotePlayback>(static_cast<VideoNotePlayback::Host &>(*this))) {
     if (MessageItemProvider *provider = conversation.messageItemProvider()) {
@@ -34,6 +34,15 @@ ConversationVoiceVideo::ConversationVoiceVideo(PartContext &host, ConversationCo
     });
     host.registerLowMemoryHandler([this] { stopAllPlayback(); });
     host.registerLoginResetHandler([this](bool) { stopAllPlayback(); });
+    // The voice message the user waits for plays as soon as it is here, and so does a video
+    // message recorded as due on arrival.
+    FileTransfers &files = host.files();
+    connect(&files, &FileTransfers::arrived, this, [this](qint64 fileId, const QString &path) {
+        if (m_voice->voicePendingFileId == fileId && isRegularFileAt(path)) m_voice->startVoicePlayback(fileId, path);
+    });
+    connect(&files, &FileTransfers::videoNoteDue, this, [this](qint64 messageId, qint64 fileId, const QString &path) {
+        if (isRegularFileAt(path)) m_videoNotes->startVideoNotePlayback(messageId, fileId, path);
+    });
     conversation.stopMediaPlayback = [this] { stopAllPlayback(); };
 }
 
@@ -47,17 +56,9 @@ void ConversationVoiceVideo::stopAllPlayback() {
 void ConversationVoiceVideo::stopVideoNotePlayback() { m_videoNotes->stopVideoNotePlayback(); }
 void ConversationVoiceVideo::stopVoicePlayback() { m_voice->stopVoicePlayback(); }
 
-qint64 ConversationVoiceVideo::filePendingFileId() const {
-    ListView *list = m_conversation.messagesList();
-    return list ? list->property("file_pending_file_id").toLongLong() : 0;
-}
+qint64 ConversationVoiceVideo::filePendingFileId() const { return m_host.files().pendingFileId(); }
 
-void ConversationVoiceVideo::setFilePendingFileId(qint64 fileId) {
-    const qint64 old = filePendingFileId();
-    m_conversation.setFilePendingFileId(fileId);
-    if (old >= 1 && old != fileId) touchMessageRowsForMediaFileId(old);
-    if (fileId >= 1) touchMessageRowsForMediaFileId(fileId);
-}
+void ConversationVoiceVideo::setFilePendingFileId(qint64 fileId) { m_host.files().setPendingFileId(fileId); }
 
 Container *ConversationVoiceVideo::videoNoteOverlayRoot() const {
     return m_conversation.chatScreen().videoNoteOverlayRoot;
@@ -92,12 +93,7 @@ QString ConversationVoiceVideo::windowGroupId() const {
     return app && app->mainWindow() ? app->mainWindow()->groupId() : QString();
 }
 
-QString ConversationVoiceVideo::mediaPathForFile(qint64 fileId) {
-    if (!m_mediaPathCache.contains(fileId)) return {};
-    const QString path = m_mediaPathCache.value(fileId);
-    m_mediaPathCache.insert(fileId, path);  // to the front of the recency list
-    return path;
-}
+QString ConversationVoiceVideo::mediaPathForFile(qint64 fileId) { return m_host.files().mediaPath(fileId); }
 
 QString ConversationVoiceVideo::filesFolder() const {
     // The files folder the backend is started with (ZUVov's downloads).
@@ -109,20 +105,11 @@ void ConversationVoiceVideo::publish(const char *key, const QVariant &value) {
 }
 
 void ConversationVoiceVideo::touchMessageRowsForMediaFileId(qint64 fileId) {
-    ArrayDataModel *rows = m_conversation.messagesModel();
-    if (!rows || fileId < 1) return;
-    for (int i = 0; i < rows->size(); ++i) {
-        const QVariantMap row = rows->value(i).toMap();
-        if (rowInt(row, rowkey::mediaFileId) == fileId) rows->replace(i, row);
-    }
+    m_conversation.history().touchRowsShowingFile(fileId);
 }
 
-void ConversationVoiceVideo::requestMediaDownload(qint64 fileId) {
-    MessageHistory &history = m_conversation.history();
-    history.wantedMediaFileIds.insert(fileId);
-    history.enqueueMediaDownload(fileId, false);
-}
+void ConversationVoiceVideo::requestMediaDownload(qint64 fileId) { m_host.files().wantMedia(fileId); }
 
 void ConversationVoiceVideo::playVideoNoteOnArrival(qint64 fileId, qint64 messageId) {
-    if (videoNoteArrivalIntent) videoNoteArrivalIntent(fileId, messageId);
+    m_host.files().playVideoNoteOnArrival(fileId, messageId);
 }

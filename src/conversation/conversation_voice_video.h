@@ -3,16 +3,14 @@
 // inline video-note playback (src/voice_video) and plays the rows of the conversation, answers
 // the message item provider's voice and video-note taps and stops playback when the interface
 // leaves the foreground, on low memory, when a recording starts and when the login is lost.
-// The arrival of a file (the files part) runs its steps: the pending voice, then the video note
-// recorded in the arrival intents through `videoNoteArrivalIntent`.
-#include "ui_kit/lru_cache.h"
+// The arrival of a file plays the voice message the user waits for, and a video message whose
+// arrival intent it recorded with the files.
 #include "ui_kit/part_context.h"
 #include "voice_video/video_note_playback.h"
 #include "voice_video/voice_playback.h"
 
 #include <QObject>
 
-#include <functional>
 #include <memory>
 
 class ConversationController;
@@ -20,17 +18,13 @@ class ConversationController;
 class ConversationVoiceVideo : public QObject, private VoicePlayback::Host, private VideoNotePlayback::Host {
     Q_OBJECT
 public:
-    ConversationVoiceVideo(PartContext &host, ConversationController &conversation,
-                           LruCache<qint64, QString> &mediaPathCache);
+    ConversationVoiceVideo(PartContext &host, ConversationController &conversation);
     ~ConversationVoiceVideo() override;
 
     VoicePlayback &voice() { return *m_voice; }
     VideoNotePlayback &videoNotes() { return *m_videoNotes; }
     // The mutual stops: everything that plays ends (a recording or a call starts, a page opens).
     void stopAllPlayback();
-    // Records that a video note plays when its file arrives (file id, message id); set by the
-    // owner of the arrival.
-    std::function<void(qint64 fileId, qint64 messageId)> videoNoteArrivalIntent;
 
 private:
     // VoicePlayback::Host and VideoNotePlayback::Host.
@@ -54,7 +48,6 @@ private:
 
     PartContext &m_host;
     ConversationController &m_conversation;
-    LruCache<qint64, QString> &m_mediaPathCache;
     std::unique_ptr<VoicePlayback> m_voice;
     std::unique_ptr<VideoNotePlayback> m_videoNotes;
 };

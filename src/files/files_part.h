@@ -1,17 +1,11 @@
 #pragma once
-// The files part: the file the user waits for and its progress, what happens when a file
-// arrives (the arrival intents, in their fixed order), taps on files (keep a copy, open), Save
-// as, attaching a file to the open chat, the files cache page and the photo and video pages.
-// The download queues and the rows' paths stay with the message history, which owns the rows;
-// this part asks it to queue and runs after its "file" handling.
-#include "files/file_intents.h"
+// The files part: taps on files (keep a copy, open), Save as, attaching a file to the open chat,
+// the files cache page and the photo and video pages, and the arrival intents these record
+// with the files (FileTransfers), which carries them out here when the file is due.
 #include "ui_kit/look.h"
-#include "ui_kit/lru_cache.h"
 #include "ui_kit/part_context.h"
 #include "viewers/viewer_host.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <bb/cascades/container.h>
 
 #include <bb/cascades/pickers/FilePicker.h>
@@ -37,8 +31,6 @@ class FilesPart : public QObject, private ViewerHost {
     Q_OBJECT
 public:
     struct Shared {
-        LruCache<qint64, QString> &mediaPathCache;
-        LruCache<qint64, QString> &sharedPathCache;
         // The backend's files folder (empty until the backend link set it).
         std::function<QString()> filesDir;
         // The screen shown now, and showing one screen (every other hidden).
@@ -46,41 +38,16 @@ public:
         std::function<void()> showMainScreen;
     };
 
-    // Steps of the arrival that the voice and video-note playback fill in.
-    struct PlaybackSteps {
-        std::function<qint64()> voicePendingFileId;
-        std::function<void(qint64 fileId, const QString &path)> startVoicePlayback;
-        std::function<void(qint64 messageId, qint64 fileId, const QString &path)> startVideoNotePlayback;
-        std::function<void()> stopVoicePlayback;
-        std::function<void()> stopInlinePlayback;
-    };
-
-    // A tap on a file requested this long ago without its "file" event asks for it again.
-    static constexpr qint64 kRequestRetryMs = 30000;
-
     FilesPart(PartContext &host, Look &look, ConversationController &conversation, Shared shared);
     ~FilesPart() override;
-
-    PlaybackSteps playback;
-    FileArrivalIntents intents;
-    // When each media file was last asked for by a user's action (ms of the part's clock).
-    QHash<qint64, qint64> userRequestedAtMs;
-    // The part's clock; tests move it.
-    std::function<qint64()> nowMs;
 
     PhotoViewer &photoViewer() { return *m_photo; }
     VideoViewer &videoViewer() { return *m_video; }
     FilesCachePage &filesCachePage() { return *m_cache; }
 
-    // Download state.
+    // The file the user waits for (the files' pending file).
     qint64 filePendingFileId() const override;
     void setFilePendingFileId(qint64 fileId) override;
-    void touchMessageRowsForMediaFileId(qint64 fileId);
-    void handleFileProgressEvent(const QVariantMap &event);
-    void handleFileEvent(const QVariantMap &event);
-    void setFileSharedPathForFile(qint64 fileId, const QString &path);
-    // Forgets every intent, the pending file and the media queue (low memory, cache cleared).
-    void clearIntents();
 
     // Taps and opening.
     QString resolveLocalPathForFileId(qint64 fileId, const QString &hint);
@@ -93,6 +60,12 @@ public:
     // Attach.
     void onAttach();
     bb::cascades::pickers::FilePicker *attachPicker() const { return m_attachPicker; }
+
+signals:
+    // A viewer opens over the chat: the other players stop (the video page stops voice
+    // playback first, then the inline video message).
+    void voicePlaybackMustStop();
+    void videoNotePlaybackMustStop();
 
 public slots:
     void onFileTapped(QString path, qint64 fileId, QString name);
@@ -119,8 +92,12 @@ private:
     void stopVoicePlayback() override;
     void stopInlinePlayback() override;
 
-    void runArrivalIntents(qint64 fileId, const QString &path);
-    QString usableCacheEntry(LruCache<qint64, QString> &cache, qint64 fileId, bool dropStale);
+    // The arrival intents the files report due.
+    void connectArrivalIntents();
+    void copyArrivedToDownloads(qint64 fileId, const QString &path, const QString &name);
+    void saveArrivedAs(qint64 fileId, const QString &path, const QString &destination);
+    // A usable local file for the id: the known media path when the file is there.
+    QString usableMediaPath(qint64 fileId);
     void resetCacheState();
 
     PartContext &m_host;
@@ -135,5 +112,4 @@ private:
     // The chat and reply target of the moment the attach picker opened.
     qint64 m_attachChatId = 0;
     qint64 m_attachReplyTo = 0;
-    QElapsedTimer m_clock;
 };

@@ -2,6 +2,8 @@
 // file of the shared folders sent into the open chat).
 #include "files/files_part.h"
 
+#include "ui_kit/file_transfers.h"
+
 #include "conversation/composer/composer_controller.h"
 #include "conversation/conversation_controller.h"
 #include "conversation/history/message_history.h"
@@ -94,7 +96,7 @@ void FilesPart::onSaveAsFileSelected(const QStringList &selected) {
     }
     const QString source = resolveLocalPathForFileId(fileId, hint);
     if (source.isEmpty()) {
-        intents.saveAsOnArrival.insert(fileId, destination);
+        m_host.files().saveAsOnArrival(fileId, destination);
         requestMediaFile(fileId);
         m_host.showToast(QStringLiteral("Downloading\u2026"));
         return;
@@ -105,8 +107,7 @@ void FilesPart::onSaveAsFileSelected(const QStringList &selected) {
         m_host.showToast(QStringLiteral("Save failed"));
         return;
     }
-    m_shared.sharedPathCache.insert(fileId, written);
-    setFileSharedPathForFile(fileId, written);
+    m_host.files().rememberSharedCopy(fileId, written);
     m_host.appendLog(QStringLiteral("ui: save_as ok file_id=%1 path=%2\n").arg(fileId).arg(written));
     postFileDownloadedNotification(written, QString());
 }

@@ -5,6 +5,7 @@
 #include "files/file_paths.h"
 #include "files/file_types.h"
 #include "files/safe_copy.h"
+#include "ui_kit/file_transfers.h"
 
 #include <bb/system/InvokeManager.h>
 #include <bb/system/InvokeRequest.h>
@@ -13,26 +14,25 @@
 #include <QFileInfo>
 #include <QUrl>
 
-QString FilesPart::usableCacheEntry(LruCache<qint64, QString> &cache, qint64 fileId, bool dropStale) {
-    if (!cache.contains(fileId)) return QString();
-    const QString path = cache.value(fileId);
-    if (files::isUsableFile(path)) return path;
-    if (dropStale) cache.remove(fileId);
-    return QString();
+QString FilesPart::usableMediaPath(qint64 fileId) {
+    const QString path = m_host.files().mediaPath(fileId);
+    return files::isUsableFile(path) ? path : QString();
 }
 
 void FilesPart::onFileTapped(QString hint, qint64 fileId, QString name) {
     if (fileId < 1) return;
-    QString local = files::isUsableFile(hint) ? hint : usableCacheEntry(m_shared.mediaPathCache, fileId, false);
-    const QString copy = usableCacheEntry(m_shared.sharedPathCache, fileId, true);
+    FileTransfers &transfers = m_host.files();
+    QString local = files::isUsableFile(hint) ? hint : usableMediaPath(fileId);
+    const QString copy = transfers.sharedCopy(fileId);
     if (!copy.isEmpty()) {
-        setFileSharedPathForFile(fileId, copy);
+        // The rows show the copy that is there.
+        transfers.rememberSharedCopy(fileId, copy);
         return;
     }
     if (local.isEmpty()) {
         m_host.appendLog(QStringLiteral("ui: file download file_id=%1\n").arg(fileId));
         setFilePendingFileId(fileId);
-        intents.downloadsCopyOnArrival.insert(fileId, name);
+        transfers.copyToDownloadsOnArrival(fileId, name);
         requestMediaFile(fileId);
         return;
     }
@@ -41,9 +41,8 @@ void FilesPart::onFileTapped(QString hint, qint64 fileId, QString name) {
         m_host.appendLog(QStringLiteral("ui: file save failed file_id=%1\n").arg(fileId));
         return;
     }
-    m_shared.sharedPathCache.insert(fileId, made);
-    intents.notifyOnArrival.remove(fileId);
-    setFileSharedPathForFile(fileId, made);
+    transfers.cancelNotifyOnArrival(fileId);
+    transfers.rememberSharedCopy(fileId, made);
     m_host.appendLog(QStringLiteral("ui: file saved: %1\n").arg(made));
     postFileDownloadedNotification(made, name);
 }
@@ -55,25 +54,26 @@ void FilesPart::onFileIconTapped(QString hint, qint64 fileId, QString name) {
         invokeOpenFile(hint);
         return;
     }
-    const QString copy = usableCacheEntry(m_shared.sharedPathCache, fileId, true);
+    FileTransfers &transfers = m_host.files();
+    const QString copy = transfers.sharedCopy(fileId);
     if (!copy.isEmpty()) {
         invokeOpenFile(copy);
         return;
     }
-    const QString media = usableCacheEntry(m_shared.mediaPathCache, fileId, false);
+    const QString media = usableMediaPath(fileId);
     if (!media.isEmpty()) {
         invokeOpenFile(media);
         return;
     }
     if (filePendingFileId() == fileId) {
-        if (!display.isEmpty()) intents.notifyOnArrival.insert(fileId, display);
+        if (!display.isEmpty()) transfers.notifyOnArrival(fileId, display);
         // A request that never came back is asked for again.
         requestMediaFile(fileId);
         return;
     }
     m_host.appendLog(QStringLiteral("ui: file download file_id=%1\n").arg(fileId));
     setFilePendingFileId(fileId);
-    if (!display.isEmpty()) intents.notifyOnArrival.insert(fileId, display);
+    if (!display.isEmpty()) transfers.notifyOnArrival(fileId, display);
     requestMediaFile(fileId);
 }
 
@@ -81,9 +81,9 @@ QString FilesPart::resolveLocalPathForFileId(qint64 fileId, const QString &hint)
     const QString local = files::localPathFromUrl(hint);
     if (!local.isEmpty() && files::isUsableFile(local)) return files::cleanedPath(local);
     if (fileId < 1) return QString();
-    const QString copy = usableCacheEntry(m_shared.sharedPathCache, fileId, false);
-    if (!copy.isEmpty()) return copy;
-    return usableCacheEntry(m_shared.mediaPathCache, fileId, false);
+    const QString copy = m_host.files().knownSharedCopy(fileId);
+    if (files::isUsableFile(copy)) return copy;
+    return usableMediaPath(fileId);
 }
 
 void FilesPart::invokeOpenFile(const QString &path) {

@@ -1,5 +1,7 @@
 #include "side_menu/side_menu.h"
 
+#include "ui_kit/file_transfers.h"
+
 #include "ui_kit/image_utils.h"
 #include "ui_kit/theme.h"
 #include "ui_kit/value_maps.h"
@@ -17,7 +19,10 @@ const char *const kEntryTitles[] = {"Account", "Check updates", "Interface", "Pr
 
 SideMenu::SideMenu(PartContext &host, Look &look, Shared shared)
     : m_host(host), m_look(look), m_shared(std::move(shared)), m_account(look) {
-    m_host.registerEventHandler(corvid::Event::File, [this](const QVariantMap &e) { handleFile(e); });
+    // The own picture replaces the placeholder as soon as it arrives.
+    connect(&m_host.files(), &FileTransfers::avatarArrived, this, [this](qint64 fileId) {
+        if (fileId >= 1 && fileId == m_shared.ownPhotoFileId) ownUserChanged();
+    });
     // The controller clears the own user when the login is lost; the menu shows that at once.
     m_host.registerLoginResetHandler([this](bool) { ownUserChanged(); });
     look.registerPart(this);
@@ -79,10 +84,7 @@ OwnUser SideMenu::ownUser() const {
 }
 
 QString SideMenu::ownAvatarPath() {
-    const qint64 photo = m_shared.ownPhotoFileId;
-    if (photo < 1) return {};
-    if (!m_shared.avatarPathCache.contains(photo)) return {};
-    return m_shared.avatarPathCache.value(photo);
+    return m_host.files().avatarPath(m_shared.ownPhotoFileId);
 }
 
 void SideMenu::updateMenuMeHeader() { m_account.updateMenuMeHeader(ownUser(), ownAvatarPath()); }
@@ -112,18 +114,4 @@ void SideMenu::ownUserChanged(qint64 namedPhoto) {
     updateAccountTab();
 }
 
-void SideMenu::fetchOwnPhoto(qint64 photoFileId) {
-    if (photoFileId < 1 || m_shared.avatarPathCache.contains(photoFileId)) return;
-    m_host.sendLine(QStringLiteral("download %1").arg(photoFileId));
-}
-
-void SideMenu::handleFile(const QVariantMap &event) {
-    const qint64 fileId = eventInt64(event, QStringLiteral("id"));
-    const QString path = eventText(event, QStringLiteral("path"));
-    if (fileId < 1 || path.isEmpty() || fileId != m_shared.ownPhotoFileId) return;
-    if (!m_shared.avatarPathCache.contains(fileId)) {
-        QString rounded = m_shared.roundedAvatar ? m_shared.roundedAvatar(fileId, path) : QString();
-        m_shared.avatarPathCache.insert(fileId, rounded.isEmpty() ? path : rounded);
-    }
-    ownUserChanged();
-}
+void SideMenu::fetchOwnPhoto(qint64 photoFileId) { m_host.files().wantAvatar(photoFileId); }

@@ -6,7 +6,6 @@
 // and the "Account" entry when the record changes.
 #include "side_menu/account_page.h"
 #include "side_menu/own_user.h"
-#include "ui_kit/lru_cache.h"
 #include "ui_kit/part_context.h"
 
 #include <bb/cascades/container.h>
@@ -23,16 +22,13 @@ class Look;
 class SideMenu : public QObject, public ThemedPart {
     Q_OBJECT
 public:
-    // The controller's own-user record, which the menu reads, and the avatar pictures.
+    // The controller's own-user record, which the menu reads.
     struct Shared {
         const qint64 &ownUserId;
         const qint64 &ownPhotoFileId;
         const QString &ownName;
         const QString &ownUsername;
         const QString &ownPhone;
-        LruCache<qint64, QString> &avatarPathCache;
-        // The rounded copy of a downloaded avatar (empty when it cannot be made).
-        std::function<QString(qint64 fileId, const QString &path)> roundedAvatar;
     };
 
     // The entries in sidebar order.
@@ -65,7 +61,6 @@ public:
     void ownUserChanged(qint64 namedPhoto = 0);
 
 private:
-    void handleFile(const QVariantMap &event);
     void fetchOwnPhoto(qint64 photoFileId);
     QString ownAvatarPath();
 

@@ -1,14 +1,18 @@
 #pragma once
-// What a part of the controller (the login screen, the chat list, later the conversation, media
-// and settings) may ask of the controller that owns it. The parts live in their own folders and
-// libraries and see the controller only through this interface, so no part's library depends on
-// the controller's and the controller's class never takes in another folder's members.
+// The one thing every part of the interface is handed at construction: what it may ask of the
+// controller that owns it (send a line, toast, log, register for events and the life cycle,
+// show a screen) and the objects that own what several screens show (the files). The parts
+// live in their own folders and libraries and see the controller only through this interface;
+// what one part must tell another goes through Qt signals of the part that owns the fact,
+// connected by the controller. docs/ARCHITECTURE.md has the whole map.
 #include "common/event_catalog.h"
 
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
+
+class FileTransfers;
 
 namespace bb::cascades {
 class Container;
@@ -50,6 +54,9 @@ public:
     virtual void showOnlyScreen(bb::cascades::Container *screen) = 0;
     virtual QString dataDir() const = 0;
     virtual QString appDir() const = 0;
+
+    // Downloads, files on their way and the local paths of files already here.
+    virtual FileTransfers &files() = 0;
 
 protected:
     ~PartContext() = default;

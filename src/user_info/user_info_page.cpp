@@ -1,5 +1,7 @@
 #include "user_info/user_info_page.h"
 
+#include "ui_kit/file_transfers.h"
+
 #include "ui_kit/layout_helpers.h"
 #include "user_info/user_info_view.h"
 
@@ -25,6 +27,10 @@ UserInfoPage::UserInfoPage(Host &host, Look &look, const QString &appDir, Shared
     : QObject(nullptr), m_host(host), m_shared(shared) {
     build(look, appDir);
     look.registerPart(this);
+    // The shown user's picture replaces the letter as soon as it arrives.
+    connect(&m_shared.files, &FileTransfers::avatarArrived, this, [this](qint64 fileId) {
+        if (fileId >= 1 && fileId == userInfoPhotoFileId) updateUserInfoFromCaches();
+    });
 }
 
 UserInfoPage::~UserInfoPage() = default;
@@ -143,10 +149,9 @@ void UserInfoPage::updateUserInfoFromCaches() {
     aboutLabel->setVisible(!v.about.isEmpty());
     sendButton->setVisible(true);
     QString path = userInfoAvatarPath.trimmed();
-    if (userInfoPhotoFileId >= 1 && m_shared.avatarPathCache.contains(userInfoPhotoFileId)) {
-        const QString cached = m_shared.avatarPathCache.value(userInfoPhotoFileId);
-        if (!cached.isEmpty()) path = cached;
-    }
+    // The user's picture when it is here; otherwise it is fetched and shown on arrival.
+    const QString picture = m_shared.files.wantAvatar(userInfoPhotoFileId);
+    if (!picture.isEmpty()) path = picture;
     show_info_avatar(avatar, path, userInfoUserId, v.name, v.letter, m_host.uiCacheDir());
 }
 

@@ -5,13 +5,14 @@
 // opens the private chat with the user ("open_user_chat").
 #include "ui_kit/info_screen_parts.h"
 #include "ui_kit/look.h"
-#include "ui_kit/lru_cache.h"
 #include "ui_kit/part_context.h"
 #include "ui_kit/value_maps.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+
+class FileTransfers;
 
 namespace bb::cascades {
 class Container;
@@ -40,7 +41,7 @@ public:
     struct Shared {
         IdMapTable &userInfoMap;
         QHash<qint64, QString> &userStatusTexts;
-        LruCache<qint64, QString> &avatarPathCache;
+        FileTransfers &files;
     };
 
     UserInfoPage(Host &host, Look &look, const QString &appDir, Shared shared);

@@ -6,6 +6,7 @@
 // one screen of `screens` and hides the others. The files live in a folder made for the
 // context unless the test names others.
 #include "common/event_catalog.h"
+#include "ui_kit/file_transfers.h"
 #include "ui_kit/part_context.h"
 
 #include <bb/cascades/container.h>
@@ -19,12 +20,15 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class FakePartContext : public PartContext {
 public:
-    FakePartContext() = default;
-    FakePartContext(const QString &dataDir, const QString &appDir) : m_dataDir(dataDir), m_appDir(appDir) {}
+    FakePartContext() { makeFiles(); }
+    FakePartContext(const QString &dataDir, const QString &appDir) : m_dataDir(dataDir), m_appDir(appDir) {
+        makeFiles();
+    }
 
     SendResult sendLine(const QString &line) override {
         lines.append(line);
@@ -47,6 +51,7 @@ public:
     }
     QString dataDir() const override { return m_dataDir.isEmpty() ? dir.path() : m_dataDir; }
     QString appDir() const override { return m_appDir.isEmpty() ? dir.path() : m_appDir; }
+    FileTransfers &files() override { return *m_files; }
 
     // Runs the handlers of the event's "type", in registration order; a type outside the
     // catalog reaches none, as in the controller.
@@ -88,7 +93,13 @@ public:
     QVector<std::function<void(bool)>> loginResets, foreground;
     QVector<std::function<void()>> lowMemory;
     QList<bb::cascades::Container *> screens;
+    // The clock of the files' retry rule (ms); tests move it.
+    qint64 nowMs = 0;
 
 private:
+    // Registers the files' handlers first, as the controller does.
+    void makeFiles() { m_files = std::make_unique<FileTransfers>(*this, [this] { return nowMs; }); }
+
     QString m_dataDir, m_appDir;
+    std::unique_ptr<FileTransfers> m_files;
 };

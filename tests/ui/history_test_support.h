@@ -20,6 +20,7 @@
 
 #include "conversation/history/message_history.h"
 #include "ui_kit/value_maps.h"
+#include "fake_part_context.h"
 #include "widget_app_test_support.h"
 
 // Readable values in failure messages.
@@ -37,13 +38,11 @@ inline void settle() { widget_test::settleLayout(); }
 // Events as parsed JSON lines.
 inline QVariantMap ev(const char *json) { return QJsonDocument::fromJson(QByteArray(json)).toVariant().toMap(); }
 
+// The conversation's side of the history; what the history sends, logs and toasts goes to the
+// context, read here under the names the tests use.
 struct FakeHost : MessageHistory::Host {
-    SendResult sendLine(const QString &line) override {
-        lines << line;
-        return SendResult::Sent;
-    }
-    void appendLog(const QString &text) override { logs << text; }
-    void showToast(const QString &text) override { toasts << text; }
+    explicit FakeHost(FakePartContext &context)
+        : lines(context.lines), logs(context.logLines), toasts(context.toasts) {}
     void maybeSendReadForCurrentChatAtEnd() override { ++readChecks; }
     void setJumpToBottomVisible(bool visible) override { jumpButton << visible; }
     void messageRowsRemoved(const QSet<qint64> &ids) override { removed << ids; }
@@ -58,7 +57,9 @@ struct FakeHost : MessageHistory::Host {
     }
     bool logged(const QString &text) const { return logs.contains(text); }
 
-    QStringList lines, logs, toasts;
+    QStringList &lines;
+    QStringList &logs;
+    QStringList &toasts;
     int readChecks = 0;
     QList<bool> jumpButton;
     QList<QSet<qint64>> removed;
@@ -110,14 +111,11 @@ protected:
         page = new bb::cascades::Page();
         page->setContent(root);
         app()->setScene(page);
-        mediaPathCache.capacity = sharedPathCache.capacity = 2048;
-        avatarPathCache.capacity = 512;
         messageIndexCache.capacity = 4096;
         chat.currentChatId = kChat;
         chat.currentChatType = QStringLiteral("supergroup");
-        history = std::make_unique<MessageHistory>(
-            host, MessageHistory::Shared{chat, avatarPathCache, mediaPathCache, sharedPathCache, messageIndexCache},
-            list, model);
+        history = std::make_unique<MessageHistory>(context, host, MessageHistory::Shared{chat, messageIndexCache}, list,
+                                                   model);
         history->resetForOpenedChat();
         using bb::cascades::DataModel;
         QObject::connect(model, &DataModel::itemAdded, [this](QVariantList) { ++added; });
@@ -172,9 +170,9 @@ protected:
     }
     void resetCounts() { added = updated = removedRows = blockChanges = 0; }
 
-    FakeHost host;
+    FakePartContext context;
+    FakeHost host{context};
     OpenChat chat;
-    LruCache<qint64, QString> avatarPathCache, mediaPathCache, sharedPathCache;
     LruCache<qint64, int> messageIndexCache;
     bb::cascades::Container *root = nullptr;
     bb::cascades::ListView *list = nullptr;

@@ -255,9 +255,7 @@ TEST(ActionError, ToastsTheFailureButNotAFailedReadMark) {
     Look look(dir.path(), dir.path());
     qint64 openChatId = 0;
     IdMapTable chatInfoMap;
-    LruCache<qint64, QString> avatarPathCache;
-    avatarPathCache.capacity = 16;
-    ChatListController chatList(context, look, {openChatId, chatInfoMap, avatarPathCache});
+    ChatListController chatList(context, look, {openChatId, chatInfoMap});
     ASSERT_EQ(context.handlerCount(corvid::Event::ActionError), 1);
     const auto run = [&](const char *json) { context.dispatch(ev(json)); };
 

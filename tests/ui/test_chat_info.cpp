@@ -170,7 +170,6 @@ public:
     bool inList = true;
     QHash<qint64, QVariantMap> infos;
     QHash<qint64, QString> paths;
-    QSet<qint64> wanted;
     bb::cascades::Container *shown = nullptr;
     bool chatPageShown = false;
     QString cacheDir;
@@ -196,7 +195,6 @@ public:
     void copyToClipboard(const QString &text) override { clipboard << text; }
     QString uiCacheDir() const override { return cacheDir; }
     QString mediaPath(qint64 id) const override { return paths.value(id); }
-    void wantMediaFile(qint64 id) override { wanted.insert(id); }
     void openPhoto(const QString &path, qint64 id, int w, int h) override {
         opened << QStringLiteral("photo %1 %2 %3x%4").arg(path).arg(id).arg(w).arg(h);
     }
@@ -292,7 +290,6 @@ TEST_F(ChatInfoFixture, SharedTabLoadsPagesByItsOwnRequest) {
     const QVariantMap first = page->sharedModel(SharedKind::Photo)->value(0).toMap();
     EXPECT_EQ(first.value("media_path"), "/cache/77.jpg");
     EXPECT_EQ(first.value("media_type"), "photo");
-    EXPECT_TRUE(host.wanted.contains(77));
     page->handleSharedEnd(ev(R"({"req":1,"chat_id":601,"kind":"photo","total_count":-1,"next_from_message_id":850})"));
     EXPECT_TRUE(page->tabState(SharedKind::Photo).hasMore);
     EXPECT_EQ(page->tabState(SharedKind::Photo).totalCount, 0);

@@ -18,7 +18,7 @@
 #include <bb/cascades/pane.h>
 #include <corvid/probe/probe.h>
 
-#include "chats/avatar_images.h"
+#include "ui_kit/avatar_images.h"
 #include "chats/chat_item_provider.h"
 #include "ui_kit/chat_row.h"
 #include "widget_app_test_support.h"

@@ -48,15 +48,11 @@ public:
     void SetUp() override {
         app();
         look = std::make_unique<Look>(host.appDir(), host.dataDir());
-        avatars.capacity = 512;
-        mediaPaths.capacity = sharedPaths.capacity = 2048;
         messageIndexes.capacity = 4096;
         conversation = std::make_unique<ConversationController>(
-            host, *look,
-            ConversationController::Shared{chatInfo, userStatusTexts, avatars, mediaPaths, sharedPaths,
-                                           messageIndexes});
+            host, *look, ConversationController::Shared{chatInfo, userStatusTexts, messageIndexes});
         chatList = std::make_unique<ChatListController>(
-            host, *look, ChatListController::Shared{conversation->openChat().currentChatId, chatInfo, avatars});
+            host, *look, ChatListController::Shared{conversation->openChat().currentChatId, chatInfo});
         conversation->attachChatList(*chatList);
         conversation->now = [] { return QDateTime::fromString("2026-03-10T15:30:00", Qt::ISODate); };
         host.screens = {chatList->screen(), conversation->chatScreen().chatScreen};
@@ -117,7 +113,6 @@ public:
     FakePartContext host;
     IdMapTable chatInfo;
     QHash<qint64, QString> userStatusTexts;
-    LruCache<qint64, QString> avatars, mediaPaths, sharedPaths;
     LruCache<qint64, int> messageIndexes;
     std::unique_ptr<Look> look;
     std::unique_ptr<ConversationController> conversation;
@@ -443,15 +438,15 @@ TEST_F(ConversationFixture, ABackgroundedOpenIsSentOnReturningToTheForeground) {
     tapChat(20);
     host.takeLines();
     history().historyMoreTimer.start(150);
-    for (const auto &handler : host.foreground) handler(false);
+    host.fireForeground(false);
     EXPECT_FALSE(conversation->openChatTimer->isActive());
     EXPECT_FALSE(history().historyMoreTimer.isActive());
     EXPECT_TRUE(host.takeLines().isEmpty());
-    for (const auto &handler : host.foreground) handler(true);
+    host.fireForeground(true);
     EXPECT_EQ(host.takeLines(), QStringList{"open 20"});
     // Nothing pending: coming back sends nothing.
-    for (const auto &handler : host.foreground) handler(false);
-    for (const auto &handler : host.foreground) handler(true);
+    host.fireForeground(false);
+    host.fireForeground(true);
     EXPECT_TRUE(host.takeLines().isEmpty());
 }
 
@@ -564,7 +559,7 @@ TEST_F(ConversationFixture, JoiningACommentThreadAsksForTheDiscussionChat) {
 
 TEST_F(ConversationFixture, LosingTheLoginDropsTheOpenChat) {
     tapChat(20);
-    for (const auto &reset : host.loginResets) reset(false);
+    host.fireLoginReset(false);
     EXPECT_EQ(open().currentChatId, 0);
     EXPECT_FALSE(conversation->openChatTimer->isActive());
     host.takeLines();
@@ -575,7 +570,7 @@ TEST_F(ConversationFixture, LosingTheLoginDropsTheOpenChat) {
 TEST_F(ConversationFixture, TheHeaderAvatarIsFetchedAndShownWhenItArrives) {
     event(R"({"type":"chat","id":40,"title":"Forty","chat_type":"private","order":"4000","photo_small_id":77})");
     tapChat(40);
-    EXPECT_TRUE(history().avatarDownloads.isQueued(77));
+    EXPECT_TRUE(host.files().avatarQueue().isQueued(77));
     EXPECT_TRUE(conversation->chatScreen().chatAvatarLetter->isVisible());
     const QString picture = host.dataDir() + "/photo77.jpg";
     QFile file(picture);

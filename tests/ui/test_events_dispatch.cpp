@@ -1,11 +1,12 @@
 // The controller in-process, in service mode with a test listener as the service: the event
 // dispatcher, the login and connection events, the login actions and the poll timing.
 #include "app/controller.h"
+#include "ui_kit/file_transfers.h"
 
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
 #include "conversation/conversation_controller.h"
-#include "conversation/history/download_queue.h"
+#include "ui_kit/download_queue.h"
 #include "conversation/history/message_history.h"
 #include "common/event_catalog.h"
 #include "login/login_screen.h"
@@ -326,7 +327,7 @@ TEST_F(DispatchFixture, AResolvedLinkOpensItsChatAndFetchesItsPicture) {
     event(R"({"type":"auth_state","state":"Ready"})");
     sentLines();
     ConversationController &conversation = ui->conversationPart();
-    DownloadQueue &avatars = conversation.history().avatarDownloads;
+    DownloadQueue &avatars = ui->files().avatarQueue();
     ui->pendingTgUsername = "corvid_news";
     event(R"({"type":"tg_resolve","username":"Corvid_News","chat_id":-1000000000603,"title":"Corvid News",
               "chat_type":"channel","photo_small_id":77})");
@@ -339,7 +340,8 @@ TEST_F(DispatchFixture, AResolvedLinkOpensItsChatAndFetchesItsPicture) {
 
     // The picture of the next chat is already here.
     const QString picture = QString::fromStdString(dir.file("data/avatar78.png"));
-    ui->avatarPathCache.insert(78, picture);
+    ui->files().wantAvatar(78);
+    event(QStringLiteral(R"({"type":"file","id":78,"path":"%1"})").arg(picture).toUtf8().constData());
     ui->pendingTgUsername = "corvid_dev";
     event(R"({"type":"tg_resolve","username":"corvid_dev","chat_id":-601,"title":"Corvid Dev",
               "chat_type":"supergroup","photo_small_id":78})");

@@ -11,6 +11,7 @@
 #include "ui_kit/look.h"
 #include "ui_kit/part_context.h"
 #include "fake_part_context.h"
+#include "ui_kit/file_transfers.h"
 #include "viewers/photo_viewer.h"
 #include "viewers/video_viewer.h"
 #include "widget_app_test_support.h"
@@ -78,28 +79,25 @@ class FilesFixture : public ::testing::Test {
 public:
     void SetUp() override {
         app();
-        avatars.capacity = 512;
-        mediaPaths.capacity = sharedPaths.capacity = 2048;
         messageIndexes.capacity = 4096;
         look = std::make_unique<Look>(host.appDir(), host.dataDir());
         conversation = std::make_unique<ConversationController>(
             host, *look,
-            ConversationController::Shared{chatInfo, userStatusTexts, avatars, mediaPaths, sharedPaths,
-                                           messageIndexes});
+            ConversationController::Shared{chatInfo, userStatusTexts, messageIndexes});
         chatList = std::make_unique<ChatListController>(
-            host, *look, ChatListController::Shared{conversation->openChat().currentChatId, chatInfo, avatars});
+            host, *look, ChatListController::Shared{conversation->openChat().currentChatId, chatInfo});
         conversation->attachChatList(*chatList);
         cacheDir = root().path() + "/data/cache/zuvov-files";
         files = std::make_unique<FilesPart>(
             host, *look, *conversation,
-            FilesPart::Shared{mediaPaths, sharedPaths, [this] { return cacheDir; },
+            FilesPart::Shared{[this] { return cacheDir; },
                               [this]() -> Container * {
                                   for (Container *s : host.screens)
                                       if (s && s->isVisible()) return s;
                                   return nullptr;
                               },
                               [this] { host.showOnlyScreen(conversation->chatScreen().chatScreen); }});
-        files->nowMs = [this] { return clock; };
+        host.nowMs = 1000;
         conversation->connectFileActions([this](qint64 id) { files->startSaveAsForMessage(id); },
                                          [this] { files->onAttach(); });
         host.screens = {chatList->screen(), conversation->chatScreen().chatScreen, files->photoViewer().screen(),
@@ -123,7 +121,8 @@ public:
     MessageHistory &history() { return conversation->history(); }
     ListView *list() { return conversation->messagesList(); }
     qint64 pending() { return list()->property("file_pending_file_id").toLongLong(); }
-    void tick() { history().mediaDownloads.onTick(); }
+    FileTransfers &transfers() { return host.files(); }
+    void tick() { transfers().mediaQueue().onTick(); }
     void addRow(qint64 id, qint64 fileId, const QString &name, const QString &type = "document") {
         messages()->append(QVariantMap{{"id", QString::number(id)},
                                        {"media_file_id", QString::number(fileId)},
@@ -142,14 +141,12 @@ public:
     FakePartContext host{root().path() + "/data", root().path()};
     IdMapTable chatInfo;
     QHash<qint64, QString> userStatusTexts;
-    LruCache<qint64, QString> avatars, mediaPaths, sharedPaths;
     LruCache<qint64, int> messageIndexes;
     std::unique_ptr<Look> look;
     std::unique_ptr<ConversationController> conversation;
     std::unique_ptr<ChatListController> chatList;
     std::unique_ptr<FilesPart> files;
     QString cacheDir;
-    qint64 clock = 1000;
 };
 
 }  // namespace
@@ -207,17 +204,15 @@ TEST_F(FilesFixture, ArrivalRunsTheIntentsInTheirOrderAndToastsOnce) {
         ++fileId;
         const QString dest = c.saveAsWritable ? root().path() + "/device/accounts/1000/shared/documents/a.txt"
                                               : QStringLiteral("/proc/version/a.txt");
-        if (c.copyToDownloads) files->intents.downloadsCopyOnArrival.insert(fileId, "a.txt");
-        files->intents.saveAsOnArrival.insert(fileId, dest);
-        files->intents.notifyOnArrival.insert(fileId, "a.txt");
+        if (c.copyToDownloads) transfers().copyToDownloadsOnArrival(fileId, "a.txt");
+        transfers().saveAsOnArrival(fileId, dest);
+        transfers().notifyOnArrival(fileId, "a.txt");
         host.dispatch(QVariantMap{{"type", "file"}, {"id", fileId}, {"path", QString()}});
-        EXPECT_TRUE(files->intents.saveAsOnArrival.contains(fileId)) << "an empty path keeps the intents";
+        EXPECT_TRUE(transfers().intentsFor(fileId).saveAs) << "an empty path keeps the intents";
         EXPECT_TRUE(host.toasts.isEmpty());
         arrive(fileId, "a.txt");
         EXPECT_EQ(host.toasts, c.toasts) << c.what;
-        EXPECT_TRUE(files->intents.downloadsCopyOnArrival.isEmpty() && files->intents.saveAsOnArrival.isEmpty() &&
-                    files->intents.notifyOnArrival.isEmpty())
-            << c.what;
+        EXPECT_FALSE(transfers().hasIntents()) << c.what;
     }
 }
 
@@ -248,11 +243,11 @@ TEST_F(FilesFixture, ARequestThatNeverCameBackIsAskedAgainAfterThirtySeconds) {
     files->onFileIconTapped(QString(), 80, "x.bin");
     tick();
     EXPECT_EQ(host.takeLines(), QStringList{"downloadp 80"});
-    clock += 10000;
+    host.nowMs += 10000;
     files->onFileIconTapped(QString(), 80, "x.bin");
     tick();
     EXPECT_TRUE(host.takeLines().isEmpty()) << "still on its way";
-    clock += FilesPart::kRequestRetryMs;
+    host.nowMs += FileTransfers::kRequestRetryMs;
     files->onFileIconTapped(QString(), 80, "x.bin");
     tick();
     EXPECT_EQ(host.takeLines(), QStringList{"downloadp 80"});
@@ -268,17 +263,17 @@ TEST_F(FilesFixture, RowTouchWindowFollowsTheScrollPosition) {
         return rows;
     };
     history().messagesAtEnd = true;
-    files->touchMessageRowsForMediaFileId(90);
+    history().touchRowsShowingFile(90);
     EXPECT_EQ(touchedRows(), QList<int>{250});
     history().messagesAtEnd = false;
     history().firstVisibleMessageIndex = 100;
-    files->touchMessageRowsForMediaFileId(90);
+    history().touchRowsShowingFile(90);
     EXPECT_EQ(touchedRows(), QList<int>{150});
     history().firstVisibleMessageIndex = 20;
-    files->touchMessageRowsForMediaFileId(90);
+    history().touchRowsShowingFile(90);
     EXPECT_EQ(touchedRows(), QList<int>{250}) << "nothing in rows 10..100: the last 80 are scanned";
     history().firstVisibleMessageIndex = -1;
-    files->touchMessageRowsForMediaFileId(90);
+    history().touchRowsShowingFile(90);
     EXPECT_EQ(touchedRows(), QList<int>{5});
 }
 
@@ -286,7 +281,7 @@ TEST_F(FilesFixture, SaveAsCopiesNowWithClashNamesOrOnArrival) {
     addRow(7, 40, "report.pdf");
     addRow(8, 41, "");
     const QString source = arrive(40, "report.pdf", "pdf bytes");
-    mediaPaths.insert(40, source);
+    ASSERT_EQ(transfers().mediaPath(40), source);
     const QString dest = "/accounts/1000/shared/documents/report.pdf";
     for (int round = 0; round < 2; ++round) {
         conversation->saveMessageAs(7);
@@ -331,9 +326,9 @@ TEST_F(FilesFixture, AttachSendsThePickedFileWithCaptionAndReplyOfTheOpenMoment)
 TEST_F(FilesFixture, ClearingTheCacheForgetsDownloadsSoATapDownloadsAgain) {
     addRow(1, 55, "p.jpg", "photo");
     const QString path = arrive(55, "p.jpg");
-    mediaPaths.insert(55, path);
+    ASSERT_EQ(transfers().mediaPath(55), path);
     writeFile(cacheDir + "/.keep", "hidden");
-    files->intents.notifyOnArrival.insert(99, "x");
+    transfers().notifyOnArrival(99, "x");
     FilesCachePage &page = files->filesCachePage();
     page.prepareForOpen();
     EXPECT_EQ(page.pathLabel->text(), "Path: " + cacheDir);
@@ -343,8 +338,8 @@ TEST_F(FilesFixture, ClearingTheCacheForgetsDownloadsSoATapDownloadsAgain) {
     EXPECT_EQ(page.sizeLabel->text(), "Size: 0 B");
     EXPECT_TRUE(QFileInfo(cacheDir).isDir());
     EXPECT_TRUE(QFileInfo::exists(cacheDir + "/.keep"));
-    EXPECT_FALSE(mediaPaths.contains(55));
-    EXPECT_TRUE(files->intents.notifyOnArrival.isEmpty());
+    EXPECT_TRUE(transfers().mediaPath(55).isEmpty());
+    EXPECT_FALSE(transfers().hasIntents());
 
     files->onMediaViewerRequested(QString(), 55, 0, 0);
     EXPECT_TRUE(files->photoViewer().screen()->isVisible());
@@ -368,21 +363,16 @@ TEST_F(FilesFixture, OpeningAChatForgetsEveryFileOnItsWay) {
     addRow(1, 30, "a.pdf");
     files->onFileTapped(QString(), 30, "a.pdf");
     files->onFileIconTapped(QString(), 31, "b.pdf");
-    files->intents.videoNoteOnArrival.insert(32, 7);
-    files->intents.videoViewerOnArrival.insert(33);
-    files->intents.videoViewerSizeHints.insert(33, QSize(640, 480));
-    files->intents.saveAsOnArrival.insert(34, root().path() + "/device/accounts/1000/shared/documents/s.bin");
+    transfers().playVideoNoteOnArrival(32, 7);
+    transfers().openVideoOnArrival(33, QSize(640, 480));
+    transfers().saveAsOnArrival(34, root().path() + "/device/accounts/1000/shared/documents/s.bin");
     ASSERT_EQ(pending(), 31) << "the icon tap made its file the pending one";
-    ASSERT_FALSE(history().mediaDownloads.waiting().isEmpty());
+    ASSERT_FALSE(transfers().mediaQueue().waiting().isEmpty());
 
     conversation->openChatFromRow(QVariantMap{{"id", "500"}, {"title", "Another chat"}});
-    const FileArrivalIntents &left = files->intents;
-    EXPECT_TRUE(left.downloadsCopyOnArrival.isEmpty() && left.notifyOnArrival.isEmpty() &&
-                left.videoNoteOnArrival.isEmpty() && left.videoViewerOnArrival.isEmpty() &&
-                left.videoViewerSizeHints.isEmpty() && left.saveAsOnArrival.isEmpty());
+    EXPECT_FALSE(transfers().hasIntents());
     EXPECT_EQ(pending(), 0);
-    EXPECT_TRUE(history().mediaDownloads.waiting().isEmpty());
-    EXPECT_TRUE(history().wantedMediaFileIds.isEmpty());
+    EXPECT_TRUE(transfers().mediaQueue().waiting().isEmpty());
 
     // The files of the chat before arrive late: nothing is copied, opened or announced.
     host.toasts.clear();
@@ -402,18 +392,18 @@ TEST_F(FilesFixture, AVideoToOpenAndToCopyIsOpenedFirstThenCopied) {
     addRow(1, 36, "clip.mp4", "video");
     files->onVideoTapped(QString(), 36, 640, 360);
     files->onFileTapped(QString(), 36, "clip.mp4");
-    ASSERT_TRUE(files->intents.videoViewerOnArrival.contains(36));
-    ASSERT_TRUE(files->intents.downloadsCopyOnArrival.contains(36));
+    ASSERT_TRUE(transfers().intentsFor(36).videoViewer);
+    ASSERT_TRUE(transfers().intentsFor(36).copyToDownloads);
     // The viewer stops inline playback as it opens: the copy must not be there yet.
     QStringList order;
-    files->playback.stopInlinePlayback = [&] {
+    QObject::connect(files.get(), &FilesPart::videoNotePlaybackMustStop, [&] {
         order << (QFileInfo::exists(downloads() + "/clip.mp4") ? "viewer after the copy" : "viewer");
-    };
+    });
     host.toasts.clear();
     arrive(36, "clip.mp4");
     // (The bytes are no video: the player refuses them and the viewer hands the file on.)
     EXPECT_EQ(order.value(0), "viewer");
     EXPECT_TRUE(QFileInfo::exists(downloads() + "/clip.mp4"));
     EXPECT_EQ(host.toasts, QStringList{"File saved: clip.mp4"});
-    EXPECT_TRUE(files->intents.videoViewerOnArrival.isEmpty() && files->intents.videoViewerSizeHints.isEmpty());
+    EXPECT_FALSE(transfers().intentsFor(36).videoViewer);
 }

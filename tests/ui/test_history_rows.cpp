@@ -2,10 +2,11 @@
 // buffer, and late events under the temporary id), sender grouping, write-back only on
 // change, bad input, deletions, arriving files and the download queues.
 #include "history_test_support.h"
+#include "ui_kit/file_transfers.h"
 
 #include <QFile>
 
-#include "conversation/history/download_queue.h"
+#include "ui_kit/download_queue.h"
 
 using namespace history_test;
 
@@ -268,7 +269,7 @@ TEST_P(BadInput, ChangesNothing) {
     else if (type == "message_preview")
         history->handleMessagePreview(event);
     else if (type == "file")
-        history->handleFile(event);
+        context.dispatch(event);
     else
         dispatch(*history, event);
     EXPECT_EQ(ids(), before) << GetParam().name;
@@ -337,30 +338,30 @@ TEST_F(HistoryFixture, AnArrivingFileReachesTheRowsThatWaitForIt) {
         {{"media_type", "photo"}, {"media_file_id", 301}, {"sender_user_id", 7}, {"sender_photo_small_id", 401}}));
     history->handleMessage(message(10, 1, {{"media_type", "video_note"}, {"media_thumb_file_id", 302}}));
     end(1, true, 2);
-    EXPECT_TRUE(history->wantedMediaFileIds.contains(301));
-    EXPECT_TRUE(history->senderAvatarFileIds.contains(401));
+    FileTransfers &files = context.files();
     // The video message's thumbnail is asked for first, the avatar through its own queue.
-    EXPECT_EQ(history->mediaDownloads.waiting().value(0), 302);
-    EXPECT_TRUE(history->avatarDownloads.isQueued(401));
+    EXPECT_EQ(files.mediaQueue().waiting().value(0), 302);
+    EXPECT_TRUE(files.avatarQueue().isQueued(401));
     resetCounts();
-    history->handleFile(QVariantMap{{"type", "file"}, {"id", 301}, {"path", photo}});
+    context.dispatch(QVariantMap{{"type", "file"}, {"id", 301}, {"path", photo}});
     EXPECT_EQ(rowText(row(11), rowkey::mediaPath), photo);
-    EXPECT_EQ(mediaPathCache.value(301), photo);
-    history->handleFile(QVariantMap{{"type", "file"}, {"id", 401}, {"path", photo}});
+    EXPECT_EQ(files.mediaPath(301), photo);
+    // Not a picture: the sender's row shows the file itself rather than a rounded copy.
+    context.dispatch(QVariantMap{{"type", "file"}, {"id", 401}, {"path", photo}});
     EXPECT_EQ(rowText(row(11), rowkey::senderAvatarPath), photo);
     EXPECT_EQ(updated, 2);
-    history->handleFile(QVariantMap{{"type", "file"}, {"id", 401}, {"path", photo}});
+    context.dispatch(QVariantMap{{"type", "file"}, {"id", 401}, {"path", photo}});
     EXPECT_EQ(updated, 2);
-    // A file no row waits for is not cached for them.
-    history->handleFile(QVariantMap{{"type", "file"}, {"id", 999}, {"path", photo}});
-    EXPECT_FALSE(mediaPathCache.contains(999));
+    // A file no row shows changes no row.
+    context.dispatch(QVariantMap{{"type", "file"}, {"id", 999}, {"path", photo}});
+    EXPECT_EQ(updated, 2);
 }
 
 TEST(DownloadQueueTest, SendsOneIdPerTickUrgentFirstAndEachIdOnce) {
     history_test::app();
     QStringList sent;
     DownloadQueue queue;
-    queue.setSender([&](qint64 id) { sent << QString::number(id); });
+    QObject::connect(&queue, &DownloadQueue::due, [&](qint64 id) { sent << QString::number(id); });
     EXPECT_TRUE(queue.enqueue(5));
     EXPECT_TRUE(queue.enqueue(6));
     EXPECT_FALSE(queue.enqueue(5));
@@ -381,20 +382,28 @@ TEST(DownloadQueueTest, SendsOneIdPerTickUrgentFirstAndEachIdOnce) {
 }
 
 TEST_F(HistoryFixture, TheFileTheUserWaitsForIsAskedWithProgress) {
-    list->setProperty("file_pending_file_id", qint64(61));
-    history->onMediaDownloadRequested(60);
-    history->onMediaDownloadRequested(61);
-    history->onMediaDownloadRequested(-1);
-    history->mediaDownloads.onTick();
-    history->mediaDownloads.onTick();
+    FileTransfers &files = context.files();
+    files.setPendingFileId(61);
+    EXPECT_EQ(list->property("file_pending_file_id").toLongLong(), 61) << "the rows draw the pending file's state";
+    files.wantMedia(60);
+    files.wantMedia(61);
+    files.wantMedia(-1);
+    files.mediaQueue().onTick();
+    files.mediaQueue().onTick();
     EXPECT_EQ(host.lines.mid(host.lines.size() - 2), (QStringList{"download 60", "downloadp 61"}));
     // Each line sent is written to the on-screen log first, avatars and media files apart.
-    history->enqueueAvatarDownload(62);
-    history->avatarDownloads.onTick();
+    files.wantAvatar(62);
+    files.avatarQueue().onTick();
     EXPECT_EQ(host.lines.last(), "download 62");
     EXPECT_EQ(host.logs.mid(host.logs.size() - 3),
               (QStringList{"ui: download media file_id=60\n", "ui: download media file_id=61\n",
                            "ui: download avatar file_id=62\n"}));
+    // Its progress reaches the list; its arrival ends the wait.
+    context.dispatch(QVariantMap{{"type", "file_progress"}, {"id", 61}, {"downloaded", 10}, {"total", 40}});
+    EXPECT_EQ(list->property("file_pending_downloaded").toLongLong(), 10);
+    EXPECT_EQ(list->property("file_pending_total").toLongLong(), 40);
+    context.dispatch(QVariantMap{{"type", "file"}, {"id", 61}, {"path", "/tmp/61"}});
+    EXPECT_EQ(list->property("file_pending_file_id").toLongLong(), 0);
 }
 
 }  // namespace
@@ -413,13 +422,14 @@ TEST_F(HistoryFixture, ASendersNewNameAndPictureReachTheirRowsAlsoInThePageInFli
     EXPECT_EQ(rowText(row(12), rowkey::senderPhotoSmallId), "88");
     EXPECT_FALSE(row(12).contains(rowkey::senderAvatarPath));
     EXPECT_EQ(rowText(history->historyPageBuffer.value(0).toMap(), rowkey::senderName), "Anna");
-    EXPECT_EQ(history->avatarDownloads.waiting(), QList<qint64>{88});
+    EXPECT_EQ(context.files().avatarQueue().waiting(), QList<qint64>{88});
     // Known picture: written at once, nothing queued again.
-    avatarPathCache.insert(89, "/avatars/89.png");
+    context.files().wantAvatar(89);
+    context.dispatch(QVariantMap{{"type", "file"}, {"id", 89}, {"path", "/avatars/89.png"}});
     history->handleUser(QVariantMap{{"type", "user"}, {"id", 7}, {"photo_small_id", 89}});
     EXPECT_EQ(rowText(row(12), rowkey::senderAvatarPath), "/avatars/89.png");
     EXPECT_EQ(rowText(row(12), rowkey::senderName), "Anna");  // no name in the event: kept
-    EXPECT_EQ(history->avatarDownloads.waiting(), QList<qint64>{88});
+    EXPECT_EQ(context.files().avatarQueue().waiting(), QList<qint64>{88});
 }
 
 TEST_F(HistoryFixture, AConnectionChangeRedrawsOnlyPendingOwnRows) {

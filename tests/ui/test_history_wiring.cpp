@@ -17,16 +17,13 @@ namespace {
 class HistoryWiring : public HistoryFixture {
 protected:
     HistoryWiring()
-        : context(dir.path(), dir.path()),
-          look(dir.path(), dir.path()),
-          chatList(context, look, ChatListController::Shared{chat.currentChatId, chatInfoMap, avatarPathCache}) {
-        history->registerEventHandlers(context, chatList);
+        : look(dir.path(), dir.path()), chatList(context, look, ChatListController::Shared{chat.currentChatId, chatInfoMap}) {
+        history->registerEventHandlers(chatList);
         context.dispatch(ev(R"({"type":"chat","id":100,"title":"Group","chat_type":"supergroup","photo_small_id":77,
                                  "order":"5","last_message_id":1})"));
     }
 
     QTemporaryDir dir;
-    FakePartContext context;
     Look look;
     IdMapTable chatInfoMap;
     ChatListController chatList;
@@ -57,7 +54,7 @@ TEST_F(HistoryWiring, AnArrivingAvatarReachesTheChatListAndTheSenders) {
     context.dispatch(
         QVariantMap{{"type", "history_end"}, {"chat_id", kChat}, {"gen", 1}, {"clear", true}, {"count", 1}});
     context.dispatch(QVariantMap{{"type", "file"}, {"id", 77}, {"path", picture}});
-    const QString rounded = avatarPathCache.value(77);
+    const QString rounded = context.files().avatarPath(77);
     EXPECT_FALSE(rounded.isEmpty());
     EXPECT_EQ(chatList.model()->rowForChat(kChat).value("avatar_path").toString(), rounded);
     EXPECT_EQ(rowText(row(10), rowkey::senderAvatarPath), rounded);

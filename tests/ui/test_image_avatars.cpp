@@ -10,7 +10,7 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 
-#include "chats/avatar_images.h"
+#include "ui_kit/avatar_images.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // duration, each missing picture asked for once), the document rows (kind icon, size and
 // date line), the link bubbles (text, side, tappable links), their sizes at the scale's ends,
 // and the arrival of a file in the shared models.
-#include "files/shared_item_texts.h"
-#include "files/shared_list_providers.h"
-#include "files/shared_media_grid_provider.h"
+#include "chat_info/shared_item_texts.h"
+#include "chat_info/shared_list_providers.h"
+#include "chat_info/shared_media_grid_provider.h"
 #include "widget_app_test_support.h"
 
 #include <bb/cascades/application.h>

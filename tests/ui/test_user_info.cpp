@@ -2,7 +2,13 @@
 // fill and refresh it, the private chat it opens and the error it shows.
 #include "info_search_test_support.h"
 
+#include "fake_part_context.h"
+#include "ui_kit/file_transfers.h"
+
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <bb/cascades/imageview.h>
 
 #include <bb/cascades/container.h>
 #include <bb/cascades/gestures.h>
@@ -117,8 +123,8 @@ protected:
         ensureApp();
         host.cacheDir = dir.path();
         look = std::make_unique<Look>(dir.path(), dir.path());
-        page =
-            std::make_unique<UserInfoPage>(host, *look, dir.path(), UserInfoPage::Shared{userInfo, statuses, avatars});
+        page = std::make_unique<UserInfoPage>(host, *look, dir.path(),
+                                              UserInfoPage::Shared{userInfo, statuses, context.files()});
     }
     void TearDown() override {
         delete page->screen();
@@ -129,7 +135,7 @@ protected:
     FakeUserHost host;
     IdMapTable userInfo;
     QHash<qint64, QString> statuses;
-    LruCache<qint64, QString> avatars;
+    FakePartContext context;
     std::unique_ptr<Look> look;
     std::unique_ptr<UserInfoPage> page;
 };
@@ -182,6 +188,29 @@ TEST_F(UserInfoFixture, OpenChatErrorsAreShortenedAndForgettingClearsTheUser) {
     EXPECT_TRUE(page->userInfoName.isEmpty());
     emit page->sendTap->tapped(nullptr);
     EXPECT_EQ(host.lines.last(), "user_info 7");
+}
+
+// The picture of the shown user is fetched when its id is known and replaces the letter as
+// soon as it arrives, without the screen being opened again.
+TEST_F(UserInfoFixture, ThePictureFollowsItsFileArrival) {
+    page->onSenderAvatarTapped(1001, "Maya Patel", QString());
+    page->handleUser(ev(R"({"id":1001,"name":"Maya Patel","photo_small_id":5})"));
+    EXPECT_TRUE(page->avatar.letter->isVisible());
+    EXPECT_TRUE(context.files().avatarQueue().isQueued(5));
+
+    const QString picture = dir.filePath("photo5.png");
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+    // Another file's arrival changes nothing.
+    context.dispatch(ev(R"({"type":"file","id":6,"path":"/nowhere/6.png"})"));
+    EXPECT_TRUE(page->avatar.letter->isVisible());
+    context.dispatch(QVariantMap{{"type", "file"}, {"id", 5}, {"path", picture}});
+    EXPECT_FALSE(page->avatar.letter->isVisible());
+    ASSERT_TRUE(page->avatar.image->isVisible());
+    const QString shown = page->avatar.image->imageSource().toLocalFile();
+    EXPECT_EQ(shown, context.files().avatarPath(5));
+    EXPECT_TRUE(QImage(shown).size() == QSize(144, 144)) << "the rounded copy, not the file itself";
 }
 
 }  // namespace

@@ -4,14 +4,15 @@
 
 #include "chats/chat_list_controller.h"
 #include "conversation/history/message_rows.h"
+#include "ui_kit/file_transfers.h"
 #include "ui_kit/value_maps.h"
 
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/listview.h>
 
-MessageHistory::MessageHistory(Host &host, Shared shared, bb::cascades::ListView *list,
+MessageHistory::MessageHistory(PartContext &context, Host &host, Shared shared, bb::cascades::ListView *list,
                                bb::cascades::ArrayDataModel *model, QObject *parent)
-    : QObject(parent), m_host(host), m_shared(shared), m_list(list), m_model(model) {
+    : QObject(parent), m_context(context), m_host(host), m_shared(shared), m_list(list), m_model(model) {
     historyMoreTimer.setSingleShot(true);
     historyRestoreTimer.setSingleShot(true);
     historyPageTimeoutTimer.setSingleShot(true);
@@ -20,26 +21,20 @@ MessageHistory::MessageHistory(Host &host, Shared shared, bb::cascades::ListView
     connect(&historyPageTimeoutTimer, &QTimer::timeout, this, &MessageHistory::onHistoryPageTimeout);
     m_index.attach(model);
 
-    avatarDownloads.setSender([this](qint64 fileId) {
-        m_host.appendLog(QStringLiteral("ui: download avatar file_id=%1\n").arg(fileId));
-        m_host.sendLine(QStringLiteral("download %1").arg(fileId));
-    });
-    mediaDownloads.setSender([this](qint64 fileId) {
-        m_host.appendLog(QStringLiteral("ui: download media file_id=%1\n").arg(fileId));
-        // The file the user waits for reports its progress.
-        qint64 waitedFor = mediaPriorityFileId;
-        if (waitedFor < 1 && m_list) waitedFor = m_list->property("file_pending_file_id").toLongLong();
-        const QString word = fileId == waitedFor ? QStringLiteral("downloadp") : QStringLiteral("download");
-        m_host.sendLine(QStringLiteral("%1 %2").arg(word).arg(fileId));
-    });
+    FileTransfers &files = context.files();
+    connect(&files, &FileTransfers::arrived, this, &MessageHistory::setFileLocalPath);
+    connect(&files, &FileTransfers::avatarArrived, this, &MessageHistory::setSenderAvatarPath);
+    connect(&files, &FileTransfers::sharedCopyChanged, this, &MessageHistory::setFileSharedPath);
+    connect(&files, &FileTransfers::pendingFileChanged, this, &MessageHistory::showPendingFile);
+    connect(&files, &FileTransfers::progress, this, &MessageHistory::showPendingProgress);
 }
 
 MessageHistory::~MessageHistory() = default;
 
-void MessageHistory::registerEventHandlers(PartContext &context, ChatListController &chatList) {
+void MessageHistory::registerEventHandlers(ChatListController &chatList) {
     m_chatList = &chatList;
-    const auto on = [this, &context](corvid::Event type, void (MessageHistory::*handler)(const QVariantMap &)) {
-        context.registerEventHandler(type, [this, handler](const QVariantMap &event) { (this->*handler)(event); });
+    const auto on = [this](corvid::Event type, void (MessageHistory::*handler)(const QVariantMap &)) {
+        m_context.registerEventHandler(type, [this, handler](const QVariantMap &event) { (this->*handler)(event); });
     };
     on(corvid::Event::HistoryBegin, &MessageHistory::handleHistoryBegin);
     on(corvid::Event::HistoryClear, &MessageHistory::handleHistoryClear);
@@ -55,21 +50,10 @@ void MessageHistory::registerEventHandlers(PartContext &context, ChatListControl
     on(corvid::Event::MessagePreview, &MessageHistory::handleMessagePreview);
     on(corvid::Event::ConnectionState, &MessageHistory::handleConnectionState);
     on(corvid::Event::User, &MessageHistory::handleUser);
-    on(corvid::Event::File, &MessageHistory::handleFile);
-    // A new chat list load asks for its avatars afresh.
-    context.registerEventHandler(corvid::Event::ChatsBegin, [this](const QVariantMap &) { avatarDownloads.clear(); });
     // The chat row's side of a new message runs first.
     chatList.registerOpenChatHandler(corvid::Event::MessageNew,
                                      [this](const QVariantMap &event) { handleMessageNew(event); });
-    context.registerLoginResetHandler([this](bool) {
-        forgetReplyPreviews();
-        avatarDownloads.clear();
-        mediaDownloads.clear();
-    });
-    context.registerLowMemoryHandler([this] {
-        avatarDownloads.clear();
-        mediaDownloads.clear();
-    });
+    m_context.registerLoginResetHandler([this](bool) { forgetReplyPreviews(); });
 }
 
 void MessageHistory::forgetReplyPreviews() {
@@ -97,8 +81,7 @@ void MessageHistory::clearRowsAndPaging() {
     historyPageBuffer.clear();
     liveRowIdsInPageBuffer.clear();
     sentMessageFinalIds.clear();
-    mediaDownloads.clear();
-    wantedMediaFileIds.clear();
+    m_context.files().dropQueuedMedia();
     if (m_model) m_model->clear();
     m_shared.messageIndexCache.clear();
     // The previews are of the chat shown before; the same message id names another message
@@ -196,14 +179,7 @@ void MessageHistory::writeRowBack(bool inModel, int index, const QVariantMap &ro
 }
 
 MessageRowContext MessageHistory::rowContext() {
-    MessageRowContext ctx{m_shared.openChat.currentChatType,
-                          m_shared.avatarPathCache,
-                          m_shared.mediaPathCache,
-                          m_shared.sharedPathCache,
-                          wantedMediaFileIds,
-                          senderAvatarFileIds,
-                          [this](qint64 fileId, bool urgent) { enqueueMediaDownload(fileId, urgent); },
-                          [this](qint64 fileId) { enqueueAvatarDownload(fileId); },
+    MessageRowContext ctx{m_shared.openChat.currentChatType, m_context.files(),
                           [this](qint64 id) { return makeReplyPreviewForMessageId(id); },
                           [this](qint64 id) { requestReplyPreviewForMessageId(id); }};
     return ctx;

@@ -6,9 +6,9 @@
 // previews and the downloads the rows wait for.
 //
 // The chat page creates the message list view and its model; this class fills the model and
-// scrolls the list. It reads the open chat through OpenChat and asks the conversation part for
+// scrolls the list. It reads the open chat through OpenChat, sends and logs through the part's
+// context, learns of files from the context's FileTransfers and asks the conversation part for
 // the rest through Host. Everything runs on the interface thread.
-#include "conversation/history/download_queue.h"
 #include "conversation/history/message_id_index.h"
 #include "conversation/open_chat.h"
 #include "ui_kit/lru_cache.h"
@@ -34,9 +34,6 @@ public:
     // What the history needs from the part that owns it.
     class Host {
     public:
-        virtual SendResult sendLine(const QString &line) = 0;
-        virtual void appendLog(const QString &text) = 0;
-        virtual void showToast(const QString &text) = 0;
         // The list reached its end after a first page: send the read mark when due.
         virtual void maybeSendReadForCurrentChatAtEnd() = 0;
         virtual void setJumpToBottomVisible(bool visible) = 0;
@@ -54,22 +51,19 @@ public:
     // State the controller keeps that the history reads and writes.
     struct Shared {
         const OpenChat &openChat;
-        LruCache<qint64, QString> &avatarPathCache;
-        LruCache<qint64, QString> &mediaPathCache;
-        LruCache<qint64, QString> &sharedPathCache;
         LruCache<qint64, int> &messageIndexCache;
     };
 
     // The page's lifetime without its "history_end" before it is ended here.
     static constexpr int kPageTimeoutMs = 15000;
 
-    MessageHistory(Host &host, Shared shared, bb::cascades::ListView *list, bb::cascades::ArrayDataModel *model,
-                   QObject *parent = nullptr);
+    MessageHistory(PartContext &context, Host &host, Shared shared, bb::cascades::ListView *list,
+                   bb::cascades::ArrayDataModel *model, QObject *parent = nullptr);
     ~MessageHistory() override;
 
     // Registers the history's event handlers; "message_new" runs after the chat list's own
     // handling, through the chat list's open-chat handlers.
-    void registerEventHandlers(PartContext &context, ChatListController &chatList);
+    void registerEventHandlers(ChatListController &chatList);
 
     // Opening and leaving (the open chat's fields are already set / cleared).
     // A chat (or thread) was opened: its rows, paging state, previews and downloads start
@@ -111,11 +105,14 @@ public:
     void updateSenderInfoForUser(qint64 userId, const QString &name, qint64 photoSmallId);
     void removeMessagesFromModel(const QList<qint64> &ids);
 
-    // Downloads the rows wait for.
-    void enqueueAvatarDownload(qint64 fileId);
-    void enqueueMediaDownload(qint64 fileId, bool urgent);
-    // The file the user waits for, fetched with "downloadp" (0: none).
-    void setMediaPriorityFileId(qint64 fileId) { mediaPriorityFileId = fileId; }
+    // Files of the rows: an arrived file's path, a sender's picture and a shared copy go into
+    // the rows that show them (in the list and in the page buffer).
+    void setFileLocalPath(qint64 fileId, const QString &path);
+    void setSenderAvatarPath(qint64 fileId, const QString &path);
+    void setFileSharedPath(qint64 fileId, const QString &path);
+    // Redraws the rows near the visible ones that show the file (its progress or its playing
+    // state changed); rows further away are drawn afresh when they scroll in.
+    void touchRowsShowingFile(qint64 fileId);
 
     // Event handlings, also for tests that feed events directly.
     void handleHistoryBegin(const QVariantMap &event);
@@ -133,7 +130,6 @@ public:
     void handleMessagePreview(const QVariantMap &event);
     void handleConnectionState(const QVariantMap &event);
     void handleUser(const QVariantMap &event);
-    void handleFile(const QVariantMap &event);
 
     bb::cascades::ListView *list() const { return m_list; }
     const MessageIdIndex &messageIdIndex() const { return m_index; }
@@ -180,13 +176,6 @@ public:
     // Rebuilds run so far (for tests and benchmarks).
     int replyPreviewRebuildCount = 0;
 
-    // -- Downloads.
-    QSet<qint64> wantedMediaFileIds;
-    QSet<qint64> senderAvatarFileIds;
-    DownloadQueue avatarDownloads;
-    DownloadQueue mediaDownloads;
-    qint64 mediaPriorityFileId = 0;
-
 signals:
     // "history_clear" emptied the list: per-chat state of the rows' drawing (the item
     // provider's requested files and video-message boxes, the pending download) goes too.
@@ -199,7 +188,6 @@ public slots:
     void onMessagesAtEndChanged(bool atEnd);
     void onReplyPreviewTapped(qint64 messageId);
     void onRefreshHistory();
-    void onMediaDownloadRequested(qint64 fileId);
     void onHistoryMoreTimeout();
     void onHistoryRestoreTimeout();
     void onHistoryPageTimeout();
@@ -226,6 +214,13 @@ private:
     void sendHistoryJump(const QString &logLine);
     void writeRowBack(bool inModel, int index, const QVariantMap &row);
 
+    // The pending file's progress as the list's properties the rows draw from.
+    void showPendingFile(qint64 previous, qint64 current);
+    void showPendingProgress(qint64 fileId, qint64 downloaded, qint64 total);
+    template <typename Update>
+    void updateRows(Update update);
+
+    PartContext &m_context;
     Host &m_host;
     Shared m_shared;
     QPointer<bb::cascades::ListView> m_list;

@@ -1,20 +1,14 @@
-// The downloads the rows wait for: the avatar and media queues, and an arriving file's way
-// into the rows (media and thumbnail paths, sender pictures) and the chat list's avatars.
+// The files of the rows: an arriving file's way into the rows that show it (media and
+// thumbnail paths, sender pictures, shared copies) and the pending file's progress, which the
+// rows draw from the list's properties.
 #include "conversation/history/message_history.h"
 
-#include "chats/chat_list_controller.h"
-#include "chats/chat_list_model.h"
 #include "ui_kit/value_maps.h"
 
 #include <bb/cascades/datamodel.h>
+#include <bb/cascades/listview.h>
 
-void MessageHistory::enqueueAvatarDownload(qint64 fileId) { avatarDownloads.enqueue(fileId, false); }
-
-void MessageHistory::enqueueMediaDownload(qint64 fileId, bool urgent) { mediaDownloads.enqueue(fileId, urgent); }
-
-void MessageHistory::onMediaDownloadRequested(qint64 fileId) {
-    if (fileId >= 1) enqueueMediaDownload(fileId, false);
-}
+#include <algorithm>
 
 namespace {
 
@@ -25,40 +19,14 @@ bool setPathForFile(QVariantMap &row, const QString &idKey, qint64 fileId, const
     return true;
 }
 
+// Rows redrawn around the visible ones when a file's state changes.
+constexpr int kTouchWindow = 80;
+constexpr int kTouchBefore = 10;
+
 }  // namespace
 
-void MessageHistory::handleFile(const QVariantMap &event) {
-    const qint64 fileId = eventInt64(event, rowkey::id);
-    const QString path = eventText(event, QStringLiteral("path"));
-    if (fileId < 1) return;
-    // An empty path still frees the id: the file may be asked for again.
-    avatarDownloads.forget(fileId);
-    mediaDownloads.forget(fileId);
-    if (path.isEmpty()) return;
-
-    const bool chatAvatar = m_chatList && m_chatList->model() && m_chatList->model()->isAvatarFileIdUsed(fileId);
-    const bool senderAvatar = senderAvatarFileIds.contains(fileId);
-    QString avatar;
-    if (chatAvatar || senderAvatar) {
-        if (m_chatList) avatar = m_chatList->ensureRoundedAvatarPng(fileId, path);
-        if (avatar.isEmpty()) avatar = path;
-        m_shared.avatarPathCache.insert(fileId, avatar);
-        if (chatAvatar) m_chatList->setAvatarPathForFile(fileId, avatar);
-    }
-    const bool media = wantedMediaFileIds.contains(fileId);
-    if (media) m_shared.mediaPathCache.insert(fileId, path);
-    if (!senderAvatar && !media) return;
-
-    const auto update = [&](QVariantMap &row) {
-        bool changed = false;
-        if (senderAvatar)
-            changed |= setPathForFile(row, rowkey::senderPhotoSmallId, fileId, rowkey::senderAvatarPath, avatar);
-        if (media) {
-            changed |= setPathForFile(row, rowkey::mediaFileId, fileId, rowkey::mediaPath, path);
-            changed |= setPathForFile(row, rowkey::mediaThumbFileId, fileId, rowkey::mediaThumbPath, path);
-        }
-        return changed;
-    };
+template <typename Update>
+void MessageHistory::updateRows(Update update) {
     if (m_model) {
         for (int i = 0; i < m_model->size(); ++i) {
             QVariantMap row = m_model->value(i).toMap();
@@ -69,4 +37,72 @@ void MessageHistory::handleFile(const QVariantMap &event) {
         QVariantMap row = historyPageBuffer.at(i).toMap();
         if (update(row)) historyPageBuffer[i] = row;
     }
+}
+
+void MessageHistory::setFileLocalPath(qint64 fileId, const QString &path) {
+    if (fileId < 1 || path.isEmpty()) return;
+    updateRows([&](QVariantMap &row) {
+        const bool media = setPathForFile(row, rowkey::mediaFileId, fileId, rowkey::mediaPath, path);
+        const bool thumb = setPathForFile(row, rowkey::mediaThumbFileId, fileId, rowkey::mediaThumbPath, path);
+        return media || thumb;
+    });
+}
+
+void MessageHistory::setSenderAvatarPath(qint64 fileId, const QString &path) {
+    if (fileId < 1 || path.isEmpty()) return;
+    updateRows([&](QVariantMap &row) {
+        return setPathForFile(row, rowkey::senderPhotoSmallId, fileId, rowkey::senderAvatarPath, path);
+    });
+}
+
+void MessageHistory::setFileSharedPath(qint64 fileId, const QString &path) {
+    if (fileId < 1 || path.isEmpty()) return;
+    updateRows([&](QVariantMap &row) {
+        return setPathForFile(row, rowkey::mediaFileId, fileId, rowkey::fileSharedPath, path);
+    });
+}
+
+void MessageHistory::touchRowsShowingFile(qint64 fileId) {
+    if (fileId < 1 || !m_model || m_model->size() == 0) return;
+    const int n = m_model->size();
+    int from, to;
+    if (messagesAtEnd) {
+        from = std::max(n - kTouchWindow, 0);
+        to = n - 1;
+    } else if (firstVisibleMessageIndex >= 0) {
+        from = std::max(firstVisibleMessageIndex - kTouchBefore, 0);
+        to = std::min(firstVisibleMessageIndex + kTouchWindow, n - 1);
+    } else {
+        from = 0;
+        to = std::min(n - 1, kTouchWindow);
+    }
+    const auto scan = [&](int a, int b) {
+        bool matched = false;
+        for (int i = a; i <= b; ++i) {
+            const QVariant row = m_model->value(i);
+            if (rowInt(row.toMap(), rowkey::mediaFileId) != fileId) continue;
+            m_model->replace(i, row);
+            matched = true;
+        }
+        return matched;
+    };
+    // Not near the visible rows: the newest ones, where a file just sent or received lies.
+    if (!scan(from, to) && !messagesAtEnd && n > kTouchWindow && to < n - kTouchWindow) scan(n - kTouchWindow, n - 1);
+}
+
+void MessageHistory::showPendingFile(qint64 previous, qint64 current) {
+    if (m_list) {
+        m_list->setProperty("file_pending_file_id", current);
+        m_list->setProperty("file_pending_downloaded", qint64(0));
+        m_list->setProperty("file_pending_total", qint64(0));
+    }
+    touchRowsShowingFile(previous);
+    touchRowsShowingFile(current);
+}
+
+void MessageHistory::showPendingProgress(qint64 fileId, qint64 downloaded, qint64 total) {
+    if (!m_list) return;
+    m_list->setProperty("file_pending_downloaded", downloaded);
+    m_list->setProperty("file_pending_total", total);
+    touchRowsShowingFile(fileId);
 }

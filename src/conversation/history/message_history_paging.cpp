@@ -2,6 +2,8 @@
 // restore after a page was put in front, the jump to a message and the refresh.
 #include "conversation/history/message_history.h"
 
+#include "ui_kit/file_transfers.h"
+
 #include "conversation/history/message_rows.h"
 #include "ui_kit/value_maps.h"
 
@@ -48,8 +50,7 @@ void MessageHistory::handleHistoryClear(const QVariantMap &event) {
     resetPageBuffer();
     for (const QVariant &value : qAsConst(historyPageBuffer))
         messageIdsInView.insert(rowInt(value.toMap(), rowkey::id));
-    mediaDownloads.clear();
-    wantedMediaFileIds.clear();
+    m_context.files().dropQueuedMedia();
     restoreAnchorId = 0;
     restoreTargetId = 0;
     restoreTriesLeft = 0;
@@ -59,7 +60,7 @@ void MessageHistory::handleHistoryClear(const QVariantMap &event) {
     firstVisibleMessageIndex = -1;
     if (m_model) m_model->clear();
     m_shared.messageIndexCache.clear();
-    m_host.appendLog(QStringLiteral("[event] history_clear\n"));
+    m_context.appendLog(QStringLiteral("[event] history_clear\n"));
     emit historyCleared();
 }
 
@@ -97,13 +98,13 @@ void MessageHistory::handleHistoryEnd(const QVariantMap &event) {
     // An end without a page in flight (a page already ended here after its timeout) has
     // nothing to put in and must not move the list.
     if (!historyLoading) return;
-    m_host.appendLog(QStringLiteral("[event] history_end\n"));
+    m_context.appendLog(QStringLiteral("[event] history_end\n"));
     endPage(eventText(event, kClear) == QLatin1String("true"), true, eventInt64(event, QStringLiteral("count")));
 }
 
 void MessageHistory::onHistoryPageTimeout() {
     if (!historyLoading) return;
-    m_host.appendLog(
+    m_context.appendLog(
         QStringLiteral("ui: history page timed out chat=%1 gen=%2\n").arg(currentChatId()).arg(historyGeneration));
     // What arrived of the page is shown; without a count the page says nothing about older
     // history.
@@ -116,7 +117,7 @@ void MessageHistory::endPage(bool pageIsFirst, bool hasCount, qint64 count) {
     if (historyLoading && historyOlderPage && historyFromMessageId >= 1 && hasCount &&
         (count < 1 || !historyPageHadOlder)) {
         historyNoMore = true;
-        m_host.appendLog(QStringLiteral("[event] history_no_more\n"));
+        m_context.appendLog(QStringLiteral("[event] history_no_more\n"));
     }
     if (pageIsFirst && pendingScrollMessageId < 1) {
         scrollToEnd();
@@ -224,15 +225,15 @@ void MessageHistory::requestMoreHistoryFrom(qint64 fromMessageId) {
     if (fromMessageId < 1) return;
     resetPageBuffer();
     setPageLoading(true, fromMessageId);
-    m_host.appendLog(QStringLiteral("ui: history_more chat=%1 from=%2\n").arg(currentChatId()).arg(fromMessageId));
+    m_context.appendLog(QStringLiteral("ui: history_more chat=%1 from=%2\n").arg(currentChatId()).arg(fromMessageId));
     const OpenChat &chat = m_shared.openChat;
     if (chat.threadMode && chat.messageThreadId >= 1)
-        m_host.sendLine(QStringLiteral("thread_more %1 %2 %3 50")
+        m_context.sendLine(QStringLiteral("thread_more %1 %2 %3 50")
                             .arg(currentChatId())
                             .arg(chat.messageThreadId)
                             .arg(fromMessageId));
     else
-        m_host.sendLine(QStringLiteral("history_more %1 %2 50").arg(currentChatId()).arg(fromMessageId));
+        m_context.sendLine(QStringLiteral("history_more %1 %2 50").arg(currentChatId()).arg(fromMessageId));
 }
 
 // -- Scroll restore.
@@ -266,7 +267,7 @@ void MessageHistory::startJump(qint64 messageId) {
 }
 
 void MessageHistory::giveUpJump(const QString &logLine) {
-    m_host.appendLog(logLine);
+    m_context.appendLog(logLine);
     pendingScrollMessageId = 0;
     jumpAttemptsLeft = 0;
     historyJumpSent = false;
@@ -280,10 +281,10 @@ void MessageHistory::sendHistoryJump(const QString &logLine) {
         return;
     }
     historyJumpSent = true;
-    m_host.appendLog(logLine.arg(currentChatId()).arg(pendingScrollMessageId));
+    m_context.appendLog(logLine.arg(currentChatId()).arg(pendingScrollMessageId));
     historyNoMore = false;
     setPageLoading(false, 0);
-    m_host.sendLine(QStringLiteral("history_jump %1 %2 40 40").arg(currentChatId()).arg(pendingScrollMessageId));
+    m_context.sendLine(QStringLiteral("history_jump %1 %2 40 40").arg(currentChatId()).arg(pendingScrollMessageId));
 }
 
 void MessageHistory::attemptScrollToPendingMessage() {
@@ -327,10 +328,10 @@ void MessageHistory::onReplyPreviewTapped(qint64 messageId) {
 
 void MessageHistory::onRefreshHistory() {
     if (currentChatId() == 0) {
-        m_host.appendLog(QStringLiteral("ui: select chat first\n"));
+        m_context.appendLog(QStringLiteral("ui: select chat first\n"));
         return;
     }
-    m_host.appendLog(QStringLiteral("ui: refresh history chat=%1\n").arg(currentChatId()));
+    m_context.appendLog(QStringLiteral("ui: refresh history chat=%1\n").arg(currentChatId()));
     requestNewestPage(60);
 }
 
@@ -341,12 +342,12 @@ void MessageHistory::requestNewestPage(int limit) {
     if (chat.threadMode && chat.threadOriginChannelId != 0 && chat.threadOriginPostId >= 1) {
         // The thread's newest page comes with its "thread_open" answer.
         m_host.setPendingThreadOpen(chat.threadOriginChannelId, chat.threadOriginPostId);
-        m_host.appendLog(QStringLiteral("ui: thread_open channel=%1 post=%2\n")
+        m_context.appendLog(QStringLiteral("ui: thread_open channel=%1 post=%2\n")
                              .arg(chat.threadOriginChannelId)
                              .arg(chat.threadOriginPostId));
-        m_host.sendLine(
+        m_context.sendLine(
             QStringLiteral("thread_open %1 %2 60").arg(chat.threadOriginChannelId).arg(chat.threadOriginPostId));
         return;
     }
-    m_host.sendLine(QStringLiteral("history %1 %2").arg(currentChatId()).arg(limit));
+    m_context.sendLine(QStringLiteral("history %1 %2").arg(currentChatId()).arg(limit));
 }

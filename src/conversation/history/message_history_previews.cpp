@@ -23,7 +23,7 @@ void MessageHistory::requestReplyPreviewForMessageId(qint64 id) {
     if (id < 1 || currentChatId() == 0 || replyPreviewCache.contains(id) || replyPreviewRequestedIds.contains(id))
         return;
     replyPreviewRequestedIds.insert(id);
-    m_host.sendLine(QStringLiteral("preview %1 %2").arg(currentChatId()).arg(id));
+    m_context.sendLine(QStringLiteral("preview %1 %2").arg(currentChatId()).arg(id));
 }
 
 void MessageHistory::handleMessagePreview(const QVariantMap &event) {

@@ -3,6 +3,8 @@
 // pictures, and the sender grouping over the whole list.
 #include "conversation/history/message_history.h"
 
+#include "ui_kit/file_transfers.h"
+
 #include "conversation/history/message_rows.h"
 #include "ui_kit/value_maps.h"
 
@@ -267,14 +269,7 @@ bool applySenderInfo(QVariantMap &row, const QString &name, qint64 photo, const 
 
 void MessageHistory::updateSenderInfoForUser(qint64 userId, const QString &name, qint64 photoSmallId) {
     if (userId < 1) return;
-    QString cachedAvatar;
-    if (photoSmallId >= 1) {
-        senderAvatarFileIds.insert(photoSmallId);
-        if (m_shared.avatarPathCache.contains(photoSmallId))
-            cachedAvatar = m_shared.avatarPathCache.value(photoSmallId);
-        else
-            enqueueAvatarDownload(photoSmallId);
-    }
+    const QString cachedAvatar = photoSmallId >= 1 ? m_context.files().wantAvatar(photoSmallId) : QString();
     if (m_model) {
         for (int i = 0; i < m_model->size(); ++i) {
             QVariantMap row = m_model->value(i).toMap();

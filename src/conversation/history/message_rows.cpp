@@ -1,5 +1,7 @@
 #include "conversation/history/message_rows.h"
 
+#include "ui_kit/file_transfers.h"
+
 #include "ui_kit/value_maps.h"
 
 #include <QFileInfo>
@@ -37,14 +39,6 @@ void setReplyAndPreview(QVariantMap &row, const QVariantMap &event, MessageRowCo
 }
 
 // A cached path that is still a file on disk, or "" (and the entry dropped) when it is gone.
-QString checkedCachedPath(LruCache<qint64, QString> &cache, qint64 fileId) {
-    if (!cache.contains(fileId)) return QString();
-    const QString path = cache.value(fileId);
-    if (isRegularFileAt(path)) return path;
-    cache.remove(fileId);
-    return QString();
-}
-
 // "media_file_id" of a new row: the media path as cached (not tested), the shared copy when
 // it is still on disk.
 void setMediaFile(QVariantMap &row, const QVariantMap &event, MessageRowContext &ctx) {
@@ -53,14 +47,14 @@ void setMediaFile(QVariantMap &row, const QVariantMap &event, MessageRowContext 
     row.insert(rowkey::mediaFileId, text);
     const qint64 fileId = text.toLongLong();
     if (fileId < 1) return;
-    ctx.wantedMediaFileIds.insert(fileId);
-    if (ctx.mediaPathCache.contains(fileId)) row.insert(rowkey::mediaPath, ctx.mediaPathCache.value(fileId));
-    const QString shared = checkedCachedPath(ctx.sharedPathCache, fileId);
+    const QString media = ctx.files.mediaPath(fileId);
+    if (!media.isEmpty()) row.insert(rowkey::mediaPath, media);
+    const QString shared = ctx.files.sharedCopy(fileId);
     if (!shared.isEmpty()) row.insert(rowkey::fileSharedPath, shared);
 }
 
 void queueVideoNoteThumb(qint64 thumbId, const QString &mediaType, MessageRowContext &ctx) {
-    if (mediaType == kMediaTypeVideoNote && ctx.enqueueMediaDownload) ctx.enqueueMediaDownload(thumbId, true);
+    if (mediaType == kMediaTypeVideoNote) ctx.files.wantMedia(thumbId, true);
 }
 
 }  // namespace
@@ -117,8 +111,7 @@ QVariantMap buildRowFromMessage(const QVariantMap &event, MessageRowContext &ctx
         row.insert(rowkey::mediaThumbFileId, text);
         const qint64 thumbId = text.toLongLong();
         if (thumbId >= 1) {
-            ctx.wantedMediaFileIds.insert(thumbId);
-            const QString thumbPath = checkedCachedPath(ctx.mediaPathCache, thumbId);
+            const QString thumbPath = ctx.files.existingMediaPath(thumbId);
             if (!thumbPath.isEmpty())
                 row.insert(rowkey::mediaThumbPath, thumbPath);
             else
@@ -145,9 +138,8 @@ QVariantMap buildRowFromMessageNew(const QVariantMap &event, MessageRowContext &
         row.insert(rowkey::mediaThumbFileId, text);
         const qint64 thumbId = text.toLongLong();
         if (thumbId >= 1) {
-            ctx.wantedMediaFileIds.insert(thumbId);
-            if (ctx.mediaPathCache.contains(thumbId))
-                row.insert(rowkey::mediaThumbPath, ctx.mediaPathCache.value(thumbId));
+            const QString thumbPath = ctx.files.mediaPath(thumbId);
+            if (!thumbPath.isEmpty()) row.insert(rowkey::mediaThumbPath, thumbPath);
         }
     }
     copyTextWhenPresent(row, event, rowkey::mediaW);
@@ -213,10 +205,9 @@ RowMerge mergeMessageIntoRow(QVariantMap &row, const QVariantMap &event, Message
         if (!text.isEmpty() && writeTextWhenDifferent(row, rowkey::mediaFileId, text)) merge.changed = true;
         const qint64 fileId = text.toLongLong();
         if (fileId >= 1) {
-            ctx.wantedMediaFileIds.insert(fileId);
-            const QString media = checkedCachedPath(ctx.mediaPathCache, fileId);
+            const QString media = ctx.files.existingMediaPath(fileId);
             if (!media.isEmpty() && writeTextWhenDifferent(row, rowkey::mediaPath, media)) merge.changed = true;
-            const QString shared = checkedCachedPath(ctx.sharedPathCache, fileId);
+            const QString shared = ctx.files.sharedCopy(fileId);
             if (!shared.isEmpty() && writeTextWhenDifferent(row, rowkey::fileSharedPath, shared)) merge.changed = true;
         }
     }
@@ -225,8 +216,7 @@ RowMerge mergeMessageIntoRow(QVariantMap &row, const QVariantMap &event, Message
         if (!text.isEmpty() && writeTextWhenDifferent(row, rowkey::mediaThumbFileId, text)) merge.changed = true;
         const qint64 thumbId = text.toLongLong();
         if (thumbId >= 1) {
-            ctx.wantedMediaFileIds.insert(thumbId);
-            const QString thumb = checkedCachedPath(ctx.mediaPathCache, thumbId);
+            const QString thumb = ctx.files.existingMediaPath(thumbId);
             if (!thumb.isEmpty()) {
                 if (writeTextWhenDifferent(row, rowkey::mediaThumbPath, thumb)) merge.changed = true;
             } else {
@@ -253,9 +243,6 @@ void annotateSenderGrouping(QVariantMap &row, const QVariantMap *previous, Messa
     row.insert(rowkey::senderShow, textBool(show));
     const qint64 photo = rowInt(row, rowkey::senderPhotoSmallId);
     if (photo < 1) return;
-    ctx.senderAvatarFileIds.insert(photo);
-    if (ctx.avatarPathCache.contains(photo))
-        row.insert(rowkey::senderAvatarPath, ctx.avatarPathCache.value(photo));
-    else if (ctx.enqueueAvatarDownload)
-        ctx.enqueueAvatarDownload(photo);
+    const QString avatar = ctx.files.wantAvatar(photo);
+    if (!avatar.isEmpty()) row.insert(rowkey::senderAvatarPath, avatar);
 }

@@ -3,7 +3,6 @@
 // "message" and from a live "message_new", merging a later "message" into a shown row, and
 // the sender grouping that decides which incoming rows show their sender. Rows are value
 // maps of text (see ui_kit/value_maps.h); "reactions" keeps the event's list.
-#include "ui_kit/lru_cache.h"
 
 #include <QSet>
 #include <QString>
@@ -12,17 +11,14 @@
 
 #include <functional>
 
+class FileTransfers;
+
 // What row building reads and feeds besides the event: the open chat's type (grouping), the
-// path caches, the file ids the rows wait for, the download queues and the reply previews.
+// files (known paths, and the pictures and thumbnails the rows wait for) and the reply
+// previews.
 struct MessageRowContext {
     QString chatType;
-    LruCache<qint64, QString> &avatarPathCache;
-    LruCache<qint64, QString> &mediaPathCache;
-    LruCache<qint64, QString> &sharedPathCache;
-    QSet<qint64> &wantedMediaFileIds;
-    QSet<qint64> &senderAvatarFileIds;
-    std::function<void(qint64 fileId, bool urgent)> enqueueMediaDownload;
-    std::function<void(qint64 fileId)> enqueueAvatarDownload;
+    FileTransfers &files;
     // The best preview known now for a replied message ("" when none) and the request for one.
     std::function<QString(qint64 messageId)> replyPreviewFor;
     std::function<void(qint64 messageId)> requestReplyPreview;

@@ -1,4 +1,4 @@
-#include "chats/avatar_images.h"
+#include "ui_kit/avatar_images.h"
 
 #include <QCryptographicHash>
 #include <QDir>

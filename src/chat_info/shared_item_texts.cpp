@@ -1,4 +1,4 @@
-#include "files/shared_item_texts.h"
+#include "chat_info/shared_item_texts.h"
 
 #include "ui_kit/format_text.h"
 

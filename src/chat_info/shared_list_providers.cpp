@@ -1,7 +1,7 @@
-#include "files/shared_list_providers.h"
+#include "chat_info/shared_list_providers.h"
 
 #include "ui_kit/format_text.h"
-#include "files/shared_item_texts.h"
+#include "chat_info/shared_item_texts.h"
 #include "messages/message_ui_helpers.h"
 #include "ui_kit/image_utils.h"
 

@@ -1,7 +1,7 @@
-#include "files/shared_media_grid_provider.h"
+#include "chat_info/shared_media_grid_provider.h"
 
 #include "ui_kit/format_text.h"
-#include "files/shared_item_texts.h"
+#include "chat_info/shared_item_texts.h"
 #include "messages/message_ui_helpers.h"
 
 #include <bb/cascades/color.h>

@@ -1,5 +1,5 @@
 #pragma once
-// One download queue: file ids waiting to be asked for, one command line per 400 ms tick, so a
+// One download queue: file ids waiting to be asked for, one due per 400 ms tick, so a
 // burst of rows does not flood the backend. An id is queued once until it arrives or the
 // queue is emptied.
 #include <QList>
@@ -8,30 +8,31 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
-
 class DownloadQueue : public QObject {
     Q_OBJECT
 public:
     static constexpr int kTickMs = 400;
 
-    // Sends one command line for a file id.
-    using Send = std::function<void(qint64 fileId)>;
-
     explicit DownloadQueue(QObject *parent = nullptr);
-    void setSender(Send send) { m_send = std::move(send); }
 
     // Queues an id of 1 or more that is not queued yet, at the front when urgent; returns
     // whether it was queued.
     bool enqueue(qint64 fileId, bool urgent = false);
-    // The file arrived: it may be asked for again later.
-    void forget(qint64 fileId) { m_queued.remove(fileId); }
+    // The file arrived: it is not asked for while still waiting, and may be asked for again
+    // later.
+    void forget(qint64 fileId) {
+        if (m_queued.remove(fileId)) m_waiting.removeOne(fileId);
+    }
     // Empties the list and the set and stops the timer.
     void clear();
 
     bool isQueued(qint64 fileId) const { return m_queued.contains(fileId); }
     const QList<qint64> &waiting() const { return m_waiting; }
     QTimer &timer() { return m_timer; }
+
+signals:
+    // The file's turn came: its owner sends the command line.
+    void due(qint64 fileId);
 
 public slots:
     void onTick();
@@ -40,5 +41,4 @@ private:
     QList<qint64> m_waiting;
     QSet<qint64> m_queued;
     QTimer m_timer;
-    Send m_send;
 };

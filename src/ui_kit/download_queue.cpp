@@ -1,4 +1,4 @@
-#include "conversation/history/download_queue.h"
+#include "ui_kit/download_queue.h"
 
 DownloadQueue::DownloadQueue(QObject *parent) : QObject(parent) {
     m_timer.setSingleShot(true);
@@ -26,6 +26,6 @@ void DownloadQueue::clear() {
 void DownloadQueue::onTick() {
     if (m_waiting.isEmpty()) return;
     const qint64 fileId = m_waiting.takeFirst();
-    if (m_send) m_send(fileId);
+    emit due(fileId);
     if (!m_waiting.isEmpty()) m_timer.start(kTickMs);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The cells of the shared photo and video grids: the picture (a video's thumbnail) on a dark
 // square, a play mark and the duration for a video. A cell whose picture is not on the device
-// asks for it once; the arrival re-stores the row and the cell shows it.
+// asks for it once (until forgetRequests); the arrival re-stores the row and the cell shows it.
 #include <bb/cascades/listview.h>
 
 #include <QSet>
@@ -14,6 +14,10 @@ public:
     bb::cascades::VisualNode *createItem(bb::cascades::ListView *list, const QString &type) override;
     void updateItem(bb::cascades::ListView *list, bb::cascades::VisualNode *item, const QString &type,
                     const QVariantList &indexPath, const QVariant &data) override;
+
+    // The grid is shown again: cells whose picture is still missing ask for it again when
+    // they are next drawn.
+    void forgetRequests() { requestedThumbIds.clear(); }
 
 signals:
     void downloadRequested(long long file_id);

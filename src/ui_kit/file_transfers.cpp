@@ -1,0 +1,271 @@
+#include "ui_kit/file_transfers.h"
+
+#include "ui_kit/avatar_images.h"
+#include "ui_kit/part_context.h"
+#include "ui_kit/value_maps.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+bool isRegularFile(const QString &path) {
+    if (path.isEmpty()) return false;
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+}  // namespace
+
+FileTransfers::FileTransfers(PartContext &context, Clock clock, QObject *parent)
+    : QObject(parent),
+      m_context(context),
+      m_clock(std::move(clock)),
+      m_avatarIndex(QDir(context.dataDir()).filePath(QStringLiteral("avatar-cache"))) {
+    m_elapsed.start();
+    if (!m_clock) m_clock = [this] { return m_elapsed.elapsed(); };
+    m_avatarPaths.capacity = 512;
+    m_mediaPaths.capacity = 2048;
+    m_sharedCopies.capacity = 2048;
+    connect(&m_avatarQueue, &DownloadQueue::due, this, &FileTransfers::sendAvatarRequest);
+    connect(&m_mediaQueue, &DownloadQueue::due, this, &FileTransfers::sendMediaRequest);
+
+    context.registerEventHandler(corvid::Event::File, [this](const QVariantMap &event) { handleFile(event); });
+    context.registerEventHandler(corvid::Event::FileProgress,
+                                 [this](const QVariantMap &event) { handleFileProgress(event); });
+    context.registerEventHandler(corvid::Event::HistoryClear, [this](const QVariantMap &) {
+        forgetCopyIntents();
+        m_userRequestedAtMs.clear();
+    });
+    context.registerLoginResetHandler([this](bool realLogout) { forgetLogin(realLogout); });
+    context.registerLowMemoryHandler([this] { dropQueuesAndIntents(); });
+}
+
+FileTransfers::~FileTransfers() = default;
+
+// -- Pictures.
+
+QString FileTransfers::avatarPath(qint64 fileId) {
+    if (fileId < 1) return QString();
+    if (m_avatarPaths.contains(fileId)) return m_avatarPaths.value(fileId);
+    const QString indexed = m_avatarIndex.roundedPathFor(fileId);
+    if (!indexed.isEmpty()) m_avatarPaths.insert(fileId, indexed);
+    return indexed;
+}
+
+QString FileTransfers::wantAvatar(qint64 fileId) {
+    if (fileId < 1) return QString();
+    m_avatarIds.insert(fileId);
+    const QString known = avatarPath(fileId);
+    if (known.isEmpty()) m_avatarQueue.enqueue(fileId, false);
+    return known;
+}
+
+void FileTransfers::sendAvatarRequest(qint64 fileId) {
+    m_context.appendLog(QStringLiteral("ui: download avatar file_id=%1\n").arg(fileId));
+    m_context.sendLine(QStringLiteral("download %1").arg(fileId));
+}
+
+// -- Media.
+
+QString FileTransfers::mediaPath(qint64 fileId) {
+    if (fileId < 1 || !m_mediaPaths.contains(fileId)) return QString();
+    return m_mediaPaths.value(fileId);
+}
+
+QString FileTransfers::existingMediaPath(qint64 fileId) {
+    const QString path = mediaPath(fileId);
+    if (path.isEmpty() || isRegularFile(path)) return path;
+    m_mediaPaths.remove(fileId);
+    return QString();
+}
+
+QString FileTransfers::wantMedia(qint64 fileId, bool urgent) {
+    if (fileId < 1) return QString();
+    const QString known = mediaPath(fileId);
+    if (known.isEmpty()) m_mediaQueue.enqueue(fileId, urgent);
+    return known;
+}
+
+void FileTransfers::requestForUser(qint64 fileId) {
+    if (fileId < 1) return;
+    const qint64 now = m_clock();
+    const auto at = m_userRequestedAtMs.constFind(fileId);
+    const bool sentLongAgo = m_mediaQueue.isQueued(fileId) && !m_mediaQueue.waiting().contains(fileId) &&
+                             at != m_userRequestedAtMs.constEnd() && now - *at > kRequestRetryMs;
+    if (sentLongAgo) {
+        m_context.appendLog(QStringLiteral("ui: download again file_id=%1").arg(fileId));
+        m_mediaQueue.forget(fileId);
+    }
+    if (!m_mediaQueue.isQueued(fileId)) m_userRequestedAtMs.insert(fileId, now);
+    m_mediaQueue.enqueue(fileId, false);
+}
+
+void FileTransfers::sendMediaRequest(qint64 fileId) {
+    m_context.appendLog(QStringLiteral("ui: download media file_id=%1\n").arg(fileId));
+    // The file the user waits for reports its progress.
+    const QString word = fileId == m_pendingFileId ? QStringLiteral("downloadp") : QStringLiteral("download");
+    m_context.sendLine(QStringLiteral("%1 %2").arg(word).arg(fileId));
+}
+
+void FileTransfers::dropQueuedMedia() { m_mediaQueue.clear(); }
+
+void FileTransfers::forgetMediaPaths() {
+    m_mediaPaths.clear();
+    m_mediaQueue.clear();
+    forgetIntents();
+    setPendingFileId(0);
+}
+
+// -- Shared copies.
+
+QString FileTransfers::knownSharedCopy(qint64 fileId) const {
+    return m_sharedCopies.contains(fileId) ? m_sharedCopies.value(fileId) : QString();
+}
+
+QString FileTransfers::sharedCopy(qint64 fileId) {
+    const QString path = knownSharedCopy(fileId);
+    if (path.isEmpty()) return path;
+    if (isRegularFile(path)) return path;
+    m_sharedCopies.remove(fileId);
+    return QString();
+}
+
+void FileTransfers::rememberSharedCopy(qint64 fileId, const QString &path) {
+    if (fileId < 1 || path.isEmpty()) return;
+    m_sharedCopies.insert(fileId, path);
+    emit sharedCopyChanged(fileId, path);
+}
+
+// -- The pending file.
+
+void FileTransfers::setPendingFileId(qint64 fileId) {
+    if (fileId < 0) fileId = 0;
+    const qint64 previous = m_pendingFileId;
+    if (previous == fileId) return;
+    m_pendingFileId = fileId;
+    m_pendingDownloaded = 0;
+    m_pendingTotal = 0;
+    emit pendingFileChanged(previous, fileId);
+}
+
+void FileTransfers::handleFileProgress(const QVariantMap &event) {
+    const qint64 fileId = eventInt64(event, QStringLiteral("id"));
+    if (fileId < 1 || fileId != m_pendingFileId) return;
+    m_pendingDownloaded = eventInt64(event, QStringLiteral("downloaded"));
+    m_pendingTotal = eventInt64(event, QStringLiteral("total"));
+    emit progress(fileId, m_pendingDownloaded, m_pendingTotal);
+}
+
+// -- Intents.
+
+void FileTransfers::playVideoNoteOnArrival(qint64 fileId, qint64 messageId) {
+    if (fileId >= 1) m_videoNoteOnArrival.insert(fileId, messageId);
+}
+
+void FileTransfers::openVideoOnArrival(qint64 fileId, QSize sizeHint) {
+    // The first size asked for stays: a later tap on the same video brings no better one.
+    if (fileId >= 1 && !m_videoViewerOnArrival.contains(fileId)) m_videoViewerOnArrival.insert(fileId, sizeHint);
+}
+
+void FileTransfers::copyToDownloadsOnArrival(qint64 fileId, const QString &name) {
+    if (fileId >= 1) m_downloadsCopyOnArrival.insert(fileId, name);
+}
+
+void FileTransfers::saveAsOnArrival(qint64 fileId, const QString &destination) {
+    if (fileId >= 1) m_saveAsOnArrival.insert(fileId, destination);
+}
+
+void FileTransfers::notifyOnArrival(qint64 fileId, const QString &displayName) {
+    if (fileId >= 1) m_notifyOnArrival.insert(fileId, displayName);
+}
+
+void FileTransfers::cancelNotifyOnArrival(qint64 fileId) { m_notifyOnArrival.remove(fileId); }
+
+FileTransfers::Intents FileTransfers::intentsFor(qint64 fileId) const {
+    Intents intents;
+    intents.videoNote = m_videoNoteOnArrival.contains(fileId);
+    intents.videoViewer = m_videoViewerOnArrival.contains(fileId);
+    intents.copyToDownloads = m_downloadsCopyOnArrival.contains(fileId);
+    intents.saveAs = m_saveAsOnArrival.contains(fileId);
+    intents.notify = m_notifyOnArrival.contains(fileId);
+    return intents;
+}
+
+bool FileTransfers::hasIntents() const {
+    return !m_videoNoteOnArrival.isEmpty() || !m_videoViewerOnArrival.isEmpty() || !m_downloadsCopyOnArrival.isEmpty() ||
+           !m_saveAsOnArrival.isEmpty() || !m_notifyOnArrival.isEmpty();
+}
+
+void FileTransfers::forgetIntents() {
+    m_videoNoteOnArrival.clear();
+    m_videoViewerOnArrival.clear();
+    forgetCopyIntents();
+    m_userRequestedAtMs.clear();
+}
+
+void FileTransfers::forgetCopyIntents() {
+    m_downloadsCopyOnArrival.clear();
+    m_saveAsOnArrival.clear();
+    m_notifyOnArrival.clear();
+}
+
+// -- Arrival.
+
+void FileTransfers::handleFile(const QVariantMap &event) {
+    const qint64 fileId = eventInt64(event, QStringLiteral("id"));
+    const QString path = eventText(event, QStringLiteral("path"));
+    if (fileId < 1) return;
+    // An empty path still frees the id: the file may be asked for again.
+    m_avatarQueue.forget(fileId);
+    m_mediaQueue.forget(fileId);
+    m_userRequestedAtMs.remove(fileId);
+    if (path.isEmpty()) return;
+
+    if (m_avatarIds.contains(fileId)) {
+        const QString cacheDir = QDir(m_context.dataDir()).filePath(QStringLiteral("avatar-cache"));
+        QString rounded = ensure_rounded_avatar_png_in(cacheDir, fileId, path);
+        if (rounded.isEmpty()) rounded = path;
+        if (rounded != path) m_avatarIndex.remember(fileId, path, rounded);
+        m_avatarPaths.insert(fileId, rounded);
+        emit avatarArrived(fileId, rounded);
+        return;
+    }
+    m_mediaPaths.insert(fileId, path);
+    emit arrived(fileId, path);
+    runIntents(fileId, path);
+    if (fileId == m_pendingFileId) setPendingFileId(0);
+}
+
+void FileTransfers::runIntents(qint64 fileId, const QString &path) {
+    if (m_videoNoteOnArrival.contains(fileId)) emit videoNoteDue(m_videoNoteOnArrival.take(fileId), fileId, path);
+    if (m_videoViewerOnArrival.contains(fileId)) emit videoViewerDue(fileId, path, m_videoViewerOnArrival.take(fileId));
+    if (m_downloadsCopyOnArrival.contains(fileId))
+        emit copyToDownloadsDue(fileId, path, m_downloadsCopyOnArrival.take(fileId));
+    if (m_saveAsOnArrival.contains(fileId)) emit saveAsDue(fileId, path, m_saveAsOnArrival.take(fileId));
+    // A copy made above took the notice's place.
+    if (m_notifyOnArrival.contains(fileId)) emit notifyDue(fileId, path, m_notifyOnArrival.take(fileId));
+}
+
+// -- Resets.
+
+void FileTransfers::dropQueuesAndIntents() {
+    m_avatarQueue.clear();
+    m_mediaQueue.clear();
+    m_videoNoteOnArrival.clear();
+    m_videoViewerOnArrival.clear();
+    forgetCopyIntents();
+    setPendingFileId(0);
+}
+
+void FileTransfers::forgetLogin(bool realLogout) {
+    dropQueuesAndIntents();
+    m_userRequestedAtMs.clear();
+    if (!realLogout) return;
+    // Another account may log in next: its file ids name other files.
+    m_avatarIds.clear();
+    m_avatarPaths.clear();
+    m_avatarIndex.clear();
+    m_mediaPaths.clear();
+    m_sharedCopies.clear();
+}
