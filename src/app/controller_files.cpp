@@ -11,15 +11,15 @@
 #include <corvid/probe/probe.h>
 
 void DuVezudOzoda::createFilesPart() {
-    m_filesPart = std::make_unique<FilesPart>(
-        *this, *m_look, *m_conversationPart,
-        FilesPart::Shared{[this] { return m_zuvovFilesDir; },
-                          [this]() -> bb::cascades::Container * {
-                              for (bb::cascades::Container *screen : allScreens())
-                                  if (screen && screen->isVisible()) return screen;
-                              return nullptr;
-                          },
-                          [this] { showMainScreenAfterMenu(); }});
+    m_filesPart = std::make_unique<FilesPart>(*this, *m_look, *m_conversationPart,
+                                              FilesPart::Shared{[this] { return m_zuvovFilesDir; },
+                                                                [this]() -> bb::cascades::Container * {
+                                                                    for (bb::cascades::Container *screen : allScreens())
+                                                                        if (screen && screen->isVisible())
+                                                                            return screen;
+                                                                    return nullptr;
+                                                                },
+                                                                [this] { showMainScreenAfterMenu(); }});
     FilesPart *files = m_filesPart.get();
     m_conversationPart->connectFileActions([files](qint64 messageId) { files->startSaveAsForMessage(messageId); },
                                            [files] { files->onAttach(); });

@@ -37,8 +37,7 @@ void DuVezudOzoda::createParts() {
         ConversationController::Shared{chatInfoMap, userStatusTexts, messageIndexCache, !bubblesDisabled});
     messagesList = m_conversationPart->messagesList();
     m_chatListPart = std::make_unique<ChatListController>(
-        *this, *m_look,
-        ChatListController::Shared{m_conversationPart->openChat().currentChatId, chatInfoMap});
+        *this, *m_look, ChatListController::Shared{m_conversationPart->openChat().currentChatId, chatInfoMap});
     m_conversationPart->attachChatList(*m_chatListPart);
     chatsList = m_chatListPart->listView();
     chatsModel = m_chatListPart->rows();
@@ -49,8 +48,8 @@ void DuVezudOzoda::createParts() {
     // whose events they follow.
     m_chatInfoPart = std::make_unique<ChatInfoWiring>(*this, *m_look, *m_chatListPart, *m_conversationPart,
                                                       ChatInfoWiring::Shared{chatInfoMap});
-    m_userInfoPart = std::make_unique<UserInfoWiring>(
-        *this, *m_look, *m_conversationPart, UserInfoPage::Shared{userInfoMap, userStatusTexts, *m_files});
+    m_userInfoPart = std::make_unique<UserInfoWiring>(*this, *m_look, *m_conversationPart,
+                                                      UserInfoPage::Shared{userInfoMap, userStatusTexts, *m_files});
     m_searchPart = std::make_unique<ChatSearchWiring>(*this, *m_chatListPart, *m_conversationPart);
     registerUserEvents();
     createProxyParts();

@@ -14,8 +14,7 @@
 
 void DuVezudOzoda::createMenuParts() {
     m_sideMenuPart = std::make_unique<SideMenu>(
-        *this, *m_look,
-        SideMenu::Shared{ownUserId, ownPhotoFileId, ownName, ownUsername, ownPhone});
+        *this, *m_look, SideMenu::Shared{ownUserId, ownPhotoFileId, ownName, ownUsername, ownPhone});
     m_interfacePart = std::make_unique<InterfacePage>(*this, *m_look, [this] { applyTheme(); });
 }
 

@@ -161,7 +161,8 @@ void ChatInfoPage::selectTab(const QString &tabKind) {
     if (!shared_kind_from_text(kindText, &kind) || chatId == 0) return;
     if (sharedChatId != chatId) resetChatInfoSharedStateForChat(chatId);
     const SharedTabState &tab = m_tabs[size_t(kind)];
-    if (!tab.loaded && !tab.loading) requestChatInfoShared(kindText, 0, kPageSize, true);
+    if (!tab.loaded && !tab.loading)
+        requestChatInfoShared(kindText, 0, kPageSize, true);
     else
         askAgainForMissingPictures(kind);
 }

@@ -24,10 +24,11 @@ ChatInfoWiring::ChatInfoWiring(PartContext &host, Look &look, ChatListController
     attachSharedItemProviders(look.uiScale());
     m_page->registerEventHandlers(m_host);
     // An arrived file fills the shared rows that show it, which redraws their cells.
-    QObject::connect(&m_host.files(), &FileTransfers::arrived, m_page.get(), [this](qint64 fileId, const QString &path) {
-        for (SharedKind kind : {SharedKind::Photo, SharedKind::Video, SharedKind::File})
-            set_shared_media_path(m_page->sharedModel(kind), fileId, path);
-    });
+    QObject::connect(&m_host.files(), &FileTransfers::arrived, m_page.get(),
+                     [this](qint64 fileId, const QString &path) {
+                         for (SharedKind kind : {SharedKind::Photo, SharedKind::Video, SharedKind::File})
+                             set_shared_media_path(m_page->sharedModel(kind), fileId, path);
+                     });
     m_host.registerLoginResetHandler([this](bool) { m_page->reset(); });
     if (bb::cascades::TapHandler *tap = m_conversation.chatScreen().avatarTap)
         QObject::connect(tap, &bb::cascades::TapHandler::tapped, m_page.get(), &ChatInfoPage::onOpenChatInfo);

@@ -58,9 +58,8 @@ void FilesPart::connectArrivalIntents() {
     });
     connect(&files, &FileTransfers::copyToDownloadsDue, this, &FilesPart::copyArrivedToDownloads);
     connect(&files, &FileTransfers::saveAsDue, this, &FilesPart::saveArrivedAs);
-    connect(&files, &FileTransfers::notifyDue, this, [this](qint64, const QString &path, const QString &name) {
-        postFileDownloadedNotification(path, name);
-    });
+    connect(&files, &FileTransfers::notifyDue, this,
+            [this](qint64, const QString &path, const QString &name) { postFileDownloadedNotification(path, name); });
 }
 
 void FilesPart::copyArrivedToDownloads(qint64 fileId, const QString &path, const QString &name) {

@@ -75,6 +75,8 @@ void MessageItemProvider::bindFrame(const MessageItemControls &c, const BindCont
         c.avatar->setProperty("sender_user_id", v.showSender ? senderId : qint64(0));
         c.avatar->setProperty("sender_name", v.showSender ? senderName : QString());
         c.avatar->setProperty("sender_avatar_path", v.showSender ? avatarPath : QString());
+        c.avatar->setProperty("sender_photo_small_id",
+                              v.showSender ? rowInt(b.row, rowkey::senderPhotoSmallId) : qint64(0));
         if (v.showSender && avatarPath.isEmpty()) {
             const int d = static_cast<int>(b.m.avatar);
             const QString png =

@@ -108,7 +108,8 @@ void MessageItemProvider::onAvatarTapped(TapEvent *) {
     if (!avatar || selectionFirst(avatar)) return;
     const qint64 user = prop_int64(avatar, "sender_user_id");
     if (user < 1) return;
-    emit senderAvatarTapped(user, prop_text(avatar, "sender_name"), prop_text(avatar, "sender_avatar_path"));
+    emit senderAvatarTapped(user, prop_text(avatar, "sender_name"), prop_text(avatar, "sender_avatar_path"),
+                            prop_int64(avatar, "sender_photo_small_id"));
 }
 
 void MessageItemProvider::onMediaBoxTapped(TapEvent *) {

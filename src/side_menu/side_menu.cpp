@@ -83,9 +83,7 @@ OwnUser SideMenu::ownUser() const {
     return user;
 }
 
-QString SideMenu::ownAvatarPath() {
-    return m_host.files().avatarPath(m_shared.ownPhotoFileId);
-}
+QString SideMenu::ownAvatarPath() { return m_host.files().avatarPath(m_shared.ownPhotoFileId); }
 
 void SideMenu::updateMenuMeHeader() { m_account.updateMenuMeHeader(ownUser(), ownAvatarPath()); }
 

@@ -193,8 +193,8 @@ FileTransfers::Intents FileTransfers::intentsFor(qint64 fileId) const {
 }
 
 bool FileTransfers::hasIntents() const {
-    return !m_videoNoteOnArrival.isEmpty() || !m_videoViewerOnArrival.isEmpty() || !m_downloadsCopyOnArrival.isEmpty() ||
-           !m_saveAsOnArrival.isEmpty() || !m_notifyOnArrival.isEmpty();
+    return !m_videoNoteOnArrival.isEmpty() || !m_videoViewerOnArrival.isEmpty() ||
+           !m_downloadsCopyOnArrival.isEmpty() || !m_saveAsOnArrival.isEmpty() || !m_notifyOnArrival.isEmpty();
 }
 
 void FileTransfers::forgetIntents() {

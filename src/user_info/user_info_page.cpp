@@ -5,6 +5,8 @@
 #include "ui_kit/layout_helpers.h"
 #include "user_info/user_info_view.h"
 
+#include <algorithm>
+
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
 #include <bb/cascades/gestures.h>
@@ -12,6 +14,8 @@
 #include <bb/cascades/label.h>
 #include <bb/cascades/layouts.h>
 #include <bb/cascades/scrollview.h>
+
+#include <algorithm>
 
 #include <QDir>
 #include <QUrl>
@@ -125,11 +129,12 @@ void UserInfoPage::registerEventHandlers(PartContext &host) {
         host.registerEventHandler(type, [this, handler](const QVariantMap &event) { (this->*handler)(event); });
 }
 
-void UserInfoPage::onSenderAvatarTapped(qint64 userId, QString name, QString avatarPath) {
+void UserInfoPage::onSenderAvatarTapped(qint64 userId, QString name, QString avatarPath, qint64 photoFileId) {
     if (userId < 1 || !m_screen) return;
     m_host.appendLog(QStringLiteral("ui: open user info user_id=%1\n").arg(userId));
     userInfoUserId = userId;
-    userInfoPhotoFileId = 0;
+    // The row's picture: shown when it is here, fetched and shown on arrival when not.
+    userInfoPhotoFileId = std::max<qint64>(photoFileId, 0);
     userInfoName = name.trimmed();
     userInfoAvatarPath = avatarPath.trimmed();
     updateUserInfoFromCaches();

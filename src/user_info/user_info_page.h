@@ -71,7 +71,7 @@ public:
     QPointer<bb::cascades::Label> aboutLabel;
 
 public slots:
-    void onSenderAvatarTapped(qint64 userId, QString name, QString avatarPath);
+    void onSenderAvatarTapped(qint64 userId, QString name, QString avatarPath, qint64 photoFileId = 0);
     void onUserInfoSendTapped(bb::cascades::TapEvent *event = nullptr);
     void onCloseUserInfo(bb::cascades::TapEvent *event = nullptr);
 

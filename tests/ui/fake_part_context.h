@@ -98,7 +98,9 @@ public:
 
 private:
     // Registers the files' handlers first, as the controller does.
-    void makeFiles() { m_files = std::make_unique<FileTransfers>(*this, [this] { return nowMs; }); }
+    void makeFiles() {
+        m_files = std::make_unique<FileTransfers>(*this, [this] { return nowMs; });
+    }
 
     QString m_dataDir, m_appDir;
     std::unique_ptr<FileTransfers> m_files;

@@ -21,3 +21,8 @@ corvid_add_gtest(ui_shared_media_tests
   ENV TZ=UTC)
 # The document rows' kind pictures are drawn into the package at build time.
 add_dependencies(ui_shared_media_tests corvid_icons)
+
+corvid_add_gtest(ui_file_transfers_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_file_transfers.cpp
+  LIBS corvid_ui_kit Qt5::Test
+  LABELS ui)

@@ -82,8 +82,7 @@ public:
         messageIndexes.capacity = 4096;
         look = std::make_unique<Look>(host.appDir(), host.dataDir());
         conversation = std::make_unique<ConversationController>(
-            host, *look,
-            ConversationController::Shared{chatInfo, userStatusTexts, messageIndexes});
+            host, *look, ConversationController::Shared{chatInfo, userStatusTexts, messageIndexes});
         chatList = std::make_unique<ChatListController>(
             host, *look, ChatListController::Shared{conversation->openChat().currentChatId, chatInfo});
         conversation->attachChatList(*chatList);

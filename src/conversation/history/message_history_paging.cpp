@@ -229,9 +229,9 @@ void MessageHistory::requestMoreHistoryFrom(qint64 fromMessageId) {
     const OpenChat &chat = m_shared.openChat;
     if (chat.threadMode && chat.messageThreadId >= 1)
         m_context.sendLine(QStringLiteral("thread_more %1 %2 %3 50")
-                            .arg(currentChatId())
-                            .arg(chat.messageThreadId)
-                            .arg(fromMessageId));
+                               .arg(currentChatId())
+                               .arg(chat.messageThreadId)
+                               .arg(fromMessageId));
     else
         m_context.sendLine(QStringLiteral("history_more %1 %2 50").arg(currentChatId()).arg(fromMessageId));
 }
@@ -343,8 +343,8 @@ void MessageHistory::requestNewestPage(int limit) {
         // The thread's newest page comes with its "thread_open" answer.
         m_host.setPendingThreadOpen(chat.threadOriginChannelId, chat.threadOriginPostId);
         m_context.appendLog(QStringLiteral("ui: thread_open channel=%1 post=%2\n")
-                             .arg(chat.threadOriginChannelId)
-                             .arg(chat.threadOriginPostId));
+                                .arg(chat.threadOriginChannelId)
+                                .arg(chat.threadOriginPostId));
         m_context.sendLine(
             QStringLiteral("thread_open %1 %2 60").arg(chat.threadOriginChannelId).arg(chat.threadOriginPostId));
         return;

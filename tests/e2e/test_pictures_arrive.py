@@ -1,0 +1,159 @@
+"""Pictures reach the screens that wait for them, end to end: corvid offscreen with the real
+wirehost and the simulated library on the demo account, over the test probe.
+
+- After login, every chat of the first screenful whose "chat" event names a picture shows it,
+  without any chat being opened; after quitting and starting again they show at once, and no
+  picture already on disk is downloaded again.
+- Maya Patel's photos, then Sofia Rossi's chat (which empties the media queue), then Maya's
+  photos again: every cell of the grid fills.
+- The user information screen shows a sender's picture as soon as it arrives, without being
+  opened again.
+Pictures of the chat list in both themes go to <build>/screenshots/pictures/."""
+import os
+import sys
+import unittest
+
+from corvid_e2e import DemoSession, find_node, screenshot_dir, wait_until
+
+MAYA = 1001
+SOFIA = 1005
+CORVID_DEV = -1000000000601
+
+
+def chat_pictures(session):
+    """Chat id -> picture file id, from the "chat" events the backend wrote."""
+    out = {}
+    for e in session.tree.events("chat"):
+        if int(e.get("photo_small_id") or 0) > 0:
+            out[int(e["id"])] = int(e["photo_small_id"])
+    return out
+
+
+def first_screenful(session):
+    rows = session.rows(session.CHATS)
+    return [int(rows[i]["id"]) for i in session.rows_on_screen(session.CHATS) if i < len(rows)]
+
+
+def avatar_paths(session):
+    return {int(r["id"]): r.get("avatar_path", "") for r in session.rows(session.CHATS)}
+
+
+def images(tree, list_name, control):
+    """(shown, with picture) of the named image controls in the list's items on screen."""
+    found = []
+
+    def walk(node):
+        if node.get("name") == control and node.get("visible"):
+            found.append(bool(node.get("hasImage")))
+        for child in node.get("children", []):
+            walk(child)
+    walk(tree.try_probe({"cmd": "tree", "name": list_name}).get("tree", {}))
+    return len(found), sum(found)
+
+
+class PicturesArrive(unittest.TestCase):
+    def chat_list_pictures(self, theme):
+        s = DemoSession(theme=theme)
+        try:
+            s.start()
+            pictures = chat_pictures(s)
+            with_picture = [c for c in first_screenful(s) if c in pictures]
+            self.assertGreaterEqual(len(with_picture), 3, "the demo's first screenful has chats with pictures")
+
+            def all_shown():
+                paths = avatar_paths(s)
+                return all(paths.get(c) and os.path.isfile(paths[c]) for c in with_picture)
+            self.assertTrue(wait_until(all_shown, 30),
+                            "no picture: %r" % [c for c in with_picture if not avatar_paths(s).get(c)])
+            self.assertFalse(s.tree.visible("chat_screen"), "no chat was opened")
+            self.assertTrue(wait_until(lambda: images(s.tree, s.CHATS, "avatar_img")[1] >= len(with_picture), 10),
+                            images(s.tree, s.CHATS, "avatar_img"))
+            path = os.path.join(screenshot_dir("pictures"), "chat_list_%s.png" % theme)
+            s.tree.screenshot(path)
+            self.assertGreater(os.path.getsize(path), 0)
+
+            # A new start: the pictures show with the rows, and none is asked for again.
+            shown = avatar_paths(s)
+            self.assertTrue(s.tree.quit())
+            mark = s.requests.mark()
+            s.tree.start(**s.env)
+            self.assertTrue(wait_until(lambda: s.tree.visible("chat_list_screen") and len(s.rows(s.CHATS)) >= 10, 20))
+            paths = avatar_paths(s)
+            self.assertEqual({c: paths.get(c) for c in with_picture}, {c: shown[c] for c in with_picture})
+            asked = {int(r.get("file_id", 0)) for _, r in s.requests.since(mark, "downloadFile")}
+            self.assertEqual(asked & {pictures[c] for c in with_picture}, set())
+            self.assertNotIn("ui: download avatar file_id=%d" % pictures[with_picture[0]], s.tree.log())
+        finally:
+            s.cleanup()
+
+    def test_chat_list_pictures_dark(self):
+        self.chat_list_pictures("dark")
+
+    def test_chat_list_pictures_light(self):
+        self.chat_list_pictures("bright")
+
+    def test_photo_grid_fills_after_another_chat_emptied_the_queue(self):
+        s = DemoSession()
+        try:
+            s.start()
+            t = s.tree
+
+            def open_photos():
+                t.act({"cmd": "tap", "name": "chat_avatar_button"})
+                self.assertTrue(wait_until(lambda: t.visible("chat_info_screen"), 10))
+                t.act({"cmd": "tap", "name": "chat_info_tab_photo"})
+                self.assertTrue(wait_until(lambda: len(s.rows("shared_photo_list")) >= 21, 15),
+                                len(s.rows("shared_photo_list")))
+
+            def close_info():
+                t.act({"cmd": "tap", "name": "chat_info_back"})
+                self.assertTrue(wait_until(lambda: t.visible("chat_screen"), 10))
+
+            s.open_chat(MAYA)
+            open_photos()
+            close_info()
+            s.back_to_list()
+            s.open_chat(SOFIA)
+            s.back_to_list()
+            s.open_chat(MAYA)
+            open_photos()
+
+            # Every cell on screen shows its picture.
+            def filled():
+                cells, with_picture = images(t, "shared_photo_list", "shared_thumb")
+                return cells >= 21 and with_picture == cells
+            self.assertTrue(wait_until(filled, 30),
+                            "%d of %d cells filled" % images(t, "shared_photo_list", "shared_thumb")[::-1])
+        finally:
+            s.cleanup()
+
+    def test_user_information_picture_follows_its_arrival(self):
+        s = DemoSession()
+        try:
+            s.start()
+            t = s.tree
+            # Downloads take their time, so the screen opens before the picture is here.
+            s.control.send({"cmd": "fault", "request": "downloadFile", "delay_ms": 2500})
+            s.open_chat(CORVID_DEV, title="Corvid Dev")
+            rows = s.rows()
+            index = next(i for i in range(len(rows) - 1, -1, -1)
+                         if rows[i].get("outgoing") != "true" and int(rows[i].get("sender_photo_small_id") or 0) > 0
+                         and not rows[i].get("sender_avatar_path"))
+            s.show_row(index)
+            self.assertTrue(t.act({"cmd": "tap", "list": s.MESSAGES, "row": index, "name": "msg_avatar"}))
+            self.assertTrue(wait_until(lambda: t.visible("user_info_screen"), 5))
+            user = int(rows[index]["sender_user_id"])
+
+            def picture_shown():
+                node = find_node(t.try_probe({"cmd": "tree", "name": "user_info_avatar_image", "all": True})
+                                 .get("tree", {}), "user_info_avatar_image")
+                return bool(node and node.get("visible") and node.get("hasImage"))
+            self.assertFalse(picture_shown(), "the picture was here before the screen opened")
+            self.assertTrue(wait_until(picture_shown, 20), "user %d's picture never showed" % user)
+            self.assertTrue(t.visible("user_info_screen"))
+        finally:
+            s.cleanup()
+
+
+if __name__ == "__main__":
+    sys.exit(unittest.main(verbosity=2))

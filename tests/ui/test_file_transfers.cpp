@@ -1,0 +1,216 @@
+// The one owner of files: its queues, what a queue emptied by another screen means for a screen
+// that still waits, the pictures kept across runs, and the order of the arrival signals.
+#include "fake_part_context.h"
+#include "ui_kit/avatar_index.h"
+#include "ui_kit/file_transfers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+QGuiApplication *app() {
+    static int argc = 1;
+    static char name[] = "file_transfers_test";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication *instance = new QGuiApplication(argc, argv);
+    return instance;
+}
+
+QString writePicture(const QString &path, Qt::GlobalColor colour = Qt::darkCyan) {
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(64, 48, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image.save(path) ? path : QString();
+}
+
+QVariantMap fileEvent(qint64 id, const QString &path) { return {{"type", "file"}, {"id", id}, {"path", path}}; }
+
+class FileTransfersTest : public ::testing::Test {
+protected:
+    void SetUp() override { app(); }
+    FileTransfers &files() { return context.files(); }
+    QStringList tickAll() {
+        for (int i = 0; i < 50 && !files().avatarQueue().waiting().isEmpty(); ++i) files().avatarQueue().onTick();
+        for (int i = 0; i < 50 && !files().mediaQueue().waiting().isEmpty(); ++i) files().mediaQueue().onTick();
+        return context.takeLines();
+    }
+
+    FakePartContext context;
+};
+
+TEST_F(FileTransfersTest, EachWantedFileIsAskedForOnceUntilItArrives) {
+    EXPECT_TRUE(files().wantAvatar(7).isEmpty());
+    EXPECT_TRUE(files().wantAvatar(7).isEmpty());
+    files().wantMedia(8);
+    files().wantMedia(8);
+    files().wantMedia(0);
+    files().wantAvatar(-3);
+    EXPECT_EQ(tickAll(), (QStringList{"download 7", "download 8"}));
+    // Asked again while on its way: nothing new.
+    files().wantAvatar(7);
+    files().wantMedia(8);
+    EXPECT_TRUE(tickAll().isEmpty());
+    // An arrival without a path frees the id: the next ask goes out again.
+    context.dispatch(fileEvent(8, QString()));
+    files().wantMedia(8);
+    EXPECT_EQ(tickAll(), QStringList{"download 8"});
+}
+
+// A queue emptied by another screen (a chat opened) drops what waited; a screen that still
+// shows the missing file asks again and gets it, whatever emptied the queue.
+TEST_F(FileTransfersTest, ARequestDroppedWithItsQueueIsAskedAgainWhenStillWanted) {
+    for (qint64 id = 1; id <= 5; ++id) files().wantMedia(id);
+    files().mediaQueue().onTick();
+    EXPECT_EQ(context.takeLines(), QStringList{"download 1"});
+    files().dropQueuedMedia();
+    EXPECT_TRUE(tickAll().isEmpty());
+    for (qint64 id = 1; id <= 5; ++id) files().wantMedia(id);
+    EXPECT_EQ(tickAll(), (QStringList{"download 1", "download 2", "download 3", "download 4", "download 5"}));
+    // A new chat list keeps the pictures it already asked for.
+    files().wantAvatar(40);
+    context.dispatch({{"type", "chats_begin"}});
+    EXPECT_EQ(tickAll(), QStringList{"download 40"});
+}
+
+TEST_F(FileTransfersTest, AnArrivedFileIsKnownAndAnArrivedPictureIsRounded) {
+    QSignalSpy media(&files(), &FileTransfers::arrived);
+    QSignalSpy pictures(&files(), &FileTransfers::avatarArrived);
+    const QString photo = writePicture(context.dir.filePath("files/photo.png"));
+    files().wantMedia(11);
+    context.dispatch(fileEvent(11, photo));
+    EXPECT_EQ(files().mediaPath(11), photo);
+    EXPECT_EQ(files().wantMedia(11), photo) << "a known file is not asked for again";
+    ASSERT_EQ(media.size(), 1);
+    EXPECT_EQ(pictures.size(), 0);
+
+    files().wantAvatar(12);
+    context.dispatch(fileEvent(12, photo));
+    ASSERT_EQ(pictures.size(), 1);
+    const QString rounded = pictures.at(0).at(1).toString();
+    EXPECT_NE(rounded, photo);
+    EXPECT_TRUE(rounded.startsWith(context.dataDir() + "/avatar-cache/"));
+    EXPECT_EQ(QImage(rounded).size(), QSize(144, 144));
+    EXPECT_EQ(files().avatarPath(12), rounded);
+    EXPECT_EQ(files().wantAvatar(12), rounded);
+    EXPECT_TRUE(tickAll().filter("download 12").isEmpty());
+    EXPECT_EQ(media.size(), 1) << "a picture is not a media arrival";
+}
+
+// A picture made on an earlier run shows at once on the next one, without a download; it is
+// fetched again when its source or its copy went away, and forgotten with the account.
+TEST_F(FileTransfersTest, PicturesMadeOnAnEarlierRunShowAtOnce) {
+    const QString photo = writePicture(context.dir.filePath("files/p21.png"));
+    files().wantAvatar(21);
+    context.dispatch(fileEvent(21, photo));
+    const QString rounded = files().avatarPath(21);
+    ASSERT_FALSE(rounded.isEmpty());
+    context.takeLines();
+
+    {
+        FakePartContext restarted(context.dataDir(), context.appDir());
+        EXPECT_EQ(restarted.files().wantAvatar(21), rounded);
+        for (int i = 0; i < 3; ++i) restarted.files().avatarQueue().onTick();
+        EXPECT_TRUE(restarted.lines.isEmpty());
+        EXPECT_TRUE(restarted.files().wantAvatar(22).isEmpty()) << "an id never made is fetched";
+    }
+    {
+        QFile::remove(photo);
+        FakePartContext restarted(context.dataDir(), context.appDir());
+        EXPECT_TRUE(restarted.files().wantAvatar(21).isEmpty()) << "the source went away";
+    }
+    writePicture(photo);
+    context.dispatch(fileEvent(21, photo));
+    ASSERT_FALSE(files().avatarPath(21).isEmpty());
+    context.fireLoginReset(true);
+    FakePartContext nextAccount(context.dataDir(), context.appDir());
+    EXPECT_TRUE(nextAccount.files().wantAvatar(21).isEmpty()) << "another account's ids name other files";
+}
+
+TEST(AvatarIndexTest, OnlyGoodEntriesCount) {
+    QTemporaryDir dir;
+    const QString cache = dir.filePath("avatar-cache");
+    const QString source = writePicture(dir.filePath("src/a.png"));
+    QDir().mkpath(cache);
+    const QString copy = writePicture(cache + "/a-144.png");
+    QFile index(cache + "/index.txt");
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write(QString("garbage line\n"
+                        "0\t%1\ta-144.png\n"
+                        "5\t%1\t../a-144.png\n"
+                        "6\t%1\tmissing.png\n"
+                        "7\t%1\ta-144.png\n"
+                        "8\t/gone/b.png\ta-144.png\n")
+                    .arg(source)
+                    .toUtf8());
+    index.close();
+    AvatarIndex avatars(cache);
+    const struct {
+        qint64 id;
+        QString expected;
+        const char *why;
+    } cases[] = {
+        {7, copy, "a good entry"},
+        {0, "", "id below 1"},
+        {5, "", "a name outside the folder"},
+        {6, "", "the copy is missing"},
+        {8, "", "the source is missing"},
+        {9, "", "no entry"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(avatars.roundedPathFor(c.id), c.expected) << c.why;
+
+    // A copy older than its source is made again.
+    QFile::setPermissions(source, QFile::permissions(source));
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_TRUE(avatars.roundedPathFor(7).isEmpty());
+
+    // Only copies in the cache folder are remembered.
+    avatars.remember(10, source, source);
+    avatars.remember(11, QString("a\tb"), copy);
+    EXPECT_TRUE(AvatarIndex(cache).roundedPathFor(10).isEmpty());
+    EXPECT_TRUE(AvatarIndex(cache).roundedPathFor(11).isEmpty());
+}
+
+// The arrival signals go out in one fixed order, the intents after the file's own signal,
+// and each intent once.
+TEST_F(FileTransfersTest, ArrivalIntentsFollowTheArrivalInTheirOrderOnce) {
+    QStringList order;
+    FileTransfers &f = files();
+    QObject::connect(&f, &FileTransfers::arrived, [&] { order << "arrived"; });
+    QObject::connect(&f, &FileTransfers::videoNoteDue, [&] { order << "video note"; });
+    QObject::connect(&f, &FileTransfers::videoViewerDue, [&] { order << "viewer"; });
+    QObject::connect(&f, &FileTransfers::copyToDownloadsDue, [&](qint64 id) {
+        order << "copy";
+        f.cancelNotifyOnArrival(id);
+    });
+    QObject::connect(&f, &FileTransfers::saveAsDue, [&] { order << "save as"; });
+    QObject::connect(&f, &FileTransfers::notifyDue, [&] { order << "notify"; });
+    QObject::connect(&f, &FileTransfers::pendingFileChanged,
+                     [&](qint64, qint64 now) { order << QString("pending %1").arg(now); });
+    f.setPendingFileId(30);
+    f.notifyOnArrival(30, "x");
+    f.saveAsOnArrival(30, "/dest");
+    f.copyToDownloadsOnArrival(30, "x");
+    f.openVideoOnArrival(30, QSize(1, 1));
+    f.playVideoNoteOnArrival(30, 9);
+    order.clear();
+    context.dispatch(fileEvent(30, "/cache/30"));
+    EXPECT_EQ(order, (QStringList{"arrived", "video note", "viewer", "copy", "save as", "pending 0"}));
+    order.clear();
+    context.dispatch(fileEvent(30, "/cache/30"));
+    EXPECT_EQ(order, QStringList{"arrived"});
+    EXPECT_FALSE(f.hasIntents());
+}
+
+}  // namespace
