@@ -8,7 +8,7 @@
 #include "status_lines.h"
 #include "value_maps.h"
 
-#include "../common/temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
