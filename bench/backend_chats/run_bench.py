@@ -22,8 +22,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wirehost_py"))
-from wirehost_process import Wirehost  # noqa: E402
+from corvid_harness import Wirehost
 
 MEDIA_CHAT_GROUP = 900
 MEDIA_CHAT_ID = -1000000000000 - MEDIA_CHAT_GROUP

@@ -35,8 +35,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wirehost_py"))
-from wirehost_process import Wirehost  # noqa: E402
+from corvid_harness import Wirehost
 
 UPDATES_PER_MESSAGE = 3  # updateNewMessage, updateChatLastMessage, updateChatReadInbox
 

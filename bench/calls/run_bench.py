@@ -14,12 +14,10 @@ import os
 import socket
 import statistics
 import subprocess
-import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
-from corvid_e2e import CorvidTree, SimControl, wait_until  # noqa: E402
+from corvid_harness import CorvidTree, SimControl, wait_until
 
 CALLS = 20
 SOFIA = 1005

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Reading and writing in a conversation, measured on the whole program: corvid offscreen, the real wirehost
-and the simulated library, driven through the test probe (tests/e2e/corvid_e2e.py).
+and the simulated library, driven through the test probe (the corvid_harness package of tests/support).
 
 fling: the bench account (ZUVOV_SIM_SCENARIO=bench) has one group of 5,000 messages in the
   demo group's mix. It is opened and paged to its first message through the backend (pulling
@@ -45,9 +45,7 @@ import statistics
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-from corvid_e2e import DemoSession, log_since, wait_until  # noqa: E402
+from corvid_harness import DemoSession, log_since, wait_until
 
 LONG_HISTORY = -1000000000701
 MAYA = 1001

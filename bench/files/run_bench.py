@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The chat information's photo grid on the whole program: corvid offscreen, the real wirehost
 and the simulated library (the 500-photo scenario, sim/scenarios/photos.json, at 0 ms latency),
-driven through the test probe (tests/e2e/corvid_e2e.py).
+driven through the test probe (the corvid_harness package of tests/support).
 
 "Photo Album" is opened, its header avatar tapped and the "Photos" tab chosen; the grid is then
 scrolled from its start to its end in steps of --step pixels (the probe's "fling": each frame
@@ -20,9 +20,7 @@ import statistics
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-from corvid_e2e import DemoSession, wait_until  # noqa: E402
+from corvid_harness import DemoSession, wait_until
 
 ALBUM = -1000000000801
 GRID = "shared_photo_list"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Searching and the chat information, measured on the whole program: corvid offscreen, the
 real wirehost and the simulated library at 0 ms latency (the demo account), driven through the
-test probe (tests/e2e/corvid_e2e.py), polling every 5 ms.
+test probe (the corvid_harness package of tests/support), polling every 5 ms.
 search: in Corvid Dev, the overflow menu's "Search", then the prompt confirmed with "meet"
   (time 0) until the result dialog "Search in chat" is open. Goal: median at most 300 ms.
 info: from the chat page, the header avatar tapped (time 0) until the Info pane shows the
@@ -12,12 +12,9 @@ Each is repeated; median and p95 are printed. Nothing is asserted.
 import argparse
 import os
 import statistics
-import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-from corvid_e2e import DemoSession, find_node, wait_until  # noqa: E402
+from corvid_harness import DemoSession, find_node, wait_until
 
 CORVID_DEV = -1000000000601
 POLL_S = 0.005

@@ -15,8 +15,8 @@
 
 #include "chats/chat_list_model.h"
 
-#include "../../tests/common/temp_dir.h"
-#include "service_harness.h"
+#include "support/temp_dir.h"
+#include "support/service_harness.h"
 
 #include <QApplication>
 #include <bb/cascades/datamodel.h>

@@ -14,12 +14,10 @@ import argparse
 import os
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wirehost_py"))
-from wirehost_process import Wirehost  # noqa: E402
+from corvid_harness import Wirehost
 
 READY = '"type":"backend_ready"'
 AUTH = '"type":"auth_state"'

@@ -13,17 +13,15 @@
 //   bench_media_voice_decode [seconds]      (default 300)
 #include "media/ogg_opus_decoder.h"
 #include "media/voice_recorder.h"
+#include "support/temp_dir.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -39,9 +37,8 @@ bool run(const std::string& command) {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 300;
-    char tmpl[] = "/tmp/corvid-voice-decode-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    const std::string dir = tmpl;
+    const TempDir work;
+    const std::string& dir = work.path();
     const std::string raw = dir + "/raw.wav", once = dir + "/once.wav", speech = dir + "/speech.wav";
     const std::string voice = dir + "/voice.ogg";
     if (!run("espeak-ng -w " + raw +
@@ -102,6 +99,5 @@ int main(int argc, char** argv) {
     std::sort(stops.begin(), stops.end());
     std::printf("release to sendvoice64 (stop and join of the recorder), 5 recordings of 1.5 s\n");
     std::printf("  median %.1f ms, slowest %.1f ms (goal: under 100 ms)\n", stops[stops.size() / 2], stops.back());
-    fs::remove_all(dir);
     return 0;
 }

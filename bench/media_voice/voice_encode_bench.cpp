@@ -5,6 +5,7 @@
 //
 //   bench_media_voice [seconds]      (default 300)
 #include "media/voice_recorder.h"
+#include "support/temp_dir.h"
 
 #include <chrono>
 #include <cstdio>
@@ -45,9 +46,8 @@ struct Measure {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 300;
-    char tmpl[] = "/tmp/corvid-voice-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    const std::string dir = tmpl;
+    const TempDir work;
+    const std::string& dir = work.path();
     const std::string raw = dir + "/raw.wav", once = dir + "/once.wav", speech = dir + "/speech.wav";
 
     // Speech: one spoken paragraph, resampled to 48 kHz mono and repeated.
@@ -121,6 +121,5 @@ int main(int argc, char** argv) {
                 audio / bestEnc.wall, bestEnc.bytes * 8 / audio / 1000);
     std::printf("  ratio recorder/opusenc speed: %.2f (above 1: the recorder path is faster)\n",
                 bestEnc.wall / best.wall);
-    fs::remove_all(dir);
     return 0;
 }

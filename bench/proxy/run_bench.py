@@ -4,11 +4,9 @@ simulated library: wall time from the tap on "Try connect (in order)" to the toa
 the same probes (an unreachable ping answers after 200 ms, a working one after its round trip).
 The difference divided by the entries is the interface's and backend's overhead per entry."""
 import os
-import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
-from corvid_e2e import CorvidTree, wait_until  # noqa: E402
+from corvid_harness import CorvidTree, wait_until
 
 SECRET = "dd00112233445566778899aabbccddeeff0011"
 GOOD = "good.proxy.example"

@@ -12,7 +12,8 @@
 #include <unistd.h>
 
 #include "common/marker_file.h"
-#include "service_harness.h"
+#include "support/service_harness.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -74,8 +75,7 @@ int main() {
         double cpuBefore = cpu_seconds(pid);
         auto t0 = std::chrono::steady_clock::now();
         h.appendEvents(events);
-        bool posted =
-            ServiceHarness::waitFor([&] { return h.trace().find("notification_post") != std::string::npos; }, 30000);
+        bool posted = wait_until([&] { return h.trace().find("notification_post") != std::string::npos; }, 30000);
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
         double cpu = cpu_seconds(pid) - cpuBefore;
         std::printf(

@@ -9,7 +9,7 @@
 #include "app/controller.h"
 #include "links/invocations.h"
 
-#include "../../tests/common/temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <bb/cascades/application.h>
 #include <bb/cascades/container.h>

@@ -8,7 +8,7 @@
 //     heartbeat timer while the burst is read).
 #include "app/controller.h"
 
-#include "../../tests/common/temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <bb/cascades/application.h>
 #include <bb/cascades/control.h>

@@ -10,7 +10,7 @@
 
 #include "db_key.h"
 #include "json_text.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine_capture.h"
 #include "files.h"
 #include "topic_hooks.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "engine_capture.h"
 #include "hub_decisions.h"
 #include "startup.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -162,9 +163,8 @@ TEST_F(HubDecision, DeferredMessagesOfMutedLeftOrOpenChatsAreDropped) {
 }
 
 TEST_F(HubDecision, RunningInterfaceSilencesOnlyItsOpenChat) {
-    char dir[] = "/tmp/hubmarkerXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string marker = std::string(dir) + "/ui_running.txt";
+    TempDir dir;
+    const std::string marker = dir.file("ui_running.txt");
     std::ofstream(marker) << "1";
     cap.st.hub.ui_marker_path = marker;
     set_chat(cap.st, 40, true, 0, false);
@@ -182,8 +182,6 @@ TEST_F(HubDecision, RunningInterfaceSilencesOnlyItsOpenChat) {
     cap.clear();
     run_hub_decision(cap.st, incoming(40, 3, "open again"), "");
     EXPECT_EQ(cap.events_of("hub_notify_message").size(), 1u);
-    unlink(marker.c_str());
-    rmdir(dir);
 }
 
 TEST(UiMarker, FreshnessRules) {

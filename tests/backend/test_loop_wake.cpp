@@ -7,7 +7,7 @@
 #include "loop_wake.h"
 #include "receive_wait.h"
 #include "stdin_reader.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "topic_hooks.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "mp4_probe.h"
-#include "mp4_writer.h"
-#include "temp_dir.h"
+#include "support/mp4_writer.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "engine_capture.h"
 #include "json_text.h"
-#include "mp4_writer.h"
+#include "support/mp4_writer.h"
 #include "sending.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "settings_env.h"
 #include "startup.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Request builders: golden texts for the fixed values, a real JSON parser for
 // well-formedness, and the library's schema checker for every builder's output.
 #include "td_requests.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "sim_wirehost.h"
+#include "support/sim_wirehost.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "../backend/support/mp4_writer.h"
+#include "support/mp4_writer.h"
 #include "json_text.h"
-#include "sim_wirehost.h"
+#include "support/sim_wirehost.h"
 
 namespace {
 

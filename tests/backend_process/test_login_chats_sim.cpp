@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim_wirehost.h"
+#include "support/sim_wirehost.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "process_harness.h"
+#include "support/process_harness.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -51,12 +52,7 @@ protected:
 
     // Waits (bounded far below the receive wait) until the file holds `count` copies of `needle`.
     bool wait_count(const std::string& path, const std::string& needle, int count) {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < give_up) {
-            if (count_of(read_file(path), needle) >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return wait_until([&] { return count_of(read_file(path), needle) >= count; });
     }
     static void write_line(RunningChild& c, const std::string& text) {
         ASSERT_EQ(::write(c.stdin_fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));

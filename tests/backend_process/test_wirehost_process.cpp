@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "process_harness.h"
+#include "support/process_harness.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sim_wirehost.h"
+#include "support/sim_wirehost.h"
 
 namespace {
 

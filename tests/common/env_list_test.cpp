@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "common/backend_settings_keys.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 using namespace corvid;
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 using corvid::EventsTail;
 

@@ -9,7 +9,7 @@ import socket
 import sys
 import unittest
 
-from corvid_e2e import CorvidTree, RequestLog, SimControl, login_demo, wait_until
+from corvid_harness import CorvidTree, RequestLog, SimControl, login_demo, wait_until
 
 SOFIA = 1005
 

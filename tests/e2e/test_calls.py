@@ -11,7 +11,7 @@ import subprocess
 import sys
 import unittest
 
-from corvid_e2e import CorvidTree, RequestLog, SimControl, login_demo, wait_until
+from corvid_harness import CorvidTree, RequestLog, SimControl, login_demo, wait_until
 
 ARTIFACTS = os.path.join(os.path.dirname(os.environ["CORVID_PROGRAM_DIR"].rstrip("/")), "..", "..", "artifacts",
                          "calls")

@@ -4,11 +4,9 @@ toasts from the platform trace."""
 import base64
 import json
 import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from corvid_e2e import CorvidTree, find_node, wait_until  # noqa: E402
+from corvid_harness import CorvidTree, find_node, wait_until
 
 ARTIFACTS = os.path.join(os.environ.get("CORVID_PROGRAM_DIR", "."), "..", "..", "..", "artifacts")
 

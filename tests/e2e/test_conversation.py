@@ -10,7 +10,7 @@ import sys
 import time
 import unittest
 
-from corvid_e2e import log_since, started_demo_session, wait_until
+from corvid_harness import log_since, started_demo_session, wait_until
 
 STEP = 1 << 20
 CORVID_DEV = -1000000000601  # supergroup, 400 messages, 30 unread, a reply to its 151st message

@@ -6,7 +6,7 @@ import os
 import sys
 import unittest
 
-from corvid_e2e import DemoSession, screenshot_dir, wait_until
+from corvid_harness import DemoSession, screenshot_dir, wait_until
 
 STEP = 1 << 20
 CORVID_DEV = -1000000000601

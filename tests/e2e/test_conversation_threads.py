@@ -5,7 +5,7 @@ while the first page is still on its way ends the list."""
 import sys
 import unittest
 
-from corvid_e2e import started_demo_session, wait_until
+from corvid_harness import started_demo_session, wait_until
 
 STEP = 1 << 20
 CORVID_NEWS = -1000000000603       # channel; every other post has comments

@@ -14,7 +14,7 @@ import sys
 import time
 import unittest
 
-from corvid_e2e import DemoSession, ProbeError, find_node, png_pixel, wait_until
+from corvid_harness import DemoSession, ProbeError, find_node, png_pixel, wait_until
 
 MAYA = 1001
 

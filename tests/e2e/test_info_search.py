@@ -15,8 +15,7 @@ import sys
 import time
 import unittest
 
-import x_screen
-from corvid_e2e import DemoSession, ProbeError, find_node, started_demo_session, wait_until
+from corvid_harness import DemoSession, ProbeError, find_node, started_demo_session, wait_until, x_screen
 
 ARTIFACTS = os.path.join(os.path.dirname(os.environ["CORVID_PROGRAM_DIR"].rstrip("/")), "..", "..", "artifacts",
                          "info")

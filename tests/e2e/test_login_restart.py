@@ -3,7 +3,7 @@ database lock, and the next start finds the session (straight to the chat list, 
 import sys
 import unittest
 
-from corvid_e2e import CorvidTree, wait_until
+from corvid_harness import CorvidTree, wait_until
 
 
 class LoginQuitRestart(unittest.TestCase):

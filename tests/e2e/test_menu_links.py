@@ -8,7 +8,7 @@ import subprocess
 import sys
 import unittest
 
-from corvid_e2e import DemoSession, ProbeError, SystemUi, find_node, png_pixel, started_demo_session, wait_until
+from corvid_harness import DemoSession, ProbeError, SystemUi, find_node, png_pixel, started_demo_session, wait_until
 
 MAYA = 1001
 FAMILY = -502

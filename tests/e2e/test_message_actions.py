@@ -12,7 +12,7 @@ import sys
 import time
 import unittest
 
-from corvid_e2e import DemoSession, SystemUi, started_demo_session, wait_until
+from corvid_harness import DemoSession, SystemUi, started_demo_session, wait_until
 
 CORVID_DEV = -1000000000601
 MAYA = 1001

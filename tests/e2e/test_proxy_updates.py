@@ -14,7 +14,7 @@ import sys
 import tempfile
 import unittest
 
-from corvid_e2e import CorvidTree, login_demo, wait_until
+from corvid_harness import CorvidTree, login_demo, wait_until
 
 ARTIFACTS = os.path.join(os.path.dirname(os.environ["CORVID_PROGRAM_DIR"].rstrip("/")), "..", "..", "artifacts",
                          "proxy")

@@ -18,7 +18,7 @@ import time
 import unittest
 import urllib.parse
 
-from corvid_e2e import CorvidTree, wait_until
+from corvid_harness import CorvidTree, wait_until
 
 TOKEN = "s3cr3t-relay-token"
 

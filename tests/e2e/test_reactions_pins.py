@@ -11,8 +11,7 @@ import sys
 import time
 import unittest
 
-import x_screen
-from corvid_e2e import CorvidTree, login_demo, wait_until
+from corvid_harness import CorvidTree, login_demo, wait_until, x_screen
 
 ARTIFACTS = os.path.join(os.path.dirname(os.environ["CORVID_PROGRAM_DIR"].rstrip("/")), "..", "..", "artifacts")
 

@@ -6,7 +6,7 @@ import socket
 import sys
 import unittest
 
-from corvid_e2e import CorvidTree, wait_until
+from corvid_harness import CorvidTree, wait_until
 
 
 def free_udp_port():

@@ -6,12 +6,10 @@ import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from corvid_e2e import DemoSession, wait_until  # noqa: E402
+from corvid_harness import DemoSession, wait_until
 
 BUILD = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(os.environ["CORVID_PROGRAM_DIR"]))))
 FAKE_OPENAL = os.path.join(BUILD, "tests", "media", "libcorvid_fake_openal.so")

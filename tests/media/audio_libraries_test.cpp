@@ -1,5 +1,5 @@
 #include "media/audio_libraries.h"
-#include "../common/temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "media/ogg_opus_decoder.h"
 #include "media/ogg_opus_writer.h"
 #include "audio_fixture.h"
-#include "../common/temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

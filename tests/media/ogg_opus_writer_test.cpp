@@ -1,7 +1,7 @@
 #include "media/ogg_crc.h"
 #include "media/ogg_opus_writer.h"
 #include "ogg_reader.h"
-#include "../common/temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 // recording as failed, and the thread cleans up after itself once the driver returns.
 #include "voice_video/voice_note_recorder.h"
 
-#include "../common/temp_dir.h"
+#include "support/pump_until.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,7 @@ std::string readText(const std::string &path) {
 // Runs the event loop until the driver's log holds `line` (at most 15 s), then lets deferred
 // deletions happen.
 bool waitForDriver(const std::string &log, const std::string &line) {
-    for (int i = 0; i < 1500 && readText(log).find(line) == std::string::npos; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
+    pump_until([&] { return readText(log).find(line) != std::string::npos; }, 15000);
     for (int i = 0; i < 50; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();

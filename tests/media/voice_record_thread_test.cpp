@@ -2,7 +2,8 @@
 // stopped and deleted from the controller's thread.
 #include "media/voice_record_thread.h"
 #include "ogg_reader.h"
-#include "../common/temp_dir.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ protected:
         folder = QString::fromStdString(dir.file("voice-out"));
     }
     void waitUntilDelivered() {
-        for (int i = 0; i < 5000 && !exhausted(); ++i) QThread::msleep(2);
+        wait_until([this] { return exhausted() != 0; }, 10000);
     }
     TempDir dir;
     QString folder;

@@ -5,7 +5,8 @@
 #include "media/voice_recorder.h"
 #include "audio_fixture.h"
 #include "ogg_reader.h"
-#include "../common/temp_dir.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ protected:
     Result recordAll(OpusDynApi* o, OpenAlDynApi* a) {
         return record(o, a, [this](VoiceRecorder& r) {
             // A guard against a hang, not a time limit on the recorder.
-            for (int i = 0; i < 5000 && !exhausted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            wait_until([this] { return exhausted() != 0; }, 10000);
             r.requestStop();
         });
     }
@@ -377,7 +378,7 @@ TEST_F(RecorderTest, StopWithoutStartAndASecondRunDoNothing) {
     std::string err;
     ASSERT_TRUE(recorder.waitForReady(2000, err)) << err;
     recorder.run();  // a second start while the first runs returns at once
-    for (int i = 0; i < 5000 && !exhausted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    wait_until([&] { return exhausted() != 0; }, 10000);
     recorder.requestStop();
     first.join();
     EXPECT_EQ(recorder.sampleCount(), 9600);
@@ -394,7 +395,7 @@ TEST_F(RecorderTest, SlowMicrophoneTimesOutAndTheRecordingStillFinishes) {
     EXPECT_FALSE(recorder.waitForReady(20, err));
     EXPECT_EQ(err, "voice_rec: timeout waiting for microphone");
     EXPECT_TRUE(recorder.waitForReady(5000, err)) << err;  // set-up goes on meanwhile
-    for (int i = 0; i < 5000 && !exhausted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    wait_until([&] { return exhausted() != 0; }, 10000);
     recorder.requestStop();
     thread.join();
     EXPECT_EQ(recorder.recordingError(), "");

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,7 +12,7 @@
 #include <QString>
 #include <QtEndian>
 
-#include <functional>
+#include "support/pump_until.h"
 
 namespace media_test {
 
@@ -29,18 +28,6 @@ inline void ensureApp() {
 
 inline void drainEvents() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-}
-
-// Runs the event loop until `done` holds; false when it never did (the
-// limit only stops a broken test from hanging, it is not a timing assertion).
-inline bool waitUntil(const std::function<bool()>& done, int limitMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 inline QList<QJsonObject> readTrace(const QString& path, const QString& kind = QString()) {

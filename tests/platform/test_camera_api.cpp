@@ -127,7 +127,7 @@ TEST_F(CamApiTest, RecordsTheFixtureLikeTheCaptureAsksFor) {
     ASSERT_TRUE(QDir().mkpath(dir.filePath("cap-1")));
     ASSERT_EQ(camera_start_video(h, target.toUtf8().constData(), nullptr, statusCb, &log), CAMERA_EOK);
     // The file appears and grows while recording, before it is complete.
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(target).size() > 0; }));
+    ASSERT_TRUE(pump_until([&] { return QFileInfo(target).size() > 0; }));
     EXPECT_LT(QFileInfo(target).size(), fixtureBytes.size());
     ASSERT_EQ(camera_stop_video(h), CAMERA_EOK);
     QFile out(target);

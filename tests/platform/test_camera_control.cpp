@@ -70,7 +70,7 @@ TEST_F(CameraControlTest, CapturePathRecordsTheFixtureIntoTheRollFolder) {
         ASSERT_TRUE(Camera::isCameraAccessible(CameraUnit::Front));
         camera->open(CameraUnit::Front);
         EXPECT_EQ(opened.count(), 0);  // answers come on the event loop
-        ASSERT_TRUE(waitUntil([&] { return opened.count() == 1; }));
+        ASSERT_TRUE(pump_until([&] { return opened.count() == 1; }));
 
         const QVariantList sizes = camera->supportedCaptureResolutions(CameraMode::Video);
         ASSERT_EQ(sizes.size(), 3);
@@ -88,18 +88,18 @@ TEST_F(CameraControlTest, CapturePathRecordsTheFixtureIntoTheRollFolder) {
         EXPECT_EQ(readBack.cameraRollPath(), roll);
 
         camera->startViewfinder();
-        ASSERT_TRUE(waitUntil([&] { return vfStarted.count() == 1; }));
+        ASSERT_TRUE(pump_until([&] { return vfStarted.count() == 1; }));
         camera->startVideoCapture();
-        ASSERT_TRUE(waitUntil([&] { return capStarted.count() == 1; }));
+        ASSERT_TRUE(pump_until([&] { return capStarted.count() == 1; }));
         const QString path = camera->recordingPath();
         EXPECT_EQ(QFileInfo(path).absolutePath(), roll);
         EXPECT_TRUE(QFileInfo(path).fileName().startsWith("VID_"));
         // Grows while recording, like a real capture that a size poll watches.
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo(path).size() > 0; }));
+        ASSERT_TRUE(pump_until([&] { return QFileInfo(path).size() > 0; }));
         EXPECT_LT(QFileInfo(path).size(), fixtureBytes.size());
 
         camera->stopVideoCapture();
-        ASSERT_TRUE(waitUntil([&] { return capStopped.count() == 1; }));
+        ASSERT_TRUE(pump_until([&] { return capStopped.count() == 1; }));
         EXPECT_EQ(capStopped.at(0).at(0).toString(), c.expected(path));
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
@@ -157,7 +157,7 @@ TEST_F(CameraControlTest, FailingStepsAnswerWithTheirOwnSignal) {
             events << "failed:capture";
         });
         camera.open(CameraUnit::Front);
-        ASSERT_TRUE(waitUntil([&] { return !events.isEmpty() && events.last().startsWith("failed"); }));
+        ASSERT_TRUE(pump_until([&] { return !events.isEmpty() && events.last().startsWith("failed"); }));
         drainEvents();
         EXPECT_EQ(events.last(), QStringLiteral("failed:") + c.failedSignal);
         EXPECT_FALSE(events.contains("recording"));
@@ -219,7 +219,7 @@ TEST_F(CameraControlTest, OwnMovieTestCardAndASilentStop) {
     EXPECT_EQ(card.pixel(5, 5), qRgb(0xC0, 0xC0, 0xC0));  // the first colour bar
 
     camera->startVideoCapture();
-    ASSERT_TRUE(waitUntil([&] { return camera->isRecording(); }));
+    ASSERT_TRUE(pump_until([&] { return camera->isRecording(); }));
     const QString path = camera->recordingPath();
     camera->stopVideoCapture();
     drainEvents();

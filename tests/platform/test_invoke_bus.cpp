@@ -7,6 +7,8 @@
 #include <corvid/platform/paths.h>
 #include <corvid/probe/probe_registry.h>
 
+#include "support/pump_until.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -237,10 +239,12 @@ TEST(InvokeInProcess, ManagersReceiveOverTheSocketAndFromTheProbe) {
     raw.write(encodeInvocation(r, "test"));
     QByteArray answer;
     // Both ends live in this thread: let the event loop serve the listener.
-    for (int i = 0; i < 500 && !answer.contains('\n'); ++i) {
-        QTest::qWait(20);
-        answer += raw.readAll();
-    }
+    pump_until(
+        [&] {
+            answer += raw.readAll();
+            return answer.contains('\n');
+        },
+        10000);
     EXPECT_TRUE(answer.contains("invocation too long")) << answer.left(200).toStdString();
     raw.abort();
     QTest::qWait(50);

@@ -172,7 +172,7 @@ TEST_F(PlayerTest, PlaysToTheEndThenStopsAndStartsOverOnPlay) {
     ASSERT_EQ(player.play(), MediaError::None);
     ASSERT_EQ(durations.count(), 1);
     EXPECT_EQ(durations.at(0).at(0).toUInt(), 300u);
-    ASSERT_TRUE(waitUntil([&] { return player.mediaState() == MediaState::Stopped; }));
+    ASSERT_TRUE(pump_until([&] { return player.mediaState() == MediaState::Stopped; }));
     // Completion comes before Stopped, and the last report is the full length.
     EXPECT_EQ(stateOrder, QList<int>({1, 2, -1, 4}));
     EXPECT_EQ(completed.count(), 1);
@@ -210,7 +210,7 @@ TEST_F(PlayerTest, PausedPositionHoldsAndSeekMovesIt) {
     EXPECT_EQ(positions.count(), 0);
     // A resumed clip ends from where it was, not from the start.
     ASSERT_EQ(player.play(), MediaError::None);
-    ASSERT_TRUE(waitUntil([&] { return player.mediaState() == MediaState::Stopped; }));
+    ASSERT_TRUE(pump_until([&] { return player.mediaState() == MediaState::Stopped; }));
     ASSERT_FALSE(positions.isEmpty());
     EXPECT_GE(positions.first().at(0).toUInt(), held);
     EXPECT_EQ(positions.last().at(0).toUInt(), 400u);

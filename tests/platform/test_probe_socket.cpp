@@ -2,7 +2,6 @@
 // same commands in-process.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +22,7 @@
 #include "bb/cascades/label.h"
 #include "bb/cascades/listview.h"
 #include "bb/cascades/textcontrols.h"
+#include "support/pump_until.h"
 #include "toolkit_test_support.h"
 
 using namespace bb::cascades;
@@ -77,9 +77,7 @@ std::vector<std::string> talk(const std::vector<std::string>& lines) {
         done = true;
     });
     // The server answers on this (the GUI) thread.
-    QElapsedTimer guard;
-    guard.start();
-    while (!done && guard.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    pump_until([&] { return done.load(); }, 15000);
     client.join();
     return replies;
 }
@@ -113,9 +111,7 @@ std::string sendUnendedLine(size_t size) {
         ::close(fd);
         done = true;
     });
-    QElapsedTimer guard;
-    guard.start();
-    while (!done && guard.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    pump_until([&] { return done.load(); }, 15000);
     client.join();
     return answer;
 }

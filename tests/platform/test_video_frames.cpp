@@ -83,7 +83,7 @@ TEST_F(VideoFramesTest, DecodedFramesOfAClipShowItsColourInAScreenshot) {
     player.setSourceUrl(QUrl::fromLocalFile(clip));
     ASSERT_EQ(player.play(), MediaError::None);
     EXPECT_EQ(player.videoDimensions(), QSize(160, 120));
-    ASSERT_TRUE(waitUntil([&] { return !frameTraces().isEmpty(); }, 30000)) << "no decoded frame nor a fallback";
+    ASSERT_TRUE(pump_until([&] { return !frameTraces().isEmpty(); }, 30000)) << "no decoded frame nor a fallback";
     const QJsonObject first = frameTraces().first();
     ASSERT_EQ(first.value("call").toString(), "decoding") << QJsonDocument(first).toJson().toStdString();
     EXPECT_EQ(first.value("width").toInt(), 160);
@@ -106,7 +106,7 @@ TEST_F(VideoFramesTest, AMovieWithoutPicturesKeepsThePlaceholderAndSaysSoOnce) {
     ASSERT_TRUE(writeFile(movie, makeMp4(1000, 30000, 320, 240)));
     player.setSourceUrl(QUrl::fromLocalFile(movie));
     ASSERT_EQ(player.play(), MediaError::None);
-    ASSERT_TRUE(waitUntil([&] { return !frameTraces().isEmpty(); }, 30000));
+    ASSERT_TRUE(pump_until([&] { return !frameTraces().isEmpty(); }, 30000));
     // The fallback draws the placeholder again; it stays while the clip plays.
     drainEvents();
     EXPECT_EQ(player.mediaState(), MediaState::Started);
@@ -139,7 +139,7 @@ TEST_F(VideoFramesTest, ThePlaceholderTextLeavesTheMiddleClearForThePlayIcon) {
     ASSERT_TRUE(writeFile(movie, makeMp4(7000, 30000, 240, 240)));
     player.setSourceUrl(QUrl::fromLocalFile(movie));
     ASSERT_EQ(player.play(), MediaError::None);
-    ASSERT_TRUE(waitUntil([&] { return !frameTraces().isEmpty(); }, 30000));
+    ASSERT_TRUE(pump_until([&] { return !frameTraces().isEmpty(); }, 30000));
     drainEvents();
     const QImage frame = surface->frame();
     ASSERT_FALSE(frame.isNull());

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "../common/temp_dir.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 using corvid::service::BackendChild;
 
@@ -23,11 +24,12 @@ protected:
         return child.spawn(FAKE_WIREHOST_PATH, env(std::move(extra)), dir.file("out"), dir.file("err")).pid > 0;
     }
     BackendChild::Reaped waitEnd() {
-        for (int i = 0; i < 400; ++i) {
-            auto r = child.reap();
-            if (r.ended || r.pollFailed) return r;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        BackendChild::Reaped r;
+        if (wait_until([&] {
+                r = child.reap();
+                return r.ended || r.pollFailed;
+            }))
+            return r;
         return {};
     }
     TempDir dir;

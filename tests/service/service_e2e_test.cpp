@@ -10,7 +10,8 @@
 #include <thread>
 
 #include "common/marker_file.h"
-#include "service_harness.h"
+#include "support/service_harness.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -57,11 +58,11 @@ protected:
 
     void login() {
         h.sendCommands("ping");
-        ASSERT_TRUE(H::waitFor([&] { return has_auth_state(h, "WaitPhoneNumber"); })) << h.serviceLog();
+        ASSERT_TRUE(wait_until([&] { return has_auth_state(h, "WaitPhoneNumber"); })) << h.serviceLog();
         h.sendCommands("phone +1 555 0100");
-        ASSERT_TRUE(H::waitFor([&] { return has_auth_state(h, "WaitCode"); })) << h.serviceLog();
+        ASSERT_TRUE(wait_until([&] { return has_auth_state(h, "WaitCode"); })) << h.serviceLog();
         h.sendCommands("code 12345");
-        ASSERT_TRUE(H::waitFor([&] { return has_auth_state(h, "Ready"); })) << h.serviceLog();
+        ASSERT_TRUE(wait_until([&] { return has_auth_state(h, "Ready"); })) << h.serviceLog();
     }
 
     // Two messages from Maya arrive within one coalescing window.
@@ -71,7 +72,7 @@ protected:
                 ",\"text\":\"Lunch at one?\"}");
         control("{\"cmd\":\"incoming_message\",\"chat_id\":" + std::to_string(kMayaChat) +
                 ",\"text\":\"Bring the\\nmaps\"}");
-        ASSERT_TRUE(H::waitFor([&] { return events_of(h, "chat_last_message").size() >= before + 2; }))
+        ASSERT_TRUE(wait_until([&] { return events_of(h, "chat_last_message").size() >= before + 2; }))
             << H::read(h.dataFile("backend_events.jsonl"));
     }
 
@@ -79,7 +80,7 @@ protected:
     // are muted, so it decides each new message at once.
     void loadChatList() {
         h.sendCommands("chats");
-        ASSERT_TRUE(H::waitFor([&] {
+        ASSERT_TRUE(wait_until([&] {
             for (const auto &e : events_of(h, "chat"))
                 if (e.value("id", 0LL) == kMayaChat) return true;
             return false;
@@ -90,10 +91,10 @@ protected:
 TEST_F(ServiceWithSim, PingStartsRealBackendAsChildAndItsEventsReachTheFile) {
     startService();
     h.sendCommands("ping");
-    ASSERT_TRUE(H::waitFor([&] { return !h.processesOf("wirehost").empty(); })) << h.serviceLog();
+    ASSERT_TRUE(wait_until([&] { return !h.processesOf("wirehost").empty(); })) << h.serviceLog();
     const pid_t backend = h.processesOf("wirehost").front();
     EXPECT_EQ(H::parentOf(backend), h.servicePid);
-    ASSERT_TRUE(H::waitFor([&] { return has_auth_state(h, "WaitPhoneNumber"); })) << h.serviceLog();
+    ASSERT_TRUE(wait_until([&] { return has_auth_state(h, "WaitPhoneNumber"); })) << h.serviceLog();
     // The backend's output goes to the service's files, not to the terminal.
     EXPECT_NE(H::read(h.dataFile("wirehost_service.out")).find("AUTH_STATE WaitPhoneNumber"), std::string::npos);
     struct stat st {};
@@ -109,9 +110,9 @@ TEST_F(ServiceWithSim, LoginThroughDatagramsThenTwoMessagesGiveOneSummary) {
     EXPECT_EQ(H::read(h.dataFile("wirehost_service.err")).find("5550100"), std::string::npos) << "phone in a log";
     loadChatList();
     twoIncomingMessages();
-    ASSERT_TRUE(H::waitFor([&] { return events_of(h, "hub_notify_message").size() == 2; }))
+    ASSERT_TRUE(wait_until([&] { return events_of(h, "hub_notify_message").size() == 2; }))
         << H::read(h.dataFile("backend_events.jsonl"));
-    ASSERT_TRUE(H::waitFor([&] { return h.hub().find("nimbo_hub_summary") != std::string::npos; }))
+    ASSERT_TRUE(wait_until([&] { return h.hub().find("nimbo_hub_summary") != std::string::npos; }))
         << h.serviceLog() << H::read(h.dataFile("backend_events.jsonl"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // past two more coalescing windows
     EXPECT_EQ(H::count(h.trace(), "\"kind\":\"notification_post\""), 1) << h.trace();

@@ -9,7 +9,8 @@
 #include <thread>
 
 #include "common/marker_file.h"
-#include "service_harness.h"
+#include "support/service_harness.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST(ServiceEventsWake, AppendedMessagesMakeTheSummaryWithoutTheTick) {
     corvid::write_marker_file(h.dataFile("ui_running.txt"), corvid::wall_clock_ms() - 60000);
     h.start({kLongTick});
     h.appendEvents(kTwoMessages);
-    ASSERT_TRUE(H::waitFor([&] { return summaryPosted(h); }, 20000)) << h.serviceLog();
+    ASSERT_TRUE(wait_until([&] { return summaryPosted(h); }, 20000)) << h.serviceLog();
     EXPECT_NE(h.hub().find("2 new messages from 1 chat"), std::string::npos) << h.hub();
 }
 
@@ -44,7 +45,7 @@ TEST(ServiceEventsWake, AFileAppearingOrReplacedIsReadFromItsTop) {
     { std::ofstream(fresh) << kTwoMessages; }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(std::rename(fresh.c_str(), h.dataFile("backend_events.jsonl").c_str()), 0);
-    ASSERT_TRUE(H::waitFor([&] { return summaryPosted(h); }, 20000)) << h.serviceLog();
+    ASSERT_TRUE(wait_until([&] { return summaryPosted(h); }, 20000)) << h.serviceLog();
 }
 
 }  // namespace

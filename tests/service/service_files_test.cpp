@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "../common/temp_dir.h"
+#include "support/temp_dir.h"
 #include "service_main/hub_open_request.h"
 #include "service_main/notif_defaults_marker.h"
 

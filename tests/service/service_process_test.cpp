@@ -12,7 +12,8 @@
 #include <thread>
 
 #include "common/marker_file.h"
-#include "service_harness.h"
+#include "support/service_harness.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -33,20 +34,20 @@ TEST(ServiceProcess, TokenDatagramStartsChildBackendInOrderAndWrongTokenChangesN
     pid_t service = h.start();
     h.send("0123456789abcdef0123456789abcdef\nstate\n");
     h.send("ping");
-    ASSERT_TRUE(H::waitFor([&] { return H::count(h.serviceLog(), "cmd datagram dropped") == 2; }));
+    ASSERT_TRUE(wait_until([&] { return H::count(h.serviceLog(), "cmd datagram dropped") == 2; }));
     EXPECT_NE(h.serviceLog().find("wrong token"), std::string::npos);
     EXPECT_EQ(h.serviceLog().find("state"), std::string::npos) << "content of a dropped datagram was logged";
     EXPECT_EQ(h.backendLog(), "");
 
     h.sendCommands("state\nchats\n");
-    ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line chats") != std::string::npos; }));
+    ASSERT_TRUE(wait_until([&] { return h.backendLog().find("line chats") != std::string::npos; }));
     pid_t backend = backend_pid(h.backendLog());
     EXPECT_EQ(H::parentOf(backend), service);
     std::string log = h.backendLog();
     EXPECT_LT(log.find("line ping"), log.find("line state"));
     EXPECT_LT(log.find("line state"), log.find("line chats"));
     ASSERT_TRUE(
-        H::waitFor([&] { return H::read(h.dataFile("backend_events.jsonl")).find("pong") != std::string::npos; }));
+        wait_until([&] { return H::read(h.dataFile("backend_events.jsonl")).find("pong") != std::string::npos; }));
 
     struct stat st {};
     for (const char *name : {"wirehost_service.out", "wirehost_service.err", "backend_events.jsonl", "service.token"}) {
@@ -65,9 +66,9 @@ TEST(ServiceProcess, BadDatagramsAreLoggedAndServiceKeepsServing) {
     h.send(tok);
     h.send(std::string(60000, 'x'));
     h.send("\n\n\n");
-    ASSERT_TRUE(H::waitFor([&] { return H::count(h.serviceLog(), "cmd datagram dropped") >= 4; }));
+    ASSERT_TRUE(wait_until([&] { return H::count(h.serviceLog(), "cmd datagram dropped") >= 4; }));
     h.sendCommands("ping2\n");
-    ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line ping2") != std::string::npos; }));
+    ASSERT_TRUE(wait_until([&] { return h.backendLog().find("line ping2") != std::string::npos; }));
     EXPECT_EQ(H::count(h.backendLog(), "line "), 2);  // "ping" from the service, then ping2
 }
 
@@ -94,11 +95,11 @@ TEST(ServiceProcess, BackendIgnoringTerminateIsKilled) {
     H h;
     h.start({"FAKE_BACKEND_IGNORE_TERM=1"});
     h.sendCommands("state");
-    ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line state") != std::string::npos; }));
+    ASSERT_TRUE(wait_until([&] { return h.backendLog().find("line state") != std::string::npos; }));
     pid_t backend = backend_pid(h.backendLog());
     ASSERT_EQ(h.invoke("com.nimbo.corvid.service.START"), 0);
     // The stop waits 1200 ms for the backend before it kills it.
-    ASSERT_TRUE(H::waitFor([&] { return process_gone(backend); }, 4000));
+    ASSERT_TRUE(wait_until([&] { return process_gone(backend); }, 4000));
     EXPECT_NE(h.serviceLog().find("backend killed after 1200 ms"), std::string::npos);
 }
 
@@ -106,7 +107,7 @@ TEST(ServiceProcess, LockedDatabaseExitIsRestartedWithGrowingWaits) {
     H h;
     h.start({"FAKE_BACKEND_EXIT=9"});
     h.sendCommands("state");
-    ASSERT_TRUE(H::waitFor([&] { return h.serviceLog().find("attempt=3") != std::string::npos; }, 10000));
+    ASSERT_TRUE(wait_until([&] { return h.serviceLog().find("attempt=3") != std::string::npos; }, 10000));
     const std::string log = h.serviceLog();
     size_t a = log.find("backend restart in 5000 ms (attempt=1");
     size_t b = log.find("backend restart in 10000 ms (attempt=2");
@@ -123,7 +124,7 @@ TEST(ServiceProcess, MissingBackendProgramIsLoggedAndRetried) {
     H h(H::Backend::Missing);
     pid_t service = h.start();
     h.sendCommands("state");
-    ASSERT_TRUE(H::waitFor([&] { return H::count(h.serviceLog(), "posix_spawn failed") >= 2; }));
+    ASSERT_TRUE(wait_until([&] { return H::count(h.serviceLog(), "posix_spawn failed") >= 2; }));
     EXPECT_FALSE(process_gone(service));
 }
 
@@ -140,7 +141,7 @@ TEST(ServiceProcess, TwoMessagesGiveOneSummaryWhenInterfaceIsNotInFront) {
     h.appendEvents("{\"type\":\"hub_notify_message\",\"chat_id\":11,\"text\":\"broken");
     h.appendEvents("\nnot json\n[1,2]\n");
     h.appendEvents(kTwoMessages);
-    ASSERT_TRUE(H::waitFor([&] { return h.trace().find("notification_post") != std::string::npos; }));
+    ASSERT_TRUE(wait_until([&] { return h.trace().find("notification_post") != std::string::npos; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past a second coalescing window
     EXPECT_EQ(H::count(h.trace(), "\"kind\":\"notification_post\""), 1);
     const nlohmann::json hub = nlohmann::json::parse(h.hub(), nullptr, false);
@@ -180,17 +181,17 @@ TEST_P(ServiceInvocation, ThroughTheBusFromThePackage) {
     corvid::write_marker_file(h.dataFile("ui_running.txt"), corvid::wall_clock_ms() - 60000);
     h.start();
     h.sendCommands("state");
-    ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line state") != std::string::npos; }));
+    ASSERT_TRUE(wait_until([&] { return h.backendLog().find("line state") != std::string::npos; }));
     const pid_t backend = backend_pid(h.backendLog());
     h.appendEvents(kTwoMessages);
-    ASSERT_TRUE(H::waitFor([&] { return h.hub().find("nimbo_hub_summary") != std::string::npos; })) << h.serviceLog();
+    ASSERT_TRUE(wait_until([&] { return h.hub().find("nimbo_hub_summary") != std::string::npos; })) << h.serviceLog();
 
     ASSERT_EQ(h.invoke(c.action), 0) << h.serviceLog();
-    ASSERT_TRUE(H::waitFor(
+    ASSERT_TRUE(wait_until(
         [&] { return h.serviceLog().find(std::string("invoked action=") + c.action) != std::string::npos; }));
     // Stopping the backend takes at most the 1200 ms grace time and a kill.
     if (c.endsBackend) {
-        EXPECT_TRUE(H::waitFor([&] { return process_gone(backend); }, 2500)) << h.serviceLog();
+        EXPECT_TRUE(wait_until([&] { return process_gone(backend); }, 2500)) << h.serviceLog();
         EXPECT_NE(h.serviceLog().find("backend stopping"), std::string::npos);
     } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // three ticks
@@ -202,7 +203,7 @@ TEST_P(ServiceInvocation, ThroughTheBusFromThePackage) {
 
     // The service keeps taking command lines: a new one reaches a (possibly new) backend.
     h.sendCommands("chats");
-    EXPECT_TRUE(H::waitFor([&] { return h.backendLog().find("line chats") != std::string::npos; }));
+    EXPECT_TRUE(wait_until([&] { return h.backendLog().find("line chats") != std::string::npos; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, ServiceInvocation,
@@ -223,18 +224,18 @@ TEST(ServiceProcess, BusStartsServiceThatIsNotRunning) {
     const pid_t service = h.runningService();
     ASSERT_GT(service, 0);
     EXPECT_NE(h.trace().find("\"kind\":\"invoke_start\""), std::string::npos) << h.trace();
-    ASSERT_TRUE(H::waitFor([&] {
+    ASSERT_TRUE(wait_until([&] {
         return h.serviceLog().find("invoked action=com.nimbo.corvid.service.START") != std::string::npos;
     })) << h.serviceLog();
     // The started service is the package's own: same data folder, command socket and token.
-    ASSERT_TRUE(H::waitFor([&] { return h.serviceLog().find("cmd socket listening") != std::string::npos; }));
+    ASSERT_TRUE(wait_until([&] { return h.serviceLog().find("cmd socket listening") != std::string::npos; }));
     h.sendCommands("state");
-    ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line state") != std::string::npos; }));
+    ASSERT_TRUE(wait_until([&] { return h.backendLog().find("line state") != std::string::npos; }));
     EXPECT_EQ(H::parentOf(backend_pid(h.backendLog())), service);
 
     // A second invocation reaches the running service instead of starting another one.
     ASSERT_EQ(h.invoke("com.nimbo.corvid.service.STOP"), 0);
-    ASSERT_TRUE(H::waitFor(
+    ASSERT_TRUE(wait_until(
         [&] { return h.serviceLog().find("invoked action=com.nimbo.corvid.service.STOP") != std::string::npos; }));
     EXPECT_EQ(h.processesOf("corvid-service").size(), 1u);
     EXPECT_EQ(H::count(h.trace(), "\"kind\":\"invoke_start\""), 1);
@@ -266,7 +267,7 @@ TEST(ServiceProcess, ReplacedEventsFileIsReadFromTheTop) {
     const std::string fresh = h.tree.file("new_events.jsonl");
     { std::ofstream(fresh) << kTwoMessages; }
     ASSERT_EQ(std::rename(fresh.c_str(), h.dataFile("backend_events.jsonl").c_str()), 0);
-    ASSERT_TRUE(H::waitFor([&] { return h.trace().find("notification_post") != std::string::npos; }));
+    ASSERT_TRUE(wait_until([&] { return h.trace().find("notification_post") != std::string::npos; }));
     EXPECT_NE(h.serviceLog().find("events file shrank or was replaced"), std::string::npos);
 }
 
@@ -288,7 +289,7 @@ TEST(ServiceProcess, SharedSettingsSetOnlyAllowedKeys) {
         << "TG_API_ID = 1234\nLD_PRELOAD=/tmp/evil.so\nBACKEND_EVENTS_FILE=/tmp/elsewhere\nZUVOV_DB_DIR=/tmp/db\n";
     h.start();
     h.sendCommands("state");
-    ASSERT_TRUE(H::waitFor([&] { return h.backendLog().find("line state") != std::string::npos; }));
+    ASSERT_TRUE(wait_until([&] { return h.backendLog().find("line state") != std::string::npos; }));
     const std::string env = H::read(h.dataFile("fake_backend.log.env"));
     EXPECT_NE(env.find("\nTG_API_ID=1234\n"), std::string::npos);
     EXPECT_EQ(env.find("LD_PRELOAD"), std::string::npos);

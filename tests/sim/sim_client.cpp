@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "../common/sim_control_file.h"
+#include "support/sim_control_file.h"
 
 namespace simtest {
 

@@ -26,8 +26,7 @@ corvid_add_gtest(ui_chatlist_view_tests
 
 # The program with the real backend and the simulated library, driven through the probe.
 corvid_add_gtest(ui_login_screen_e2e_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_login_screen_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/test_shell_harness.cpp
-  LIBS corvid_test_support Qt5::Core Qt5::Network
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_login_screen_e2e.cpp
+  LIBS corvid_test_support_qt
   LABELS ui e2e)
 add_dependencies(ui_login_screen_e2e_tests corvid wirehost zuvov_sim corvid_icons)
-target_compile_definitions(ui_login_screen_e2e_tests PRIVATE FAKE_WIREHOST_PATH="")

@@ -5,7 +5,7 @@
 // before the interface starts.
 #include "app/controller.h"
 
-#include "../common/temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <QByteArray>
 #include <QDir>

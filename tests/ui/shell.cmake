@@ -9,21 +9,18 @@ corvid_add_gtest(ui_shell_unit_tests
   LIBS corvid_test_support corvid_app_core corvid_ui_kit
   LABELS ui)
 
-add_executable(ui_fake_wirehost ${CMAKE_CURRENT_LIST_DIR}/test_backend_link_fake_wirehost.cpp)
-
+# The program with the interface's stand-in backend (ui_fake_wirehost of the test support).
 corvid_add_gtest(ui_backend_link_process_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_backend_link_process.cpp ${CMAKE_CURRENT_LIST_DIR}/test_shell_harness.cpp
-  LIBS corvid_test_support Qt5::Core Qt5::Network
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_backend_link_process.cpp
+  LIBS corvid_test_support_qt
   LABELS ui)
-add_dependencies(ui_backend_link_process_tests ui_fake_wirehost corvid wirehost)
-target_compile_definitions(ui_backend_link_process_tests PRIVATE FAKE_WIREHOST_PATH="$<TARGET_FILE:ui_fake_wirehost>")
+add_dependencies(ui_backend_link_process_tests corvid wirehost)
 
 corvid_add_gtest(ui_lifecycle_process_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_lifecycle_process.cpp ${CMAKE_CURRENT_LIST_DIR}/test_shell_harness.cpp
-  LIBS corvid_test_support Qt5::Core Qt5::Network
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_lifecycle_process.cpp
+  LIBS corvid_test_support_qt
   LABELS ui)
-add_dependencies(ui_lifecycle_process_tests ui_fake_wirehost corvid)
-target_compile_definitions(ui_lifecycle_process_tests PRIVATE FAKE_WIREHOST_PATH="$<TARGET_FILE:ui_fake_wirehost>")
+add_dependencies(ui_lifecycle_process_tests corvid)
 
 # Its own main: the controller needs a QApplication.
 add_executable(ui_events_dispatch_tests ${CMAKE_CURRENT_LIST_DIR}/test_events_dispatch.cpp
@@ -34,6 +31,6 @@ gtest_discover_tests(ui_events_dispatch_tests DISCOVERY_TIMEOUT 120
 
 # The events file read as soon as it changes, with the poll timer out of the way.
 add_executable(ui_events_wake_tests ${CMAKE_CURRENT_LIST_DIR}/test_events_wake.cpp)
-target_link_libraries(ui_events_wake_tests PRIVATE corvid_ui corvid_test_support GTest::gtest Threads::Threads)
+target_link_libraries(ui_events_wake_tests PRIVATE corvid_ui corvid_test_support_qt GTest::gtest Threads::Threads)
 gtest_discover_tests(ui_events_wake_tests DISCOVERY_TIMEOUT 120
   PROPERTIES LABELS ui TIMEOUT 120 ENVIRONMENT QT_QPA_PLATFORM=offscreen)

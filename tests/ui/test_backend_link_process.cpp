@@ -1,6 +1,7 @@
 // The corvid program with a stand-in backend in a temporary package tree: start-up, the
 // child's environment, status lines, held login lines, refused lines and the retry rules.
-#include "test_shell_harness.h"
+#include "support/shell_harness.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,13 +34,12 @@ TEST(BackendLinkProcess, StartsWithMarkersAndTheRealBackend) {
     run.installRealBackend();
     const qint64 before = nowMs();
     ASSERT_TRUE(run.start());
-    EXPECT_TRUE(CorvidRun::waitUntil([&] { return QFile::exists(run.dataFile("ui_running.txt")); }, 2000));
+    EXPECT_TRUE(wait_until([&] { return QFile::exists(run.dataFile("ui_running.txt")); }, 2000));
     EXPECT_GE(readMarkerStamp(run.dataFile("ui_running.txt")), before);
     EXPECT_GE(readMarkerStamp(run.dataFile("ui_alive.txt")), before);
     EXPECT_TRUE(run.standardError().startsWith("Nimbo: starting\n"));
     // The backend reports its login state through the events file.
-    EXPECT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Need: phone"; }, 8000))
-        << run.status().toStdString();
+    EXPECT_TRUE(wait_until([&] { return run.status() == "Need: phone"; }, 8000)) << run.status().toStdString();
     EXPECT_TRUE(run.quit());
 }
 
@@ -53,7 +53,7 @@ TEST(BackendLinkProcess, ChildEnvironmentAndSharedSettings) {
     file.write("TG_API_HASH=fromsettings\nLD_PRELOAD=/tmp/evil.so\nBACKEND_EVENTS_FILE=/tmp/elsewhere\n");
     file.close();
     ASSERT_TRUE(run.start(QProcessEnvironment()));
-    ASSERT_TRUE(CorvidRun::waitUntil([&] { return fakeLines(run).contains("ping"); }, 5000));
+    ASSERT_TRUE(wait_until([&] { return fakeLines(run).contains("ping"); }, 5000));
     const QStringList env = run.readFile(run.fakeLogPath() + ".env").split('\n');
     const QString data = QDir::cleanPath(run.dataDir());
     EXPECT_TRUE(env.contains("BACKEND_EVENTS_FILE=" + data + "/backend_events.jsonl"));
@@ -78,8 +78,7 @@ TEST(BackendLinkProcess, StatusLinesFromStandardOutput) {
     // status taken from standard output before it could be seen.
     env.insert("FAKE_BACKEND_NO_READY", "1");
     ASSERT_TRUE(run.start(env));
-    EXPECT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Auth: WaitCode"; }, 5000))
-        << run.status().toStdString();
+    EXPECT_TRUE(wait_until([&] { return run.status() == "Auth: WaitCode"; }, 5000)) << run.status().toStdString();
 }
 
 TEST(BackendLinkProcess, LoginLinesWaitForTheBackendOthersAreReportedNotSent) {
@@ -93,8 +92,7 @@ TEST(BackendLinkProcess, LoginLinesWaitForTheBackendOthersAreReportedNotSent) {
     QProcessEnvironment env;
     env.insert("FAKE_BACKEND_EXIT_FILE", exitFile);
     ASSERT_TRUE(run.start(env));
-    ASSERT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Backend finished"; }, 5000))
-        << run.status().toStdString();
+    ASSERT_TRUE(wait_until([&] { return run.status() == "Backend finished"; }, 5000)) << run.status().toStdString();
 
     // The next start (scheduled by the first line) succeeds.
     QFile::remove(exitFile);
@@ -106,7 +104,7 @@ TEST(BackendLinkProcess, LoginLinesWaitForTheBackendOthersAreReportedNotSent) {
             .value("results")
             .toArray();
     EXPECT_EQ(results, (QJsonArray{Held, Held, NotRunning, Held}));
-    ASSERT_TRUE(CorvidRun::waitUntil([&] { return fakeLines(run).contains("ping"); }, 5000));
+    ASSERT_TRUE(wait_until([&] { return fakeLines(run).contains("ping"); }, 5000));
     EXPECT_EQ(fakeLines(run), (QStringList{"code 22222", "phone +15550100", "ping"}));
     // Secrets stay out of the log.
     const QString log = run.shell().value("log").toString();
@@ -114,18 +112,18 @@ TEST(BackendLinkProcess, LoginLinesWaitForTheBackendOthersAreReportedNotSent) {
     EXPECT_FALSE(log.contains("5550100"));
     EXPECT_FALSE(run.readFile(run.dataFile("ui_debug.log")).contains("22222"));
     EXPECT_EQ(sendLine(run, "chats 60"), Sent);
-    EXPECT_TRUE(CorvidRun::waitUntil([&] { return fakeLines(run).contains("chats 60"); }, 3000));
+    EXPECT_TRUE(wait_until([&] { return fakeLines(run).contains("chats 60"); }, 3000));
 }
 
 TEST(BackendLinkProcess, LinesWithControlCharactersAreRefused) {
     CorvidRun run;
     run.installFakeBackend();
     ASSERT_TRUE(run.start());
-    ASSERT_TRUE(CorvidRun::waitUntil([&] { return fakeLines(run).contains("ping"); }, 5000));
+    ASSERT_TRUE(wait_until([&] { return fakeLines(run).contains("ping"); }, 5000));
     EXPECT_EQ(sendLine(run, "resolve x\ndelete_chat 123"), Refused);
     EXPECT_EQ(sendLine(run, "password a\rb"), Refused);
     EXPECT_EQ(sendLine(run, "resolve durov"), Sent);
-    ASSERT_TRUE(CorvidRun::waitUntil([&] { return fakeLines(run).contains("resolve durov"); }, 3000));
+    ASSERT_TRUE(wait_until([&] { return fakeLines(run).contains("resolve durov"); }, 3000));
     for (const QString &line : fakeLines(run)) EXPECT_FALSE(line.contains("delete_chat")) << line.toStdString();
     EXPECT_FALSE(run.shell().value("log").toString().contains("a\rb"));
 }
@@ -133,8 +131,8 @@ TEST(BackendLinkProcess, LinesWithControlCharactersAreRefused) {
 TEST(BackendLinkProcess, MissingBackendIsRetriedFiveTimesAndTheInterfaceKeepsRunning) {
     CorvidRun run;  // no wirehost in the program folder
     ASSERT_TRUE(run.start());
-    ASSERT_TRUE(CorvidRun::waitUntil([&] { return run.shell().value("retryCount").toInt() == 5; }, 10000));
-    EXPECT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Backend failed to start"; }, 5000))
+    ASSERT_TRUE(wait_until([&] { return run.shell().value("retryCount").toInt() == 5; }, 10000));
+    EXPECT_TRUE(wait_until([&] { return run.status() == "Backend failed to start"; }, 5000))
         << run.status().toStdString();
     const QString log = run.shell().value("log").toString();
     for (int delay : {250, 500, 750, 1000, 1250})
@@ -152,8 +150,7 @@ TEST(BackendLinkProcess, LockedDatabaseIsRetriedTenTimesThenFinished) {
     env.insert("FAKE_BACKEND_EXIT", "9");
     env.insert("CORVID_UI_TEST_TIME_SCALE", "0.05");
     ASSERT_TRUE(run.start(env));
-    ASSERT_TRUE(
-        CorvidRun::waitUntil([&] { return fakeStarts(run) == 11 && run.status() == "Backend finished"; }, 10000))
+    ASSERT_TRUE(wait_until([&] { return fakeStarts(run) == 11 && run.status() == "Backend finished"; }, 10000))
         << fakeStarts(run) << " " << run.status().toStdString();
     const QString log = run.shell().value("log").toString();
     EXPECT_EQ(log.count("backend: tdlib db locked, retry in"), 10);
@@ -172,8 +169,7 @@ TEST(BackendLinkProcess, EventsFileIsTailedAndBadLinesAreLogged) {
         events.write("{\"type\":\"auth_state\",\"state\":\"OldRunIgnored\"}\n");
     }
     ASSERT_TRUE(run.start());
-    ASSERT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Backend ready"; }, 5000))
-        << run.status().toStdString();
+    ASSERT_TRUE(wait_until([&] { return run.status() == "Backend ready"; }, 5000)) << run.status().toStdString();
     QFile events(run.dataFile("backend_events.jsonl"));
     ASSERT_TRUE(events.open(QIODevice::Append));
     events.write("not json\n[1,2]\n   \n{\"type\":\"auth_state\",");
@@ -181,7 +177,7 @@ TEST(BackendLinkProcess, EventsFileIsTailedAndBadLinesAreLogged) {
     QThread::msleep(400);
     events.write("\"state\":\"WaitCode\"}\r\n{\"no_type\":1}\n{\"type\":\"need\",\"what\":\"code\"}\n");
     events.flush();
-    ASSERT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Need: code"; }, 5000)) << run.status().toStdString();
+    ASSERT_TRUE(wait_until([&] { return run.status() == "Need: code"; }, 5000)) << run.status().toStdString();
     const QString log = run.shell().value("log").toString();
     EXPECT_EQ(log.count("[event] json parse error"), 1);
     EXPECT_FALSE(log.contains("OldRunIgnored"));
@@ -199,8 +195,7 @@ TEST(BackendLinkProcess, OversizedEventsFileIsEmptiedBeforeALocalStart) {
         while (events.size() <= 17 * 1024 * 1024) events.write(block);
     }
     ASSERT_TRUE(run.start());
-    ASSERT_TRUE(CorvidRun::waitUntil([&] { return run.status() == "Backend ready"; }, 5000))
-        << run.status().toStdString();
+    ASSERT_TRUE(wait_until([&] { return run.status() == "Backend ready"; }, 5000)) << run.status().toStdString();
     EXPECT_LT(QFileInfo(run.dataFile("backend_events.jsonl")).size(), 4096);
     EXPECT_TRUE(run.shell().value("log").toString().contains("events file emptied before backend start"));
 }

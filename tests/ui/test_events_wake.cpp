@@ -7,9 +7,9 @@
 #include "chats/chat_list_model.h"
 
 #include "service_ui_test_support.h"
+#include "support/pump_until.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -50,14 +50,7 @@ struct EventsWakeFixture : ServiceBackedUiFixture {
         ASSERT_EQ(::rename(fresh.toLocal8Bit().constData(), eventsPath().toLocal8Bit().constData()), 0);
     }
     // Runs the event loop until `done` holds (bounded far below the poll interval).
-    bool runUntil(const std::function<bool()> &done) {
-        QDeadlineTimer deadline(20000);
-        while (!done()) {
-            if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
+    bool runUntil(const std::function<bool()> &done) { return pump_until(done, 20000); }
 };
 
 TEST_F(EventsWakeFixture, AnAppendedEventIsDispatchedWithoutThePoll) {

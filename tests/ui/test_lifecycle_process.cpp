@@ -1,7 +1,8 @@
 // The corvid program's life cycle in a temporary package tree: marker files through the
 // application's state signals, the poll timing in the background, low memory, the quit
 // sequence with the backend child, and service mode's command datagrams.
-#include "test_shell_harness.h"
+#include "support/shell_harness.h"
+#include "support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,7 +44,7 @@ struct LifecycleFixture : ::testing::Test {
     void startWithFake(QProcessEnvironment env = scaledTimers()) {
         run.installFakeBackend();
         ASSERT_TRUE(run.start(env));
-        ASSERT_TRUE(CorvidRun::waitUntil([&] { return run.readFile(run.fakeLogPath()).contains("line ping"); }, 5000));
+        ASSERT_TRUE(wait_until([&] { return run.readFile(run.fakeLogPath()).contains("line ping"); }, 5000));
     }
 };
 
@@ -56,7 +57,7 @@ TEST_F(LifecycleFixture, ThumbnailDeletesRunningMarkerAndKeepsAliveFresh) {
     EXPECT_GE(shell.value("pollInterval").toInt(), 2500);
     const qint64 aliveBefore = readMarkerStamp(aliveMarker());
     // Three running-marker periods and the next alive refresh.
-    EXPECT_TRUE(CorvidRun::waitUntil([&] { return readMarkerStamp(aliveMarker()) > aliveBefore; }, 4000));
+    EXPECT_TRUE(wait_until([&] { return readMarkerStamp(aliveMarker()) > aliveBefore; }, 4000));
     EXPECT_FALSE(QFile::exists(running()));
 
     ASSERT_TRUE(fire(run, "fullscreen"));
@@ -102,7 +103,7 @@ TEST_F(LifecycleFixture, QuitWritesQuitEndsTheChildAndDeletesBothMarkers) {
     // "quit" is written first; the terminate request may end the child before it reads it.
     EXPECT_FALSE(QFile::exists(running()));
     EXPECT_FALSE(QFile::exists(aliveMarker()));
-    EXPECT_TRUE(CorvidRun::waitUntil([&] { return !alive(pids.first()); }, 2000));
+    EXPECT_TRUE(wait_until([&] { return !alive(pids.first()); }, 2000));
 }
 
 TEST_F(LifecycleFixture, ChildThatIgnoresQuitAndTerminateIsKilled) {
@@ -124,7 +125,7 @@ TEST_F(LifecycleFixture, TerminateSignalQuitsTheOrderlyWay) {
     ::kill(static_cast<pid_t>(run.process().processId()), SIGTERM);
     ASSERT_TRUE(run.process().waitForFinished(8000));
     EXPECT_FALSE(QFile::exists(running()));
-    EXPECT_TRUE(CorvidRun::waitUntil([&] { return !alive(pids.first()); }, 2000));
+    EXPECT_TRUE(wait_until([&] { return !alive(pids.first()); }, 2000));
 }
 
 TEST(ServiceMode, DatagramsCarryTheTokenAndStateIsAskedForAfterStart) {

@@ -13,7 +13,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include "test_shell_harness.h"
+#include "support/shell_harness.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -56,16 +57,16 @@ protected:
         EXPECT_TRUE(QFileInfo(path).isFile()) << name.toStdString();
     }
     void logIn() {
-        ASSERT_TRUE(run.waitUntil([this] { return visible("phone_field"); }, 10000));
+        ASSERT_TRUE(wait_until([this] { return visible("phone_field"); }, 10000));
         ASSERT_TRUE(
             act(QJsonObject{{"cmd", "type"}, {"name", "phone_field"}, {"text", "+15550001234"}}).value("ok").toBool());
         ASSERT_TRUE(act(QJsonObject{{"cmd", "tap"}, {"name", "phone_button"}}).value("ok").toBool());
         ASSERT_TRUE(
-            run.waitUntil([this] { return run.status().contains(QStringLiteral("Code"), Qt::CaseInsensitive); }, 15000))
+            wait_until([this] { return run.status().contains(QStringLiteral("Code"), Qt::CaseInsensitive); }, 15000))
             << run.status().toStdString();
         ASSERT_TRUE(act(QJsonObject{{"cmd", "type"}, {"name", "code_field"}, {"text", "12345"}}).value("ok").toBool());
         ASSERT_TRUE(act(QJsonObject{{"cmd", "tap"}, {"name", "code_button"}}).value("ok").toBool());
-        ASSERT_TRUE(run.waitUntil([this] { return visible("chats_list") && model().value("size").toInt() > 0; }, 15000))
+        ASSERT_TRUE(wait_until([this] { return visible("chats_list") && model().value("size").toInt() > 0; }, 15000))
             << run.status().toStdString();
     }
     // Waits until the list has stopped growing (the full load has ended): its length has not
@@ -76,7 +77,7 @@ protected:
         int last = -1;
         QElapsedTimer quiet;
         QJsonArray rows;
-        run.waitUntil(
+        wait_until(
             [&] {
                 rows = model().value("rows").toArray();
                 if (rows.size() != last) {
@@ -96,7 +97,7 @@ protected:
 
 TEST_F(LoginToChatList, DemoChatsInOrderAndAnIncomingMessageLiftsItsChat) {
     ASSERT_TRUE(startWithTheme("dark\n"));
-    ASSERT_TRUE(run.waitUntil([this] { return visible("phone_field"); }, 10000));
+    ASSERT_TRUE(wait_until([this] { return visible("phone_field"); }, 10000));
     screenshot(QStringLiteral("login_dark.png"));
     logIn();
     EXPECT_FALSE(visible("login_screen"));
@@ -127,7 +128,7 @@ TEST_F(LoginToChatList, DemoChatsInOrderAndAnIncomingMessageLiftsItsChat) {
     // It moves up to the newest activity: above every chat that is not pinned.
     QJsonArray now;
     int index = -1;
-    ASSERT_TRUE(run.waitUntil(
+    ASSERT_TRUE(wait_until(
         [&] {
             now = model().value("rows").toArray();
             for (int i = 0; i < now.size(); ++i)
@@ -148,7 +149,7 @@ TEST_F(LoginToChatList, DemoChatsInOrderAndAnIncomingMessageLiftsItsChat) {
 
 TEST_F(LoginToChatList, LightThemePictures) {
     ASSERT_TRUE(startWithTheme("bright\n"));
-    ASSERT_TRUE(run.waitUntil([this] { return visible("phone_field"); }, 10000));
+    ASSERT_TRUE(wait_until([this] { return visible("phone_field"); }, 10000));
     screenshot(QStringLiteral("login_light.png"));
     logIn();
     settledRows();

@@ -8,7 +8,7 @@
 #include "app/status_lines.h"
 #include "ui_kit/value_maps.h"
 
-#include "../common/temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -21,6 +21,8 @@
 
 #include <functional>
 
+#include "support/pump_until.h"
+
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
@@ -38,16 +40,6 @@ void ensureApp() {
         return new bb::cascades::Application(argc, argv);
     }();
     (void)app;
-}
-
-bool waitUntil(const std::function<bool()> &done, int limitMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 void settle(int ms) {
@@ -97,7 +89,7 @@ protected:
     }
     void failBothLibraryUnits() { qputenv("CORVID_CAMAPI_FAIL", "open_front,open_rear"); }
     bool recordingStarted() {
-        return waitUntil([this] { return capture->recording(); }, 20000);
+        return pump_until([this] { return capture->recording(); }, 20000);
     }
 
     QTemporaryDir dir;
@@ -122,7 +114,7 @@ TEST_F(VideoNoteCaptureTest, CameraLibraryRecordsAndSendsToTheStartingChat) {
     EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("VID_")));
     EXPECT_TRUE(QFileInfo(QFileInfo(file).path()).fileName().startsWith(QStringLiteral("cap-")));
     // The stand-in draws its test card into the viewfinder window.
-    EXPECT_TRUE(waitUntil([this] { return !viewfinder->frame().isNull(); }, 10000));
+    EXPECT_TRUE(pump_until([this] { return !viewfinder->frame().isNull(); }, 10000));
     settle(300);
     capture->stopVideoNoteCapture(true);
     ASSERT_EQ(sent.size(), 1u);
@@ -170,7 +162,7 @@ TEST_F(VideoNoteCaptureTest, EachCameraLibraryFailureFallsBackToTheCameraControl
         EXPECT_FALSE(viewfinder->isVisible());
         EXPECT_EQ(capFolders().size(), 1);
         capture->stopVideoNoteCapture(true);
-        ASSERT_TRUE(waitUntil([this] { return !sent.empty(); }, 20000));
+        ASSERT_TRUE(pump_until([this] { return !sent.empty(); }, 20000));
         EXPECT_TRUE(sent[0].path.startsWith(notesDir() + QStringLiteral("/cap-")));
         EXPECT_FALSE(capture->active());
         EXPECT_FALSE(box->isVisible());
@@ -199,7 +191,7 @@ TEST_F(VideoNoteCaptureTest, CameraControlFailuresTearDownAndTheNextCaptureWorks
         QDir(notesDir()).removeRecursively();
         qputenv("CORVID_CAMERA_FAIL", c.step);
         capture->startVideoNoteCapture(5, 0);
-        ASSERT_TRUE(waitUntil([this] { return !capture->active(); }, 20000));
+        ASSERT_TRUE(pump_until([this] { return !capture->active(); }, 20000));
         EXPECT_EQ(logs, QStringList{c.log});
         EXPECT_EQ(toasts.last(), c.toast);
         EXPECT_FALSE(box->isVisible());
@@ -209,7 +201,7 @@ TEST_F(VideoNoteCaptureTest, CameraControlFailuresTearDownAndTheNextCaptureWorks
         capture->startVideoNoteCapture(5, 0);
         ASSERT_TRUE(recordingStarted());
         capture->stopVideoNoteCapture(false);
-        ASSERT_TRUE(waitUntil([this] { return !capture->active(); }, 20000));
+        ASSERT_TRUE(pump_until([this] { return !capture->active(); }, 20000));
     }
     EXPECT_TRUE(sent.empty());
 }
@@ -232,7 +224,7 @@ TEST_F(VideoNoteCaptureTest, CameraControlSizeIsAppliedAndTheClipHasIt) {
         ASSERT_TRUE(recordingStarted());
         settle(200);
         capture->stopVideoNoteCapture(true);
-        ASSERT_TRUE(waitUntil([this] { return !sent.empty(); }, 20000));
+        ASSERT_TRUE(pump_until([this] { return !sent.empty(); }, 20000));
         QFile f(sent[0].path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray data = f.readAll();
@@ -259,7 +251,7 @@ TEST_F(VideoNoteCaptureTest, StopTheCameraNeverAnswersEndsAfterTheWait) {
     capture->stopVideoNoteCapture(true);  // a second stop while waiting changes nothing
     EXPECT_TRUE(capture->active());
     EXPECT_TRUE(capture->stopRequested());
-    ASSERT_TRUE(waitUntil([this] { return !capture->active(); }, VideoNoteCapture::kStopWaitMs + 15000));
+    ASSERT_TRUE(pump_until([this] { return !capture->active(); }, VideoNoteCapture::kStopWaitMs + 15000));
     EXPECT_TRUE(sent.empty());
     EXPECT_FALSE(box->isVisible());
     EXPECT_FALSE(camera->isOpen());
@@ -269,7 +261,7 @@ TEST_F(VideoNoteCaptureTest, StopTheCameraNeverAnswersEndsAfterTheWait) {
     capture->startVideoNoteCapture(5, 0);
     ASSERT_TRUE(recordingStarted());
     capture->stopVideoNoteCapture(true);
-    ASSERT_TRUE(waitUntil([this] { return !sent.empty(); }, 20000));
+    ASSERT_TRUE(pump_until([this] { return !sent.empty(); }, 20000));
 }
 
 // A release before the camera control records: nothing is sent and no folder stays, whatever the
@@ -299,7 +291,7 @@ TEST_F(VideoNoteCaptureTest, StoppedFileNamesAndEnds) {
         capture->startVideoNoteCapture(5, 0);
         ASSERT_TRUE(recordingStarted());
         capture->stopVideoNoteCapture(true);
-        ASSERT_TRUE(waitUntil([this] { return !sent.empty(); }, 20000));
+        ASSERT_TRUE(pump_until([this] { return !sent.empty(); }, 20000));
         EXPECT_TRUE(sent[0].path.startsWith(notesDir() + QStringLiteral("/cap-")));
         EXPECT_TRUE(QFileInfo(sent[0].path).isFile());
     }
@@ -308,19 +300,19 @@ TEST_F(VideoNoteCaptureTest, StoppedFileNamesAndEnds) {
     capture->startVideoNoteCapture(5, 0);
     ASSERT_TRUE(recordingStarted());
     capture->stopVideoNoteCapture(false);
-    ASSERT_TRUE(waitUntil([this] { return !capture->active(); }, 20000));
+    ASSERT_TRUE(pump_until([this] { return !capture->active(); }, 20000));
     ASSERT_EQ(capFolders().size(), 1);
     EXPECT_TRUE(QDir(notesDir() + QLatin1Char('/') + capFolders().first()).entryList(QDir::Files).isEmpty());
 
     sent.clear();
     capture->startVideoNoteCapture(5, 0);
     ASSERT_TRUE(recordingStarted());
-    ASSERT_TRUE(waitUntil([this] {
+    ASSERT_TRUE(pump_until([this] {
         return !camera->recordingPath().isEmpty() && QFileInfo(camera->recordingPath()).path() == capture->captureDir();
     }));
     QFile::remove(camera->recordingPath());
     capture->stopVideoNoteCapture(true);
-    ASSERT_TRUE(waitUntil([this] { return !capture->active(); }, 20000));
+    ASSERT_TRUE(pump_until([this] { return !capture->active(); }, 20000));
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(toasts.last(), QStringLiteral("Video message: file missing"));
     EXPECT_TRUE(logs.last().startsWith(QStringLiteral("ui: video_note captured file missing: ")));
@@ -334,7 +326,7 @@ TEST_F(VideoNoteCaptureTest, SizePollStopsAtTheThreshold) {
     qputenv("CORVID_CAMERA_FILE_SIZE", "12582913");
     capture->startVideoNoteCapture(5, 0);
     ASSERT_TRUE(recordingStarted());
-    ASSERT_TRUE(waitUntil([this] { return !sent.empty(); }, 20000));
+    ASSERT_TRUE(pump_until([this] { return !sent.empty(); }, 20000));
     EXPECT_EQ(QFileInfo(sent[0].path).size(), 12582913);
     EXPECT_FALSE(capture->active());
 }

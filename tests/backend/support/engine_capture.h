@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "engine_state.h"
 
 // Publishes `channels` as the process's output channels for its lifetime and

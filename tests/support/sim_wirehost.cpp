@@ -1,20 +1,17 @@
-#include "sim_wirehost.h"
+#include "support/sim_wirehost.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
-#include <thread>
 
-#include "../common/sim_control_file.h"
+#include "support/sim_control_file.h"
+#include "support/wait_until.h"
 
 namespace {
 
-// Every wait is bounded only against a hung process; none of them is a timing expectation,
-// and the sanitizer build is several times slower than the normal one.
-constexpr int kPatienceSeconds = 30;
+// The process runner counts its bounds in seconds.
+constexpr int kPatienceSeconds = kPatienceMs / 1000;
 
 std::vector<std::string> complete_lines(const std::string& text) {
     std::vector<std::string> out;
@@ -26,15 +23,6 @@ std::vector<std::string> complete_lines(const std::string& text) {
         start = nl + 1;
     }
     return out;
-}
-
-bool wait_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kPatienceSeconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 }  // namespace
@@ -178,7 +166,7 @@ std::string SimWirehost::check_requests() const { return check_request_log(reque
 
 ::testing::AssertionResult SimWirehost::control(const std::string& json_line) {
     if (!running_) return ::testing::AssertionFailure() << "control command before start: " << json_line;
-    const std::string error = hand_over_control_file(control_dir(), {json_line}, kPatienceSeconds);
+    const std::string error = hand_over_control_file(control_dir(), {json_line});
     if (!error.empty()) return ::testing::AssertionFailure() << error << "\ncommand: " << json_line;
     return ::testing::AssertionSuccess();
 }

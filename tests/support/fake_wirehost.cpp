@@ -6,7 +6,7 @@
 // It writes its whole environment to FAKE_BACKEND_LOG + ".env", and like wirehost it empties
 // BACKEND_EVENTS_FILE at start unless BACKEND_EVENTS_APPEND is "1", answers "ping" with a
 // "pong" event, ends on "quit" and keeps running at the end of its input.
-#include "../common/fake_backend_support.h"
+#include "support/fake_backend.h"
 
 #include <csignal>
 #include <cstdlib>

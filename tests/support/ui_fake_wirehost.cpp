@@ -9,7 +9,7 @@
 //   FAKE_BACKEND_NO_READY     "1": "ping" gets no "backend_ready" event
 // Like wirehost it appends to BACKEND_EVENTS_FILE, answers "ping" with a "backend_ready"
 // event and keeps running at the end of its input.
-#include "../common/fake_backend_support.h"
+#include "support/fake_backend.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "process_harness.h"
+#include "support/process_harness.h"
 
 #include <cerrno>
 #include <chrono>

@@ -3,12 +3,11 @@
 // the service, corvid-invoke and a backend (the stand-in, or the real wirehost with the
 // simulated ZUVov library), data/ the application data folder. Programs come from the
 // package's program folder of the build (CORVID_PROGRAM_DIR).
-#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-#include "../common/temp_dir.h"
+#include "support/temp_dir.h"
 
 class ServiceHarness {
 public:
@@ -44,7 +43,6 @@ public:
     void appendEvents(const std::string &lines) const;
 
     static std::string read(const std::string &path);
-    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 8000);
     static int count(const std::string &text, const std::string &what);
     // The parent of a process, from /proc; -1 when it cannot be read.
     static pid_t parentOf(pid_t pid);

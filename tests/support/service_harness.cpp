@@ -1,7 +1,6 @@
-#include "service_harness.h"
+#include "support/service_harness.h"
 
 #include <arpa/inet.h>
-#include <chrono>
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
@@ -15,10 +14,10 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "common/settings_file.h"
+#include "support/wait_until.h"
 
 extern char **environ;
 
@@ -42,7 +41,7 @@ unsigned short free_udp_port() {
 std::string program_dir() {
     const char *dir = std::getenv("CORVID_PROGRAM_DIR");
     if (dir && *dir) return dir;
-    return CORVID_BUILD_PROGRAM_DIR;
+    return CORVID_PACKAGE_PROGRAM_DIR;
 }
 
 // Copied, not linked: the programs find the data folder and each other from their own
@@ -70,7 +69,7 @@ ServiceHarness::ServiceHarness(Backend backend) {
     const std::string programs = program_dir();
     install(programs + "/corvid-service", appDir + "/corvid-service");
     install(programs + "/corvid-invoke", appDir + "/corvid-invoke");
-    if (backend == Backend::StandIn) install(FAKE_WIREHOST_PATH, appDir + "/wirehost");
+    if (backend == Backend::StandIn) install(SERVICE_FAKE_WIREHOST_PATH, appDir + "/wirehost");
     if (backend == Backend::Real)
         for (const char *name : {"wirehost", "libtdjson.so.1.8.61", "libz.so.2"})
             install(programs + "/" + name, appDir + "/" + name);
@@ -118,7 +117,7 @@ pid_t ServiceHarness::start(const std::vector<std::string> &extraEnv) {
     posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     servicePid = pid;
-    waitFor([&] { return serviceReady(startsBefore); });
+    wait_until([&] { return serviceReady(startsBefore); });
     return pid;
 }
 
@@ -183,7 +182,7 @@ void ServiceHarness::kill() {
     std::vector<pid_t> left = processesOf("corvid-service");
     for (pid_t pid : processesOf("wirehost")) left.push_back(pid);
     for (pid_t pid : left) ::kill(pid, SIGKILL);
-    waitFor([&] { return processesOf("corvid-service").empty() && processesOf("wirehost").empty(); }, 3000);
+    wait_until([&] { return processesOf("corvid-service").empty() && processesOf("wirehost").empty(); }, 3000);
 }
 
 void ServiceHarness::send(const std::string &datagram) const {
@@ -216,15 +215,6 @@ std::string ServiceHarness::read(const std::string &path) {
     while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
     ::close(fd);
     return out;
-}
-
-bool ServiceHarness::waitFor(const std::function<bool()> &condition, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
 }
 
 pid_t ServiceHarness::parentOf(pid_t pid) {

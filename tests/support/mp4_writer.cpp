@@ -1,4 +1,4 @@
-#include "mp4_writer.h"
+#include "support/mp4_writer.h"
 
 namespace mp4w {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/temp_dir.h"
+#include "support/temp_dir.h"
 
 // A temporary package tree laid out like the installed package: the program
 // folder, and the data folder two levels up from it; removed with everything in it.

@@ -5,9 +5,9 @@ import ctypes
 import ctypes.util
 import os
 import shutil
-import struct
 import subprocess
-import zlib
+
+from .pictures import write_png_rgb
 
 
 class _XImage(ctypes.Structure):
@@ -79,15 +79,7 @@ class XServer:
                 rgb[0::3] = line[2::4]
                 rgb[1::3] = line[1::4]
                 rgb[2::3] = line[0::4]
-                rows.append(b"\x00" + bytes(rgb))
+                rows.append(rgb)
         finally:
             x.XCloseDisplay(display)
-
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
-                    chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
+        write_png_rgb(path, w, h, rows)

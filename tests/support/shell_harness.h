@@ -1,14 +1,12 @@
 #pragma once
 // Runs the corvid program in a temporary package tree ("app/native" beside "data") and talks
 // to it through the test probe socket. Used by the program-level tests of the shell.
-#include "../common/temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
-
-#include <functional>
 
 class CorvidRun {
 public:
@@ -36,10 +34,6 @@ public:
     QString status() { return shell().value("status").toString(); }
     // Finds a control in the probe's tree by object name.
     QJsonObject control(const QString &name);
-
-    // Polls until pred holds or the time is up; returns whether it held. Used to wait for
-    // something that happens on its own schedule, never to assert on time.
-    static bool waitUntil(const std::function<bool()> &pred, int timeoutMs);
 
     // Asks the program to quit through the probe and waits for it to exit.
     bool quit(int timeoutMs = 8000);

@@ -1,4 +1,4 @@
-#include "test_shell_harness.h"
+#include "support/shell_harness.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -7,13 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
-#include <QThread>
 
 #include <csignal>
 
-#ifndef FAKE_WIREHOST_PATH
-#error "FAKE_WIREHOST_PATH must name the test backend"
-#endif
+#include "support/wait_until.h"
 
 namespace {
 
@@ -76,7 +73,9 @@ void CorvidRun::installRealBackend() {
 
 void CorvidRun::installAssets() { QFile::link(packageProgramDir() + "/assets", programDir() + "/assets"); }
 
-void CorvidRun::installFakeBackend() { copyExecutable(QStringLiteral(FAKE_WIREHOST_PATH), programDir() + "/wirehost"); }
+void CorvidRun::installFakeBackend() {
+    copyExecutable(QStringLiteral(UI_FAKE_WIREHOST_PATH), programDir() + "/wirehost");
+}
 
 bool CorvidRun::start(const QProcessEnvironment &extra) {
     QProcessEnvironment env;
@@ -99,7 +98,7 @@ bool CorvidRun::start(const QProcessEnvironment &extra) {
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.start(programDir() + "/corvid", QStringList{});
     if (!m_process.waitForStarted(5000)) return false;
-    return waitUntil([this] { return shell().value("ok").toBool(); }, 10000);
+    return wait_until([this] { return shell().value("ok").toBool(); });
 }
 
 QJsonObject CorvidRun::probe(const QJsonObject &request, int timeoutMs) {
@@ -121,16 +120,6 @@ QJsonObject CorvidRun::probe(const QJsonObject &request, int timeoutMs) {
 QJsonObject CorvidRun::control(const QString &name) {
     const QJsonObject reply = probe(QJsonObject{{"cmd", "tree"}, {"all", true}});
     return findByName(reply.value("tree").toObject(), name);
-}
-
-bool CorvidRun::waitUntil(const std::function<bool()> &pred, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        if (pred()) return true;
-        if (clock.elapsed() > timeoutMs) return false;
-        QThread::msleep(50);
-    }
 }
 
 bool CorvidRun::quit(int timeoutMs) {

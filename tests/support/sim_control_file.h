@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "support/wait_until.h"
+
 // Writes `lines` (one JSON command each) as one control file in `dir` and returns
 // once the library has taken it: "" then, otherwise the reason. The bound only
 // guards against a library that stopped polling; it is not a timing expectation.
-std::string hand_over_control_file(const std::string& dir, const std::vector<std::string>& lines, int max_seconds = 30);
+std::string hand_over_control_file(const std::string& dir, const std::vector<std::string>& lines,
+                                   int bound_ms = kPatienceMs);

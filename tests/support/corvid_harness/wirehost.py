@@ -3,9 +3,12 @@ whole-process benchmarks: start, log in, send command lines, follow the events f
 and read the CPU time of the backend's own thread apart from the library's worker.
 """
 import os
-import shutil
 import subprocess
 import time
+
+from .package_tree import DEMO_CREDENTIALS, PackageTree
+from .request_log import RequestLog
+from .sim_control import SimControl
 
 CLOCK_TICK = os.sysconf("SC_CLK_TCK")
 
@@ -41,27 +44,19 @@ class EventTail:
 
 class Wirehost:
     def __init__(self, program_dir, root, scenario, latency_ms=0, control=False, extra_env=None):
-        self.root = root
-        self.native = os.path.join(root, "app", "native")
-        self.data = os.path.join(root, "data")
-        os.makedirs(self.native)
-        os.makedirs(self.data)
-        for name in ("wirehost", "libtdjson.so.1.8.61"):
-            shutil.copy2(os.path.join(program_dir, name), self.native)
-        zlib = os.path.join(program_dir, "libz.so.2")
-        if os.path.exists(zlib):
-            os.symlink(os.path.realpath(zlib), os.path.join(self.native, "libz.so.2"))
+        tree = PackageTree(root=root)
+        tree.install(("wirehost", "libtdjson.so.1.8.61", "libz.so.2"), source=program_dir, optional=("libz.so.2",))
+        self.root, self.native, self.data = tree.root, tree.native, tree.data
         self.events = os.path.join(self.data, "backend_events.jsonl")
         self.requests = os.path.join(self.data, "requests.log")
-        self.control_dir = os.path.join(self.data, "sim-control") if control else None
-        self.control_seq = 0
-        env = {"PATH": "/usr/bin:/bin", "TG_API_ID": "12345", "TG_API_HASH": "0123456789abcdef0123456789abcdef",
-               "ZUVOV_DB_DIR": os.path.join(self.data, "zuvov-db"),
-               "ZUVOV_FILES_DIR": os.path.join(self.data, "zuvov-files"),
-               "BACKEND_EVENTS_FILE": self.events, "ZUVOV_SIM_SCENARIO": scenario,
-               "ZUVOV_SIM_REQUEST_LOG": self.requests, "ZUVOV_SIM_LATENCY_MS": str(latency_ms)}
-        if self.control_dir:
-            env["ZUVOV_SIM_CONTROL"] = self.control_dir
+        self.control_files = SimControl(os.path.join(self.data, "sim-control")) if control else None
+        env = dict(DEMO_CREDENTIALS, PATH="/usr/bin:/bin",
+                   ZUVOV_DB_DIR=os.path.join(self.data, "zuvov-db"),
+                   ZUVOV_FILES_DIR=os.path.join(self.data, "zuvov-files"),
+                   BACKEND_EVENTS_FILE=self.events, ZUVOV_SIM_SCENARIO=scenario,
+                   ZUVOV_SIM_REQUEST_LOG=self.requests, ZUVOV_SIM_LATENCY_MS=str(latency_ms))
+        if self.control_files:
+            env["ZUVOV_SIM_CONTROL"] = self.control_files.folder
         env.update(extra_env or {})
         self.proc = subprocess.Popen([os.path.join(self.native, "wirehost")], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, bufsize=0)
@@ -100,13 +95,9 @@ class Wirehost:
         raise RuntimeError("timed out waiting for an event with %r" % (pieces,))
 
     def control(self, lines):
-        """Drops command lines into the library's control folder (written under
-        another name, then renamed, so it is never read half-written)."""
-        self.control_seq += 1
-        tmp = os.path.join(self.control_dir, "%06d.tmp" % self.control_seq)
-        with open(tmp, "w", encoding="utf-8") as f:
-            f.write("".join(line + "\n" for line in lines))
-        os.rename(tmp, tmp[:-4] + ".json")
+        """Drops command lines into the library's control folder and returns at once: a
+        benchmark times what follows from the moment they are handed over."""
+        self.control_files.drop(lines)
 
     def cpu_seconds(self):
         """(backend thread, library worker and every other thread) CPU seconds.
@@ -126,11 +117,7 @@ class Wirehost:
         return own / CLOCK_TICK, other / CLOCK_TICK
 
     def request_count(self):
-        try:
-            with open(self.requests, encoding="utf-8", errors="replace") as f:
-                return sum(1 for _ in f)
-        except FileNotFoundError:
-            return 0
+        return RequestLog(self.requests).count()
 
     def stop(self):
         try:

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "process_harness.h"
+#include "support/process_harness.h"
 
 // How the library and wirehost are set up for one run.
 struct SimOptions {
