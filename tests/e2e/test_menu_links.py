@@ -385,6 +385,7 @@ class BeforeLogin(unittest.TestCase):
             m.open_sidebar("login_header")
             self.assertEqual(m.entries()[0], "Account")
             m.choose("Account")
+            self.assertTrue(wait_until(lambda: t.visible("account_back"), 5))
             t.act({"cmd": "tap", "name": "account_back"})
             self.assertTrue(wait_until(lambda: t.visible("login_screen"), 5))
             t.log_in()

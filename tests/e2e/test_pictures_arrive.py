@@ -13,7 +13,7 @@ import os
 import sys
 import unittest
 
-from corvid_e2e import DemoSession, find_node, screenshot_dir, wait_until
+from corvid_harness import DemoSession, find_node, screenshot_dir, wait_until
 
 MAYA = 1001
 SOFIA = 1005

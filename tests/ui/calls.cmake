@@ -5,5 +5,5 @@ endif()
 
 corvid_add_gtest(ui_calls_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_calls.cpp
-  LIBS corvid_calls
+  LIBS corvid_test_fake_context corvid_calls
   LABELS ui)

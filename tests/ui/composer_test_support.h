@@ -1,5 +1,5 @@
 #pragma once
-#include "fake_part_context.h"
+#include "support/fake_part_context.h"
 // A composer over the toolkit stand-in, offscreen, with fakes for the chat page around it
 // (what it sends, toasts and asks for), the recorder and the hold timer.
 #include <gtest/gtest.h>

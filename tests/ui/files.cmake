@@ -5,18 +5,18 @@ endif()
 
 corvid_add_gtest(ui_file_helpers_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_file_helpers.cpp
-  LIBS corvid_file_helpers corvid_viewers
+  LIBS corvid_test_fake_context corvid_file_helpers corvid_viewers
   LABELS ui)
 
 corvid_add_gtest(ui_files_part_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_files_part.cpp
-  LIBS corvid_files Qt5::Test
+  LIBS corvid_test_fake_context corvid_files Qt5::Test
   LABELS ui
   ENV TZ=UTC)
 
 corvid_add_gtest(ui_shared_media_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_shared_media.cpp
-  LIBS corvid_shared_media Qt5::Test
+  LIBS corvid_test_fake_context corvid_shared_media Qt5::Test
   LABELS ui
   ENV TZ=UTC)
 # The document rows' kind pictures are drawn into the package at build time.
@@ -24,5 +24,5 @@ add_dependencies(ui_shared_media_tests corvid_icons)
 
 corvid_add_gtest(ui_file_transfers_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_file_transfers.cpp
-  LIBS corvid_ui_kit Qt5::Test
+  LIBS corvid_test_fake_context corvid_ui_kit Qt5::Test
   LABELS ui)

@@ -20,7 +20,7 @@
 
 #include "conversation/history/message_history.h"
 #include "ui_kit/value_maps.h"
-#include "fake_part_context.h"
+#include "support/fake_part_context.h"
 #include "widget_app_test_support.h"
 
 // Readable values in failure messages.

@@ -9,5 +9,5 @@ corvid_add_gtest(ui_info_search_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_chat_info.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_user_info.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_search.cpp
-  LIBS corvid_chat_info corvid_user_info corvid_search corvid_ui_kit
+  LIBS corvid_test_fake_context corvid_chat_info corvid_user_info corvid_search corvid_ui_kit
   LABELS ui)

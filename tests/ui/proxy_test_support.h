@@ -2,7 +2,7 @@
 // Shared pieces of the proxy and update tests: the recording PartContext, and a local web server
 // (tests/tools/route_server.py) over HTTPS with a certificate authority made for the test by
 // openssl, or over plain HTTP.
-#include "fake_part_context.h"
+#include "support/fake_part_context.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Calls against a fake host and the stand-in's toasts and dialogs: the status texts, the call
 // URIs, what the call updates send and show, and the incoming-call dialog's once-per-call and
 // user-only rules.
-#include "fake_part_context.h"
+#include "support/fake_part_context.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // confirmations worded by type and title, the one command a confirmation sends (to the chat
 // it named), and how "action_error" reaches the user.
 #include "chat_extras_test_support.h"
-#include "fake_part_context.h"
+#include "support/fake_part_context.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "messages/message_item_provider.h"
 #include "ui_kit/look.h"
 #include "ui_kit/part_context.h"
-#include "fake_part_context.h"
+#include "support/fake_part_context.h"
 #include "widget_app_test_support.h"
 
 #include <bb/cascades/application.h>

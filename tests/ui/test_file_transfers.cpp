@@ -1,6 +1,6 @@
 // The one owner of files: its queues, what a queue emptied by another screen means for a screen
 // that still waits, the pictures kept across runs, and the order of the arrival signals.
-#include "fake_part_context.h"
+#include "support/fake_part_context.h"
 #include "ui_kit/avatar_index.h"
 #include "ui_kit/file_transfers.h"
 

@@ -10,7 +10,7 @@
 #include "files/files_part.h"
 #include "ui_kit/look.h"
 #include "ui_kit/part_context.h"
-#include "fake_part_context.h"
+#include "support/fake_part_context.h"
 #include "ui_kit/file_transfers.h"
 #include "viewers/photo_viewer.h"
 #include "viewers/video_viewer.h"

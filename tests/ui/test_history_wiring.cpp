@@ -1,6 +1,6 @@
 // The history's handlers registered with the controller's dispatcher and the chat list: a new
 // message reaches both the chat row and the message list, an arriving avatar both lists.
-#include "fake_part_context.h"
+#include "support/fake_part_context.h"
 #include "history_test_support.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // fill and refresh it, the private chat it opens and the error it shows.
 #include "info_search_test_support.h"
 
-#include "fake_part_context.h"
+#include "support/fake_part_context.h"
 #include "ui_kit/file_transfers.h"
 
 #include <gtest/gtest.h>
