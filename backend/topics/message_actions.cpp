@@ -193,7 +193,8 @@ void cmd_pin(EngineState& st, const std::string& rest) {
 void handle_delete_error(EngineState&, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::Delete, tag, 2);
     EventLine line(Event::DeleteError);
-    line.i64("chat_id", request_tag_number(f, 0)).str("scope", f.size() > 1 ? f[1] : std::string());
+    line.i64(EventMember::ChatId, request_tag_number(f, 0))
+        .str(EventMember::Scope, f.size() > 1 ? f[1] : std::string());
     add_error(json, line);
     emit_event(line);
     dbg("TD_ERROR deleteMessages");
@@ -202,8 +203,8 @@ void handle_delete_error(EngineState&, const std::string& json, const std::strin
 namespace {
 EventLine reaction_head(Event type, const std::vector<std::string>& f) {
     EventLine line(type);
-    line.i64("chat_id", request_tag_number(f, 0)).i64("id", request_tag_number(f, 1));
-    if (f.size() > 2 && !f[2].empty()) line.str("mode", f[2]);
+    line.i64(EventMember::ChatId, request_tag_number(f, 0)).i64(EventMember::Id, request_tag_number(f, 1));
+    if (f.size() > 2 && !f[2].empty()) line.str(EventMember::Mode, f[2]);
     return line;
 }
 }  // namespace
@@ -225,7 +226,7 @@ void handle_react_error(EngineState&, const std::string& json, const std::string
 void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) {
     const auto f = tag_fields(Tag::Pin, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
-    emit_event(EventLine(Event::PinOk).i64("chat_id", chat_id).i64("id", message_id));
+    emit_event(EventLine(Event::PinOk).i64(EventMember::ChatId, chat_id).i64(EventMember::Id, message_id));
     if (chat_id != 0) {
         st.history.pinned_seq += 1;
         td_send_request(st, json_add_extra(make_get_chat_pinned_message(chat_id),
@@ -237,7 +238,7 @@ void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) 
 void handle_pin_error(EngineState&, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::Pin, tag, 2);
     EventLine line(Event::PinError);
-    line.i64("chat_id", request_tag_number(f, 0)).i64("id", request_tag_number(f, 1));
+    line.i64(EventMember::ChatId, request_tag_number(f, 0)).i64(EventMember::Id, request_tag_number(f, 1));
     add_error(json, line);
     emit_event(line);
     dbg("TD_ERROR pinChatMessage chat_id=" + i64(request_tag_number(f, 0)) +
@@ -245,10 +246,10 @@ void handle_pin_error(EngineState&, const std::string& json, const std::string& 
 }
 
 void install_message_action_hooks(TopicHooks& hooks) {
-    hooks.set_command("forward", cmd_forward);
-    hooks.set_command("delete", cmd_delete);
-    hooks.set_command("react", cmd_react);
-    hooks.set_command("pin", cmd_pin);
+    hooks.set_command(Command::Forward, cmd_forward);
+    hooks.set_command(Command::Delete, cmd_delete);
+    hooks.set_command(Command::React, cmd_react);
+    hooks.set_command(Command::Pin, cmd_pin);
     hooks.set_route(Route::ErrorDelete, handle_delete_error);
     hooks.set_route(Route::OkReact, handle_react_ok);
     hooks.set_route(Route::ErrorReact, handle_react_error);

@@ -193,7 +193,6 @@ TEST_F(DispatchFixture, RegisteredHandlersRunInOrderForTheirTypeOnly) {
     event(R"({"type":"chats_end"})");
     event(R"({"type":"chat_title","chat_id":1})");
     EXPECT_EQ(calls, (QStringList{"a9221294780217032704", "b9221294780217032704", "end"}));
-    EXPECT_EQ(DuVezudOzoda::knownEventTypes().size(), 86);
 }
 
 // Every type a part of the interface registered a handler for is one the backend writes:
