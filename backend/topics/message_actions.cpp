@@ -14,12 +14,6 @@ namespace {
 constexpr std::size_t kMaxEmojiBytes = 64;
 constexpr std::size_t kReactLogArgBytes = 160;
 
-const char* kSendOptions =
-    "{\"@type\":\"messageSendOptions\",\"suggested_post_info\":null,\"disable_notification\":false,"
-    "\"from_background\":false,\"protect_content\":false,\"allow_paid_broadcast\":false,"
-    "\"paid_message_star_count\":0,\"update_order_of_installed_sticker_sets\":false,\"scheduling_state\":null,"
-    "\"effect_id\":0,\"sending_id\":1,\"only_preview\":false}";
-
 std::string i64(std::int64_t v) { return std::to_string(v); }
 
 bool nonzero(const std::string& token, std::int64_t& out) { return parse_i64(token, out) && out != 0; }
@@ -98,7 +92,7 @@ void cmd_forward(EngineState& st, const std::string& rest) {
     }
     td_send_request(
         st, json_add_extra("{\"@type\":\"forwardMessages\",\"chat_id\":" + i64(to) + ",\"from_chat_id\":" + i64(from) +
-                               ",\"message_ids\":" + id_array(ids) + ",\"options\":" + kSendOptions +
+                               ",\"message_ids\":" + id_array(ids) + ",\"options\":" + make_message_send_options() +
                                ",\"send_copy\":false,\"remove_caption\":false}",
                            make_tag(Tag::Forward, to, from)));
     print_line("OK forward");

@@ -112,11 +112,7 @@ void send_tagged(EngineState& st, std::string request, const std::string& tag) {
 std::string send_message_head(std::int64_t chat_id, std::int64_t reply_to_message_id) {
     std::string r = "{\"@type\":\"sendMessage\",\"chat_id\":" + std::to_string(chat_id) + ",\"topic_id\":null,";
     append_send_reply_to(r, reply_to_message_id);
-    r += "\"options\":{\"@type\":\"messageSendOptions\",\"suggested_post_info\":null,"
-         "\"disable_notification\":false,\"from_background\":false,\"protect_content\":false,"
-         "\"allow_paid_broadcast\":false,\"paid_message_star_count\":0,"
-         "\"update_order_of_installed_sticker_sets\":false,\"scheduling_state\":null,\"effect_id\":0,"
-         "\"sending_id\":1,\"only_preview\":false},\"reply_markup\":null,\"input_message_content\":";
+    r += "\"options\":" + make_message_send_options() + ",\"reply_markup\":null,\"input_message_content\":";
     return r;
 }
 
