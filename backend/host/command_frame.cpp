@@ -1,5 +1,6 @@
 #include "command_frame.h"
 
+#include <optional>
 #include <string>
 
 #include "engine_state.h"
@@ -34,71 +35,8 @@ void frame_input(std::string& pending, bool& discarding, std::string_view chunk,
     }
 }
 
-const std::vector<CommandEntry>& command_index() {
-    static const std::vector<CommandEntry> kIndex = {
-        {"quit", false},
-        {"ping", false},
-        {"state", false},
-        {"phone", false},
-        {"code", false},
-        {"password", false},
-        {"params", false},
-        {"resend", false},
-        {"proxy_get", false},
-        {"proxy_disable", false},
-        {"proxy_remove", false},
-        {"proxy_test_mtproto", false},
-        {"proxy_try_mtproto", false},
-        {"memtest", false},
-        {"call_start", true},
-        {"call_accept", true},
-        {"call_mute", true},
-        {"call_discard", true},
-        {"chats", true},
-        {"resolve", true},
-        {"chat_info", true},
-        {"user_info", true},
-        {"open_user_chat", true},
-        {"search_server64", true},
-        {"chat_search64", true},
-        {"shared64", true},
-        {"open", true},
-        {"close", true},
-        {"history", true},
-        {"history_more", true},
-        {"history_jump", true},
-        {"thread_open", true},
-        {"thread_more", true},
-        {"pinned_list", true},
-        {"props", true},
-        {"preview", true},
-        {"read", true},
-        {"mute_toggle", true},
-        {"clear_history", true},
-        {"join", true},
-        {"leave", true},
-        {"delete_chat", true},
-        {"download", true},
-        {"downloadp", true},
-        {"sendfile64", true},
-        {"sendvoice64", true},
-        {"sendvideonote64", true},
-        {"send64", true},
-        {"send", true},
-        {"edit64", true},
-        {"forward", true},
-        {"delete", true},
-        {"react", true},
-        {"pin", true},
-    };
-    return kIndex;
-}
-
-const CommandEntry* find_command_entry(std::string_view word) {
-    for (const CommandEntry& entry : command_index()) {
-        if (word == entry.word) return &entry;
-    }
-    return nullptr;
+bool frame_runs_itself(Command command) {
+    return command == Command::Quit || command == Command::Ping || command == Command::State;
 }
 
 namespace {
@@ -116,8 +54,8 @@ bool command_gate_open(EngineState& st, std::string_view word) {
 }
 
 void run_state_command(EngineState& st) {
-    emit_event(EventLine(Event::BackendReady).i64("client_id", st.host.td_client_id));
-    emit_event(EventLine(Event::AuthState).str("state", auth_state_name(st.auth.state)));
+    emit_event(EventLine(Event::BackendReady).i64(EventMember::ClientId, st.host.td_client_id));
+    emit_event(EventLine(Event::AuthState).str(EventMember::State, auth_state_name(st.auth.state)));
     dbg("CMD state");
 }
 
@@ -141,7 +79,7 @@ LineResult run_command_line(EngineState& st, const TopicHooks& hooks, const Inpu
         dbg("CMD_REJECTED invalid_utf8");
         return LineResult::Ran;
     }
-    if (trimmed == "quit") {
+    if (trimmed == corvid::command_word(Command::Quit)) {
         print_line("BYE");
         st.input.keep_running = false;
         return LineResult::Quit;
@@ -152,24 +90,23 @@ LineResult run_command_line(EngineState& st, const TopicHooks& hooks, const Inpu
     word = trim(word);
     rest = trim(rest);
 
-    if (word == "ping") {
+    const std::optional<Command> command = corvid::command_from_word(word);
+    if (command == Command::Ping) {
         print_line("PONG");
         dbg("CMD ping");
         return LineResult::Ran;
     }
-    if (word == "state") {
+    if (command == Command::State) {
         run_state_command(st);
         return LineResult::Ran;
     }
-    auto it = hooks.commands.find(word);
-    if (it == hooks.commands.end() || it->second.run == nullptr || word == "quit") {
+    // "quit" with more on its line is no command at all.
+    if (!command || *command == Command::Quit || hooks.command(*command).run == nullptr) {
         print_line("ERR unknown_command");
         return LineResult::Ran;
     }
-    const CommandHook& hook = it->second;
-    // set_command() takes only indexed words, so the entry is always there.
-    const CommandEntry* entry = find_command_entry(word);
-    if (entry != nullptr && entry->needs_ready) {
+    const CommandHook& hook = hooks.command(*command);
+    if (corvid::command_needs_ready(*command)) {
         if (hook.check_args_first != nullptr && !hook.check_args_first(rest)) return LineResult::Ran;
         if (!command_gate_open(st, word)) return LineResult::Ran;
     }

@@ -18,10 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "common/command_catalog.h"
 #include "common/utf8.h"
 
 struct EngineState;
 struct TopicHooks;
+
+using corvid::Command;
 
 constexpr std::size_t kMaxCommandLineBytes = 1024 * 1024;
 
@@ -38,22 +41,15 @@ void frame_input(std::string& pending, bool& discarding, std::string_view chunk,
 // Command lines and the texts decoded from them are checked with the shared validator.
 using corvid::is_valid_utf8;
 
-// One entry of the protocol's command index.
-struct CommandEntry {
-    const char* word;
-    // The login gate: before Ready, the frame answers "ERR not_ready" (and logs
-    // "ERR <word> not_ready") instead of running the handler.
-    bool needs_ready;
-};
-
-// The index entry of a protocol command word, or nullptr.
-const CommandEntry* find_command_entry(std::string_view word);
-const std::vector<CommandEntry>& command_index();
+// The words the frame answers itself (quit, ping, state); every other catalog command
+// runs the handler its topic registered.
+bool frame_runs_itself(corvid::Command command);
 
 enum class LineResult { Ran, Skipped, Quit };
 
 // Runs one framed line: quit, ping, state, or the handler registered for the
-// word; "ERR unknown_command" for any other word. For a word whose index entry
-// needs Ready, the frame applies the login gate before the handler runs (after
-// the word's argument check, for the few words registered with one).
+// word's command (src/common/command_catalog.h); "ERR unknown_command" for a word
+// outside the catalog or without a handler. For a command whose catalog row needs
+// Ready, the frame applies the login gate before the handler runs (after the
+// command's argument check, for the few registered with one).
 LineResult run_command_line(EngineState& st, const TopicHooks& hooks, const InputLine& line);

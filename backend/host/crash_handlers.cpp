@@ -35,8 +35,16 @@ void set_if_changed(T& member, const T& value) {
     if (member != value) member = value;
 }
 
-std::size_t append_hex_member(char* buf, std::size_t size, std::size_t pos, const char* piece, std::uint64_t v) {
-    pos = append_cstr(buf, size, pos, piece);
+// ,"<member>": with the catalog's name (a string literal, so data() ends in NUL).
+std::size_t append_member_key(char* buf, std::size_t size, std::size_t pos, EventMember member) {
+    pos = append_cstr(buf, size, pos, ",\"");
+    pos = append_cstr(buf, size, pos, corvid::event_member_name(member).data());
+    return append_cstr(buf, size, pos, "\":");
+}
+
+std::size_t append_hex_member(char* buf, std::size_t size, std::size_t pos, EventMember member, std::uint64_t v) {
+    pos = append_member_key(buf, size, pos, member);
+    pos = append_cstr(buf, size, pos, "\"0x");
     pos = append_u64_hex(buf, size, pos, v);
     return append_cstr(buf, size, pos, "\"");
 }
@@ -193,34 +201,36 @@ std::size_t format_fatal_signal_event(char* buf, std::size_t size, int sig, cons
                                       const CrashRegisters& regs, std::uintptr_t backend_base,
                                       std::uintptr_t tdjson_base) {
     std::size_t pos = append_fatal_event_head(buf, size, 0);
-    pos = append_cstr(buf, size, pos, ",\"kind\":\"signal\",\"sig\":");
+    pos = append_member_key(buf, size, pos, EventMember::Kind);
+    pos = append_cstr(buf, size, pos, "\"signal\"");
+    pos = append_member_key(buf, size, pos, EventMember::Sig);
     pos = append_u64_dec(buf, size, pos, static_cast<std::uint64_t>(sig));
     if (info != nullptr) {
-        pos = append_cstr(buf, size, pos, ",\"code\":");
+        pos = append_member_key(buf, size, pos, EventMember::Code);
         if (info->si_code < 0) pos = append_cstr(buf, size, pos, "-");
         pos = append_u64_dec(
             buf, size, pos,
             static_cast<std::uint64_t>(info->si_code < 0 ? -static_cast<long>(info->si_code) : info->si_code));
-        pos = append_hex_member(buf, size, pos, ",\"addr\":\"0x", reinterpret_cast<std::uintptr_t>(info->si_addr));
+        pos = append_hex_member(buf, size, pos, EventMember::Addr, reinterpret_cast<std::uintptr_t>(info->si_addr));
     }
-    if (regs.pc != 0) pos = append_hex_member(buf, size, pos, ",\"pc\":\"0x", regs.pc);
-    if (regs.lr != 0) pos = append_hex_member(buf, size, pos, ",\"lr\":\"0x", regs.lr);
-    if (regs.sp != 0) pos = append_hex_member(buf, size, pos, ",\"sp\":\"0x", regs.sp);
+    if (regs.pc != 0) pos = append_hex_member(buf, size, pos, EventMember::Pc, regs.pc);
+    if (regs.lr != 0) pos = append_hex_member(buf, size, pos, EventMember::Lr, regs.lr);
+    if (regs.sp != 0) pos = append_hex_member(buf, size, pos, EventMember::Sp, regs.sp);
     if (backend_base != 0) {
-        pos = append_hex_member(buf, size, pos, ",\"backend_base\":\"0x", backend_base);
+        pos = append_hex_member(buf, size, pos, EventMember::BackendBase, backend_base);
         if (regs.pc != 0) {
-            pos = append_hex_member(buf, size, pos, ",\"pc_rel_backend\":\"0x", relative_to(regs.pc, backend_base));
+            pos = append_hex_member(buf, size, pos, EventMember::PcRelBackend, relative_to(regs.pc, backend_base));
             if (tdjson_base != 0) {
-                pos = append_hex_member(buf, size, pos, ",\"tdjson_base\":\"0x", tdjson_base);
-                pos = append_hex_member(buf, size, pos, ",\"pc_rel_tdjson\":\"0x", relative_to(regs.pc, tdjson_base));
+                pos = append_hex_member(buf, size, pos, EventMember::TdjsonBase, tdjson_base);
+                pos = append_hex_member(buf, size, pos, EventMember::PcRelTdjson, relative_to(regs.pc, tdjson_base));
             }
         } else if (tdjson_base != 0) {
-            pos = append_hex_member(buf, size, pos, ",\"tdjson_base\":\"0x", tdjson_base);
+            pos = append_hex_member(buf, size, pos, EventMember::TdjsonBase, tdjson_base);
         }
     } else if (tdjson_base != 0) {
-        pos = append_hex_member(buf, size, pos, ",\"tdjson_base\":\"0x", tdjson_base);
+        pos = append_hex_member(buf, size, pos, EventMember::TdjsonBase, tdjson_base);
         if (regs.pc != 0) {
-            pos = append_hex_member(buf, size, pos, ",\"pc_rel_tdjson\":\"0x", relative_to(regs.pc, tdjson_base));
+            pos = append_hex_member(buf, size, pos, EventMember::PcRelTdjson, relative_to(regs.pc, tdjson_base));
         }
     }
     return append_cstr(buf, size, pos, "}\n");
@@ -274,7 +284,8 @@ void backend_terminate_handler() {
     if (g_output.events_fd >= 0) {
         char event[64];
         std::size_t len = append_fatal_event_head(event, sizeof event, 0);
-        len = append_cstr(event, sizeof event, len, ",\"kind\":\"terminate\"}\n");
+        len = append_member_key(event, sizeof event, len, EventMember::Kind);
+        len = append_cstr(event, sizeof event, len, "\"terminate\"}\n");
         write_best_effort(g_output.events_fd, event, len);
     }
     std::_Exit(45);

@@ -61,4 +61,4 @@ void cmd_memtest(EngineState&, const std::string& rest) {
     dbg("CMD memtest");
 }
 
-void install_memtest_hooks(TopicHooks& hooks) { hooks.set_command("memtest", cmd_memtest); }
+void install_memtest_hooks(TopicHooks& hooks) { hooks.set_command(Command::Memtest, cmd_memtest); }

@@ -113,14 +113,24 @@ std::string event_type_of(std::string_view line) {
     return std::string(line.substr(begin, end - begin));
 }
 
-bool hub_mode_passes(std::string_view line) {
-    std::string type = event_type_of(line);
-    if (type.empty()) return true;
-    for (Event kept :
-         {Event::AuthState, Event::ChatUnread, Event::CallUpdate, Event::HubNotifyMessage, Event::TdError}) {
-        if (type == corvid::event_type_name(kept)) return true;
+bool hub_mode_passes(Event type) {
+    switch (type) {
+        case Event::AuthState:
+        case Event::ChatUnread:
+        case Event::CallUpdate:
+        case Event::HubNotifyMessage:
+        case Event::TdError:
+            return true;
+        default:
+            return false;
     }
-    return false;
+}
+
+bool hub_mode_passes(std::string_view line) {
+    const std::string type = event_type_of(line);
+    if (type.empty()) return true;
+    const std::optional<Event> known = corvid::event_type_from_name(type);
+    return known && hub_mode_passes(*known);
 }
 
 void emit_event_json_line(std::string_view line) {
@@ -130,13 +140,18 @@ void emit_event_json_line(std::string_view line) {
     write_whole_line(out.events_fd, line);
 }
 
-void emit_event(const EventLine& event) { emit_event_json_line(event.line()); }
+void emit_event(const EventLine& event) {
+    const OutputChannels& out = published_output_channels();
+    if (out.events_fd < 0) return;
+    if (out.hub_mode && !hub_mode_passes(event.type())) return;
+    write_whole_line(out.events_fd, event.line());
+}
 
-void emit_event_type_state(std::string_view type, std::string_view key, std::string_view value) {
+void emit_event_type_state(std::string_view type, EventMember member, std::string_view value) {
     const std::optional<Event> known = corvid::event_type_from_name(type);
     if (!known) {
         dbg("EVENT type outside the catalog not written: " + std::string(type));
         return;
     }
-    emit_event(EventLine(*known).str(json_escape(key), value));
+    emit_event(EventLine(*known).str(member, value));
 }

@@ -59,18 +59,23 @@ bool is_quiet_mode_reply(std::string_view line);
 // One status line on standard output.
 void print_line(std::string_view line);
 
-// The "type" member's value as the hub filter sees it ("" when not found).
+// True when an event of this type may be written in hub mode: the few the service
+// reacts to (auth_state, chat_unread, call_update, hub_notify_message, td_error).
+bool hub_mode_passes(Event type);
+
+// The "type" member's value of a finished line ("" when not found).
 std::string event_type_of(std::string_view line);
 
-// True when an event of this line may be written in hub mode.
+// The hub filter for a line given as text: one without a "type" passes, one with a
+// type outside the catalog does not, any other as its type does.
 bool hub_mode_passes(std::string_view line);
 
-// One event line (the text without its line feed).
+// One event line given as text (the text without its line feed).
 void emit_event_json_line(std::string_view line);
 
-// The line an EventLine built, written as emit_event_json_line writes it.
+// The line an EventLine built; in hub mode the filter decides by the line's type.
 void emit_event(const EventLine& event);
 
-// {"type":"<type>","<key>":"<value>"}, key and value escaped. A type outside the
+// {"type":"<type>","<member>":"<value>"}, the value escaped. A type outside the
 // event catalog is not written.
-void emit_event_type_state(std::string_view type, std::string_view key, std::string_view value);
+void emit_event_type_state(std::string_view type, EventMember member, std::string_view value);

@@ -294,7 +294,8 @@ int main_impl(int argc, char** argv) {
         } else {
             publish_output_channels(st.output);
             dbg("EVENTS_OPEN path=" + st.settings.events_path + " mode=" + (append ? "append" : "truncate"));
-            emit_event(EventLine(Event::BackendRun).i64("pid", ::getpid()).i64("mono_ms", mono_ms()));
+            emit_event(
+                EventLine(Event::BackendRun).i64(EventMember::Pid, ::getpid()).i64(EventMember::MonoMs, mono_ms()));
         }
     }
 
@@ -302,7 +303,7 @@ int main_impl(int argc, char** argv) {
     st.host.td_client_id = st.host.td.td_create_client_id();
     print_line("BACKEND_READY client_id=" + std::to_string(st.host.td_client_id));
     dbg("BACKEND_READY");
-    emit_event(EventLine(Event::BackendReady).i64("client_id", st.host.td_client_id));
+    emit_event(EventLine(Event::BackendReady).i64(EventMember::ClientId, st.host.td_client_id));
 
     // 21-22.
     if (st.output.hub_mode) {

@@ -208,7 +208,7 @@ void handle_generic_td_error(const std::string& json) {
     write_best_effort(2, json.data(), json.size());
     write_best_effort(2, "\n", 1);
     print_line("TD_ERROR " + json);
-    emit_event(EventLine(Event::TdError).str("json", json));
+    emit_event(EventLine(Event::TdError).str(EventMember::Json, json));
 }
 
 DispatchOutcome dispatch_td_object(EngineState& st, const TopicHooks& hooks, const std::string& json) {

@@ -5,38 +5,23 @@
 
 namespace {
 
-struct TagRow {
-    const char* name;
-    std::string_view text;
-};
-
-constexpr TagRow kTags[] = {
-#define CORVID_TAG_ROW(name, text) {#name, text},
-    CORVID_REQUEST_TAGS(CORVID_TAG_ROW)
-#undef CORVID_TAG_ROW
-};
-static_assert(sizeof(kTags) / sizeof(kTags[0]) == kTagCount, "one row per tag");
-
-const TagRow& row(Tag t) { return kTags[static_cast<std::size_t>(t)]; }
-
 // The bytes after the prefix of `t`; empty when the tag is shorter than it.
 std::string_view after_prefix(Tag t, std::string_view tag) {
-    const std::size_t len = row(t).text.size();
+    const std::size_t len = tag_text(t).size();
     return tag.size() > len ? tag.substr(len) : std::string_view();
 }
 
 }  // namespace
 
-std::string_view tag_text(Tag t) { return row(t).text; }
+std::string_view tag_text(Tag t) { return corvid::request_tag_prefix(t); }
 
-const char* tag_name(Tag t) { return static_cast<std::size_t>(t) < kTagCount ? row(t).name : "?"; }
-
-bool tag_has_fields(Tag t) { return !row(t).text.empty() && row(t).text.back() == ':'; }
-
-bool tag_is(Tag t, std::string_view tag) {
-    const std::string_view text = row(t).text;
-    return tag_has_fields(t) ? tag.substr(0, text.size()) == text : tag == text;
+const char* tag_name(Tag t) {
+    return static_cast<std::size_t>(t) < kTagCount ? corvid::kRequestTagRows[static_cast<std::size_t>(t)].name : "?";
 }
+
+bool tag_has_fields(Tag t) { return corvid::request_tag_has_fields(t); }
+
+bool tag_is(Tag t, std::string_view tag) { return corvid::request_tag_matches(t, tag); }
 
 std::vector<std::string> tag_fields(Tag t, std::string_view tag, std::size_t max_fields) {
     std::vector<std::string> out;

@@ -1,12 +1,8 @@
-// Request tags: the "@extra" text the backend puts on a request to ZUVov, echoed
-// back on the answer, and the code and message of a ZUVov error object.
-//
-// Every tag the backend sends is declared once in CORVID_REQUEST_TAGS below: the
-// sender builds it with make_tag(), the dispatcher (dispatch.cpp) recognises it
-// with tag_is(), and the handler reads its fields with tag_fields(). A tag is
-// either a word and its fields, "<word>:<field>:<field>..." (the table holds the
-// prefix with its colon), or a bare word ("getMe"). Because no word contains a
-// colon, one prefix never starts another, so the order of tests never matters.
+// Request tags as the backend builds and reads them: the sender builds a tag with
+// make_tag(), the dispatcher (dispatch.cpp) recognises it with tag_is(), and the handler
+// reads its fields with tag_fields(). The table of kinds is the shared catalog
+// (src/common/request_tag_catalog.h); Tag is its enum under the backend's short name.
+// Also here: the code and message of a ZUVov error object.
 #pragma once
 
 #include <cstddef>
@@ -16,89 +12,11 @@
 #include <type_traits>
 #include <vector>
 
-// clang-format off
-//  name                  wire text              fields after the prefix
-#define CORVID_REQUEST_TAGS(X)                                                                        \
-  /* login */                                                                                         \
-  X(SetParams,         "setParams")          /* bare */                                               \
-  X(SetPhone,          "setPhone")           /* bare */                                               \
-  X(Resend,            "resend")             /* bare */                                               \
-  X(CheckCode,         "checkCode")          /* bare */                                               \
-  X(CheckPassword,     "checkPassword")      /* bare */                                               \
-  X(GetMe,             "getMe")              /* bare */                                               \
-  X(Scope,             "scope:")             /* private|group|channel */                              \
-  X(Option,            "opt:")               /* option: bg_updates */                                 \
-  /* users */                                                                                         \
-  X(GetUser,           "getUser:")           /* user */                                               \
-  X(UserInfoUser,      "userInfoUser:")      /* user */                                               \
-  X(UserInfoUserFull,  "userInfoUserFull:")  /* user */                                               \
-  X(OpenUserChat,      "openUserChat:")      /* user */                                               \
-  /* chat list and chat info */                                                                       \
-  X(GetChats,          "getChats:")          /* gen */                                                \
-  X(GetChat,           "getChat:")           /* gen:chat */                                           \
-  X(Member,            "member:")            /* gen:chat:bg|sg:group */                               \
-  X(LiveGetChat,       "liveGetChat:")       /* chat */                                               \
-  X(LiveMember,        "liveMember:")        /* chat:bg|sg:group */                                   \
-  X(ChatInfo,          "chatInfo:")          /* chat */                                               \
-  X(ChatInfoUser,      "chatInfoUser:")      /* chat:user */                                          \
-  X(ChatInfoUserFull,  "chatInfoUserFull:")  /* chat:user */                                          \
-  X(ChatInfoBasic,     "chatInfoBasic:")     /* chat:group */                                         \
-  X(ChatInfoBasicFull, "chatInfoBasicFull:") /* chat:group */                                         \
-  X(ChatInfoSuper,     "chatInfoSuper:")     /* chat:group */                                         \
-  X(ChatInfoSuperFull, "chatInfoSuperFull:") /* chat:group */                                         \
-  X(Resolve,           "resolve:")           /* username (the whole rest, untrimmed) */               \
-  /* history, threads, pins */                                                                        \
-  X(Open,              "open:")              /* chat */                                               \
-  X(Close,             "close:")             /* chat */                                               \
-  X(History,           "history:")           /* chat:gen:clear|append:from:limit */                   \
-  X(Pinned,            "pinned:")            /* chat:seq */                                           \
-  X(PinnedList,        "pinned_list:")       /* chat:gen */                                           \
-  X(ThreadOpen,        "threadOpen:")        /* chat:post:gen:limit */                                \
-  X(Props,             "props:")             /* chat:message */                                       \
-  X(Preview,           "preview:")           /* chat:message */                                       \
-  X(Read,              "read:")              /* chat:message */                                       \
-  /* chat actions */                                                                                  \
-  X(MuteToggle,        "muteToggle:")        /* chat:mute_for */                                      \
-  X(ClearHistory,      "clearHistory:")      /* chat */                                               \
-  X(Join,              "join:")              /* chat */                                               \
-  X(Leave,             "leave:")             /* chat */                                               \
-  X(DeleteChatHistory, "deleteChatHistory:") /* chat */                                               \
-  /* sending and message actions */                                                                   \
-  X(Send,              "send:")              /* chat:gen */                                           \
-  X(SendFile,          "sendfile:")          /* chat:gen */                                           \
-  X(SendVoice,         "sendvoice:")         /* chat:gen */                                           \
-  X(SendVideoNote,     "sendvideonote:")     /* chat:gen */                                           \
-  X(Edit,              "edit:")              /* chat:message */                                       \
-  X(Forward,           "forward:")           /* to_chat:from_chat */                                  \
-  X(Delete,            "delete:")            /* chat:self|all */                                      \
-  X(React,             "react:")             /* chat:message:add|remove */                            \
-  X(Pin,               "pin:")               /* chat:message */                                       \
-  X(Download,          "download:")          /* file */                                               \
-  /* search */                                                                                        \
-  X(SearchServer,      "searchServer:")      /* req */                                                \
-  X(SearchChat,        "searchChat:")        /* req:idx:chat */                                       \
-  X(ChatSearch,        "chatSearch:")        /* req:chat */                                           \
-  X(Shared,            "shared:")            /* req:chat:kind */                                      \
-  /* calls */                                                                                         \
-  X(CallStart,         "callStart:")         /* user */                                               \
-  X(CallAccept,        "callAccept:")        /* call */                                               \
-  X(CallDiscard,       "callDiscard:")       /* call */                                               \
-  /* proxies */                                                                                       \
-  X(ProxyGet,          "proxyGet")           /* bare */                                               \
-  X(ProxyDisable,      "proxyDisable")       /* bare */                                               \
-  X(ProxyRemove,       "proxyRemove:")       /* proxy */                                              \
-  X(ProxyTry,          "proxyTry:")          /* seq */                                                \
-  X(ProxyPing,         "proxyPing:")         /* seq */
-// clang-format on
+#include "common/request_tag_catalog.h"
 
-enum class Tag : int {
-#define CORVID_TAG_ENUM(name, text) name,
-    CORVID_REQUEST_TAGS(CORVID_TAG_ENUM)
-#undef CORVID_TAG_ENUM
-        Count
-};
+using Tag = corvid::RequestTag;
 
-constexpr std::size_t kTagCount = static_cast<std::size_t>(Tag::Count);
+constexpr std::size_t kTagCount = corvid::kRequestTagCount;
 
 // The table's text: the prefix with its colon ("join:"), or the bare word ("getMe").
 std::string_view tag_text(Tag t);

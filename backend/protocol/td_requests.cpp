@@ -63,6 +63,13 @@ void append_send_reply_to(std::string& request, std::int64_t reply_to_message_id
     put_raw(request, "},");
 }
 
+std::string make_message_send_options() {
+    return "{\"@type\":\"messageSendOptions\",\"suggested_post_info\":null,\"disable_notification\":false,"
+           "\"from_background\":false,\"protect_content\":false,\"allow_paid_broadcast\":false,"
+           "\"paid_message_star_count\":0,\"update_order_of_installed_sticker_sets\":false,\"scheduling_state\":null,"
+           "\"effect_id\":0,\"sending_id\":1,\"only_preview\":false}";
+}
+
 std::string make_history_extra(std::int64_t chat_id, std::int64_t gen, bool clear, std::int64_t from_message_id,
                                int limit) {
     return make_tag(Tag::History, chat_id, gen, clear ? "clear" : "append", from_message_id, limit);
@@ -155,14 +162,11 @@ std::string make_send_message_text(std::int64_t chat_id, std::string_view text, 
     put_int(r, chat_id);
     put_raw(r, ",\"topic_id\":null,");
     append_send_reply_to(r, reply_to_message_id);
+    put_raw(r, "\"options\":");
+    put_raw(r, make_message_send_options());
     put_raw(r,
-            "\"options\":{\"@type\":\"messageSendOptions\",\"suggested_post_info\":null,"
-            "\"disable_notification\":false,\"from_background\":false,\"protect_content\":false,"
-            "\"allow_paid_broadcast\":false,\"paid_message_star_count\":0,"
-            "\"update_order_of_installed_sticker_sets\":false,\"scheduling_state\":null,\"effect_id\":0,"
-            "\"sending_id\":1,\"only_preview\":false},\"reply_markup\":null,"
-            "\"input_message_content\":{\"@type\":\"inputMessageText\",\"text\":{\"@type\":\"formattedText\","
-            "\"text\":");
+            ",\"reply_markup\":null,\"input_message_content\":{\"@type\":\"inputMessageText\",\"text\":{\"@type\":"
+            "\"formattedText\",\"text\":");
     put_text(r, text);
     put_raw(r, ",\"entities\":[]},\"link_preview_options\":null,\"clear_draft\":false}}");
     return r;

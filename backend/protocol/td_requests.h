@@ -16,6 +16,10 @@ std::string json_add_extra(const std::string& request, std::string_view tag);
 // construction: null for an id below 1, else an inputMessageReplyToMessage.
 void append_send_reply_to(std::string& request, std::int64_t reply_to_message_id);
 
+// The messageSendOptions object every sendMessage and forwardMessages request carries:
+// the library's defaults (notify, no schedule, no paid broadcast) and sending id 1.
+std::string make_message_send_options();
+
 // The history request tag: history:<chat>:<gen>:<clear|append>:<from>:<limit>.
 std::string make_history_extra(std::int64_t chat_id, std::int64_t gen, bool clear, std::int64_t from_message_id,
                                int limit);

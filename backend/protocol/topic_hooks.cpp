@@ -15,7 +15,6 @@
 #include "memtest.h"
 #include "proxies.h"
 #include "search.h"
-#include "command_frame.h"
 #include "files.h"
 #include "user_hooks.h"
 
@@ -27,12 +26,6 @@ const char* route_name(Route r) {
     };
     std::size_t i = static_cast<std::size_t>(r);
     return i < kRouteCount ? kNames[i] : "?";
-}
-
-bool TopicHooks::set_command(const std::string& word, CommandFn fn, ArgsCheckFn check_args_first) {
-    if (find_command_entry(word) == nullptr) return false;
-    commands[word] = CommandHook{fn, check_args_first};
-    return true;
 }
 
 // Each subsystem adds one line here when its handlers exist, e.g.

@@ -1,6 +1,7 @@
 // The hook points through which the topic subsystems (login, users, chat list,
-// history, sending, ...) plug into the spine: command handlers by word, answer
-// and update handlers by dispatch route, and the steps of each loop pass.
+// history, sending, ...) plug into the spine: command handlers by the command
+// catalog's enum (src/common/command_catalog.h), answer and update handlers by
+// dispatch route, and the steps of each loop pass.
 //
 // A subsystem adds itself with one install_* call in install_topic_hooks()
 // (topic_hooks.cpp). A route without a handler drops its object, except the
@@ -11,12 +12,15 @@
 #include <array>
 #include <cstddef>
 #include <string>
-#include <unordered_map>
+
+#include "common/command_catalog.h"
 
 struct EngineState;
 
+using corvid::Command;
+
 // Runs one command; `rest` is the trimmed text after the word. The command frame
-// has already applied the login gate when the word's index entry asks for it.
+// has already applied the login gate when the command's catalog row asks for it.
 using CommandFn = void (*)(EngineState& st, const std::string& rest);
 // Checks a command's arguments without any effect but its error reply; false when
 // they do not fit (the reply is written). Runs before the login gate.
@@ -87,12 +91,18 @@ struct TopicHooks {
     PassStepFn history_retry_step = nullptr;
     PassStepFn user_request_step = nullptr;
     PassStepFn search_timeout_step = nullptr;
-    std::unordered_map<std::string, CommandHook> commands;
+    std::array<CommandHook, corvid::kCommandCount> commands{};
+    // How many times each command was registered; install_topic_hooks registers every
+    // command the frame does not run itself exactly once (a test holds it to that).
+    std::array<unsigned, corvid::kCommandCount> command_registrations{};
 
     void set_route(Route r, ObjectFn fn) { routes[static_cast<std::size_t>(r)] = fn; }
     ObjectFn route(Route r) const { return routes[static_cast<std::size_t>(r)]; }
-    // Registers a command of the protocol; false for a word the protocol lacks.
-    bool set_command(const std::string& word, CommandFn fn, ArgsCheckFn check_args_first = nullptr);
+    void set_command(Command c, CommandFn fn, ArgsCheckFn check_args_first = nullptr) {
+        commands[static_cast<std::size_t>(c)] = CommandHook{fn, check_args_first};
+        ++command_registrations[static_cast<std::size_t>(c)];
+    }
+    const CommandHook& command(Command c) const { return commands[static_cast<std::size_t>(c)]; }
 };
 
 // Fills `hooks` with every built subsystem's handlers.

@@ -39,7 +39,7 @@ void need(const char* what) {
     std::string line = std::string("NEED ") + what;
     print_line(line);
     dbg(line);
-    emit_event(EventLine(Event::Need).str("what", what));
+    emit_event(EventLine(Event::Need).str(EventMember::What, what));
 }
 
 std::string params_request(const EngineState& st) {
@@ -96,14 +96,14 @@ EventLine code_info_event(const std::string& json, std::string& log) {
     std::int64_t timeout = extract_json_int_field(info.empty() ? json : info, "timeout");
     log = "CODE_INFO type=" + delivery;
     EventLine ev(Event::CodeInfo);
-    ev.str("delivery", delivery);
+    ev.str(EventMember::Delivery, delivery);
     if (length >= 0) {
         log += " length=" + std::to_string(length);
-        ev.i64("length", length);
+        ev.i64(EventMember::Length, length);
     }
     if (timeout >= 0) {
         log += " timeout=" + std::to_string(timeout);
-        ev.i64("timeout", timeout);
+        ev.i64(EventMember::Timeout, timeout);
     }
     return ev;
 }
@@ -138,12 +138,12 @@ MeAnswer format_me_line(const std::string& json) {
         if (!last.empty()) line += " " + escape_log_controls(last);
     }
     EventLine me(Event::Me);
-    me.i64("id", id);
-    if (!username.empty()) me.str("username", username);
-    if (!phone.empty()) me.str("phone", phone);
-    if (photo >= 1) me.i64("photo_small_id", photo);
-    if (!first.empty()) me.str("first_name", first);
-    if (!last.empty()) me.str("last_name", last);
+    me.i64(EventMember::Id, id);
+    if (!username.empty()) me.str(EventMember::Username, username);
+    if (!phone.empty()) me.str(EventMember::Phone, phone);
+    if (photo >= 1) me.i64(EventMember::PhotoSmallId, photo);
+    if (!first.empty()) me.str(EventMember::FirstName, first);
+    if (!last.empty()) me.str(EventMember::LastName, last);
     return MeAnswer{line, me};
 }
 
@@ -152,7 +152,7 @@ void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
     const std::string name = auth_state_name(s);
     print_line("AUTH_STATE " + name);
     dbg("AUTH_STATE " + name);
-    emit_event(EventLine(Event::AuthState).str("state", name));
+    emit_event(EventLine(Event::AuthState).str(EventMember::State, name));
     if (s == kAuthWaitCode) {
         std::string log;
         const EventLine ev = code_info_event(json, log);
@@ -306,9 +306,9 @@ void install_login_hooks(TopicHooks& hooks) {
     hooks.auth_state_changed = on_auth_state_changed;
     hooks.login_step = run_login_step;
     hooks.set_route(Route::GetMe, handle_get_me_answer);
-    hooks.set_command("phone", cmd_phone);
-    hooks.set_command("code", cmd_code);
-    hooks.set_command("password", cmd_password);
-    hooks.set_command("params", cmd_params);
-    hooks.set_command("resend", cmd_resend);
+    hooks.set_command(Command::Phone, cmd_phone);
+    hooks.set_command(Command::Code, cmd_code);
+    hooks.set_command(Command::Password, cmd_password);
+    hooks.set_command(Command::Params, cmd_params);
+    hooks.set_command(Command::Resend, cmd_resend);
 }

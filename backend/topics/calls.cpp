@@ -171,18 +171,19 @@ void handle_call_created(EngineState&, const std::string& json, const std::strin
     const std::int64_t user_id = tag_single_number(Tag::CallStart, tag);
     std::int64_t call_id = extract_json_int_field(json, "id");
     if (call_id < 0) call_id = 0;
-    emit_event(EventLine(Event::CallCreated).i64("user_id", user_id).i64("call_id", call_id));
+    emit_event(EventLine(Event::CallCreated).i64(EventMember::UserId, user_id).i64(EventMember::CallId, call_id));
     dbg("TD_OK createCall user_id=" + num(user_id) + " call_id=" + num(call_id));
 }
 
 void handle_call_error(EngineState&, const std::string& json, const std::string& tag) {
     const TdErrorFields e = read_td_error(json);
     if (tag_is(Tag::CallDiscard, tag) && e.code == 400 && e.message == "Call not found") {
-        emit_event(EventLine(Event::CallDiscardGone).i64("call_id", tag_single_number(Tag::CallDiscard, tag)));
+        emit_event(
+            EventLine(Event::CallDiscardGone).i64(EventMember::CallId, tag_single_number(Tag::CallDiscard, tag)));
         dbg("TD_OK discardCall already_gone extra=" + tag);
         return;
     }
-    emit_event(EventLine(Event::CallError).str("extra", tag).error(e.code, e.message));
+    emit_event(EventLine(Event::CallError).str(EventMember::Extra, tag).error(e.code, e.message));
     dbg("TD_ERROR call extra=" + tag + " code=" + num(e.code));
 }
 
@@ -255,15 +256,15 @@ void handle_update_call(EngineState& st, const std::string& json, const std::str
     }
     if (call_id < 1) return;
     EventLine ev(Event::CallUpdate);
-    ev.i64("call_id", call_id);
-    if (user_id >= 1) ev.i64("user_id", user_id);
-    if (chat_id >= 1) ev.i64("chat_id", chat_id);
-    if (!chat_title.empty()) ev.str("chat_title", chat_title);
-    if (!user_name.empty()) ev.str("user_name", user_name);
-    ev.boolean("outgoing", outgoing);
-    if (!state_type.empty()) ev.str("state", state_type);
-    if (code >= 1) ev.i64("code", code);
-    if (!message.empty()) ev.str("message", message);
+    ev.i64(EventMember::CallId, call_id);
+    if (user_id >= 1) ev.i64(EventMember::UserId, user_id);
+    if (chat_id >= 1) ev.i64(EventMember::ChatId, chat_id);
+    if (!chat_title.empty()) ev.str(EventMember::ChatTitle, chat_title);
+    if (!user_name.empty()) ev.str(EventMember::UserName, user_name);
+    ev.boolean(EventMember::Outgoing, outgoing);
+    if (!state_type.empty()) ev.str(EventMember::State, state_type);
+    if (code >= 1) ev.i64(EventMember::Code, code);
+    if (!message.empty()) ev.str(EventMember::Message, message);
     emit_event(ev);
 }
 
@@ -271,15 +272,16 @@ void handle_call_signaling(EngineState&, const std::string& json, const std::str
     const std::int64_t call_id = extract_json_int_field(json, "call_id");
     const std::string data = extract_json_string_field(json, "data");
     if (call_id < 1 || data.empty()) return;
-    emit_event(
-        EventLine(Event::CallSignaling).i64("call_id", call_id).i64("b64_len", static_cast<std::int64_t>(data.size())));
+    emit_event(EventLine(Event::CallSignaling)
+                   .i64(EventMember::CallId, call_id)
+                   .i64(EventMember::B64Len, static_cast<std::int64_t>(data.size())));
 }
 
 void install_call_hooks(TopicHooks& hooks) {
-    hooks.set_command("call_start", cmd_call_start);
-    hooks.set_command("call_accept", cmd_call_accept);
-    hooks.set_command("call_mute", cmd_call_mute);
-    hooks.set_command("call_discard", cmd_call_discard);
+    hooks.set_command(Command::CallStart, cmd_call_start);
+    hooks.set_command(Command::CallAccept, cmd_call_accept);
+    hooks.set_command(Command::CallMute, cmd_call_mute);
+    hooks.set_command(Command::CallDiscard, cmd_call_discard);
     hooks.set_route(Route::CallCreated, handle_call_created);
     hooks.set_route(Route::ErrorCall, handle_call_error);
     hooks.set_route(Route::UpdateCall, handle_update_call);

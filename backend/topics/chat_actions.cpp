@@ -12,27 +12,29 @@
 namespace {
 
 struct ActionSpec {
-    const char* word;  // command word and action name
-    Tag tag;           // request tag
+    Command command;  // its word is the reply's
+    Tag tag;          // request tag
     Event ok_event;
     const char* ok_log;  // "TD_OK <name>"
 };
 
-const ActionSpec kClear{"clear_history", Tag::ClearHistory, Event::HistoryCleared, "clearHistory"};
-const ActionSpec kJoin{"join", Tag::Join, Event::ChatJoined, "join"};
-const ActionSpec kLeave{"leave", Tag::Leave, Event::ChatLeft, "leave"};
-const ActionSpec kDelete{"delete_chat", Tag::DeleteChatHistory, Event::ChatDeleted, "deleteChatHistory"};
+const ActionSpec kClear{Command::ClearHistory, Tag::ClearHistory, Event::HistoryCleared, "clearHistory"};
+const ActionSpec kJoin{Command::Join, Tag::Join, Event::ChatJoined, "join"};
+const ActionSpec kLeave{Command::Leave, Tag::Leave, Event::ChatLeft, "leave"};
+const ActionSpec kDelete{Command::DeleteChat, Tag::DeleteChatHistory, Event::ChatDeleted, "deleteChatHistory"};
+
+std::string word_of(const ActionSpec& a) { return std::string(corvid::command_word(a.command)); }
 
 bool parse_chat_arg(const ActionSpec& a, const std::string& rest, std::int64_t& chat_id) {
     if (parse_i64(rest, chat_id) && chat_id != 0) return true;
-    print_line(std::string("ERR usage ") + a.word + " <chat_id>");
+    print_line("ERR usage " + word_of(a) + " <chat_id>");
     return false;
 }
 
 void send_action(EngineState& st, const ActionSpec& a, std::int64_t chat_id, const std::string& request,
                  const std::string& log) {
     td_send_request(st, json_add_extra(request, make_tag(a.tag, chat_id)));
-    print_line(std::string("OK ") + a.word);
+    print_line("OK " + word_of(a));
     dbg(log);
 }
 
@@ -81,7 +83,7 @@ void handle_chat_action_ok(EngineState& st, const std::string&, const std::strin
     if (chat_id != 0) {
         if (a == &kJoin) st.chats.is_member[chat_id] = true;
         if (a == &kLeave) st.chats.is_member[chat_id] = false;
-        emit_event(EventLine(a->ok_event).i64("chat_id", chat_id));
+        emit_event(EventLine(a->ok_event).i64(EventMember::ChatId, chat_id));
     }
     dbg(std::string("TD_OK ") + a->ok_log + " chat_id=" + std::to_string(chat_id));
 }
@@ -101,17 +103,20 @@ void handle_action_error(EngineState&, const std::string& json, const std::strin
         const std::int64_t chat_id = request_tag_number(tag_fields(e.tag, tag, e.first_field_only ? 2 : 1), 0);
         const std::int64_t code = extract_json_int_field(json, "code");
         const std::string message = extract_json_string_field(json, "message");
-        emit_event(EventLine(Event::ActionError).str("action", e.action).i64("chat_id", chat_id).error(code, message));
+        emit_event(EventLine(Event::ActionError)
+                       .str(EventMember::Action, e.action)
+                       .i64(EventMember::ChatId, chat_id)
+                       .error(code, message));
         dbg(std::string("TD_ERROR action=") + e.action + " chat_id=" + std::to_string(chat_id));
         return;
     }
 }
 
 void install_chat_action_hooks(TopicHooks& hooks) {
-    hooks.set_command("clear_history", cmd_clear_history);
-    hooks.set_command("join", cmd_join);
-    hooks.set_command("leave", cmd_leave);
-    hooks.set_command("delete_chat", cmd_delete_chat);
+    hooks.set_command(Command::ClearHistory, cmd_clear_history);
+    hooks.set_command(Command::Join, cmd_join);
+    hooks.set_command(Command::Leave, cmd_leave);
+    hooks.set_command(Command::DeleteChat, cmd_delete_chat);
     for (Route r : {Route::OkClearHistory, Route::OkJoin, Route::OkLeave, Route::OkDeleteChatHistory})
         hooks.set_route(r, handle_chat_action_ok);
     for (Route r : {Route::ErrorChatAction, Route::ErrorMuteToggle, Route::ErrorRead})

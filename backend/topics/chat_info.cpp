@@ -136,7 +136,8 @@ void cmd_open_user_chat(EngineState& st, const std::string& rest) {
     }
     auto it = st.notify.peer_user_chat_id.find(user_id);
     if (it != st.notify.peer_user_chat_id.end() && it->second != 0) {
-        emit_event(EventLine(Event::OpenUserChat).i64("user_id", user_id).i64("chat_id", it->second));
+        emit_event(
+            EventLine(Event::OpenUserChat).i64(EventMember::UserId, user_id).i64(EventMember::ChatId, it->second));
         print_line("OK open_user_chat");
         dbg("HIT peer_user_chat_id_cache (open_user_chat)");
         return;
@@ -155,7 +156,7 @@ void cmd_resolve(EngineState& st, const std::string& rest) {
     if (!is_valid_public_username(name)) {
         // The name comes from links in messages: it never reaches a request or a
         // log line; the interface still gets its answer.
-        emit_event(EventLine(Event::TgResolveError).str("username", name).error(400, "USERNAME_INVALID"));
+        emit_event(EventLine(Event::TgResolveError).str(EventMember::Username, name).error(400, "USERNAME_INVALID"));
         print_line("ERR bad_username");
         dbg("ERR resolve bad_username");
         return;
@@ -179,15 +180,16 @@ void on_chat_info_chat(EngineState& st, const std::string& json, const std::stri
     remember_chat(st, chat_id, title, chat_type, own);
 
     EventLine ev(Event::ChatInfo);
-    ev.i64("chat_id", chat_id);
-    if (!chat_type.empty()) ev.str("chat_type", chat_type);
-    if (!title.empty()) ev.str("title", title);
+    ev.i64(EventMember::ChatId, chat_id);
+    if (!chat_type.empty()) ev.str(EventMember::ChatType, chat_type);
+    if (!title.empty()) ev.str(EventMember::Title, title);
     const std::string reactions = extract_json_object_field_raw(own, "available_reactions");
     if (!reactions.empty()) {
         bool all = false;
         std::vector<std::string> emoji;
         read_available_reactions(reactions, all, emoji);
-        ev.boolean("available_reactions_all", all).raw("available_reactions", make_json_string_array(emoji));
+        ev.boolean(EventMember::AvailableReactionsAll, all)
+            .raw(EventMember::AvailableReactions, make_json_string_array(emoji));
     }
     emit_event(ev);
 
@@ -223,10 +225,10 @@ void on_chat_info_user(EngineState& st, const std::string& json, const std::stri
     const std::string username = extract_username_guess(json);
     const std::string phone = extract_json_string_field(json, "phone_number");
     EventLine ev(Event::ChatInfo);
-    ev.i64("chat_id", chat_id);
-    if (user_id >= 1) ev.i64("user_id", user_id);
-    if (!username.empty()) ev.str("username", username);
-    if (!phone.empty()) ev.str("phone", phone);
+    ev.i64(EventMember::ChatId, chat_id);
+    if (user_id >= 1) ev.i64(EventMember::UserId, user_id);
+    if (!username.empty()) ev.str(EventMember::Username, username);
+    if (!phone.empty()) ev.str(EventMember::Phone, phone);
     emit_event(ev);
 }
 
@@ -234,8 +236,8 @@ void on_chat_info_user_full(EngineState&, const std::string& json, const std::st
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::ChatInfoUserFull, tag), 0);
     const std::string about = read_about_text(json, "bio");
     EventLine ev(Event::ChatInfo);
-    ev.i64("chat_id", chat_id);
-    if (!about.empty()) ev.str("about", about);
+    ev.i64(EventMember::ChatId, chat_id);
+    if (!about.empty()) ev.str(EventMember::About, about);
     emit_event(ev);
 }
 
@@ -247,18 +249,18 @@ void on_chat_info_basic(EngineState& st, const std::string& json, const std::str
     if (chat_id != 0) st.chats.is_member[chat_id] = member;
     if (member_count < 0) return;
     emit_event(EventLine(Event::ChatInfo)
-                   .i64("chat_id", chat_id)
-                   .i64("member_count", member_count)
-                   .boolean("is_member", member)
-                   .boolean("can_send", member));
+                   .i64(EventMember::ChatId, chat_id)
+                   .i64(EventMember::MemberCount, member_count)
+                   .boolean(EventMember::IsMember, member)
+                   .boolean(EventMember::CanSend, member));
 }
 
 void on_chat_info_basic_full(EngineState&, const std::string& json, const std::string& tag) {
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::ChatInfoBasicFull, tag), 0);
     const std::string about = read_about_text(json, "description");
     EventLine ev(Event::ChatInfo);
-    ev.i64("chat_id", chat_id);
-    if (!about.empty()) ev.str("about", about);
+    ev.i64(EventMember::ChatId, chat_id);
+    if (!about.empty()) ev.str(EventMember::About, about);
     emit_event(ev);
 }
 
@@ -277,10 +279,10 @@ void on_chat_info_super(EngineState& st, const std::string& json, const std::str
     }
     if (chat_id != 0) st.chats.is_member[chat_id] = member;
     EventLine ev(Event::ChatInfo);
-    ev.i64("chat_id", chat_id);
-    if (member_count >= 0) ev.i64("member_count", member_count);
-    if (!username.empty()) ev.str("username", username);
-    ev.boolean("is_member", member).boolean("can_send", can_send);
+    ev.i64(EventMember::ChatId, chat_id);
+    if (member_count >= 0) ev.i64(EventMember::MemberCount, member_count);
+    if (!username.empty()) ev.str(EventMember::Username, username);
+    ev.boolean(EventMember::IsMember, member).boolean(EventMember::CanSend, can_send);
     emit_event(ev);
 }
 
@@ -290,9 +292,9 @@ void on_chat_info_super_full(EngineState&, const std::string& json, const std::s
     const std::int64_t linked = extract_json_int_field(json, "linked_chat_id");
     if (about.empty() && linked == -1) return;
     EventLine ev(Event::ChatInfo);
-    ev.i64("chat_id", chat_id);
-    if (!about.empty()) ev.str("about", about);
-    if (linked != -1) ev.i64("linked_chat_id", linked);
+    ev.i64(EventMember::ChatId, chat_id);
+    if (!about.empty()) ev.str(EventMember::About, about);
+    if (linked != -1) ev.i64(EventMember::LinkedChatId, linked);
     emit_event(ev);
 }
 
@@ -304,16 +306,19 @@ void on_user_info_user(EngineState& st, const std::string& json, const std::stri
     auto it = st.users.users.find(user_id);
     if (it != st.users.users.end()) name = user_display_name(it->second);
     EventLine ev(Event::UserInfo);
-    ev.i64("user_id", user_id);
-    if (!name.empty()) ev.str("name", name);
-    ev.str("username", extract_username_guess(json)).str("phone", extract_json_string_field(json, "phone_number"));
+    ev.i64(EventMember::UserId, user_id);
+    if (!name.empty()) ev.str(EventMember::Name, name);
+    ev.str(EventMember::Username, extract_username_guess(json))
+        .str(EventMember::Phone, extract_json_string_field(json, "phone_number"));
     emit_event(ev);
 }
 
 void on_user_info_user_full(EngineState&, const std::string& json, const std::string& tag) {
     std::int64_t user_id = tag_single_number(Tag::UserInfoUserFull, tag);
     if (user_id < 1) user_id = extract_json_int_field(json, "user_id");
-    emit_event(EventLine(Event::UserInfo).i64("user_id", user_id).str("about", read_about_text(json, "bio")));
+    emit_event(EventLine(Event::UserInfo)
+                   .i64(EventMember::UserId, user_id)
+                   .str(EventMember::About, read_about_text(json, "bio")));
 }
 
 void on_open_user_chat(EngineState& st, const std::string& json, const std::string& tag) {
@@ -324,8 +329,8 @@ void on_open_user_chat(EngineState& st, const std::string& json, const std::stri
     const std::string title = extract_json_string_field(own, "title");
     remember_chat(st, chat_id, title, parse_chat_type(own), own);
     EventLine ev(Event::OpenUserChat);
-    ev.i64("user_id", user_id).i64("chat_id", chat_id);
-    if (!title.empty()) ev.str("title", title);
+    ev.i64(EventMember::UserId, user_id).i64(EventMember::ChatId, chat_id);
+    if (!title.empty()) ev.str(EventMember::Title, title);
     emit_event(ev);
 }
 
@@ -338,31 +343,34 @@ void on_resolve_chat(EngineState& st, const std::string& json, const std::string
     const std::int64_t photo = extract_chat_photo_small_file_id(own);
     if (chat_id != 0) remember_chat(st, chat_id, title, chat_type, own);
     EventLine ev(Event::TgResolve);
-    ev.str("username", username).i64("chat_id", chat_id);
-    if (!title.empty()) ev.str("title", title);
-    if (!chat_type.empty()) ev.str("chat_type", chat_type);
-    if (photo >= 1) ev.i64("photo_small_id", photo);
+    ev.str(EventMember::Username, username).i64(EventMember::ChatId, chat_id);
+    if (!title.empty()) ev.str(EventMember::Title, title);
+    if (!chat_type.empty()) ev.str(EventMember::ChatType, chat_type);
+    if (photo >= 1) ev.i64(EventMember::PhotoSmallId, photo);
     emit_event(ev);
     dbg("RESOLVE ok");
 }
 
 void on_resolve_error(EngineState&, const std::string& json, const std::string& tag) {
     const TdErrorFields e = read_td_error(json);
-    emit_event(EventLine(Event::TgResolveError).str("username", tag_rest(Tag::Resolve, tag)).error(e.code, e.message));
+    emit_event(EventLine(Event::TgResolveError)
+                   .str(EventMember::Username, tag_rest(Tag::Resolve, tag))
+                   .error(e.code, e.message));
     dbg("TD_ERROR resolve");
 }
 
 void on_chat_info_error(EngineState&, const std::string& json, const std::string& tag) {
     const TdErrorFields e = read_td_error(json);
-    emit_event(
-        EventLine(Event::ChatInfoError).i64("chat_id", tag_single_number(Tag::ChatInfo, tag)).error(e.code, e.message));
+    emit_event(EventLine(Event::ChatInfoError)
+                   .i64(EventMember::ChatId, tag_single_number(Tag::ChatInfo, tag))
+                   .error(e.code, e.message));
     dbg("TD_ERROR getChat (chat_info)");
 }
 
 void on_open_user_chat_error(EngineState&, const std::string& json, const std::string& tag) {
     const TdErrorFields e = read_td_error(json);
     emit_event(EventLine(Event::OpenUserChatError)
-                   .i64("user_id", tag_single_number(Tag::OpenUserChat, tag))
+                   .i64(EventMember::UserId, tag_single_number(Tag::OpenUserChat, tag))
                    .error(e.code, e.message));
     dbg("TD_ERROR createPrivateChat (open_user_chat)");
 }
@@ -372,10 +380,10 @@ void on_user_info_error(EngineState&, const std::string&, const std::string&) { 
 }  // namespace
 
 void install_chat_info_hooks(TopicHooks& hooks) {
-    hooks.set_command("chat_info", cmd_chat_info);
-    hooks.set_command("user_info", cmd_user_info);
-    hooks.set_command("open_user_chat", cmd_open_user_chat);
-    hooks.set_command("resolve", cmd_resolve);
+    hooks.set_command(Command::ChatInfo, cmd_chat_info);
+    hooks.set_command(Command::UserInfo, cmd_user_info);
+    hooks.set_command(Command::OpenUserChat, cmd_open_user_chat);
+    hooks.set_command(Command::Resolve, cmd_resolve);
     hooks.set_route(Route::ChatInfoChat, on_chat_info_chat);
     hooks.set_route(Route::ChatInfoUser, on_chat_info_user);
     hooks.set_route(Route::ChatInfoUserFull, on_chat_info_user_full);

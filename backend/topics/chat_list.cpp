@@ -26,7 +26,7 @@ void send_next_chat_list_chat(EngineState& st) {
     td_send_request(st, json_add_extra(make_get_chat(id), make_tag(Tag::GetChat, st.chats.list_gen, id)));
 }
 
-void emit_chats_end(std::int64_t gen) { emit_event(EventLine(Event::ChatsEnd).i64("gen", gen)); }
+void emit_chats_end(std::int64_t gen) { emit_event(EventLine(Event::ChatsEnd).i64(EventMember::Gen, gen)); }
 
 void finish_chat_list_chat(EngineState& st) {
     std::int64_t r = st.chats.remaining;
@@ -185,20 +185,20 @@ EventLine format_chat_event(std::int64_t chat_id, const std::string& title, cons
                             const MessagePreview* last, std::int64_t photo_small_id, std::int64_t order,
                             bool muted_known, bool muted) {
     EventLine e(Event::Chat);
-    e.i64("id", chat_id).str("title", title);
-    if (!chat_type.empty()) e.str("chat_type", chat_type);
-    if (photo_small_id >= 1) e.i64("photo_small_id", photo_small_id);
-    if (order != 0) e.i64("order", order);
-    if (unread_count >= 0) e.i64("unread_count", unread_count);
-    if (last_read_outbox_message_id >= 0) e.i64("last_read_outbox_message_id", last_read_outbox_message_id);
+    e.i64(EventMember::Id, chat_id).str(EventMember::Title, title);
+    if (!chat_type.empty()) e.str(EventMember::ChatType, chat_type);
+    if (photo_small_id >= 1) e.i64(EventMember::PhotoSmallId, photo_small_id);
+    if (order != 0) e.i64(EventMember::Order, order);
+    if (unread_count >= 0) e.i64(EventMember::UnreadCount, unread_count);
+    if (last_read_outbox_message_id >= 0) e.i64(EventMember::LastReadOutboxMessageId, last_read_outbox_message_id);
     if (last && last->id != 0) {
-        e.i64("last_message_id", last->id);
-        if (last->date >= 1) e.i64("last_date", last->date);
-        if (!last->content_type.empty()) e.str("last_content_type", last->content_type);
-        if (!last->text.empty()) e.str("last_text", last->text);
-        e.boolean("last_outgoing", last->outgoing);
+        e.i64(EventMember::LastMessageId, last->id);
+        if (last->date >= 1) e.i64(EventMember::LastDate, last->date);
+        if (!last->content_type.empty()) e.str(EventMember::LastContentType, last->content_type);
+        if (!last->text.empty()) e.str(EventMember::LastText, last->text);
+        e.boolean(EventMember::LastOutgoing, last->outgoing);
     }
-    e.boolean("muted_known", muted_known).boolean("muted", muted);
+    e.boolean(EventMember::MutedKnown, muted_known).boolean(EventMember::Muted, muted);
     return e;
 }
 
@@ -227,7 +227,7 @@ void cmd_chats(EngineState& st, const std::string& rest) {
     if (limit > static_cast<std::int64_t>(kMaxChatListIds)) limit = kMaxChatListIds;
     st.chats.list_gen += 1;
     st.chats.remaining = 0;
-    emit_event(EventLine(Event::ChatsBegin).i64("gen", st.chats.list_gen));
+    emit_event(EventLine(Event::ChatsBegin).i64(EventMember::Gen, st.chats.list_gen));
     td_send_request(st, json_add_extra("{\"@type\":\"getChats\",\"chat_list\":{\"@type\":\"chatListMain\"},\"limit\":" +
                                            std::to_string(limit) + "}",
                                        make_tag(Tag::GetChats, st.chats.list_gen)));
@@ -362,7 +362,7 @@ void handle_live_get_chat_answer(EngineState& st, const std::string& json, const
 }
 
 void install_chat_list_hooks(TopicHooks& hooks) {
-    hooks.set_command("chats", cmd_chats);
+    hooks.set_command(Command::Chats, cmd_chats);
     hooks.set_route(Route::GetChats, handle_get_chats_answer);
     hooks.set_route(Route::GetChat, handle_get_chat_answer);
     hooks.set_route(Route::MemberGroup, handle_member_answer);

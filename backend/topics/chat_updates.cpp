@@ -23,20 +23,20 @@ std::int64_t update_chat_id(const std::string& json) {
 
 std::int64_t non_negative(std::int64_t v) { return v < 0 ? 0 : v; }
 
-void emit_pair(Event type, std::int64_t chat_id, const char* key, std::int64_t value) {
-    emit_event(EventLine(type).i64("chat_id", chat_id).i64(key, value));
+void emit_pair(Event type, std::int64_t chat_id, EventMember member, std::int64_t value) {
+    emit_event(EventLine(type).i64(EventMember::ChatId, chat_id).i64(member, value));
 }
 
 }  // namespace
 
 EventLine format_chat_last_message_event(std::int64_t chat_id, const MessagePreview* last) {
     EventLine e(Event::ChatLastMessage);
-    e.i64("chat_id", chat_id);
-    if (!last) return e.i64("message_id", 0).boolean("outgoing", false);
-    e.i64("message_id", last->id).boolean("outgoing", last->outgoing);
-    if (last->date >= 1) e.i64("date", last->date);
-    if (!last->content_type.empty()) e.str("content_type", last->content_type);
-    if (!last->text.empty()) e.str("text", last->text);
+    e.i64(EventMember::ChatId, chat_id);
+    if (!last) return e.i64(EventMember::MessageId, 0).boolean(EventMember::Outgoing, false);
+    e.i64(EventMember::MessageId, last->id).boolean(EventMember::Outgoing, last->outgoing);
+    if (last->date >= 1) e.i64(EventMember::Date, last->date);
+    if (!last->content_type.empty()) e.str(EventMember::ContentType, last->content_type);
+    if (!last->text.empty()) e.str(EventMember::Text, last->text);
     return e;
 }
 
@@ -44,8 +44,8 @@ std::optional<EventLine> format_chat_position_event(std::int64_t chat_id, std::i
                                                     bool pinned) {
     if (chat_id == 0) return std::nullopt;
     EventLine e(Event::ChatPosition);
-    e.i64("chat_id", chat_id).i64("order", order);
-    if (pinned_known) e.boolean("pinned", pinned);
+    e.i64(EventMember::ChatId, chat_id).i64(EventMember::Order, order);
+    if (pinned_known) e.boolean(EventMember::Pinned, pinned);
     return e;
 }
 
@@ -86,20 +86,21 @@ void handle_update_chat_read_inbox(EngineState& st, const std::string& json, con
     std::int64_t chat_id = update_chat_id(json);
     if (chat_id == 0 || known_not_member(st, chat_id)) return;
     request_live_chat(st, chat_id);
-    emit_pair(Event::ChatUnread, chat_id, "unread_count", non_negative(extract_json_int_field(json, "unread_count")));
+    emit_pair(Event::ChatUnread, chat_id, EventMember::UnreadCount,
+              non_negative(extract_json_int_field(json, "unread_count")));
 }
 
 void handle_update_chat_read_outbox(EngineState& st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
     if (chat_id == 0 || known_not_member(st, chat_id)) return;
-    emit_pair(Event::ChatReadOutbox, chat_id, "last_read_outbox_message_id",
+    emit_pair(Event::ChatReadOutbox, chat_id, EventMember::LastReadOutboxMessageId,
               non_negative(extract_json_int_field(json, "last_read_outbox_message_id")));
 }
 
 void handle_update_chat_online_member_count(EngineState& st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
     if (chat_id == 0 || known_not_member(st, chat_id)) return;
-    emit_pair(Event::ChatOnlineCount, chat_id, "count",
+    emit_pair(Event::ChatOnlineCount, chat_id, EventMember::Count,
               non_negative(extract_json_int_field(json, "online_member_count")));
 }
 
@@ -110,7 +111,7 @@ void handle_update_chat_title(EngineState& st, const std::string& json, const st
     st.notify.chat_titles[chat_id] = title;
     st.chats.shown.insert(chat_id);
     st.chats.live_requested.erase(chat_id);
-    emit_event(EventLine(Event::ChatTitle).i64("chat_id", chat_id).str("title", title));
+    emit_event(EventLine(Event::ChatTitle).i64(EventMember::ChatId, chat_id).str(EventMember::Title, title));
 }
 
 void install_chat_update_hooks(TopicHooks& hooks) {

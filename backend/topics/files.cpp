@@ -56,10 +56,10 @@ void end_progress_tracking(Downloads& downloads, std::int64_t id) {
 }
 
 void start_download(EngineState& st, const std::string& rest, bool progress) {
-    const char* word = progress ? "downloadp" : "download";
+    const std::string word(corvid::command_word(progress ? Command::DownloadP : Command::Download));
     std::int64_t id = 0;
     if (!parse_i64(rest, id) || id == 0) {
-        print_line(std::string("ERR usage ") + word + " <file_id>");
+        print_line("ERR usage " + word + " <file_id>");
         return;
     }
     DownloadRecord& record = st.downloads.by_file_id[id];
@@ -67,8 +67,8 @@ void start_download(EngineState& st, const std::string& rest, bool progress) {
         struct stat info {};
         if (::stat(record.completed_path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
             emit_file_event(id, record.completed_path);
-            print_line(std::string("OK ") + word);
-            dbg(std::string("HIT completed_download (") + word + ")");
+            print_line("OK " + word);
+            dbg("HIT completed_download (" + word + ")");
             return;
         }
         record.completed_path.clear();  // removed since: fetch it again
@@ -76,7 +76,7 @@ void start_download(EngineState& st, const std::string& rest, bool progress) {
     record.pending = true;
     if (progress) record.track_progress = true;
     td_send_request(st, json_add_extra(make_download_file(id), make_tag(Tag::Download, id)));
-    print_line(std::string("OK ") + word);
+    print_line("OK " + word);
     dbg(progress ? "SEND downloadFile (progress)" : "SEND downloadFile");
 }
 
@@ -119,7 +119,7 @@ void report_complete(EngineState& st, std::int64_t id, const std::string& path) 
 }  // namespace
 
 void emit_file_event(std::int64_t id, const std::string& path) {
-    emit_event(EventLine(Event::File).i64("id", id).str("path", path));
+    emit_event(EventLine(Event::File).i64(EventMember::Id, id).str(EventMember::Path, path));
 }
 
 void cmd_download(EngineState& st, const std::string& rest) { start_download(st, rest, false); }
@@ -166,10 +166,10 @@ void handle_update_file_at(EngineState& st, const std::string& json, std::int64_
         const std::int32_t percent = static_cast<std::int32_t>(std::clamp<std::int64_t>(percent64, 0, 100));
         if (progress_due(*record, downloaded, percent, now_ms)) {
             emit_event(EventLine(Event::FileProgress)
-                           .i64("id", id)
-                           .i64("downloaded", downloaded)
-                           .i64("total", total)
-                           .boolean("active", active));
+                           .i64(EventMember::Id, id)
+                           .i64(EventMember::Downloaded, downloaded)
+                           .i64(EventMember::Total, total)
+                           .boolean(EventMember::Active, active));
             record->progress_reported = true;
             record->report_ms = now_ms;
             record->report_percent = percent;
@@ -184,8 +184,8 @@ void handle_update_file(EngineState& st, const std::string& json, const std::str
 }
 
 void install_file_hooks(TopicHooks& hooks) {
-    hooks.set_command("download", cmd_download);
-    hooks.set_command("downloadp", cmd_downloadp);
+    hooks.set_command(Command::Download, cmd_download);
+    hooks.set_command(Command::DownloadP, cmd_downloadp);
     hooks.set_route(Route::DownloadFile, handle_download_answer);
     hooks.set_route(Route::UpdateFile, handle_update_file);
 }

@@ -33,18 +33,19 @@ struct Page {
 // The page's members, which history_begin and history_end both start with.
 EventLine page_event(Event type, const Page& p) {
     EventLine e(type);
-    e.i64("chat_id", p.chat_id)
-        .i64("gen", p.gen)
-        .boolean("clear", p.clear)
-        .i64("from_message_id", p.from_message_id)
-        .i64("limit", p.limit);
+    e.i64(EventMember::ChatId, p.chat_id)
+        .i64(EventMember::Gen, p.gen)
+        .boolean(EventMember::Clear, p.clear)
+        .i64(EventMember::FromMessageId, p.from_message_id)
+        .i64(EventMember::Limit, p.limit);
     return e;
 }
 
 void emit_history_begin(const Page& p) { emit_event(page_event(Event::HistoryBegin, p)); }
 
 void emit_history_end(const Page& p, std::uint32_t count, std::int64_t total_count) {
-    emit_event(page_event(Event::HistoryEnd, p).i64("count", count).i64("total_count", total_count));
+    emit_event(
+        page_event(Event::HistoryEnd, p).i64(EventMember::Count, count).i64(EventMember::TotalCount, total_count));
 }
 
 void send_page(EngineState& st, const Page& p, std::int32_t offset) {
@@ -215,7 +216,8 @@ void cmd_history_jump(EngineState& st, const std::string& rest_in) {
 void handle_history_answer_at(EngineState& st, const std::string& json, const std::string& tag, std::int64_t now_ms) {
     Page p;
     if (!parse_history_tag(tag, p)) return;
-    if (p.clear) emit_event(EventLine(Event::HistoryClear).i64("chat_id", p.chat_id).i64("gen", p.gen));
+    if (p.clear)
+        emit_event(EventLine(Event::HistoryClear).i64(EventMember::ChatId, p.chat_id).i64(EventMember::Gen, p.gen));
     std::uint32_t count = 0;
     std::size_t from = 0;
     std::size_t begin = 0, end = 0;
@@ -292,11 +294,11 @@ void run_history_retry_step_at(EngineState& st, std::int64_t now_ms) {
 void run_history_retry_step(EngineState& st) { run_history_retry_step_at(st, mono_ms()); }
 
 void install_history_hooks(TopicHooks& hooks) {
-    hooks.set_command("open", cmd_open);
-    hooks.set_command("close", cmd_close);
-    hooks.set_command("history", cmd_history);
-    hooks.set_command("history_more", cmd_history_more);
-    hooks.set_command("history_jump", cmd_history_jump);
+    hooks.set_command(Command::Open, cmd_open);
+    hooks.set_command(Command::Close, cmd_close);
+    hooks.set_command(Command::History, cmd_history);
+    hooks.set_command(Command::HistoryMore, cmd_history_more);
+    hooks.set_command(Command::HistoryJump, cmd_history_jump);
     hooks.set_route(Route::History, handle_history_answer);
     hooks.set_route(Route::ErrorHistory, handle_history_error);
     hooks.history_retry_step = run_history_retry_step;

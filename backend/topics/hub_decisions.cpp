@@ -117,11 +117,11 @@ std::optional<EventLine> format_hub_notify_message_event(std::int64_t chat_id, s
                                                          const std::string& sender_name, const std::string& text) {
     if (chat_id == 0 || message_id == 0) return std::nullopt;
     EventLine line(Event::HubNotifyMessage);
-    line.i64("chat_id", chat_id).i64("message_id", message_id);
-    if (date >= 1) line.i64("date", date);
-    if (!chat_title.empty()) line.str("chat_title", chat_title);
-    if (!sender_name.empty()) line.str("sender_name", sender_name);
-    if (!text.empty()) line.str("text", text);
+    line.i64(EventMember::ChatId, chat_id).i64(EventMember::MessageId, message_id);
+    if (date >= 1) line.i64(EventMember::Date, date);
+    if (!chat_title.empty()) line.str(EventMember::ChatTitle, chat_title);
+    if (!sender_name.empty()) line.str(EventMember::SenderName, sender_name);
+    if (!text.empty()) line.str(EventMember::Text, text);
     return line;
 }
 
@@ -246,11 +246,11 @@ void handle_update_chat_notification_settings(EngineState& st, const std::string
     bool muted = false;
     const bool known = chat_mute_state(st, chat_id, muted);
     emit_event(EventLine(Event::ChatNotify)
-                   .i64("chat_id", chat_id)
-                   .boolean("muted_known", known)
-                   .boolean("muted", muted)
-                   .i64("mute_for", mute_for)
-                   .boolean("use_default_mute_for", use_default));
+                   .i64(EventMember::ChatId, chat_id)
+                   .boolean(EventMember::MutedKnown, known)
+                   .boolean(EventMember::Muted, muted)
+                   .i64(EventMember::MuteFor, mute_for)
+                   .boolean(EventMember::UseDefaultMuteFor, use_default));
     flush_pending_hub_notifications(st);
 }
 
@@ -259,7 +259,8 @@ void handle_mute_toggle_ok(EngineState&, const std::string&, const std::string& 
     const std::int64_t chat_id = request_tag_number(f, 0), mute_for = request_tag_number(f, 1);
     const bool muted = mute_for >= 1;
     if (chat_id != 0) {
-        emit_event(EventLine(Event::ChatMuteToggled).i64("chat_id", chat_id).boolean("muted", muted));
+        emit_event(
+            EventLine(Event::ChatMuteToggled).i64(EventMember::ChatId, chat_id).boolean(EventMember::Muted, muted));
     }
     dbg("TD_OK muteToggle chat_id=" + std::to_string(chat_id) + " muted=" + (muted ? "1" : "0"));
 }
@@ -298,5 +299,5 @@ void install_hub_hooks(TopicHooks& hooks) {
     hooks.set_route(Route::UpdateScopeNotificationSettings, handle_update_scope_notification_settings);
     hooks.set_route(Route::UpdateChatNotificationSettings, handle_update_chat_notification_settings);
     hooks.set_route(Route::OkMuteToggle, handle_mute_toggle_ok);
-    hooks.set_command("mute_toggle", cmd_mute_toggle);
+    hooks.set_command(Command::MuteToggle, cmd_mute_toggle);
 }

@@ -14,12 +14,6 @@ namespace {
 constexpr std::size_t kMaxEmojiBytes = 64;
 constexpr std::size_t kReactLogArgBytes = 160;
 
-const char* kSendOptions =
-    "{\"@type\":\"messageSendOptions\",\"suggested_post_info\":null,\"disable_notification\":false,"
-    "\"from_background\":false,\"protect_content\":false,\"allow_paid_broadcast\":false,"
-    "\"paid_message_star_count\":0,\"update_order_of_installed_sticker_sets\":false,\"scheduling_state\":null,"
-    "\"effect_id\":0,\"sending_id\":1,\"only_preview\":false}";
-
 std::string i64(std::int64_t v) { return std::to_string(v); }
 
 bool nonzero(const std::string& token, std::int64_t& out) { return parse_i64(token, out) && out != 0; }
@@ -98,7 +92,7 @@ void cmd_forward(EngineState& st, const std::string& rest) {
     }
     td_send_request(
         st, json_add_extra("{\"@type\":\"forwardMessages\",\"chat_id\":" + i64(to) + ",\"from_chat_id\":" + i64(from) +
-                               ",\"message_ids\":" + id_array(ids) + ",\"options\":" + kSendOptions +
+                               ",\"message_ids\":" + id_array(ids) + ",\"options\":" + make_message_send_options() +
                                ",\"send_copy\":false,\"remove_caption\":false}",
                            make_tag(Tag::Forward, to, from)));
     print_line("OK forward");
@@ -193,7 +187,8 @@ void cmd_pin(EngineState& st, const std::string& rest) {
 void handle_delete_error(EngineState&, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::Delete, tag, 2);
     EventLine line(Event::DeleteError);
-    line.i64("chat_id", request_tag_number(f, 0)).str("scope", f.size() > 1 ? f[1] : std::string());
+    line.i64(EventMember::ChatId, request_tag_number(f, 0))
+        .str(EventMember::Scope, f.size() > 1 ? f[1] : std::string());
     add_error(json, line);
     emit_event(line);
     dbg("TD_ERROR deleteMessages");
@@ -202,8 +197,8 @@ void handle_delete_error(EngineState&, const std::string& json, const std::strin
 namespace {
 EventLine reaction_head(Event type, const std::vector<std::string>& f) {
     EventLine line(type);
-    line.i64("chat_id", request_tag_number(f, 0)).i64("id", request_tag_number(f, 1));
-    if (f.size() > 2 && !f[2].empty()) line.str("mode", f[2]);
+    line.i64(EventMember::ChatId, request_tag_number(f, 0)).i64(EventMember::Id, request_tag_number(f, 1));
+    if (f.size() > 2 && !f[2].empty()) line.str(EventMember::Mode, f[2]);
     return line;
 }
 }  // namespace
@@ -225,7 +220,7 @@ void handle_react_error(EngineState&, const std::string& json, const std::string
 void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) {
     const auto f = tag_fields(Tag::Pin, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
-    emit_event(EventLine(Event::PinOk).i64("chat_id", chat_id).i64("id", message_id));
+    emit_event(EventLine(Event::PinOk).i64(EventMember::ChatId, chat_id).i64(EventMember::Id, message_id));
     if (chat_id != 0) {
         st.history.pinned_seq += 1;
         td_send_request(st, json_add_extra(make_get_chat_pinned_message(chat_id),
@@ -237,7 +232,7 @@ void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) 
 void handle_pin_error(EngineState&, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::Pin, tag, 2);
     EventLine line(Event::PinError);
-    line.i64("chat_id", request_tag_number(f, 0)).i64("id", request_tag_number(f, 1));
+    line.i64(EventMember::ChatId, request_tag_number(f, 0)).i64(EventMember::Id, request_tag_number(f, 1));
     add_error(json, line);
     emit_event(line);
     dbg("TD_ERROR pinChatMessage chat_id=" + i64(request_tag_number(f, 0)) +
@@ -245,10 +240,10 @@ void handle_pin_error(EngineState&, const std::string& json, const std::string& 
 }
 
 void install_message_action_hooks(TopicHooks& hooks) {
-    hooks.set_command("forward", cmd_forward);
-    hooks.set_command("delete", cmd_delete);
-    hooks.set_command("react", cmd_react);
-    hooks.set_command("pin", cmd_pin);
+    hooks.set_command(Command::Forward, cmd_forward);
+    hooks.set_command(Command::Delete, cmd_delete);
+    hooks.set_command(Command::React, cmd_react);
+    hooks.set_command(Command::Pin, cmd_pin);
     hooks.set_route(Route::ErrorDelete, handle_delete_error);
     hooks.set_route(Route::OkReact, handle_react_ok);
     hooks.set_route(Route::ErrorReact, handle_react_error);

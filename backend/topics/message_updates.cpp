@@ -49,8 +49,10 @@ void handle_update_message_interaction_info(EngineState&, const std::string& jso
     const std::int64_t message_id = id_or_zero(extract_json_int_field(json, "message_id"));
     if (message_id == 0 || chat_id == 0) return;
     auto emit_reactions = [&](std::string_view array) {
-        emit_event(
-            EventLine(Event::MessageReactions).i64("chat_id", chat_id).i64("id", message_id).raw("reactions", array));
+        emit_event(EventLine(Event::MessageReactions)
+                       .i64(EventMember::ChatId, chat_id)
+                       .i64(EventMember::Id, message_id)
+                       .raw(EventMember::Reactions, array));
     };
     const std::string info = extract_json_object_field_raw(json, "interaction_info");
     if (info.empty()) {
@@ -66,9 +68,9 @@ void handle_update_message_interaction_info(EngineState&, const std::string& jso
             // A count back at 0 is reported too, so the interface drops its old count.
             count = std::min<std::int64_t>(count, 2147483647LL);
             emit_event(EventLine(Event::MessageReplyCount)
-                           .i64("chat_id", chat_id)
-                           .i64("id", message_id)
-                           .i64("reply_count", count));
+                           .i64(EventMember::ChatId, chat_id)
+                           .i64(EventMember::Id, message_id)
+                           .i64(EventMember::ReplyCount, count));
         }
     }
     if (json_contains(info, "\"reactions\":")) {
@@ -84,7 +86,7 @@ void handle_update_message_send_acknowledged(EngineState&, const std::string& js
     const std::int64_t chat_id = chat_or_zero(extract_json_int_field(json, "chat_id"));
     const std::int64_t message_id = id_or_zero(extract_json_int_field(json, "message_id"));
     if (message_id == 0 || chat_id == 0) return;
-    emit_event(EventLine(Event::MessageSendAcked).i64("chat_id", chat_id).i64("id", message_id));
+    emit_event(EventLine(Event::MessageSendAcked).i64(EventMember::ChatId, chat_id).i64(EventMember::Id, message_id));
 }
 
 void handle_update_message_send_succeeded(EngineState& st, const std::string& json, const std::string&) {
@@ -94,8 +96,8 @@ void handle_update_message_send_succeeded(EngineState& st, const std::string& js
     if (!parse_first_message(st, json, m, kFullTextLimit, false)) return;
     if (m.chat_id == 0 || m.id == 0) return;
     EventLine line(Event::MessageSendSucceeded);
-    line.i64("chat_id", m.chat_id).i64("old_id", old_id).i64("new_id", m.id);
-    if (m.date >= 1) line.i64("date", m.date);
+    line.i64(EventMember::ChatId, m.chat_id).i64(EventMember::OldId, old_id).i64(EventMember::NewId, m.id);
+    if (m.date >= 1) line.i64(EventMember::Date, m.date);
     emit_event(line);
     m.sending_state.clear();
     emit_message_event(m.chat_id, 0, m, 0, std::string(), 0);
@@ -114,8 +116,8 @@ void handle_update_message_send_failed(EngineState& st, const std::string& json,
     }
     if (chat_id == 0) return;
     EventLine line(Event::MessageSendFailed);
-    line.i64("chat_id", chat_id).i64("old_id", old_id);
-    if (!error.empty()) line.str("error", error);
+    line.i64(EventMember::ChatId, chat_id).i64(EventMember::OldId, old_id);
+    if (!error.empty()) line.str(EventMember::Error, error);
     emit_event(line);
 }
 
@@ -157,7 +159,7 @@ const char* connection_state_word(const std::string& json) {
 }
 
 void handle_update_connection_state(EngineState&, const std::string& json, const std::string&) {
-    emit_event(EventLine(Event::ConnectionState).str("state", connection_state_word(json)));
+    emit_event(EventLine(Event::ConnectionState).str(EventMember::State, connection_state_word(json)));
 }
 
 void handle_update_delete_messages(EngineState&, const std::string& json, const std::string&) {
@@ -176,7 +178,7 @@ void handle_update_delete_messages(EngineState&, const std::string& json, const 
         array += std::to_string(ids[i]);
     }
     array += "]";
-    emit_event(EventLine(Event::MessagesDeleted).i64("chat_id", chat_id).raw("message_ids", array));
+    emit_event(EventLine(Event::MessagesDeleted).i64(EventMember::ChatId, chat_id).raw(EventMember::MessageIds, array));
 }
 
 void install_message_update_hooks(TopicHooks& hooks) {

@@ -36,16 +36,16 @@ std::string error_for_log(const std::string& message) {
 }
 
 void run_candidate(EngineState& st, const std::string& rest, bool trial) {
-    const char* word = trial ? "proxy_try_mtproto" : "proxy_test_mtproto";
+    const std::string word(corvid::command_word(trial ? Command::ProxyTryMtproto : Command::ProxyTestMtproto));
     ProxyCandidate p;
     switch (parse_proxy_args(st, rest, p)) {
         case ProxyArgsResult::ExtraToken:
             print_line("ERR bad_proxy_args");
-            dbg(std::string("ERR ") + word + " bad args (unexpected extra token)");
+            dbg("ERR " + word + " bad args (unexpected extra token)");
             return;
         case ProxyArgsResult::Bad:
             print_line("ERR bad_proxy_args");
-            dbg(std::string("ERR ") + word + " bad args");
+            dbg("ERR " + word + " bad args");
             return;
         case ProxyArgsResult::Ok:
             break;
@@ -166,9 +166,9 @@ void on_proxy_state(EngineState&, const std::string& json, const std::string&) {
         break;
     }
     EventLine ev(Event::ProxyState);
-    ev.boolean("enabled", enabled).i64("count", static_cast<std::int64_t>(proxies.size()));
-    if (id >= 1) ev.i64("proxy_id", id);
-    if (!server.empty() && port >= 1) ev.str("server", server).i64("port", port);
+    ev.boolean(EventMember::Enabled, enabled).i64(EventMember::Count, static_cast<std::int64_t>(proxies.size()));
+    if (id >= 1) ev.i64(EventMember::ProxyId, id);
+    if (!server.empty() && port >= 1) ev.str(EventMember::Server, server).i64(EventMember::Port, port);
     emit_event(ev);
     dbg("TD_OK getProxies enabled=" + std::string(enabled ? "1" : "0") + " count=" +
         num(static_cast<std::int64_t>(proxies.size())) + " active=" + server + ":" + num(port < 0 ? 0 : port));
@@ -182,7 +182,7 @@ void on_proxy_state_error(EngineState&, const std::string& json, const std::stri
 
 void on_ping_seconds(EngineState&, const std::string&, const std::string& tag) {
     const std::int64_t seq = tag_single_number(Tag::ProxyPing, tag);
-    emit_event(EventLine(Event::ProxyTestOk).i64("seq", seq));
+    emit_event(EventLine(Event::ProxyTestOk).i64(EventMember::Seq, seq));
     dbg("TD_OK pingProxy seq=" + num(seq));
 }
 
@@ -190,14 +190,14 @@ void on_try_added(EngineState&, const std::string& json, const std::string& tag)
     const std::int64_t seq = tag_single_number(Tag::ProxyTry, tag);
     std::int64_t id = extract_json_int_field(json, "id");
     if (id < 0) id = 0;
-    emit_event(EventLine(Event::ProxyTryAdded).i64("seq", seq).i64("proxy_id", id));
+    emit_event(EventLine(Event::ProxyTryAdded).i64(EventMember::Seq, seq).i64(EventMember::ProxyId, id));
     dbg("TD_OK proxyTry seq=" + num(seq) + " proxy_id=" + num(id));
 }
 
 void on_candidate_error(Event event, const char* log_name, Tag kind, const std::string& json, const std::string& tag) {
     const std::int64_t seq = tag_single_number(kind, tag);
     const TdErrorFields e = read_td_error(json);
-    emit_event(EventLine(event).i64("seq", seq).error(e.code, e.message));
+    emit_event(EventLine(event).i64(EventMember::Seq, seq).error(e.code, e.message));
     dbg(std::string("TD_ERROR ") + log_name + " seq=" + num(seq) + " code=" + num(e.code) +
         " msg=" + error_for_log(e.message));
 }
@@ -213,11 +213,11 @@ void on_try_error(EngineState&, const std::string& json, const std::string& tag)
 }  // namespace
 
 void install_proxy_hooks(TopicHooks& hooks) {
-    hooks.set_command("proxy_get", cmd_proxy_get);
-    hooks.set_command("proxy_disable", cmd_proxy_disable);
-    hooks.set_command("proxy_remove", cmd_proxy_remove);
-    hooks.set_command("proxy_test_mtproto", cmd_proxy_test_mtproto);
-    hooks.set_command("proxy_try_mtproto", cmd_proxy_try_mtproto);
+    hooks.set_command(Command::ProxyGet, cmd_proxy_get);
+    hooks.set_command(Command::ProxyDisable, cmd_proxy_disable);
+    hooks.set_command(Command::ProxyRemove, cmd_proxy_remove);
+    hooks.set_command(Command::ProxyTestMtproto, cmd_proxy_test_mtproto);
+    hooks.set_command(Command::ProxyTryMtproto, cmd_proxy_try_mtproto);
     hooks.set_route(Route::ProxyState, on_proxy_state);
     hooks.set_route(Route::ErrorProxyGet, on_proxy_state_error);
     hooks.set_route(Route::ProxyPingSeconds, on_ping_seconds);

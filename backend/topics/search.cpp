@@ -75,8 +75,8 @@ const char* shared_filter(const std::string& kind) {
 
 void emit_search_end(std::int64_t req, const char* error = nullptr) {
     EventLine ev(Event::SearchEnd);
-    ev.i64("req", req);
-    if (error) ev.str("error", error);
+    ev.i64(EventMember::Req, req);
+    if (error) ev.str(EventMember::Error, error);
     emit_event(ev);
 }
 
@@ -178,9 +178,9 @@ bool shared_members(EngineState& st, const std::string& kind, std::int64_t chat_
         std::int64_t id = 0;
         std::int32_t w = 0, h = 0;
         if (!extract_message_photo_best_file(content, id, w, h) || id < 1) return false;
-        out.i64("media_file_id", id);
-        if (w >= 1) out.i64("w", w);
-        if (h >= 1) out.i64("h", h);
+        out.i64(EventMember::MediaFileId, id);
+        if (w >= 1) out.i64(EventMember::W, w);
+        if (h >= 1) out.i64(EventMember::H, h);
         return true;
     }
     if (kind == "video") {
@@ -196,20 +196,20 @@ bool shared_members(EngineState& st, const std::string& kind, std::int64_t chat_
             }
         }
         if (id < 1) return false;
-        out.i64("media_file_id", id);
-        if (thumb >= 1) out.i64("media_thumb_file_id", thumb);
-        if (w >= 1) out.i64("w", w);
-        if (h >= 1) out.i64("h", h);
-        if (d >= 1) out.i64("duration", d);
+        out.i64(EventMember::MediaFileId, id);
+        if (thumb >= 1) out.i64(EventMember::MediaThumbFileId, thumb);
+        if (w >= 1) out.i64(EventMember::W, w);
+        if (h >= 1) out.i64(EventMember::H, h);
+        if (d >= 1) out.i64(EventMember::Duration, d);
         return true;
     }
     if (kind == "file") {
         std::int64_t id = 0, size = 0;
         std::string name;
         if (!extract_message_document_file(content, id, size, name) || id < 1) return false;
-        out.i64("media_file_id", id);
-        if (size >= 1) out.i64("size", size);
-        if (!name.empty()) out.str("name", name);
+        out.i64(EventMember::MediaFileId, id);
+        if (size >= 1) out.i64(EventMember::Size, size);
+        if (!name.empty()) out.str(EventMember::Name, name);
         return true;
     }
     // link
@@ -217,8 +217,8 @@ bool shared_members(EngineState& st, const std::string& kind, std::int64_t chat_
     const std::string url = link_url(content, text);
     if (url.empty()) return false;
     cut_utf8_to_limit(text, kMaxLinkTextBytes);
-    if (!text.empty()) out.str("text", text);
-    out.str("url", url);
+    if (!text.empty()) out.str(EventMember::Text, text);
+    out.str(EventMember::Url, url);
     return true;
 }
 
@@ -244,13 +244,13 @@ SharedTag read_shared_tag(const std::string& tag) {
 void emit_shared_end(const SharedTag& t, std::uint32_t count, std::int64_t total, std::int64_t next,
                      const std::string* error) {
     EventLine ev(Event::SharedEnd);
-    ev.i64("req", t.req)
-        .i64("chat_id", t.chat_id)
-        .str("kind", t.kind)
-        .i64("count", count)
-        .i64("total_count", total)
-        .i64("next_from_message_id", next);
-    if (error) ev.str("error", *error);
+    ev.i64(EventMember::Req, t.req)
+        .i64(EventMember::ChatId, t.chat_id)
+        .str(EventMember::Kind, t.kind)
+        .i64(EventMember::Count, count)
+        .i64(EventMember::TotalCount, total)
+        .i64(EventMember::NextFromMessageId, next);
+    if (error) ev.str(EventMember::Error, *error);
     emit_event(ev);
 }
 
@@ -274,7 +274,7 @@ void cmd_search_server64(EngineState& st, const std::string& line) {
         return;
     }
     forget_search(st, req);
-    emit_event(EventLine(Event::SearchBegin).i64("req", req));
+    emit_event(EventLine(Event::SearchBegin).i64(EventMember::Req, req));
     td_send_request(st, json_add_extra("{\"@type\":\"searchPublicChats\",\"query\":" + quoted(query) + "}",
                                        make_tag(Tag::SearchServer, req)));
     print_line("OK search_server64");
@@ -303,7 +303,7 @@ void cmd_chat_search64(EngineState& st, const std::string& line) {
         print_line(std::string("ERR chat_search64 ") + failure);
         return;
     }
-    emit_event(EventLine(Event::ChatSearchBegin).i64("req", req).i64("chat_id", chat_id));
+    emit_event(EventLine(Event::ChatSearchBegin).i64(EventMember::Req, req).i64(EventMember::ChatId, chat_id));
     td_send_request(st,
                     json_add_extra(make_search_chat_messages(chat_id, query, from, limit, "searchMessagesFilterEmpty"),
                                    make_tag(Tag::ChatSearch, req, chat_id)));
@@ -360,11 +360,11 @@ void cmd_shared64(EngineState& st, const std::string& line) {
     const std::string& kind = a.kind;
     const char* filter = a.filter;
     emit_event(EventLine(Event::SharedBegin)
-                   .i64("req", req)
-                   .i64("chat_id", chat_id)
-                   .str("kind", kind)
-                   .i64("from_message_id", from)
-                   .i64("limit", limit));
+                   .i64(EventMember::Req, req)
+                   .i64(EventMember::ChatId, chat_id)
+                   .str(EventMember::Kind, kind)
+                   .i64(EventMember::FromMessageId, from)
+                   .i64(EventMember::Limit, limit));
     td_send_request(st, json_add_extra(make_search_chat_messages(chat_id, "", from, limit, filter),
                                        make_tag(Tag::Shared, req, chat_id, kind)));
     print_line("OK shared64");
@@ -409,10 +409,10 @@ void handle_search_chat_answer(EngineState& st, const std::string& json, const s
     const std::string title = extract_json_string_field(own, "title");
     const std::int64_t photo = extract_chat_photo_small_file_id(own);
     EventLine ev(Event::SearchChat);
-    ev.i64("req", req).i64("idx", idx).i64("id", chat_id);
-    if (!title.empty()) ev.str("title", title);
-    ev.str("chat_type", parse_chat_type(own));
-    if (photo >= 1) ev.i64("photo_small_id", photo);
+    ev.i64(EventMember::Req, req).i64(EventMember::Idx, idx).i64(EventMember::Id, chat_id);
+    if (!title.empty()) ev.str(EventMember::Title, title);
+    ev.str(EventMember::ChatType, parse_chat_type(own));
+    if (photo >= 1) ev.i64(EventMember::PhotoSmallId, photo);
     emit_event(ev);
     count_down_search(st, req);
 }
@@ -439,10 +439,14 @@ void handle_chat_search_answer(EngineState& st, const std::string& json, const s
         const bool outgoing = seg.text.find("\"is_outgoing\":true") != std::string::npos;
         const std::int64_t date = extract_json_int_field(seg.text, "date");
         EventLine ev(Event::ChatSearchItem);
-        ev.i64("req", req).i64("chat_id", chat_id).i64("idx", count).i64("id", seg.id).boolean("outgoing", outgoing);
-        if (date >= 1) ev.i64("date", date);
-        if (!type.empty()) ev.str("content_type", type);
-        if (!text.empty()) ev.str("text", text);
+        ev.i64(EventMember::Req, req)
+            .i64(EventMember::ChatId, chat_id)
+            .i64(EventMember::Idx, count)
+            .i64(EventMember::Id, seg.id)
+            .boolean(EventMember::Outgoing, outgoing);
+        if (date >= 1) ev.i64(EventMember::Date, date);
+        if (!type.empty()) ev.str(EventMember::ContentType, type);
+        if (!text.empty()) ev.str(EventMember::Text, text);
         emit_event(ev);
         ++count;
     }
@@ -450,10 +454,10 @@ void handle_chat_search_answer(EngineState& st, const std::string& json, const s
     dbg("CHAT_SEARCH chat_id=" + num(chat_id) + " req=" + num(req) + " emitted=" + num(count) +
         " total_count=" + num(total));
     emit_event(EventLine(Event::ChatSearchEnd)
-                   .i64("req", req)
-                   .i64("chat_id", chat_id)
-                   .i64("count", count)
-                   .i64("total_count", total));
+                   .i64(EventMember::Req, req)
+                   .i64(EventMember::ChatId, chat_id)
+                   .i64(EventMember::Count, count)
+                   .i64(EventMember::TotalCount, total));
 }
 
 void handle_shared_answer(EngineState& st, const std::string& json, const std::string& tag) {
@@ -468,9 +472,13 @@ void handle_shared_answer(EngineState& st, const std::string& json, const std::s
         const std::int64_t date = extract_json_int_field(seg.text, "date");
         const bool outgoing = seg.text.find("\"is_outgoing\":true") != std::string::npos;
         EventLine ev(Event::SharedItem);
-        ev.i64("req", t.req).i64("chat_id", t.chat_id).str("kind", t.kind).i64("idx", count).i64("id", seg.id);
-        if (date >= 1) ev.i64("date", date);
-        if (outgoing) ev.boolean("outgoing", true);
+        ev.i64(EventMember::Req, t.req)
+            .i64(EventMember::ChatId, t.chat_id)
+            .str(EventMember::Kind, t.kind)
+            .i64(EventMember::Idx, count)
+            .i64(EventMember::Id, seg.id);
+        if (date >= 1) ev.i64(EventMember::Date, date);
+        if (outgoing) ev.boolean(EventMember::Outgoing, true);
         if (!shared_members(st, t.kind, t.chat_id, seg, content, type, ev)) continue;
         emit_event(ev);
         ++count;
@@ -487,15 +495,21 @@ void handle_search_error(EngineState& st, const std::string& json, const std::st
         const std::int64_t req = request_tag_number(f, 0);
         const std::int64_t chat_id = request_tag_number(f, 1);
         emit_event(EventLine(Event::ActionError)
-                       .str("action", "chat_search")
-                       .i64("chat_id", chat_id)
+                       .str(EventMember::Action, "chat_search")
+                       .i64(EventMember::ChatId, chat_id)
                        .error(e.code, e.message));
         if (req >= 1)
-            emit_event(EventLine(Event::ChatSearchEnd).i64("req", req).i64("chat_id", chat_id).i64("count", 0));
+            emit_event(EventLine(Event::ChatSearchEnd)
+                           .i64(EventMember::Req, req)
+                           .i64(EventMember::ChatId, chat_id)
+                           .i64(EventMember::Count, 0));
         dbg("TD_ERROR searchChatMessages (chat_search)");
     } else if (tag_is(Tag::SearchServer, tag)) {
         const std::int64_t req = tag_single_number(Tag::SearchServer, tag);
-        emit_event(EventLine(Event::ActionError).str("action", "search").i64("chat_id", 0).error(e.code, e.message));
+        emit_event(EventLine(Event::ActionError)
+                       .str(EventMember::Action, "search")
+                       .i64(EventMember::ChatId, 0)
+                       .error(e.code, e.message));
         if (req >= 1) {
             forget_search(st, req);
             emit_search_end(req);
@@ -538,9 +552,9 @@ void run_search_timeout_step(EngineState& st) {
 }  // namespace
 
 void install_search_hooks(TopicHooks& hooks) {
-    hooks.set_command("search_server64", cmd_search_server64);
-    hooks.set_command("chat_search64", cmd_chat_search64);
-    hooks.set_command("shared64", cmd_shared64, check_shared64_args);
+    hooks.set_command(Command::SearchServer64, cmd_search_server64);
+    hooks.set_command(Command::ChatSearch64, cmd_chat_search64);
+    hooks.set_command(Command::Shared64, cmd_shared64, check_shared64_args);
     hooks.set_route(Route::SearchServerChats, handle_search_server_answer);
     hooks.set_route(Route::SearchChat, handle_search_chat_answer);
     hooks.set_route(Route::ChatSearch, handle_chat_search_answer);

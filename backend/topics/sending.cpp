@@ -112,11 +112,7 @@ void send_tagged(EngineState& st, std::string request, const std::string& tag) {
 std::string send_message_head(std::int64_t chat_id, std::int64_t reply_to_message_id) {
     std::string r = "{\"@type\":\"sendMessage\",\"chat_id\":" + std::to_string(chat_id) + ",\"topic_id\":null,";
     append_send_reply_to(r, reply_to_message_id);
-    r += "\"options\":{\"@type\":\"messageSendOptions\",\"suggested_post_info\":null,"
-         "\"disable_notification\":false,\"from_background\":false,\"protect_content\":false,"
-         "\"allow_paid_broadcast\":false,\"paid_message_star_count\":0,"
-         "\"update_order_of_installed_sticker_sets\":false,\"scheduling_state\":null,\"effect_id\":0,"
-         "\"sending_id\":1,\"only_preview\":false},\"reply_markup\":null,\"input_message_content\":";
+    r += "\"options\":" + make_message_send_options() + ",\"reply_markup\":null,\"input_message_content\":";
     return r;
 }
 
@@ -379,8 +375,8 @@ void handle_send_answer(EngineState&, const std::string& json, const std::string
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::Send, tag, 2), 0);
     const std::int64_t message_id = leading_message_id(json);
     EventLine line(Event::SendOk);
-    line.i64("chat_id", chat_id);
-    if (message_id != 0) line.i64("message_id", message_id);
+    line.i64(EventMember::ChatId, chat_id);
+    if (message_id != 0) line.i64(EventMember::MessageId, message_id);
     emit_event(line);
 }
 
@@ -389,17 +385,20 @@ void handle_edit_error(EngineState&, const std::string& json, const std::string&
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     const std::int64_t code = extract_json_int_field(json, "code");
     const std::string message = extract_json_string_field(json, "message");
-    emit_event(EventLine(Event::EditError).i64("chat_id", chat_id).i64("id", message_id).error(code, message));
+    emit_event(EventLine(Event::EditError)
+                   .i64(EventMember::ChatId, chat_id)
+                   .i64(EventMember::Id, message_id)
+                   .error(code, message));
     dbg("TD_ERROR editMessageText");
 }
 
 void install_sending_hooks(TopicHooks& hooks) {
-    hooks.set_command("send64", cmd_send64, check_send64_args);
-    hooks.set_command("send", cmd_send);
-    hooks.set_command("sendfile64", cmd_sendfile64);
-    hooks.set_command("sendvoice64", cmd_sendvoice64);
-    hooks.set_command("sendvideonote64", cmd_sendvideonote64);
-    hooks.set_command("edit64", cmd_edit64);
+    hooks.set_command(Command::Send64, cmd_send64, check_send64_args);
+    hooks.set_command(Command::Send, cmd_send);
+    hooks.set_command(Command::SendFile64, cmd_sendfile64);
+    hooks.set_command(Command::SendVoice64, cmd_sendvoice64);
+    hooks.set_command(Command::SendVideoNote64, cmd_sendvideonote64);
+    hooks.set_command(Command::Edit64, cmd_edit64);
     hooks.set_route(Route::SendMessage, handle_send_answer);
     hooks.set_route(Route::ErrorEdit, handle_edit_error);
 }

@@ -83,7 +83,10 @@ std::string format_message_preview_and_track(ServiceTexts& texts, UserCache& use
 namespace {
 std::optional<EventLine> message_update_event(std::int64_t chat_id, std::int64_t id, const std::string& text) {
     if (chat_id == 0 || id == 0 || text.empty()) return std::nullopt;
-    return EventLine(Event::MessageUpdate).i64("chat_id", chat_id).i64("id", id).str("text", text);
+    return EventLine(Event::MessageUpdate)
+        .i64(EventMember::ChatId, chat_id)
+        .i64(EventMember::Id, id)
+        .str(EventMember::Text, text);
 }
 }  // namespace
 

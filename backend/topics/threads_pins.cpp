@@ -55,10 +55,10 @@ bool usage_ok(bool ok, const char* usage) {
 
 EventLine message_row(Event type, std::int64_t chat_id, const MessagePreview& m) {
     EventLine line(type);
-    line.i64("chat_id", chat_id).i64("id", m.id).boolean("outgoing", m.outgoing);
-    if (m.date >= 1) line.i64("date", m.date);
-    if (!m.content_type.empty()) line.str("content_type", m.content_type);
-    if (!m.text.empty()) line.str("text", m.text);
+    line.i64(EventMember::ChatId, chat_id).i64(EventMember::Id, m.id).boolean(EventMember::Outgoing, m.outgoing);
+    if (m.date >= 1) line.i64(EventMember::Date, m.date);
+    if (!m.content_type.empty()) line.str(EventMember::ContentType, m.content_type);
+    if (!m.text.empty()) line.str(EventMember::Text, m.text);
     return line;
 }
 
@@ -91,20 +91,20 @@ void handle_thread_info(EngineState& st, const std::string& json, const std::str
     const std::int64_t thread_id = extract_json_int_field(json, "message_thread_id");
     if (thread_chat == 0 || thread_chat == -1 || thread_id < 1) return;
     EventLine line(Event::ThreadInfo);
-    line.i64("channel_chat_id", request_tag_number(f, 0))
-        .i64("post_message_id", request_tag_number(f, 1))
-        .i64("thread_chat_id", thread_chat)
-        .i64("message_thread_id", thread_id);
-    if (gen >= 1) line.i64("gen", gen);
+    line.i64(EventMember::ChannelChatId, request_tag_number(f, 0))
+        .i64(EventMember::PostMessageId, request_tag_number(f, 1))
+        .i64(EventMember::ThreadChatId, thread_chat)
+        .i64(EventMember::MessageThreadId, thread_id);
+    if (gen >= 1) line.i64(EventMember::Gen, gen);
     emit_event(line);
     st.history.open_chat_id = thread_chat;
     td_send_request(st, json_add_extra(make_open_chat(thread_chat), make_tag(Tag::Open, thread_chat)));
     emit_event(EventLine(Event::HistoryBegin)
-                   .i64("chat_id", thread_chat)
-                   .i64("gen", gen)
-                   .boolean("clear", true)
-                   .i64("from_message_id", 0)
-                   .i64("limit", limit));
+                   .i64(EventMember::ChatId, thread_chat)
+                   .i64(EventMember::Gen, gen)
+                   .boolean(EventMember::Clear, true)
+                   .i64(EventMember::FromMessageId, 0)
+                   .i64(EventMember::Limit, limit));
     td_send_request(
         st, json_add_extra(make_get_message_thread_history(thread_chat, thread_id, 0, 0, static_cast<int>(limit)),
                            make_history_extra(thread_chat, gen, true, 0, static_cast<int>(limit))));
@@ -114,9 +114,9 @@ void handle_thread_info(EngineState& st, const std::string& json, const std::str
 void handle_thread_open_error(EngineState&, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::ThreadOpen, tag, 4);
     EventLine line(Event::ThreadOpenError);
-    line.i64("channel_chat_id", request_tag_number(f, 0));
-    if (request_tag_number(f, 1) >= 1) line.i64("post_message_id", request_tag_number(f, 1));
-    if (request_tag_number(f, 2) >= 1) line.i64("gen", request_tag_number(f, 2));
+    line.i64(EventMember::ChannelChatId, request_tag_number(f, 0));
+    if (request_tag_number(f, 1) >= 1) line.i64(EventMember::PostMessageId, request_tag_number(f, 1));
+    if (request_tag_number(f, 2) >= 1) line.i64(EventMember::Gen, request_tag_number(f, 2));
     error_code_message(json, line);
     emit_event(line);
     dbg("TD_ERROR threadOpen");
@@ -129,11 +129,11 @@ void cmd_thread_more(EngineState& st, const std::string& rest) {
     const int limit = static_cast<int>(clamp_limit(p.limit));
     st.history.gen += 1;
     emit_event(EventLine(Event::HistoryBegin)
-                   .i64("chat_id", p.values[0])
-                   .i64("gen", st.history.gen)
-                   .boolean("clear", false)
-                   .i64("from_message_id", p.values[2])
-                   .i64("limit", limit));
+                   .i64(EventMember::ChatId, p.values[0])
+                   .i64(EventMember::Gen, st.history.gen)
+                   .boolean(EventMember::Clear, false)
+                   .i64(EventMember::FromMessageId, p.values[2])
+                   .i64(EventMember::Limit, limit));
     td_send_request(st,
                     json_add_extra(make_get_message_thread_history(p.values[0], p.values[1], p.values[2], -1, limit),
                                    make_history_extra(p.values[0], st.history.gen, false, p.values[2], limit)));
@@ -152,7 +152,7 @@ void handle_pinned_answer(EngineState& st, const std::string& json, const std::s
 
 void handle_pinned_error(EngineState&, const std::string&, const std::string& tag) {
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::Pinned, tag, 2), 0);
-    if (chat_id != 0) emit_event(EventLine(Event::PinnedNone).i64("chat_id", chat_id));
+    if (chat_id != 0) emit_event(EventLine(Event::PinnedNone).i64(EventMember::ChatId, chat_id));
 }
 
 void cmd_pinned_list(EngineState& st, const std::string& rest) {
@@ -161,7 +161,9 @@ void cmd_pinned_list(EngineState& st, const std::string& rest) {
     if (!usage_ok(ok, "ERR usage pinned_list <chat_id> [limit]")) return;
     st.history.pinned_list_gen += 1;
     const std::int64_t chat_id = p.values[0];
-    emit_event(EventLine(Event::PinnedListBegin).i64("chat_id", chat_id).i64("gen", st.history.pinned_list_gen));
+    emit_event(EventLine(Event::PinnedListBegin)
+                   .i64(EventMember::ChatId, chat_id)
+                   .i64(EventMember::Gen, st.history.pinned_list_gen));
     td_send_request(
         st, json_add_extra("{\"@type\":\"searchChatMessages\",\"chat_id\":" + i64(chat_id) +
                                ",\"topic_id\":null,\"query\":\"\",\"sender_id\":null,\"from_message_id\":0,"
@@ -191,18 +193,20 @@ void handle_pinned_list_answer(EngineState& st, const std::string& json, const s
     dbg("PINNED_LIST chat_id=" + i64(chat_id) + " gen=" + i64(gen) + " emitted=" + i64(count) +
         " total_count=" + i64(total));
     emit_event(EventLine(Event::PinnedListEnd)
-                   .i64("chat_id", chat_id)
-                   .i64("gen", gen)
-                   .i64("count", count)
-                   .i64("total_count", total));
+                   .i64(EventMember::ChatId, chat_id)
+                   .i64(EventMember::Gen, gen)
+                   .i64(EventMember::Count, count)
+                   .i64(EventMember::TotalCount, total));
 }
 
 void handle_pinned_list_error(EngineState&, const std::string&, const std::string& tag) {
     const auto f = tag_fields(Tag::PinnedList, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0);
     if (chat_id == 0) return;
-    emit_event(
-        EventLine(Event::PinnedListEnd).i64("chat_id", chat_id).i64("gen", request_tag_number(f, 1)).i64("count", 0));
+    emit_event(EventLine(Event::PinnedListEnd)
+                   .i64(EventMember::ChatId, chat_id)
+                   .i64(EventMember::Gen, request_tag_number(f, 1))
+                   .i64(EventMember::Count, 0));
 }
 
 void cmd_props(EngineState& st, const std::string& rest) {
@@ -221,12 +225,14 @@ void handle_properties_answer(EngineState&, const std::string& json, const std::
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     if (chat_id == 0 || message_id == 0) return;
     EventLine line(Event::MessageProperties);
-    line.i64("chat_id", chat_id).i64("id", message_id);
-    for (const char* name : {"can_be_deleted_only_for_self", "can_be_deleted_for_all_users", "can_be_edited",
-                             "can_be_forwarded", "can_be_replied", "can_be_copied", "can_be_pinned"}) {
+    line.i64(EventMember::ChatId, chat_id).i64(EventMember::Id, message_id);
+    // The event's flags carry the names of ZUVov's messageProperties fields.
+    for (EventMember flag :
+         {EventMember::CanBeDeletedOnlyForSelf, EventMember::CanBeDeletedForAllUsers, EventMember::CanBeEdited,
+          EventMember::CanBeForwarded, EventMember::CanBeReplied, EventMember::CanBeCopied, EventMember::CanBePinned}) {
         bool v = false;
-        extract_json_bool_field(json, name, v);
-        line.boolean(name, v);
+        extract_json_bool_field(json, corvid::event_member_name(flag), v);
+        line.boolean(flag, v);
     }
     emit_event(line);
 }
@@ -234,7 +240,7 @@ void handle_properties_answer(EngineState&, const std::string& json, const std::
 void handle_properties_error(EngineState&, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::Props, tag, 2);
     EventLine line(Event::MessagePropertiesError);
-    line.i64("chat_id", request_tag_number(f, 0)).i64("id", request_tag_number(f, 1));
+    line.i64(EventMember::ChatId, request_tag_number(f, 0)).i64(EventMember::Id, request_tag_number(f, 1));
     error_code_message(json, line);
     emit_event(line);
     dbg("TD_ERROR getMessageProperties");
@@ -257,7 +263,10 @@ void handle_preview_answer(EngineState& st, const std::string& json, const std::
     if (chat_id == 0 || message_id == 0) return;
     MessagePreview m;
     if (!parse_first_message(st, json, m, kFullTextLimit, false) || m.text.empty()) return;
-    emit_event(EventLine(Event::MessagePreview).i64("chat_id", chat_id).i64("id", message_id).str("text", m.text));
+    emit_event(EventLine(Event::MessagePreview)
+                   .i64(EventMember::ChatId, chat_id)
+                   .i64(EventMember::Id, message_id)
+                   .str(EventMember::Text, m.text));
 }
 
 void cmd_read(EngineState& st, const std::string& rest) {
@@ -278,12 +287,12 @@ void handle_read_ok(EngineState&, const std::string&, const std::string& tag) {
 }
 
 void install_thread_pin_hooks(TopicHooks& hooks) {
-    hooks.set_command("thread_open", cmd_thread_open);
-    hooks.set_command("thread_more", cmd_thread_more);
-    hooks.set_command("pinned_list", cmd_pinned_list);
-    hooks.set_command("props", cmd_props);
-    hooks.set_command("preview", cmd_preview);
-    hooks.set_command("read", cmd_read);
+    hooks.set_command(Command::ThreadOpen, cmd_thread_open);
+    hooks.set_command(Command::ThreadMore, cmd_thread_more);
+    hooks.set_command(Command::PinnedList, cmd_pinned_list);
+    hooks.set_command(Command::Props, cmd_props);
+    hooks.set_command(Command::Preview, cmd_preview);
+    hooks.set_command(Command::Read, cmd_read);
     hooks.set_route(Route::ThreadOpen, handle_thread_info);
     hooks.set_route(Route::ErrorThreadOpen, handle_thread_open_error);
     hooks.set_route(Route::Pinned, handle_pinned_answer);

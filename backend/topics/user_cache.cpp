@@ -101,13 +101,13 @@ std::optional<EventLine> user_event(const UserCache& cache, std::int64_t user_id
     if (it == cache.users.end()) return std::nullopt;
     const UserInfo& u = it->second;
     EventLine line(Event::User);
-    line.i64("id", user_id);
+    line.i64(EventMember::Id, user_id);
     std::string name = user_display_name(u);
-    if (!name.empty()) line.str("name", name);
-    if (u.photo_small_id >= 1) line.i64("photo_small_id", u.photo_small_id);
-    if (!u.status_type.empty()) line.str("status_type", u.status_type);
-    if (u.was_online >= 1) line.i64("was_online", u.was_online);
-    if (u.expires >= 1) line.i64("expires", u.expires);
+    if (!name.empty()) line.str(EventMember::Name, name);
+    if (u.photo_small_id >= 1) line.i64(EventMember::PhotoSmallId, u.photo_small_id);
+    if (!u.status_type.empty()) line.str(EventMember::StatusType, u.status_type);
+    if (u.was_online >= 1) line.i64(EventMember::WasOnline, u.was_online);
+    if (u.expires >= 1) line.i64(EventMember::Expires, u.expires);
     return line;
 }
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <algorithm>
 
+#include "event_link/event_fields.h"
+
 namespace corvid::service {
 
 QString HubSummary::simplifyLine(const QString &text) {
@@ -22,27 +24,27 @@ bool HubSummary::enqueueRelayEvents(qint64 count, qint64 nowMs) {
 
 bool HubSummary::enqueueMessage(const QVariantMap &event, qint64 nowMs, bool enabled, bool uiActive) {
     if (!enabled || uiActive) return false;
-    const qint64 chatId = event.value(QStringLiteral("chat_id")).toLongLong();
+    const qint64 chatId = eventInt64(event, EventMember::ChatId);
     ++messageCount_;
     ++pendingCount_;
     if (firstPendingAt_ == 0) firstPendingAt_ = nowMs;
-    if (event.contains(QStringLiteral("date"))) {
-        const qint64 date = event.value(QStringLiteral("date")).toLongLong();
+    if (eventHas(event, EventMember::Date)) {
+        const qint64 date = eventInt64(event, EventMember::Date);
         if (date >= 1 && (newestDate_ == 0 || date > newestDate_)) newestDate_ = date;
     }
     if (chatId >= 1) {
-        QString title = simplifyLine(event.value(QStringLiteral("chat_title")).toString());
+        QString title = simplifyLine(eventText(event, EventMember::ChatTitle));
         if (title.isEmpty()) title = QStringLiteral("Chat");
-        QString text = simplifyLine(event.value(QStringLiteral("text")).toString());
+        QString text = simplifyLine(eventText(event, EventMember::Text));
         if (text.isEmpty()) text = QStringLiteral("New message");
-        const QString sender = simplifyLine(event.value(QStringLiteral("sender_name")).toString());
+        const QString sender = simplifyLine(eventText(event, EventMember::SenderName));
         if (!sender.isEmpty() && sender != title) text = QStringLiteral("%1: %2").arg(sender, text);
         QString line = simplifyLine(QStringLiteral("%1: %2").arg(title, text));
         if (line.size() > kMaxLineChars) line = line.left(kMaxLineChars) + QChar(0x2026);
         chatIds_.insert(chatId);
         HubSummaryLine entry;
         entry.chatId = chatId;
-        entry.date = std::max<qint64>(0, event.value(QStringLiteral("date")).toLongLong());
+        entry.date = std::max<qint64>(0, eventInt64(event, EventMember::Date));
         entry.text = line;
         lines_.prepend(entry);
         while (lines_.size() > kMaxStoredLines) lines_.removeLast();

@@ -1,27 +1,17 @@
 // Reading the events file and turning new messages into the Hub summary.
 #include "service_main/corvid_headless_service.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 #include <bb/platform/Notification>
 #include <bb/system/InvokeRequest>
 
 #include "common/event_catalog.h"
 #include "common/marker_file.h"
+#include "event_link/event_fields.h"
 #include "events_watch/events_file_watch.h"
 #include "service_main/hub_open_request.h"
 #include "service_main/service_log.h"
 
 namespace corvid::service {
-
-namespace {
-// The catalog's wire name of a type, to compare with an event's "type".
-QLatin1String eventType(corvid::Event type) {
-    const std::string_view name = corvid::event_type_name(type);
-    return QLatin1String(name.data(), int(name.size()));
-}
-}  // namespace
 
 void CorvidHeadlessService::startEventsWatch() {
     eventsWatch = new EventsFileWatch(this);
@@ -59,33 +49,32 @@ void CorvidHeadlessService::tailBackendEvents() {
 }
 
 void CorvidHeadlessService::handleEventLine(const std::string &line, int &uiActiveCache) {
-    if (line.empty()) return;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), int(line.size())), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return;
-    const QJsonObject object = doc.object();
-    const QString type = object.value(QStringLiteral("type")).toString();
+    const std::optional<QVariantMap> event =
+        corvid::parseEventLine(QByteArray::fromRawData(line.data(), int(line.size())));
+    if (!event) return;
+    const std::optional<Event> type = corvid::eventType(*event);
+    if (!type) return;
     auto uiActive = [&]() {
         if (uiActiveCache < 0) uiActiveCache = isUiRunningActive() ? 1 : 0;
         return uiActiveCache == 1;
     };
     const qint64 now = corvid::wall_clock_ms();
-    if (type == eventType(Event::HubNotifyMessage)) {
+    using corvid::EventMember;
+    if (*type == Event::HubNotifyMessage) {
         if (!enabled) return;
-        if (summary.enqueueMessage(object.toVariantMap(), now, enabled, uiActive())) armNotifyTimer();
-    } else if (type == eventType(Event::ChatUnread)) {
-        const qint64 chatId = object.value(QStringLiteral("chat_id")).toVariant().toLongLong();
-        const int count = object.value(QStringLiteral("unread_count")).toVariant().toInt();
+        if (summary.enqueueMessage(*event, now, enabled, uiActive())) armNotifyTimer();
+    } else if (*type == Event::ChatUnread) {
+        const qint64 chatId = corvid::eventInt64(*event, EventMember::ChatId);
+        const int count = corvid::eventInt32(*event, EventMember::UnreadCount);
         if (!enabled || chatId == 0) return;
         if (summary.applyChatUnread(chatId, count, now, enabled, uiActive())) armNotifyTimer();
-    } else if (type == eventType(Event::CallUpdate)) {
-        const QString title = object.value(QStringLiteral("chat_title")).toString().trimmed();
-        const QString name = title.isEmpty() ? object.value(QStringLiteral("user_name")).toString().trimmed() : title;
-        applyCallUpdate(object.value(QStringLiteral("call_id")).toVariant().toLongLong(),
-                        object.value(QStringLiteral("chat_id")).toVariant().toLongLong(),
-                        object.value(QStringLiteral("user_id")).toVariant().toLongLong(),
-                        object.value(QStringLiteral("outgoing")).toBool(),
-                        object.value(QStringLiteral("state")).toString().trimmed(), name);
+    } else if (*type == Event::CallUpdate) {
+        const QString title = corvid::eventText(*event, EventMember::ChatTitle).trimmed();
+        const QString name = title.isEmpty() ? corvid::eventText(*event, EventMember::UserName).trimmed() : title;
+        applyCallUpdate(
+            corvid::eventInt64(*event, EventMember::CallId), corvid::eventInt64(*event, EventMember::ChatId),
+            corvid::eventInt64(*event, EventMember::UserId), corvid::eventBool(*event, EventMember::Outgoing),
+            corvid::eventText(*event, EventMember::State).trimmed(), name);
     }
 }
 

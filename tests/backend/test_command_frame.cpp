@@ -100,7 +100,7 @@ TEST_P(Lines, RunsTheRightCommand) {
     st.auth.state = tc.auth_state;
     st.host.td_client_id = 7;
     TopicHooks hooks;
-    ASSERT_TRUE(hooks.set_command("chats", &record_chats));
+    hooks.set_command(Command::Chats, &record_chats);
     ScopedOutputChannels out_channels{OutputChannels{}};
     g_ran.clear();
     LineResult result = LineResult::Ran;
@@ -192,17 +192,19 @@ TEST(CommandFrame, StateWritesReadyAndAuthStateEvents) {
               "{\"type\":\"auth_state\",\"state\":\"WaitPhoneNumber\"}\n");
 }
 
-TEST(CommandFrame, EveryIndexedWordIsUniqueAndGatesMatchTheProtocol) {
+TEST(CommandFrame, EveryCatalogWordIsUniqueAndGatesMatchTheProtocol) {
     int gated = 0;
     std::set<std::string> words;
-    for (const CommandEntry& entry : command_index()) {
-        EXPECT_TRUE(words.insert(entry.word).second) << entry.word;
-        gated += entry.needs_ready ? 1 : 0;
+    for (std::size_t i = 0; i < corvid::kCommandCount; ++i) {
+        const auto command = static_cast<Command>(i);
+        const std::string word(corvid::command_word(command));
+        EXPECT_TRUE(words.insert(word).second) << word;
+        EXPECT_EQ(corvid::command_from_word(word), command) << word;
+        gated += corvid::command_needs_ready(command) ? 1 : 0;
     }
     EXPECT_EQ(words.size(), 54u);
     EXPECT_EQ(gated, 40);
-    TopicHooks hooks;
-    EXPECT_FALSE(hooks.set_command("no_such_command", &record_chats));
+    EXPECT_FALSE(corvid::command_from_word("no_such_command").has_value());
 }
 
 }  // namespace

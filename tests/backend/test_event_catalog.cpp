@@ -1,6 +1,8 @@
-// The event catalog as the backend uses it: its names are well-formed and distinct,
-// every catalog type is writable, and the backend sources write no event line except
-// through the writer, so no type outside the catalog can reach the events file.
+// The event catalog as the backend uses it: its type and member names are well-formed
+// and distinct, every catalog type is writable, each type lists the members the readers
+// rely on, and the backend sources write no event line except through the writer, so
+// no type outside the catalog can reach the events file. (A member outside its type's
+// row fails every backend test: guard/event_member_guard.cpp.)
 #include "common/event_catalog.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(EventCatalog, NamesAreDistinctLowercaseWordsThatMapBackToTheirType) {
-    ASSERT_EQ(corvid::kEventTypeCount, 86u);
     std::set<std::string_view> seen;
     for (std::size_t i = 0; i < corvid::kEventTypeCount; ++i) {
         const std::string_view name = corvid::kEventTypeNames[i];
@@ -37,6 +38,54 @@ TEST(EventCatalog, NamesAreDistinctLowercaseWordsThatMapBackToTheirType) {
     }
     for (const char* stranger : {"", "Auth_state", "auth_state ", "auth_stat", "chat\"", "message_news"}) {
         EXPECT_FALSE(corvid::event_type_from_name(stranger).has_value()) << stranger;
+    }
+}
+
+TEST(EventCatalog, MemberNamesAreDistinctLowercaseWordsEachCarriedBySomeType) {
+    std::set<std::string_view> seen;
+    for (std::size_t i = 0; i < corvid::kEventMemberCount; ++i) {
+        const auto member = static_cast<EventMember>(i);
+        const std::string_view name = corvid::event_member_name(member);
+        EXPECT_TRUE(seen.insert(name).second) << "twice: " << name;
+        EXPECT_TRUE(std::regex_match(std::string(name), std::regex("[a-z][a-z0-9_]*[a-z0-9]|[a-z]"))) << name;
+        // The crash handlers write data() as a C string.
+        EXPECT_EQ(name.data()[name.size()], '\0') << name;
+        EXPECT_EQ(corvid::event_member_from_name(name), member) << name;
+        bool carried = false;
+        for (std::size_t t = 0; t < corvid::kEventTypeCount; ++t)
+            carried = carried || corvid::event_carries(static_cast<Event>(t), member);
+        EXPECT_TRUE(carried) << name << " is carried by no type";
+    }
+    for (const char* stranger : {"", "chatid", "chat_id ", "Chat_id", "type"}) {
+        EXPECT_FALSE(corvid::event_member_from_name(stranger).has_value()) << stranger;
+    }
+}
+
+// Look-alike types differ in their members, and readers key on the difference.
+TEST(EventCatalog, TypesListTheMembersTheirReadersRelyOn) {
+    const struct {
+        Event type;
+        EventMember member;
+        bool carried;
+    } cases[] = {
+        {Event::Chat, EventMember::Id, true},
+        {Event::Chat, EventMember::ChatId, false},
+        {Event::Message, EventMember::Gen, true},
+        {Event::MessageNew, EventMember::Gen, false},
+        {Event::HistoryEnd, EventMember::Count, true},
+        {Event::HistoryBegin, EventMember::Count, false},
+        {Event::PinError, EventMember::Code, true},
+        {Event::PinOk, EventMember::Code, false},
+        {Event::ChatInfo, EventMember::AvailableReactions, true},
+        {Event::SharedItem, EventMember::W, true},
+        {Event::Message, EventMember::W, false},
+        {Event::Message, EventMember::MediaW, true},
+        {Event::TdClosed, EventMember::ChatId, false},
+        {Event::BackendFatal, EventMember::PcRelTdjson, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(corvid::event_carries(c.type, c.member), c.carried)
+            << corvid::event_type_name(c.type) << "." << corvid::event_member_name(c.member);
     }
 }
 
@@ -85,10 +134,10 @@ TEST(EventCatalogScan, FindsHandBuiltLinesAndTypesOutsideTheCatalog) {
         std::size_t problems;
     };
     const Case cases[] = {
-        {"topics/x.cpp", R"(emit_event(EventLine(Event::ChatTitle).i64("chat_id", id));)", 0},
+        {"topics/x.cpp", R"(emit_event(EventLine(Event::ChatTitle).i64(EventMember::ChatId, id));)", 0},
         {"topics/x.cpp", R"(emit_event_json_line("{\"type\":\"chat_title\",\"chat_id\":" + n + "}");)", 2},
         {"topics/x.cpp", R"(std::string e = "{\"type\":\"chat_titel\"";)", 2},
-        {"topics/x.cpp", R"(emit_event_type_state("need", "what", w);)", 1},
+        {"topics/x.cpp", R"(emit_event_type_state("need", EventMember::What, w);)", 1},
         {"topics/x.cpp", R"(write_whole_line(g_events_fd, line);)", 1},
         {"topics/x.cpp", R"("{\"@type\":\"proxy\",\"type\":{\"@type\":\"proxyTypeMtproto\"}}")", 0},
         {"host/crash_handlers.cpp", R"(append_cstr(buf, size, pos, "{\"type\":\"");)", 0},

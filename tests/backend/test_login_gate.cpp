@@ -1,4 +1,4 @@
-// The login gate as the command frame applies it from the command index: before
+// The login gate as the command frame applies it from the command catalog: before
 // Ready, a command that needs login is answered "ERR not_ready" and never reaches
 // its handler, so nothing goes to ZUVov and no event is written; the commands of
 // the login itself (and ping, state, the proxy commands) run in every state.
@@ -18,7 +18,7 @@ const int kNotReadyStates[] = {kAuthUnknown,      kAuthWaitParameters, kAuthWait
                                kAuthWaitPassword, kAuthClosing,        kAuthClosed};
 
 // Arguments each gated command accepts, so that only the gate can stop it. A
-// command added to the index with the gate needs a row here.
+// command added to the catalog with the gate needs a row here.
 const std::map<std::string, std::string> kValidArgs = {
     {"call_start", "42"},
     {"call_accept", "9"},
@@ -72,9 +72,9 @@ bool logged(const EngineCapture& cap, const std::string& text) {
 // stopped by the gate in every state but Ready, and runs in Ready.
 TEST(LoginGate, EveryGatedCommandIsStoppedBeforeReady) {
     std::set<std::string> gated;
-    for (const CommandEntry& entry : command_index()) {
-        if (!entry.needs_ready) continue;
-        const std::string word = entry.word;
+    for (const corvid::CommandRow& entry : corvid::kCommandRows) {
+        if (entry.gate != corvid::CommandGate::Ready) continue;
+        const std::string word(entry.word);
         gated.insert(word);
         auto args = kValidArgs.find(word);
         ASSERT_NE(args, kValidArgs.end()) << word << " needs a row of valid arguments";
@@ -104,21 +104,22 @@ TEST(LoginGate, EveryGatedCommandIsStoppedBeforeReady) {
 std::vector<std::string> g_ran;
 void record(EngineState&, const std::string& rest) { g_ran.push_back(rest); }
 
-// With a recorder behind every indexed word: the frame alone decides, from the
-// index, which handlers may run before Ready, whatever the arguments.
+// With a recorder behind every catalog command: the frame alone decides, from the
+// catalog, which handlers may run before Ready, whatever the arguments.
 TEST(LoginGate, TheFrameKeepsGatedHandlersFromRunning) {
     TopicHooks hooks;
-    for (const CommandEntry& entry : command_index()) ASSERT_TRUE(hooks.set_command(entry.word, &record));
+    for (std::size_t i = 0; i < corvid::kCommandCount; ++i) hooks.set_command(static_cast<Command>(i), &record);
     EngineCapture cap;
-    for (const CommandEntry& entry : command_index()) {
-        const std::string word = entry.word;
+    for (std::size_t i = 0; i < corvid::kCommandCount; ++i) {
+        const corvid::CommandRow& entry = corvid::kCommandRows[i];
+        const std::string word(entry.word);
         if (word == "quit" || word == "ping" || word == "state") continue;  // the frame's own words
         for (const char* args : {"", "garbage", "5 7 QUJD"}) {
             cap.st.auth.state = kAuthWaitCode;
             cap.clear();
             g_ran.clear();
             run_command_line(cap.st, hooks, InputLine{word + " " + args, false});
-            if (entry.needs_ready) {
+            if (entry.gate == corvid::CommandGate::Ready) {
                 EXPECT_TRUE(g_ran.empty()) << word << " ran before Ready";
                 EXPECT_EQ(cap.status(), std::vector<std::string>({"ERR not_ready"})) << word;
             } else {

@@ -49,6 +49,18 @@ INSTANTIATE_TEST_SUITE_P(
                       HubCase{R"({"type":"Auth_state"})", false}, HubCase{R"({"kind":"no type member"})", true},
                       HubCase{R"({"type":"unterminated)", true}, HubCase{R"({"type":""})", true}));
 
+// The writer filters by the type its EventLine knows; a line given as text is filtered
+// by the type read back from it, with the same outcome for every catalog type.
+TEST(HubFilter, TypesPassAsTheirLinesDo) {
+    for (std::size_t i = 0; i < corvid::kEventTypeCount; ++i) {
+        const auto type = static_cast<Event>(i);
+        const bool service_reads = type == Event::AuthState || type == Event::ChatUnread || type == Event::CallUpdate ||
+                                   type == Event::HubNotifyMessage || type == Event::TdError;
+        EXPECT_EQ(hub_mode_passes(type), service_reads) << corvid::event_type_name(type);
+        EXPECT_EQ(hub_mode_passes(EventLine(type).line()), service_reads) << corvid::event_type_name(type);
+    }
+}
+
 TEST(EventLines, HubModeFiltersWritesAndNormalModeWritesAll) {
     TempFd f;
     OutputChannels channels;
@@ -57,12 +69,12 @@ TEST(EventLines, HubModeFiltersWritesAndNormalModeWritesAll) {
     {
         ScopedOutputChannels hub{channels};
         emit_event_json_line(R"({"type":"backend_ready","client_id":1})");
-        emit_event_type_state("auth_state", "state", "Ready");
+        emit_event_type_state("auth_state", EventMember::State, "Ready");
     }
     channels.hub_mode = false;
     {
         ScopedOutputChannels normal{channels};
-        emit_event_type_state("need", "what", "a\"b\n");
+        emit_event_type_state("need", EventMember::What, "a\"b\n");
     }
     EXPECT_EQ(slurp(f.fd),
               "{\"type\":\"auth_state\",\"state\":\"Ready\"}\n"

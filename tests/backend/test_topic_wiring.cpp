@@ -1,13 +1,46 @@
-// The login, user, chat list, chat update and history handlers as the dispatcher
-// reaches them: one table of ZUVov objects and the first event each must lead to.
+// The topics as the spine reaches them: every catalog command has exactly one handler,
+// and the login, user, chat list, chat update and history handlers as the dispatcher
+// reaches them (one table of ZUVov objects and the first event each must lead to).
 #include <gtest/gtest.h>
 
+#include "command_frame.h"
 #include "dispatch.h"
 #include "engine_capture.h"
 #include "topic_hooks.h"
 #include "user_cache.h"
 
 namespace {
+
+// Handlers are registered by the catalog's enum, so none can exist for a word outside it;
+// each command the frame does not answer itself is registered once, by one topic.
+TEST(TopicWiring, EveryCatalogCommandHasExactlyOneHandler) {
+    TopicHooks hooks;
+    install_topic_hooks(hooks);
+    for (std::size_t i = 0; i < corvid::kCommandCount; ++i) {
+        const auto command = static_cast<Command>(i);
+        const std::string_view word = corvid::command_word(command);
+        if (frame_runs_itself(command)) {
+            EXPECT_EQ(hooks.command_registrations[i], 0u) << word;
+            EXPECT_EQ(hooks.command(command).run, nullptr) << word;
+        } else {
+            EXPECT_EQ(hooks.command_registrations[i], 1u) << word;
+            EXPECT_NE(hooks.command(command).run, nullptr) << word;
+        }
+    }
+}
+
+// Words near a catalog word are no command, with every topic's handlers in place.
+TEST(TopicWiring, WordsOutsideTheCatalogAreUnknown) {
+    for (const char* line : {"Chats 20", "chat 20", "send_64 5 aGk=", "download_p 7", "sendfile 5 eA==", "history_ 5",
+                             "proxy_test 1.2.3.4 443 dd00", "open5", "quit 1"}) {
+        EngineCapture cap;
+        cap.st.auth.state = kAuthReady;
+        run_command(cap.st, line);
+        EXPECT_EQ(cap.status(), std::vector<std::string>({"ERR unknown_command"})) << line;
+        EXPECT_TRUE(cap.requests().empty()) << line;
+        EXPECT_TRUE(cap.events().empty()) << line;
+    }
+}
 
 TEST(TopicWiring, ObjectsReachTheirHandlers) {
     struct Case {
