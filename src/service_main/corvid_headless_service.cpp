@@ -1,6 +1,7 @@
 #include "service_main/corvid_headless_service.h"
 
 #include <QDir>
+#include <QNetworkAccessManager>
 #include <bb/platform/Notification>
 #include <bb/platform/NotificationApplicationSettings>
 #include <bb/platform/NotificationDefaultApplicationSettings>
@@ -12,7 +13,9 @@
 #include "common/service_token.h"
 #include <corvid/platform/paths.h>
 #include "service_main/notif_defaults_marker.h"
+#include "service_main/push_relay_client.h"
 #include "service_main/service_log.h"
+#include "service_main/ui_markers.h"
 
 namespace corvid::service {
 
@@ -26,13 +29,15 @@ HubSummaryTimings scaledTimings(const ServiceConfig &c, const HeraldConfig &h) {
     t.duplicateWindowMs = c.scaled(2000);
     return t;
 }
+void logLine(const QString &line) { service_log("%s", line.toUtf8().constData()); }
+
 // The relay's settings file: the data folder's, then the two shared folders'.
 HeraldConfig loadHeraldConfig(const ServiceConfig &c) {
     const QStringList candidates{
         c.dataDir + QStringLiteral("/herald_proxy.env"),
         corvid::platform::devicePath(QStringLiteral("/accounts/1000/shared/misc/larkfield/herald_proxy.env")),
         corvid::platform::devicePath(QStringLiteral("/accounts/1000/shared/misc/herald_proxy.env"))};
-    return load_herald_config(candidates, [](const QString &line) { service_log("%s", line.toUtf8().constData()); });
+    return load_herald_config(candidates, logLine);
 }
 }  // namespace
 
@@ -91,11 +96,7 @@ void CorvidHeadlessService::onInvoked(const bb::system::InvokeRequest &request) 
         enabled = false;
         backendWanted = false;
         tickTimer.stop();
-        if (heraldMode()) {
-            abortHeraldPoll();
-            heraldPollTimer.stop();
-            if (heraldSinceDirty) flushHeraldSince(true);
-        }
+        if (relay) relay->stop();
         if (backend.running()) stopBackend();
         notifyTimer.stop();
         summary.dropPending();
@@ -114,17 +115,22 @@ void CorvidHeadlessService::onInvoked(const bb::system::InvokeRequest &request) 
         notifyTimer.stop();
         summary.dropPending();
         clearSummary();
-        if (heraldMode())
-            scheduleHeraldPoll(0);
+        if (relay)
+            relay->resume();
         else if (!tickTimer.isActive())
             tickTimer.start();
     } else if (action == QLatin1String(kActionSystemStarted)) {
         enabled = true;
-        if (heraldMode())
-            scheduleHeraldPoll(0);
+        if (relay)
+            relay->resume();
         else if (!tickTimer.isActive())
             tickTimer.start();
     }
+}
+
+void CorvidHeadlessService::setNetworkOnline(bool online) {
+    service_log("net onlineStateChanged=%d", online ? 1 : 0);
+    if (relay) relay->setOnline(online);
 }
 
 void CorvidHeadlessService::clearSummary() {
@@ -141,8 +147,46 @@ bool CorvidHeadlessService::isUiRunningActive() const {
     return corvid::marker_is_fresh(dataPath("ui_running.txt").toStdString(), 15000, corvid::wall_clock_ms());
 }
 
-bool CorvidHeadlessService::isUiAliveRecent() const {
-    return corvid::marker_is_fresh(dataPath("ui_alive.txt").toStdString(), 60000, corvid::wall_clock_ms());
+bool CorvidHeadlessService::isUiAliveRecent() const { return ui_alive_recent(config.dataDir); }
+
+void CorvidHeadlessService::startHeraldMode() {
+    service_log("herald mode enabled; ZUVov backend disabled");
+    networkAccessManager = new QNetworkAccessManager(this);
+    relay = new PushRelayClient(heraldConfig, config, networkAccessManager, logLine, this);
+    connect(relay, &PushRelayClient::answered, this, &CorvidHeadlessService::tailBackendEvents);
+    connect(relay, &PushRelayClient::eventsArrived, this, &CorvidHeadlessService::enqueueHeraldNotification);
+    connect(relay, &PushRelayClient::uiAliveChanged, this, &CorvidHeadlessService::onRelayUiAliveChanged);
+    connect(relay, &PushRelayClient::pollDueWhileStopped, this, &CorvidHeadlessService::onRelayPollDueWhileStopped);
+    eventsTailTimer.setInterval(config.scaled(750));
+    connect(&eventsTailTimer, &QTimer::timeout, this, &CorvidHeadlessService::onEventsTailTick);
+    eventsTailTimer.start();
+    relay->start(uiAlive);
+}
+
+void CorvidHeadlessService::onEventsTailTick() {
+    if (enabled) onTick();
+}
+
+// The interface came alive: a summary that has gathered nothing yet drops what is due.
+void CorvidHeadlessService::onRelayUiAliveChanged(bool alive) {
+    uiAlive = alive;
+    if (!alive) return;
+    if (summary.messageCount() == 0 && summary.pendingUnreadTotal() == 0 && summary.lines().isEmpty()) {
+        summary.dropPending();
+        notifyTimer.stop();
+    }
+}
+
+void CorvidHeadlessService::onRelayPollDueWhileStopped() {
+    notifyTimer.stop();
+    summary.dropPending();
+    summary.clear();
+}
+
+void CorvidHeadlessService::enqueueHeraldNotification(quint64 count) {
+    if (!enabled || count < 1) return;
+    if (summary.enqueueRelayEvents(qint64(qMin<quint64>(count, quint64(1) << 40)), corvid::wall_clock_ms()))
+        armNotifyTimer();
 }
 
 void CorvidHeadlessService::applyNotificationDefaultsOnce() {

@@ -22,8 +22,11 @@ class InvokeRequest;
 }  // namespace bb::system
 
 class EventsFileWatch;
+class QNetworkAccessManager;
 
 namespace corvid::service {
+
+class PushRelayClient;
 
 constexpr const char *kActionStart = "com.nimbo.corvid.service.START";
 constexpr const char *kActionStop = "com.nimbo.corvid.service.STOP";
@@ -45,7 +48,7 @@ public:
     bool heraldMode() const { return heraldConfig.heraldMode(); }
 
     // The device's network state (the platform's online signal; the test probe's "setOnline").
-    void onHeraldOnlineChanged(bool online);
+    void setNetworkOnline(bool online);
 
 private slots:
     // START, STOP and the system start; any other action is only logged.
@@ -55,9 +58,6 @@ private slots:
     void onNotifyTimer();
     void onPendingIncomingCallInvokeTick();
     void onEventsTailTick();
-    void onHeraldTick();
-    void onHeraldPollFinished();
-    void onHeraldSinceFlush();
 
 private:
     // An event line longer than this is dropped; the events read here are short.
@@ -106,18 +106,11 @@ private:
 
     QString dataPath(const char *name) const;
 
-    // the push relay client (service_herald.cpp)
+    // push relay mode: the client polls; the service ticks on its own timer while started.
     void startHeraldMode();
-    void heraldTickStep();
-    void pollHeraldMaybe();
-    void scheduleHeraldPoll(qint64 delayMs);
-    bool heraldMayPoll() const;
-    void abortHeraldPoll();
-    void heraldBackoffStep();
-    void flushHeraldSince(bool force);
-    void maybeLogHeraldStats(const char *reason, bool force);
+    void onRelayUiAliveChanged(bool alive);
+    void onRelayPollDueWhileStopped();
     void enqueueHeraldNotification(quint64 count);
-    qint64 jitterDelayMs(qint64 base) const;
 
     ServiceConfig config;
     HeraldConfig heraldConfig;
@@ -141,7 +134,6 @@ private:
     bool eventsReadQueued = false;
     bool eventsFileMissing = false;
     HubSummary summary;
-    quint64 hubSummariesPosted = 0;
     bool uiAlive = false;
 
     QPointer<bb::platform::NotificationDialog> incomingCallDialog;
@@ -153,23 +145,10 @@ private:
     qint64 lastForegroundCallId = 0, lastForegroundInvokeAt = 0;
     qint64 alertedCallId = 0;
 
-    // push relay
-    class QNetworkAccessManager *networkAccessManager = nullptr;
+    // push relay mode
+    QNetworkAccessManager *networkAccessManager = nullptr;
+    PushRelayClient *relay = nullptr;
     QTimer eventsTailTimer;
-    QTimer heraldPollTimer;
-    QTimer heraldSinceFlushTimer;
-    QPointer<class QNetworkReply> heraldReply;
-    bool heraldPollInFlight = false;
-    quint64 heraldSince = 0;
-    quint64 heraldSinceToWrite = 0;
-    bool heraldSinceDirty = false;
-    qint64 heraldSinceDirtyAt = 0, heraldSinceWrittenAt = 0;
-    int heraldBackoffMs = 0;
-    quint64 heraldPollsStarted = 0, heraldPollsOk = 0, heraldPollTimeouts = 0, heraldPollErrors = 0;
-    quint64 heraldEventsSeen = 0;
-    qint64 heraldPollStartedAt = 0, heraldLastPollMs = 0, heraldStatsLoggedAt = 0;
-    int heraldLastStatusCode = 0, heraldLastNetworkError = 0;
-    bool networkOnline = true;
 };
 
 }  // namespace corvid::service

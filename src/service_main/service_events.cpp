@@ -11,6 +11,7 @@
 #include "common/marker_file.h"
 #include "events_watch/events_file_watch.h"
 #include "service_main/hub_open_request.h"
+#include "service_main/push_relay_client.h"
 #include "service_main/service_log.h"
 
 namespace corvid::service {
@@ -138,8 +139,8 @@ void CorvidHeadlessService::postSummary(const QString &body, qint64 timestampSec
     const int err = int(notification.notify());
     service_log("notify summary err=%d key=%s", err, kSummaryKey);
     if (err == 0) {
-        ++hubSummariesPosted;
         summary.markPosted(now, body);
+        if (relay) relay->countHubSummary();
     }
 }
 

@@ -16,6 +16,7 @@
 #include "common/marker_file.h"
 #include "common/shared_settings.h"
 #include "service_main/command_datagram.h"
+#include "service_main/push_relay_client.h"
 #include "service_main/backend_stack_limit.h"
 #include "service_main/restart_backoff.h"
 #include "service_main/service_log.h"
@@ -238,7 +239,7 @@ void CorvidHeadlessService::applyRestartRule(int exitCode) {
 
 void CorvidHeadlessService::onTick() {
     reapBackend();
-    if (heraldMode()) heraldTickStep();
+    if (relay) relay->followUiAlive();
     if (!enabled || !backendWanted) {
         if (backend.running()) stopBackend();
     } else if (!backend.running() && (nextStartAt <= 0 || corvid::wall_clock_ms() >= nextStartAt)) {
