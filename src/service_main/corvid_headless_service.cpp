@@ -1,18 +1,22 @@
 #include "service_main/corvid_headless_service.h"
 
 #include <QDir>
-#include <bb/platform/Notification>
-#include <bb/platform/NotificationApplicationSettings>
-#include <bb/platform/NotificationDefaultApplicationSettings>
+#include <QNetworkAccessManager>
 #include <bb/system/InvokeManager>
 #include <bb/system/InvokeRequest>
-#include <unistd.h>
 
-#include "common/marker_file.h"
 #include "common/service_token.h"
 #include <corvid/platform/paths.h>
-#include "service_main/notif_defaults_marker.h"
+#include "service_main/backend_supervisor.h"
+#include "service_main/call_alerts.h"
+#include "service_main/command_socket.h"
+#include "service_main/hub_summary_notifier.h"
+#include "service_main/notification_defaults.h"
+#include "service_main/push_relay_client.h"
+#include "service_main/service_events.h"
 #include "service_main/service_log.h"
+#include "service_main/service_names.h"
+#include "service_main/ui_markers.h"
 
 namespace corvid::service {
 
@@ -26,22 +30,21 @@ HubSummaryTimings scaledTimings(const ServiceConfig &c, const HeraldConfig &h) {
     t.duplicateWindowMs = c.scaled(2000);
     return t;
 }
+
+void logLine(const QString &line) { service_log("%s", line.toUtf8().constData()); }
+
 // The relay's settings file: the data folder's, then the two shared folders'.
 HeraldConfig loadHeraldConfig(const ServiceConfig &c) {
     const QStringList candidates{
         c.dataDir + QStringLiteral("/herald_proxy.env"),
         corvid::platform::devicePath(QStringLiteral("/accounts/1000/shared/misc/larkfield/herald_proxy.env")),
         corvid::platform::devicePath(QStringLiteral("/accounts/1000/shared/misc/herald_proxy.env"))};
-    return load_herald_config(candidates, [](const QString &line) { service_log("%s", line.toUtf8().constData()); });
+    return load_herald_config(candidates, logLine);
 }
 }  // namespace
 
 CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, QObject *parent)
-    : QObject(parent),
-      config(std::move(cfg)),
-      heraldConfig(loadHeraldConfig(config)),
-      eventsTail(dataPath("backend_events.jsonl").toStdString(), kMaxEventLineBytes),
-      summary(scaledTimings(config, heraldConfig)) {
+    : QObject(parent), config(std::move(cfg)), heraldConfig(loadHeraldConfig(config)) {
     service_log("starting");
     QDir().mkpath(config.dataDir);
     invokeManager = new bb::system::InvokeManager(this);
@@ -52,34 +55,60 @@ CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, QObject *parent)
     if (tokenResult.token.empty())
         service_log("service token unavailable (%s); every command datagram will be dropped",
                     tokenResult.error.c_str());
-    token = tokenResult.token;
 
-    uiAlive = isUiAliveRecent();
-    eventsTail.skipToEnd();
-    startEventsWatch();
-    applyNotificationDefaultsOnce();
+    const bool uiAlive = ui_alive_recent(config.dataDir);
+    events = new ServiceEvents(config.dataDir, this);
+    events->start();
+    apply_notification_defaults_once(config.dataDir);
 
+    summary = new HubSummaryNotifier(scaledTimings(config, heraldConfig), config.dataDir, uiAlive, this);
+    calls = new CallAlerts(config, invokeManager, this);
+    supervisor = new BackendSupervisor(config, events->path(), heraldMode(), this);
+    connectParts();
     tickTimer.setInterval(config.tickMs());
     connect(&tickTimer, &QTimer::timeout, this, &CorvidHeadlessService::onTick);
-    notifyTimer.setSingleShot(true);
-    connect(&notifyTimer, &QTimer::timeout, this, &CorvidHeadlessService::onNotifyTimer);
-    pendingCallTimer.setInterval(config.scaled(1000));
-    connect(&pendingCallTimer, &QTimer::timeout, this, &CorvidHeadlessService::onPendingIncomingCallInvokeTick);
 
-    if (heraldMode()) {
-        startHeraldMode();
-        return;
-    }
-    openCommandSocket();
+    if (heraldMode())
+        startRelayMode(uiAlive);
+    else
+        startBackendMode(std::move(tokenResult.token));
+}
+
+void CorvidHeadlessService::connectParts() {
+    connect(events, &ServiceEvents::hubMessage, summary, &HubSummaryNotifier::addMessage);
+    connect(events, &ServiceEvents::chatUnread, summary, &HubSummaryNotifier::addChatUnread);
+    connect(events, &ServiceEvents::callUpdate, calls, &CallAlerts::applyCallUpdate);
+    connect(supervisor, &BackendSupervisor::eventsFileKept, events, &ServiceEvents::skipToEnd);
+    connect(supervisor, &BackendSupervisor::eventsFileEmptied, events, &ServiceEvents::restartFromTop);
+}
+
+void CorvidHeadlessService::startBackendMode(std::string token) {
+    commandSocket = new CommandSocket(config.port, std::move(token), this);
+    connect(commandSocket, &CommandSocket::commandLine, this, &CorvidHeadlessService::onCommandLine);
+    commandSocket->open();
     tickTimer.start();
 }
 
-CorvidHeadlessService::~CorvidHeadlessService() {
-    if (cmdSocketFd >= 0) ::close(cmdSocketFd);
+void CorvidHeadlessService::startRelayMode(bool uiAlive) {
+    service_log("herald mode enabled; ZUVov backend disabled");
+    network = new QNetworkAccessManager(this);
+    relay = new PushRelayClient(heraldConfig, config, network, logLine, this);
+    connect(relay, &PushRelayClient::answered, events, &ServiceEvents::tailBackendEvents);
+    connect(relay, &PushRelayClient::eventsArrived, summary, &HubSummaryNotifier::addRelayEvents);
+    connect(relay, &PushRelayClient::uiAliveChanged, summary, &HubSummaryNotifier::setUiAlive);
+    connect(relay, &PushRelayClient::pollDueWhileStopped, summary, &HubSummaryNotifier::dropGathered);
+    connect(summary, &HubSummaryNotifier::summaryPosted, relay, &PushRelayClient::countHubSummary);
+    relayModeTickTimer.setInterval(config.scaled(750));
+    connect(&relayModeTickTimer, &QTimer::timeout, this, &CorvidHeadlessService::onRelayModeTick);
+    relayModeTickTimer.start();
+    relay->start(uiAlive);
 }
 
-QString CorvidHeadlessService::dataPath(const char *name) const {
-    return config.dataDir + QLatin1Char('/') + QLatin1String(name);
+void CorvidHeadlessService::setEnabled(bool on) {
+    enabled = on;
+    events->setEnabled(on);
+    summary->setEnabled(on);
+    supervisor->setEnabled(on);
 }
 
 void CorvidHeadlessService::onInvoked(const bb::system::InvokeRequest &request) {
@@ -88,79 +117,56 @@ void CorvidHeadlessService::onInvoked(const bb::system::InvokeRequest &request) 
     const QString action = request.action();
     service_log("invoked action=%s", action.toUtf8().constData());
     if (action == QLatin1String(kActionStop)) {
-        enabled = false;
-        backendWanted = false;
+        setEnabled(false);
         tickTimer.stop();
-        if (heraldMode()) {
-            abortHeraldPoll();
-            heraldPollTimer.stop();
-            if (heraldSinceDirty) flushHeraldSince(true);
-        }
-        if (backend.running()) stopBackend();
-        notifyTimer.stop();
-        summary.dropPending();
-        summary.resetLastPost();
-        clearSummary();
+        if (relay) relay->stop();
+        supervisor->release();
+        summary->reset(true);
     } else if (action == QLatin1String(kActionStart)) {
-        enabled = true;
+        setEnabled(true);
         // The interface the call alert started answers the ringing call through this backend.
-        if (callAlertUp() && backend.running()) {
+        if (calls->callAlertUp() && supervisor->running()) {
             service_log("START keeps the backend for the ringing call call_id=%lld",
-                        static_cast<long long>(alertedCallId));
+                        static_cast<long long>(calls->alertedCallId()));
         } else {
-            backendWanted = false;
-            if (backend.running()) stopBackend();
+            supervisor->release();
         }
-        notifyTimer.stop();
-        summary.dropPending();
-        clearSummary();
-        if (heraldMode())
-            scheduleHeraldPoll(0);
+        summary->reset(false);
+        if (relay)
+            relay->resume();
         else if (!tickTimer.isActive())
             tickTimer.start();
     } else if (action == QLatin1String(kActionSystemStarted)) {
-        enabled = true;
-        if (heraldMode())
-            scheduleHeraldPoll(0);
+        setEnabled(true);
+        if (relay)
+            relay->resume();
         else if (!tickTimer.isActive())
             tickTimer.start();
     }
 }
 
-void CorvidHeadlessService::clearSummary() {
-    summary.clear();
-    deleteSummaryFromHub();
+void CorvidHeadlessService::onCommandLine(const std::string &line) {
+    setEnabled(true);
+    // A line after STOP re-enables the service; the tick has to run again too, or the
+    // backend it starts would be neither fed nor reaped.
+    if (!tickTimer.isActive()) tickTimer.start();
+    supervisor->handleCommandLine(line);
 }
 
-void CorvidHeadlessService::deleteSummaryFromHub() {
-    const auto err = bb::platform::Notification::deleteFromInbox(QString::fromLatin1(kSummaryKey));
-    if (err != bb::platform::NotificationError::None) service_log("hub delete err=%d key=%s", int(err), kSummaryKey);
+void CorvidHeadlessService::onTick() {
+    supervisor->reap();
+    if (relay) relay->followUiAlive();
+    supervisor->supervise();
+    events->tailBackendEvents();
 }
 
-bool CorvidHeadlessService::isUiRunningActive() const {
-    return corvid::marker_is_fresh(dataPath("ui_running.txt").toStdString(), 15000, corvid::wall_clock_ms());
+void CorvidHeadlessService::onRelayModeTick() {
+    if (enabled) onTick();
 }
 
-bool CorvidHeadlessService::isUiAliveRecent() const {
-    return corvid::marker_is_fresh(dataPath("ui_alive.txt").toStdString(), 60000, corvid::wall_clock_ms());
-}
-
-void CorvidHeadlessService::applyNotificationDefaultsOnce() {
-    const std::string marker = dataPath(kNotificationDefaultsMarker).toStdString();
-    if (read_notification_defaults_version(marker) >= kNotificationDefaultsVersion) return;
-    using namespace bb::platform;
-    NotificationDefaultApplicationSettings defaults;
-    defaults.setSound(NotificationPolicy::Allow);
-    defaults.setVibrate(NotificationPolicy::Allow);
-    defaults.setLed(NotificationPolicy::Allow);
-    defaults.setPreview(NotificationPriorityPolicy::Allow);
-    defaults.setVibrateCount(1);
-    const int err = int(defaults.apply());
-    service_log("notif_defaults apply err=%d", err);
-    if (err == 0) write_notification_defaults_marker(marker);
-    const NotificationApplicationSettings s;
-    service_log("notif_settings alerts=%d sound=%d vibrate=%d led=%d preview=%d", s.alertsEnabled() ? 1 : 0,
-                int(s.sound()), int(s.vibrate()), int(s.led()), int(s.preview()));
+void CorvidHeadlessService::setNetworkOnline(bool online) {
+    service_log("net onlineStateChanged=%d", online ? 1 : 0);
+    if (relay) relay->setOnline(online);
 }
 
 }  // namespace corvid::service

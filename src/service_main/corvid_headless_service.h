@@ -1,19 +1,13 @@
 #pragma once
-// The headless service: supervises one wirehost child fed from the UDP command socket,
-// tails the events file and turns new messages into one Hub summary notification.
+// The headless service: supervises one wirehost child fed from the UDP command socket (or, in
+// push relay mode, polls the relay instead), tails the events file, and turns new messages into
+// one Hub summary notification and ringing calls into call alerts. It builds those parts, wires
+// them together and carries the platform's invocations and the tick to them.
 #include <QObject>
-#include <QPointer>
-#include <bb/platform/NotificationDialog>
-#include <QSocketNotifier>
-#include <QStringList>
 #include <QTimer>
-#include <deque>
 #include <string>
 
-#include "common/events_tail.h"
-#include "service_main/backend_child.h"
 #include "service_main/herald_config.h"
-#include "service_main/hub_summary.h"
 #include "service_main/service_config.h"
 
 namespace bb::system {
@@ -21,17 +15,16 @@ class InvokeManager;
 class InvokeRequest;
 }  // namespace bb::system
 
-class EventsFileWatch;
+class QNetworkAccessManager;
 
 namespace corvid::service {
 
-constexpr const char *kActionStart = "com.nimbo.corvid.service.START";
-constexpr const char *kActionStop = "com.nimbo.corvid.service.STOP";
-constexpr const char *kActionSystemStarted = "bb.action.system.STARTED";
-constexpr const char *kSummaryKey = "nimbo_hub_summary";
-constexpr const char *kCallKey = "nimbo_hub_call";
-constexpr const char *kInterfaceTarget = "com.nimbo.corvid";
-constexpr int kMaxPendingCommandLines = 200;
+class BackendSupervisor;
+class CallAlerts;
+class CommandSocket;
+class HubSummaryNotifier;
+class PushRelayClient;
+class ServiceEvents;
 
 class CorvidHeadlessService : public QObject {
     Q_OBJECT
@@ -39,137 +32,37 @@ public:
     // Starts receiving this program's invocations (target "com.nimbo.corvid.service") on the
     // platform's invocation bus.
     explicit CorvidHeadlessService(ServiceConfig config, QObject *parent = nullptr);
-    ~CorvidHeadlessService() override;
 
-    bool commandSocketOpen() const { return cmdSocketFd != -1; }
     bool heraldMode() const { return heraldConfig.heraldMode(); }
 
     // The device's network state (the platform's online signal; the test probe's "setOnline").
-    void onHeraldOnlineChanged(bool online);
+    void setNetworkOnline(bool online);
 
-private slots:
+private:
     // START, STOP and the system start; any other action is only logged.
     void onInvoked(const bb::system::InvokeRequest &request);
     void onTick();
-    void onCmdSocketActivated(int);
-    void onNotifyTimer();
-    void onPendingIncomingCallInvokeTick();
-    void onEventsTailTick();
-    void onHeraldTick();
-    void onHeraldPollFinished();
-    void onHeraldSinceFlush();
+    // Push relay mode ticks on its own timer, and only while the service is started.
+    void onRelayModeTick();
+    void onCommandLine(const std::string &line);
+    void setEnabled(bool on);
+    void connectParts();
+    void startRelayMode(bool uiAlive);
+    void startBackendMode(std::string token);
 
-private:
-    // An event line longer than this is dropped; the events read here are short.
-    static constexpr size_t kMaxEventLineBytes = 1u << 20;
-
-    // command socket and supervision
-    void openCommandSocket();
-    void drainCmdSocket();
-    void handleCommandLine(const std::string &line);
-    void startBackend();
-    void stopBackend();
-    void flushPendingLines();
-    bool forwardLine(const std::string &line);
-    void reapBackend();
-    void applyRestartRule(int exitCode);
-    std::vector<std::string> buildBackendEnvironment();
-    void queueLine(const std::string &line, bool atFront = false);
-
-    // events and summaries
-    void tailBackendEvents();
-    // The watch on the events file: a change reads it at once (changes that come while a
-    // read is queued fold into it); the tick stays as the fallback, but skips a file that
-    // was missing until the watch reports a change.
-    void startEventsWatch();
-    void readEventsSoon();
-    void handleEventLine(const std::string &line, int &uiActiveCache);
-    bool isUiRunningActive() const;
-    bool isUiAliveRecent() const;
-    void armNotifyTimer();
-    void postSummary(const QString &body, qint64 timestampSec);
-    void clearSummary();
-    void deleteSummaryFromHub();
-    void applyNotificationDefaultsOnce();
-
-    // incoming-call alerts (service_calls.cpp)
-    void applyCallUpdate(qint64 callId, qint64 chatId, qint64 userId, bool outgoing, const QString &state,
-                         const QString &callerName);
-    void postIncomingCallNotification(qint64 callId, qint64 chatId, qint64 userId, const QString &callerName);
-    void showIncomingCallDialog(qint64 callId, qint64 chatId, qint64 userId, const QString &callerName);
-    void bringUiToForegroundForIncomingCall(qint64 callId, qint64 chatId, qint64 userId);
-    void dismissIncomingCallDialog();
-    void clearPendingIncomingCall();
-    // A call was alerted and still rings (its dialog may be answered already, the answer on its
-    // way through a starting interface): the backend must stay for it.
-    bool callAlertUp() const { return incomingCallDialog || pendingCallId >= 1 || alertedCallId >= 1; }
-
-    QString dataPath(const char *name) const;
-
-    // the push relay client (service_herald.cpp)
-    void startHeraldMode();
-    void heraldTickStep();
-    void pollHeraldMaybe();
-    void scheduleHeraldPoll(qint64 delayMs);
-    bool heraldMayPoll() const;
-    void abortHeraldPoll();
-    void heraldBackoffStep();
-    void flushHeraldSince(bool force);
-    void maybeLogHeraldStats(const char *reason, bool force);
-    void enqueueHeraldNotification(quint64 count);
-    qint64 jitterDelayMs(qint64 base) const;
-
-    ServiceConfig config;
-    HeraldConfig heraldConfig;
+    const ServiceConfig config;
+    const HeraldConfig heraldConfig;
     bb::system::InvokeManager *invokeManager = nullptr;
-    std::string token;
-
-    BackendChild backend;
-    qint64 restartAttempts = 0;
-    qint64 nextStartAt = 0;
-    qint64 backendStartedAt = 0;
+    ServiceEvents *events = nullptr;
+    HubSummaryNotifier *summary = nullptr;
+    CallAlerts *calls = nullptr;
+    BackendSupervisor *supervisor = nullptr;
+    CommandSocket *commandSocket = nullptr;    // backend mode
+    QNetworkAccessManager *network = nullptr;  // push relay mode
+    PushRelayClient *relay = nullptr;          // push relay mode
     QTimer tickTimer;
-    QTimer notifyTimer;
-    int cmdSocketFd = -1;
-    QSocketNotifier *cmdSocketNotifier = nullptr;
+    QTimer relayModeTickTimer;
     bool enabled = true;
-    bool backendWanted = false;
-    std::deque<std::string> pendingCommandLines;
-
-    corvid::EventsTail eventsTail;
-    EventsFileWatch *eventsWatch = nullptr;
-    bool eventsReadQueued = false;
-    bool eventsFileMissing = false;
-    HubSummary summary;
-    quint64 hubSummariesPosted = 0;
-    bool uiAlive = false;
-
-    QPointer<bb::platform::NotificationDialog> incomingCallDialog;
-    qint64 dialogCallId = 0;
-    QString dialogCallerName;
-    QTimer pendingCallTimer;
-    qint64 pendingCallId = 0, pendingCallChatId = 0, pendingCallUserId = 0;
-    qint64 pendingCallSince = 0;
-    qint64 lastForegroundCallId = 0, lastForegroundInvokeAt = 0;
-    qint64 alertedCallId = 0;
-
-    // push relay
-    class QNetworkAccessManager *networkAccessManager = nullptr;
-    QTimer eventsTailTimer;
-    QTimer heraldPollTimer;
-    QTimer heraldSinceFlushTimer;
-    QPointer<class QNetworkReply> heraldReply;
-    bool heraldPollInFlight = false;
-    quint64 heraldSince = 0;
-    quint64 heraldSinceToWrite = 0;
-    bool heraldSinceDirty = false;
-    qint64 heraldSinceDirtyAt = 0, heraldSinceWrittenAt = 0;
-    int heraldBackoffMs = 0;
-    quint64 heraldPollsStarted = 0, heraldPollsOk = 0, heraldPollTimeouts = 0, heraldPollErrors = 0;
-    quint64 heraldEventsSeen = 0;
-    qint64 heraldPollStartedAt = 0, heraldLastPollMs = 0, heraldStatsLoggedAt = 0;
-    int heraldLastStatusCode = 0, heraldLastNetworkError = 0;
-    bool networkOnline = true;
 };
 
 }  // namespace corvid::service

@@ -23,7 +23,7 @@ int main(int argc, char **argv) {
         corvid::probe::registerCommand(QStringLiteral("setOnline"), [service](const QJsonObject &request) {
             if (!request.value(QStringLiteral("online")).isBool())
                 return corvid::probe::errorReply(QStringLiteral("\"online\" must be true or false"));
-            service->onHeraldOnlineChanged(request.value(QStringLiteral("online")).toBool());
+            service->setNetworkOnline(request.value(QStringLiteral("online")).toBool());
             return corvid::probe::okReply();
         });
         QString error;

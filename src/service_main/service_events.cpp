@@ -1,19 +1,30 @@
-// Reading the events file and turning new messages into the Hub summary.
-#include "service_main/corvid_headless_service.h"
+// Reading the events file and handing on the events the service acts on.
+#include "service_main/service_events.h"
 
-#include <bb/platform/Notification>
-#include <bb/system/InvokeRequest>
+#include <QTimer>
 
 #include "common/event_catalog.h"
 #include "common/marker_file.h"
 #include "event_link/event_fields.h"
 #include "events_watch/events_file_watch.h"
-#include "service_main/hub_open_request.h"
 #include "service_main/service_log.h"
+#include "service_main/ui_markers.h"
 
 namespace corvid::service {
 
-void CorvidHeadlessService::startEventsWatch() {
+ServiceEvents::ServiceEvents(const QString &dataDir, QObject *parent)
+    : QObject(parent),
+      dataDir(dataDir),
+      eventsTail((dataDir + QStringLiteral("/backend_events.jsonl")).toStdString(), kMaxEventLineBytes) {}
+
+void ServiceEvents::start() {
+    eventsTail.skipToEnd();
+    startEventsWatch();
+}
+
+bool ServiceEvents::isUiRunningActive() const { return ui_running_active(dataDir); }
+
+void ServiceEvents::startEventsWatch() {
     eventsWatch = new EventsFileWatch(this);
     connect(eventsWatch, &EventsFileWatch::changed, this, [this] {
         eventsFileMissing = false;
@@ -23,7 +34,7 @@ void CorvidHeadlessService::startEventsWatch() {
         service_log("no file watch; the events file is read on the tick only");
 }
 
-void CorvidHeadlessService::readEventsSoon() {
+void ServiceEvents::readEventsSoon() {
     if (eventsReadQueued) return;
     eventsReadQueued = true;
     QTimer::singleShot(0, this, [this] {
@@ -32,7 +43,7 @@ void CorvidHeadlessService::readEventsSoon() {
     });
 }
 
-void CorvidHeadlessService::tailBackendEvents() {
+void ServiceEvents::tailBackendEvents() {
     // A missing file is tried again only once the watch saw the folder change.
     if (eventsFileMissing && eventsWatch && eventsWatch->watching()) return;
     // The foreground marker is read at most once per pass: a burst of events is one moment.
@@ -48,7 +59,7 @@ void CorvidHeadlessService::tailBackendEvents() {
     } while (r.more);
 }
 
-void CorvidHeadlessService::handleEventLine(const std::string &line, int &uiActiveCache) {
+void ServiceEvents::handleEventLine(const std::string &line, int &uiActiveCache) {
     const std::optional<QVariantMap> event =
         corvid::parseEventLine(QByteArray::fromRawData(line.data(), int(line.size())));
     if (!event) return;
@@ -62,73 +73,19 @@ void CorvidHeadlessService::handleEventLine(const std::string &line, int &uiActi
     using corvid::EventMember;
     if (*type == Event::HubNotifyMessage) {
         if (!enabled) return;
-        if (summary.enqueueMessage(*event, now, enabled, uiActive())) armNotifyTimer();
+        emit hubMessage(*event, now, uiActive());
     } else if (*type == Event::ChatUnread) {
         const qint64 chatId = corvid::eventInt64(*event, EventMember::ChatId);
         const int count = corvid::eventInt32(*event, EventMember::UnreadCount);
         if (!enabled || chatId == 0) return;
-        if (summary.applyChatUnread(chatId, count, now, enabled, uiActive())) armNotifyTimer();
+        emit chatUnread(chatId, count, now, uiActive());
     } else if (*type == Event::CallUpdate) {
         const QString title = corvid::eventText(*event, EventMember::ChatTitle).trimmed();
         const QString name = title.isEmpty() ? corvid::eventText(*event, EventMember::UserName).trimmed() : title;
-        applyCallUpdate(
+        emit callUpdate(
             corvid::eventInt64(*event, EventMember::CallId), corvid::eventInt64(*event, EventMember::ChatId),
             corvid::eventInt64(*event, EventMember::UserId), corvid::eventBool(*event, EventMember::Outgoing),
             corvid::eventText(*event, EventMember::State).trimmed(), name);
-    }
-}
-
-void CorvidHeadlessService::armNotifyTimer() {
-    if (!enabled || summary.pendingCount() == 0 || notifyTimer.isActive()) return;
-    notifyTimer.start(int(summary.armDelayMs(corvid::wall_clock_ms())));
-}
-
-void CorvidHeadlessService::onNotifyTimer() {
-    const qint64 now = corvid::wall_clock_ms();
-    HubSummary::Decision d = summary.takeDue(now, enabled, isUiRunningActive(), uiAlive);
-    switch (d.kind) {
-        case HubSummary::Decision::Nothing:
-            notifyTimer.stop();
-            return;
-        case HubSummary::Decision::Rearm:
-        case HubSummary::Decision::RecheckDetail:
-            notifyTimer.start(int(d.delayMs));
-            return;
-        case HubSummary::Decision::SkipDuplicate:
-            service_log("skip duplicate hub summary");
-            return;
-        case HubSummary::Decision::Suppressed:
-            service_log("hub notify suppressed (UI active)");
-            return;
-        case HubSummary::Decision::Post:
-            postSummary(d.body, d.timestampSec);
-            return;
-    }
-}
-
-void CorvidHeadlessService::postSummary(const QString &body, qint64 timestampSec) {
-    using namespace bb::platform;
-    const qint64 now = corvid::wall_clock_ms();
-    const QString key = QString::fromLatin1(kSummaryKey);
-    deleteSummaryFromHub();
-    Notification notification(key);
-    notification.setType(NotificationType::Default);
-    notification.setTitle(QStringLiteral("Skylark"));
-    notification.setBody(body);
-    notification.setTimestamp((timestampSec >= 1 ? timestampSec * 1000 : now));
-    if (!write_hub_open_request(dataPath("hub_open.env").toStdString(), "chats", 0, 0, "summary", now))
-        service_log("hub_open.env not written");
-    // Tapping the entry starts (or brings forward) the interface on its chat list.
-    bb::system::InvokeRequest open;
-    open.setTarget(QString::fromLatin1(kInterfaceTarget));
-    open.setAction(QStringLiteral("bb.action.START"));
-    open.setUri(QStringLiteral("corvid://hub?screen=chats"));
-    notification.setInvokeRequest(open);
-    const int err = int(notification.notify());
-    service_log("notify summary err=%d key=%s", err, kSummaryKey);
-    if (err == 0) {
-        ++hubSummariesPosted;
-        summary.markPosted(now, body);
     }
 }
 

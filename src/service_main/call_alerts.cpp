@@ -1,7 +1,5 @@
-// Incoming-call alerts: while the interface is not in front, a ringing call raises the Hub entry
-// "nimbo_hub_call", a repeating dialog whose buttons invoke the interface to answer or decline,
-// and an invocation that brings the interface forward on the call. While the device is locked
-// the dialog and the invocation wait (checked every second, for at most 90 s).
+#include "service_main/call_alerts.h"
+
 #include <bb/platform/Notification>
 #include <bb/platform/NotificationDialog>
 #include <bb/system/InvokeManager>
@@ -9,9 +7,10 @@
 #include <bps/navigator.h>
 
 #include "common/marker_file.h"
-#include "service_main/corvid_headless_service.h"
 #include "service_main/hub_open_request.h"
 #include "service_main/service_log.h"
+#include "service_main/service_names.h"
+#include "service_main/ui_markers.h"
 
 namespace corvid::service {
 
@@ -44,8 +43,18 @@ bool lockedState(int state) {
 }
 }  // namespace
 
-void CorvidHeadlessService::applyCallUpdate(qint64 callId, qint64 chatId, qint64 userId, bool outgoing,
-                                            const QString &state, const QString &callerName) {
+CallAlerts::CallAlerts(const ServiceConfig &config, bb::system::InvokeManager *invokeManager, QObject *parent)
+    : QObject(parent), config_(config), invokeManager_(invokeManager) {
+    pendingCallTimer_.setInterval(config_.scaled(1000));
+    connect(&pendingCallTimer_, &QTimer::timeout, this, &CallAlerts::onPendingIncomingCallInvokeTick);
+}
+
+bool CallAlerts::isUiRunningActive() const { return ui_running_active(config_.dataDir); }
+
+QString CallAlerts::hubOpenPath() const { return config_.dataDir + QStringLiteral("/hub_open.env"); }
+
+void CallAlerts::applyCallUpdate(qint64 callId, qint64 chatId, qint64 userId, bool outgoing, const QString &state,
+                                 const QString &callerName) {
     if (outgoing || callId < 1) return;
     if (state == QLatin1String("callStatePending")) {
         if (isUiRunningActive()) return;
@@ -53,29 +62,28 @@ void CorvidHeadlessService::applyCallUpdate(qint64 callId, qint64 chatId, qint64
         const bool locked = lockedState(lockState);
         service_log("incoming call device_lock_state=%d locked=%d", lockState, locked ? 1 : 0);
         postIncomingCallNotification(callId, chatId, userId, callerName);
-        alertedCallId = callId;
+        alertedCallId_ = callId;
         if (!locked) {
             showIncomingCallDialog(callId, chatId, userId, callerName);
             bringUiToForegroundForIncomingCall(callId, chatId, userId);
         } else {
-            pendingCallId = callId;
-            pendingCallChatId = chatId;
-            pendingCallUserId = userId;
-            pendingCallSince = corvid::wall_clock_ms();
-            if (!pendingCallTimer.isActive()) pendingCallTimer.start();
+            pendingCallId_ = callId;
+            pendingCallChatId_ = chatId;
+            pendingCallUserId_ = userId;
+            pendingCallSince_ = corvid::wall_clock_ms();
+            if (!pendingCallTimer_.isActive()) pendingCallTimer_.start();
         }
     } else if (state == QLatin1String("callStateDiscarded") || state == QLatin1String("callStateError") ||
                state == QLatin1String("callStateReady")) {
-        if (callId == dialogCallId) dismissIncomingCallDialog();
-        if (callId == pendingCallId) clearPendingIncomingCall();
-        if (callId == alertedCallId) alertedCallId = 0;
+        if (callId == dialogCallId_) dismissIncomingCallDialog();
+        if (callId == pendingCallId_) clearPendingIncomingCall();
+        if (callId == alertedCallId_) alertedCallId_ = 0;
         const auto err = bb::platform::Notification::deleteFromInbox(QString::fromLatin1(kCallKey));
         if (err != bb::platform::NotificationError::None) service_log("hub delete err=%d key=%s", int(err), kCallKey);
     }
 }
 
-void CorvidHeadlessService::postIncomingCallNotification(qint64 callId, qint64 chatId, qint64 userId,
-                                                         const QString &callerName) {
+void CallAlerts::postIncomingCallNotification(qint64 callId, qint64 chatId, qint64 userId, const QString &callerName) {
     using namespace bb::platform;
     if (isUiRunningActive()) {
         service_log("hub notify(call) suppressed (UI active)");
@@ -89,35 +97,34 @@ void CorvidHeadlessService::postIncomingCallNotification(qint64 callId, qint64 c
     notification.setTitle(QStringLiteral("Skylark"));
     notification.setBody(callBody(callerName));
     notification.setTimestamp(now);
-    const bool written =
-        chatId >= 1 ? write_hub_open_request(dataPath("hub_open.env").toStdString(), "chat", chatId, 0, "call", now)
-                    : write_hub_open_request(dataPath("hub_open.env").toStdString(), "chats", 0, 0, "call", now);
+    const bool written = chatId >= 1
+                             ? write_hub_open_request(hubOpenPath().toStdString(), "chat", chatId, 0, "call", now)
+                             : write_hub_open_request(hubOpenPath().toStdString(), "chats", 0, 0, "call", now);
     if (!written) service_log("hub_open.env not written");
     notification.setInvokeRequest(interfaceInvocation(callUri(callId, chatId, userId)));
     const int err = int(notification.notify());
     service_log("notify(call) err=%d key=%s call_id=%lld", err, kCallKey, static_cast<long long>(callId));
 }
 
-void CorvidHeadlessService::showIncomingCallDialog(qint64 callId, qint64 chatId, qint64 userId,
-                                                   const QString &callerName) {
+void CallAlerts::showIncomingCallDialog(qint64 callId, qint64 chatId, qint64 userId, const QString &callerName) {
     using bb::platform::NotificationDialog;
     if (callId < 1) return;
     const QString name = callerName.trimmed();
-    if (incomingCallDialog && dialogCallId == callId) {
+    if (incomingCallDialog_ && dialogCallId_ == callId) {
         const QString body = callBody(name);
-        if (incomingCallDialog->body() != body) {
-            incomingCallDialog->setBody(body);
-            dialogCallerName = name;
+        if (incomingCallDialog_->body() != body) {
+            incomingCallDialog_->setBody(body);
+            dialogCallerName_ = name;
         }
         return;
     }
-    if (incomingCallDialog) dismissIncomingCallDialog();
+    if (incomingCallDialog_) dismissIncomingCallDialog();
     service_log("incoming_call dialog show call_id=%lld chat_id=%lld user_id=%lld", static_cast<long long>(callId),
                 static_cast<long long>(chatId), static_cast<long long>(userId));
     auto *dialog = new NotificationDialog(this);
-    incomingCallDialog = dialog;
-    dialogCallId = callId;
-    dialogCallerName = name;
+    incomingCallDialog_ = dialog;
+    dialogCallId_ = callId;
+    dialogCallerName_ = name;
     dialog->setTitle(QStringLiteral("Skylark"));
     dialog->setBody(callBody(name));
     dialog->setRepeat(true);
@@ -126,72 +133,72 @@ void CorvidHeadlessService::showIncomingCallDialog(qint64 callId, qint64 chatId,
     dialog->appendButton(QStringLiteral("Decline"), interfaceInvocation(uri + QStringLiteral("&auto=decline")));
     // A pressed button has sent its invocation; the dialog is done.
     connect(dialog, &NotificationDialog::finished, this, [this, dialog] {
-        if (incomingCallDialog == dialog) {
-            incomingCallDialog = nullptr;
-            dialogCallId = 0;
-            dialogCallerName.clear();
+        if (incomingCallDialog_ == dialog) {
+            incomingCallDialog_ = nullptr;
+            dialogCallId_ = 0;
+            dialogCallerName_.clear();
         }
         dialog->deleteLater();
     });
     dialog->show();
 }
 
-void CorvidHeadlessService::dismissIncomingCallDialog() {
-    if (incomingCallDialog) {
-        incomingCallDialog->disconnect(this);
-        incomingCallDialog->cancel();
-        incomingCallDialog->deleteLater();
+void CallAlerts::dismissIncomingCallDialog() {
+    if (incomingCallDialog_) {
+        incomingCallDialog_->disconnect(this);
+        incomingCallDialog_->cancel();
+        incomingCallDialog_->deleteLater();
     }
-    incomingCallDialog = nullptr;
-    dialogCallId = 0;
-    dialogCallerName.clear();
+    incomingCallDialog_ = nullptr;
+    dialogCallId_ = 0;
+    dialogCallerName_.clear();
 }
 
-void CorvidHeadlessService::bringUiToForegroundForIncomingCall(qint64 callId, qint64 chatId, qint64 userId) {
+void CallAlerts::bringUiToForegroundForIncomingCall(qint64 callId, qint64 chatId, qint64 userId) {
     const bool uiActive = isUiRunningActive();
     service_log("incoming call invoke attempt call_id=%lld chat_id=%lld user_id=%lld ui_active=%d",
                 static_cast<long long>(callId), static_cast<long long>(chatId), static_cast<long long>(userId),
                 uiActive ? 1 : 0);
     if (uiActive) return;
     const qint64 now = corvid::wall_clock_ms();
-    if (callId >= 1 && callId == lastForegroundCallId && lastForegroundInvokeAt >= 1 &&
-        now - lastForegroundInvokeAt < kForegroundRepeatGuardMs)
+    if (callId >= 1 && callId == lastForegroundCallId_ && lastForegroundInvokeAt_ >= 1 &&
+        now - lastForegroundInvokeAt_ < kForegroundRepeatGuardMs)
         return;
-    lastForegroundCallId = callId;
-    lastForegroundInvokeAt = now;
-    if (chatId >= 1 && !write_hub_open_request(dataPath("hub_open.env").toStdString(), "chat", chatId, 0, "call", now))
+    lastForegroundCallId_ = callId;
+    lastForegroundInvokeAt_ = now;
+    if (chatId >= 1 && !write_hub_open_request(hubOpenPath().toStdString(), "chat", chatId, 0, "call", now))
         service_log("hub_open.env not written");
-    bb::system::InvokeTargetReply *reply = invokeManager->invoke(interfaceInvocation(callUri(callId, chatId, userId)));
+    bb::system::InvokeTargetReply *reply = invokeManager_->invoke(interfaceInvocation(callUri(callId, chatId, userId)));
     if (!reply)
         service_log("invoke(call) returned null reply");
     else
         connect(reply, &bb::system::InvokeTargetReply::finished, reply, &QObject::deleteLater);
 }
 
-void CorvidHeadlessService::clearPendingIncomingCall() {
-    pendingCallId = pendingCallChatId = pendingCallUserId = 0;
-    pendingCallSince = 0;
-    if (pendingCallTimer.isActive()) pendingCallTimer.stop();
+void CallAlerts::clearPendingIncomingCall() {
+    pendingCallId_ = pendingCallChatId_ = pendingCallUserId_ = 0;
+    pendingCallSince_ = 0;
+    if (pendingCallTimer_.isActive()) pendingCallTimer_.stop();
 }
 
-void CorvidHeadlessService::onPendingIncomingCallInvokeTick() {
-    if (pendingCallId < 1) {
-        pendingCallTimer.stop();
+void CallAlerts::onPendingIncomingCallInvokeTick() {
+    if (pendingCallId_ < 1) {
+        pendingCallTimer_.stop();
         return;
     }
     if (isUiRunningActive()) {
         clearPendingIncomingCall();
         return;
     }
-    if (pendingCallSince >= 1 && corvid::wall_clock_ms() - pendingCallSince > config.scaled(kPendingCallWaitMs)) {
-        service_log("pending incoming call invoke timeout call_id=%lld", static_cast<long long>(pendingCallId));
+    if (pendingCallSince_ >= 1 && corvid::wall_clock_ms() - pendingCallSince_ > config_.scaled(kPendingCallWaitMs)) {
+        service_log("pending incoming call invoke timeout call_id=%lld", static_cast<long long>(pendingCallId_));
         clearPendingIncomingCall();
         return;
     }
     const int lockState = navigator_get_device_lock_state();
     if (lockState < 0 || lockedState(lockState)) return;
-    service_log("device unlocked -> invoke pending incoming call call_id=%lld", static_cast<long long>(pendingCallId));
-    bringUiToForegroundForIncomingCall(pendingCallId, pendingCallChatId, pendingCallUserId);
+    service_log("device unlocked -> invoke pending incoming call call_id=%lld", static_cast<long long>(pendingCallId_));
+    bringUiToForegroundForIncomingCall(pendingCallId_, pendingCallChatId_, pendingCallUserId_);
     clearPendingIncomingCall();
 }
 

@@ -1,0 +1,201 @@
+#include "service_main/backend_supervisor.h"
+
+#include <QDir>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/backend_settings_keys.h"
+#include "common/env_list.h"
+#include "common/marker_file.h"
+#include "common/shared_settings.h"
+#include "service_main/backend_stack_limit.h"
+#include "service_main/restart_backoff.h"
+#include "service_main/service_log.h"
+
+namespace corvid::service {
+
+BackendSupervisor::BackendSupervisor(const ServiceConfig &config, std::string eventsPath, bool relayMode,
+                                     QObject *parent)
+    : QObject(parent), config_(config), eventsPath_(std::move(eventsPath)), relayMode_(relayMode) {}
+
+void BackendSupervisor::handleCommandLine(const std::string &line) {
+    wanted_ = true;
+    if (!backend_.running()) {
+        queueLine(line);
+        start();
+        return;
+    }
+    if (!pendingCommandLines_.empty()) {
+        queueLine(line);
+        flushPendingLines();
+        return;
+    }
+    forwardLine(line);
+}
+
+void BackendSupervisor::release() {
+    wanted_ = false;
+    if (backend_.running()) stop();
+}
+
+void BackendSupervisor::queueLine(const std::string &line, bool atFront) {
+    if (atFront)
+        pendingCommandLines_.push_front(line);
+    else
+        pendingCommandLines_.push_back(line);
+    while (pendingCommandLines_.size() > size_t(kMaxPendingCommandLines)) {
+        pendingCommandLines_.pop_front();
+        service_log("command queue full; oldest line dropped");
+    }
+}
+
+bool BackendSupervisor::forwardLine(const std::string &line) {
+    switch (backend_.writeLine(line)) {
+        case BackendChild::WriteResult::Written:
+            return true;
+        case BackendChild::WriteResult::NotRunning:
+            queueLine(line);
+            return false;
+        case BackendChild::WriteResult::TimedOut:
+            service_log("backend not reading its input; a command line was lost");
+            return false;
+        case BackendChild::WriteResult::Failed:
+            // The backend has ended since the last tick: keep the line for the next one.
+            service_log("backend write failed errno=%d; line kept for the next backend", errno);
+            queueLine(line, true);
+            reap();
+            return false;
+    }
+    return false;
+}
+
+void BackendSupervisor::flushPendingLines() {
+    while (!pendingCommandLines_.empty() && backend_.running()) {
+        std::string line = std::move(pendingCommandLines_.front());
+        pendingCommandLines_.pop_front();
+        if (!forwardLine(line)) break;
+    }
+}
+
+std::vector<std::string> BackendSupervisor::buildBackendEnvironment() {
+    EnvList env = current_process_env();
+    const std::string data = config_.dataDir.toStdString();
+    upsert_env(env, "OPENSSL_armcap", "0");
+    upsert_env(env, "ZUVOV_LOG_VERBOSITY", "2");
+    upsert_env(env, "TG_AUTO_SEND_PHONE", "0");
+    upsert_env(env, "TD_USE_FILE_DATABASE", "0");
+    upsert_env(env, "TD_USE_CHAT_INFO_DATABASE", "0");
+    upsert_env(env, "TD_USE_MESSAGE_DATABASE", "0");
+    upsert_env(env, "TD_USE_SECRET_CHATS", "0");
+    upsert_env(env, "ZUVOV_DB_DIR", data + "/zuvov-db");
+    upsert_env(env, "ZUVOV_FILES_DIR", data + "/cache/zuvov-files");
+    upsert_env(env, "ZUVOV_LOG_FILE", data + "/zuvov.log");
+    upsert_env(env, "BACKEND_EVENTS_FILE", eventsPath_);
+    upsert_env(env, "ZUVOV_LOG_MAX_FILE_SIZE", "5242880");
+    upsert_env(env, "LD_LIBRARY_PATH", config_.appDir.toStdString());
+    const std::string shared = config_.sharedSettingsDir.toStdString();
+    for (const char *name : kBackendSettingsFiles) {
+        std::vector<std::string> refused;
+        load_env_file(env, shared + "/" + name, is_backend_settings_key, &refused);
+        for (const auto &key : refused) service_log("settings %s: key %s not allowed, ignored", name, key.c_str());
+    }
+    if (get_env_value(env, "TD_RAISE_RLIMIT").empty()) upsert_env(env, "TD_RAISE_RLIMIT", "0");
+    if (get_env_value(env, "LOG_TO_SHARED") == "1") {
+        QDir().mkpath(config_.sharedSettingsDir + QStringLiteral("/logs"));
+        upsert_env(env, "ZUVOV_LOG_MIRROR_FILE", shared + "/logs/zuvov.log");
+    }
+    return env;
+}
+
+void BackendSupervisor::start() {
+    const qint64 now = corvid::wall_clock_ms();
+    if (!enabled_ || !wanted_ || backend_.running() || relayMode_) return;
+    if (nextStartAt_ > 0 && now < nextStartAt_) return;
+    QDir().mkpath(config_.dataDir + QStringLiteral("/cache/zuvov-files"));
+    std::vector<std::string> env = buildBackendEnvironment();
+
+    // A backend started here empties the events file when it opens it. Emptying it (and
+    // creating it private) before the spawn and reading from the top means every event of
+    // the new backend is seen, however quickly it writes.
+    if (get_env_value(env, "BACKEND_EVENTS_APPEND") == "1") {
+        emit eventsFileKept();
+    } else {
+        int fd = ::open(eventsPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+        }
+        emit eventsFileEmptied();
+    }
+
+    const size_t stackKb = backend_stack_limit_kb(get_env_value(env, "WIREHOST_STACK_KB"));
+    const std::string program = config_.appDir.toStdString() + "/wirehost";
+    service_log("backend starting %s stackmax=%zuKB", program.c_str(), stackKb);
+    const std::string data = config_.dataDir.toStdString();
+    SpawnResult r = backend_.spawn(program, env, data + "/wirehost_service.out", data + "/wirehost_service.err");
+    if (r.pid <= 0) {
+        service_log("%s failed rc=%d (%s)", r.step, r.error, std::strerror(r.error));
+        nextStartAt_ = now + config_.scaled(2000);
+        ++restartAttempts_;
+        return;
+    }
+    service_log("backend started pid=%d", int(r.pid));
+    nextStartAt_ = 0;
+    startedAt_ = now;
+    if (backend_.writeLine("ping") != BackendChild::WriteResult::Written) service_log("backend ping not written");
+    // Lines queued before the start go first, in the order they arrived.
+    flushPendingLines();
+}
+
+void BackendSupervisor::stop() {
+    service_log("backend stopping");
+    const bool graceful = backend_.stop(1200);
+    if (!graceful) service_log("backend killed after 1200 ms");
+}
+
+void BackendSupervisor::reap() {
+    if (!backend_.running()) return;
+    const pid_t pid = backend_.pid();
+    BackendChild::Reaped r = backend_.reap();
+    if (r.pollFailed) {
+        service_log("waitpid(%d) failed errno=%d (%s)", int(pid), r.pollErrno, std::strerror(r.pollErrno));
+        return;
+    }
+    if (!r.ended) return;
+    service_log("backend waitpid pid=%d exitCode=%d status=%d", int(pid), r.exitCode, r.statusFlag);
+    service_log("backend finished exitCode=%d status=%d", r.exitCode, r.statusFlag);
+    applyRestartRule(r.exitCode);
+}
+
+void BackendSupervisor::applyRestartRule(int exitCode) {
+    const qint64 now = corvid::wall_clock_ms();
+    const qint64 uptime = (startedAt_ > 0 && startedAt_ <= now) ? now - startedAt_ : 0;
+    startedAt_ = 0;
+    if (uptime > config_.scaled(kRestartResetUptimeMs)) restartAttempts_ = 0;
+    if (!enabled_) return;
+    const int delay = restart_delay_ms(exitCode, int(std::min<qint64>(restartAttempts_, 1000)));
+    const int wait = config_.scaled(delay);
+    nextStartAt_ = now + wait;
+    ++restartAttempts_;
+    if (wait != delay)
+        service_log("backend restart in %d ms (attempt=%lld uptime_ms=%lld) scaled_wait_ms=%d", delay,
+                    static_cast<long long>(restartAttempts_), static_cast<long long>(uptime), wait);
+    else
+        service_log("backend restart in %d ms (attempt=%lld uptime_ms=%lld)", delay,
+                    static_cast<long long>(restartAttempts_), static_cast<long long>(uptime));
+}
+
+void BackendSupervisor::supervise() {
+    if (!enabled_ || !wanted_) {
+        if (backend_.running()) stop();
+    } else if (!backend_.running() && (nextStartAt_ <= 0 || corvid::wall_clock_ms() >= nextStartAt_)) {
+        start();
+    }
+    flushPendingLines();
+}
+
+}  // namespace corvid::service

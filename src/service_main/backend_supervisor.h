@@ -1,0 +1,68 @@
+#pragma once
+// The service's one backend child: started for the first command line, fed the lines in the
+// order they arrived (queued while it starts or after it ended), reaped on the tick, restarted
+// after the waits of restart_backoff.h, and stopped when the service is stopped or no longer
+// wants it.
+#include <QObject>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "service_main/backend_child.h"
+#include "service_main/service_config.h"
+
+namespace corvid::service {
+
+constexpr int kMaxPendingCommandLines = 200;
+
+class BackendSupervisor : public QObject {
+    Q_OBJECT
+public:
+    // `eventsPath` is the events file the backend writes; in push relay mode (`relayMode`) no
+    // backend is ever started.
+    BackendSupervisor(const ServiceConfig &config, std::string eventsPath, bool relayMode, QObject *parent = nullptr);
+
+    // The service was started (commands, START, the system start) or stopped (STOP): a stopped
+    // service starts no backend and does not restart one that ended.
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    bool running() const { return backend_.running(); }
+
+    // A command line from the socket: the backend is wanted from now on.
+    void handleCommandLine(const std::string &line);
+    // The tick's first step: notices a backend that ended and plans its restart.
+    void reap();
+    // The tick's second step: stops an unwanted backend or starts a wanted one that is due,
+    // then feeds the queued lines.
+    void supervise();
+    // START and STOP: the backend is no longer wanted and stops now.
+    void release();
+
+signals:
+    // The backend about to start appends to the events file: read on from its end.
+    void eventsFileKept();
+    // The backend about to start writes the events file anew (it was just emptied): read it
+    // from the top.
+    void eventsFileEmptied();
+
+private:
+    void start();
+    void stop();
+    void flushPendingLines();
+    bool forwardLine(const std::string &line);
+    void applyRestartRule(int exitCode);
+    std::vector<std::string> buildBackendEnvironment();
+    void queueLine(const std::string &line, bool atFront = false);
+
+    const ServiceConfig config_;
+    const std::string eventsPath_;
+    const bool relayMode_;
+    bool enabled_ = true;
+    bool wanted_ = false;
+    BackendChild backend_;
+    qint64 restartAttempts_ = 0;
+    qint64 nextStartAt_ = 0;
+    qint64 startedAt_ = 0;
+    std::deque<std::string> pendingCommandLines_;
+};
+
+}  // namespace corvid::service

@@ -1,0 +1,68 @@
+#include "service_main/command_socket.h"
+
+#include <QSocketNotifier>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "service_main/command_datagram.h"
+#include "service_main/service_log.h"
+
+namespace corvid::service {
+
+CommandSocket::CommandSocket(quint16 port, std::string token, QObject *parent)
+    : QObject(parent), port_(port), token_(std::move(token)) {}
+
+CommandSocket::~CommandSocket() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void CommandSocket::open() {
+    if (fd_ != -1) return;
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        service_log("cmd socket() failed: errno=%d", errno);
+        return;
+    }
+    // No SO_REUSEADDR: on a UDP socket it would let another process bind the same port
+    // beside this one and receive datagrams, token included.
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port_);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        service_log("cmd bind() failed: errno=%d", errno);
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &CommandSocket::drain);
+    service_log("cmd socket listening on 127.0.0.1:%u", unsigned(port_));
+}
+
+void CommandSocket::drain() {
+    if (fd_ == -1) return;
+    static char buffer[kMaxCommandDatagram];
+    // A bounded batch per wake-up keeps the tick and the events tail running under a flood.
+    for (int i = 0; i < 512; ++i) {
+        ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        const size_t full = size_t(n);
+        const size_t got = std::min(full, sizeof buffer);
+        ParsedDatagram parsed = parse_command_datagram(std::string_view(buffer, got), full, token_);
+        if (parsed.verdict != DatagramVerdict::Accepted) {
+            service_log("cmd datagram dropped: %s (%zu bytes)", datagram_verdict_text(parsed.verdict), full);
+            continue;
+        }
+        for (const std::string &line : parsed.lines) emit commandLine(line);
+    }
+}
+
+}  // namespace corvid::service

@@ -1,0 +1,33 @@
+#pragma once
+// The service's UDP command socket on 127.0.0.1: each datagram that carries the install's
+// token hands its command lines on, in order; every other datagram is dropped and logged.
+#include <QObject>
+#include <string>
+
+class QSocketNotifier;
+
+namespace corvid::service {
+
+class CommandSocket : public QObject {
+    Q_OBJECT
+public:
+    CommandSocket(quint16 port, std::string token, QObject *parent = nullptr);
+    ~CommandSocket() override;
+
+    // Binds the port and starts listening; failures are logged and leave the socket closed.
+    void open();
+    bool isOpen() const { return fd_ != -1; }
+
+signals:
+    void commandLine(const std::string &line);
+
+private:
+    void drain();
+
+    const quint16 port_;
+    const std::string token_;
+    int fd_ = -1;
+    QSocketNotifier *notifier_ = nullptr;
+};
+
+}  // namespace corvid::service
