@@ -2,8 +2,8 @@
 // Makes the controls of a message row: named containers with their layouts, labels in the
 // row's font scale, pictures, fixed sizes, spacers, and the pieces that several parts of the
 // row share (a progress bar, the rounded icon box, the time line of a voice or file row).
-// It wires the taps it is asked for to the touch handler and the layout handlers to the
-// row sizer, so the tree never names a slot's owner.
+// It connects the taps it is asked for to the touch handler and the layout handlers to the
+// row sizer: the tree names a slot, never the object that receives it.
 #include <QRectF>
 #include <QString>
 

@@ -2,8 +2,9 @@
 // Touches and taps on message rows. A touch held 520 ms without moving more than 20 px away
 // is a long press; the taps that the same touch produces on release are then ignored for a
 // while. Each part of a row reports its own tap (the innermost handler takes it); in the
-// list's selection mode every tap toggles the row's selection instead. Timings run on a
-// monotonic clock, so a change of the wall clock never blocks or unblocks taps.
+// list's selection mode a tap toggles the row's selection instead, except on the comments
+// button and on links. Timings run on a monotonic clock, so a change of the wall clock
+// never blocks or unblocks taps.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
