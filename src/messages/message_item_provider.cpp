@@ -1,31 +1,72 @@
 #include "messages/message_item_provider.h"
 
-#include <QTimer>
-
 #include <bb/cascades/layouts.h>
 
 #include "ui_kit/format_text.h"
+#include "messages/message_attachment_binder.h"
 #include "messages/message_bind_context.h"
+#include "messages/message_control_factory.h"
+#include "messages/message_frame_binder.h"
+#include "messages/message_item_tree.h"
+#include "messages/message_media_binder.h"
+#include "messages/message_row_sizer.h"
+#include "messages/message_text_binder.h"
 #include "ui_kit/value_maps.h"
 
 using namespace bb::cascades;
 
 MessageItemProvider::MessageItemProvider(ListView *list, float uiScale, bool bubblesEnabled)
-    : ListItemProvider(list), m_listView(list), m_bubblesEnabled(bubblesEnabled), m_uiScale(uiScale) {
-    m_monotonic.start();
-    // Never 0, so that "suppressed until" values are always positive.
-    m_clock = [this] { return m_monotonic.elapsed() + 1; };
+    : ListItemProvider(list),
+      m_listView(list),
+      m_bubblesEnabled(bubblesEnabled),
+      m_uiScale(uiScale),
+      m_touch(new MessageTouchHandler(this)),
+      m_sizer(new MessageRowSizer(uiScale, this)),
+      m_media(new MessageMediaBinder(this)),
+      m_frame(std::make_unique<MessageFrameBinder>(bubblesEnabled)),
+      m_text(std::make_unique<MessageTextBinder>(bubblesEnabled)),
+      m_attachments(std::make_unique<MessageAttachmentBinder>(bubblesEnabled)) {
     if (list) {
         auto *handler = new LayoutUpdateHandler(list, list);
-        connect(handler, &LayoutUpdateHandler::layoutFrameChanged, this,
-                &MessageItemProvider::onMessageListLayoutFrameChanged);
+        connect(handler, &LayoutUpdateHandler::layoutFrameChanged, m_sizer, &MessageRowSizer::onListFrameChanged);
     }
-    m_longPressTimer = new QTimer(this);
-    m_longPressTimer->setSingleShot(true);
-    connect(m_longPressTimer, &QTimer::timeout, this, &MessageItemProvider::onLongPressTimeout);
+    connect(m_media, &MessageMediaBinder::downloadRequested, this, &MessageItemProvider::downloadRequested);
+    forwardTouchSignals();
 }
 
 MessageItemProvider::~MessageItemProvider() = default;
+
+void MessageItemProvider::forwardTouchSignals() {
+    using T = MessageTouchHandler;
+    using P = MessageItemProvider;
+    connect(m_touch, &T::mediaTapped, this, &P::mediaTapped);
+    connect(m_touch, &T::videoTapped, this, &P::videoTapped);
+    connect(m_touch, &T::videoNoteTapped, this, &P::videoNoteTapped);
+    connect(m_touch, &T::voiceTapped, this, &P::voiceTapped);
+    connect(m_touch, &T::fileIconTapped, this, &P::fileIconTapped);
+    connect(m_touch, &T::fileTapped, this, &P::fileTapped);
+    connect(m_touch, &T::webLinkActivated, this, &P::webLinkActivated);
+    connect(m_touch, &T::senderAvatarTapped, this, &P::senderAvatarTapped);
+    connect(m_touch, &T::messageMenuRequested, this, &P::messageMenuRequested);
+    connect(m_touch, &T::messageLongPressed, this, &P::messageLongPressed);
+    connect(m_touch, &T::messageSelectionToggleRequested, this, &P::messageSelectionToggleRequested);
+    connect(m_touch, &T::replyPreviewTapped, this, &P::replyPreviewTapped);
+    connect(m_touch, &T::commentsTapped, this, &P::commentsTapped);
+}
+
+const char *MessageItemProvider::widthPropertyName() { return MessageRowSizer::widthPropertyName(); }
+
+float MessageItemProvider::listWidth() const { return m_sizer->listWidth(); }
+
+float MessageItemProvider::listHeight() const { return m_sizer->listHeight(); }
+
+void MessageItemProvider::applyMessageWrap(VisualNode *item) { m_sizer->applyWrap(item); }
+
+void MessageItemProvider::onMessageListLayoutFrameChanged(const QRectF &frame) { m_sizer->onListFrameChanged(frame); }
+
+void MessageItemProvider::onLongPressTimeout() { m_touch->onLongPressTimeout(); }
+
+void MessageItemProvider::onMessageLinkActivated(const QString &link) { m_touch->onMessageLinkActivated(link); }
 
 ListView *MessageItemProvider::resolveListView() {
     if (!m_listView) m_listView = qobject_cast<ListView *>(parent());
@@ -38,25 +79,19 @@ bool MessageItemProvider::selectionMode() {
 }
 
 void MessageItemProvider::forgetChatState() {
-    requestedFileIds.clear();
+    m_media->forgetRequests();
     videoNoteBoxes.clear();
-}
-
-void MessageItemProvider::requestFileOnce(qint64 fileId) {
-    if (fileId < 1 || requestedFileIds.contains(fileId)) return;
-    requestedFileIds.insert(fileId);
-    emit downloadRequested(fileId);
 }
 
 VisualNode *MessageItemProvider::createItem(ListView *, const QString &) {
     auto *item = new MessageListItem();
     item->setHighlightAppearance(HighlightAppearance::Default);
     item->setDividerVisible(false);
-    buildTree(item);
+    const MessageControlFactory factory(message_metrics(m_uiScale), m_touch, m_sizer);
+    MessageItemTree(factory, m_bubblesEnabled).build(item);
 
     auto *handler = new LayoutUpdateHandler(item, item);
-    connect(handler, &LayoutUpdateHandler::layoutFrameChanged, this,
-            &MessageItemProvider::onMessageItemLayoutFrameChanged);
+    connect(handler, &LayoutUpdateHandler::layoutFrameChanged, m_sizer, &MessageRowSizer::onItemFrameChanged);
     // Follow the whole touch, wherever in the row it went down.
     auto *behavior = new TouchBehavior(item);
     behavior->addTouchReaction(
@@ -64,15 +99,14 @@ VisualNode *MessageItemProvider::createItem(ListView *, const QString &) {
     behavior->addTouchReaction(
         new TouchReaction(TouchType::Down, PropagationPhase::Bubbling, TouchResponse::StartTracking, behavior));
     item->addTouchBehavior(behavior);
-    connect(item, &VisualNode::touch, this, &MessageItemProvider::onMessageItemTouch);
+    connect(item, &VisualNode::touch, m_touch, &MessageTouchHandler::onMessageItemTouch);
     return item;
 }
 
 void MessageItemProvider::updateItem(ListView *list, VisualNode *item, const QString &, const QVariantList &,
                                      const QVariant &data) {
     if (!item) return;
-    BindContext b;
-    b.item = item;
+    MessageBindContext b;
     b.row = data.toMap();
     b.v = derive_message_row(b.row);
     if (!list) list = resolveListView();
@@ -84,13 +118,13 @@ void MessageItemProvider::updateItem(ListView *list, VisualNode *item, const QSt
     item->setProperty("message_id", b.v.id);
 
     const MessageItemControls controls = message_item_controls(item);
-    bindFrame(controls, b);
-    bindReactions(controls, b);
-    bindMediaBox(controls, b);
+    m_frame->bind(controls, b);
+    m_frame->bindReactions(controls, b);
+    m_media->bind(controls, b, videoNoteBoxes);
     if (controls.mediaGap) controls.mediaGap->setVisible(b.v.mediaBox && !b.v.text.isEmpty());
-    bindVoiceRow(controls, b);
-    bindFileRow(controls, b);
-    bindTexts(controls, b);
-    bindStatus(controls, b);
+    m_attachments->bindVoiceRow(controls, b);
+    m_attachments->bindFileRow(controls, b);
+    m_text->bindTexts(controls, b);
+    m_text->bindStatus(controls, b);
     applyMessageWrap(item);
 }

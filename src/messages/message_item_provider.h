@@ -1,28 +1,31 @@
 #pragma once
-// The one item provider of the chat page's message list. It builds the control tree of a
-// message row, binds a MessageRow to it (text, sender, reply preview, bubble, status icon,
-// reaction chips, comments button, media box, voice and file rows), sizes it for the list's
-// width and turns touches and taps on it into its fourteen signals. It reads the rows and
-// the list view's dynamic properties (ui_dark_theme, ui_selection_mode, the read mark, the
-// connection state, the download and playback state) and nothing else.
-#include <QElapsedTimer>
+// The one item provider of the chat page's message list. It makes the row items and binds a
+// MessageRow to one, and it is the face of the rows to the rest of the program: their
+// fourteen signals and the registry of video-message boxes. The work itself is done by the
+// classes it owns: the tree of a row (MessageItemTree), the binders of the frame, the texts,
+// the media box and the voice and file rows, the sizer, and the touch handler. It reads the
+// rows and the list view's dynamic properties (ui_dark_theme, ui_selection_mode, the read
+// mark, the connection state, the download and playback state) and nothing else.
 #include <QHash>
 #include <QPointer>
 #include <QRectF>
-#include <QSet>
 #include <QString>
 #include <QVariant>
 
-#include <functional>
+#include <memory>
 
 #include <bb/cascades/container.h>
-#include <bb/cascades/gestures.h>
 #include <bb/cascades/listview.h>
 
 #include "messages/message_item_controls.h"
 #include "messages/message_row_view.h"
+#include "messages/message_touch_handler.h"
 
-class QTimer;
+class MessageAttachmentBinder;
+class MessageFrameBinder;
+class MessageMediaBinder;
+class MessageRowSizer;
+class MessageTextBinder;
 
 class MessageItemProvider : public bb::cascades::ListItemProvider {
     Q_OBJECT
@@ -40,7 +43,7 @@ public:
     void updateItem(bb::cascades::ListView *list, bb::cascades::VisualNode *item, const QString &type,
                     const QVariantList &indexPath, const QVariant &data) override;
 
-    static const char *widthPropertyName() { return "msg_item_w"; }
+    static const char *widthPropertyName();
 
     // Sizes the bubble, texts and media of one row for the current width.
     void applyMessageWrap(bb::cascades::VisualNode *item);
@@ -49,20 +52,20 @@ public:
     // Forgets the download requests and video-message boxes of the chat shown so far.
     void forgetChatState();
 
-    float listWidth() const { return m_listWidth; }
-    float listHeight() const { return m_listHeight; }
+    float listWidth() const;
+    float listHeight() const;
     float uiScale() const { return m_uiScale; }
     bool bubblesEnabled() const { return m_bubblesEnabled; }
 
     // Touch timings run on a monotonic clock (milliseconds); tests put their own in.
-    using Clock = std::function<qint64()>;
-    void setClock(Clock clock) { m_clock = std::move(clock); }
-    qint64 tapsSuppressedUntil() const { return m_tapsSuppressedUntil; }
-    bool longPressPending() const;
-    static constexpr int kLongPressMs = 520;
+    using Clock = MessageTouchHandler::Clock;
+    void setClock(Clock clock) { m_touch->setClock(std::move(clock)); }
+    qint64 tapsSuppressedUntil() const { return m_touch->tapsSuppressedUntil(); }
+    bool longPressPending() const { return m_touch->longPressPending(); }
+    static constexpr int kLongPressMs = MessageTouchHandler::kLongPressMs;
 
-    // Files already asked for by the binding, and the media box showing each video message.
-    QSet<qint64> requestedFileIds;
+    // The media box showing each video message, by message id; the video-message playback
+    // draws over the box it finds here.
     QHash<qint64, QPointer<bb::cascades::Container>> videoNoteBoxes;
 
 signals:
@@ -83,61 +86,20 @@ signals:
 
 public slots:
     void onMessageListLayoutFrameChanged(const QRectF &frame);
-    void onMessageItemLayoutFrameChanged(const QRectF &frame);
-    void onMessageBubbleLayoutFrameChanged(const QRectF &frame);
-    void onVoiceRowLayoutFrameChanged(const QRectF &frame);
-    void onFileRowLayoutFrameChanged(const QRectF &frame);
-
-    void onMessageItemTouch(bb::cascades::TouchEvent *event);
     void onLongPressTimeout();
-    void onBubbleTapped(bb::cascades::TapEvent *event);
-    void onMenuZoneTapped(bb::cascades::TapEvent *event);
-    void onReplyPreviewTapped(bb::cascades::TapEvent *event);
-    void onAvatarTapped(bb::cascades::TapEvent *event);
-    void onMediaBoxTapped(bb::cascades::TapEvent *event);
-    void onVoiceRowTapped(bb::cascades::TapEvent *event);
-    void onFileIconBoxTapped(bb::cascades::TapEvent *event);
-    void onFileRowTapped(bb::cascades::TapEvent *event);
-    void onCommentsRowTapped(bb::cascades::TapEvent *event);
     void onMessageLinkActivated(const QString &link);
 
 private:
-    struct BindContext;
-
     bb::cascades::ListView *resolveListView();
-    void buildTree(MessageListItem *item);
-
-    // Binding steps (one file each).
-    void bindFrame(const MessageItemControls &c, const BindContext &b);
-    void bindReactions(const MessageItemControls &c, const BindContext &b);
-    void bindTexts(const MessageItemControls &c, const BindContext &b);
-    void bindStatus(const MessageItemControls &c, const BindContext &b);
-    void bindMediaBox(const MessageItemControls &c, const BindContext &b);
-    void bindVoiceRow(const MessageItemControls &c, const BindContext &b);
-    void bindFileRow(const MessageItemControls &c, const BindContext &b);
-    void requestFileOnce(qint64 fileId);
-
-    void applyIconBoxFrame(QObject *handlerSender, const QRectF &frame, bool voice);
-
-    // Taps: the common start (suppression, sender, parent) and the selection rule.
-    bool tapsSuppressed() const;
-    bb::cascades::Container *tappedContainer(QObject *sender) const;
-    bool selectionFirst(QObject *control);
-    void raiseSuppression(qint64 until);
-    qint64 now() const { return m_clock(); }
+    void forwardTouchSignals();
 
     QPointer<bb::cascades::ListView> m_listView;
-    float m_listWidth = 0;
-    float m_listHeight = 0;
     bool m_bubblesEnabled;
     float m_uiScale;
-    QTimer *m_longPressTimer = nullptr;
-    bool m_pressActive = false;
-    qint64 m_pressMessageId = 0;
-    float m_pressX = 0;
-    float m_pressY = 0;
-    bool m_longPressFired = false;
-    qint64 m_tapsSuppressedUntil = 0;
-    QElapsedTimer m_monotonic;
-    Clock m_clock;
+    MessageTouchHandler *m_touch;
+    MessageRowSizer *m_sizer;
+    MessageMediaBinder *m_media;
+    std::unique_ptr<MessageFrameBinder> m_frame;
+    std::unique_ptr<MessageTextBinder> m_text;
+    std::unique_ptr<MessageAttachmentBinder> m_attachments;
 };

@@ -58,6 +58,19 @@ void set_label(Label *label, const QString &text) {
     if (label && label->text() != text) label->setText(text);
 }
 
+void set_spinner(ActivityIndicator *spinner, bool running) {
+    if (!spinner) return;
+    spinner->setVisible(running);
+    if (running != spinner->isRunning()) running ? spinner->start() : spinner->stop();
+}
+
+void set_icon(ImageView *icon, const QString &name, float opacity) {
+    if (!icon) return;
+    const QUrl url = local_url(asset_icon_path(name));
+    if (icon->imageSource() != url) icon->setImageSource(url);
+    icon->setOpacity(opacity);
+}
+
 void set_width(Control *c, float w) {
     if (!c) return;
     c->setMinWidth(0);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <bb/cascades/activityindicator.h>
 #include <bb/cascades/container.h>
 #include <bb/cascades/imageview.h>
 #include <bb/cascades/label.h>
@@ -27,6 +28,10 @@ void set_colour(bb::cascades::Container *c, unsigned argb);
 void set_text_colour(bb::cascades::Label *label, unsigned argb);
 void set_shown(bb::cascades::VisualNode *node, bool shown);
 void set_label(bb::cascades::Label *label, const QString &text);
+// Shows and runs a spinner, or hides and stops it.
+void set_spinner(bb::cascades::ActivityIndicator *spinner, bool running);
+// An icon from "assets/osicons/" at an opacity; the source is set only when it changes.
+void set_icon(bb::cascades::ImageView *icon, const QString &name, float opacity);
 
 // min 0, max w, preferred w.
 void set_width(bb::cascades::Control *c, float w);

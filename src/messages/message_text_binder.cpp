@@ -1,14 +1,13 @@
-// Binding of a row's texts (the inline line or the text block with its links), its time
-// labels and the send status icon of outgoing messages.
+#include "messages/message_text_binder.h"
+
 #include "ui_kit/format_text.h"
-#include "messages/message_bind_context.h"
 #include "messages/message_palette.h"
 #include "messages/message_ui_helpers.h"
 
 using namespace bb::cascades;
 using namespace msgui;
 
-void MessageItemProvider::bindTexts(const MessageItemControls &c, const BindContext &b) {
+void MessageTextBinder::bindTexts(const MessageItemControls &c, const MessageBindContext &b) const {
     const MessageRowView &v = b.v;
     const unsigned textColour = msgcolour::messageText(b.dark, m_bubblesEnabled, v.outgoing);
     const unsigned timeColour = msgcolour::timeLabel.pick(b.dark);
@@ -61,7 +60,7 @@ void place_status(ImageView *image, Container *gap, const QString &path, bool sh
 
 }  // namespace
 
-void MessageItemProvider::bindStatus(const MessageItemControls &c, const BindContext &b) {
+void MessageTextBinder::bindStatus(const MessageItemControls &c, const MessageBindContext &b) const {
     const MessageRowView &v = b.v;
     const QString icon = message_status_icon(b.row, b.list);
     const QString path = icon.isEmpty() ? QString() : asset_icon_path(icon);

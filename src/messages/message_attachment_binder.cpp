@@ -1,10 +1,9 @@
-// Binding of the voice row (play or pause, download spinner, playback progress, duration,
-// time) and of the file row (file or download icon, name, size, time).
+#include "messages/message_attachment_binder.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "ui_kit/format_text.h"
-#include "messages/message_bind_context.h"
 #include "messages/message_palette.h"
 #include "messages/message_ui_helpers.h"
 #include "ui_kit/image_utils.h"
@@ -14,19 +13,6 @@ using namespace bb::cascades;
 using namespace msgui;
 
 namespace {
-
-void set_spinner(ActivityIndicator *spinner, bool running) {
-    if (!spinner) return;
-    spinner->setVisible(running);
-    if (running != spinner->isRunning()) running ? spinner->start() : spinner->stop();
-}
-
-void set_icon(ImageView *icon, const QString &name, float opacity) {
-    if (!icon) return;
-    const QUrl url = local_url(asset_icon_path(name));
-    if (icon->imageSource() != url) icon->setImageSource(url);
-    icon->setOpacity(opacity);
-}
 
 // The rounded icon background for the box's current width, set only when its file changes.
 void paint_icon_background(Container *box, ImageView *background, const char *cacheProperty, bool dark) {
@@ -49,9 +35,49 @@ void write_file_ids(QObject *o, qint64 messageId, qint64 fileId, const QString &
     o->setProperty("media_path", path);
 }
 
+void clear_voice_row(const MessageItemControls &c) {
+    c.voiceRow->setVisible(false);
+    c.voiceRow->setProperty("message_id", qint64(0));
+    c.voiceRow->setProperty("media_file_id", qint64(0));
+    c.voiceRow->setProperty("media_path", QString());
+    set_spinner(c.voiceSpinner, false);
+    set_shown(c.voiceProgress, false);
+    if (c.voiceIcon) c.voiceIcon->resetImageSource();
+    set_label(c.voiceLabel, QString());
+    set_label(c.voiceDur, QString());
+    set_label(c.voiceTime, QString());
+}
+
+// The bar follows the playback of the voice message that plays now; a player that does not
+// know the length yet leaves it to the message's own duration.
+void bind_voice_progress(const MessageItemControls &c, const MessageBindContext &b) {
+    set_colour(c.voiceProgress, msgcolour::progressTrack.pick(b.dark));
+    set_colour(c.voiceProgressFill, msgcolour::progressFill.pick(b.dark));
+    const qint64 pos = b.list.voicePlayPosMs;
+    qint64 dur = b.list.voicePlayDurMs;
+    const qint64 seconds = rowInt(b.row, rowkey::mediaDuration);
+    if (dur < 1 && seconds > 0) dur = seconds * 1000;
+    double f = pos < 1 || dur < 1 ? 0.0 : double(std::min(pos, dur)) / double(dur);
+    f = std::clamp(f, 0.0, 1.0);
+    set_quota(c.voiceProgressFill, static_cast<float>(f));
+    set_quota(c.voiceProgressRest, static_cast<float>(1 - f));
+}
+
+void clear_file_row(const MessageItemControls &c) {
+    c.fileRow->setVisible(false);
+    write_file_ids(c.fileRow, 0, 0, QString(), QString());
+    write_file_ids(c.fileIconBox, 0, 0, QString(), QString());
+    write_file_ids(c.fileCol, 0, 0, QString(), QString());
+    set_spinner(c.fileSpinner, false);
+    if (c.fileIcon) c.fileIcon->resetImageSource();
+    set_label(c.fileLabel, QString());
+    set_label(c.fileSize, QString());
+    set_label(c.fileTime, QString());
+}
+
 }  // namespace
 
-void MessageItemProvider::bindVoiceRow(const MessageItemControls &c, const BindContext &b) {
+void MessageAttachmentBinder::bindVoiceRow(const MessageItemControls &c, const MessageBindContext &b) const {
     const MessageRowView &v = b.v;
     if (c.voiceTimeRow) c.voiceTimeRow->setProperty("message_id", v.id);
     Container *row = c.voiceRow;
@@ -60,16 +86,7 @@ void MessageItemProvider::bindVoiceRow(const MessageItemControls &c, const BindC
     row->setProperty("msg_outgoing", v.outgoing);
     row->setProperty("ui_dark_theme", b.dark);
     if (!v.voice) {
-        row->setVisible(false);
-        row->setProperty("message_id", qint64(0));
-        row->setProperty("media_file_id", qint64(0));
-        row->setProperty("media_path", QString());
-        set_spinner(c.voiceSpinner, false);
-        set_shown(c.voiceProgress, false);
-        if (c.voiceIcon) c.voiceIcon->resetImageSource();
-        set_label(c.voiceLabel, QString());
-        set_label(c.voiceDur, QString());
-        set_label(c.voiceTime, QString());
+        clear_voice_row(c);
         return;
     }
     const QString rowPath = rowText(b.row, rowkey::mediaPath);
@@ -90,18 +107,7 @@ void MessageItemProvider::bindVoiceRow(const MessageItemControls &c, const BindC
 
     const bool progress = !pending && playing && !path.isEmpty();
     set_shown(c.voiceProgress, progress);
-    if (progress) {
-        set_colour(c.voiceProgress, msgcolour::progressTrack.pick(b.dark));
-        set_colour(c.voiceProgressFill, msgcolour::progressFill.pick(b.dark));
-        const qint64 pos = b.list.voicePlayPosMs;
-        qint64 dur = b.list.voicePlayDurMs;
-        const qint64 seconds = rowInt(b.row, rowkey::mediaDuration);
-        if (dur < 1 && seconds > 0) dur = seconds * 1000;
-        double f = pos < 1 || dur < 1 ? 0.0 : double(std::min(pos, dur)) / double(dur);
-        f = std::clamp(f, 0.0, 1.0);
-        set_quota(c.voiceProgressFill, static_cast<float>(f));
-        set_quota(c.voiceProgressRest, static_cast<float>(1 - f));
-    }
+    if (progress) bind_voice_progress(c, b);
     paint_icon_background(c.voiceIconBox, c.voiceIconBg, "voice_bg_path", b.dark);
 
     const unsigned timeColour = msgcolour::timeLabel.pick(b.dark);
@@ -113,7 +119,7 @@ void MessageItemProvider::bindVoiceRow(const MessageItemControls &c, const BindC
     set_text_colour(c.voiceLabel, msgcolour::messageText(b.dark, m_bubblesEnabled, v.outgoing));
 }
 
-void MessageItemProvider::bindFileRow(const MessageItemControls &c, const BindContext &b) {
+void MessageAttachmentBinder::bindFileRow(const MessageItemControls &c, const MessageBindContext &b) const {
     const MessageRowView &v = b.v;
     if (c.fileTimeRow) c.fileTimeRow->setProperty("message_id", v.id);
     Container *row = c.fileRow;
@@ -121,15 +127,7 @@ void MessageItemProvider::bindFileRow(const MessageItemControls &c, const BindCo
     row->setProperty("msg_outgoing", v.outgoing);
     row->setProperty("ui_dark_theme", b.dark);
     if (!v.file) {
-        row->setVisible(false);
-        write_file_ids(row, 0, 0, QString(), QString());
-        write_file_ids(c.fileIconBox, 0, 0, QString(), QString());
-        write_file_ids(c.fileCol, 0, 0, QString(), QString());
-        set_spinner(c.fileSpinner, false);
-        if (c.fileIcon) c.fileIcon->resetImageSource();
-        set_label(c.fileLabel, QString());
-        set_label(c.fileSize, QString());
-        set_label(c.fileTime, QString());
+        clear_file_row(c);
         return;
     }
     const QString name = rowText(b.row, rowkey::mediaName);

@@ -1,35 +1,44 @@
-// Touches and taps on message rows: the long press (held 520 ms without moving away), the
-// tap handlers of the bubble's parts, the selection-mode rule and the link taps. Timings run
-// on a monotonic clock, so a change of the wall clock never blocks or unblocks taps.
+#include "messages/message_touch_handler.h"
+
 #include <QTimer>
 
 #include <cmath>
 
 #include "messages/message_item_provider.h"
+#include "messages/message_row_view.h"
 
 using namespace bb::cascades;
 
-bool MessageItemProvider::longPressPending() const { return m_longPressTimer && m_longPressTimer->isActive(); }
+MessageTouchHandler::MessageTouchHandler(MessageItemProvider *provider) : QObject(provider), m_provider(provider) {
+    m_monotonic.start();
+    // Never 0, so that "suppressed until" values are always positive.
+    m_clock = [this] { return m_monotonic.elapsed() + 1; };
+    m_longPressTimer = new QTimer(this);
+    m_longPressTimer->setSingleShot(true);
+    connect(m_longPressTimer, &QTimer::timeout, this, &MessageTouchHandler::onLongPressTimeout);
+}
 
-bool MessageItemProvider::tapsSuppressed() const { return m_tapsSuppressedUntil >= 1 && now() < m_tapsSuppressedUntil; }
+bool MessageTouchHandler::longPressPending() const { return m_longPressTimer && m_longPressTimer->isActive(); }
 
-void MessageItemProvider::raiseSuppression(qint64 until) {
+bool MessageTouchHandler::tapsSuppressed() const { return m_tapsSuppressedUntil >= 1 && now() < m_tapsSuppressedUntil; }
+
+void MessageTouchHandler::raiseSuppression(qint64 until) {
     if (until > m_tapsSuppressedUntil) m_tapsSuppressedUntil = until;
 }
 
-Container *MessageItemProvider::tappedContainer(QObject *sender) const {
+Container *MessageTouchHandler::tappedContainer(QObject *sender) const {
     auto *handler = qobject_cast<TapHandler *>(sender);
     return handler ? qobject_cast<Container *>(handler->parent()) : nullptr;
 }
 
-bool MessageItemProvider::selectionFirst(QObject *control) {
-    if (!selectionMode()) return false;
+bool MessageTouchHandler::selectionFirst(QObject *control) {
+    if (!m_provider->selectionMode()) return false;
     const qint64 id = prop_int64(control, "message_id");
     if (id >= 1) emit messageSelectionToggleRequested(id);
     return true;
 }
 
-void MessageItemProvider::onMessageItemTouch(TouchEvent *event) {
+void MessageTouchHandler::onMessageItemTouch(TouchEvent *event) {
     if (!event || event->propagationPhase() == PropagationPhase::Capturing) return;
     QObject *item = sender();
     const qint64 id = prop_int64(item, "message_id");
@@ -60,14 +69,14 @@ void MessageItemProvider::onMessageItemTouch(TouchEvent *event) {
     }
 }
 
-void MessageItemProvider::onLongPressTimeout() {
+void MessageTouchHandler::onLongPressTimeout() {
     if (!m_pressActive || m_longPressFired || m_pressMessageId < 1) return;
     m_longPressFired = true;
     m_tapsSuppressedUntil = now() + 800;
     emit messageLongPressed(m_pressMessageId);
 }
 
-void MessageItemProvider::onBubbleTapped(TapEvent *) {
+void MessageTouchHandler::onBubbleTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     Container *bubble = tappedContainer(sender());
     if (!bubble) return;
@@ -80,7 +89,7 @@ void MessageItemProvider::onBubbleTapped(TapEvent *) {
     emit messageMenuRequested(id);
 }
 
-void MessageItemProvider::onMenuZoneTapped(TapEvent *) {
+void MessageTouchHandler::onMenuZoneTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     auto *handler = qobject_cast<TapHandler *>(sender());
     QObject *control = handler ? handler->parent() : nullptr;
@@ -91,7 +100,7 @@ void MessageItemProvider::onMenuZoneTapped(TapEvent *) {
     emit messageMenuRequested(id);
 }
 
-void MessageItemProvider::onReplyPreviewTapped(TapEvent *) {
+void MessageTouchHandler::onReplyPreviewTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     Container *box = tappedContainer(sender());
     if (!box || prop_int64(box, "message_id") < 1) return;
@@ -102,7 +111,7 @@ void MessageItemProvider::onReplyPreviewTapped(TapEvent *) {
     emit replyPreviewTapped(target);
 }
 
-void MessageItemProvider::onAvatarTapped(TapEvent *) {
+void MessageTouchHandler::onAvatarTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     Container *avatar = tappedContainer(sender());
     if (!avatar || selectionFirst(avatar)) return;
@@ -112,7 +121,7 @@ void MessageItemProvider::onAvatarTapped(TapEvent *) {
                             prop_int64(avatar, "sender_photo_small_id"));
 }
 
-void MessageItemProvider::onMediaBoxTapped(TapEvent *) {
+void MessageTouchHandler::onMediaBoxTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     Container *box = tappedContainer(sender());
     if (!box || selectionFirst(box)) return;
@@ -130,7 +139,7 @@ void MessageItemProvider::onMediaBoxTapped(TapEvent *) {
         emit mediaTapped(path, fileId, w, h);
 }
 
-void MessageItemProvider::onVoiceRowTapped(TapEvent *) {
+void MessageTouchHandler::onVoiceRowTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     Container *row = tappedContainer(sender());
     if (!row || selectionFirst(row)) return;
@@ -138,7 +147,7 @@ void MessageItemProvider::onVoiceRowTapped(TapEvent *) {
     if (fileId >= 1) emit voiceTapped(prop_text(row, "media_path"), fileId);
 }
 
-void MessageItemProvider::onFileIconBoxTapped(TapEvent *) {
+void MessageTouchHandler::onFileIconBoxTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     Container *box = tappedContainer(sender());
     if (!box || selectionFirst(box)) return;
@@ -146,7 +155,7 @@ void MessageItemProvider::onFileIconBoxTapped(TapEvent *) {
     if (fileId >= 1) emit fileIconTapped(prop_text(box, "media_path"), fileId, prop_text(box, "media_name"));
 }
 
-void MessageItemProvider::onFileRowTapped(TapEvent *) {
+void MessageTouchHandler::onFileRowTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     Container *column = tappedContainer(sender());
     if (!column || selectionFirst(column)) return;
@@ -154,7 +163,7 @@ void MessageItemProvider::onFileRowTapped(TapEvent *) {
     if (fileId >= 1) emit fileTapped(prop_text(column, "media_path"), fileId, prop_text(column, "media_name"));
 }
 
-void MessageItemProvider::onCommentsRowTapped(TapEvent *) {
+void MessageTouchHandler::onCommentsRowTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     auto *handler = qobject_cast<TapHandler *>(sender());
     if (!handler) return;
@@ -162,7 +171,7 @@ void MessageItemProvider::onCommentsRowTapped(TapEvent *) {
     if (id >= 1) emit commentsTapped(id);
 }
 
-void MessageItemProvider::onMessageLinkActivated(const QString &link) {
+void MessageTouchHandler::onMessageLinkActivated(const QString &link) {
     const QString trimmed = link.trimmed();
     if (!trimmed.isEmpty()) emit webLinkActivated(trimmed);
 }

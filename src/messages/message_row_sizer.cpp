@@ -1,15 +1,16 @@
-// Sizing of a row for the list width, and the layout handlers that keep the rounded bubble,
-// the reaction row, the voice and file icon boxes and the round video-message mask in step
-// with the real sizes of the controls.
+#include "messages/message_row_sizer.h"
+
 #include <bb/cascades/color.h>
+#include <bb/cascades/layouts.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "messages/message_images.h"
-#include "messages/message_item_provider.h"
+#include "messages/message_item_controls.h"
 #include "messages/message_metrics.h"
 #include "messages/message_palette.h"
+#include "messages/message_row_view.h"
 #include "messages/message_ui_helpers.h"
 #include "messages/message_wrap.h"
 #include "ui_kit/image_utils.h"
@@ -38,16 +39,10 @@ Control *handler_target(QObject *sender) {
     return handler ? handler->target() : nullptr;
 }
 
-}  // namespace
-
-void MessageItemProvider::applyMessageWrap(VisualNode *item) {
-    if (!item) return;
+// What the wrap needs of a bound row, read back from its controls: the binding wrote the
+// side, the padding and the picture's size onto them.
+MessageWrapInput wrap_input(const MessageItemControls &c) {
     MessageWrapInput in;
-    in.width = m_listWidth > 0 ? m_listWidth : item->property(widthPropertyName()).toFloat();
-    if (!(in.width > 0)) return;
-    const MessageItemControls c = message_item_controls(item);
-    in.listHeight = m_listHeight;
-    in.uiScale = m_uiScale;
     if (c.avatarCol) in.senderColumn += c.avatarCol->preferredWidth();
     if (c.avatarGap) in.senderColumn += c.avatarGap->preferredWidth();
     if (c.bubble) {
@@ -63,22 +58,79 @@ void MessageItemProvider::applyMessageWrap(VisualNode *item) {
         in.mediaW = static_cast<int>(prop_int64(c.mediaImg, "media_w"));
         in.mediaH = static_cast<int>(prop_int64(c.mediaImg, "media_h"));
     }
+    return in;
+}
+
+bool row_is_dark(const MessageItemControls &c) { return !c.bubble || prop_bool(c.bubble, "ui_dark_theme", true); }
+
+// The round background of a video message, painted for the disc's size.
+void paint_video_note_background(const MessageItemControls &c, float mediaW) {
+    const int g = row_is_dark(c) ? 0x1A : 0xE6;
+    const int D = static_cast<int>(mediaW + 0.5f);
+    if (D <= 0) return;
+    const QString png = ensure_bubble_bg_png(D, D, D / 2, QColor(g, g, g, 255));
+    if (!png.isEmpty() && png != prop_text(c.mediaBox, "video_note_bg_path")) {
+        c.mediaBox->setProperty("video_note_bg_path", png);
+        c.mediaBox->setBackground(ImagePaint(local_url(png), RepeatPattern::NoRepeat));
+    }
+}
+
+// The picture, its box, the progress bar's inset on a round video message, and the round
+// mask over the video message's square picture.
+void size_media(const MessageItemControls &c, bool videoNote, float w, float h) {
+    size_exactly(c.mediaImg, w, h);
+    size_exactly(c.mediaBox, w, h);
+    if (c.videoProgress) {
+        c.videoProgress->setLeftMargin(videoNote ? 0.16f * w : 0);
+        c.videoProgress->setRightMargin(videoNote ? 0.16f * w : 0);
+        c.videoProgress->setBottomMargin(videoNote ? 0.12f * h : 0);
+    }
+    if (!c.videoNoteMask) return;
+    size_exactly(c.videoNoteMask, w, h);
+    if (!videoNote) return;
+    const int D = static_cast<int>(std::min(w, h) + 0.5f);
+    if (D <= 0) return;
+    const QString mask = ensure_circle_mask_png(D, row_is_dark(c) ? 0xFF000000u : 0xFFFFFFFFu);
+    if (!mask.isEmpty() && mask != prop_text(c.videoNoteMask, "mask_path")) {
+        c.videoNoteMask->setProperty("mask_path", mask);
+        c.videoNoteMask->setImageSource(local_url(mask));
+    }
+}
+
+// The reaction row under a bubble is exactly as wide as the bubble.
+void match_reactions_width(Container *bubble, float width) {
+    MessageListItem *item = message_item_of(bubble);
+    Container *reactions = item ? item->controls.reactionsOuter : nullptr;
+    if (!reactions) {
+        if (auto *column = qobject_cast<Container *>(bubble->parent()))
+            reactions = column->findChild<Container *>(QStringLiteral("msg_reactions_outer"));
+    }
+    if (!reactions) return;
+    const int wr = static_cast<int>(width + 0.5);
+    if (prop_int64(reactions, "reactions_w") != wr) {
+        reactions->setPreferredWidth(wr);
+        reactions->setMaxWidth(wr);
+        reactions->setMinWidth(0);
+        reactions->setProperty("reactions_w", wr);
+    }
+}
+
+}  // namespace
+
+void MessageRowSizer::applyWrap(VisualNode *item) {
+    if (!item) return;
+    const float width = m_listWidth > 0 ? m_listWidth : item->property(widthPropertyName()).toFloat();
+    if (!(width > 0)) return;
+    const MessageItemControls c = message_item_controls(item);
+    MessageWrapInput in = wrap_input(c);
+    in.width = width;
+    in.listHeight = m_listHeight;
+    in.uiScale = m_uiScale;
     const MessageWrap r = compute_message_wrap(in);
     if (!r.valid) return;
 
     if (in.mediaRow) {
-        if (in.videoNote && c.mediaBox) {
-            const bool dark = !c.bubble || prop_bool(c.bubble, "ui_dark_theme", true);
-            const int g = dark ? 0x1A : 0xE6;
-            const int D = static_cast<int>(r.mediaW + 0.5f);
-            if (D > 0) {
-                const QString png = ensure_bubble_bg_png(D, D, D / 2, QColor(g, g, g, 255));
-                if (!png.isEmpty() && png != prop_text(c.mediaBox, "video_note_bg_path")) {
-                    c.mediaBox->setProperty("video_note_bg_path", png);
-                    c.mediaBox->setBackground(ImagePaint(local_url(png), RepeatPattern::NoRepeat));
-                }
-            }
-        }
+        if (in.videoNote && c.mediaBox) paint_video_note_background(c, r.mediaW);
         if (c.bubble && (c.bubble->maxWidth() != r.outer || c.bubble->preferredWidth() != r.outer))
             set_width(c.bubble, r.outer);
     } else if (c.bubble && (c.bubble->maxWidth() != r.bubble || c.bubble->isPreferredWidthSet())) {
@@ -93,31 +145,7 @@ void MessageItemProvider::applyMessageWrap(VisualNode *item) {
             time->setMaxWidth(r.text);
         }
     }
-
-    if (in.mediaRow) {
-        const float w = r.mediaW, h = r.mediaH;
-        size_exactly(c.mediaImg, w, h);
-        size_exactly(c.mediaBox, w, h);
-        if (c.videoProgress) {
-            c.videoProgress->setLeftMargin(in.videoNote ? 0.16f * w : 0);
-            c.videoProgress->setRightMargin(in.videoNote ? 0.16f * w : 0);
-            c.videoProgress->setBottomMargin(in.videoNote ? 0.12f * h : 0);
-        }
-        if (c.videoNoteMask) {
-            size_exactly(c.videoNoteMask, w, h);
-            if (in.videoNote) {
-                const bool dark = !c.bubble || prop_bool(c.bubble, "ui_dark_theme", true);
-                const int D = static_cast<int>(std::min(w, h) + 0.5f);
-                if (D > 0) {
-                    const QString mask = ensure_circle_mask_png(D, dark ? 0xFF000000u : 0xFFFFFFFFu);
-                    if (!mask.isEmpty() && mask != prop_text(c.videoNoteMask, "mask_path")) {
-                        c.videoNoteMask->setProperty("mask_path", mask);
-                        c.videoNoteMask->setImageSource(local_url(mask));
-                    }
-                }
-            }
-        }
-    }
+    if (in.mediaRow) size_media(c, in.videoNote, r.mediaW, r.mediaH);
 
     if (c.senderIn && c.senderIn->maxWidth() != r.text) {
         c.senderIn->setMinWidth(0);
@@ -126,41 +154,27 @@ void MessageItemProvider::applyMessageWrap(VisualNode *item) {
     }
 }
 
-void MessageItemProvider::onMessageListLayoutFrameChanged(const QRectF &frame) {
+void MessageRowSizer::onListFrameChanged(const QRectF &frame) {
     if (frame.width() > 0) m_listWidth = static_cast<float>(frame.width());
     if (frame.height() > 0) m_listHeight = static_cast<float>(frame.height());
 }
 
-void MessageItemProvider::onMessageItemLayoutFrameChanged(const QRectF &frame) {
+void MessageRowSizer::onItemFrameChanged(const QRectF &frame) {
     auto *item = qobject_cast<CustomListItem *>(handler_target(sender()));
     if (!item || frame.width() <= 0) return;
     item->setProperty(widthPropertyName(), static_cast<float>(frame.width()));
-    applyMessageWrap(item);
+    applyWrap(item);
 }
 
-void MessageItemProvider::onMessageBubbleLayoutFrameChanged(const QRectF &frame) {
+// The "msg_bg_*" properties name the picture the bubble shows, so that it is drawn again
+// only when the size, the side or the theme changed.
+void MessageRowSizer::onBubbleFrameChanged(const QRectF &frame) {
     auto *bubble = qobject_cast<Container *>(handler_target(sender()));
     if (!bubble) return;
     const bool out = prop_bool(bubble, "msg_outgoing");
     const bool dark = prop_bool(bubble, "ui_dark_theme", true);
 
-    if (frame.width() > 0) {
-        MessageListItem *item = message_item_of(bubble);
-        Container *reactions = item ? item->controls.reactionsOuter : nullptr;
-        if (!reactions) {
-            if (auto *column = qobject_cast<Container *>(bubble->parent()))
-                reactions = column->findChild<Container *>(QStringLiteral("msg_reactions_outer"));
-        }
-        if (reactions) {
-            const int wr = static_cast<int>(frame.width() + 0.5);
-            if (prop_int64(reactions, "reactions_w") != wr) {
-                reactions->setPreferredWidth(wr);
-                reactions->setMaxWidth(wr);
-                reactions->setMinWidth(0);
-                reactions->setProperty("reactions_w", wr);
-            }
-        }
-    }
+    if (frame.width() > 0) match_reactions_width(bubble, static_cast<float>(frame.width()));
     if (prop_bool(bubble, "msg_bg_disabled")) {
         bubble->setBackground(Color::fromARGB(msgcolour::transparent));
         bubble->setProperty("msg_bg_w", 0);
@@ -186,15 +200,12 @@ void MessageItemProvider::onMessageBubbleLayoutFrameChanged(const QRectF &frame)
     bubble->setProperty("msg_bg_dark", dark);
 }
 
-void MessageItemProvider::onVoiceRowLayoutFrameChanged(const QRectF &frame) {
-    applyIconBoxFrame(sender(), frame, true);
-}
+void MessageRowSizer::onVoiceRowFrameChanged(const QRectF &frame) { applyIconBoxFrame(sender(), frame, true); }
 
-void MessageItemProvider::onFileRowLayoutFrameChanged(const QRectF &frame) {
-    applyIconBoxFrame(sender(), frame, false);
-}
+void MessageRowSizer::onFileRowFrameChanged(const QRectF &frame) { applyIconBoxFrame(sender(), frame, false); }
 
-void MessageItemProvider::applyIconBoxFrame(QObject *handlerSender, const QRectF &frame, bool voice) {
+// The icon box is a square as tall as its row, with the icon and the spinner centred in it.
+void MessageRowSizer::applyIconBoxFrame(QObject *handlerSender, const QRectF &frame, bool voice) {
     auto *row = qobject_cast<Container *>(handler_target(handlerSender));
     const float h = static_cast<float>(frame.height());
     if (!row || h <= 0) return;

@@ -1,0 +1,370 @@
+#include "messages/message_media_binder.h"
+
+#include <bb/cascades/color.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui_kit/format_text.h"
+#include "messages/message_images.h"
+#include "messages/message_palette.h"
+#include "messages/message_ui_helpers.h"
+#include "ui_kit/image_utils.h"
+#include "ui_kit/value_maps.h"
+
+using namespace bb::cascades;
+using namespace msgui;
+
+namespace {
+
+// The ring's cache properties are cleared with it, so a recycled ring draws anew.
+void hide_ring(ImageView *ring, bool arc) {
+    if (!ring) return;
+    ring->setVisible(false);
+    if (arc) {
+        if (ring->property("arc_size_px").toInt() != 0 || !ring->image().isNull()) {
+            ring->resetImageSource();
+            ring->resetImage();
+        }
+        ring->setProperty("arc_size_px", 0);
+        ring->setProperty("arc_thickness_px", 0);
+        ring->setProperty("arc_color_rgba", 0);
+        ring->setProperty("arc_q", -1);
+    } else {
+        if (ring->property("track_size_px").toInt() != 0 || !ring->image().isNull()) {
+            ring->resetImageSource();
+            ring->resetImage();
+        }
+        ring->setProperty("track_size_px", 0);
+        ring->setProperty("track_thickness_px", 0);
+        ring->setProperty("track_color_rgba", 0);
+    }
+}
+
+// Shows a picture file on an image view when its size may be decoded; the check runs once
+// per path.
+void show_picture(ImageView *image, const QString &path) {
+    const QUrl url = local_url(path);
+    if (image->imageSource() == url) return;
+    if (!picture_size_allowed(picture_header_size(path))) {
+        image->resetImageSource();
+        return;
+    }
+    image->setImageSource(url);
+}
+
+void set_progress_quota(Container *fill, Container *rest, double f) {
+    set_quota(fill, static_cast<float>(f));
+    set_quota(rest, static_cast<float>(1 - f));
+}
+
+// The box's properties are what the tap handler and the sizer read.
+void bind_box(Container *box, const MessageBindContext &b, int mediaW, int mediaH) {
+    const MessageRowView &v = b.v;
+    box->setVisible(v.mediaBox);
+    if (!v.mediaBox) {
+        box->setProperty("message_id", qint64(0));
+        box->setProperty("media_type", QString());
+        box->setProperty("media_file_id", qint64(0));
+        box->setProperty("media_w", 0);
+        box->setProperty("media_h", 0);
+        box->setProperty("media_path", QString());
+        box->setProperty("media_thumb_file_id", qint64(0));
+        box->setProperty("media_thumb_path", QString());
+        box->setProperty("media_duration", 0);
+        return;
+    }
+    box->setProperty("message_id", v.id);
+    box->setProperty("media_type", v.mediaType);
+    box->setProperty("media_file_id", v.mediaFileId);
+    box->setProperty("media_w", mediaW);
+    box->setProperty("media_h", mediaH);
+    const bool videoBackground = v.video && !v.bubbleOff;
+    set_colour(box, videoBackground ? msgcolour::videoBoxBackground.pick(b.dark) : msgcolour::transparent);
+    // The flat colour replaced any round background; the sizer paints it again.
+    box->setProperty("video_note_bg_path", QString());
+}
+
+// "video_note_registered_id" names the message the box is registered for, so that a
+// recycled box leaves the registry when it shows another message.
+void follow_video_note(Container *box, const MessageRowView &v, qint64 old,
+                       MessageMediaBinder::VideoNoteBoxes &registry) {
+    if (old >= 1 && (!v.videoNote || old != v.id || !v.mediaBox)) {
+        if (registry.value(old) == box) registry.remove(old);
+        box->setProperty("video_note_registered_id", qint64(0));
+    }
+    if (v.videoNote && v.mediaBox && v.id >= 1) {
+        if (old == v.id) {
+            if (!registry.contains(v.id)) registry.insert(v.id, box);
+        } else {
+            registry.insert(v.id, box);
+            box->setProperty("video_note_registered_id", v.id);
+        }
+    }
+    // Written on every bind, so a recycled box reads the same as a fresh one.
+    if (!box->property("video_note_registered_id").isValid()) box->setProperty("video_note_registered_id", qint64(0));
+}
+
+void clear_video_note_layers(const MessageItemControls &c) {
+    if (c.videoNoteMask) {
+        c.videoNoteMask->resetImageSource();
+        c.videoNoteMask->setProperty("mask_path", QString());
+    }
+    hide_ring(c.videoNoteRingTrack, false);
+    hide_ring(c.videoNoteRing, true);
+}
+
+// The video controls of a box that shows no video: no button, badge, spinner or bar.
+void hide_video_controls(const MessageItemControls &c) {
+    set_shown(c.videoBtnBox, false);
+    set_shown(c.videoDurBox, false);
+    set_label(c.videoDur, QString());
+    set_spinner(c.videoSpinner, false);
+    set_shown(c.videoProgress, false);
+}
+
+void clear_media_image(ImageView *img) {
+    if (!img) return;
+    img->resetImageSource();
+    img->setVisible(false);
+    img->setProperty("media_file_id", qint64(0));
+    img->setProperty("media_w", 0);
+    img->setProperty("media_h", 0);
+    img->setProperty("media_path", QString());
+}
+
+void show_media_image(ImageView *img, const MessageRowView &v, int mediaW, int mediaH) {
+    if (!img) return;
+    img->setVisible(true);
+    img->setScalingMethod(v.videoNote ? ScalingMethod::Fill : ScalingMethod::AspectFit);
+    img->setProperty("media_file_id", v.mediaFileId);
+    img->setProperty("media_w", mediaW);
+    img->setProperty("media_h", mediaH);
+}
+
+// Download while the file is missing, pause while this video message plays, else play;
+// the spinner stands in for the icon while the file downloads.
+void bind_video_button(const MessageItemControls &c, const MessageBindContext &b, bool fileMissing, bool pendingDl,
+                       bool playingVN) {
+    set_shown(c.videoBtnBox, true);
+    set_spinner(c.videoSpinner, pendingDl);
+    if (fileMissing)
+        set_icon(c.videoBtnIcon, QStringLiteral("ic_download.png"), 0.85f);
+    else if (playingVN && b.list.videoNoteMediaState == 2)
+        set_icon(c.videoBtnIcon, QStringLiteral("pause.png"), 1.0f);
+    else
+        set_icon(c.videoBtnIcon, QStringLiteral("play.png"), 1.0f);
+    set_shown(c.videoBtnIcon, !pendingDl);
+
+    if (!c.videoBtnBox || !c.videoBtnBg) return;
+    const int d = static_cast<int>(std::lround(c.videoBtnBox->preferredWidth()));
+    if (d <= 0) return;
+    const int r = b.v.videoNote ? d / 2 : rounded_square_radius(d);
+    const QString png = ensure_bubble_bg_png(d, d, r, QColor::fromRgba(msgcolour::roundButton.pick(b.dark)));
+    if (!png.isEmpty() && png != prop_text(c.videoBtnBox, "video_bg_path")) {
+        c.videoBtnBox->setProperty("video_bg_path", png);
+        c.videoBtnBg->setImageSource(local_url(png));
+    }
+}
+
+struct VideoProgress {
+    bool shown = false;
+    double fraction = 0;
+};
+
+// A download in progress shows how much has come; otherwise a playing video message shows
+// its position. A player that does not know the length yet leaves it to the row's duration.
+VideoProgress video_progress(const MessageBindContext &b, bool fileMissing, int duration, bool pendingDl,
+                             bool playingVN) {
+    const qint64 downloaded = pendingDl ? b.list.filePendingDownloaded : 0;
+    const qint64 total = pendingDl ? b.list.filePendingTotal : 0;
+    qint64 pos = 0, dur = 0;
+    if (playingVN) {
+        pos = b.list.videoNotePlayPosMs;
+        dur = b.list.videoNotePlayDurMs;
+        if (dur < 1 && duration > 0) dur = qint64(duration) * 1000;
+    }
+    const bool downloading = pendingDl && total >= 1;
+    VideoProgress p;
+    if (playingVN && !downloading) {
+        p.shown = !fileMissing && dur >= 1;
+        p.fraction = pos < 1 || dur < 1 ? 0.0 : double(std::min(pos, dur)) / double(dur);
+    } else {
+        p.shown = downloading;
+        p.fraction = downloaded < 1 || total < 1 ? 0.0 : double(std::min(downloaded, total)) / double(total);
+    }
+    p.fraction = std::clamp(p.fraction, 0.0, 1.0);
+    return p;
+}
+
+void bind_video_bar(const MessageItemControls &c, const VideoProgress &p, bool dark) {
+    c.videoProgress->setVisible(p.shown);
+    if (p.shown) {
+        set_colour(c.videoProgress, msgcolour::progressTrack.pick(dark));
+        set_colour(c.videoProgressFill, msgcolour::progressFill.pick(dark));
+        set_progress_quota(c.videoProgressFill, c.videoProgressRest, p.fraction);
+    } else {
+        if (quota_of(c.videoProgressFill) >= 0) set_quota(c.videoProgressFill, 0);
+        if (quota_of(c.videoProgressRest) >= 0) set_quota(c.videoProgressRest, 1);
+    }
+}
+
+// The ring's pictures are drawn again only when their size, thickness, colour or (for the
+// arc) progress step changed; the step count keeps redraws to what a person can see.
+void bind_video_note_ring(const MessageItemControls &c, const VideoProgress &p, bool dark) {
+    c.videoProgress->setVisible(false);
+    Container *box = c.mediaBox;
+    int d = box ? static_cast<int>(std::lround(std::min(box->preferredWidth(), box->preferredHeight()))) : 0;
+    int t;
+    if (!box || d < 1) {
+        d = 320;
+        t = 10;
+    } else {
+        t = ring_thickness(d);
+    }
+    const unsigned trackColour = msgcolour::progressTrack.pick(dark);
+    const unsigned arcColour = msgcolour::progressFill.pick(dark);
+    if (ImageView *track = c.videoNoteRingTrack) {
+        track->setVisible(p.shown);
+        if (p.shown && (prop_int64(track, "track_size_px") != d || prop_int64(track, "track_thickness_px") != t ||
+                        prop_int64(track, "track_color_rgba") != qint32(trackColour))) {
+            track->setProperty("track_size_px", d);
+            track->setProperty("track_thickness_px", t);
+            track->setProperty("track_color_rgba", qint32(trackColour));
+            track->resetImageSource();
+            track->setImage(ensure_circle_ring_track_image(d, t, QColor::fromRgba(trackColour)));
+        }
+    }
+    ImageView *arc = c.videoNoteRing;
+    if (!arc) return;
+    const bool arcShown = p.shown && p.fraction > 0;
+    arc->setVisible(arcShown);
+    if (!arcShown) {
+        arc->setProperty("arc_q", -1);
+        return;
+    }
+    const int steps = ring_steps(d, t);
+    const int q = ring_step(steps, p.fraction);
+    if (prop_int64(arc, "arc_size_px") != d || prop_int64(arc, "arc_thickness_px") != t ||
+        prop_int64(arc, "arc_color_rgba") != qint32(arcColour) || prop_int64(arc, "arc_q") != q ||
+        !arc->property("arc_q").isValid()) {
+        arc->setProperty("arc_size_px", d);
+        arc->setProperty("arc_thickness_px", t);
+        arc->setProperty("arc_color_rgba", qint32(arcColour));
+        arc->setProperty("arc_q", q);
+        arc->resetImageSource();
+        arc->setImage(
+            make_cascades_image_from_qimage(draw_ring(d, t, QColor::fromRgba(arcColour), double(q) / double(steps))));
+    }
+}
+
+}  // namespace
+
+void MessageMediaBinder::bind(const MessageItemControls &c, const MessageBindContext &b,
+                              VideoNoteBoxes &videoNoteBoxes) {
+    const MessageRowView &v = b.v;
+    const int mediaW = static_cast<int>(rowInt(b.row, rowkey::mediaW));
+    const int mediaH = static_cast<int>(rowInt(b.row, rowkey::mediaH));
+    if (Container *box = c.mediaBox) {
+        const qint64 old = prop_int64(box, "video_note_registered_id");
+        bind_box(box, b, mediaW, mediaH);
+        follow_video_note(box, v, old, videoNoteBoxes);
+    }
+    if (c.videoNoteMask) c.videoNoteMask->setVisible(v.videoNote);
+    if (!v.videoNote) clear_video_note_layers(c);
+
+    if (!v.mediaBox) {
+        clear_media_image(c.mediaImg);
+        hide_video_controls(c);
+        return;
+    }
+    show_media_image(c.mediaImg, v, mediaW, mediaH);
+    if (v.photo)
+        bindPhoto(c, b);
+    else
+        bindVideo(c, b, static_cast<int>(rowInt(b.row, rowkey::mediaDuration)));
+}
+
+void MessageMediaBinder::bindPhoto(const MessageItemControls &c, const MessageBindContext &b) {
+    const MessageRowView &v = b.v;
+    ImageView *img = c.mediaImg;
+    const QString rowPath = rowText(b.row, rowkey::mediaPath);
+    const QString path = file_present(rowPath) ? rowPath : QString();
+    // A file that was downloaded but has gone is asked for again.
+    if (!rowPath.isEmpty() && path.isEmpty()) m_requestedFileIds.remove(v.mediaFileId);
+    if (path.isEmpty()) {
+        if (img) {
+            img->resetImageSource();
+            img->setProperty("media_path", QString());
+        }
+        requestFileOnce(v.mediaFileId);
+    } else if (img) {
+        show_picture(img, path);
+        img->setProperty("media_path", path);
+    }
+    if (Container *box = c.mediaBox) {
+        box->setProperty("media_path", path);
+        box->setProperty("media_thumb_file_id", qint64(0));
+        box->setProperty("media_thumb_path", QString());
+        box->setProperty("media_duration", 0);
+    }
+    hide_video_controls(c);
+}
+
+QString MessageMediaBinder::showVideoThumbnail(ImageView *img, const MessageBindContext &b, qint64 thumbId) {
+    const QString rowThumb = rowText(b.row, rowkey::mediaThumbPath);
+    const QString thumb = file_present(rowThumb) ? rowThumb : QString();
+    if (!rowThumb.isEmpty() && thumb.isEmpty() && thumbId >= 1) m_requestedFileIds.remove(thumbId);
+    QString picture = thumb;
+    if (b.v.videoNote && !thumb.isEmpty()) {
+        const QString round = ensure_circle_thumb_png(thumb);
+        if (!round.isEmpty()) picture = round;
+    }
+    if (picture.isEmpty()) {
+        if (img) img->resetImageSource();
+        requestFileOnce(thumbId);
+    } else if (img) {
+        show_picture(img, picture);
+    }
+    return thumb;
+}
+
+// A video or a video message. Only the thumbnail is asked for here: a video is fetched
+// when a person taps it, not because its row scrolled by.
+void MessageMediaBinder::bindVideo(const MessageItemControls &c, const MessageBindContext &b, int duration) {
+    const MessageRowView &v = b.v;
+    const QString rowPath = rowText(b.row, rowkey::mediaPath);
+    const QString file = file_present(rowPath) ? rowPath : QString();
+    const qint64 thumbId = rowInt(b.row, rowkey::mediaThumbFileId);
+    const QString thumb = showVideoThumbnail(c.mediaImg, b, thumbId);
+    if (Container *box = c.mediaBox) {
+        box->setProperty("media_path", file);
+        box->setProperty("media_thumb_file_id", thumbId);
+        box->setProperty("media_thumb_path", thumb);
+        box->setProperty("media_duration", duration);
+    }
+    if (c.mediaImg) c.mediaImg->setProperty("media_path", file);
+
+    const bool pendingDl = b.list.hasList && b.list.filePendingFileId == v.mediaFileId && v.mediaFileId >= 1;
+    const bool playingVN = v.videoNote && b.list.videoNotePlayingFileId == v.mediaFileId && v.mediaFileId >= 1;
+    bind_video_button(c, b, file.isEmpty(), pendingDl, playingVN);
+
+    // A video message shows its length on the ring's playback, not on a badge.
+    const QString durText = format_duration_mmss(duration);
+    const bool badge = !durText.isEmpty() && !v.videoNote;
+    set_shown(c.videoDurBox, badge);
+    set_label(c.videoDur, badge ? durText : QString());
+
+    if (!c.videoProgress) return;
+    const VideoProgress progress = video_progress(b, file.isEmpty(), duration, pendingDl, playingVN);
+    if (v.videoNote)
+        bind_video_note_ring(c, progress, b.dark);
+    else
+        bind_video_bar(c, progress, b.dark);
+}
+
+void MessageMediaBinder::requestFileOnce(qint64 fileId) {
+    if (fileId < 1 || m_requestedFileIds.contains(fileId)) return;
+    m_requestedFileIds.insert(fileId);
+    emit downloadRequested(fileId);
+}
