@@ -38,7 +38,7 @@ signals:
     void fileIconTapped(QString path, qint64 file_id, QString name);
     void fileTapped(QString path, qint64 file_id, QString name);
     void webLinkActivated(QString url);
-    void senderAvatarTapped(qint64 user_id, QString name, QString avatar_path);
+    void senderAvatarTapped(qint64 user_id, QString name, QString avatar_path, qint64 photo_file_id);
     void messageMenuRequested(qint64 message_id);
     void messageLongPressed(qint64 message_id);
     void messageSelectionToggleRequested(qint64 message_id);
