@@ -2,6 +2,7 @@
 #include "app/controller.h"
 
 #include "ui_kit/file_transfers.h"
+#include "ui_kit/info_tables.h"
 
 #include "chat_info/chat_info_wiring.h"
 #include "search/chat_search_wiring.h"
@@ -86,8 +87,7 @@ DuVezudOzoda::DuVezudOzoda(bb::cascades::Application *application) : QObject(nul
     // The files' owner registers for "file" before any part, so every part hears of an
     // arrival after the queues and the path tables have taken it in.
     m_files = std::make_unique<FileTransfers>(*this);
-    messageIndexCache.capacity = 4096;
-    messageIndexCache.trim();
+    m_infoTables = std::make_unique<InfoTables>(*this);
 
     // Backend mode, fixed for the life of the process.
     const QByteArray useService = qgetenv("UI_USE_SERVICE_BACKEND");

@@ -51,6 +51,8 @@ class SideMenu;
 class InterfacePage;
 class Invocations;
 class FileTransfers;
+class InfoTables;
+struct OpenChat;
 
 namespace bb::cascades {
 class Application;
@@ -107,6 +109,13 @@ public:
     QString dataDir() const override { return m_dataDir; }
     QString appDir() const override { return m_appDir; }
     FileTransfers &files() override { return *m_files; }
+    const InfoTables &infoTables() const override { return *m_infoTables; }
+    const OpenChat &openChat() const override;
+    Look &look() override { return *m_look; }
+    QNetworkAccessManager &network() override { return *m_network; }
+    bb::cascades::Container *visibleScreen() const override;
+    void showMainScreen() override { showMainScreenAfterMenu(); }
+    QString filesDir() const override { return m_zuvovFilesDir; }
     bool serviceMode() const { return m_serviceMode; }
     bool isAuthorized() const { return authorized; }
     int currentPollInterval() const { return m_pollCurrentInterval; }
@@ -152,12 +161,6 @@ public:
     bool pendingTgResolveSent = false;
 
     // Side tables and caches.
-    IdMapTable chatInfoMap;
-    IdMapTable messageProperties;
-    IdMapTable userInfoMap;
-    // User id to the status text of the last "user" event ("online", "last seen recently").
-    QHash<qint64, QString> userStatusTexts;
-    LruCache<qint64, int> messageIndexCache;
 
     // Interface switches.
     bool bubblesDisabled = false;
@@ -165,7 +168,6 @@ public:
     bool backgroundMode = false;
 
     // The parts (never null once the controller is constructed).
-    Look &look() const { return *m_look; }
     LoginScreen &loginPart() const { return *m_loginPart; }
     ChatListController &chatListPart() const { return *m_chatListPart; }
     ConversationController &conversationPart() const { return *m_conversationPart; }
@@ -393,6 +395,7 @@ private:
     // The parts, released before the scene (which holds their screens' controls); the files'
     // owner after them, as the parts hold connections to it.
     std::unique_ptr<FileTransfers> m_files;
+    std::unique_ptr<InfoTables> m_infoTables;
     std::unique_ptr<Look> m_look;
     std::unique_ptr<LoginScreen> m_loginPart;
     std::unique_ptr<ConversationController> m_conversationPart;

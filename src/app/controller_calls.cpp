@@ -1,6 +1,8 @@
 // The call part's view of the controller: the open chat, the chat tables and list, the
 // foreground flag and the invocation's sender.
 #include "app/controller.h"
+
+#include "ui_kit/info_tables.h"
 #include "app/controller_calls_host.h"
 
 #include "calls/calls_controller.h"
@@ -24,15 +26,9 @@ void ControllerCallsHost::appendLog(const QString &text) { m_c.appendLog(text); 
 qint64 ControllerCallsHost::currentChatId() const { return m_c.currentChatId(); }
 QString ControllerCallsHost::currentChatType() const { return m_c.conversationPart().openChat().currentChatType; }
 
-qint64 ControllerCallsHost::peerUserIdOfChat(qint64 chatId) const {
-    return m_c.chatInfoMap.value(chatId).value(QStringLiteral("peer_user_id")).toLongLong();
-}
+qint64 ControllerCallsHost::peerUserIdOfChat(qint64 chatId) const { return m_c.infoTables().peerUserIdOfChat(chatId); }
 
-qint64 ControllerCallsHost::chatIdOfPeer(qint64 userId) const {
-    for (auto it = m_c.chatInfoMap.cbegin(); it != m_c.chatInfoMap.cend(); ++it)
-        if (it.value().value(QStringLiteral("peer_user_id")).toLongLong() == userId) return it.key();
-    return 0;
-}
+qint64 ControllerCallsHost::chatIdOfPeer(qint64 userId) const { return m_c.infoTables().chatIdOfPeer(userId); }
 
 QString ControllerCallsHost::chatRowTitle(qint64 chatId) const {
     const int index = m_c.findChatIndexById(chatId);

@@ -74,8 +74,6 @@ void DuVezudOzoda::handleAuthState(const QVariantMap &event) {
         dropPerLoginState();
         if (realLogout && (wasAuthorized || chatsRequested)) {
             forgetAccountChats();
-            userInfoMap.clear();
-            userStatusTexts.clear();
             chatsRequested = false;
         }
         const auto resetHandlers = m_loginResetHandlers;
@@ -111,8 +109,6 @@ void DuVezudOzoda::dropPerLoginState() {
     ownName.clear();
     ownUsername.clear();
     ownPhone.clear();
-    messageProperties.clear();
-    chatInfoMap.clear();
 }
 
 void DuVezudOzoda::handleCodeInfo(const QVariantMap &event) {

@@ -18,6 +18,7 @@
 
 #include <bb/cascades/application.h>
 #include <bb/cascades/button.h>
+#include <bb/cascades/container.h>
 #include <bb/cascades/listview.h>
 
 void DuVezudOzoda::createParts() {
@@ -32,12 +33,9 @@ void DuVezudOzoda::createParts() {
     connect(m_loginPart->passwordButton, &bb::cascades::Button::clicked, this, &DuVezudOzoda::onSendPassword);
 
     // The conversation first: it owns the open chat the chat list reads.
-    m_conversationPart = std::make_unique<ConversationController>(
-        *this, *m_look,
-        ConversationController::Shared{chatInfoMap, userStatusTexts, messageIndexCache, !bubblesDisabled});
+    m_conversationPart = std::make_unique<ConversationController>(*this, *m_look, !bubblesDisabled);
     messagesList = m_conversationPart->messagesList();
-    m_chatListPart = std::make_unique<ChatListController>(
-        *this, *m_look, ChatListController::Shared{m_conversationPart->openChat().currentChatId, chatInfoMap});
+    m_chatListPart = std::make_unique<ChatListController>(*this, *m_look);
     m_conversationPart->attachChatList(*m_chatListPart);
     chatsList = m_chatListPart->listView();
     chatsModel = m_chatListPart->rows();
@@ -46,10 +44,8 @@ void DuVezudOzoda::createParts() {
 
     // The information screens and the searches, after the chat list and the conversation
     // whose events they follow.
-    m_chatInfoPart = std::make_unique<ChatInfoWiring>(*this, *m_look, *m_chatListPart, *m_conversationPart,
-                                                      ChatInfoWiring::Shared{chatInfoMap});
-    m_userInfoPart = std::make_unique<UserInfoWiring>(*this, *m_look, *m_conversationPart,
-                                                      UserInfoPage::Shared{userInfoMap, userStatusTexts, *m_files});
+    m_chatInfoPart = std::make_unique<ChatInfoWiring>(*this, *m_look, *m_chatListPart, *m_conversationPart);
+    m_userInfoPart = std::make_unique<UserInfoWiring>(*this, *m_look, *m_conversationPart);
     m_searchPart = std::make_unique<ChatSearchWiring>(*this, *m_chatListPart, *m_conversationPart);
     registerUserEvents();
     createProxyParts();
@@ -90,6 +86,18 @@ QUrl DuVezudOzoda::backIconUrl() const { return m_look->backIconUrl(); }
 void DuVezudOzoda::applyTheme() { m_look->apply(m_application ? m_application->themeSupport() : nullptr); }
 
 // -- The open chat.
+
+const OpenChat &DuVezudOzoda::openChat() const {
+    // Parts built before the conversation see no chat open.
+    static const OpenChat none;
+    return m_conversationPart ? m_conversationPart->openChat() : none;
+}
+
+bb::cascades::Container *DuVezudOzoda::visibleScreen() const {
+    for (bb::cascades::Container *screen : allScreens())
+        if (screen && screen->isVisible()) return screen;
+    return nullptr;
+}
 
 qint64 DuVezudOzoda::currentChatId() const { return m_conversationPart->openChat().currentChatId; }
 void DuVezudOzoda::openChatFromRow(const QVariantMap &row) { m_conversationPart->openChatFromRow(row); }

@@ -9,6 +9,7 @@
 #include "chat_info/shared_list_providers.h"
 #include "chat_info/shared_media_grid_provider.h"
 #include "ui_kit/file_transfers.h"
+#include "ui_kit/info_tables.h"
 #include "ui_kit/look.h"
 
 #include <bb/cascades/container.h>
@@ -18,8 +19,8 @@
 #include <bb/system/Clipboard>
 
 ChatInfoWiring::ChatInfoWiring(PartContext &host, Look &look, ChatListController &chatList,
-                               ConversationController &conversation, Shared shared)
-    : m_host(host), m_chatList(chatList), m_conversation(conversation), m_shared(shared) {
+                               ConversationController &conversation)
+    : m_host(host), m_chatList(chatList), m_conversation(conversation) {
     m_page = std::make_unique<ChatInfoPage>(static_cast<ChatInfoPage::Host &>(*this), look, m_host.appDir());
     attachSharedItemProviders(look.uiScale());
     m_page->registerEventHandlers(m_host);
@@ -83,6 +84,8 @@ void ChatInfoWiring::copyToClipboard(const QString &text) {
     clipboard.clear();
     clipboard.insert(QStringLiteral("text/plain"), text.toUtf8());
 }
+
+QVariantMap ChatInfoWiring::chatInfo(qint64 chatId) const { return m_host.infoTables().chatInfo(chatId); }
 
 QString ChatInfoWiring::mediaPath(qint64 fileId) const { return m_host.files().mediaPath(fileId); }
 

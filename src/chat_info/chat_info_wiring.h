@@ -14,11 +14,7 @@ class ConversationController;
 
 class ChatInfoWiring : private ChatInfoPage::Host {
 public:
-    struct Shared {
-        IdMapTable &chatInfoMap;
-    };
-    ChatInfoWiring(PartContext &host, Look &look, ChatListController &chatList, ConversationController &conversation,
-                   Shared shared);
+    ChatInfoWiring(PartContext &host, Look &look, ChatListController &chatList, ConversationController &conversation);
     ~ChatInfoWiring();
 
     ChatInfoPage &page() { return *m_page; }
@@ -37,7 +33,7 @@ private:
     void appendLog(const QString &text) override { m_host.appendLog(text); }
     qint64 currentChatId() const override;
     bool openChatRow(QVariantMap *row) const override;
-    QVariantMap chatInfo(qint64 chatId) const override { return tableMap(m_shared.chatInfoMap, chatId); }
+    QVariantMap chatInfo(qint64 chatId) const override;
     void showScreen(bb::cascades::Container *screen) override { m_host.showOnlyScreen(screen); }
     void showChatPage() override;
     void confirmChatAction(const QString &action) override;
@@ -52,6 +48,5 @@ private:
     PartContext &m_host;
     ChatListController &m_chatList;
     ConversationController &m_conversation;
-    Shared m_shared;
     std::unique_ptr<ChatInfoPage> m_page;
 };

@@ -8,6 +8,7 @@
 #include "chats/chat_list_model.h"
 #include "ui_kit/chat_row.h"
 #include "ui_kit/file_transfers.h"
+#include "ui_kit/open_chat.h"
 #include "ui_kit/ui_scale.h"
 
 #include <bb/cascades/color.h>
@@ -27,8 +28,7 @@ const QString kChatsListName = QStringLiteral("chats_list");
 
 }  // namespace
 
-ChatListController::ChatListController(PartContext &host, Look &look, Shared shared)
-    : QObject(nullptr), m_host(host), m_shared(shared) {
+ChatListController::ChatListController(PartContext &host, Look &look) : QObject(nullptr), m_host(host) {
     buildScreen(look);
     look.registerPart(this);
     registerEventHandlers();
@@ -97,10 +97,7 @@ void ChatListController::loadChats() {
 }
 
 // After a logout the next account must not see this one's chats, read marks or chat details.
-void ChatListController::forgetAccountChats() {
-    m_model->clearAll();
-    m_shared.chatInfoMap.clear();
-}
+void ChatListController::forgetAccountChats() { m_model->clearAll(); }
 
 void ChatListController::setAvatarPathForFile(qint64 fileId, const QString &path) {
     if (fileId < 1 || path.isEmpty() || !m_rows || m_rows->isEmpty()) return;
@@ -129,8 +126,8 @@ void ChatListController::on(corvid::Event type, void (ChatListController::*handl
         const qint64 chatId = eventInt64(event, type == corvid::Event::Chat ? rowkey::id : kChatId);
         // Whether the event is about the open chat is decided before the list's handling,
         // which may leave a chat that went away.
-        const bool openChat = chatId != 0 && chatId == m_shared.currentChatId;
-        (this->*handler)(event);
+        const bool openChat = chatId != 0 && chatId == m_host.openChat().currentChatId;
+        if (handler) (this->*handler)(event);
         if (openChat) runOpenChatHandlers(type, event);
     });
 }
@@ -145,9 +142,10 @@ void ChatListController::registerEventHandlers() {
     on(corvid::Event::ChatUnread, &ChatListController::handleChatUnread);
     on(corvid::Event::ChatReadOutbox, &ChatListController::handleChatReadOutbox);
     on(corvid::Event::ChatNotify, &ChatListController::handleChatNotify);
-    on(corvid::Event::ChatInfo, &ChatListController::handleChatInfo);
+    // The details fill the information tables; the open chat's handlers still follow them.
+    on(corvid::Event::ChatInfo, nullptr);
     on(corvid::Event::ChatInfoError, &ChatListController::handleChatInfoError);
-    on(corvid::Event::ChatOnlineCount, &ChatListController::handleChatOnlineCount);
+    on(corvid::Event::ChatOnlineCount, nullptr);
     on(corvid::Event::ChatMuteToggled, &ChatListController::handleChatMuteToggled);
     on(corvid::Event::HistoryCleared, &ChatListController::handleHistoryCleared);
     on(corvid::Event::ChatLeft, &ChatListController::handleChatLeft);
@@ -199,26 +197,6 @@ void ChatListController::handleChatReadOutbox(const QVariantMap &event) { m_mode
 
 void ChatListController::handleChatNotify(const QVariantMap &event) { m_model->applyChatNotify(event); }
 
-void ChatListController::handleChatInfo(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
-    if (chatId == 0) return;
-    QVariantMap info = tableMap(m_shared.chatInfoMap, chatId);
-    for (const char *key : {"about", "username", "link", "phone"}) {
-        const QString name = QString::fromLatin1(key);
-        if (event.contains(name)) info.insert(name, eventText(event, name));
-    }
-    for (const char *key : {"member_count", "linked_chat_id", "is_member", "can_send", "available_reactions"}) {
-        const QString name = QString::fromLatin1(key);
-        if (event.contains(name)) info.insert(name, event.value(name));
-    }
-    if (event.contains(QStringLiteral("user_id")))
-        info.insert(QStringLiteral("peer_user_id"), event.value(QStringLiteral("user_id")));
-    if (event.contains(QStringLiteral("available_reactions_all")))
-        info.insert(QStringLiteral("available_reactions_all"),
-                    eventBool(event, QStringLiteral("available_reactions_all")));
-    m_shared.chatInfoMap.insert(chatId, info);
-}
-
 void ChatListController::handleChatInfoError(const QVariantMap &event) {
     if (eventInt64(event, kChatId) == 0) return;
     const QString message = eventText(event, QStringLiteral("message"));
@@ -227,20 +205,12 @@ void ChatListController::handleChatInfoError(const QVariantMap &event) {
                          : message);
 }
 
-void ChatListController::handleChatOnlineCount(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
-    if (chatId == 0) return;
-    QVariantMap info = tableMap(m_shared.chatInfoMap, chatId);
-    info.insert(QStringLiteral("online_count"), eventInt64(event, QStringLiteral("count")));
-    m_shared.chatInfoMap.insert(chatId, info);
-}
-
 void ChatListController::handleChatMuteToggled(const QVariantMap &event) {
     const qint64 chatId = eventInt64(event, kChatId);
     if (chatId == 0) return;
     const bool muted = eventBool(event, rowkey::muted);
     m_host.showToast(muted ? QStringLiteral("Muted") : QStringLiteral("Unmuted"));
-    if (chatId != m_shared.currentChatId || m_model->findChatIndexById(chatId) < 0) return;
+    if (chatId != m_host.openChat().currentChatId || m_model->findChatIndexById(chatId) < 0) return;
     m_model->upsertChatRow(
         {{rowkey::id, textInt(chatId)}, {rowkey::mutedKnown, textBool(true)}, {rowkey::muted, textBool(muted)}});
 }
@@ -262,9 +232,6 @@ void ChatListController::handleChatJoined(const QVariantMap &event) {
     const qint64 chatId = eventInt64(event, kChatId);
     if (chatId == 0) return;
     m_host.showToast(QStringLiteral("Joined"));
-    QVariantMap info = tableMap(m_shared.chatInfoMap, chatId);
-    info.insert(QStringLiteral("is_member"), true);
-    m_shared.chatInfoMap.insert(chatId, info);
     m_host.sendLine(QStringLiteral("chats 60"));
 }
 

@@ -36,16 +36,8 @@ class TapHandler;
 class ChatListController : public QObject, public ThemedPart {
     Q_OBJECT
 public:
-    // State the controller keeps for every part that the chat list reads and writes: the open
-    // chat (0 for none; the conversation part owns it), the chats' details and the avatar
-    // pictures.
-    struct Shared {
-        const qint64 &currentChatId;
-        IdMapTable &chatInfoMap;
-    };
-
     // Builds the screen with the look and registers the chat events and the look.
-    ChatListController(PartContext &host, Look &look, Shared shared);
+    ChatListController(PartContext &host, Look &look);
     ~ChatListController() override;
 
     // The screen's container; the controller places it in the scene, which then owns it and
@@ -61,8 +53,8 @@ public:
 
     // Asks the backend for the first chats of the list.
     void loadChats();
-    // After a real logout (another account may log in next): the previous account's rows,
-    // index hints and chat details.
+    // After a real logout (another account may log in next): the previous account's rows and
+    // index hints.
     void forgetAccountChats();
 
     // The rows that show a chat picture (its rounded copy at path).
@@ -89,9 +81,7 @@ private:
     void handleChatUnread(const QVariantMap &event);
     void handleChatReadOutbox(const QVariantMap &event);
     void handleChatNotify(const QVariantMap &event);
-    void handleChatInfo(const QVariantMap &event);
     void handleChatInfoError(const QVariantMap &event);
-    void handleChatOnlineCount(const QVariantMap &event);
     void handleChatMuteToggled(const QVariantMap &event);
     void handleHistoryCleared(const QVariantMap &event);
     void handleChatLeft(const QVariantMap &event);
@@ -102,7 +92,6 @@ private:
     void handleMessageNew(const QVariantMap &event);
 
     PartContext &m_host;
-    Shared m_shared;
     std::unique_ptr<ChatListModel> m_model;
     QPointer<bb::cascades::Container> m_screen;
     QPointer<bb::cascades::Container> m_headerBar;

@@ -2,6 +2,7 @@
 // leaving. Comment threads are in conversation_threads.cpp, read marks, the jump-to-bottom
 // button and the header's subtitle in conversation_marks.cpp.
 #include "conversation/conversation_controller.h"
+#include "ui_kit/info_tables.h"
 
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
@@ -30,20 +31,19 @@ namespace {
 constexpr int kOpenChatDelayMs = 250;
 }  // namespace
 
-ConversationController::ConversationController(PartContext &host, Look &look, Shared shared)
-    : QObject(nullptr), m_host(host), m_shared(shared), m_screen(std::make_unique<ChatScreen>(look, host.appDir())) {
+ConversationController::ConversationController(PartContext &host, Look &look, bool bubblesEnabled)
+    : QObject(nullptr), m_host(host), m_screen(std::make_unique<ChatScreen>(look, host.appDir())) {
     ListView *list = m_screen->messagesList;
     // The list view owns its provider.
-    m_provider = new MessageItemProvider(list, look.uiScale(), m_shared.bubblesEnabled);
+    m_provider = new MessageItemProvider(list, look.uiScale(), bubblesEnabled);
     list->setListItemProvider(m_provider);
-    m_history = std::make_unique<MessageHistory>(m_host, static_cast<MessageHistory::Host &>(*this),
-                                                 MessageHistory::Shared{m_openChat, m_shared.messageIndexCache}, list,
+    m_history = std::make_unique<MessageHistory>(m_host, static_cast<MessageHistory::Host &>(*this), m_openChat, list,
                                                  m_screen->messagesModel);
 
     openChatTimer = new QTimer(this);
     openChatTimer->setSingleShot(true);
     connect(openChatTimer, &QTimer::timeout, this, &ConversationController::onOpenChatTimeout);
-    m_extras = std::make_unique<ConversationExtras>(m_host, *this, m_shared.chatInfoMap, look.uiScale());
+    m_extras = std::make_unique<ConversationExtras>(m_host, *this, look.uiScale());
     connectListSignals();
     buildComposer(look);
     setUpMessageActions();
@@ -195,7 +195,7 @@ void ConversationController::openChatFromRow(const QVariantMap &row) {
     ListView *list = messagesList();
     list->setProperty("chat_type", m_openChat.currentChatType);
     list->setProperty("linked_chat_id",
-                      eventInt64(tableMap(m_shared.chatInfoMap, chatId), QStringLiteral("linked_chat_id")));
+                      eventInt64(m_host.infoTables().chatInfo(chatId), QStringLiteral("linked_chat_id")));
     list->setProperty("chat_thread_mode", false);
     list->setProperty("chat_thread_id", qint64(0));
 

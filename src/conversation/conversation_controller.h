@@ -14,7 +14,7 @@
 #include "conversation/chat_screen.h"
 #include "conversation/composer/composer_controller.h"
 #include "conversation/history/message_history.h"
-#include "conversation/open_chat.h"
+#include "ui_kit/open_chat.h"
 #include "ui_kit/look.h"
 #include "ui_kit/lru_cache.h"
 #include "ui_kit/part_context.h"
@@ -49,16 +49,8 @@ class ConversationController : public QObject,
                                private ComposerController::Host {
     Q_OBJECT
 public:
-    // State the controller keeps for every part that the conversation reads and writes.
-    struct Shared {
-        IdMapTable &chatInfoMap;
-        QHash<qint64, QString> &userStatusTexts;
-        LruCache<qint64, int> &messageIndexCache;
-        // Message bubbles drawn (off by the debug setting UI_DISABLE_BUBBLES).
-        bool bubblesEnabled = true;
-    };
-
-    ConversationController(PartContext &host, Look &look, Shared shared);
+    // bubblesEnabled: message bubbles drawn (off by the debug setting UI_DISABLE_BUBBLES).
+    ConversationController(PartContext &host, Look &look, bool bubblesEnabled = true);
     ~ConversationController() override;
 
     // The chat list: its rows and list view for opening and returning, its open-chat events.
@@ -93,7 +85,6 @@ public:
     void updateChatHeaderAvatarFromRow(const QVariantMap &row);
     // The open chat's row in the chat list, when it has one (not in a comment thread).
     void updateChatHeaderAvatarFromModel();
-    QString formatUserStatusText(const QString &statusType, qint64 wasOnline, qint64 expires) const;
     void setJumpToBottomVisible(bool visible) override;
     // The composer row where the user may write; otherwise, in a comment thread, the "Join to
     // comment" bar.
@@ -122,8 +113,6 @@ public:
     // Ends voice and video-message playback (set by the voice and video part); a recording
     // calls it before the microphone opens.
     std::function<void()> stopMediaPlayback;
-    // The clock of the status texts ("last seen at ..." for today); tests fix it.
-    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
 public slots:
     void onChatTriggered(QVariantList indexPath);
@@ -179,7 +168,6 @@ private:
     void onLoginLost();
 
     PartContext &m_host;
-    Shared m_shared;
     std::unique_ptr<ChatScreen> m_screen;
     OpenChat m_openChat;
     ChatListController *m_chatList = nullptr;

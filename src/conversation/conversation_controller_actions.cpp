@@ -5,6 +5,7 @@
 #include "conversation/composer/composer_controller.h"
 #include "conversation/actions/message_actions.h"
 #include "conversation/conversation_actions_host.h"
+#include "ui_kit/info_tables.h"
 #include "conversation/conversation_controller.h"
 #include "conversation/conversation_extras.h"
 #include "messages/message_item_provider.h"
@@ -36,7 +37,7 @@ void ConversationActionsHost::writeMessageRow(qint64 messageId, const QVariantMa
 // Open when the chat's settings are not known yet, when every reaction is allowed, or when
 // some are.
 bool ConversationActionsHost::reactionsOpenInCurrentChat() const {
-    const QVariantMap info = tableMap(m_c.m_shared.chatInfoMap, m_c.m_openChat.currentChatId);
+    const QVariantMap info = m_c.m_host.infoTables().chatInfo(m_c.m_openChat.currentChatId);
     const QString list = QStringLiteral("available_reactions");
     const QString all = QStringLiteral("available_reactions_all");
     if (!info.contains(list) && !info.contains(all)) return true;

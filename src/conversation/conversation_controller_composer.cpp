@@ -1,6 +1,7 @@
 // The conversation as the composer's host: the open chat's information and rows, reply
 // previews and the message list the composer scrolls after a send.
 #include "conversation/conversation_controller.h"
+#include "ui_kit/info_tables.h"
 
 #include "conversation/actions/message_actions.h"
 
@@ -33,7 +34,7 @@ void ConversationController::onChatScreenLayoutFrameChanged(const QRectF &frame)
     if (frame.height() > 0) chatScreenLayoutHeight = float(frame.height());
 }
 
-QVariantMap ConversationController::chatInfo(qint64 chatId) const { return tableMap(m_shared.chatInfoMap, chatId); }
+QVariantMap ConversationController::chatInfo(qint64 chatId) const { return m_host.infoTables().chatInfo(chatId); }
 
 bool ConversationController::messageRow(qint64 messageId, QVariantMap *row) const {
     const int index = m_history->findMessageRowIndexById(messageId);

@@ -1,5 +1,7 @@
 #include "conversation/conversation_extras.h"
 
+#include "ui_kit/info_tables.h"
+
 #include "conversation/conversation_controller.h"
 
 #include <bb/cascades/container.h>
@@ -10,9 +12,8 @@
 
 using namespace bb::cascades;
 
-ConversationExtras::ConversationExtras(PartContext &host, ConversationController &conversation, IdMapTable &chatInfoMap,
-                                       float uiScale)
-    : QObject(nullptr), m_host(host), m_conversation(conversation), m_chatInfoMap(chatInfoMap) {
+ConversationExtras::ConversationExtras(PartContext &host, ConversationController &conversation, float uiScale)
+    : QObject(nullptr), m_host(host), m_conversation(conversation) {
     ChatScreen &screen = m_conversation.chatScreen();
     m_reactions = std::make_unique<ReactionPicker>(static_cast<ReactionPicker::Host &>(*this));
     m_pinned = std::make_unique<PinnedPanel>(
@@ -24,6 +25,8 @@ ConversationExtras::ConversationExtras(PartContext &host, ConversationController
     m_pinned->registerEventHandlers(m_host);
     connectControls();
 }
+
+QVariantMap ConversationExtras::chatInfo(qint64 chatId) const { return m_host.infoTables().chatInfo(chatId); }
 
 ConversationExtras::~ConversationExtras() = default;
 

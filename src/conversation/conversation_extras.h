@@ -21,7 +21,7 @@ class ConversationExtras : public QObject,
                            private ChatActions::Host {
     Q_OBJECT
 public:
-    ConversationExtras(PartContext &host, ConversationController &conversation, IdMapTable &chatInfoMap, float uiScale);
+    ConversationExtras(PartContext &host, ConversationController &conversation, float uiScale);
     ~ConversationExtras() override;
 
     ReactionPicker &reactions() { return *m_reactions; }
@@ -43,7 +43,7 @@ private:
     // ReactionPicker::Host.
     void appendUiFileLog(const QString &text) override { m_host.appendUiFileLog(text); }
     bool selectionMode() const override;
-    QVariantMap chatInfo(qint64 chatId) const override { return tableMap(m_chatInfoMap, chatId); }
+    QVariantMap chatInfo(qint64 chatId) const override;
     QVariantMap messageRow(qint64 messageId) const override;
     void storeMessageRow(qint64 messageId, const QVariantMap &row) override;
 
@@ -67,7 +67,6 @@ private:
 
     PartContext &m_host;
     ConversationController &m_conversation;
-    IdMapTable &m_chatInfoMap;
     std::unique_ptr<ReactionPicker> m_reactions;
     std::unique_ptr<PinnedPanel> m_pinned;
     std::unique_ptr<ChatActions> m_actions;

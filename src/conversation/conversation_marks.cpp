@@ -1,12 +1,13 @@
 // Read marks, the jump-to-bottom button, the chat header's subtitle and the status texts of
 // users, and the events of the open chat that the chat list passes on.
 #include "conversation/conversation_controller.h"
+#include "ui_kit/info_tables.h"
 
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
 #include "conversation/chat_subtitle.h"
 #include "conversation/read_marks.h"
-#include "conversation/user_status_text.h"
+#include "ui_kit/user_status_text.h"
 
 #include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>
@@ -93,17 +94,13 @@ void ConversationController::onJumpToBottom(TapEvent *) {
 
 // -- The header's subtitle and the users' status texts.
 
-QString ConversationController::formatUserStatusText(const QString &statusType, qint64 wasOnline, qint64) const {
-    return format_user_status_text(statusType, wasOnline, now());
-}
-
 void ConversationController::updateChatHeaderSubtitleForCurrentChat() {
     Label *label = m_screen->chatSubtitleLabel;
     if (!label) return;
     QString text;
     if (m_openChat.currentChatId != 0)
-        text = chat_header_subtitle(m_openChat.currentChatType,
-                                    tableMap(m_shared.chatInfoMap, m_openChat.currentChatId), m_shared.userStatusTexts);
+        text = chat_header_subtitle(m_openChat.currentChatType, m_host.infoTables().chatInfo(m_openChat.currentChatId),
+                                    m_host.infoTables().userStatusTexts());
     label->setText(text);
     label->setVisible(!text.isEmpty());
 }
@@ -111,14 +108,9 @@ void ConversationController::updateChatHeaderSubtitleForCurrentChat() {
 void ConversationController::handleUser(const QVariantMap &event) {
     const qint64 userId = eventInt64(event, rowkey::id);
     if (userId < 1) return;
-    const QString statusType = eventText(event, QStringLiteral("status_type"));
-    if (!statusType.isEmpty()) {
-        const QString text = formatUserStatusText(statusType, eventInt64(event, QStringLiteral("was_online")),
-                                                  eventInt64(event, QStringLiteral("expires")));
-        if (!text.isEmpty()) m_shared.userStatusTexts.insert(userId, text);
-    }
+    // The status text is in the information tables already.
     if (m_openChat.currentChatId == 0 || !m_openChat.isPrivateLike()) return;
-    const QVariantMap info = tableMap(m_shared.chatInfoMap, m_openChat.currentChatId);
+    const QVariantMap info = m_host.infoTables().chatInfo(m_openChat.currentChatId);
     if (eventInt64(info, QStringLiteral("peer_user_id")) == userId) updateChatHeaderSubtitleForCurrentChat();
 }
 
@@ -164,7 +156,7 @@ void ConversationController::handleOpenChatReadOutbox(const QVariantMap &event) 
 }
 
 void ConversationController::handleOpenChatInfo(const QVariantMap &event) {
-    const QVariantMap info = tableMap(m_shared.chatInfoMap, m_openChat.currentChatId);
+    const QVariantMap info = m_host.infoTables().chatInfo(m_openChat.currentChatId);
     ListView *list = messagesList();
     if (!m_openChat.threadMode && event.value(QStringLiteral("type")).toString() == QLatin1String("chat_info")) {
         const QString type = eventText(event, QStringLiteral("chat_type")).trimmed();

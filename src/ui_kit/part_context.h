@@ -13,6 +13,10 @@
 #include <functional>
 
 class FileTransfers;
+class InfoTables;
+class Look;
+class QNetworkAccessManager;
+struct OpenChat;
 
 namespace bb::cascades {
 class Container;
@@ -52,11 +56,29 @@ public:
 
     // Shows exactly one screen and hides every other one.
     virtual void showOnlyScreen(bb::cascades::Container *screen) = 0;
+    // The screen shown now (null when none).
+    virtual bb::cascades::Container *visibleScreen() const = 0;
+    // Back from a page over the main screens: the login screen when not logged in, else the
+    // open chat, else the chat list.
+    virtual void showMainScreen() = 0;
+
     virtual QString dataDir() const = 0;
     virtual QString appDir() const = 0;
+    // The backend's files folder (empty until the backend link set it).
+    virtual QString filesDir() const = 0;
 
-    // Downloads, files on their way and the local paths of files already here.
+    // The owners of what several screens show, and the application's one network access
+    // manager:
+    // - downloads, files on their way and the local paths of files already here;
     virtual FileTransfers &files() = 0;
+    // - the per-chat and per-user information tables (read only: they fill themselves);
+    virtual const InfoTables &infoTables() const = 0;
+    // - the chat on screen and its comment thread (the conversation part's, read only);
+    virtual const OpenChat &openChat() const = 0;
+    // - the theme, the interface scale and the header controls;
+    virtual Look &look() = 0;
+    // - the network access manager (update check, proxy list).
+    virtual QNetworkAccessManager &network() = 0;
 
 protected:
     ~PartContext() = default;

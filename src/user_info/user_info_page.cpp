@@ -1,6 +1,7 @@
 #include "user_info/user_info_page.h"
 
 #include "ui_kit/file_transfers.h"
+#include "ui_kit/info_tables.h"
 
 #include "ui_kit/layout_helpers.h"
 #include "user_info/user_info_view.h"
@@ -27,12 +28,12 @@ const QString kUserId = QStringLiteral("user_id");
 constexpr int kErrorMessageLength = 160;
 }  // namespace
 
-UserInfoPage::UserInfoPage(Host &host, Look &look, const QString &appDir, Shared shared)
-    : QObject(nullptr), m_host(host), m_shared(shared) {
+UserInfoPage::UserInfoPage(Host &host, PartContext &context, Look &look, const QString &appDir)
+    : QObject(nullptr), m_host(host), m_context(context) {
     build(look, appDir);
     look.registerPart(this);
     // The shown user's picture replaces the letter as soon as it arrives.
-    connect(&m_shared.files, &FileTransfers::avatarArrived, this, [this](qint64 fileId) {
+    connect(&m_context.files(), &FileTransfers::avatarArrived, this, [this](qint64 fileId) {
         if (fileId >= 1 && fileId == userInfoPhotoFileId) updateUserInfoFromCaches();
     });
 }
@@ -144,8 +145,9 @@ void UserInfoPage::onSenderAvatarTapped(qint64 userId, QString name, QString ava
 
 void UserInfoPage::updateUserInfoFromCaches() {
     if (userInfoUserId < 1) return;
-    const UserInfoView v = user_info_view(userInfoUserId, userInfoName, tableMap(m_shared.userInfoMap, userInfoUserId),
-                                          m_shared.userStatusTexts.value(userInfoUserId));
+    const InfoTables &tables = m_context.infoTables();
+    const UserInfoView v = user_info_view(userInfoUserId, userInfoName, tables.userInfo(userInfoUserId),
+                                          tables.userStatusText(userInfoUserId));
     header.title->setText(v.name);
     nameLabel->setText(v.name);
     detailsLabel->setText(v.details);
@@ -155,7 +157,7 @@ void UserInfoPage::updateUserInfoFromCaches() {
     sendButton->setVisible(true);
     QString path = userInfoAvatarPath.trimmed();
     // The user's picture when it is here; otherwise it is fetched and shown on arrival.
-    const QString picture = m_shared.files.wantAvatar(userInfoPhotoFileId);
+    const QString picture = m_context.files().wantAvatar(userInfoPhotoFileId);
     if (!picture.isEmpty()) path = picture;
     show_info_avatar(avatar, path, userInfoUserId, v.name, v.letter, m_host.uiCacheDir());
 }
@@ -188,16 +190,9 @@ void UserInfoPage::handleUser(const QVariantMap &event) {
     updateUserInfoFromCaches();
 }
 
+// The information tables took the event in first.
 void UserInfoPage::handleUserInfo(const QVariantMap &event) {
-    const qint64 userId = eventInt64(event, kUserId);
-    if (userId < 1) return;
-    QVariantMap info = tableMap(m_shared.userInfoMap, userId);
-    for (const char *key : {"name", "username", "phone", "about"}) {
-        const QString name = QString::fromLatin1(key);
-        if (event.contains(name)) info.insert(name, eventText(event, name));
-    }
-    m_shared.userInfoMap.insert(userId, info);
-    if (userId == userInfoUserId) updateUserInfoFromCaches();
+    if (eventInt64(event, kUserId) == userInfoUserId && userInfoUserId >= 1) updateUserInfoFromCaches();
 }
 
 void UserInfoPage::handleOpenUserChat(const QVariantMap &event) {

@@ -38,13 +38,8 @@ public:
     protected:
         ~Host() = default;
     };
-    struct Shared {
-        IdMapTable &userInfoMap;
-        QHash<qint64, QString> &userStatusTexts;
-        FileTransfers &files;
-    };
-
-    UserInfoPage(Host &host, Look &look, const QString &appDir, Shared shared);
+    // context: the information tables and the files the screen reads.
+    UserInfoPage(Host &host, PartContext &context, Look &look, const QString &appDir);
     ~UserInfoPage() override;
 
     void registerEventHandlers(PartContext &host);
@@ -84,7 +79,7 @@ private:
     void build(const Look &look, const QString &appDir);
 
     Host &m_host;
-    Shared m_shared;
+    PartContext &m_context;
     QPointer<bb::cascades::Container> m_screen;
     QPointer<bb::cascades::ScrollView> m_scroll;
 };

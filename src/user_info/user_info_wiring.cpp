@@ -6,10 +6,9 @@
 #include <bb/cascades/container.h>
 #include <bb/cascades/gestures.h>
 
-UserInfoWiring::UserInfoWiring(PartContext &host, Look &look, ConversationController &conversation,
-                               UserInfoPage::Shared shared)
+UserInfoWiring::UserInfoWiring(PartContext &host, Look &look, ConversationController &conversation)
     : m_host(host), m_conversation(conversation) {
-    m_page = std::make_unique<UserInfoPage>(static_cast<UserInfoPage::Host &>(*this), look, m_host.appDir(), shared);
+    m_page = std::make_unique<UserInfoPage>(static_cast<UserInfoPage::Host &>(*this), m_host, look, m_host.appDir());
     m_page->registerEventHandlers(m_host);
     m_host.registerLoginResetHandler([this](bool) { m_page->forgetUser(); });
     if (MessageItemProvider *provider = m_conversation.messageItemProvider())

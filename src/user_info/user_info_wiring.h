@@ -10,7 +10,7 @@ class ConversationController;
 
 class UserInfoWiring : private UserInfoPage::Host {
 public:
-    UserInfoWiring(PartContext &host, Look &look, ConversationController &conversation, UserInfoPage::Shared shared);
+    UserInfoWiring(PartContext &host, Look &look, ConversationController &conversation);
     ~UserInfoWiring();
 
     UserInfoPage &page() { return *m_page; }

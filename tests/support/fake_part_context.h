@@ -7,11 +7,16 @@
 // context unless the test names others.
 #include "common/event_catalog.h"
 #include "ui_kit/file_transfers.h"
+#include "ui_kit/info_tables.h"
+#include "ui_kit/look.h"
+#include "ui_kit/open_chat.h"
 #include "ui_kit/part_context.h"
 
 #include <bb/cascades/container.h>
 
+#include <QDateTime>
 #include <QList>
+#include <QNetworkAccessManager>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -52,6 +57,27 @@ public:
     QString dataDir() const override { return m_dataDir.isEmpty() ? dir.path() : m_dataDir; }
     QString appDir() const override { return m_appDir.isEmpty() ? dir.path() : m_appDir; }
     FileTransfers &files() override { return *m_files; }
+    const InfoTables &infoTables() const override { return *m_tables; }
+    const OpenChat &openChat() const override { return openChatOf ? *openChatOf : chat; }
+    Look &look() override {
+        if (!m_look) m_look = std::make_unique<Look>(appDir(), dataDir());
+        return *m_look;
+    }
+    QNetworkAccessManager &network() override {
+        if (!m_network) m_network = std::make_unique<QNetworkAccessManager>();
+        return *m_network;
+    }
+    bb::cascades::Container *visibleScreen() const override {
+        for (bb::cascades::Container *each : screens)
+            if (each && each->isVisible()) return each;
+        return nullptr;
+    }
+    // Shows mainScreen (when the test named one) and counts the calls.
+    void showMainScreen() override {
+        ++mainScreenShown;
+        if (mainScreen) showOnlyScreen(mainScreen);
+    }
+    QString filesDir() const override { return filesFolder; }
 
     // Runs the handlers of the event's "type", in registration order; a type outside the
     // catalog reaches none, as in the controller.
@@ -93,15 +119,29 @@ public:
     QVector<std::function<void(bool)>> loginResets, foreground;
     QVector<std::function<void()>> lowMemory;
     QList<bb::cascades::Container *> screens;
-    // The clock of the files' retry rule (ms); tests move it.
+    // The clock of the files' retry rule (ms) and of the status texts; tests move them.
     qint64 nowMs = 0;
+    QDateTime now;
+    // The open chat the parts read: `chat`, which tests set, or the open chat of a real
+    // conversation under test (openChatOf).
+    OpenChat chat;
+    const OpenChat *openChatOf = nullptr;
+    bb::cascades::Container *mainScreen = nullptr;
+    int mainScreenShown = 0;
+    QString filesFolder;
 
 private:
-    // Registers the files' handlers first, as the controller does.
+    // Registers the handlers of the files and the information tables first, as the
+    // controller does.
     void makeFiles() {
         m_files = std::make_unique<FileTransfers>(*this, [this] { return nowMs; });
+        m_tables =
+            std::make_unique<InfoTables>(*this, [this] { return now.isValid() ? now : QDateTime::currentDateTime(); });
     }
 
     QString m_dataDir, m_appDir;
     std::unique_ptr<FileTransfers> m_files;
+    std::unique_ptr<InfoTables> m_tables;
+    std::unique_ptr<Look> m_look;
+    std::unique_ptr<QNetworkAccessManager> m_network;
 };

@@ -111,11 +111,9 @@ protected:
         page = new bb::cascades::Page();
         page->setContent(root);
         app()->setScene(page);
-        messageIndexCache.capacity = 4096;
         chat.currentChatId = kChat;
         chat.currentChatType = QStringLiteral("supergroup");
-        history = std::make_unique<MessageHistory>(context, host, MessageHistory::Shared{chat, messageIndexCache}, list,
-                                                   model);
+        history = std::make_unique<MessageHistory>(context, host, chat, list, model);
         history->resetForOpenedChat();
         using bb::cascades::DataModel;
         QObject::connect(model, &DataModel::itemAdded, [this](QVariantList) { ++added; });
@@ -172,8 +170,8 @@ protected:
 
     FakePartContext context;
     FakeHost host{context};
-    OpenChat chat;
-    LruCache<qint64, int> messageIndexCache;
+    // The open chat the history and the context's readers share.
+    OpenChat &chat = context.chat;
     bb::cascades::Container *root = nullptr;
     bb::cascades::ListView *list = nullptr;
     bb::cascades::ArrayDataModel *model = nullptr;

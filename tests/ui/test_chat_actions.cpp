@@ -253,9 +253,7 @@ TEST(ActionError, ToastsTheFailureButNotAFailedReadMark) {
     QTemporaryDir dir;
     FakePartContext context(dir.path(), dir.path());
     Look look(dir.path(), dir.path());
-    qint64 openChatId = 0;
-    IdMapTable chatInfoMap;
-    ChatListController chatList(context, look, {openChatId, chatInfoMap});
+    ChatListController chatList(context, look);
     ASSERT_EQ(context.handlerCount(corvid::Event::ActionError), 1);
     const auto run = [&](const char *json) { context.dispatch(ev(json)); };
 

@@ -10,6 +10,7 @@
 #include "ui_kit/look.h"
 #include "ui_kit/part_context.h"
 #include "support/fake_part_context.h"
+#include "ui_kit/info_tables.h"
 #include "widget_app_test_support.h"
 
 #include <bb/cascades/application.h>
@@ -48,13 +49,11 @@ public:
     void SetUp() override {
         app();
         look = std::make_unique<Look>(host.appDir(), host.dataDir());
-        messageIndexes.capacity = 4096;
-        conversation = std::make_unique<ConversationController>(
-            host, *look, ConversationController::Shared{chatInfo, userStatusTexts, messageIndexes});
-        chatList = std::make_unique<ChatListController>(
-            host, *look, ChatListController::Shared{conversation->openChat().currentChatId, chatInfo});
+        conversation = std::make_unique<ConversationController>(host, *look);
+        host.openChatOf = &conversation->openChat();
+        chatList = std::make_unique<ChatListController>(host, *look);
         conversation->attachChatList(*chatList);
-        conversation->now = [] { return QDateTime::fromString("2026-03-10T15:30:00", Qt::ISODate); };
+        host.now = QDateTime::fromString("2026-03-10T15:30:00", Qt::ISODate);
         host.screens = {chatList->screen(), conversation->chatScreen().chatScreen};
         host.showOnlyScreen(chatList->screen());
         // Three chats, newest first: 30 (a channel), 20 (a group), 10 (a private chat).
@@ -111,9 +110,6 @@ public:
     }
 
     FakePartContext host;
-    IdMapTable chatInfo;
-    QHash<qint64, QString> userStatusTexts;
-    LruCache<qint64, int> messageIndexes;
     std::unique_ptr<Look> look;
     std::unique_ptr<ConversationController> conversation;
     std::unique_ptr<ChatListController> chatList;
@@ -520,7 +516,7 @@ TEST_F(ConversationFixture, TheSubtitleFollowsStatusesAndCounts) {
     EXPECT_EQ(subtitle(), "last seen at 09:05");
     event(R"({"type":"user","id":8,"status_type":"online"})");
     EXPECT_EQ(subtitle(), "last seen at 09:05");
-    EXPECT_EQ(userStatusTexts.value(8), "online");
+    EXPECT_EQ(host.infoTables().userStatusText(8), "online");
 
     openAndLoad(20);
     EXPECT_EQ(subtitle(), "<hidden>");

@@ -3,7 +3,7 @@
 #include "conversation/chat_screen_metrics.h"
 #include "conversation/chat_subtitle.h"
 #include "conversation/read_marks.h"
-#include "conversation/user_status_text.h"
+#include "ui_kit/user_status_text.h"
 
 #include <bb/cascades/datamodel.h>
 

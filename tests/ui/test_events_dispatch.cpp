@@ -2,6 +2,7 @@
 // dispatcher, the login and connection events, the login actions and the poll timing.
 #include "app/controller.h"
 #include "ui_kit/file_transfers.h"
+#include "ui_kit/info_tables.h"
 
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
@@ -98,19 +99,20 @@ TEST_F(DispatchFixture, BackendRestartKeepsTheAccountALogoutForgetsIt) {
     bool forgotRealLogout = false;
     ui->registerLoginResetHandler([&](bool realLogout) { forgotRealLogout = forgotRealLogout || realLogout; });
     event(R"({"type":"auth_state","state":"Ready"})");
-    ui->userInfoMap.insert(7, QVariantMap{{"name", "Alice"}});
-    ui->chatInfoMap.insert(9, QVariantMap{{"about", "x"}});
+    event(R"({"type":"user_info","user_id":7,"name":"Alice"})");
+    event(R"({"type":"chat_info","chat_id":9,"about":"x"})");
+    ASSERT_FALSE(ui->infoTables().chatInfo(9).isEmpty());
     // A restarted backend reports its states before "Ready" again: same account.
     event(R"({"type":"auth_state","state":"WaitZuvovParameters"})");
     event(R"({"type":"auth_state","state":"Ready"})");
     EXPECT_EQ(sentLines(), QStringList{"chats 60"});
-    EXPECT_TRUE(ui->chatInfoMap.isEmpty());
-    EXPECT_TRUE(ui->userInfoMap.contains(7));
+    EXPECT_TRUE(ui->infoTables().chatInfo(9).isEmpty());
+    EXPECT_EQ(ui->infoTables().userInfo(7).value("name"), "Alice");
     EXPECT_FALSE(forgotRealLogout);
     // A logout: the next account must load its own chats and see none of these.
     event(R"({"type":"auth_state","state":"WaitPhoneNumber"})");
     EXPECT_TRUE(forgotRealLogout);
-    EXPECT_TRUE(ui->userInfoMap.isEmpty());
+    EXPECT_TRUE(ui->infoTables().userInfo(7).isEmpty());
     event(R"({"type":"auth_state","state":"Ready"})");
     EXPECT_EQ(sentLines(), QStringList{"chats 60"});
 }

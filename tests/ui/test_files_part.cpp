@@ -79,12 +79,10 @@ class FilesFixture : public ::testing::Test {
 public:
     void SetUp() override {
         app();
-        messageIndexes.capacity = 4096;
         look = std::make_unique<Look>(host.appDir(), host.dataDir());
-        conversation = std::make_unique<ConversationController>(
-            host, *look, ConversationController::Shared{chatInfo, userStatusTexts, messageIndexes});
-        chatList = std::make_unique<ChatListController>(
-            host, *look, ChatListController::Shared{conversation->openChat().currentChatId, chatInfo});
+        conversation = std::make_unique<ConversationController>(host, *look);
+        host.openChatOf = &conversation->openChat();
+        chatList = std::make_unique<ChatListController>(host, *look);
         conversation->attachChatList(*chatList);
         cacheDir = root().path() + "/data/cache/zuvov-files";
         files = std::make_unique<FilesPart>(
@@ -138,9 +136,6 @@ public:
     QString downloads() { return root().path() + "/device/accounts/1000/shared/downloads/Nimbo"; }
 
     FakePartContext host{root().path() + "/data", root().path()};
-    IdMapTable chatInfo;
-    QHash<qint64, QString> userStatusTexts;
-    LruCache<qint64, int> messageIndexes;
     std::unique_ptr<Look> look;
     std::unique_ptr<ConversationController> conversation;
     std::unique_ptr<ChatListController> chatList;

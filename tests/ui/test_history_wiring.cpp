@@ -16,9 +16,7 @@ namespace {
 
 class HistoryWiring : public HistoryFixture {
 protected:
-    HistoryWiring()
-        : look(dir.path(), dir.path()),
-          chatList(context, look, ChatListController::Shared{chat.currentChatId, chatInfoMap}) {
+    HistoryWiring() : look(dir.path(), dir.path()), chatList(context, look) {
         history->registerEventHandlers(chatList);
         context.dispatch(ev(R"({"type":"chat","id":100,"title":"Group","chat_type":"supergroup","photo_small_id":77,
                                  "order":"5","last_message_id":1})"));
@@ -26,7 +24,6 @@ protected:
 
     QTemporaryDir dir;
     Look look;
-    IdMapTable chatInfoMap;
     ChatListController chatList;
 };
 

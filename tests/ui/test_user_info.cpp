@@ -123,8 +123,8 @@ protected:
         ensureApp();
         host.cacheDir = dir.path();
         look = std::make_unique<Look>(dir.path(), dir.path());
-        page = std::make_unique<UserInfoPage>(host, *look, dir.path(),
-                                              UserInfoPage::Shared{userInfo, statuses, context.files()});
+        page = std::make_unique<UserInfoPage>(host, context, *look, dir.path());
+        page->registerEventHandlers(context);
     }
     void TearDown() override {
         delete page->screen();
@@ -133,8 +133,6 @@ protected:
     }
     QTemporaryDir dir;
     FakeUserHost host;
-    IdMapTable userInfo;
-    QHash<qint64, QString> statuses;
     FakePartContext context;
     std::unique_ptr<Look> look;
     std::unique_ptr<UserInfoPage> page;
@@ -144,16 +142,16 @@ TEST_F(UserInfoFixture, OpensFillsFromEventsAndOpensThePrivateChat) {
     page->onSenderAvatarTapped(0, "Nobody", QString());
     EXPECT_FALSE(page->screen()->isVisible());
 
-    statuses.insert(1001, "online");
+    context.dispatch(ev(R"({"type":"user","id":1001,"status_type":"online"})"));
     page->onSenderAvatarTapped(1001, QString(), QString());
     EXPECT_TRUE(page->screen()->isVisible());
     EXPECT_EQ(host.lines, (QStringList{"user_info 1001"}));
     EXPECT_EQ(page->nameLabel->text(), "User 1001");
     EXPECT_EQ(page->avatar.letter->text(), "U");
 
-    page->handleUserInfo(ev(R"({"user_id":1001,"name":"Maya Patel","username":"maya"})"));
-    page->handleUserInfo(ev(R"({"user_id":1001,"about":"Designer"})"));  // keeps the name
-    EXPECT_EQ(userInfo.value(1001).value("name"), "Maya Patel");
+    context.dispatch(ev(R"({"type":"user_info","user_id":1001,"name":"Maya Patel","username":"maya"})"));
+    context.dispatch(ev(R"({"type":"user_info","user_id":1001,"about":"Designer"})"));  // keeps the name
+    EXPECT_EQ(context.infoTables().userInfo(1001).value("name"), "Maya Patel");
     EXPECT_EQ(page->nameLabel->text(), "Maya Patel");
     EXPECT_EQ(page->detailsLabel->text(), "@maya\nonline");
     EXPECT_TRUE(page->aboutLabel->isVisible());

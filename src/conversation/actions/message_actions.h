@@ -10,7 +10,7 @@
 // The conversation part owns it and answers its Host (the composer, reactions and save-as
 // live in other parts); the chat page gives it the selection bar's controls.
 #include "conversation/actions/message_properties.h"
-#include "conversation/open_chat.h"
+#include "ui_kit/open_chat.h"
 #include "ui_kit/part_context.h"
 
 #include <bb/system/SystemUiResult>

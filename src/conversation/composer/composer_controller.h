@@ -10,7 +10,7 @@
 #include "conversation/composer/composer_area.h"
 #include "conversation/composer/composer_recorder.h"
 #include "conversation/composer/hold_timer.h"
-#include "conversation/open_chat.h"
+#include "ui_kit/open_chat.h"
 #include "ui_kit/look.h"
 #include "ui_kit/part_context.h"
 

@@ -10,9 +10,10 @@
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/listview.h>
 
-MessageHistory::MessageHistory(PartContext &context, Host &host, Shared shared, bb::cascades::ListView *list,
+MessageHistory::MessageHistory(PartContext &context, Host &host, const OpenChat &openChat, bb::cascades::ListView *list,
                                bb::cascades::ArrayDataModel *model, QObject *parent)
-    : QObject(parent), m_context(context), m_host(host), m_shared(shared), m_list(list), m_model(model) {
+    : QObject(parent), m_context(context), m_host(host), m_openChat(openChat), m_list(list), m_model(model) {
+    m_indexHints.capacity = 4096;
     historyMoreTimer.setSingleShot(true);
     historyRestoreTimer.setSingleShot(true);
     historyPageTimeoutTimer.setSingleShot(true);
@@ -83,7 +84,7 @@ void MessageHistory::clearRowsAndPaging() {
     sentMessageFinalIds.clear();
     m_context.files().dropQueuedMedia();
     if (m_model) m_model->clear();
-    m_shared.messageIndexCache.clear();
+    m_indexHints.clear();
     // The previews are of the chat shown before; the same message id names another message
     // in the next chat or thread.
     forgetReplyPreviews();
@@ -142,7 +143,7 @@ int MessageHistory::findMessageIndexById(qint64 id) const { return m_index.index
 
 int MessageHistory::findMessageRowIndexById(qint64 id) const {
     if (!m_model || id < 1 || m_model->isEmpty()) return -1;
-    LruCache<qint64, int> &cache = m_shared.messageIndexCache;
+    LruCache<qint64, int> &cache = m_indexHints;
     if (cache.contains(id)) {
         const int hinted = cache.value(id);
         if (hinted >= 0 && hinted < m_model->size() && rowInt(m_model->value(hinted).toMap(), rowkey::id) == id)
@@ -179,7 +180,7 @@ void MessageHistory::writeRowBack(bool inModel, int index, const QVariantMap &ro
 }
 
 MessageRowContext MessageHistory::rowContext() {
-    MessageRowContext ctx{m_shared.openChat.currentChatType, m_context.files(),
+    MessageRowContext ctx{m_openChat.currentChatType, m_context.files(),
                           [this](qint64 id) { return makeReplyPreviewForMessageId(id); },
                           [this](qint64 id) { requestReplyPreviewForMessageId(id); }};
     return ctx;

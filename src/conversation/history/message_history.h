@@ -10,7 +10,7 @@
 // context, learns of files from the context's FileTransfers and asks the conversation part for
 // the rest through Host. Everything runs on the interface thread.
 #include "conversation/history/message_id_index.h"
-#include "conversation/open_chat.h"
+#include "ui_kit/open_chat.h"
 #include "ui_kit/lru_cache.h"
 #include "ui_kit/part_context.h"
 
@@ -48,16 +48,11 @@ public:
         ~Host() = default;
     };
 
-    // State the controller keeps that the history reads and writes.
-    struct Shared {
-        const OpenChat &openChat;
-        LruCache<qint64, int> &messageIndexCache;
-    };
-
     // The page's lifetime without its "history_end" before it is ended here.
     static constexpr int kPageTimeoutMs = 15000;
 
-    MessageHistory(PartContext &context, Host &host, Shared shared, bb::cascades::ListView *list,
+    // openChat: the conversation's open chat, which owns this history.
+    MessageHistory(PartContext &context, Host &host, const OpenChat &openChat, bb::cascades::ListView *list,
                    bb::cascades::ArrayDataModel *model, QObject *parent = nullptr);
     ~MessageHistory() override;
 
@@ -196,7 +191,7 @@ public slots:
 private:
     struct RowRef;
     RowRef findRow(qint64 id) const;
-    qint64 currentChatId() const { return m_shared.openChat.currentChatId; }
+    qint64 currentChatId() const { return m_openChat.currentChatId; }
     bool isStale(const QVariantMap &event) const;
     bool isOpenChatEvent(const QVariantMap &event) const;
     qint64 resolveMessageId(qint64 id) const;
@@ -222,7 +217,9 @@ private:
 
     PartContext &m_context;
     Host &m_host;
-    Shared m_shared;
+    const OpenChat &m_openChat;
+    // Row index hints by message id (checked before use).
+    mutable LruCache<qint64, int> m_indexHints;
     QPointer<bb::cascades::ListView> m_list;
     QPointer<bb::cascades::ArrayDataModel> m_model;
     ChatListController *m_chatList = nullptr;

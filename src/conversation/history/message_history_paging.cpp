@@ -59,7 +59,7 @@ void MessageHistory::handleHistoryClear(const QVariantMap &event) {
     messagesAtEnd = false;
     firstVisibleMessageIndex = -1;
     if (m_model) m_model->clear();
-    m_shared.messageIndexCache.clear();
+    m_indexHints.clear();
     m_context.appendLog(QStringLiteral("[event] history_clear\n"));
     emit historyCleared();
 }
@@ -172,7 +172,7 @@ void MessageHistory::flushPageBuffer(bool pageIsFirst) {
         m_model->append(front);
     } else if (!front.isEmpty()) {
         m_model->insert(0, front);
-        m_shared.messageIndexCache.clear();
+        m_indexHints.clear();
         if (m_model->size() > front.size()) {
             QVariantMap after = m_model->value(front.size()).toMap();
             const QVariantMap before = after;
@@ -226,7 +226,7 @@ void MessageHistory::requestMoreHistoryFrom(qint64 fromMessageId) {
     resetPageBuffer();
     setPageLoading(true, fromMessageId);
     m_context.appendLog(QStringLiteral("ui: history_more chat=%1 from=%2\n").arg(currentChatId()).arg(fromMessageId));
-    const OpenChat &chat = m_shared.openChat;
+    const OpenChat &chat = m_openChat;
     if (chat.threadMode && chat.messageThreadId >= 1)
         m_context.sendLine(QStringLiteral("thread_more %1 %2 %3 50")
                                .arg(currentChatId())
@@ -276,7 +276,7 @@ void MessageHistory::giveUpJump(const QString &logLine) {
 void MessageHistory::sendHistoryJump(const QString &logLine) {
     // A comment thread has no page around a message of its own: a whole-chat page would fill
     // the thread with the discussion chat's other messages.
-    if (m_shared.openChat.threadMode) {
+    if (m_openChat.threadMode) {
         giveUpJump(QStringLiteral("ui: jump-to-message: not in loaded thread history (give up)\n"));
         return;
     }
@@ -338,7 +338,7 @@ void MessageHistory::onRefreshHistory() {
 void MessageHistory::requestNewestPage(int limit) {
     if (currentChatId() == 0) return;
     beginFirstPage();
-    const OpenChat &chat = m_shared.openChat;
+    const OpenChat &chat = m_openChat;
     if (chat.threadMode && chat.threadOriginChannelId != 0 && chat.threadOriginPostId >= 1) {
         // The thread's newest page comes with its "thread_open" answer.
         m_host.setPendingThreadOpen(chat.threadOriginChannelId, chat.threadOriginPostId);

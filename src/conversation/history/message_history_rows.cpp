@@ -48,7 +48,7 @@ void MessageHistory::handleMessageNew(const QVariantMap &event) {
     if (!isOpenChatEvent(event)) return;
     const qint64 id = resolveMessageId(eventInt64(event, rowkey::id));
     if (id < 1 || messageIdsInView.contains(id)) return;
-    const OpenChat &chat = m_shared.openChat;
+    const OpenChat &chat = m_openChat;
     if (chat.threadMode && chat.messageThreadId >= 1 && eventInt64(event, kMessageThreadId) != chat.messageThreadId &&
         eventInt64(event, rowkey::replyToMessageId) != chat.messageThreadId)
         return;

@@ -1,4 +1,4 @@
-#include "conversation/user_status_text.h"
+#include "ui_kit/user_status_text.h"
 
 QString format_user_status_text(const QString &statusType, qint64 wasOnline, const QDateTime &now) {
     const QString word = statusType.trimmed().toLower();
