@@ -53,6 +53,7 @@ class Invocations;
 class FileTransfers;
 class InfoTables;
 struct OpenChat;
+struct ActiveCallState;
 
 namespace bb::cascades {
 class Application;
@@ -111,6 +112,9 @@ public:
     FileTransfers &files() override { return *m_files; }
     const InfoTables &infoTables() const override { return *m_infoTables; }
     const OpenChat &openChat() const override;
+    QVariantMap chatRow(qint64 chatId) const override;
+    QList<QVariantMap> chatRows() const override;
+    const ActiveCallState &activeCall() const override;
     Look &look() override { return *m_look; }
     QNetworkAccessManager &network() override { return *m_network; }
     bb::cascades::Container *visibleScreen() const override;

@@ -2,6 +2,7 @@
 // the names the controller keeps for the work they do (the look, the chat list, the open chat).
 #include "app/controller.h"
 
+#include "calls/calls_controller.h"
 #include "chat_info/chat_info_wiring.h"
 #include "chats/chat_item_provider.h"
 #include "chats/chat_list_controller.h"
@@ -19,6 +20,7 @@
 #include <bb/cascades/application.h>
 #include <bb/cascades/button.h>
 #include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
 #include <bb/cascades/listview.h>
 
 void DuVezudOzoda::createParts() {
@@ -91,6 +93,23 @@ const OpenChat &DuVezudOzoda::openChat() const {
     // Parts built before the conversation see no chat open.
     static const OpenChat none;
     return m_conversationPart ? m_conversationPart->openChat() : none;
+}
+
+QVariantMap DuVezudOzoda::chatRow(qint64 chatId) const {
+    return chatList ? chatList->rowForChat(chatId) : QVariantMap();
+}
+
+QList<QVariantMap> DuVezudOzoda::chatRows() const {
+    QList<QVariantMap> rows;
+    if (!chatsModel) return rows;
+    rows.reserve(chatsModel->size());
+    for (int i = 0; i < chatsModel->size(); ++i) rows.append(chatsModel->value(i).toMap());
+    return rows;
+}
+
+const ActiveCallState &DuVezudOzoda::activeCall() const {
+    static const ActiveCallState none;
+    return m_callsPart ? m_callsPart->activeCall() : none;
 }
 
 bb::cascades::Container *DuVezudOzoda::visibleScreen() const {

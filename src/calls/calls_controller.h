@@ -6,7 +6,7 @@
 //
 // A dialog the program closes itself (replaced by another call's, or its call ended) never
 // declines its call: only the user's own choice sends a command.
-#include "calls/active_call_state.h"
+#include "ui_kit/active_call_state.h"
 #include "ui_kit/part_context.h"
 
 #include <bb/system/SystemDialog>

@@ -17,6 +17,7 @@ class InfoTables;
 class Look;
 class QNetworkAccessManager;
 struct OpenChat;
+struct ActiveCallState;
 
 namespace bb::cascades {
 class Container;
@@ -75,6 +76,12 @@ public:
     virtual const InfoTables &infoTables() const = 0;
     // - the chat on screen and its comment thread (the conversation part's, read only);
     virtual const OpenChat &openChat() const = 0;
+    // - the chat list's rows (the chat list part's, read only): one chat's (empty when it is
+    //   not in the list) and all of them, in list order;
+    virtual QVariantMap chatRow(qint64 chatId) const = 0;
+    virtual QList<QVariantMap> chatRows() const = 0;
+    // - the one call the interface tracks (the call part's, read only);
+    virtual const ActiveCallState &activeCall() const = 0;
     // - the theme, the interface scale and the header controls;
     virtual Look &look() = 0;
     // - the network access manager (update check, proxy list).

@@ -6,6 +6,7 @@
 // one screen of `screens` and hides the others. The files live in a folder made for the
 // context unless the test names others.
 #include "common/event_catalog.h"
+#include "ui_kit/active_call_state.h"
 #include "ui_kit/file_transfers.h"
 #include "ui_kit/info_tables.h"
 #include "ui_kit/look.h"
@@ -59,6 +60,13 @@ public:
     FileTransfers &files() override { return *m_files; }
     const InfoTables &infoTables() const override { return *m_tables; }
     const OpenChat &openChat() const override { return openChatOf ? *openChatOf : chat; }
+    QVariantMap chatRow(qint64 chatId) const override {
+        for (const QVariantMap &row : chatRows())
+            if (row.value(QStringLiteral("id")).toString().toLongLong() == chatId) return row;
+        return {};
+    }
+    QList<QVariantMap> chatRows() const override { return chatRowsOf ? chatRowsOf() : rows; }
+    const ActiveCallState &activeCall() const override { return call; }
     Look &look() override {
         if (!m_look) m_look = std::make_unique<Look>(appDir(), dataDir());
         return *m_look;
@@ -126,6 +134,11 @@ public:
     // conversation under test (openChatOf).
     OpenChat chat;
     const OpenChat *openChatOf = nullptr;
+    // The chat rows the parts read: `rows`, or those of a real chat list under test.
+    QList<QVariantMap> rows;
+    std::function<QList<QVariantMap>()> chatRowsOf;
+    // The tracked call the parts read.
+    ActiveCallState call;
     bb::cascades::Container *mainScreen = nullptr;
     int mainScreenShown = 0;
     QString filesFolder;
