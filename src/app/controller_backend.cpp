@@ -2,6 +2,8 @@
 // service mode, the held login lines and the retries of a failed or locked start.
 #include "app/controller.h"
 
+#include "event_link/command_lines.h"
+
 #include "calls/calls_controller.h"
 #include "links/invocations.h"
 
@@ -158,7 +160,7 @@ void DuVezudOzoda::startBackendAttempt() {
         // Held login lines first, then "ping": the backend sees the user's login step before
         // it is asked for its state.
         flushHeldLoginLines();
-        sendLine(QStringLiteral("ping"));
+        sendLine(corvid::commandLine(corvid::Command::Ping));
         return;
     }
 
@@ -372,7 +374,7 @@ void DuVezudOzoda::onInitNotifications() {
     if (m_serviceMode) QTimer::singleShot(800, this, &DuVezudOzoda::onRequestBackendState);
 }
 
-void DuVezudOzoda::onRequestBackendState() { sendLine(QStringLiteral("state")); }
+void DuVezudOzoda::onRequestBackendState() { sendLine(corvid::commandLine(corvid::Command::State)); }
 
 void DuVezudOzoda::onInvoked(const bb::system::InvokeRequest &request) {
     if (m_linksPart->onInvoked(request) != Invocations::Route::Call) return;

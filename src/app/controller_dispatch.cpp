@@ -2,6 +2,9 @@
 #include "app/controller.h"
 
 #include "common/event_catalog.h"
+#include "event_link/command_lines.h"
+#include "event_link/event_fields.h"
+#include "event_link/extra_tags.h"
 #include "ui_kit/value_maps.h"
 
 #include "login/login_screen.h"
@@ -22,8 +25,7 @@ void DuVezudOzoda::registerLoginResetHandler(std::function<void(bool realLogout)
 
 void DuVezudOzoda::handleEventMap(const QVariantMap &event) {
     // Types outside the catalog are ignored without a log line.
-    const std::optional<corvid::Event> type =
-        corvid::event_type_from_name(event.value(QStringLiteral("type")).toString().toStdString());
+    const std::optional<corvid::Event> type = corvid::eventType(event);
     if (!type) return;
 
     switch (*type) {
@@ -34,7 +36,7 @@ void DuVezudOzoda::handleEventMap(const QVariantMap &event) {
             handleAuthState(event);
             break;
         case corvid::Event::Need:
-            setStatus(QStringLiteral("Need: ") + eventText(event, QStringLiteral("what")));
+            setStatus(QStringLiteral("Need: ") + corvid::eventText(event, corvid::EventMember::What));
             break;
         case corvid::Event::CodeInfo:
             handleCodeInfo(event);
@@ -61,7 +63,7 @@ void DuVezudOzoda::handleEventMap(const QVariantMap &event) {
 }
 
 void DuVezudOzoda::handleAuthState(const QVariantMap &event) {
-    const QString state = eventText(event, QStringLiteral("state"));
+    const QString state = corvid::eventText(event, corvid::EventMember::State);
     setStatus(QStringLiteral("Auth: ") + state);
     const bool wasAuthorized = authorized;
     authorized = state == QLatin1String("Ready");
@@ -93,13 +95,13 @@ void DuVezudOzoda::handleAuthState(const QVariantMap &event) {
 
     if (authorized && !chatsRequested) {
         chatsRequested = true;
-        sendLine(QStringLiteral("chats 60"));
+        sendLine(corvid::commandLine(corvid::Command::Chats, {60}));
     }
     const QString tgName = pendingTgUsername.trimmed();
     if (!tgName.isEmpty() && !pendingTgResolveSent && authorized) {
         pendingTgResolveSent = true;
         appendLog(QStringLiteral("ui: tg resolve send username=%1\n").arg(tgName));
-        sendLine(QStringLiteral("resolve ") + tgName);
+        sendLine(corvid::commandLine(corvid::Command::Resolve, {tgName}));
     }
 }
 
@@ -112,7 +114,7 @@ void DuVezudOzoda::dropPerLoginState() {
 }
 
 void DuVezudOzoda::handleCodeInfo(const QVariantMap &event) {
-    const QString delivery = eventText(event, QStringLiteral("delivery"));
+    const QString delivery = corvid::eventText(event, corvid::EventMember::Delivery);
     appendLog(QStringLiteral("[event] code_info delivery=%1\n").arg(delivery));
     QString label = delivery.trimmed();
     if (label.isEmpty()) return;
@@ -128,7 +130,7 @@ void DuVezudOzoda::handleCodeInfo(const QVariantMap &event) {
 }
 
 void DuVezudOzoda::handleTdError(const QVariantMap &event) {
-    const QString json = eventText(event, QStringLiteral("json"));
+    const QString json = corvid::eventText(event, corvid::EventMember::Json);
     QVariantMap error;
     if (!json.isEmpty()) {
         bb::data::JsonDataAccess reader;
@@ -141,17 +143,19 @@ void DuVezudOzoda::handleTdError(const QVariantMap &event) {
         return;
     }
     const QString extra = error.value(QStringLiteral("@extra")).toString();
-    static const QStringList loginTags = {"setPhone", "checkCode", "checkPassword", "resend"};
-    static const QStringList sendPrefixes = {"sendvideonote:", "sendvoice:", "sendfile:", "send:", "react:"};
-    bool concernsUser = loginTags.contains(extra);
-    for (const QString &prefix : sendPrefixes)
-        if (extra.startsWith(prefix)) concernsUser = true;
+    using corvid::RequestTag;
+    // Failures of the login steps and of what the user sent or reacted with.
+    bool concernsUser = false;
+    for (RequestTag tag :
+         {RequestTag::SetPhone, RequestTag::CheckCode, RequestTag::CheckPassword, RequestTag::Resend,
+          RequestTag::SendVideoNote, RequestTag::SendVoice, RequestTag::SendFile, RequestTag::Send, RequestTag::React})
+        concernsUser = concernsUser || corvid::extraHasTag(extra, tag);
     if (concernsUser || !authorized) showToast(message);
     appendLog(QStringLiteral("[event] td_error extra=%1 message=%2\n").arg(extra, message));
 }
 
 void DuVezudOzoda::handleConnectionState(const QVariantMap &event) {
-    connectionState = eventText(event, QStringLiteral("state"));
+    connectionState = corvid::eventText(event, corvid::EventMember::State);
     if (connectionState.isEmpty()) connectionState = QStringLiteral("unknown");
     // The message history redraws the pending rows with it (its own handler runs next).
     if (messagesList) messagesList->setProperty("td_connection_state", connectionState);
@@ -171,22 +175,24 @@ void DuVezudOzoda::onSendPhone() {
         showToast(QStringLiteral("Enter phone (+E.164)"));
         return;
     }
-    if (!delivered(sendLine(QStringLiteral("phone ") + number))) showToast(QStringLiteral("Not sent"));
+    if (!delivered(sendLine(corvid::commandLine(corvid::Command::Phone, {number}))))
+        showToast(QStringLiteral("Not sent"));
 }
 
 void DuVezudOzoda::onSendCode() {
     appendLog(QStringLiteral("ui: send code\n"));
     const QString code = codeField ? codeField->text() : QString();
-    if (!delivered(sendLine(QStringLiteral("code ") + code))) showToast(QStringLiteral("Not sent"));
+    if (!delivered(sendLine(corvid::commandLine(corvid::Command::Code, {code})))) showToast(QStringLiteral("Not sent"));
 }
 
 void DuVezudOzoda::onResendCode() {
     appendLog(QStringLiteral("ui: resend code\n"));
-    if (!delivered(sendLine(QStringLiteral("resend")))) showToast(QStringLiteral("Not sent"));
+    if (!delivered(sendLine(corvid::commandLine(corvid::Command::Resend)))) showToast(QStringLiteral("Not sent"));
 }
 
 void DuVezudOzoda::onSendPassword() {
     appendLog(QStringLiteral("ui: send password\n"));
     const QString password = passwordField ? passwordField->text() : QString();
-    if (!delivered(sendLine(QStringLiteral("password ") + password))) showToast(QStringLiteral("Not sent"));
+    if (!delivered(sendLine(corvid::commandLine(corvid::Command::Password, {password}))))
+        showToast(QStringLiteral("Not sent"));
 }
