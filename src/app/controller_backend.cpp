@@ -2,6 +2,8 @@
 // service mode, the held login lines and the retries of a failed or locked start.
 #include "app/controller.h"
 
+#include "ui_kit/data_file.h"
+
 #include "event_link/command_lines.h"
 
 #include "calls/calls_controller.h"
@@ -55,7 +57,7 @@ QStringList DuVezudOzoda::buildBackendEnvironment() {
     upsert_env(env, QStringLiteral("OPENSSL_armcap"), QStringLiteral("0"));
     upsert_env(env, QStringLiteral("ZUVOV_LOG_VERBOSITY"), QStringLiteral("2"));
     upsert_env(env, QStringLiteral("TG_AUTO_SEND_PHONE"), QStringLiteral("0"));
-    upsert_env(env, QStringLiteral("ZUVOV_DB_DIR"), m_dataDir + QStringLiteral("/zuvov-db"));
+    upsert_env(env, QStringLiteral("ZUVOV_DB_DIR"), dataFile(m_dataDir, corvid::data_folder::kDatabaseDir));
     upsert_env(env, QStringLiteral("ZUVOV_FILES_DIR"), m_zuvovFilesDir);
     upsert_env(env, QStringLiteral("ZUVOV_LOG_FILE"), m_backendLogPath);
     upsert_env(env, QStringLiteral("BACKEND_EVENTS_FILE"), m_eventsPath);
@@ -74,7 +76,7 @@ QStringList DuVezudOzoda::buildBackendEnvironment() {
     if (get_env_value(env, QStringLiteral("LOG_TO_SHARED")) == QLatin1String("1")) {
         const QString logs = folder + QStringLiteral("/logs");
         QDir().mkpath(logs);
-        upsert_env(env, QStringLiteral("ZUVOV_LOG_MIRROR_FILE"), logs + QStringLiteral("/zuvov.log"));
+        upsert_env(env, QStringLiteral("ZUVOV_LOG_MIRROR_FILE"), dataFile(logs, corvid::data_folder::kBackendLog));
     }
 
     const QString phone = get_env_value(env, QStringLiteral("TG_PHONE_NUMBER"));
@@ -83,10 +85,10 @@ QStringList DuVezudOzoda::buildBackendEnvironment() {
 }
 
 void DuVezudOzoda::startBackendAttempt() {
-    m_backendLogPath = m_dataDir + QStringLiteral("/zuvov.log");
-    m_uiLogPath = m_dataDir + QStringLiteral("/ui_debug.log");
-    m_eventsPath = m_dataDir + QStringLiteral("/backend_events.jsonl");
-    m_zuvovFilesDir = m_dataDir + QStringLiteral("/cache/zuvov-files");
+    m_backendLogPath = dataFile(m_dataDir, corvid::data_folder::kBackendLog);
+    m_uiLogPath = dataFile(m_dataDir, corvid::data_folder::kUiDebugLog);
+    m_eventsPath = dataFile(m_dataDir, corvid::data_folder::kEventsFile);
+    m_zuvovFilesDir = dataFile(m_dataDir, corvid::data_folder::kFilesDir);
     QDir().mkpath(m_zuvovFilesDir);
 
     {

@@ -2,6 +2,8 @@
 // the application's state signals, the low-memory signal and the quit sequence.
 #include "app/controller.h"
 
+#include "ui_kit/data_file.h"
+
 #include "app/ui_timing.h"
 
 #include "common/marker_file.h"
@@ -16,11 +18,13 @@
 #include <unistd.h>
 
 void DuVezudOzoda::writeUiRunningMarker() {
-    corvid::write_marker_file((m_dataDir + QStringLiteral("/ui_running.txt")).toStdString(), corvid::wall_clock_ms());
+    corvid::write_marker_file(dataFile(m_dataDir, corvid::data_folder::kUiRunningMarker).toStdString(),
+                              corvid::wall_clock_ms());
 }
 
 void DuVezudOzoda::writeUiAliveMarker() {
-    corvid::write_marker_file((m_dataDir + QStringLiteral("/ui_alive.txt")).toStdString(), corvid::wall_clock_ms());
+    corvid::write_marker_file(dataFile(m_dataDir, corvid::data_folder::kUiAliveMarker).toStdString(),
+                              corvid::wall_clock_ms());
 }
 
 void DuVezudOzoda::deleteMarker(const QString &name) { QFile::remove(m_dataDir + QLatin1Char('/') + name); }
@@ -59,7 +63,7 @@ void DuVezudOzoda::onAppThumbnailed() {
     appendLog(QStringLiteral("app: thumbnailed\n"));
     m_foreground = false;
     if (m_runningMarkerTimer) m_runningMarkerTimer->stop();
-    deleteMarker(QStringLiteral("ui_running.txt"));
+    deleteMarker(QLatin1String(corvid::data_folder::kUiRunningMarker));
     for (const auto &handler : m_foregroundHandlers) handler(false);
     backgroundMode = true;
     if (m_pollTimer) {
@@ -72,14 +76,14 @@ void DuVezudOzoda::onAppInvisible() {
     appendLog(QStringLiteral("app: invisible\n"));
     m_foreground = false;
     if (m_runningMarkerTimer) m_runningMarkerTimer->stop();
-    deleteMarker(QStringLiteral("ui_running.txt"));
+    deleteMarker(QLatin1String(corvid::data_folder::kUiRunningMarker));
 }
 
 void DuVezudOzoda::onAppAsleep() {
     appendLog(QStringLiteral("app: asleep\n"));
     m_foreground = false;
     if (m_runningMarkerTimer) m_runningMarkerTimer->stop();
-    deleteMarker(QStringLiteral("ui_running.txt"));
+    deleteMarker(QLatin1String(corvid::data_folder::kUiRunningMarker));
 }
 
 void DuVezudOzoda::onAppAwake() {
@@ -90,7 +94,7 @@ void DuVezudOzoda::onAppAwake() {
         ensureRunningMarkerTimer();
     } else {
         if (m_runningMarkerTimer) m_runningMarkerTimer->stop();
-        deleteMarker(QStringLiteral("ui_running.txt"));
+        deleteMarker(QLatin1String(corvid::data_folder::kUiRunningMarker));
     }
 }
 
@@ -111,10 +115,10 @@ void DuVezudOzoda::onAppAboutToQuit() {
     appendLog(QStringLiteral("app: aboutToQuit\n"));
     m_foreground = false;
     if (m_runningMarkerTimer) m_runningMarkerTimer->stop();
-    deleteMarker(QStringLiteral("ui_running.txt"));
+    deleteMarker(QLatin1String(corvid::data_folder::kUiRunningMarker));
     m_alive = false;
     if (m_aliveMarkerTimer) m_aliveMarkerTimer->stop();
-    deleteMarker(QStringLiteral("ui_alive.txt"));
+    deleteMarker(QLatin1String(corvid::data_folder::kUiAliveMarker));
     for (const auto &handler : m_foregroundHandlers) handler(false);
 
     if (!m_serviceMode && m_backend.state() == QProcess::Running) {

@@ -2,6 +2,8 @@
 // the names the controller keeps for the work they do (the look, the chat list, the open chat).
 #include "app/controller.h"
 
+#include "ui_kit/data_file.h"
+
 #include "calls/calls_controller.h"
 #include "chat_info/chat_info_wiring.h"
 #include "chats/chat_item_provider.h"
@@ -139,7 +141,7 @@ void DuVezudOzoda::onLoadChats() { m_chatListPart->loadChats(); }
 void DuVezudOzoda::forgetAccountChats() { m_chatListPart->forgetAccountChats(); }
 
 QString DuVezudOzoda::ensureRoundedAvatarPng(qint64 fileId, const QString &sourcePath) {
-    return ensure_rounded_avatar_png_in(m_dataDir + QStringLiteral("/avatar-cache"), fileId, sourcePath);
+    return ensure_rounded_avatar_png_in(dataFile(m_dataDir, corvid::data_folder::kAvatarCacheDir), fileId, sourcePath);
 }
 
 void DuVezudOzoda::setAvatarPathForFile(qint64 fileId, const QString &path) {

@@ -1,5 +1,7 @@
 #include "service_main/backend_supervisor.h"
 
+#include "common/data_folder.h"
+
 #include <QDir>
 #include <algorithm>
 #include <cerrno>
@@ -91,9 +93,9 @@ std::vector<std::string> BackendSupervisor::buildBackendEnvironment() {
     upsert_env(env, "TD_USE_CHAT_INFO_DATABASE", "0");
     upsert_env(env, "TD_USE_MESSAGE_DATABASE", "0");
     upsert_env(env, "TD_USE_SECRET_CHATS", "0");
-    upsert_env(env, "ZUVOV_DB_DIR", data + "/zuvov-db");
-    upsert_env(env, "ZUVOV_FILES_DIR", data + "/cache/zuvov-files");
-    upsert_env(env, "ZUVOV_LOG_FILE", data + "/zuvov.log");
+    upsert_env(env, "ZUVOV_DB_DIR", data + "/" + data_folder::kDatabaseDir);
+    upsert_env(env, "ZUVOV_FILES_DIR", data + "/" + data_folder::kFilesDir);
+    upsert_env(env, "ZUVOV_LOG_FILE", data + "/" + data_folder::kBackendLog);
     upsert_env(env, "BACKEND_EVENTS_FILE", eventsPath_);
     upsert_env(env, "ZUVOV_LOG_MAX_FILE_SIZE", "5242880");
     upsert_env(env, "LD_LIBRARY_PATH", config_.appDir.toStdString());
@@ -106,7 +108,7 @@ std::vector<std::string> BackendSupervisor::buildBackendEnvironment() {
     if (get_env_value(env, "TD_RAISE_RLIMIT").empty()) upsert_env(env, "TD_RAISE_RLIMIT", "0");
     if (get_env_value(env, "LOG_TO_SHARED") == "1") {
         QDir().mkpath(config_.sharedSettingsDir + QStringLiteral("/logs"));
-        upsert_env(env, "ZUVOV_LOG_MIRROR_FILE", shared + "/logs/zuvov.log");
+        upsert_env(env, "ZUVOV_LOG_MIRROR_FILE", shared + "/logs/" + data_folder::kBackendLog);
     }
     return env;
 }
@@ -115,7 +117,7 @@ void BackendSupervisor::start() {
     const qint64 now = corvid::wall_clock_ms();
     if (!enabled_ || !wanted_ || backend_.running() || relayMode_) return;
     if (nextStartAt_ > 0 && now < nextStartAt_) return;
-    QDir().mkpath(config_.dataDir + QStringLiteral("/cache/zuvov-files"));
+    QDir().mkpath(config_.dataDir + QLatin1Char('/') + QLatin1String(data_folder::kFilesDir));
     std::vector<std::string> env = buildBackendEnvironment();
 
     // A backend started here empties the events file when it opens it. Emptying it (and
@@ -136,7 +138,8 @@ void BackendSupervisor::start() {
     const std::string program = config_.appDir.toStdString() + "/wirehost";
     service_log("backend starting %s stackmax=%zuKB", program.c_str(), stackKb);
     const std::string data = config_.dataDir.toStdString();
-    SpawnResult r = backend_.spawn(program, env, data + "/wirehost_service.out", data + "/wirehost_service.err");
+    SpawnResult r = backend_.spawn(program, env, data + "/" + data_folder::kServiceBackendOut,
+                                   data + "/" + data_folder::kServiceBackendErr);
     if (r.pid <= 0) {
         service_log("%s failed rc=%d (%s)", r.step, r.error, std::strerror(r.error));
         nextStartAt_ = now + config_.scaled(2000);

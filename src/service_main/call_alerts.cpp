@@ -1,5 +1,7 @@
 #include "service_main/call_alerts.h"
 
+#include "common/data_folder.h"
+
 #include <bb/platform/Notification>
 #include <bb/platform/NotificationDialog>
 #include <bb/system/InvokeManager>
@@ -51,7 +53,9 @@ CallAlerts::CallAlerts(const ServiceConfig &config, bb::system::InvokeManager *i
 
 bool CallAlerts::isUiRunningActive() const { return ui_running_active(config_.dataDir); }
 
-QString CallAlerts::hubOpenPath() const { return config_.dataDir + QStringLiteral("/hub_open.env"); }
+QString CallAlerts::hubOpenPath() const {
+    return config_.dataDir + QLatin1Char('/') + QLatin1String(data_folder::kHubOpenRequest);
+}
 
 void CallAlerts::applyCallUpdate(qint64 callId, qint64 chatId, qint64 userId, bool outgoing, const QString &state,
                                  const QString &callerName) {

@@ -1,5 +1,7 @@
 #include "service_main/hub_summary_notifier.h"
 
+#include "common/data_folder.h"
+
 #include <bb/platform/Notification>
 #include <bb/system/InvokeRequest>
 
@@ -92,8 +94,9 @@ void HubSummaryNotifier::postSummary(const QString &body, qint64 timestampSec) {
     notification.setTitle(QStringLiteral("Skylark"));
     notification.setBody(body);
     notification.setTimestamp((timestampSec >= 1 ? timestampSec * 1000 : now));
-    if (!write_hub_open_request((dataDir_ + QStringLiteral("/hub_open.env")).toStdString(), "chats", 0, 0, "summary",
-                                now))
+    if (!write_hub_open_request(
+            (dataDir_ + QLatin1Char('/') + QLatin1String(data_folder::kHubOpenRequest)).toStdString(), "chats", 0, 0,
+            "summary", now))
         service_log("hub_open.env not written");
     // Tapping the entry starts (or brings forward) the interface on its chat list.
     bb::system::InvokeRequest open;

@@ -1,5 +1,7 @@
 #include "service_main/push_relay_client.h"
 
+#include "common/data_folder.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -54,7 +56,7 @@ PushRelayClient::PushRelayClient(const HeraldConfig &config, const ServiceConfig
       network_(network),
       log_(std::move(log)),
       schedule_(config.pollDelayOnEventsMs, randomUpTo),
-      cursor_(service.dataDir + QStringLiteral("/herald_since.txt")) {
+      cursor_(service.dataDir + QLatin1Char('/') + QLatin1String(data_folder::kRelayCursor)) {
     pollTimer_.setSingleShot(true);
     connect(&pollTimer_, &QTimer::timeout, this, &PushRelayClient::onPollTimer);
     cursorFlushTimer_.setSingleShot(true);

@@ -1,6 +1,8 @@
 // Reading the events file and handing on the events the service acts on.
 #include "service_main/service_events.h"
 
+#include "common/data_folder.h"
+
 #include <QTimer>
 
 #include "common/event_catalog.h"
@@ -15,7 +17,8 @@ namespace corvid::service {
 ServiceEvents::ServiceEvents(const QString &dataDir, QObject *parent)
     : QObject(parent),
       dataDir(dataDir),
-      eventsTail((dataDir + QStringLiteral("/backend_events.jsonl")).toStdString(), kMaxEventLineBytes) {}
+      eventsTail((dataDir + QLatin1Char('/') + QLatin1String(data_folder::kEventsFile)).toStdString(),
+                 kMaxEventLineBytes) {}
 
 void ServiceEvents::start() {
     eventsTail.skipToEnd();

@@ -1,5 +1,7 @@
 #include "ui_kit/file_transfers.h"
 
+#include "ui_kit/data_file.h"
+
 #include "ui_kit/avatar_images.h"
 #include "ui_kit/part_context.h"
 #include "ui_kit/value_maps.h"
@@ -21,7 +23,7 @@ FileTransfers::FileTransfers(PartContext &context, Clock clock, QObject *parent)
     : QObject(parent),
       m_context(context),
       m_clock(std::move(clock)),
-      m_avatarIndex(QDir(context.dataDir()).filePath(QStringLiteral("avatar-cache"))) {
+      m_avatarIndex(dataFile(context.dataDir(), corvid::data_folder::kAvatarCacheDir)) {
     m_elapsed.start();
     if (!m_clock) m_clock = [this] { return m_elapsed.elapsed(); };
     m_avatarPaths.capacity = 512;
@@ -223,7 +225,7 @@ void FileTransfers::handleFile(const QVariantMap &event) {
     if (path.isEmpty()) return;
 
     if (m_avatarIds.contains(fileId)) {
-        const QString cacheDir = QDir(m_context.dataDir()).filePath(QStringLiteral("avatar-cache"));
+        const QString cacheDir = dataFile(m_context.dataDir(), corvid::data_folder::kAvatarCacheDir);
         QString rounded = ensure_rounded_avatar_png_in(cacheDir, fileId, path);
         if (rounded.isEmpty()) rounded = path;
         if (rounded != path) m_avatarIndex.remember(fileId, path, rounded);

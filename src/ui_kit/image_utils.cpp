@@ -1,5 +1,7 @@
 #include "ui_kit/image_utils.h"
 
+#include "ui_kit/data_file.h"
+
 #include <cstdio>
 
 #include <QDir>
@@ -35,7 +37,7 @@ bool readable_image_file(const QString &path) {
 
 }  // namespace
 
-QString ui_cache_dir() { return corvid::platform::dataDir() + QStringLiteral("/ui-cache"); }
+QString ui_cache_dir() { return dataFile(corvid::platform::dataDir(), corvid::data_folder::kUiCacheDir); }
 
 QString bubble_bg_file_name(int w, int h, int r, const QColor &colour) {
     return QStringLiteral("bubble_bg_%1x%2_r%3_c%4.png")

@@ -1,10 +1,12 @@
 #include "ui_kit/theme.h"
 
+#include "common/data_folder.h"
+
 #include <QFile>
 
 namespace {
 
-const QString kThemeFile = QStringLiteral("/ui_theme.txt");
+const QString kThemeFile = QLatin1Char('/') + QLatin1String(corvid::data_folder::kThemeSetting);
 
 struct RolePair {
     unsigned dark;

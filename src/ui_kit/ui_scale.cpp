@@ -1,5 +1,7 @@
 #include "ui_kit/ui_scale.h"
 
+#include "ui_kit/data_file.h"
+
 #include <QDateTime>
 #include <QFile>
 
@@ -39,7 +41,7 @@ QString ui_scale_mode_from_text(const QString &text) {
 }
 
 QString read_ui_scale_mode(const QString &dataDir) {
-    QFile file(dataDir + QStringLiteral("/ui_scale.txt"));
+    QFile file(dataFile(dataDir, corvid::data_folder::kScaleSetting));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return QStringLiteral("auto");
     return ui_scale_mode_from_text(QString::fromUtf8(file.readAll()));
 }
