@@ -92,8 +92,8 @@ class PicturesArrive(unittest.TestCase):
     def test_chat_list_pictures_light(self):
         self.chat_list_pictures("bright")
 
-    def test_photo_grid_fills_after_another_chat_emptied_the_queue(self):
-        s = DemoSession()
+    def photo_grid(self, theme):
+        s = DemoSession(theme=theme)
         try:
             s.start()
             t = s.tree
@@ -124,11 +124,20 @@ class PicturesArrive(unittest.TestCase):
                 return cells >= 21 and with_picture == cells
             self.assertTrue(wait_until(filled, 30),
                             "%d of %d cells filled" % images(t, "shared_photo_list", "shared_thumb")[::-1])
+            path = os.path.join(screenshot_dir("pictures"), "photo_grid_%s.png" % theme)
+            t.screenshot(path)
+            self.assertGreater(os.path.getsize(path), 0)
         finally:
             s.cleanup()
 
-    def test_user_information_picture_follows_its_arrival(self):
-        s = DemoSession()
+    def test_photo_grid_fills_after_another_chat_emptied_the_queue_dark(self):
+        self.photo_grid("dark")
+
+    def test_photo_grid_fills_after_another_chat_emptied_the_queue_light(self):
+        self.photo_grid("bright")
+
+    def user_information_picture(self, theme):
+        s = DemoSession(theme=theme)
         try:
             s.start()
             t = s.tree
@@ -151,8 +160,17 @@ class PicturesArrive(unittest.TestCase):
             self.assertFalse(picture_shown(), "the picture was here before the screen opened")
             self.assertTrue(wait_until(picture_shown, 20), "user %d's picture never showed" % user)
             self.assertTrue(t.visible("user_info_screen"))
+            path = os.path.join(screenshot_dir("pictures"), "user_info_%s.png" % theme)
+            t.screenshot(path)
+            self.assertGreater(os.path.getsize(path), 0)
         finally:
             s.cleanup()
+
+    def test_user_information_picture_follows_its_arrival_dark(self):
+        self.user_information_picture("dark")
+
+    def test_user_information_picture_follows_its_arrival_light(self):
+        self.user_information_picture("bright")
 
 
 if __name__ == "__main__":
