@@ -10,6 +10,8 @@
 // end while the chat page is hidden show nothing.
 #include "ui_kit/part_context.h"
 
+#include <bb/system/SystemListDialog>
+#include <bb/system/SystemPrompt>
 #include <bb/system/SystemUiResult>
 
 #include <QList>
@@ -21,10 +23,6 @@
 namespace bb::cascades {
 class TapEvent;
 }
-namespace bb::system {
-class SystemListDialog;
-class SystemPrompt;
-}  // namespace bb::system
 
 class ChatSearch : public QObject {
     Q_OBJECT
@@ -36,14 +34,13 @@ public:
     // The login was lost: running searches and their dialogs are dropped.
     void reset();
 
-    QPointer<bb::system::SystemPrompt> searchPrompt;
-    QPointer<bb::system::SystemListDialog> searchListDialog;
-    QList<QVariantMap> localSearchRows;
-    qint64 serverSearchReqId = 0;
-    QMap<int, QVariantMap> serverSearchResults;
-    qint64 chatSearchReqId = 0;
-    qint64 chatSearchChatId = 0;
-    QMap<int, QVariantMap> chatSearchResults;
+    // The open query prompt and result dialog (null when none).
+    bb::system::SystemPrompt *prompt() const { return searchPrompt; }
+    bb::system::SystemListDialog *resultsDialog() const { return searchListDialog; }
+    // The local matches of the chat search waiting for the server's end, and the message
+    // results collected so far.
+    const QList<QVariantMap> &localMatches() const { return localSearchRows; }
+    const QMap<int, QVariantMap> &messageResults() const { return chatSearchResults; }
 
 signals:
     // A chat picked from the chat search's results.
@@ -74,4 +71,12 @@ private:
                      const QVariantList &values);
 
     PartContext &m_context;
+    QPointer<bb::system::SystemPrompt> searchPrompt;
+    QPointer<bb::system::SystemListDialog> searchListDialog;
+    QList<QVariantMap> localSearchRows;
+    qint64 serverSearchReqId = 0;
+    QMap<int, QVariantMap> serverSearchResults;
+    qint64 chatSearchReqId = 0;
+    qint64 chatSearchChatId = 0;
+    QMap<int, QVariantMap> chatSearchResults;
 };

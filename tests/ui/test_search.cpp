@@ -91,13 +91,11 @@ protected:
     }
     void query(const char *text, const char *result = "confirm") {
         search->onSearch();
-        ASSERT_TRUE(search->searchPrompt);
+        ASSERT_TRUE(search->prompt());
         ASSERT_EQ(corvid::platform::answerOpenUi({{"kind", "prompt"}, {"result", result}, {"text", text}}), QString());
         drainEvents();
     }
-    QStringList openDialogItems() {
-        return search->searchListDialog ? search->searchListDialog->items() : QStringList();
-    }
+    QStringList openDialogItems() { return search->resultsDialog() ? search->resultsDialog()->items() : QStringList(); }
     void pick(int index) {
         ASSERT_EQ(corvid::platform::answerOpenUi({{"kind", "list_dialog"}, {"index", index}}), QString());
         drainEvents();
@@ -121,7 +119,7 @@ TEST_F(ChatSearchFixture, ChatSearchOffersLocalThenServerAndOpensThePick) {
     search->handleSearchChat(ev(R"({"req":1,"idx":0,"id":7,"title":"Corvid Dev"})"));
     search->handleSearchEnd(ev(R"({"req":1})"));
     EXPECT_EQ(openDialogItems(), (QStringList{"Corvid Dev", "corvid news", "Corvid Plugins"}));
-    EXPECT_TRUE(search->localSearchRows.isEmpty());
+    EXPECT_TRUE(search->localMatches().isEmpty());
     pick(2);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].value("id"), "11");
@@ -153,7 +151,7 @@ TEST_F(ChatSearchFixture, BlankOrCancelledQueriesSendNothing) {
     EXPECT_TRUE(context.lines.isEmpty());
     show(otherPage.get());  // neither the chat list nor the chat page: no prompt at all
     search->onSearch();
-    EXPECT_FALSE(search->searchPrompt);
+    EXPECT_FALSE(search->prompt());
 }
 
 TEST_F(ChatSearchFixture, OnlyTheNewestSearchShowsResults) {
@@ -167,7 +165,7 @@ TEST_F(ChatSearchFixture, OnlyTheNewestSearchShowsResults) {
     search->handleChatSearchBegin(ev(R"({"req":1,"chat_id":601})"));
     search->handleChatSearchItem(ev(R"({"req":1,"chat_id":601,"idx":0,"id":5,"text":"meet at 5"})"));
     search->handleChatSearchEnd(ev(R"({"req":1,"chat_id":601})"));
-    EXPECT_FALSE(search->searchListDialog);
+    EXPECT_FALSE(search->resultsDialog());
     // Items of another chat under the right request id are ignored too.
     search->handleChatSearchItem(ev(R"({"req":2,"chat_id":602,"idx":0,"id":6,"text":"lunch elsewhere"})"));
     search->handleChatSearchItem(ev(R"({"req":2,"chat_id":601,"idx":0,"id":7,"text":"lunch today"})"));
@@ -184,8 +182,8 @@ TEST_F(ChatSearchFixture, MessageResultsAreDroppedWhenTheChatPageIsHiddenOrEmpty
     search->handleChatSearchItem(ev(R"({"req":1,"chat_id":601,"idx":0,"id":5,"text":"meet"})"));
     show(chatList.get());
     search->handleChatSearchEnd(ev(R"({"req":1,"chat_id":601})"));
-    EXPECT_FALSE(search->searchListDialog);
-    EXPECT_TRUE(search->chatSearchResults.isEmpty());
+    EXPECT_FALSE(search->resultsDialog());
+    EXPECT_TRUE(search->messageResults().isEmpty());
     EXPECT_FALSE(context.toasts.contains("No matches"));
 
     show(chatPage.get());
