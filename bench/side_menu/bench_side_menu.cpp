@@ -92,12 +92,12 @@ int main(int argc, char **argv) {
         ui.linksPart().onInvoked(request);
         drawn(app);
         share.push_back(clock.nsecsElapsed() / 1e6);
-        if (!ui.linksPart().shareDialog ||
-            ui.linksPart().shareDialog->property("share_chat_ids").toList().size() != kChats) {
+        if (!ui.linksPart().share().dialog() ||
+            ui.linksPart().share().dialog()->property("share_chat_ids").toList().size() != kChats) {
             std::fprintf(stderr, "no share picker with %d chats\n", kChats);
             return 1;
         }
-        ui.linksPart().shareDialog->cancel();
+        ui.linksPart().share().dialog()->cancel();
         drawn(app);
 
         clock.start();

@@ -4,9 +4,9 @@
 #include "ui_kit/file_transfers.h"
 #include "ui_kit/info_tables.h"
 
-#include "chat_info/chat_info_wiring.h"
-#include "search/chat_search_wiring.h"
-#include "user_info/user_info_wiring.h"
+#include "chat_info/chat_info_page.h"
+#include "search/chat_search.h"
+#include "user_info/user_info_page.h"
 
 #include "calls/calls_controller.h"
 #include "chats/chat_list_controller.h"
@@ -193,8 +193,8 @@ void DuVezudOzoda::buildScreens() {
     loginScreen = addScreen(fillingScreen(m_loginPart->screen()));
     chatListScreen = addScreen(fillingScreen(m_chatListPart->screen()));
     chatScreen = addScreen(fillingScreen(m_conversationPart->chatScreen().chatScreen));
-    chatInfoScreen = addScreen(fillingScreen(m_chatInfoPart->page().screen()));
-    userInfoScreen = addScreen(fillingScreen(m_userInfoPart->page().screen()));
+    chatInfoScreen = addScreen(fillingScreen(m_chatInfoPart->screen()));
+    userInfoScreen = addScreen(fillingScreen(m_userInfoPart->screen()));
     accountScreen = addScreen(fillingScreen(m_sideMenuPart->accountScreen()));
     interfaceScreen = addScreen(fillingScreen(m_interfacePart->screen()));
     filesCacheScreen = addScreen(fillingScreen(m_filesPart->filesCachePage().screen()));

@@ -42,9 +42,9 @@ class FilesPart;
 class ChatItemProvider;
 class Look;
 class LoginScreen;
-class ChatInfoWiring;
-class UserInfoWiring;
-class ChatSearchWiring;
+class ChatInfoPage;
+class UserInfoPage;
+class ChatSearch;
 class ProxyPage;
 class UpdateChecker;
 class SideMenu;
@@ -121,7 +121,7 @@ public:
     void showMainScreen() override { showMainScreenAfterMenu(); }
     QString filesDir() const override { return m_zuvovFilesDir; }
     bool serviceMode() const { return m_serviceMode; }
-    bool isAuthorized() const { return authorized; }
+    bool isAuthorized() const override { return authorized; }
     int currentPollInterval() const { return m_pollCurrentInterval; }
     // Whether the events file is watched (false: the poll timer alone reads it).
     bool eventsFileWatched() const;
@@ -161,8 +161,6 @@ public:
     qint64 ownPhotoFileId = 0;
     QString ownName, ownUsername, ownPhone;
     QString connectionState = QStringLiteral("unknown");
-    QString pendingTgUsername;
-    bool pendingTgResolveSent = false;
 
     // Side tables and caches.
 
@@ -176,9 +174,9 @@ public:
     ChatListController &chatListPart() const { return *m_chatListPart; }
     ConversationController &conversationPart() const { return *m_conversationPart; }
     // The chat and user information screens and the two searches.
-    ChatInfoWiring &chatInfoPart() const { return *m_chatInfoPart; }
-    UserInfoWiring &userInfoPart() const { return *m_userInfoPart; }
-    ChatSearchWiring &searchPart() const { return *m_searchPart; }
+    ChatInfoPage &chatInfoPart() const { return *m_chatInfoPart; }
+    UserInfoPage &userInfoPart() const { return *m_userInfoPart; }
+    ChatSearch &searchPart() const { return *m_searchPart; }
     ProxyPage &proxyPart() const { return *m_proxyPart; }
     UpdateChecker &updatesPart() const { return *m_updatesPart; }
     CallsController &callsPart() const { return *m_callsPart; }
@@ -283,8 +281,13 @@ private:
     void buildShell();
     void buildScreens();
     void createParts();
-    // "me", "tg_resolve" and "tg_resolve_error" (controller_user_events.cpp).
+    // The chat and user information screens and the searches, and their signals.
+    void createInfoParts();
+    void connectInfoParts();
+    // "me" and "user" events about the own account (controller_user_events.cpp).
     void registerUserEvents();
+    // The side menu's copy of the own user record.
+    void pushOwnUser(qint64 namedPhoto);
     void createCallsPart();
     void createFilesPart();
     // The voice and video-note steps of a file's arrival and the viewers' stop of the players.
@@ -295,6 +298,9 @@ private:
     void createMenuParts();
     void connectMenuParts();
     void createLinksPart();
+    void connectLinksPart();
+    // "chats 60", unless the chat list was asked for in this login already.
+    void requestChatsOnce();
     void runStartupSteps();
     void loadUiPerfSettings();
     void startBackendAttempt();
@@ -405,9 +411,9 @@ private:
     std::unique_ptr<ConversationController> m_conversationPart;
     std::unique_ptr<ConversationVoiceVideo> m_voiceVideoPart;
     std::unique_ptr<ChatListController> m_chatListPart;
-    std::unique_ptr<ChatInfoWiring> m_chatInfoPart;
-    std::unique_ptr<UserInfoWiring> m_userInfoPart;
-    std::unique_ptr<ChatSearchWiring> m_searchPart;
+    std::unique_ptr<ChatInfoPage> m_chatInfoPart;
+    std::unique_ptr<UserInfoPage> m_userInfoPart;
+    std::unique_ptr<ChatSearch> m_searchPart;
     std::unique_ptr<ProxyPage> m_proxyPart;
     std::unique_ptr<UpdateChecker> m_updatesPart;
     std::unique_ptr<ControllerCallsHost> m_callsHost;

@@ -93,16 +93,8 @@ void DuVezudOzoda::handleAuthState(const QVariantMap &event) {
         messagesList->setScrollRole(chatScreen && chatScreen->isVisible() ? bb::cascades::ScrollRole::Main
                                                                           : bb::cascades::ScrollRole::None);
 
-    if (authorized && !chatsRequested) {
-        chatsRequested = true;
-        sendLine(corvid::commandLine(corvid::Command::Chats, {60}));
-    }
-    const QString tgName = pendingTgUsername.trimmed();
-    if (!tgName.isEmpty() && !pendingTgResolveSent && authorized) {
-        pendingTgResolveSent = true;
-        appendLog(QStringLiteral("ui: tg resolve send username=%1\n").arg(tgName));
-        sendLine(corvid::commandLine(corvid::Command::Resolve, {tgName}));
-    }
+    // The links part sends a pending user name's "resolve" after this, in its own handler.
+    if (authorized) requestChatsOnce();
 }
 
 void DuVezudOzoda::dropPerLoginState() {

@@ -1,11 +1,9 @@
 // The files part: its creation and the controller's slots of the files cache page.
 #include "app/controller.h"
 
-#include "chat_info/chat_info_wiring.h"
 #include "conversation/conversation_controller.h"
 #include "files/files_cache_page.h"
 #include "files/files_part.h"
-#include "links/invocations.h"
 
 #include <bb/cascades/container.h>
 #include <corvid/probe/probe.h>
@@ -23,20 +21,6 @@ void DuVezudOzoda::createFilesPart() {
     FilesPart *files = m_filesPart.get();
     m_conversationPart->connectFileActions([files](qint64 messageId) { files->startSaveAsForMessage(messageId); },
                                            [files] { files->onAttach(); });
-    // Items of the chat information page's shared lists open as the message rows' do.
-    m_chatInfoPart->photoOpener = [files](const QString &path, qint64 fileId, int w, int h) {
-        files->onMediaViewerRequested(path, fileId, w, h);
-    };
-    m_chatInfoPart->videoOpener = [files](const QString &path, qint64 fileId, int w, int h) {
-        files->onVideoTapped(path, fileId, w, h);
-    };
-    m_chatInfoPart->fileOpener = [files](const QString &path, qint64 fileId, const QString &name) {
-        files->onFileTapped(path, fileId, name);
-    };
-    // Links tapped in the shared links list open as those in message bubbles do.
-    m_chatInfoPart->webLinkOpener = [this](const QString &url) {
-        if (m_linksPart) m_linksPart->onWebLinkActivated(url);
-    };
     connect(&m_filesPart->filesCachePage(), &FilesCachePage::closeRequested, this, &DuVezudOzoda::onCloseFilesCache);
     // Until the side menu offers the page, a test opens it as the menu entry would.
     corvid::probe::registerSignal(QStringLiteral("openFilesCache"),

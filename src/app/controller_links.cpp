@@ -1,54 +1,48 @@
-// Invocations, links and shares: the links part and what it reaches of the chat list and the
-// open chat.
+// Invocations, links and shares: the links part and the connections of its signals to the
+// conversation, the proxy page and the chat list's first load. Where the conversation does not
+// offer the contract's slot yet, its current public members stand in for it (marked "until").
 #include "app/controller.h"
 
-#include "chats/chat_list_model.h"
-#include "ui_kit/chat_row.h"
 #include "common/shared_settings.h"
 #include "conversation/conversation_controller.h"
 #include "conversation/history/message_history.h"
+#include "event_link/command_lines.h"
 #include "links/invocations.h"
 #include "messages/message_item_provider.h"
 #include "proxy/proxy_page.h"
 
-#include <bb/cascades/container.h>
-#include <bb/cascades/datamodel.h>
 #include <corvid/platform/paths.h>
 
 void DuVezudOzoda::createLinksPart() {
-    Invocations::Hooks hooks;
-    hooks.authorized = [this] { return authorized; };
-    hooks.chatsRequested = &chatsRequested;
-    hooks.chatRows = [this] {
-        QList<QPair<qint64, QString>> out;
-        if (!chatsModel) return out;
-        for (int i = 0; i < chatsModel->size(); ++i) {
-            const QVariantMap row = chatsModel->value(i).toMap();
-            out.append({chat_row_id(row), row.value(QStringLiteral("title")).toString()});
-        }
-        return out;
-    };
-    hooks.findChatIndex = [this](qint64 chatId) { return findChatIndexById(chatId); };
-    hooks.openChatById = [this](qint64 chatId, const QString &title) { openChatById(chatId, title); };
-    hooks.openChatFromRow = [this](const QVariantMap &row) { openChatFromRow(row); };
-    hooks.openChatAt = [this](int index) { m_conversationPart->onChatTriggered(QVariantList{index}); };
-    hooks.backToChats = [this] { m_conversationPart->onBackToChats(nullptr); };
-    hooks.currentChatId = [this] { return currentChatId(); };
-    hooks.chatScreenVisible = [this] { return chatScreen && chatScreen->isVisible(); };
-    hooks.jumpToMessage = [this](qint64 messageId, bool scrollNow) {
-        m_conversationPart->history().startJump(messageId);
-        if (scrollNow) m_conversationPart->history().attemptScrollToPendingMessage();
-    };
+    m_linksPart = std::make_unique<Invocations>(
+        *this, corvid::platform::devicePath(QLatin1String(corvid::kSharedSettingsFolder)));
+}
+
+void DuVezudOzoda::connectLinksPart() {
+    Invocations *links = m_linksPart.get();
+    ConversationController *conversation = m_conversationPart.get();
+    connect(links, &Invocations::openChatRequested, conversation, &ConversationController::openChatFromRow);
+    connect(links, &Invocations::openChatByIdRequested, conversation, &ConversationController::openChatById);
+    connect(links, &Invocations::backToChatsRequested, conversation,
+            [conversation] { conversation->onBackToChats(nullptr); });
+    // Until the conversation's jumpToMessage slot.
+    connect(links, &Invocations::jumpRequested, conversation, [conversation](qint64 messageId, bool scrollNow) {
+        conversation->history().startJump(messageId);
+        if (scrollNow) conversation->history().attemptScrollToPendingMessage();
+    });
+    connect(links, &Invocations::chatListWanted, this, &DuVezudOzoda::requestChatsOnce);
     // Proxy links ("tg://proxy?...", the messenger's web proxy links) ask to enable a proxy.
-    hooks.importProxyLink = [this](const QString &link, const QString &reason) {
-        return m_proxyPart->handleProxyLink(QUrl(link), reason);
-    };
-    hooks.invokeManager = m_invokeManager;
-    hooks.settingsDir = corvid::platform::devicePath(QLatin1String(corvid::kSharedSettingsFolder));
-    m_linksPart = std::make_unique<Invocations>(*this, std::move(hooks));
-    m_linksPart->pendingTgUsername = &pendingTgUsername;
-    m_linksPart->pendingTgResolveSent = &pendingTgResolveSent;
+    connect(links, &Invocations::proxyLinkImportRequested, m_proxyPart.get(),
+            [this](const QString &link, const QString &reason, bool *taken) {
+                *taken = m_proxyPart->handleProxyLink(QUrl(link), reason);
+            });
     // Links tapped in message texts.
-    if (MessageItemProvider *provider = m_conversationPart->messageItemProvider())
-        connect(provider, &MessageItemProvider::webLinkActivated, m_linksPart.get(), &Invocations::onWebLinkActivated);
+    if (MessageItemProvider *provider = conversation->messageItemProvider())
+        connect(provider, &MessageItemProvider::webLinkActivated, links, &Invocations::onWebLinkActivated);
+}
+
+void DuVezudOzoda::requestChatsOnce() {
+    if (chatsRequested) return;
+    chatsRequested = true;
+    sendLine(corvid::commandLine(corvid::Command::Chats, {60}));
 }

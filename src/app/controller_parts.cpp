@@ -5,7 +5,6 @@
 #include "ui_kit/data_file.h"
 
 #include "calls/calls_controller.h"
-#include "chat_info/chat_info_wiring.h"
 #include "chats/chat_item_provider.h"
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
@@ -16,8 +15,6 @@
 #include "ui_kit/avatar_images.h"
 #include "ui_kit/file_transfers.h"
 #include "ui_kit/look.h"
-#include "search/chat_search_wiring.h"
-#include "user_info/user_info_wiring.h"
 
 #include <bb/cascades/application.h>
 #include <bb/cascades/button.h>
@@ -48,9 +45,7 @@ void DuVezudOzoda::createParts() {
 
     // The information screens and the searches, after the chat list and the conversation
     // whose events they follow.
-    m_chatInfoPart = std::make_unique<ChatInfoWiring>(*this, *m_look, *m_chatListPart, *m_conversationPart);
-    m_userInfoPart = std::make_unique<UserInfoWiring>(*this, *m_look, *m_conversationPart);
-    m_searchPart = std::make_unique<ChatSearchWiring>(*this, *m_chatListPart, *m_conversationPart);
+    createInfoParts();
     registerUserEvents();
     createProxyParts();
     createCallsPart();
@@ -59,6 +54,8 @@ void DuVezudOzoda::createParts() {
     connectVoiceVideoToFiles();
     createMenuParts();
     createLinksPart();
+    connectInfoParts();
+    connectLinksPart();
 }
 
 void DuVezudOzoda::registerStartupStep(StartupStep step, std::function<void()> action) {

@@ -13,9 +13,9 @@
 #include <bb/cascades/tabbedpane.h>
 
 void DuVezudOzoda::createMenuParts() {
-    m_sideMenuPart = std::make_unique<SideMenu>(
-        *this, *m_look, SideMenu::Shared{ownUserId, ownPhotoFileId, ownName, ownUsername, ownPhone});
-    m_interfacePart = std::make_unique<InterfacePage>(*this, *m_look, [this] { applyTheme(); });
+    m_sideMenuPart = std::make_unique<SideMenu>(*this);
+    m_interfacePart = std::make_unique<InterfacePage>(*this);
+    connect(m_interfacePart.get(), &InterfacePage::themeChangeRequested, this, &DuVezudOzoda::applyTheme);
 }
 
 void DuVezudOzoda::connectMenuParts() {

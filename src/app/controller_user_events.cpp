@@ -1,11 +1,13 @@
-// The own account's record ("me", and "user" for the own id) and the answers to resolving a user name from a link
-// ("tg_resolve", "tg_resolve_error"); the user information screen handles the other user
-// events itself. The record is kept here only; the side menu redraws from it.
+// The own account's record ("me", and "user" for the own id); the user information screen
+// handles the other user events itself, the links part the answers to resolving a user name.
+// The record is kept here; the side menu gets a copy whenever it changes.
 #include "app/controller.h"
 
+#include "event_link/event_fields.h"
 #include "side_menu/side_menu.h"
-#include "ui_kit/file_transfers.h"
 #include "user_info/own_user_events.h"
+
+using corvid::EventMember;
 
 void DuVezudOzoda::registerUserEvents() {
     registerEventHandler(corvid::Event::Me, [this](const QVariantMap &event) {
@@ -18,43 +20,26 @@ void DuVezudOzoda::registerUserEvents() {
         ownPhone = now.phone;
         setStatus(QStringLiteral("ME id=%1").arg(ownUserId));
         appendLog(QStringLiteral("ME id=%1\n").arg(ownUserId));
-        m_sideMenuPart->ownUserChanged(eventInt64(event, QStringLiteral("photo_small_id")));
+        pushOwnUser(corvid::eventInt64(event, EventMember::PhotoSmallId));
     });
     // A "user" event about the own account keeps the record's name and picture current.
     registerEventHandler(corvid::Event::User, [this](const QVariantMap &event) {
-        const qint64 id = eventInt64(event, QStringLiteral("id"));
+        const qint64 id = corvid::eventInt64(event, EventMember::Id);
         if (id == 0 || id != ownUserId) return;
-        const QString name = eventText(event, QStringLiteral("name")).trimmed();
+        const QString name = corvid::eventText(event, EventMember::Name).trimmed();
         if (!name.isEmpty()) ownName = name;
-        const qint64 photo = eventInt64(event, QStringLiteral("photo_small_id"));
+        const qint64 photo = corvid::eventInt64(event, EventMember::PhotoSmallId);
         if (photo >= 1) ownPhotoFileId = photo;
-        m_sideMenuPart->ownUserChanged(photo);
+        pushOwnUser(photo);
     });
-    registerEventHandler(corvid::Event::TgResolve, [this](const QVariantMap &event) {
-        appendLog(QStringLiteral("ui: tg_resolve username=%1 chat_id=%2\n")
-                      .arg(eventText(event, QStringLiteral("username")))
-                      .arg(eventInt64(event, QStringLiteral("chat_id"))));
-        const ResolveOutcome outcome = tg_resolve_outcome(event, pendingTgUsername);
-        pendingTgResolveSent = false;
-        if (!outcome.forPendingName) return;
-        pendingTgUsername.clear();
-        if (!outcome.toast.isEmpty()) showToast(outcome.toast);
-        if (outcome.chatRow.isEmpty()) return;
-        // A picture already here is shown at once; opening the chat fetches one that is not.
-        QVariantMap row = outcome.chatRow;
-        const qint64 photo = rowInt(row, rowkey::photoSmallId);
-        const QString avatar = m_files->avatarPath(photo);
-        if (!avatar.isEmpty()) row.insert(rowkey::avatarPath, avatar);
-        openChatFromRow(row);
-    });
-    registerEventHandler(corvid::Event::TgResolveError, [this](const QVariantMap &event) {
-        appendLog(QStringLiteral("ui: tg_resolve_error username=%1 code=%2 msg=%3\n")
-                      .arg(eventText(event, QStringLiteral("username")))
-                      .arg(eventInt64(event, QStringLiteral("code")))
-                      .arg(eventText(event, QStringLiteral("message"))));
-        const ResolveOutcome outcome = tg_resolve_error_outcome(event, pendingTgUsername);
-        if (outcome.forPendingName) pendingTgUsername.clear();
-        pendingTgResolveSent = false;
-        showToast(outcome.toast);
-    });
+}
+
+void DuVezudOzoda::pushOwnUser(qint64 namedPhoto) {
+    OwnUser user;
+    user.id = ownUserId;
+    user.photoFileId = ownPhotoFileId;
+    user.name = ownName;
+    user.username = ownUsername;
+    user.phone = ownPhone;
+    m_sideMenuPart->setOwnUser(user, namedPhoto);
 }

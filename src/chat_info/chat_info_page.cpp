@@ -1,7 +1,14 @@
 #include "chat_info/chat_info_page.h"
 
+#include "chat_info/chat_info_view.h"
+#include "chat_info/shared_item_texts.h"
+#include "chat_info/shared_list_providers.h"
 #include "chat_info/shared_media_grid_provider.h"
-
+#include "event_link/command_lines.h"
+#include "event_link/event_fields.h"
+#include "ui_kit/file_transfers.h"
+#include "ui_kit/info_tables.h"
+#include "ui_kit/open_chat.h"
 #include "ui_kit/value_maps.h"
 
 #include <bb/cascades/container.h>
@@ -10,23 +17,31 @@
 #include <bb/cascades/imageview.h>
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
-
-#include <QDir>
-#include <QUrl>
+#include <bb/system/Clipboard>
 
 using namespace bb::cascades;
+using corvid::Command;
+using corvid::EventMember;
 
 namespace {
-const QString kReq = QStringLiteral("req");
-const QString kChatId = QStringLiteral("chat_id");
-const QString kKind = QStringLiteral("kind");
 constexpr int kPageSize = 60;
 }  // namespace
 
-ChatInfoPage::ChatInfoPage(Host &host, Look &look, const QString &appDir)
-    : QObject(nullptr), m_host(host), m_look(look), m_screen(std::make_unique<ChatInfoScreen>(look, appDir)) {
+ChatInfoPage::ChatInfoPage(PartContext &context)
+    : QObject(nullptr),
+      m_context(context),
+      m_look(context.look()),
+      m_screen(std::make_unique<ChatInfoScreen>(m_look, context.appDir())) {
     connectControls();
+    attachSharedItemProviders(m_look.uiScale());
     m_look.registerPart(this);
+    registerEventHandlers();
+    // An arrived file fills the shared rows that show it, which redraws their cells.
+    connect(&m_context.files(), &FileTransfers::arrived, this, [this](qint64 fileId, const QString &path) {
+        for (SharedKind kind : {SharedKind::Photo, SharedKind::Video, SharedKind::File})
+            set_shared_media_path(sharedModel(kind), fileId, path);
+    });
+    m_context.registerLoginResetHandler([this](bool) { reset(); });
 }
 
 ChatInfoPage::~ChatInfoPage() = default;
@@ -50,7 +65,21 @@ void ChatInfoPage::connectControls() {
     }
 }
 
-void ChatInfoPage::registerEventHandlers(PartContext &host) {
+void ChatInfoPage::attachSharedItemProviders(float scale) {
+    for (SharedKind kind : {SharedKind::Photo, SharedKind::Video}) {
+        auto *grid = new SharedMediaGridItemProvider(scale, this);
+        // A missing picture goes to the back of the media download queue.
+        connect(grid, &SharedMediaGridItemProvider::downloadRequested, this,
+                [this](long long fileId) { m_context.files().wantMedia(fileId); });
+        m_screen->setSharedItemProvider(kind, grid);
+    }
+    m_screen->setSharedItemProvider(SharedKind::File, new SharedFileItemProvider(scale, this));
+    auto *links = new SharedLinkItemProvider(scale, this);
+    connect(links, &SharedLinkItemProvider::webLinkActivated, this, &ChatInfoPage::webLinkOpenRequested);
+    m_screen->setSharedItemProvider(SharedKind::Link, links);
+}
+
+void ChatInfoPage::registerEventHandlers() {
     using Handler = void (ChatInfoPage::*)(const QVariantMap &);
     const std::pair<corvid::Event, Handler> handlers[] = {
         // The chat list merged the details and the mute state before these run.
@@ -63,7 +92,7 @@ void ChatInfoPage::registerEventHandlers(PartContext &host) {
         {corvid::Event::SharedEnd, &ChatInfoPage::handleSharedEnd},
     };
     for (const auto &[type, handler] : handlers)
-        host.registerEventHandler(type, [this, handler](const QVariantMap &event) { (this->*handler)(event); });
+        m_context.registerEventHandler(type, [this, handler](const QVariantMap &event) { (this->*handler)(event); });
 }
 
 bb::cascades::Container *ChatInfoPage::screen() const { return m_screen->chatInfoScreen; }
@@ -72,33 +101,56 @@ bool ChatInfoPage::isVisible() const { return screen() && screen()->isVisible();
 
 ArrayDataModel *ChatInfoPage::sharedModel(SharedKind kind) const { return m_screen->shared[size_t(kind)].model; }
 
-void ChatInfoPage::applyLook(const Look &look) { m_screen->applyLook(look, chatInfoTab); }
+void ChatInfoPage::applyLook(const Look &look) { m_screen->applyLook(look, m_tab); }
+
+qint64 ChatInfoPage::currentChatId() const { return m_context.openChat().currentChatId; }
+
+bool ChatInfoPage::openChatRow(QVariantMap *row) const {
+    const OpenChat &chat = m_context.openChat();
+    if (chat.currentChatId != 0) {
+        const QVariantMap listed = m_context.chatRow(chat.currentChatId);
+        if (!listed.isEmpty()) {
+            *row = listed;
+            return true;
+        }
+    }
+    *row = {{rowkey::id, textInt(chat.currentChatId)},
+            {rowkey::title, chat.currentChatId == m_titleHintChatId ? m_titleHint : QString()},
+            {rowkey::chatType, chat.currentChatType},
+            {rowkey::mutedKnown, textBool(chat.currentChatMutedKnown)},
+            {rowkey::muted, textBool(chat.currentChatMuted)}};
+    return false;
+}
+
+QString ChatInfoPage::uiCacheDir() const { return m_context.dataDir() + QStringLiteral("/ui-cache"); }
 
 // -- Opening and closing.
 
-void ChatInfoPage::onOpenChatInfo(TapEvent *) {
-    const qint64 chatId = m_host.currentChatId();
+void ChatInfoPage::onOpenChatInfo(const QString &titleHint) {
+    const qint64 chatId = currentChatId();
     if (chatId == 0 || !screen()) return;
-    m_host.appendLog(QStringLiteral("ui: open chat info\n"));
-    if (sharedChatId != chatId) resetChatInfoSharedStateForChat(chatId);
-    chatInfoTab = QStringLiteral("info");
+    m_titleHintChatId = chatId;
+    m_titleHint = titleHint;
+    m_context.appendLog(QStringLiteral("ui: open chat info\n"));
+    if (m_sharedChatId != chatId) resetChatInfoSharedStateForChat(chatId);
+    m_tab = QStringLiteral("info");
     refreshChatInfoTabs();
     updateChatInfoFromModel();
-    m_host.sendLine(QStringLiteral("chat_info %1").arg(chatId));
-    m_host.showScreen(screen());
+    m_context.sendLine(corvid::commandLine(Command::ChatInfo, {chatId}));
+    m_context.showOnlyScreen(screen());
 }
 
 void ChatInfoPage::onCloseChatInfo(TapEvent *) {
-    m_host.appendLog(QStringLiteral("ui: close chat info\n"));
-    m_host.showChatPage();
+    m_context.appendLog(QStringLiteral("ui: close chat info\n"));
+    m_context.showMainScreen();
 }
 
 // -- The Info pane.
 
 void ChatInfoPage::updateChatInfoFromModel() {
-    if (m_host.currentChatId() == 0) return;
+    if (currentChatId() == 0) return;
     QVariantMap row;
-    m_host.openChatRow(&row);
+    openChatRow(&row);
     updateChatInfoFromRow(row);
 }
 
@@ -106,42 +158,17 @@ void ChatInfoPage::updateChatInfoFromRow(const QVariantMap &row) {
     const qint64 chatId = rowInt(row, rowkey::id);
     QVariantMap listRow;
     // A group's membership, when its details do not say, is whether it is in the chat list.
-    const bool inChatList = chatId != 0 && chatId == m_host.currentChatId() ? m_host.openChatRow(&listRow) : false;
-    const ChatInfoView v = chat_info_view(row, m_host.chatInfo(chatId), inChatList);
-    ChatInfoScreen &s = *m_screen;
-    s.header.title->setText(v.pageTitle);
-    s.titleLabel->setText(v.title);
-    s.subtitleLabel->setText(v.subtitle);
-    s.aboutLabel->setText(v.about);
-    s.aboutLabel->setVisible(!v.about.isEmpty());
-    s.membersRow.caption->setText(v.membersCaption);
-    s.membersRow.value->setText(v.membersValue);
-    s.membersRow.row->setVisible(v.membersVisible);
-    s.linkRow.value->setText(v.linkValue);
-    s.linkRow.row->setVisible(v.linkVisible);
-    s.notificationsRow.value->setText(v.notificationsValue);
-    if (v.notificationsIcon == ChatInfoView::NotificationsIcon::Hidden) {
-        s.notificationsIcon->setVisible(false);
-    } else {
-        const QString icon = v.notificationsIcon == ChatInfoView::NotificationsIcon::Muted
-                                 ? QStringLiteral("assets/osicons/social_out_failed.png")
-                                 : QStringLiteral("assets/osicons/social_out_sent.png");
-        s.notificationsIcon->setImageSource(QUrl::fromLocalFile(QDir(s.appDir).absoluteFilePath(icon)));
-        s.notificationsIcon->setVisible(true);
-    }
-    s.clearHistoryRow.row->setVisible(v.showClearHistory);
-    s.joinRow.row->setVisible(v.showJoin);
-    s.leaveRow.row->setVisible(v.showLeave);
-    s.deleteChatRow.row->setVisible(v.showDeleteChat);
-    show_info_avatar(s.avatar, v.avatarPath, v.chatId, v.title, v.avatarLetter, m_host.uiCacheDir());
+    const bool inChatList = chatId != 0 && chatId == currentChatId() ? openChatRow(&listRow) : false;
+    const ChatInfoView v = chat_info_view(row, m_context.infoTables().chatInfo(chatId), inChatList);
+    m_screen->showView(v, uiCacheDir());
 }
 
 // -- Tabs.
 
 void ChatInfoPage::refreshChatInfoTabs() {
-    QString kind = chatInfoTab.trimmed().toLower();
+    QString kind = m_tab.trimmed().toLower();
     if (kind != QLatin1String("info") && !shared_kind_from_text(kind, nullptr)) kind = QStringLiteral("info");
-    chatInfoTab = kind;
+    m_tab = kind;
     m_screen->showTab(kind, m_look.darkTheme());
 }
 
@@ -154,12 +181,12 @@ void ChatInfoPage::onChatInfoTabTapped(TapEvent *) {
 void ChatInfoPage::selectTab(const QString &tabKind) {
     const QString kindText = tabKind.trimmed().toLower();
     if (kindText.isEmpty()) return;
-    chatInfoTab = kindText;
+    m_tab = kindText;
     refreshChatInfoTabs();
     SharedKind kind;
-    const qint64 chatId = m_host.currentChatId();
+    const qint64 chatId = currentChatId();
     if (!shared_kind_from_text(kindText, &kind) || chatId == 0) return;
-    if (sharedChatId != chatId) resetChatInfoSharedStateForChat(chatId);
+    if (m_sharedChatId != chatId) resetChatInfoSharedStateForChat(chatId);
     const SharedTabState &tab = m_tabs[size_t(kind)];
     if (!tab.loaded && !tab.loading)
         requestChatInfoShared(kindText, 0, kPageSize, true);
@@ -190,7 +217,7 @@ void ChatInfoPage::setEmptyLabel(SharedKind kind, const QString &text, bool visi
 }
 
 void ChatInfoPage::resetChatInfoSharedStateForChat(qint64 chatId) {
-    sharedChatId = chatId;
+    m_sharedChatId = chatId;
     for (int i = 0; i < kSharedKindCount; ++i) {
         m_tabs[size_t(i)] = SharedTabState();
         if (ArrayDataModel *model = sharedModel(SharedKind(i))) model->clear();
@@ -200,19 +227,19 @@ void ChatInfoPage::resetChatInfoSharedStateForChat(qint64 chatId) {
 
 void ChatInfoPage::reset() {
     resetChatInfoSharedStateForChat(0);
-    chatInfoTab = QStringLiteral("info");
+    m_tab = QStringLiteral("info");
     refreshChatInfoTabs();
 }
 
 void ChatInfoPage::requestChatInfoShared(const QString &kindText, qint64 fromMessageId, int limit, bool reset) {
-    const qint64 chatId = m_host.currentChatId();
+    const qint64 chatId = currentChatId();
     if (chatId == 0) return;
-    if (sharedChatId != chatId) resetChatInfoSharedStateForChat(chatId);
+    if (m_sharedChatId != chatId) resetChatInfoSharedStateForChat(chatId);
     SharedKind kind;
     if (!shared_kind_from_text(kindText, &kind)) return;
     if (limit < 1) limit = kPageSize;
-    sharedRequestCounter = qMax<qint64>(1, sharedRequestCounter + 1);
-    const qint64 req = sharedRequestCounter;
+    m_sharedRequestCounter = qMax<qint64>(1, m_sharedRequestCounter + 1);
+    const qint64 req = m_sharedRequestCounter;
     SharedTabState &tab = m_tabs[size_t(kind)];
     ArrayDataModel *model = sharedModel(kind);
     if (reset) {
@@ -226,16 +253,12 @@ void ChatInfoPage::requestChatInfoShared(const QString &kindText, qint64 fromMes
     tab.loading = true;
     tab.requestId = req;
     if (!model || model->isEmpty()) setEmptyLabel(kind, QStringLiteral("Loading…"), true);
-    m_host.sendLine(QStringLiteral("shared64 %1 %2 %3 %4 %5")
-                        .arg(req)
-                        .arg(chatId)
-                        .arg(shared_kind_text(kind))
-                        .arg(fromMessageId)
-                        .arg(limit));
+    m_context.sendLine(
+        corvid::commandLine(Command::Shared64, {req, chatId, shared_kind_text(kind), fromMessageId, limit}));
 }
 
 void ChatInfoPage::onChatInfoSharedAtEndChanged(bool atEnd) {
-    if (!atEnd || m_host.currentChatId() == 0) return;
+    if (!atEnd || currentChatId() == 0) return;
     QObject *from = sender();
     for (int i = 0; i < kSharedKindCount; ++i) {
         if (from != m_screen->shared[size_t(i)].scrollState.data()) continue;
@@ -266,20 +289,20 @@ void ChatInfoPage::onChatInfoSharedTriggered(QVariantList indexPath) {
         const int h = row.value(QStringLiteral("h")).toInt();
         switch (SharedKind(i)) {
             case SharedKind::Photo:
-                m_host.openPhoto(path, fileId, w, h);
+                emit photoOpenRequested(path, fileId, w, h);
                 break;
             case SharedKind::Video:
-                m_host.openVideo(path, fileId, w, h);
+                emit videoOpenRequested(path, fileId, w, h);
                 break;
             case SharedKind::File:
-                m_host.openFile(path, fileId, rowText(row, QStringLiteral("name")));
+                emit fileOpenRequested(path, fileId, rowText(row, QStringLiteral("name")));
                 break;
             case SharedKind::Link: {
                 const QString url = rowText(row, QStringLiteral("url")).trimmed();
                 if (url.isEmpty())
-                    m_host.showToast(QStringLiteral("No link"));
+                    m_context.showToast(QStringLiteral("No link"));
                 else
-                    m_host.openWebLink(url);
+                    emit webLinkOpenRequested(url);
                 break;
             }
         }
@@ -288,11 +311,11 @@ void ChatInfoPage::onChatInfoSharedTriggered(QVariantList indexPath) {
 }
 
 SharedTabState *ChatInfoPage::sharedEventTab(const QVariantMap &event, SharedKind *kind) {
-    const qint64 req = eventInt64(event, kReq);
-    const qint64 chatId = eventInt64(event, kChatId);
-    if (req < 1 || chatId == 0 || chatId != m_host.currentChatId()) return nullptr;
-    if (!shared_kind_from_text(eventText(event, kKind), kind)) return nullptr;
-    if (chatId != sharedChatId) resetChatInfoSharedStateForChat(chatId);
+    const qint64 req = corvid::eventInt64(event, EventMember::Req);
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
+    if (req < 1 || chatId == 0 || chatId != currentChatId()) return nullptr;
+    if (!shared_kind_from_text(corvid::eventText(event, EventMember::Kind), kind)) return nullptr;
+    if (chatId != m_sharedChatId) resetChatInfoSharedStateForChat(chatId);
     SharedTabState &tab = m_tabs[size_t(*kind)];
     return tab.requestId == req ? &tab : nullptr;
 }
@@ -307,7 +330,7 @@ void ChatInfoPage::handleSharedItem(const QVariantMap &event) {
     if (!sharedEventTab(event, &kind)) return;
     ArrayDataModel *model = sharedModel(kind);
     if (!model) return;
-    const SharedRowCaches caches{[this](qint64 id) { return m_host.mediaPath(id); }};
+    const SharedRowCaches caches{[this](qint64 id) { return m_context.files().mediaPath(id); }};
     const QVariantMap row = shared_item_row(kind, event, caches);
     if (row.isEmpty()) return;
     model->append(QVariant(row));
@@ -320,8 +343,8 @@ void ChatInfoPage::handleSharedEnd(const QVariantMap &event) {
     if (!tab) return;
     tab->loading = false;
     tab->loaded = true;
-    tab->totalCount = qMax<qint64>(0, eventInt64(event, QStringLiteral("total_count")));
-    tab->nextFromMessageId = qMax<qint64>(0, eventInt64(event, QStringLiteral("next_from_message_id")));
+    tab->totalCount = qMax<qint64>(0, corvid::eventInt64(event, EventMember::TotalCount));
+    tab->nextFromMessageId = qMax<qint64>(0, corvid::eventInt64(event, EventMember::NextFromMessageId));
     tab->hasMore = tab->nextFromMessageId >= 1;
     ArrayDataModel *model = sharedModel(kind);
     if (model && !model->isEmpty())
@@ -331,7 +354,7 @@ void ChatInfoPage::handleSharedEnd(const QVariantMap &event) {
     // A list already standing at its end (scrolled there while this page was still coming in,
     // when the at-end report was ignored) reports no change again: the next page is asked now.
     const ChatInfoScreen::SharedList &shown = m_screen->shared[size_t(kind)];
-    if (tab->hasMore && isVisible() && chatInfoTab == shared_kind_text(kind) && shown.scrollState &&
+    if (tab->hasMore && isVisible() && m_tab == shared_kind_text(kind) && shown.scrollState &&
         shown.scrollState->isAtEnd())
         requestChatInfoShared(shared_kind_text(kind), tab->nextFromMessageId, kPageSize, false);
 }
@@ -339,40 +362,42 @@ void ChatInfoPage::handleSharedEnd(const QVariantMap &event) {
 // -- Rows and buttons.
 
 void ChatInfoPage::onChatInfoCopyLink(TapEvent *) {
-    const qint64 chatId = m_host.currentChatId();
+    const qint64 chatId = currentChatId();
     if (chatId == 0) return;
-    const QString username = chat_info_username(m_host.chatInfo(chatId));
+    const QString username = chat_info_username(m_context.infoTables().chatInfo(chatId));
     if (username.isEmpty()) return;
-    m_host.copyToClipboard(chat_short_link(username));
-    m_host.showToast(QStringLiteral("Copied"));
+    bb::system::Clipboard clipboard;
+    clipboard.clear();
+    clipboard.insert(QStringLiteral("text/plain"), chat_short_link(username).toUtf8());
+    m_context.showToast(QStringLiteral("Copied"));
 }
 
 void ChatInfoPage::onChatInfoToggleNotifications(TapEvent *) {
-    const qint64 chatId = m_host.currentChatId();
-    if (chatId != 0) m_host.sendLine(QStringLiteral("mute_toggle %1").arg(chatId));
+    const qint64 chatId = currentChatId();
+    if (chatId != 0) m_context.sendLine(corvid::commandLine(Command::MuteToggle, {chatId}));
 }
 
 void ChatInfoPage::onChatInfoMembersTapped(TapEvent *) {
-    m_host.showToast(QStringLiteral("Members list is not implemented yet"));
+    m_context.showToast(QStringLiteral("Members list is not implemented yet"));
 }
 
-void ChatInfoPage::onChatInfoClearHistory(TapEvent *) { m_host.confirmChatAction(QStringLiteral("clear_history")); }
-void ChatInfoPage::onChatInfoJoin(TapEvent *) { m_host.confirmChatAction(QStringLiteral("join")); }
-void ChatInfoPage::onChatInfoLeave(TapEvent *) { m_host.confirmChatAction(QStringLiteral("leave")); }
-void ChatInfoPage::onChatInfoDeleteChat(TapEvent *) { m_host.confirmChatAction(QStringLiteral("delete_chat")); }
+void ChatInfoPage::onChatInfoClearHistory(TapEvent *) { emit chatActionRequested(QStringLiteral("clear_history")); }
+void ChatInfoPage::onChatInfoJoin(TapEvent *) { emit chatActionRequested(QStringLiteral("join")); }
+void ChatInfoPage::onChatInfoLeave(TapEvent *) { emit chatActionRequested(QStringLiteral("leave")); }
+void ChatInfoPage::onChatInfoDeleteChat(TapEvent *) { emit chatActionRequested(QStringLiteral("delete_chat")); }
 
 // -- Events that change what the Info pane shows.
 
 void ChatInfoPage::handleChatInfoChanged(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
-    if (chatId == 0 || chatId != m_host.currentChatId() || !isVisible()) return;
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
+    if (chatId == 0 || chatId != currentChatId() || !isVisible()) return;
     updateChatInfoFromModel();
 }
 
 void ChatInfoPage::handleChatJoined(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
     // The conversation asks for the joined chat's details again; until they come the pane
     // shows the membership the chat list stored.
-    if (chatId == 0 || chatId != m_host.currentChatId() || !isVisible()) return;
+    if (chatId == 0 || chatId != currentChatId() || !isVisible()) return;
     updateChatInfoFromModel();
 }

@@ -1,21 +1,23 @@
 #pragma once
-// The chat information screen as a part of the controller: opening it from the chat page's
-// avatar, filling the Info pane for the open chat, the tab bar, the four shared-media lists
-// (paged by "shared64" requests, one request id per request, fed by "shared_begin",
-// "shared_item" and "shared_end") and the rows' and buttons' taps. The chat's details come
-// from the chat list's "chat_info" handling; this part refreshes the screen after it.
+// The chat information screen as a part: opened from the chat page's avatar, it fills the
+// Info pane for the open chat, the tab bar, the four shared-media lists (paged by "shared64"
+// requests, one request id per request, fed by "shared_begin", "shared_item" and
+// "shared_end") and answers the rows' and buttons' taps. The chat's details come from the
+// information tables and its row from the chat list, both read through the context; the
+// screen refreshes after the events that change them.
+//
+// What the page cannot do itself it asks for by signal: the chat actions (confirmed and sent
+// by the conversation), and opening a tapped photo, video, file or link.
 //
 // The shared lists belong to one chat (sharedChatId) and keep their rows across closing and
 // reopening the screen; binding them to another chat empties them, and events of requests
 // made before no longer match a tab's request id.
 #include "chat_info/chat_info_screen.h"
-#include "chat_info/chat_info_view.h"
 #include "chat_info/shared_tabs.h"
 #include "ui_kit/look.h"
 #include "ui_kit/part_context.h"
 
 #include <QObject>
-#include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -29,39 +31,10 @@ class TapEvent;
 class ChatInfoPage : public QObject, public ThemedPart {
     Q_OBJECT
 public:
-    class Host {
-    public:
-        virtual SendResult sendLine(const QString &line) = 0;
-        virtual void showToast(const QString &text) = 0;
-        virtual void appendLog(const QString &text) = 0;
-        virtual qint64 currentChatId() const = 0;
-        // The open chat's row in the chat list; false (and a row built from the chat page's
-        // state) when the chat has none.
-        virtual bool openChatRow(QVariantMap *row) const = 0;
-        virtual QVariantMap chatInfo(qint64 chatId) const = 0;
-        virtual void showScreen(bb::cascades::Container *screen) = 0;
-        virtual void showChatPage() = 0;
-        virtual void confirmChatAction(const QString &action) = 0;
-        virtual void copyToClipboard(const QString &text) = 0;
-        // Where placeholder pictures are painted.
-        virtual QString uiCacheDir() const = 0;
-        // Downloaded media: the local path of a file (empty when none) and the note that a
-        // file's arrival is wanted.
-        virtual QString mediaPath(qint64 fileId) const = 0;
-        // A tapped shared item.
-        virtual void openPhoto(const QString &path, qint64 fileId, int w, int h) = 0;
-        virtual void openVideo(const QString &path, qint64 fileId, int w, int h) = 0;
-        virtual void openFile(const QString &path, qint64 fileId, const QString &name) = 0;
-        virtual void openWebLink(const QString &url) = 0;
-
-    protected:
-        ~Host() = default;
-    };
-
-    ChatInfoPage(Host &host, Look &look, const QString &appDir);
+    // Registers for its events and the login's loss, and follows the files' arrivals.
+    explicit ChatInfoPage(PartContext &context);
     ~ChatInfoPage() override;
 
-    void registerEventHandlers(PartContext &host);
     bb::cascades::Container *screen() const;
     ChatInfoScreen &controls() { return *m_screen; }
     bool isVisible() const;
@@ -78,13 +51,24 @@ public:
 
     const SharedTabState &tabState(SharedKind kind) const { return m_tabs[size_t(kind)]; }
     bb::cascades::ArrayDataModel *sharedModel(SharedKind kind) const;
+    // "info", "photo", "video", "file" or "link".
+    const QString &selectedTab() const { return m_tab; }
+    // The chat the shared lists hold rows of (0: none).
+    qint64 sharedChatId() const { return m_sharedChatId; }
 
-    QString chatInfoTab = QStringLiteral("info");
-    qint64 sharedChatId = 0;
-    qint64 sharedRequestCounter = 0;
+signals:
+    // A chat action's button ("clear_history", "join", "leave", "delete_chat"): the
+    // conversation asks the user and sends it.
+    void chatActionRequested(const QString &action);
+    // A tapped shared item.
+    void photoOpenRequested(const QString &path, qint64 fileId, int w, int h);
+    void videoOpenRequested(const QString &path, qint64 fileId, int w, int h);
+    void fileOpenRequested(const QString &path, qint64 fileId, const QString &name);
+    void webLinkOpenRequested(const QString &url);
 
 public slots:
-    void onOpenChatInfo(bb::cascades::TapEvent *event = nullptr);
+    // titleHint: the title the chat page shows, for a chat without a row in the chat list.
+    void onOpenChatInfo(const QString &titleHint = QString());
     void onCloseChatInfo(bb::cascades::TapEvent *event = nullptr);
     void onChatInfoTabTapped(bb::cascades::TapEvent *event = nullptr);
     void onChatInfoSharedAtEndChanged(bool atEnd);
@@ -106,6 +90,14 @@ public slots:
 
 private:
     void connectControls();
+    // The photo and video grids, the documents and the links lists draw their rows.
+    void attachSharedItemProviders(float scale);
+    void registerEventHandlers();
+    qint64 currentChatId() const;
+    // The open chat's row in the chat list; false (and a row built from the open chat and the
+    // title hint) when the chat has none.
+    bool openChatRow(QVariantMap *row) const;
+    QString uiCacheDir() const;
     void selectTab(const QString &kind);
     void askAgainForMissingPictures(SharedKind kind);
     // The tab of a shared event for the open chat, after binding the lists to that chat; null
@@ -113,8 +105,14 @@ private:
     SharedTabState *sharedEventTab(const QVariantMap &event, SharedKind *kind);
     void setEmptyLabel(SharedKind kind, const QString &text, bool visible);
 
-    Host &m_host;
+    PartContext &m_context;
     Look &m_look;
     std::unique_ptr<ChatInfoScreen> m_screen;
     std::array<SharedTabState, kSharedKindCount> m_tabs;
+    QString m_tab = QStringLiteral("info");
+    qint64 m_sharedChatId = 0;
+    qint64 m_sharedRequestCounter = 0;
+    // The chat page's title of the chat the screen was opened for.
+    qint64 m_titleHintChatId = 0;
+    QString m_titleHint;
 };

@@ -2,6 +2,8 @@
 // info_palette() at construction and again in applyLook().
 #include "chat_info/chat_info_screen.h"
 
+#include "chat_info/chat_info_view.h"
+
 #include "ui_kit/layout_helpers.h"
 #include "ui_kit/look.h"
 
@@ -15,17 +17,14 @@
 #include <bb/cascades/listview.h>
 #include <bb/cascades/scrollview.h>
 
+#include <QDir>
+#include <QUrl>
+
 using namespace bb::cascades;
 
 namespace {
 const char *const kTabKinds[] = {"info", "photo", "video", "file", "link"};
 const char *const kTabLabels[] = {"Info", "Photos", "Videos", "Files", "Links"};
-
-void fixHeight(Container *c, float h) {
-    c->setPreferredHeight(h);
-    c->setMinHeight(h);
-    c->setMaxHeight(h);
-}
 
 Container *pane(Container *parent, const QString &name) {
     auto *p = new Container(parent);
@@ -65,7 +64,7 @@ void ChatInfoScreen::buildTabBar(const Look &look) {
     auto *row = new Container(tabBar);
     row->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     row->setHorizontalAlignment(HorizontalAlignment::Fill);
-    fixHeight(row, m.TB);
+    set_fixed_height(row, m.TB);
     for (int i = 0; i < 5; ++i) {
         Tab &t = tabs[size_t(i)];
         t.kind = QString::fromLatin1(kTabKinds[i]);
@@ -85,12 +84,12 @@ void ChatInfoScreen::buildTabBar(const Look &look) {
         set_quota(t.label, 1);
         t.underline = new Container(t.cell);
         t.underline->setHorizontalAlignment(HorizontalAlignment::Fill);
-        fixHeight(t.underline, m.U);
+        set_fixed_height(t.underline, m.U);
         t.underline->setVisible(i == 0);
     }
     tabDivider = new Container(tabBar);
     tabDivider->setHorizontalAlignment(HorizontalAlignment::Fill);
-    fixHeight(tabDivider, 1);
+    set_fixed_height(tabDivider, 1);
 }
 
 ChatInfoScreen::DetailRow ChatInfoScreen::makeDetailRow(Container *parent, const QString &name, const QString &caption,
@@ -129,7 +128,7 @@ ChatInfoScreen::ActionRow ChatInfoScreen::makeActionRow(Container *parent, const
     a.row->setObjectName(name);
     a.row->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     a.row->setHorizontalAlignment(HorizontalAlignment::Fill);
-    fixHeight(a.row, m.R);
+    set_fixed_height(a.row, m.R);
     a.row->setLeftPadding(m.P);
     a.row->setRightPadding(m.P);
     a.row->setTopPadding(0.8f * m.P);
@@ -287,4 +286,32 @@ void ChatInfoScreen::showTab(const QString &kind, bool dark) {
         t.underline->setBackground(Color::fromARGB(c.accent));
         t.underline->setVisible(active);
     }
+}
+
+void ChatInfoScreen::showView(const ChatInfoView &v, const QString &uiCacheDir) {
+    header.title->setText(v.pageTitle);
+    titleLabel->setText(v.title);
+    subtitleLabel->setText(v.subtitle);
+    aboutLabel->setText(v.about);
+    aboutLabel->setVisible(!v.about.isEmpty());
+    membersRow.caption->setText(v.membersCaption);
+    membersRow.value->setText(v.membersValue);
+    membersRow.row->setVisible(v.membersVisible);
+    linkRow.value->setText(v.linkValue);
+    linkRow.row->setVisible(v.linkVisible);
+    notificationsRow.value->setText(v.notificationsValue);
+    if (v.notificationsIcon == ChatInfoView::NotificationsIcon::Hidden) {
+        notificationsIcon->setVisible(false);
+    } else {
+        const QString icon = v.notificationsIcon == ChatInfoView::NotificationsIcon::Muted
+                                 ? QStringLiteral("assets/osicons/social_out_failed.png")
+                                 : QStringLiteral("assets/osicons/social_out_sent.png");
+        notificationsIcon->setImageSource(QUrl::fromLocalFile(QDir(appDir).absoluteFilePath(icon)));
+        notificationsIcon->setVisible(true);
+    }
+    clearHistoryRow.row->setVisible(v.showClearHistory);
+    joinRow.row->setVisible(v.showJoin);
+    leaveRow.row->setVisible(v.showLeave);
+    deleteChatRow.row->setVisible(v.showDeleteChat);
+    show_info_avatar(avatar, v.avatarPath, v.chatId, v.title, v.avatarLetter, uiCacheDir);
 }

@@ -13,6 +13,7 @@
 #include <array>
 
 class Look;
+struct ChatInfoView;
 
 namespace bb::cascades {
 class ArrayDataModel;
@@ -34,6 +35,9 @@ public:
     void applyLook(const Look &look, const QString &selectedTab);
     // Shows the pane of the tab kind and marks its tab.
     void showTab(const QString &kind, bool dark);
+    // Fills the Info pane (header title, texts, rows, buttons, avatar) from a chat's view;
+    // placeholder pictures are painted into uiCacheDir.
+    void showView(const ChatInfoView &view, const QString &uiCacheDir);
     // The provider that draws a shared list's rows (owned by the list from then on).
     void setSharedItemProvider(SharedKind kind, bb::cascades::ListItemProvider *provider);
 

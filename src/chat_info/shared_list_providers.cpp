@@ -2,8 +2,8 @@
 
 #include "ui_kit/format_text.h"
 #include "chat_info/shared_item_texts.h"
-#include "messages/message_ui_helpers.h"
 #include "ui_kit/image_utils.h"
+#include "ui_kit/layout_helpers.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
@@ -37,7 +37,7 @@ void square(Control *c, float side) {
     c->setPreferredWidth(side);
     c->setMinWidth(side);
     c->setMaxWidth(side);
-    msgui::set_height(c, side);
+    set_fixed_height(c, side);
 }
 
 Label *text_label(Container *parent, const char *name, float fontPercent) {
@@ -62,7 +62,7 @@ VisualNode *SharedFileItemProvider::createItem(ListView *list, const QString &) 
 
     auto *row = stack(outer, nullptr, LayoutOrientation::LeftToRight);
     row->setHorizontalAlignment(HorizontalAlignment::Fill);
-    msgui::set_height(row, m.fileRowHeight);
+    set_fixed_height(row, m.fileRowHeight);
     row->setLeftPadding(m.sidePadding);
     row->setRightPadding(m.sidePadding);
     row->setTopPadding(m.verticalPadding);
@@ -78,7 +78,7 @@ VisualNode *SharedFileItemProvider::createItem(ListView *list, const QString &) 
     gap->setPreferredWidth(m.fileGap);
 
     auto *column = stack(row, nullptr, LayoutOrientation::TopToBottom);
-    msgui::set_fresh_quota(column, 1.0f);
+    set_quota(column, 1.0f);
     column->setMinWidth(0);
 
     Label *title = text_label(column, "shared_file_title", m.titleFontPercent);
@@ -91,7 +91,7 @@ VisualNode *SharedFileItemProvider::createItem(ListView *list, const QString &) 
     sub->textStyle()->setColor(Color::fromARGB(0xFFB0B0B0));
 
     auto *separator = named<Container>(outer, nullptr);
-    msgui::set_height(separator, 1);
+    set_fixed_height(separator, 1);
     separator->setBackground(Color::fromARGB(list_dark(list) ? 0x4DFFFFFF : 0x33000000));
 
     item->setContent(outer);
@@ -106,7 +106,7 @@ void SharedFileItemProvider::updateItem(ListView *, VisualNode *item, const QStr
     const qint64 size = row.value(QStringLiteral("size")).toLongLong();
     const qint64 date = row.value(QStringLiteral("date")).toLongLong();
     if (auto *icon = item->findChild<ImageView *>(QStringLiteral("shared_file_icon"))) {
-        const QUrl url = msgui::local_url(shared_file_icon_path(shared_file_kind(name)));
+        const QUrl url = local_file_url(shared_file_icon_path(shared_file_kind(name)));
         if (icon->imageSource() != url) icon->setImageSource(url);
     }
     if (auto *title = item->findChild<Label *>(QStringLiteral("shared_file_title")))
@@ -131,7 +131,7 @@ VisualNode *SharedLinkItemProvider::createItem(ListView *list, const QString &) 
     row->setRightPadding(m.sidePadding);
 
     auto *left = named<Container>(row, "shared_link_left_spacer");
-    msgui::set_fresh_quota(left, 0.0f);
+    set_quota(left, 0.0f);
 
     auto *bubble = stack(row, "shared_link_bubble", LayoutOrientation::TopToBottom);
     bubble->setMinWidth(0);
@@ -161,14 +161,14 @@ VisualNode *SharedLinkItemProvider::createItem(ListView *list, const QString &) 
     auto *timeRow = stack(bubble, "shared_link_time_row", LayoutOrientation::LeftToRight);
     timeRow->setHorizontalAlignment(HorizontalAlignment::Fill);
     timeRow->setTopMargin(m.timeTopMargin);
-    msgui::set_fresh_quota(named<Container>(timeRow, nullptr), 1.0f);
+    set_quota(named<Container>(timeRow, nullptr), 1.0f);
     Label *time = text_label(timeRow, "shared_link_time", m.timeFontPercent);
     time->setHorizontalAlignment(HorizontalAlignment::Fill);
     time->setVerticalAlignment(VerticalAlignment::Center);
     time->textStyle()->setTextAlign(static_cast<TextAlign::Type>(3));
 
     auto *right = named<Container>(row, "shared_link_right_spacer");
-    msgui::set_fresh_quota(right, 1.0f);
+    set_quota(right, 1.0f);
 
     item->setContent(outer);
     return item;
@@ -185,9 +185,9 @@ void SharedLinkItemProvider::updateItem(ListView *list, VisualNode *item, const 
     const bool dark = list_dark(list);
 
     if (auto *left = item->findChild<Container *>(QStringLiteral("shared_link_left_spacer")))
-        msgui::set_fresh_quota(left, outgoing ? 1.0f : 0.0f);
+        set_quota(left, outgoing ? 1.0f : 0.0f);
     if (auto *right = item->findChild<Container *>(QStringLiteral("shared_link_right_spacer")))
-        msgui::set_fresh_quota(right, outgoing ? 0.0f : 1.0f);
+        set_quota(right, outgoing ? 0.0f : 1.0f);
     if (auto *bubble = item->findChild<Container *>(QStringLiteral("shared_link_bubble"))) {
         bubble->setProperty("msg_outgoing", outgoing);
         bubble->setProperty("ui_dark_theme", dark);
@@ -233,7 +233,7 @@ void SharedLinkItemProvider::onLinkBubbleLayoutFrameChanged(QRectF layoutFrame) 
                                : QColor::fromRgba(outgoing ? 0xFFD7E6FF : 0xFFFFF8E1);
     const QString png = ensure_bubble_bg_png(w, h, shared_list_metrics(scale).bubbleRadius, colour);
     if (png.isEmpty()) return;  // tried again at the next layout change
-    bubble->setBackground(ImagePaint(msgui::local_url(png), RepeatPattern::NoRepeat));
+    bubble->setBackground(ImagePaint(local_file_url(png), RepeatPattern::NoRepeat));
     bubble->setClipContentToBounds(true);
     bubble->setProperty("msg_bg_w", w);
     bubble->setProperty("msg_bg_h", h);

@@ -2,7 +2,8 @@
 
 #include "ui_kit/format_text.h"
 #include "chat_info/shared_item_texts.h"
-#include "messages/message_ui_helpers.h"
+#include "ui_kit/image_utils.h"
+#include "ui_kit/layout_helpers.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
@@ -57,12 +58,12 @@ VisualNode *SharedMediaGridItemProvider::createItem(ListView *, const QString &)
     overlay->setVisible(false);
 
     auto *play = named<ImageView>(overlay, "shared_play");
-    play->setImageSource(msgui::local_url(msgui::asset_icon_path(QStringLiteral("play.png"))));
+    play->setImageSource(local_file_url(osicon_path(QStringLiteral("play.png"))));
     play->setScalingMethod(ScalingMethod::Fill);
     play->setPreferredSize(m.playSide, m.playSide);
     play->setMinWidth(m.playSide);
     play->setMaxWidth(m.playSide);
-    msgui::set_height(play, m.playSide);
+    set_fixed_height(play, m.playSide);
     play->setHorizontalAlignment(HorizontalAlignment::Center);
     play->setVerticalAlignment(VerticalAlignment::Center);
 
@@ -94,8 +95,8 @@ void SharedMediaGridItemProvider::updateItem(ListView *, VisualNode *item, const
     const qint64 pictureId = row_id(row, video ? "media_thumb_file_id" : "media_file_id");
 
     if (auto *thumb = item->findChild<ImageView *>(QStringLiteral("shared_thumb"))) {
-        if (!path.isEmpty() && msgui::file_present(path)) {
-            const QUrl url = msgui::local_url(path);
+        if (!path.isEmpty() && is_regular_file(path)) {
+            const QUrl url = local_file_url(path);
             if (thumb->imageSource() != url) thumb->setImageSource(url);
             if (pictureId >= 1) requestedThumbIds.remove(pictureId);
         } else {

@@ -1,6 +1,9 @@
 #include "chat_info/shared_tabs.h"
 
+#include "event_link/event_fields.h"
 #include "ui_kit/value_maps.h"
+
+using corvid::EventMember;
 
 bool shared_kind_from_text(const QString &text, SharedKind *kind) {
     const QString k = text.trimmed().toLower();
@@ -48,8 +51,12 @@ QString shared_empty_text(SharedKind kind) {
 }
 
 namespace {
-void copyIfPresent(const QVariantMap &event, QVariantMap &row, const QString &key) {
-    if (event.contains(key)) row.insert(key, event.value(key));
+// The event's value as it came, under the member's own name.
+void copyIfPresent(const QVariantMap &event, QVariantMap &row, EventMember member) {
+    if (!corvid::eventHas(event, member)) return;
+    const std::string_view name = corvid::event_member_name(member);
+    const QString key = QString::fromLatin1(name.data(), int(name.size()));
+    row.insert(key, event.value(key));
 }
 
 void addMedia(QVariantMap &row, const QString &idKey, const QString &pathKey, qint64 fileId,
@@ -62,13 +69,14 @@ void addMedia(QVariantMap &row, const QString &idKey, const QString &pathKey, qi
 
 QVariantMap shared_item_row(SharedKind kind, const QVariantMap &event, const SharedRowCaches &caches) {
     QVariantMap row;
-    const qint64 id = eventInt64(event, rowkey::id);
+    const qint64 id = corvid::eventInt64(event, EventMember::Id);
     if (id >= 1) row.insert(rowkey::id, textInt(id));
-    const qint64 date = eventInt64(event, rowkey::date);
+    const qint64 date = corvid::eventInt64(event, EventMember::Date);
     if (date >= 1) row.insert(rowkey::date, textInt(date));
-    if (event.contains(rowkey::outgoing)) row.insert(rowkey::outgoing, eventText(event, rowkey::outgoing));
-    const qint64 fileId = eventInt64(event, rowkey::mediaFileId);
-    const QString w = QStringLiteral("w"), h = QStringLiteral("h");
+    if (corvid::eventHas(event, EventMember::Outgoing))
+        row.insert(rowkey::outgoing, corvid::eventText(event, EventMember::Outgoing));
+    const qint64 fileId = corvid::eventInt64(event, EventMember::MediaFileId);
+    const EventMember w = EventMember::W, h = EventMember::H;
     switch (kind) {
         case SharedKind::Photo:
             if (fileId < 1) return {};
@@ -80,9 +88,9 @@ QVariantMap shared_item_row(SharedKind kind, const QVariantMap &event, const Sha
         case SharedKind::Video: {
             if (fileId < 1) return {};
             row.insert(rowkey::mediaType, QStringLiteral("video"));
-            const qint64 thumbId = eventInt64(event, rowkey::mediaThumbFileId);
+            const qint64 thumbId = corvid::eventInt64(event, EventMember::MediaThumbFileId);
             if (thumbId >= 1) addMedia(row, rowkey::mediaThumbFileId, rowkey::mediaThumbPath, thumbId, caches);
-            copyIfPresent(event, row, QStringLiteral("duration"));
+            copyIfPresent(event, row, EventMember::Duration);
             copyIfPresent(event, row, w);
             copyIfPresent(event, row, h);
             addMedia(row, rowkey::mediaFileId, rowkey::mediaPath, fileId, caches);
@@ -91,14 +99,15 @@ QVariantMap shared_item_row(SharedKind kind, const QVariantMap &event, const Sha
         case SharedKind::File:
             if (fileId < 1) return {};
             addMedia(row, rowkey::mediaFileId, rowkey::mediaPath, fileId, caches);
-            copyIfPresent(event, row, QStringLiteral("size"));
-            if (event.contains(QStringLiteral("name")))
-                row.insert(QStringLiteral("name"), eventText(event, QStringLiteral("name")));
+            copyIfPresent(event, row, EventMember::Size);
+            if (corvid::eventHas(event, EventMember::Name))
+                row.insert(QStringLiteral("name"), corvid::eventText(event, EventMember::Name));
             break;
         case SharedKind::Link:
-            if (event.contains(rowkey::text)) row.insert(rowkey::text, eventText(event, rowkey::text));
-            if (event.contains(QStringLiteral("url")))
-                row.insert(QStringLiteral("url"), eventText(event, QStringLiteral("url")));
+            if (corvid::eventHas(event, EventMember::Text))
+                row.insert(rowkey::text, corvid::eventText(event, EventMember::Text));
+            if (corvid::eventHas(event, EventMember::Url))
+                row.insert(QStringLiteral("url"), corvid::eventText(event, EventMember::Url));
             break;
     }
     return row;

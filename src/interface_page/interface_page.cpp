@@ -30,8 +30,8 @@ Label *pageLabel(Container *parent, const char *name, float fontPercent) {
 }
 }  // namespace
 
-InterfacePage::InterfacePage(PartContext &host, Look &look, std::function<void()> applyTheme)
-    : m_host(host), m_look(look), m_applyTheme(std::move(applyTheme)) {
+InterfacePage::InterfacePage(PartContext &context) : m_host(context), m_look(context.look()) {
+    Look &look = m_look;
     const float S = look.uiScale();
     interfaceScreen = new Container();
     interfaceScreen->setObjectName(QStringLiteral("interface_screen"));
@@ -150,7 +150,7 @@ void InterfacePage::onInterfaceSetScaleMode(const QString &mode) {
 
 void InterfacePage::onToggleTheme() {
     m_look.setDarkTheme(!m_look.darkTheme());
-    if (m_applyTheme) m_applyTheme();
+    emit themeChangeRequested();
     save_theme_setting(m_host.dataDir(), m_look.darkTheme());
     if (themeButton) themeButton->setText(themeButtonText(m_look.darkTheme()));
 }

@@ -1,13 +1,12 @@
 #pragma once
 // The interface page: the saved scale mode ("Selected: ..."), the four mode buttons, the
 // theme button and what the display reports. A mode takes effect at the next start; the
-// theme switches at once and is saved for the next start.
+// theme switches at once (the controller recolours every screen on themeChangeRequested) and
+// is saved for the next start.
 #include "ui_kit/look.h"
 #include "ui_kit/part_context.h"
 
 #include <QObject>
-
-#include <functional>
 
 namespace bb::cascades {
 class Button;
@@ -19,8 +18,7 @@ class TapHandler;
 class InterfacePage : public QObject, public ThemedPart {
     Q_OBJECT
 public:
-    // applyTheme recolours every screen for the look's current theme.
-    InterfacePage(PartContext &host, Look &look, std::function<void()> applyTheme);
+    explicit InterfacePage(PartContext &context);
 
     bb::cascades::Container *screen() const { return interfaceScreen; }
     bb::cascades::TapHandler *backTap() const { return m_backTap; }
@@ -43,6 +41,10 @@ public:
     bb::cascades::Button *themeButton = nullptr;
     bb::cascades::Label *interfaceInfoLabel = nullptr;
 
+signals:
+    // The look's theme changed: every screen is to be recoloured for it.
+    void themeChangeRequested();
+
 public slots:
     void onInterfaceSetScaleMode(const QString &mode);
     void onInterfaceSetScaleAuto() { onInterfaceSetScaleMode(QStringLiteral("auto")); }
@@ -54,6 +56,5 @@ public slots:
 private:
     PartContext &m_host;
     Look &m_look;
-    std::function<void()> m_applyTheme;
     bb::cascades::TapHandler *m_backTap = nullptr;
 };

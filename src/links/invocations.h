@@ -1,96 +1,79 @@
 #pragma once
 // What other applications, the platform and the service ask of the interface: invocations
-// (shares, "tg" links, web proxy links, "corvid://hub" requests), links tapped inside the
-// application, the "Share to" chat picker and the Hub's request file "hub_open.env". The
-// "corvid://call" invocation is the call part's: onInvoked hands it back.
+// (shares, "tg" links, web proxy links, "corvid://hub" requests) and links tapped inside the
+// application. A "tg://resolve" link's user name waits here for the login and for its
+// "resolve" answer ("tg_resolve", "tg_resolve_error"). Shares go to the SharePicker, the
+// Hub's request file to the HubOpenRequest; the "corvid://call" invocation is the call
+// part's: onInvoked hands it back.
+//
+// What the links ask of other parts goes out as signals, which the controller connects.
+#include "links/hub_open_request.h"
+#include "links/share_picker.h"
 #include "ui_kit/part_context.h"
 
 #include <QObject>
-#include <QPointer>
+#include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
-#include <functional>
+#include <memory>
 
 namespace bb::system {
 class InvokeManager;
 class InvokeRequest;
-class SystemListDialog;
 }  // namespace bb::system
 
 class Invocations : public QObject {
     Q_OBJECT
 public:
-    // What the links reach of the rest of the interface.
-    struct Hooks {
-        std::function<bool()> authorized;
-        bool *chatsRequested = nullptr;
-        // The chat list in order: (chat id, title).
-        std::function<QList<QPair<qint64, QString>>()> chatRows;
-        std::function<int(qint64 chatId)> findChatIndex;
-        std::function<void(qint64 chatId, const QString &title)> openChatById;
-        std::function<void(const QVariantMap &row)> openChatFromRow;
-        // Opens the chat list row as a tap on it would.
-        std::function<void(int index)> openChatAt;
-        std::function<void()> backToChats;
-        std::function<qint64()> currentChatId;
-        std::function<bool()> chatScreenVisible;
-        // Makes a message of the open chat the jump target; scrollNow runs the first step.
-        std::function<void(qint64 messageId, bool scrollNow)> jumpToMessage;
-        // A proxy link ("tg://proxy", "https://<host>/proxy?..."): true when the proxy part took
-        // it as a usable link and asked the user. Unset: no proxy link is usable.
-        std::function<bool(const QString &link, const QString &reason)> importProxyLink;
-        bb::system::InvokeManager *invokeManager = nullptr;
-        // The shared settings folder, whose files a share may not send.
-        QString settingsDir;
-    };
-
     enum class Route { Handled, Call };
 
-    Invocations(PartContext &host, Hooks hooks);
+    // settingsDir: the shared settings folder, whose files a share may not send. Reads a Hub
+    // request the service left while the interface was not running.
+    Invocations(PartContext &context, const QString &settingsDir);
     ~Invocations() override;
 
     // The invocation entry. Returns Call for "corvid://call", which the call part answers.
     Route onInvoked(const bb::system::InvokeRequest &request);
-    // The proxy part's reader of proxy links (see Hooks::importProxyLink).
-    void setProxyLinkHandler(std::function<bool(const QString &link, const QString &reason)> handler) {
-        m_hooks.importProxyLink = std::move(handler);
-    }
     // A "tg" link; false when the URL is not a valid "tg" link.
     bool handleTgUrl(const QUrl &url, const QString &reason);
 
-    // Sharing.
-    void handleShareInvoke(const bb::system::InvokeRequest &request);
-    void tryApplyPendingShare();
-    void showShareDialog();
-    bool hasPendingShare() const;
-    void clearPendingShare();
+    SharePicker &share() { return *m_share; }
+    HubOpenRequest &hubOpen() { return *m_hub; }
+    // The link's user name waiting for its "resolve" answer (empty when none).
+    const QString &pendingUserName() const { return m_pendingUserName; }
 
-    // The Hub's request file.
-    void loadHubOpenRequest();
-    void tryApplyHubOpenRequest();
-
-    QString pendingShareText, pendingShareFilePath, pendingShareMime;
-    QPointer<bb::system::SystemListDialog> shareDialog;
-    QString hubOpenMode;
-    qint64 hubOpenChatId = 0;
-    qint64 hubOpenMessageId = 0;
-    // The link's user name waiting for its "resolve" answer (the controller's members; the
-    // controller handles the answers, "tg_resolve" and "tg_resolve_error").
-    QString *pendingTgUsername = nullptr;
-    bool *pendingTgResolveSent = nullptr;
+signals:
+    void openChatRequested(const QVariantMap &row);
+    void openChatByIdRequested(qint64 chatId, const QString &title);
+    void backToChatsRequested();
+    // A message of the open chat to show; scrollNow: the chat is on screen already.
+    void jumpRequested(qint64 messageId, bool scrollNow);
+    // The chat list is wanted (once per login is enough).
+    void chatListWanted();
+    // A proxy link ("tg://proxy", "https://<host>/proxy?..."). Connected directly: the
+    // receiver sets *taken when it took the link as a usable proxy link and asked the user;
+    // left false, no part takes it.
+    void proxyLinkImportRequested(const QString &link, const QString &reason, bool *taken);
 
 public slots:
     void onWebLinkActivated(const QString &link);
-    void onShareDialogFinished();
     void onInvokeFinished();
 
 private:
     void registerEventHandlers();
-    void cancelHubOpenRequest();
-    void requestChatsOnce();
-    void hubLog(const QString &line);
+    bool importProxyLink(const QString &link, const QString &reason);
+    void handleResolve(const QUrl &url, const QString &reason);
+    // The pending user name's "resolve", once the login is there.
+    void sendPendingResolve();
+    void handleTgResolve(const QVariantMap &event);
+    void handleTgResolveError(const QVariantMap &event);
     bool sent(SendResult result);
 
-    PartContext &m_host;
-    Hooks m_hooks;
+    PartContext &m_context;
+    bb::system::InvokeManager *m_invoke = nullptr;
+    std::unique_ptr<SharePicker> m_share;
+    std::unique_ptr<HubOpenRequest> m_hub;
+    QString m_pendingUserName;
+    bool m_resolveSent = false;
 };

@@ -19,7 +19,7 @@ QString uri_for_log(const QUrl &url);
 QString uri_for_log(const QString &text);
 
 // A tapped link's address to open: "www." gets "http://", the short-link host "https://", a
-// text with "://" stays (the short-link host is kShortLinkHost of chats/format_text.h); empty for any other text
+// text with "://" stays (the short-link host is kShortLinkHost of ui_kit/format_text.h); empty for any other text
 // without a scheme.
 QString web_link_with_scheme(const QString &text);
 // Only web links are opened in another application.

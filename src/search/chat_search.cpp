@@ -1,8 +1,13 @@
 #include "search/chat_search.h"
 
+#include "event_link/command_lines.h"
+#include "event_link/event_fields.h"
 #include "search/search_results.h"
 #include "ui_kit/dialog_drop.h"
+#include "ui_kit/open_chat.h"
 #include "ui_kit/value_maps.h"
+
+#include <bb/cascades/container.h>
 
 #include <bb/system/SystemListDialog>
 #include <bb/system/SystemPrompt>
@@ -10,24 +15,26 @@
 using bb::system::SystemListDialog;
 using bb::system::SystemPrompt;
 using bb::system::SystemUiResult;
+using corvid::Command;
+using corvid::EventMember;
 
 namespace {
 const char *kContext = "search_context";
 const char *kRows = "search_rows";
 const char *kIds = "search_ids";
-const QString kReq = QStringLiteral("req");
-const QString kChatId = QStringLiteral("chat_id");
-const QString kIdx = QStringLiteral("idx");
 }  // namespace
 
-ChatSearch::ChatSearch(Host &host, QObject *parent) : QObject(parent), m_host(host) {}
+ChatSearch::ChatSearch(PartContext &context, QObject *parent) : QObject(parent), m_context(context) {
+    registerEventHandlers();
+    m_context.registerLoginResetHandler([this](bool) { reset(); });
+}
 
 ChatSearch::~ChatSearch() {
     delete searchPrompt.data();
     delete searchListDialog.data();
 }
 
-void ChatSearch::registerEventHandlers(PartContext &host) {
+void ChatSearch::registerEventHandlers() {
     using Handler = void (ChatSearch::*)(const QVariantMap &);
     const std::pair<corvid::Event, Handler> handlers[] = {
         {corvid::Event::SearchBegin, &ChatSearch::handleSearchBegin},
@@ -38,8 +45,15 @@ void ChatSearch::registerEventHandlers(PartContext &host) {
         {corvid::Event::ChatSearchEnd, &ChatSearch::handleChatSearchEnd},
     };
     for (const auto &[type, handler] : handlers)
-        host.registerEventHandler(type, [this, handler](const QVariantMap &event) { (this->*handler)(event); });
+        m_context.registerEventHandler(type, [this, handler](const QVariantMap &event) { (this->*handler)(event); });
 }
+
+bool ChatSearch::screenShown(const char *name) const {
+    const bb::cascades::Container *screen = m_context.visibleScreen();
+    return screen && screen->objectName() == QLatin1String(name);
+}
+
+qint64 ChatSearch::currentChatId() const { return m_context.openChat().currentChatId; }
 
 void ChatSearch::reset() {
     dropDialog(searchPrompt);
@@ -54,13 +68,13 @@ void ChatSearch::reset() {
 }
 
 void ChatSearch::onSearch(bb::cascades::TapEvent *) {
-    m_host.appendLog(QStringLiteral("ui: search\n"));
+    m_context.appendLog(QStringLiteral("ui: search\n"));
     dropDialog(searchPrompt);
     dropDialog(searchListDialog);
     QString context;
-    if (m_host.chatListVisible())
+    if (screenShown("chat_list_screen"))
         context = QStringLiteral("chats");
-    else if (m_host.chatPageVisible())
+    else if (screenShown("chat_screen"))
         context = QStringLiteral("messages");
     else
         return;
@@ -89,26 +103,22 @@ void ChatSearch::onSearchPromptFinished(SystemUiResult::Type result) {
     if (result != SystemUiResult::ConfirmButtonSelection || query.isEmpty()) return;
     dropDialog(searchListDialog);
     if (context == QLatin1String("chats")) {
-        localSearchRows = local_chat_matches(m_host.chatRows(), query);
+        localSearchRows = local_chat_matches(m_context.chatRows(), query);
         serverSearchReqId = qMax<qint64>(1, serverSearchReqId + 1);
         serverSearchResults.clear();
-        m_host.sendLine(
-            QStringLiteral("search_server64 %1 %2 30").arg(serverSearchReqId).arg(search_query_argument(query)));
-        m_host.showToast(QStringLiteral("Searching on server…"));
+        m_context.sendLine(corvid::commandLine(Command::SearchServer64, {serverSearchReqId, query, 30}));
+        m_context.showToast(QStringLiteral("Searching on server…"));
     } else if (context == QLatin1String("messages")) {
-        const qint64 chatId = m_host.currentChatId();
+        const qint64 chatId = currentChatId();
         if (chatId == 0) {
-            m_host.showToast(QStringLiteral("No chat"));
+            m_context.showToast(QStringLiteral("No chat"));
             return;
         }
         chatSearchReqId = qMax<qint64>(1, chatSearchReqId + 1);
         chatSearchChatId = chatId;
         chatSearchResults.clear();
-        m_host.sendLine(QStringLiteral("chat_search64 %1 %2 %3 0 60")
-                            .arg(chatSearchReqId)
-                            .arg(chatId)
-                            .arg(search_query_argument(query)));
-        m_host.showToast(QStringLiteral("Searching in chat history…"));
+        m_context.sendLine(corvid::commandLine(Command::ChatSearch64, {chatSearchReqId, chatId, query, 0, 60}));
+        m_context.showToast(QStringLiteral("Searching in chat history…"));
     }
 }
 
@@ -123,37 +133,37 @@ void ChatSearch::onSearchDialogFinished(SystemUiResult::Type) {
     const QString context = dialog->property(kContext).toString();
     if (context == QLatin1String("server_chats")) {
         const QVariantList rows = dialog->property(kRows).toList();
-        if (index >= 0 && index < rows.size()) m_host.openChatFromRow(rows.at(index).toMap());
+        if (index >= 0 && index < rows.size()) emit openChatRequested(rows.at(index).toMap());
     } else if (context == QLatin1String("messages")) {
         const QVariantList ids = dialog->property(kIds).toList();
         if (index < 0 || index >= ids.size()) return;
         const qint64 id = ids.at(index).toLongLong();
-        if (id >= 1 && m_host.currentChatId() != 0) m_host.jumpToMessage(id);
+        if (id >= 1 && currentChatId() != 0) emit jumpRequested(id);
     }
 }
 
 // -- Chat search events.
 
 void ChatSearch::handleSearchBegin(const QVariantMap &event) {
-    const qint64 req = eventInt64(event, kReq);
+    const qint64 req = corvid::eventInt64(event, EventMember::Req);
     if (req == 0 || req != serverSearchReqId) return;
     serverSearchResults.clear();
 }
 
 void ChatSearch::handleSearchChat(const QVariantMap &event) {
-    const qint64 req = eventInt64(event, kReq);
+    const qint64 req = corvid::eventInt64(event, EventMember::Req);
     if (req == 0 || req != serverSearchReqId) return;
-    serverSearchResults.insert(eventInt32(event, kIdx), server_chat_row(event));
+    serverSearchResults.insert(corvid::eventInt32(event, EventMember::Idx), server_chat_row(event));
 }
 
 void ChatSearch::handleSearchEnd(const QVariantMap &event) {
-    const qint64 req = eventInt64(event, kReq);
+    const qint64 req = corvid::eventInt64(event, EventMember::Req);
     if (req == 0 || req != serverSearchReqId) return;
     const ChatSearchEntries entries = chat_search_entries(localSearchRows, serverSearchResults);
     serverSearchResults.clear();
     localSearchRows.clear();
     if (entries.labels.isEmpty()) {
-        m_host.showToast(QStringLiteral("No matches"));
+        m_context.showToast(QStringLiteral("No matches"));
         return;
     }
     showResults(QStringLiteral("Search chats"), entries.labels, "server_chats", kRows, entries.rows);
@@ -162,8 +172,8 @@ void ChatSearch::handleSearchEnd(const QVariantMap &event) {
 // -- Message search events.
 
 bool ChatSearch::isCurrentChatSearch(const QVariantMap &event) const {
-    const qint64 req = eventInt64(event, kReq);
-    const qint64 chatId = eventInt64(event, kChatId);
+    const qint64 req = corvid::eventInt64(event, EventMember::Req);
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
     return req != 0 && chatId != 0 && req == chatSearchReqId && chatId == chatSearchChatId;
 }
 
@@ -174,20 +184,20 @@ void ChatSearch::handleChatSearchBegin(const QVariantMap &event) {
 void ChatSearch::handleChatSearchItem(const QVariantMap &event) {
     if (!isCurrentChatSearch(event)) return;
     const QVariantMap row = message_search_row(event);
-    if (!row.isEmpty()) chatSearchResults.insert(eventInt32(event, kIdx), row);
+    if (!row.isEmpty()) chatSearchResults.insert(corvid::eventInt32(event, EventMember::Idx), row);
 }
 
 void ChatSearch::handleChatSearchEnd(const QVariantMap &event) {
     if (!isCurrentChatSearch(event)) return;
-    const qint64 chatId = eventInt64(event, kChatId);
-    if (chatId != m_host.currentChatId() || !m_host.chatPageVisible()) {
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
+    if (chatId != currentChatId() || !screenShown("chat_screen")) {
         chatSearchResults.clear();
         return;
     }
     const MessageSearchEntries entries = message_search_entries(chatSearchResults);
     chatSearchResults.clear();
     if (entries.labels.isEmpty()) {
-        m_host.showToast(QStringLiteral("No matches"));
+        m_context.showToast(QStringLiteral("No matches"));
         return;
     }
     showResults(QStringLiteral("Search in chat"), entries.labels, "messages", kIds, entries.ids);

@@ -1,5 +1,6 @@
 #include "search/search_results.h"
 
+#include "event_link/event_fields.h"
 #include "ui_kit/chat_row.h"
 #include "ui_kit/value_maps.h"
 
@@ -15,12 +16,7 @@ const QString kContentType = QStringLiteral("content_type");
 constexpr int kLabelLength = 80;
 }  // namespace
 
-QString search_query_argument(const QString &query) {
-    QString encoded = QString::fromLatin1(query.toUtf8().toBase64());
-    encoded.remove(QLatin1Char('\r'));
-    encoded.remove(QLatin1Char('\n'));
-    return encoded;
-}
+using corvid::EventMember;
 
 QList<QVariantMap> local_chat_matches(const QList<QVariantMap> &chatRows, const QString &query) {
     QList<QVariantMap> out;
@@ -37,25 +33,25 @@ QList<QVariantMap> local_chat_matches(const QList<QVariantMap> &chatRows, const 
 
 QVariantMap server_chat_row(const QVariantMap &event) {
     QVariantMap row;
-    const qint64 id = eventInt64(event, kId);
+    const qint64 id = corvid::eventInt64(event, EventMember::Id);
     if (id != 0) row.insert(kId, textInt(id));
-    const QString title = eventText(event, kTitle);
+    const QString title = corvid::eventText(event, EventMember::Title);
     if (!title.isEmpty()) row.insert(kTitle, title);
-    const QString type = eventText(event, kChatType);
+    const QString type = corvid::eventText(event, EventMember::ChatType);
     if (!type.isEmpty()) row.insert(kChatType, type);
-    const qint64 photo = eventInt64(event, kPhotoSmallId);
+    const qint64 photo = corvid::eventInt64(event, EventMember::PhotoSmallId);
     if (photo >= 1) row.insert(kPhotoSmallId, textInt(photo));
     return row;
 }
 
 QVariantMap message_search_row(const QVariantMap &event) {
     QVariantMap row;
-    const qint64 id = eventInt64(event, kId);
+    const qint64 id = corvid::eventInt64(event, EventMember::Id);
     if (id < 1) return row;
     row.insert(kId, textInt(id));
-    const QString text = eventText(event, kText);
+    const QString text = corvid::eventText(event, EventMember::Text);
     if (!text.isEmpty()) row.insert(kText, chat_list_preview_text(text));
-    const QString type = eventText(event, kContentType);
+    const QString type = corvid::eventText(event, EventMember::ContentType);
     if (!type.isEmpty()) row.insert(kContentType, type);
     return row;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The values of the two searches, free of dialogs and events: the query as it travels to the
-// backend, the local title matches of a chat search, and the dialog entries that a finished
-// chat search or message search offers.
+// The values of the two searches, free of dialogs: the local title matches of a chat search,
+// the result rows of the search events, and the dialog entries that a finished chat search or
+// message search offers.
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -11,10 +11,6 @@
 
 // At most this many entries are offered in one result dialog (and collected locally).
 inline constexpr int kSearchDialogLimit = 80;
-
-// Standard Base64 of the query's UTF-8 bytes, with no line breaks: a query with blanks,
-// quotes or line feeds stays one argument of one command line.
-QString search_query_argument(const QString &query);
 
 // The rows of the chat list whose trimmed title contains the query ignoring case, in list
 // order, at most kSearchDialogLimit; rows without a chat id are skipped.

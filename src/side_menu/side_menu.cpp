@@ -17,15 +17,17 @@ namespace {
 const char *const kEntryTitles[] = {"Account", "Check updates", "Interface", "Proxy", "Files cache"};
 }  // namespace
 
-SideMenu::SideMenu(PartContext &host, Look &look, Shared shared)
-    : m_host(host), m_look(look), m_shared(std::move(shared)), m_account(look) {
+SideMenu::SideMenu(PartContext &context) : m_host(context), m_look(context.look()), m_account(m_look) {
     // The own picture replaces the placeholder as soon as it arrives.
     connect(&m_host.files(), &FileTransfers::avatarArrived, this, [this](qint64 fileId) {
-        if (fileId >= 1 && fileId == m_shared.ownPhotoFileId) ownUserChanged();
+        if (fileId >= 1 && fileId == m_user.photoFileId) ownUserChanged();
     });
-    // The controller clears the own user when the login is lost; the menu shows that at once.
-    m_host.registerLoginResetHandler([this](bool) { ownUserChanged(); });
-    look.registerPart(this);
+    // A lost login has no own user; the menu shows that at once.
+    m_host.registerLoginResetHandler([this](bool) {
+        m_user = OwnUser();
+        ownUserChanged();
+    });
+    m_look.registerPart(this);
 }
 
 void SideMenu::applyLook(const Look &) {
@@ -73,24 +75,19 @@ void SideMenu::close() {
     if (m_rootPane) m_rootPane->setSidebarState(SidebarState::Hidden);
 }
 
-OwnUser SideMenu::ownUser() const {
-    OwnUser user;
-    user.id = m_shared.ownUserId;
-    user.photoFileId = m_shared.ownPhotoFileId;
-    user.name = m_shared.ownName;
-    user.username = m_shared.ownUsername;
-    user.phone = m_shared.ownPhone;
-    return user;
+void SideMenu::setOwnUser(const OwnUser &user, qint64 namedPhoto) {
+    m_user = user;
+    ownUserChanged(namedPhoto);
 }
 
-QString SideMenu::ownAvatarPath() { return m_host.files().avatarPath(m_shared.ownPhotoFileId); }
+QString SideMenu::ownAvatarPath() { return m_host.files().avatarPath(m_user.photoFileId); }
 
 void SideMenu::updateMenuMeHeader() { m_account.updateMenuMeHeader(ownUser(), ownAvatarPath()); }
 
 void SideMenu::updateAccountTab() {
     Tab *entry = tab(Account);
     if (!entry) return;
-    const OwnUser user = ownUser();
+    const OwnUser &user = m_user;
     QUrl icon = QUrl::fromLocalFile(
         QDir(m_host.appDir()).absoluteFilePath(QStringLiteral("assets/osicons/ic_overflow_more.png")));
     const QString avatar = ownAvatarPath();

@@ -2,8 +2,8 @@
 // The side menu: the tabbed pane over the root page whose sidebar lists "Account", "Check
 // updates", "Interface", "Proxy" and "Files cache", the account page it opens, and the own
 // user both show. The controller keeps the own user record (the "me" event and "user" events
-// about the own user); the menu reads it, fetches the own avatar and redraws the account page
-// and the "Account" entry when the record changes.
+// about the own user) and hands the menu a copy whenever it changes; the menu fetches the own
+// avatar and redraws the account page and the "Account" entry. A lost login empties it.
 #include "side_menu/account_page.h"
 #include "side_menu/own_user.h"
 #include "ui_kit/part_context.h"
@@ -15,26 +15,15 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
-
 class Look;
 
 class SideMenu : public QObject, public ThemedPart {
     Q_OBJECT
 public:
-    // The controller's own-user record, which the menu reads.
-    struct Shared {
-        const qint64 &ownUserId;
-        const qint64 &ownPhotoFileId;
-        const QString &ownName;
-        const QString &ownUsername;
-        const QString &ownPhone;
-    };
-
     // The entries in sidebar order.
     enum Entry { Account, CheckUpdates, Interface, Proxy, FilesCache, EntryCount };
 
-    SideMenu(PartContext &host, Look &look, Shared shared);
+    explicit SideMenu(PartContext &context);
     ~SideMenu() override;
 
     bb::cascades::Container *accountScreen() const { return m_account.screen(); }
@@ -53,20 +42,21 @@ public:
 
     void applyLook(const Look &look) override;
 
-    OwnUser ownUser() const;
+    const OwnUser &ownUser() const { return m_user; }
     void updateMenuMeHeader();
     void updateAccountTab();
-    // The controller changed the own user record. `namedPhoto` is the avatar file the event
-    // named (below 1 when none): its download starts unless its picture is already made.
-    void ownUserChanged(qint64 namedPhoto = 0);
+    // The own user record changed. `namedPhoto` is the avatar file the event named (below 1
+    // when none): its download starts unless its picture is already made.
+    void setOwnUser(const OwnUser &user, qint64 namedPhoto = 0);
 
 private:
+    void ownUserChanged(qint64 namedPhoto = 0);
     void fetchOwnPhoto(qint64 photoFileId);
     QString ownAvatarPath();
 
     PartContext &m_host;
     Look &m_look;
-    Shared m_shared;
+    OwnUser m_user;
     AccountPage m_account;
     QPointer<bb::cascades::TabbedPane> m_rootPane;
     QPointer<bb::cascades::Tab> m_tabs[EntryCount];

@@ -37,6 +37,14 @@ bool readable_image_file(const QString &path) {
 
 }  // namespace
 
+QUrl local_file_url(const QString &path) { return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()); }
+
+QString osicon_path(const QString &name) {
+    return QDir(corvid::platform::programDir()).absoluteFilePath(QStringLiteral("assets/osicons/") + name);
+}
+
+bool is_regular_file(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
 QString ui_cache_dir() { return dataFile(corvid::platform::dataDir(), corvid::data_folder::kUiCacheDir); }
 
 QString bubble_bg_file_name(int w, int h, int r, const QColor &colour) {

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QUrl>
 
 #include <bb/cascades/image.h>
 
@@ -29,6 +30,13 @@ QColor placeholder_avatar_color(qint64 id, const QString &name);
 // Writes a PNG so that a reader never finds a half-written file: the picture goes to a
 // temporary file beside the target and is renamed over it. False when it cannot be written.
 bool save_png_atomically(const QImage &image, const QString &path);
+
+// A local file as an image source (made absolute against the working folder).
+QUrl local_file_url(const QString &path);
+// "assets/osicons/<name>" made absolute against the program's folder.
+QString osicon_path(const QString &name);
+// Whether a path names an existing regular file.
+bool is_regular_file(const QString &path);
 
 // The "ui-cache" folder of the application data folder.
 QString ui_cache_dir();

@@ -3,6 +3,7 @@
 using namespace bb::cascades;
 
 void set_quota(Control *control, float quota) {
+    if (!control) return;
     auto *props = new StackLayoutProperties();
     props->setSpaceQuota(quota);
     control->setLayoutProperties(props);
@@ -13,6 +14,13 @@ void set_position(Control *control, float x, float y) {
     props->setPositionX(x);
     props->setPositionY(y);
     control->setLayoutProperties(props);
+}
+
+void set_fixed_height(Control *control, float h) {
+    if (!control) return;
+    control->setPreferredHeight(h);
+    control->setMinHeight(h);
+    control->setMaxHeight(h);
 }
 
 StackLayout *stack_layout(LayoutOrientation::Type orientation) {

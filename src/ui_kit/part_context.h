@@ -62,6 +62,9 @@ public:
     // Back from a page over the main screens: the login screen when not logged in, else the
     // open chat, else the chat list.
     virtual void showMainScreen() = 0;
+    // Whether the backend's login is finished ("auth_state" Ready); handlers of "auth_state"
+    // read the state of the event being handled.
+    virtual bool isAuthorized() const = 0;
 
     virtual QString dataDir() const = 0;
     virtual QString appDir() const = 0;

@@ -1,12 +1,11 @@
 #include "user_info/user_info_page.h"
 
+#include "event_link/command_lines.h"
+#include "event_link/event_fields.h"
 #include "ui_kit/file_transfers.h"
 #include "ui_kit/info_tables.h"
-
 #include "ui_kit/layout_helpers.h"
 #include "user_info/user_info_view.h"
-
-#include <algorithm>
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
@@ -22,20 +21,22 @@
 #include <QUrl>
 
 using namespace bb::cascades;
+using corvid::Command;
+using corvid::EventMember;
 
 namespace {
-const QString kUserId = QStringLiteral("user_id");
 constexpr int kErrorMessageLength = 160;
 }  // namespace
 
-UserInfoPage::UserInfoPage(Host &host, PartContext &context, Look &look, const QString &appDir)
-    : QObject(nullptr), m_host(host), m_context(context) {
-    build(look, appDir);
-    look.registerPart(this);
+UserInfoPage::UserInfoPage(PartContext &context) : QObject(nullptr), m_context(context) {
+    build(context.look(), context.appDir());
+    context.look().registerPart(this);
     // The shown user's picture replaces the letter as soon as it arrives.
     connect(&m_context.files(), &FileTransfers::avatarArrived, this, [this](qint64 fileId) {
-        if (fileId >= 1 && fileId == userInfoPhotoFileId) updateUserInfoFromCaches();
+        if (fileId >= 1 && fileId == m_photoFileId) updateUserInfoFromCaches();
     });
+    registerEventHandlers();
+    m_context.registerLoginResetHandler([this](bool) { forgetUser(); });
 }
 
 UserInfoPage::~UserInfoPage() = default;
@@ -118,7 +119,7 @@ void UserInfoPage::applyLook(const Look &look) {
     aboutLabel->textStyle()->setColor(Color::fromARGB(c.secondary));
 }
 
-void UserInfoPage::registerEventHandlers(PartContext &host) {
+void UserInfoPage::registerEventHandlers() {
     using Handler = void (UserInfoPage::*)(const QVariantMap &);
     const std::pair<corvid::Event, Handler> handlers[] = {
         {corvid::Event::User, &UserInfoPage::handleUser},
@@ -127,27 +128,26 @@ void UserInfoPage::registerEventHandlers(PartContext &host) {
         {corvid::Event::OpenUserChatError, &UserInfoPage::handleOpenUserChatError},
     };
     for (const auto &[type, handler] : handlers)
-        host.registerEventHandler(type, [this, handler](const QVariantMap &event) { (this->*handler)(event); });
+        m_context.registerEventHandler(type, [this, handler](const QVariantMap &event) { (this->*handler)(event); });
 }
 
 void UserInfoPage::onSenderAvatarTapped(qint64 userId, QString name, QString avatarPath, qint64 photoFileId) {
     if (userId < 1 || !m_screen) return;
-    m_host.appendLog(QStringLiteral("ui: open user info user_id=%1\n").arg(userId));
-    userInfoUserId = userId;
+    m_context.appendLog(QStringLiteral("ui: open user info user_id=%1\n").arg(userId));
+    m_userId = userId;
     // The row's picture: shown when it is here, fetched and shown on arrival when not.
-    userInfoPhotoFileId = std::max<qint64>(photoFileId, 0);
-    userInfoName = name.trimmed();
-    userInfoAvatarPath = avatarPath.trimmed();
+    m_photoFileId = std::max<qint64>(photoFileId, 0);
+    m_name = name.trimmed();
+    m_avatarPath = avatarPath.trimmed();
     updateUserInfoFromCaches();
-    m_host.sendLine(QStringLiteral("user_info %1").arg(userId));
-    m_host.showScreen(m_screen);
+    m_context.sendLine(corvid::commandLine(Command::UserInfo, {userId}));
+    m_context.showOnlyScreen(m_screen);
 }
 
 void UserInfoPage::updateUserInfoFromCaches() {
-    if (userInfoUserId < 1) return;
+    if (m_userId < 1) return;
     const InfoTables &tables = m_context.infoTables();
-    const UserInfoView v = user_info_view(userInfoUserId, userInfoName, tables.userInfo(userInfoUserId),
-                                          tables.userStatusText(userInfoUserId));
+    const UserInfoView v = user_info_view(m_userId, m_name, tables.userInfo(m_userId), tables.userStatusText(m_userId));
     header.title->setText(v.name);
     nameLabel->setText(v.name);
     detailsLabel->setText(v.details);
@@ -155,62 +155,62 @@ void UserInfoPage::updateUserInfoFromCaches() {
     aboutLabel->setText(v.about);
     aboutLabel->setVisible(!v.about.isEmpty());
     sendButton->setVisible(true);
-    QString path = userInfoAvatarPath.trimmed();
+    QString path = m_avatarPath.trimmed();
     // The user's picture when it is here; otherwise it is fetched and shown on arrival.
-    const QString picture = m_context.files().wantAvatar(userInfoPhotoFileId);
+    const QString picture = m_context.files().wantAvatar(m_photoFileId);
     if (!picture.isEmpty()) path = picture;
-    show_info_avatar(avatar, path, userInfoUserId, v.name, v.letter, m_host.uiCacheDir());
+    show_info_avatar(avatar, path, m_userId, v.name, v.letter, m_context.dataDir() + QStringLiteral("/ui-cache"));
 }
 
 void UserInfoPage::forgetUser() {
-    userInfoUserId = 0;
-    userInfoPhotoFileId = 0;
-    userInfoName.clear();
-    userInfoAvatarPath.clear();
+    m_userId = 0;
+    m_photoFileId = 0;
+    m_name.clear();
+    m_avatarPath.clear();
 }
 
 void UserInfoPage::onUserInfoSendTapped(TapEvent *) {
-    if (userInfoUserId < 1) return;
-    m_host.appendLog(QStringLiteral("ui: open user chat user_id=%1\n").arg(userInfoUserId));
-    m_host.sendLine(QStringLiteral("open_user_chat %1").arg(userInfoUserId));
+    if (m_userId < 1) return;
+    m_context.appendLog(QStringLiteral("ui: open user chat user_id=%1\n").arg(m_userId));
+    m_context.sendLine(corvid::commandLine(Command::OpenUserChat, {m_userId}));
 }
 
 void UserInfoPage::onCloseUserInfo(TapEvent *) {
-    m_host.appendLog(QStringLiteral("ui: close user info\n"));
-    m_host.showChatPage();
+    m_context.appendLog(QStringLiteral("ui: close user info\n"));
+    m_context.showMainScreen();
 }
 
 void UserInfoPage::handleUser(const QVariantMap &event) {
-    const qint64 id = eventInt64(event, rowkey::id);
-    if (id == 0 || id != userInfoUserId) return;
-    const QString name = eventText(event, QStringLiteral("name")).trimmed();
-    if (!name.isEmpty()) userInfoName = name;
-    const qint64 photo = eventInt64(event, QStringLiteral("photo_small_id"));
-    if (photo >= 1) userInfoPhotoFileId = photo;
+    const qint64 id = corvid::eventInt64(event, EventMember::Id);
+    if (id == 0 || id != m_userId) return;
+    const QString name = corvid::eventText(event, EventMember::Name).trimmed();
+    if (!name.isEmpty()) m_name = name;
+    const qint64 photo = corvid::eventInt64(event, EventMember::PhotoSmallId);
+    if (photo >= 1) m_photoFileId = photo;
     updateUserInfoFromCaches();
 }
 
 // The information tables took the event in first.
 void UserInfoPage::handleUserInfo(const QVariantMap &event) {
-    if (eventInt64(event, kUserId) == userInfoUserId && userInfoUserId >= 1) updateUserInfoFromCaches();
+    if (corvid::eventInt64(event, EventMember::UserId) == m_userId && m_userId >= 1) updateUserInfoFromCaches();
 }
 
 void UserInfoPage::handleOpenUserChat(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, QStringLiteral("chat_id"));
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
     if (chatId == 0) return;
     if (m_screen) m_screen->setVisible(false);
-    QString title = userInfoName.trimmed();
-    if (title.isEmpty()) title = eventText(event, QStringLiteral("title")).trimmed();
-    m_host.openChatById(chatId, title);
+    QString title = m_name.trimmed();
+    if (title.isEmpty()) title = corvid::eventText(event, EventMember::Title).trimmed();
+    emit openChatRequested(chatId, title);
 }
 
 void UserInfoPage::handleOpenUserChatError(const QVariantMap &event) {
-    const QString message = eventText(event, QStringLiteral("message"));
-    m_host.appendLog(QStringLiteral("ui: open_user_chat_error user_id=%1 code=%2 msg=%3\n")
-                         .arg(eventInt64(event, kUserId))
-                         .arg(eventInt32(event, QStringLiteral("code")))
-                         .arg(message));
+    const QString message = corvid::eventText(event, EventMember::Message);
+    m_context.appendLog(QStringLiteral("ui: open_user_chat_error user_id=%1 code=%2 msg=%3\n")
+                            .arg(corvid::eventInt64(event, EventMember::UserId))
+                            .arg(corvid::eventInt32(event, EventMember::Code))
+                            .arg(message));
     QString toast = QStringLiteral("Can't open chat");
     if (!message.trimmed().isEmpty()) toast += QStringLiteral(": ") + message.left(kErrorMessageLength);
-    m_host.showToast(toast);
+    m_context.showToast(toast);
 }

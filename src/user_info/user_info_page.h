@@ -1,8 +1,9 @@
 #pragma once
-// The user information screen as a part of the controller: a sender's avatar in the message
-// list opens it for that user; it shows the name, user name, status, phone and about text
-// from the caches and asks the backend for the user's details ("user_info"); its send button
-// opens the private chat with the user ("open_user_chat").
+// The user information screen as a part: a sender's avatar in the message list opens it for
+// that user; it shows the name, user name, status, phone and about text from the information
+// tables and asks the backend for the user's details ("user_info"); its send button asks for
+// the private chat with the user ("open_user_chat"), and the answer asks the conversation to
+// open it (openChatRequested). Back returns to the main screen.
 #include "ui_kit/info_screen_parts.h"
 #include "ui_kit/look.h"
 #include "ui_kit/part_context.h"
@@ -11,8 +12,6 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-
-class FileTransfers;
 
 namespace bb::cascades {
 class Container;
@@ -25,24 +24,10 @@ class TapHandler;
 class UserInfoPage : public QObject, public ThemedPart {
     Q_OBJECT
 public:
-    class Host {
-    public:
-        virtual SendResult sendLine(const QString &line) = 0;
-        virtual void showToast(const QString &text) = 0;
-        virtual void appendLog(const QString &text) = 0;
-        virtual void showScreen(bb::cascades::Container *screen) = 0;
-        virtual void showChatPage() = 0;
-        virtual void openChatById(qint64 chatId, const QString &title) = 0;
-        virtual QString uiCacheDir() const = 0;
-
-    protected:
-        ~Host() = default;
-    };
-    // context: the information tables and the files the screen reads.
-    UserInfoPage(Host &host, PartContext &context, Look &look, const QString &appDir);
+    // Registers for its events and the login's loss, and follows the pictures' arrivals.
+    explicit UserInfoPage(PartContext &context);
     ~UserInfoPage() override;
 
-    void registerEventHandlers(PartContext &host);
     bb::cascades::Container *screen() const;
     void applyLook(const Look &look) override;
 
@@ -50,10 +35,10 @@ public:
     // Back to the chat list, or the login lost: the shown user is forgotten (hidden screen).
     void forgetUser();
 
-    qint64 userInfoUserId = 0;
-    QString userInfoName;
-    QString userInfoAvatarPath;
-    qint64 userInfoPhotoFileId = 0;
+    // The user shown (0: none), the name it was opened with or last heard, and its picture.
+    qint64 shownUserId() const { return m_userId; }
+    const QString &shownName() const { return m_name; }
+    qint64 shownPhotoFileId() const { return m_photoFileId; }
 
     // Controls (named for the probe "user_info_*").
     InfoHeader header;
@@ -64,6 +49,10 @@ public:
     QPointer<bb::cascades::Label> nameLabel;
     QPointer<bb::cascades::Label> detailsLabel;
     QPointer<bb::cascades::Label> aboutLabel;
+
+signals:
+    // The private chat with the shown user is known: the conversation opens it.
+    void openChatRequested(qint64 chatId, const QString &title);
 
 public slots:
     void onSenderAvatarTapped(qint64 userId, QString name, QString avatarPath, qint64 photoFileId = 0);
@@ -77,9 +66,13 @@ public slots:
 
 private:
     void build(const Look &look, const QString &appDir);
+    void registerEventHandlers();
 
-    Host &m_host;
     PartContext &m_context;
+    qint64 m_userId = 0;
+    QString m_name;
+    QString m_avatarPath;
+    qint64 m_photoFileId = 0;
     QPointer<bb::cascades::Container> m_screen;
     QPointer<bb::cascades::ScrollView> m_scroll;
 };

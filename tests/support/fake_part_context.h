@@ -86,6 +86,7 @@ public:
         if (mainScreen) showOnlyScreen(mainScreen);
     }
     QString filesDir() const override { return filesFolder; }
+    bool isAuthorized() const override { return authorized; }
 
     // Runs the handlers of the event's "type", in registration order; a type outside the
     // catalog reaches none, as in the controller.
@@ -141,6 +142,7 @@ public:
     ActiveCallState call;
     bb::cascades::Container *mainScreen = nullptr;
     int mainScreenShown = 0;
+    bool authorized = false;
     QString filesFolder;
 
 private:

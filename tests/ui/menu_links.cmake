@@ -1,5 +1,5 @@
-# The side menu's texts, the interface page's scale setting and display text, and the checks
-# on links, shares and the Hub's request file.
+# The side menu's texts, the interface page's scale setting and display text, the checks on
+# links, shares and the Hub's request file, and the links part against the fake context.
 if(NOT CORVID_BUILD_QT)
   return()
 endif()
@@ -9,5 +9,6 @@ corvid_add_gtest(ui_menu_links_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_side_menu_texts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_interface_scale_page.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_link_checks.cpp
-  LIBS corvid_side_menu corvid_interface_page corvid_links corvid_chats
+    ${CMAKE_CURRENT_LIST_DIR}/test_links.cpp
+  LIBS corvid_test_fake_context corvid_side_menu corvid_interface_page corvid_links
   LABELS ui)

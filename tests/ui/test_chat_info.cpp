@@ -15,7 +15,10 @@
 
 #include "chat_info/chat_info_page.h"
 #include "chat_info/chat_info_view.h"
+#include "support/fake_part_context.h"
 #include "ui_kit/look.h"
+
+#include <bb/system/Clipboard>
 
 using namespace info_test;
 
@@ -162,64 +165,28 @@ TEST(ChatInfoView, LinkNotificationsTitleAndLetter) {
     EXPECT_EQ(chat_info_view(row(1, "A", "private", true, false), {}, true).notificationsValue, "On");
 }
 
-class FakeInfoHost : public ChatInfoPage::Host {
-public:
-    QStringList lines, toasts, actions, clipboard, opened;
-    qint64 chatId = 0;
-    QVariantMap listRow;
-    bool inList = true;
-    QHash<qint64, QVariantMap> infos;
-    QHash<qint64, QString> paths;
-    bb::cascades::Container *shown = nullptr;
-    bool chatPageShown = false;
-    QString cacheDir;
-
-    SendResult sendLine(const QString &line) override {
-        lines << line;
-        return SendResult::Sent;
-    }
-    void showToast(const QString &text) override { toasts << text; }
-    void appendLog(const QString &) override {}
-    qint64 currentChatId() const override { return chatId; }
-    bool openChatRow(QVariantMap *row) const override {
-        *row = listRow;
-        return inList;
-    }
-    QVariantMap chatInfo(qint64 id) const override { return infos.value(id); }
-    void showScreen(bb::cascades::Container *screen) override {
-        shown = screen;
-        screen->setVisible(true);
-    }
-    void showChatPage() override { chatPageShown = true; }
-    void confirmChatAction(const QString &action) override { actions << action; }
-    void copyToClipboard(const QString &text) override { clipboard << text; }
-    QString uiCacheDir() const override { return cacheDir; }
-    QString mediaPath(qint64 id) const override { return paths.value(id); }
-    void openPhoto(const QString &path, qint64 id, int w, int h) override {
-        opened << QStringLiteral("photo %1 %2 %3x%4").arg(path).arg(id).arg(w).arg(h);
-    }
-    void openVideo(const QString &, qint64 id, int, int) override { opened << QStringLiteral("video %1").arg(id); }
-    void openFile(const QString &, qint64 id, const QString &name) override {
-        opened << QStringLiteral("file %1 %2").arg(id).arg(name);
-    }
-    void openWebLink(const QString &url) override { opened << "link " + url; }
-};
-
+// The chat list's row of a chat and its details as the information tables take them in.
 class ChatInfoFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureApp();
-        host.cacheDir = dir.path();
-        look = std::make_unique<Look>(dir.path(), dir.path());
-        page = std::make_unique<ChatInfoPage>(host, *look, dir.path());
-        host.chatId = 601;
-        host.listRow = row(601, "Corvid Dev", "supergroup");
-        host.infos[601] = {{"member_count", 214}, {"username", "corvid_dev"}, {"is_member", true}};
+        chatPage = std::make_unique<bb::cascades::Container>();
+        context.screens = {chatPage.get()};
+        context.mainScreen = chatPage.get();
+        page = std::make_unique<ChatInfoPage>(context);
+        context.screens.append(page->screen());
+        openChat(601, row(601, "Corvid Dev", "supergroup"));
+        context.dispatch(ev(R"({"type":"chat_info","chat_id":601,"member_count":214,"username":"corvid_dev",
+                                "is_member":true})"));
     }
     void TearDown() override {
         delete page->screen();
         page.reset();
         drainEvents();
+    }
+    void openChat(qint64 chatId, const QVariantMap &listRow) {
+        context.chat.currentChatId = chatId;
+        context.rows = {listRow};
     }
     void tapTab(const char *kind) {
         for (const ChatInfoScreen::Tab &t : page->controls().tabs)
@@ -228,17 +195,36 @@ protected:
     bb::cascades::Label *emptyLabel(SharedKind kind) { return page->controls().shared[size_t(kind)].emptyLabel; }
     int rows(SharedKind kind) { return page->sharedModel(kind)->size(); }
     void item(const QString &json) { page->handleSharedItem(ev(json.toUtf8().constData())); }
+    // What the page asked others to do, in order.
+    void record() {
+        QObject::connect(page.get(), &ChatInfoPage::chatActionRequested, [this](const QString &a) { actions << a; });
+        QObject::connect(page.get(), &ChatInfoPage::photoOpenRequested,
+                         [this](const QString &path, qint64 id, int w, int h) {
+                             opened << QStringLiteral("photo %1 %2 %3x%4").arg(path).arg(id).arg(w).arg(h);
+                         });
+        QObject::connect(page.get(), &ChatInfoPage::videoOpenRequested, [this](const QString &, qint64 id, int, int) {
+            opened << QStringLiteral("video %1").arg(id);
+        });
+        QObject::connect(page.get(), &ChatInfoPage::fileOpenRequested,
+                         [this](const QString &, qint64 id, const QString &name) {
+                             opened << QStringLiteral("file %1 %2").arg(id).arg(name);
+                         });
+        QObject::connect(page.get(), &ChatInfoPage::webLinkOpenRequested,
+                         [this](const QString &url) { opened << "link " + url; });
+    }
 
-    QTemporaryDir dir;
-    FakeInfoHost host;
-    std::unique_ptr<Look> look;
+    FakePartContext context;
+    std::unique_ptr<bb::cascades::Container> chatPage;
     std::unique_ptr<ChatInfoPage> page;
+    QStringList actions, opened;
 };
 
 TEST_F(ChatInfoFixture, OpeningFillsTheInfoPaneAndAsksForDetails) {
+    record();
     page->onOpenChatInfo();
-    EXPECT_EQ(host.shown, page->screen());
-    EXPECT_EQ(host.lines, (QStringList{"chat_info 601"}));
+    EXPECT_TRUE(page->screen()->isVisible());
+    EXPECT_FALSE(chatPage->isVisible());
+    EXPECT_EQ(context.lines, (QStringList{"chat_info 601"}));
     ChatInfoScreen &s = page->controls();
     EXPECT_EQ(s.titleLabel->text(), "Corvid Dev");
     EXPECT_EQ(s.subtitleLabel->text(), "Supergroup - 214 members");
@@ -250,36 +236,38 @@ TEST_F(ChatInfoFixture, OpeningFillsTheInfoPaneAndAsksForDetails) {
 
     // The mute toggle's answer (merged by the chat list) refreshes the visible pane.
     s.notificationsRow.tap->tapped(nullptr);
-    EXPECT_EQ(host.lines.last(), "mute_toggle 601");
-    host.listRow = row(601, "Corvid Dev", "supergroup", true, true);
+    EXPECT_EQ(context.lines.last(), "mute_toggle 601");
+    context.rows = {row(601, "Corvid Dev", "supergroup", true, true)};
     page->handleChatInfoChanged(ev(R"({"type":"chat_mute_toggled","chat_id":601,"muted":true})"));
     EXPECT_EQ(s.notificationsRow.value->text(), "Muted");
 
     s.linkRow.tap->tapped(nullptr);
-    EXPECT_EQ(host.clipboard, (QStringList{"t.me/corvid_dev"}));
-    EXPECT_EQ(host.toasts.last(), "Copied");
+    EXPECT_EQ(bb::system::Clipboard().value("text/plain"), QByteArray("t.me/corvid_dev"));
+    EXPECT_EQ(context.toasts.last(), "Copied");
     s.membersRow.tap->tapped(nullptr);
-    EXPECT_EQ(host.toasts.last(), "Members list is not implemented yet");
+    EXPECT_EQ(context.toasts.last(), "Members list is not implemented yet");
     for (auto *a : {&s.clearHistoryRow, &s.joinRow, &s.leaveRow, &s.deleteChatRow}) emit a->tap->tapped(nullptr);
-    EXPECT_EQ(host.actions, (QStringList{"clear_history", "join", "leave", "delete_chat"}));
+    EXPECT_EQ(actions, (QStringList{"clear_history", "join", "leave", "delete_chat"}));
     s.header.backTap->tapped(nullptr);
-    EXPECT_TRUE(host.chatPageShown);
+    EXPECT_EQ(context.mainScreenShown, 1);
+    EXPECT_TRUE(chatPage->isVisible());
 }
 
 TEST_F(ChatInfoFixture, SharedTabLoadsPagesByItsOwnRequest) {
+    record();
     page->onOpenChatInfo();
-    host.lines.clear();
+    context.lines.clear();
     tapTab("photo");
-    ASSERT_EQ(host.lines, (QStringList{"shared64 1 601 photo 0 60"}));
+    ASSERT_EQ(context.lines, (QStringList{"shared64 1 601 photo 0 60"}));
     EXPECT_EQ(emptyLabel(SharedKind::Photo)->text(), "Loading…");
     EXPECT_TRUE(emptyLabel(SharedKind::Photo)->isVisible());
     EXPECT_TRUE(page->controls().tabs[1].pane->isVisible());
     EXPECT_FALSE(page->controls().tabs[0].pane->isVisible());
     // A second tap while loading asks nothing more.
     tapTab("photo");
-    EXPECT_EQ(host.lines.size(), 1);
+    EXPECT_EQ(context.lines.size(), 1);
 
-    host.paths[77] = "/cache/77.jpg";
+    context.dispatch(ev(R"({"type":"file","id":77,"path":"/cache/77.jpg"})"));
     page->handleSharedBegin(ev(R"({"req":1,"chat_id":601,"kind":"photo"})"));
     item(R"({"req":1,"chat_id":601,"kind":" PHOTO ","id":900,"media_file_id":77,"w":800,"h":600})");
     item(R"({"req":1,"chat_id":601,"kind":"photo","id":901,"media_file_id":0})");   // no file: dropped
@@ -296,16 +284,16 @@ TEST_F(ChatInfoFixture, SharedTabLoadsPagesByItsOwnRequest) {
 
     // The end of the list asks for the next page from where the backend said.
     emit page->controls().shared[0].scrollState->atEndChanged(true);
-    EXPECT_EQ(host.lines.last(), "shared64 2 601 photo 850 60");
+    EXPECT_EQ(context.lines.last(), "shared64 2 601 photo 850 60");
     page->handleSharedEnd(ev(R"({"req":2,"chat_id":601,"kind":"photo","next_from_message_id":-5})"));
     EXPECT_FALSE(page->tabState(SharedKind::Photo).hasMore);
-    const int sent = host.lines.size();
+    const int sent = context.lines.size();
     emit page->controls().shared[0].scrollState->atEndChanged(true);
-    EXPECT_EQ(host.lines.size(), sent);
+    EXPECT_EQ(context.lines.size(), sent);
 
     // A tap opens the viewer with the row's file.
     emit page->controls().shared[0].list->triggered(QVariantList{0});
-    EXPECT_EQ(host.opened, (QStringList{"photo /cache/77.jpg 77 800x600"}));
+    EXPECT_EQ(opened, (QStringList{"photo /cache/77.jpg 77 800x600"}));
 }
 
 // The list reached its end while a page was still coming in: that report is ignored, so the
@@ -316,20 +304,21 @@ TEST_F(ChatInfoFixture, APageEndingUnderAListAtItsEndAsksForTheNextPage) {
     bb::cascades::ListScrollStateHandler *state = page->controls().shared[0].scrollState;
     item(R"({"req":1,"chat_id":601,"kind":"photo","id":900,"media_file_id":77})");
     state->update(false, true, {});
-    const int sent = host.lines.size();
+    const int sent = context.lines.size();
     page->handleSharedEnd(ev(R"({"req":1,"chat_id":601,"kind":"photo","next_from_message_id":850})"));
-    ASSERT_EQ(host.lines.size(), sent + 1);
-    EXPECT_EQ(host.lines.last(), "shared64 2 601 photo 850 60");
+    ASSERT_EQ(context.lines.size(), sent + 1);
+    EXPECT_EQ(context.lines.last(), "shared64 2 601 photo 850 60");
 
     item(R"({"req":2,"chat_id":601,"kind":"photo","id":850,"media_file_id":78})");
     state->update(false, false, {});
     page->handleSharedEnd(ev(R"({"req":2,"chat_id":601,"kind":"photo","next_from_message_id":700})"));
-    EXPECT_EQ(host.lines.size(), sent + 1) << "not at the end: the scroll asks when it gets there";
+    EXPECT_EQ(context.lines.size(), sent + 1) << "not at the end: the scroll asks when it gets there";
     state->update(false, true, {});
-    EXPECT_EQ(host.lines.last(), "shared64 3 601 photo 700 60");
+    EXPECT_EQ(context.lines.last(), "shared64 3 601 photo 700 60");
 }
 
 TEST_F(ChatInfoFixture, EmptyTabsSayNothingIsThereAndLinksWithoutUrlSaySo) {
+    record();
     page->onOpenChatInfo();
     tapTab("video");
     page->handleSharedEnd(ev(R"({"req":1,"chat_id":601,"kind":"video"})"));
@@ -340,9 +329,9 @@ TEST_F(ChatInfoFixture, EmptyTabsSayNothingIsThereAndLinksWithoutUrlSaySo) {
     item(R"({"req":2,"chat_id":601,"kind":"link","id":5,"text":"<a href='x'>x</a>"})");
     item(R"({"req":2,"chat_id":601,"kind":"link","id":6,"text":"site","url":" https://example.org "})");
     emit page->controls().shared[3].list->triggered(QVariantList{0});
-    EXPECT_EQ(host.toasts.last(), "No link");
+    EXPECT_EQ(context.toasts.last(), "No link");
     emit page->controls().shared[3].list->triggered(QVariantList{1});
-    EXPECT_EQ(host.opened.last(), "link https://example.org");
+    EXPECT_EQ(opened.last(), "link https://example.org");
 }
 
 TEST_F(ChatInfoFixture, AnotherChatRebindsTheListsAndDropsOldAnswers) {
@@ -353,12 +342,11 @@ TEST_F(ChatInfoFixture, AnotherChatRebindsTheListsAndDropsOldAnswers) {
     // Reopened for the same chat: the rows stay and the Info tab is selected.
     page->onOpenChatInfo();
     EXPECT_EQ(rows(SharedKind::File), 1);
-    EXPECT_EQ(page->chatInfoTab, "info");
+    EXPECT_EQ(page->selectedTab(), "info");
 
-    host.chatId = 602;
-    host.listRow = row(602, "Maya Patel", "private");
+    openChat(602, row(602, "Maya Patel", "private"));
     page->onOpenChatInfo();
-    EXPECT_EQ(page->sharedChatId, 602);
+    EXPECT_EQ(page->sharedChatId(), 602);
     EXPECT_EQ(rows(SharedKind::File), 0);
     EXPECT_EQ(emptyLabel(SharedKind::File)->text(), "No files");
     // The old chat's request is answered late: another chat, ignored.
@@ -368,6 +356,20 @@ TEST_F(ChatInfoFixture, AnotherChatRebindsTheListsAndDropsOldAnswers) {
     EXPECT_EQ(rows(SharedKind::File), 0);
     EXPECT_FALSE(page->controls().membersRow.row->isVisible());
     EXPECT_TRUE(page->controls().deleteChatRow.row->isVisible());
+}
+
+// A chat opened from a link has no row in the chat list: the pane shows the title the chat
+// page shows and the open chat's type, and a group outside the list offers to join.
+TEST_F(ChatInfoFixture, AChatOutsideTheListShowsTheChatPagesTitle) {
+    context.rows.clear();
+    context.chat.currentChatId = -700;
+    context.chat.currentChatType = "channel";
+    page->onOpenChatInfo("Corvid News");
+    EXPECT_EQ(page->controls().titleLabel->text(), "Corvid News");
+    EXPECT_EQ(page->controls().subtitleLabel->text(), "Channel");
+    EXPECT_EQ(page->controls().notificationsRow.value->text(), "Unknown");
+    EXPECT_TRUE(page->controls().joinRow.row->isVisible());
+    EXPECT_FALSE(page->controls().leaveRow.row->isVisible());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ui_kit/download_queue.h"
 #include "conversation/history/message_history.h"
 #include "common/event_catalog.h"
+#include "links/invocations.h"
 #include "login/login_screen.h"
 #include "ui_kit/look.h"
 
@@ -118,7 +119,9 @@ TEST_F(DispatchFixture, BackendRestartKeepsTheAccountALogoutForgetsIt) {
 }
 
 TEST_F(DispatchFixture, PendingUserNameIsResolvedOnceWhenAuthorized) {
-    ui->pendingTgUsername = "  durov ";
+    // A link tapped before the login: its name waits.
+    ui->linksPart().handleTgUrl(QUrl("tg://resolve?domain=%20durov%20"), "test");
+    EXPECT_EQ(ui->linksPart().pendingUserName(), "durov");
     event(R"({"type":"auth_state","state":"WaitCode"})");
     event(R"({"type":"auth_state","state":"Ready"})");
     event(R"({"type":"auth_state","state":"Ready"})");
@@ -330,7 +333,7 @@ TEST_F(DispatchFixture, AResolvedLinkOpensItsChatAndFetchesItsPicture) {
     sentLines();
     ConversationController &conversation = ui->conversationPart();
     DownloadQueue &avatars = ui->files().avatarQueue();
-    ui->pendingTgUsername = "corvid_news";
+    ui->linksPart().handleTgUrl(QUrl("tg://resolve?domain=corvid_news"), "test");
     event(R"({"type":"tg_resolve","username":"Corvid_News","chat_id":-1000000000603,"title":"Corvid News",
               "chat_type":"channel","photo_small_id":77})");
     EXPECT_EQ(ui->currentChatId(), -1000000000603);
@@ -344,7 +347,7 @@ TEST_F(DispatchFixture, AResolvedLinkOpensItsChatAndFetchesItsPicture) {
     const QString picture = QString::fromStdString(dir.file("data/avatar78.png"));
     ui->files().wantAvatar(78);
     event(QStringLiteral(R"({"type":"file","id":78,"path":"%1"})").arg(picture).toUtf8().constData());
-    ui->pendingTgUsername = "corvid_dev";
+    ui->linksPart().handleTgUrl(QUrl("tg://resolve?domain=corvid_dev"), "test");
     event(R"({"type":"tg_resolve","username":"corvid_dev","chat_id":-601,"title":"Corvid Dev",
               "chat_type":"supergroup","photo_small_id":78})");
     EXPECT_EQ(ui->currentChatId(), -601);

@@ -4,14 +4,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "links/link_checks.h"
+#include "links/tg_resolve.h"
 
 namespace {
+
+QVariantMap ev(const char *json) { return QJsonDocument::fromJson(QByteArray(json)).toVariant().toMap(); }
 
 TEST(TgResolveLinks, OnlyPlainUserNamesReachACommand) {
     const std::pair<const char *, const char *> accepted[] = {
@@ -119,6 +123,27 @@ TEST(HubIds, DecimalOnly) {
     EXPECT_EQ(id, -1000000000601LL);
     for (const char *bad : {"", "12ab", "0x10", "1 2", "99999999999999999999", "+5", "1e3", "1\n2"})
         EXPECT_FALSE(parse_hub_id(QString::fromLatin1(bad), &id)) << bad;
+}
+
+TEST(TgResolveAnswers, ResolvedNamesOpenAChatOnlyForThePendingValidName) {
+    ResolveOutcome o = tg_resolve_outcome(ev(R"({"username":"Corvid_Dev","chat_id":-601,"title":""})"), "corvid_dev");
+    EXPECT_TRUE(o.forPendingName);
+    EXPECT_EQ(o.chatRow.value("id"), "-601");
+    EXPECT_EQ(o.chatRow.value("title"), "@Corvid_Dev");
+    // Another name: nothing opens.
+    o = tg_resolve_outcome(ev(R"({"username":"other","chat_id":-601})"), "corvid_dev");
+    EXPECT_FALSE(o.forPendingName);
+    EXPECT_TRUE(o.chatRow.isEmpty());
+    // A name outside the user-name rule never opens a chat, even when it is the pending one.
+    o = tg_resolve_outcome(QVariantMap{{"username", "a\nleave 5"}, {"chat_id", 5}}, "a\nleave 5");
+    EXPECT_TRUE(o.chatRow.isEmpty());
+    EXPECT_FALSE(tg_username_valid(QString(65, 'a')));
+    EXPECT_FALSE(tg_username_valid("with blank"));
+    EXPECT_TRUE(tg_username_valid("abc_123"));
+    o = tg_resolve_outcome(ev(R"({"username":"ghost","chat_id":0})"), "ghost");
+    EXPECT_EQ(o.toast, "Can't open @ghost");
+    o = tg_resolve_error_outcome(ev(R"({"username":"","code":400,"message":"USERNAME_INVALID"})"), "x");
+    EXPECT_EQ(o.toast, "Can't open Telegram link: USERNAME_INVALID");
 }
 
 }  // namespace

@@ -11,28 +11,15 @@
 
 #include "search/chat_search.h"
 #include "search/search_results.h"
+#include "support/fake_part_context.h"
+
+#include <bb/cascades/container.h>
 
 using namespace info_test;
 
 namespace {
 
 QVariantMap chatRow(qint64 id, const QString &title) { return {{"id", QString::number(id)}, {"title", title}}; }
-
-TEST(SearchResults, QueryTravelsAsOneBase64Argument) {
-    const struct {
-        QString query, expected;
-    } cases[] = {
-        {"meet", "bWVldA=="},
-        {"a b\nc\"d", QString::fromLatin1(QByteArray("a b\nc\"d").toBase64())},
-        {QString::fromUtf8("Grüße 🔥"), QString::fromLatin1(QString::fromUtf8("Grüße 🔥").toUtf8().toBase64())},
-    };
-    for (const auto &c : cases) {
-        const QString arg = search_query_argument(c.query);
-        EXPECT_EQ(arg, c.expected);
-        EXPECT_FALSE(arg.contains(' ') || arg.contains('\n') || arg.contains('\r'));
-        EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(arg.toLatin1())), c.query);
-    }
-}
 
 TEST(SearchResults, LocalMatchesIgnoreCaseKeepOrderAndStopAtEighty) {
     QList<QVariantMap> rows{chatRow(1, "abc news"), chatRow(0, "ABC no id"), chatRow(2, "Other"),
@@ -82,124 +69,130 @@ TEST(SearchResults, MessageLabels) {
     EXPECT_EQ(e.ids, (QVariantList{qint64(5), qint64(10), qint64(20), qint64(30)}));
 }
 
-class FakeSearchHost : public ChatSearch::Host {
-public:
-    QStringList lines, toasts;
-    bool listVisible = true, pageVisible = false;
-    qint64 chatId = 0;
-    QList<QVariantMap> rows;
-    QList<QVariantMap> opened;
-    QList<qint64> jumps;
-
-    SendResult sendLine(const QString &line) override {
-        lines << line;
-        return SendResult::Sent;
-    }
-    void showToast(const QString &text) override { toasts << text; }
-    void appendLog(const QString &) override {}
-    bool chatListVisible() const override { return listVisible; }
-    bool chatPageVisible() const override { return pageVisible; }
-    qint64 currentChatId() const override { return chatId; }
-    QList<QVariantMap> chatRows() const override { return rows; }
-    void openChatFromRow(const QVariantMap &row) override { opened << row; }
-    void jumpToMessage(qint64 id) override { jumps << id; }
-};
-
 class ChatSearchFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureApp();
-        search = std::make_unique<ChatSearch>(host);
+        for (auto *screen : {&chatList, &chatPage, &otherPage}) *screen = std::make_unique<bb::cascades::Container>();
+        chatList->setObjectName("chat_list_screen");
+        chatPage->setObjectName("chat_screen");
+        context.screens = {chatList.get(), chatPage.get(), otherPage.get()};
+        show(chatList.get());
+        search = std::make_unique<ChatSearch>(context);
+        QObject::connect(search.get(), &ChatSearch::openChatRequested,
+                         [this](const QVariantMap &row) { opened << row; });
+        QObject::connect(search.get(), &ChatSearch::jumpRequested, [this](qint64 id) { jumps << id; });
     }
+    void show(bb::cascades::Container *screen) { context.showOnlyScreen(screen); }
+    void openChat(qint64 chatId) { context.chat.currentChatId = chatId; }
     void TearDown() override {
         search.reset();
         drainEvents();
     }
     void query(const char *text, const char *result = "confirm") {
         search->onSearch();
-        ASSERT_TRUE(search->searchPrompt);
+        ASSERT_TRUE(search->prompt());
         ASSERT_EQ(corvid::platform::answerOpenUi({{"kind", "prompt"}, {"result", result}, {"text", text}}), QString());
         drainEvents();
     }
-    QStringList openDialogItems() {
-        return search->searchListDialog ? search->searchListDialog->items() : QStringList();
-    }
+    QStringList openDialogItems() { return search->resultsDialog() ? search->resultsDialog()->items() : QStringList(); }
     void pick(int index) {
         ASSERT_EQ(corvid::platform::answerOpenUi({{"kind", "list_dialog"}, {"index", index}}), QString());
         drainEvents();
     }
 
-    FakeSearchHost host;
+    FakePartContext context;
+    std::unique_ptr<bb::cascades::Container> chatList, chatPage, otherPage;
     std::unique_ptr<ChatSearch> search;
+    QList<QVariantMap> opened;
+    QList<qint64> jumps;
 };
 
 TEST_F(ChatSearchFixture, ChatSearchOffersLocalThenServerAndOpensThePick) {
-    host.rows = {chatRow(7, "Corvid Dev"), chatRow(8, "Maya Patel"), chatRow(9, "corvid news")};
+    context.rows = {chatRow(7, "Corvid Dev"), chatRow(8, "Maya Patel"), chatRow(9, "corvid news")};
     query("  corvid ");
-    ASSERT_EQ(host.lines.size(), 1);
-    EXPECT_EQ(host.lines[0], "search_server64 1 " + search_query_argument("corvid") + " 30");
-    EXPECT_EQ(host.toasts.last(), "Searching on server…");
+    ASSERT_EQ(context.lines.size(), 1);
+    EXPECT_EQ(context.lines[0], "search_server64 1 Y29ydmlk 30");
+    EXPECT_EQ(context.toasts.last(), "Searching on server…");
     search->handleSearchBegin(ev(R"({"req":1})"));
     search->handleSearchChat(ev(R"({"req":1,"idx":1,"id":11,"title":"Corvid Plugins"})"));
     search->handleSearchChat(ev(R"({"req":1,"idx":0,"id":7,"title":"Corvid Dev"})"));
     search->handleSearchEnd(ev(R"({"req":1})"));
     EXPECT_EQ(openDialogItems(), (QStringList{"Corvid Dev", "corvid news", "Corvid Plugins"}));
-    EXPECT_TRUE(search->localSearchRows.isEmpty());
+    EXPECT_TRUE(search->localMatches().isEmpty());
     pick(2);
-    ASSERT_EQ(host.opened.size(), 1);
-    EXPECT_EQ(host.opened[0].value("id"), "11");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].value("id"), "11");
+}
+
+// Blanks, quotes and line feeds stay inside one Base64 argument of one command line.
+TEST_F(ChatSearchFixture, TheQueryTravelsAsOneBase64Argument) {
+    const struct {
+        const char *query, *expected;
+    } cases[] = {
+        {"meet", "bWVldA=="},
+        {"a b\nc\"d", "YSBiCmMiZA=="},
+        {"Grüße 🔥", "R3LDvMOfZSDwn5Sl"},
+    };
+    for (const auto &c : cases) {
+        context.lines.clear();
+        query(c.query);
+        ASSERT_EQ(context.lines.size(), 1) << c.query;
+        const QStringList words = context.lines[0].split(' ');
+        ASSERT_EQ(words.size(), 4) << c.query;
+        EXPECT_EQ(words[2], QString::fromLatin1(c.expected));
+        EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(words[2].toLatin1())), QString::fromUtf8(c.query));
+    }
 }
 
 TEST_F(ChatSearchFixture, BlankOrCancelledQueriesSendNothing) {
     query("   ");
     query("corvid", "cancel");
-    EXPECT_TRUE(host.lines.isEmpty());
-    host.listVisible = false;  // neither the chat list nor the chat page: no prompt at all
+    EXPECT_TRUE(context.lines.isEmpty());
+    show(otherPage.get());  // neither the chat list nor the chat page: no prompt at all
     search->onSearch();
-    EXPECT_FALSE(search->searchPrompt);
+    EXPECT_FALSE(search->prompt());
 }
 
 TEST_F(ChatSearchFixture, OnlyTheNewestSearchShowsResults) {
-    host.listVisible = false;
-    host.pageVisible = true;
-    host.chatId = 601;
+    show(chatPage.get());
+    openChat(601);
     query("meet");
     query("lunch");
-    ASSERT_EQ(host.lines.size(), 2);
-    EXPECT_EQ(host.lines[1], "chat_search64 2 601 " + search_query_argument("lunch") + " 0 60");
+    ASSERT_EQ(context.lines.size(), 2);
+    EXPECT_EQ(context.lines[1], "chat_search64 2 601 bHVuY2g= 0 60");
     // The first search's answer arrives late: ignored.
     search->handleChatSearchBegin(ev(R"({"req":1,"chat_id":601})"));
     search->handleChatSearchItem(ev(R"({"req":1,"chat_id":601,"idx":0,"id":5,"text":"meet at 5"})"));
     search->handleChatSearchEnd(ev(R"({"req":1,"chat_id":601})"));
-    EXPECT_FALSE(search->searchListDialog);
+    EXPECT_FALSE(search->resultsDialog());
     // Items of another chat under the right request id are ignored too.
     search->handleChatSearchItem(ev(R"({"req":2,"chat_id":602,"idx":0,"id":6,"text":"lunch elsewhere"})"));
     search->handleChatSearchItem(ev(R"({"req":2,"chat_id":601,"idx":0,"id":7,"text":"lunch today"})"));
     search->handleChatSearchEnd(ev(R"({"req":2,"chat_id":601})"));
     EXPECT_EQ(openDialogItems(), (QStringList{"lunch today"}));
     pick(0);
-    EXPECT_EQ(host.jumps, (QList<qint64>{7}));
+    EXPECT_EQ(jumps, (QList<qint64>{7}));
 }
 
 TEST_F(ChatSearchFixture, MessageResultsAreDroppedWhenTheChatPageIsHiddenOrEmpty) {
-    host.listVisible = false;
-    host.pageVisible = true;
-    host.chatId = 601;
+    show(chatPage.get());
+    openChat(601);
     query("meet");
     search->handleChatSearchItem(ev(R"({"req":1,"chat_id":601,"idx":0,"id":5,"text":"meet"})"));
-    host.pageVisible = false;
+    show(chatList.get());
     search->handleChatSearchEnd(ev(R"({"req":1,"chat_id":601})"));
-    EXPECT_FALSE(search->searchListDialog);
-    EXPECT_TRUE(search->chatSearchResults.isEmpty());
-    EXPECT_FALSE(host.toasts.contains("No matches"));
+    EXPECT_FALSE(search->resultsDialog());
+    EXPECT_TRUE(search->messageResults().isEmpty());
+    EXPECT_FALSE(context.toasts.contains("No matches"));
 
-    host.pageVisible = true;
+    show(chatPage.get());
     query("nothing");
     search->handleChatSearchEnd(ev(R"({"req":2,"chat_id":601})"));
-    EXPECT_EQ(host.toasts.last(), "No matches");
-    host.chatId = 0;
+    EXPECT_EQ(context.toasts.last(), "No matches");
+    openChat(0);
     query("meet");
-    EXPECT_EQ(host.toasts.last(), "No chat");
+    EXPECT_EQ(context.toasts.last(), "No chat");
 }
 
 }  // namespace

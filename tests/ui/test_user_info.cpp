@@ -78,53 +78,18 @@ TEST(OwnUserEvents, MeKeepsTheOwnRecord) {
     EXPECT_EQ(own_user_after_me(old, ev(R"({"id":1,"photo_small_id":44})")).photoFileId, 44);
 }
 
-TEST(OwnUserEvents, ResolvedNamesOpenAChatOnlyForThePendingValidName) {
-    ResolveOutcome o = tg_resolve_outcome(ev(R"({"username":"Corvid_Dev","chat_id":-601,"title":""})"), "corvid_dev");
-    EXPECT_TRUE(o.forPendingName);
-    EXPECT_EQ(o.chatRow.value("id"), "-601");
-    EXPECT_EQ(o.chatRow.value("title"), "@Corvid_Dev");
-    // Another name: nothing opens.
-    o = tg_resolve_outcome(ev(R"({"username":"other","chat_id":-601})"), "corvid_dev");
-    EXPECT_FALSE(o.forPendingName);
-    EXPECT_TRUE(o.chatRow.isEmpty());
-    // A name outside the user-name rule never opens a chat, even when it is the pending one.
-    o = tg_resolve_outcome(QVariantMap{{"username", "a\nleave 5"}, {"chat_id", 5}}, "a\nleave 5");
-    EXPECT_TRUE(o.chatRow.isEmpty());
-    EXPECT_FALSE(is_valid_user_name(QString(65, 'a')));
-    EXPECT_FALSE(is_valid_user_name("with blank"));
-    EXPECT_TRUE(is_valid_user_name("abc_123"));
-    o = tg_resolve_outcome(ev(R"({"username":"ghost","chat_id":0})"), "ghost");
-    EXPECT_EQ(o.toast, "Can't open @ghost");
-    o = tg_resolve_error_outcome(ev(R"({"username":"","code":400,"message":"USERNAME_INVALID"})"), "x");
-    EXPECT_EQ(o.toast, "Can't open Telegram link: USERNAME_INVALID");
-}
-
-class FakeUserHost : public UserInfoPage::Host {
-public:
-    QStringList lines, toasts, logs;
-    QList<QPair<qint64, QString>> opened;
-    bool chatPageShown = false;
-    QString cacheDir;
-    SendResult sendLine(const QString &line) override {
-        lines << line;
-        return SendResult::Sent;
-    }
-    void showToast(const QString &text) override { toasts << text; }
-    void appendLog(const QString &text) override { logs << text; }
-    void showScreen(bb::cascades::Container *screen) override { screen->setVisible(true); }
-    void showChatPage() override { chatPageShown = true; }
-    void openChatById(qint64 chatId, const QString &title) override { opened.append({chatId, title}); }
-    QString uiCacheDir() const override { return cacheDir; }
-};
-
 class UserInfoFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureApp();
-        host.cacheDir = dir.path();
-        look = std::make_unique<Look>(dir.path(), dir.path());
-        page = std::make_unique<UserInfoPage>(host, context, *look, dir.path());
-        page->registerEventHandlers(context);
+        chatPage = std::make_unique<bb::cascades::Container>();
+        context.screens = {chatPage.get()};
+        context.mainScreen = chatPage.get();
+        page = std::make_unique<UserInfoPage>(context);
+        context.screens.append(page->screen());
+        QObject::connect(page.get(), &UserInfoPage::openChatRequested, [this](qint64 chatId, const QString &title) {
+            opened.append({chatId, title});
+        });
     }
     void TearDown() override {
         delete page->screen();
@@ -132,10 +97,10 @@ protected:
         drainEvents();
     }
     QTemporaryDir dir;
-    FakeUserHost host;
     FakePartContext context;
-    std::unique_ptr<Look> look;
+    std::unique_ptr<bb::cascades::Container> chatPage;
     std::unique_ptr<UserInfoPage> page;
+    QList<QPair<qint64, QString>> opened;
 };
 
 TEST_F(UserInfoFixture, OpensFillsFromEventsAndOpensThePrivateChat) {
@@ -145,7 +110,7 @@ TEST_F(UserInfoFixture, OpensFillsFromEventsAndOpensThePrivateChat) {
     context.dispatch(ev(R"({"type":"user","id":1001,"status_type":"online"})"));
     page->onSenderAvatarTapped(1001, QString(), QString());
     EXPECT_TRUE(page->screen()->isVisible());
-    EXPECT_EQ(host.lines, (QStringList{"user_info 1001"}));
+    EXPECT_EQ(context.lines, (QStringList{"user_info 1001"}));
     EXPECT_EQ(page->nameLabel->text(), "User 1001");
     EXPECT_EQ(page->avatar.letter->text(), "U");
 
@@ -159,33 +124,37 @@ TEST_F(UserInfoFixture, OpensFillsFromEventsAndOpensThePrivateChat) {
 
     page->handleUser(ev(R"({"id":1001,"name":"Maya P.","photo_small_id":5})"));
     EXPECT_EQ(page->nameLabel->text(), "Maya P.");
-    EXPECT_EQ(page->userInfoPhotoFileId, 5);
+    EXPECT_EQ(page->shownPhotoFileId(), 5);
     page->handleUser(ev(R"({"id":1002,"name":"Someone else"})"));
     EXPECT_EQ(page->nameLabel->text(), "Maya P.");
 
     EXPECT_TRUE(page->sendButton->isVisible());
     emit page->sendTap->tapped(nullptr);
-    EXPECT_EQ(host.lines.last(), "open_user_chat 1001");
+    EXPECT_EQ(context.lines.last(), "open_user_chat 1001");
     page->handleOpenUserChat(ev(R"({"user_id":1001,"chat_id":0})"));
-    EXPECT_TRUE(host.opened.isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
     page->handleOpenUserChat(ev(R"({"user_id":1001,"chat_id":1001,"title":"ignored"})"));
-    ASSERT_EQ(host.opened.size(), 1);
-    EXPECT_EQ(host.opened[0], qMakePair(qint64(1001), QString("Maya P.")));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], qMakePair(qint64(1001), QString("Maya P.")));
     EXPECT_FALSE(page->screen()->isVisible());
 }
 
 TEST_F(UserInfoFixture, OpenChatErrorsAreShortenedAndForgettingClearsTheUser) {
     page->handleOpenUserChatError(QVariantMap{{"user_id", 7}, {"code", 400}, {"message", QString(200, 'm')}});
-    EXPECT_EQ(host.toasts.last(), "Can't open chat: " + QString(160, 'm'));
+    EXPECT_EQ(context.toasts.last(), "Can't open chat: " + QString(160, 'm'));
     page->handleOpenUserChatError(ev(R"({"user_id":7,"code":400,"message":"  "})"));
-    EXPECT_EQ(host.toasts.last(), "Can't open chat");
+    EXPECT_EQ(context.toasts.last(), "Can't open chat");
 
     page->onSenderAvatarTapped(7, "Sam", "/a.png");
     page->forgetUser();
-    EXPECT_EQ(page->userInfoUserId, 0);
-    EXPECT_TRUE(page->userInfoName.isEmpty());
+    // Back from the screen is the main screen's business.
+    emit page->header.backTap->tapped(nullptr);
+    EXPECT_EQ(context.mainScreenShown, 1);
+    EXPECT_TRUE(chatPage->isVisible());
+    EXPECT_EQ(page->shownUserId(), 0);
+    EXPECT_TRUE(page->shownName().isEmpty());
     emit page->sendTap->tapped(nullptr);
-    EXPECT_EQ(host.lines.last(), "user_info 7");
+    EXPECT_EQ(context.lines.last(), "user_info 7");
 }
 
 // The picture of the shown user is fetched when its id is known and replaces the letter as
