@@ -369,7 +369,8 @@ void DuVezudOzoda::onInitNotifications() {
     request.setUri(QStringLiteral("local:///"));
     bb::system::InvokeTargetReply *reply = m_invokeManager ? m_invokeManager->invoke(request) : nullptr;
     if (reply) {
-        connect(reply, &bb::system::InvokeTargetReply::finished, reply, &QObject::deleteLater);
+        // The links part logs a failed start as it does every invocation's answer.
+        connect(reply, &bb::system::InvokeTargetReply::finished, m_linksPart.get(), &Invocations::onInvokeFinished);
     } else {
         appendLog(QStringLiteral("ui: invoke headless failed (no reply) verb=%1\n").arg(QStringLiteral("START")));
     }

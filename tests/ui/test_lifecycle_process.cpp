@@ -128,6 +128,14 @@ TEST_F(LifecycleFixture, TerminateSignalQuitsTheOrderlyWay) {
     EXPECT_TRUE(wait_until([&] { return !alive(pids.first()); }, 2000));
 }
 
+// The service is started half a second after the interface; when that fails (here: no
+// corvid-service in the tree), the answer to the invocation is logged.
+TEST_F(LifecycleFixture, AFailedServiceStartIsLogged) {
+    startWithFake();
+    EXPECT_TRUE(wait_until([&] { return run.shell().value("log").toString().contains("ui: invoke error="); }, 10000))
+        << run.shell().value("log").toString().toStdString();
+}
+
 TEST(ServiceMode, DatagramsCarryTheTokenAndStateIsAskedForAfterStart) {
     QUdpSocket listener;
     ASSERT_TRUE(listener.bind(QHostAddress(QHostAddress::LocalHost), 0));
