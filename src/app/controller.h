@@ -33,7 +33,6 @@ class EventsFileWatch;
 class QNetworkAccessManager;
 
 class CallsController;
-class ControllerCallsHost;
 class ChatListController;
 class ChatListModel;
 class ConversationController;
@@ -410,7 +409,6 @@ private:
     std::unique_ptr<ChatSearchWiring> m_searchPart;
     std::unique_ptr<ProxyPage> m_proxyPart;
     std::unique_ptr<UpdateChecker> m_updatesPart;
-    std::unique_ptr<ControllerCallsHost> m_callsHost;
     std::unique_ptr<CallsController> m_callsPart;
     std::unique_ptr<FilesPart> m_filesPart;
     std::unique_ptr<SideMenu> m_sideMenuPart;
