@@ -286,6 +286,9 @@ private:
     void registerUserEvents();
     void createCallsPart();
     void createFilesPart();
+    // Until the conversation offers its own signals and slot for them: "Save as…", the attach
+    // button and the sending of a picked file (controller_files.cpp).
+    void connectConversationToFiles();
     // The voice and video-note steps of a file's arrival and the viewers' stop of the players.
     void connectVoiceVideoToFiles();
     // The inline video note ends when a page opens over the chat (menu, account, interface,
