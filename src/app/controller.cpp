@@ -20,7 +20,6 @@
 #include "ui_kit/look.h"
 #include "proxy/proxy_page.h"
 #include "updates/update_checker.h"
-#include "app/controller_calls_host.h"
 #include "side_menu/side_menu.h"
 #include "interface_page/interface_page.h"
 #include "links/invocations.h"

@@ -33,7 +33,6 @@ class EventsFileWatch;
 class QNetworkAccessManager;
 
 class CallsController;
-class ControllerCallsHost;
 class ChatListController;
 class ChatListModel;
 class ConversationController;
@@ -290,6 +289,9 @@ private:
     void pushOwnUser(qint64 namedPhoto);
     void createCallsPart();
     void createFilesPart();
+    // Until the conversation offers its own signals and slot for them: "Save as…", the attach
+    // button and the sending of a picked file (controller_files.cpp).
+    void connectConversationToFiles();
     // The voice and video-note steps of a file's arrival and the viewers' stop of the players.
     void connectVoiceVideoToFiles();
     // The inline video note ends when a page opens over the chat (menu, account, interface,
@@ -416,7 +418,6 @@ private:
     std::unique_ptr<ChatSearch> m_searchPart;
     std::unique_ptr<ProxyPage> m_proxyPart;
     std::unique_ptr<UpdateChecker> m_updatesPart;
-    std::unique_ptr<ControllerCallsHost> m_callsHost;
     std::unique_ptr<CallsController> m_callsPart;
     std::unique_ptr<FilesPart> m_filesPart;
     std::unique_ptr<SideMenu> m_sideMenuPart;

@@ -14,7 +14,7 @@
 #include <QPointer>
 
 void DuVezudOzoda::createProxyParts() {
-    m_proxyPart = std::make_unique<ProxyPage>(*this, *m_look);
+    m_proxyPart = std::make_unique<ProxyPage>(*this);
     connect(m_proxyPart->backTap(), &bb::cascades::TapHandler::tapped, this, [this] { onCloseProxy(); });
     m_updatesPart = std::make_unique<UpdateChecker>(*this, load_network_settings(m_dataDir));
 

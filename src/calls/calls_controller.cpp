@@ -1,29 +1,29 @@
 #include "calls/calls_controller.h"
 
 #include "calls/call_texts.h"
-#include "ui_kit/dialog_drop.h"
+#include "calls/own_service.h"
+#include "event_link/command_lines.h"
+#include "event_link/event_fields.h"
+#include "ui_kit/info_tables.h"
+#include "ui_kit/open_chat.h"
+#include "ui_kit/value_maps.h"
 
-#include <bb/cascades/container.h>
-#include <bb/cascades/gestures.h>
-#include <bb/cascades/imageview.h>
 #include <bb/system/InvokeRequest>
-#include <bb/system/SystemDialog>
 #include <bb/system/SystemToast>
 #include <bb/system/SystemUiButton>
 
 #include <QDir>
-#include <QUrl>
 
-using bb::system::SystemDialog;
 using bb::system::SystemToast;
 using bb::system::SystemUiResult;
+using corvid::Command;
+using corvid::EventMember;
 
 namespace {
 const QString kPending = QStringLiteral("callStatePending");
 const QString kHangingUp = QStringLiteral("callStateHangingUp");
 const QString kDiscarded = QStringLiteral("callStateDiscarded");
 const QString kError = QStringLiteral("callStateError");
-const char *kCallIdProperty = "call_id";
 
 // Names come from chats and users: a control character (a line break in a title) would break
 // the one-line status and dialog texts, so each becomes a blank.
@@ -35,21 +35,8 @@ QString displayText(const QString &text) {
 }
 }  // namespace
 
-CallsController::CallsController(Host &host, Controls controls, QObject *parent)
-    : QObject(parent), m_host(host), m_controls(controls) {
-    if (m_controls.chatCallTap)
-        connect(m_controls.chatCallTap, &bb::cascades::TapHandler::tapped, this, &CallsController::onChatCallTapped);
-}
-
-CallsController::~CallsController() {
-    if (m_callDialog) {
-        m_callDialog->disconnect(this);
-        delete m_callDialog.data();
-    }
-    delete m_callStatusToast.data();
-}
-
-void CallsController::registerWith(PartContext &context) {
+CallsController::CallsController(PartContext &context, QObject *parent)
+    : QObject(parent), m_context(context), m_dialog(context) {
     context.registerEventHandler(corvid::Event::CallUpdate,
                                  [this](const QVariantMap &event) { handleCallUpdateEvent(event); });
     context.registerEventHandler(corvid::Event::CallSignaling,
@@ -60,40 +47,41 @@ void CallsController::registerWith(PartContext &context) {
     context.registerLoginResetHandler([this](bool) { onLoginLost(); });
 }
 
+CallsController::~CallsController() { delete m_callStatusToast.data(); }
+
 // -- Events.
 
 void CallsController::handleCallUpdateEvent(const QVariantMap &event) {
-    const qint64 callId = event.value(QStringLiteral("call_id")).toLongLong();
-    const qint64 userId = event.value(QStringLiteral("user_id")).toLongLong();
-    const qint64 chatId = event.value(QStringLiteral("chat_id")).toLongLong();
-    const bool outgoing = event.value(QStringLiteral("outgoing")).toBool();
-    const QString state = event.value(QStringLiteral("state")).toString();
-    const int code = event.value(QStringLiteral("code")).toInt();
-    const QString message = event.value(QStringLiteral("message")).toString();
-    const QString chatTitle = event.value(QStringLiteral("chat_title")).toString().trimmed();
-    const QString name =
-        chatTitle.isEmpty() ? event.value(QStringLiteral("user_name")).toString().trimmed() : chatTitle;
+    const qint64 callId = corvid::eventInt64(event, EventMember::CallId);
+    const qint64 userId = corvid::eventInt64(event, EventMember::UserId);
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
+    const bool outgoing = corvid::eventBool(event, EventMember::Outgoing);
+    const QString state = corvid::eventText(event, EventMember::State);
+    const int code = corvid::eventInt32(event, EventMember::Code);
+    const QString message = corvid::eventText(event, EventMember::Message);
+    const QString chatTitle = corvid::eventText(event, EventMember::ChatTitle).trimmed();
+    const QString name = chatTitle.isEmpty() ? corvid::eventText(event, EventMember::UserName).trimmed() : chatTitle;
     const QString outgoingWord = outgoing ? QStringLiteral("true") : QStringLiteral("false");
     if (code != 0 || !message.trimmed().isEmpty())
-        m_host.appendLog(QStringLiteral("[event] call_update call_id=%1 user_id=%2 outgoing=%3 state=%4 code=%5 "
-                                        "message=%6\n")
-                             .arg(callId)
-                             .arg(userId)
-                             .arg(outgoingWord, state)
-                             .arg(code)
-                             .arg(message.left(200)));
+        m_context.appendLog(QStringLiteral("[event] call_update call_id=%1 user_id=%2 outgoing=%3 state=%4 code=%5 "
+                                           "message=%6\n")
+                                .arg(callId)
+                                .arg(userId)
+                                .arg(outgoingWord, state)
+                                .arg(code)
+                                .arg(message.left(200)));
     else
-        m_host.appendLog(QStringLiteral("[event] call_update call_id=%1 user_id=%2 outgoing=%3 state=%4\n")
-                             .arg(callId)
-                             .arg(userId)
-                             .arg(outgoingWord, state));
+        m_context.appendLog(QStringLiteral("[event] call_update call_id=%1 user_id=%2 outgoing=%3 state=%4\n")
+                                .arg(callId)
+                                .arg(userId)
+                                .arg(outgoingWord, state));
     handleCallUpdateEvent(callId, userId, outgoing, state, chatId, name, code, message);
 }
 
 void CallsController::handleCallSignalingEvent(const QVariantMap &event) {
-    m_host.appendLog(QStringLiteral("[event] call_signaling call_id=%1 b64_len=%2\n")
-                         .arg(event.value(QStringLiteral("call_id")).toLongLong())
-                         .arg(event.value(QStringLiteral("b64_len")).toLongLong()));
+    m_context.appendLog(QStringLiteral("[event] call_signaling call_id=%1 b64_len=%2\n")
+                            .arg(corvid::eventInt64(event, EventMember::CallId))
+                            .arg(corvid::eventInt64(event, EventMember::B64Len)));
 }
 
 void CallsController::handleCallUpdateEvent(qint64 callId, qint64 userId, bool outgoing, const QString &state,
@@ -116,9 +104,9 @@ void CallsController::handleCallUpdateEvent(qint64 callId, qint64 userId, bool o
     }
 
     // A ringing incoming call in the foreground: its chat, then the dialog.
-    if (!outgoing && s == kPending && !m_host.backgroundMode()) {
+    if (!outgoing && s == kPending && !m_background) {
         const QString resolved = resolveCallDisplayName(chatId, userId, name);
-        if (chatId >= 1) m_host.openChatById(chatId, resolved);
+        if (chatId >= 1) emit openChatRequested(chatId, resolved);
         showIncomingCallDialog(callId, userId, chatId, resolved);
     }
 
@@ -126,14 +114,14 @@ void CallsController::handleCallUpdateEvent(qint64 callId, qint64 userId, bool o
         const QString shownName = call.callId == callId ? call.peerName : resolveCallDisplayName(chatId, userId, name);
         updateCallStatusToast(callId, s, outgoing, shownName, code, message);
         call.endRequested = false;
-        if (m_callDialogCallId == callId) dropCallDialog();
+        if (m_dialog.callId() == callId) m_dialog.drop();
         if (call.callId == callId) call.reset();
     }
 
     // "End" was chosen before the call had an id: hang up now that it has one.
     if (call.endRequested && call.callId == callId && isLiveCallState(s)) {
         call.endRequested = false;
-        m_host.sendLine(QStringLiteral("call_discard %1").arg(callId));
+        m_context.sendLine(corvid::commandLine(Command::CallDiscard, {callId}));
         call.callState = kHangingUp;
     }
 
@@ -147,19 +135,19 @@ void CallsController::handleCallUpdateEvent(qint64 callId, qint64 userId, bool o
 // -- Placing, ending, muting.
 
 void CallsController::startOutgoingCallFromCurrentChat() {
-    const qint64 chatId = m_host.currentChatId();
+    const qint64 chatId = m_context.openChat().currentChatId;
     if (chatId == 0) return;
     if (m_activeCall.callId >= 1) {
-        m_host.showToast(QStringLiteral("Call already active"));
+        m_context.showToast(QStringLiteral("Call already active"));
         return;
     }
-    const qint64 peer = m_host.peerUserIdOfChat(chatId);
+    const qint64 peer = m_context.infoTables().peerUserIdOfChat(chatId);
     if (peer < 1) {
-        m_host.sendLine(QStringLiteral("chat_info %1").arg(chatId));
-        m_host.showToast(QStringLiteral("Call info not ready"));
+        m_context.sendLine(corvid::commandLine(Command::ChatInfo, {chatId}));
+        m_context.showToast(QStringLiteral("Call info not ready"));
         return;
     }
-    m_host.stopVoice();
+    emit voicePlaybackMustStop();
     ActiveCallState &call = m_activeCall;
     call.peerUserId = peer;
     call.chatId = chatId;
@@ -168,13 +156,13 @@ void CallsController::startOutgoingCallFromCurrentChat() {
     call.muted = false;
     call.endRequested = false;
     call.peerName = resolveCallDisplayName(chatId, peer, QString());
-    m_host.sendLine(QStringLiteral("call_start %1").arg(peer));
+    m_context.sendLine(corvid::commandLine(Command::CallStart, {peer}));
     updateChatCallButtonState();
     updateCallStatusToast(0, call.callState, true, call.peerName, 0, QString());
 }
 
 void CallsController::hangUp() {
-    m_host.sendLine(QStringLiteral("call_discard %1").arg(m_activeCall.callId));
+    m_context.sendLine(corvid::commandLine(Command::CallDiscard, {m_activeCall.callId}));
     m_activeCall.callState = kHangingUp;
     updateChatCallButtonState();
     updateCallStatusToast(m_activeCall.callId, m_activeCall.callState, m_activeCall.outgoing, m_activeCall.peerName, 0,
@@ -183,7 +171,7 @@ void CallsController::hangUp() {
 
 void CallsController::discardActiveCall() {
     if (m_activeCall.callId < 1) {
-        m_host.showToast(QStringLiteral("No active call"));
+        m_context.showToast(QStringLiteral("No active call"));
         return;
     }
     hangUp();
@@ -191,30 +179,30 @@ void CallsController::discardActiveCall() {
 
 void CallsController::toggleActiveCallMute() {
     if (m_activeCall.callId < 1) {
-        m_host.showToast(QStringLiteral("No active call"));
+        m_context.showToast(QStringLiteral("No active call"));
         return;
     }
     // The backend refuses "call_mute" (no voice path); the flag is the menu's word only.
     m_activeCall.muted = !m_activeCall.muted;
-    m_host.sendLine(QStringLiteral("call_mute %1 %2").arg(m_activeCall.callId).arg(m_activeCall.muted ? 1 : 0));
+    m_context.sendLine(corvid::commandLine(Command::CallMute, {m_activeCall.callId, m_activeCall.muted ? 1 : 0}));
 }
 
 bool CallsController::inCallWithOpenChatPeer() const {
-    const qint64 chatId = m_host.currentChatId();
+    const qint64 chatId = m_context.openChat().currentChatId;
     if (chatId == 0) return false;
-    const qint64 peer = m_host.peerUserIdOfChat(chatId);
+    const qint64 peer = m_context.infoTables().peerUserIdOfChat(chatId);
     return peer >= 1 && m_activeCall.peerUserId >= 1 && peer == m_activeCall.peerUserId &&
            (!m_activeCall.callState.isEmpty() || m_activeCall.callId >= 1);
 }
 
 void CallsController::onChatCallTapped(bb::cascades::TapEvent *) {
-    const QString type = m_host.currentChatType();
-    if (m_host.currentChatId() == 0 || (type != QLatin1String("private") && type != QLatin1String("secret"))) return;
+    const OpenChat &chat = m_context.openChat();
+    if (chat.currentChatId == 0 || !chat.isPrivateLike()) return;
     if (inCallWithOpenChatPeer()) {
         if (m_activeCall.callId >= 1)
             hangUp();
         else
-            m_host.showToast(QStringLiteral("No active call"));
+            m_context.showToast(QStringLiteral("No active call"));
     } else {
         startOutgoingCallFromCurrentChat();
     }
@@ -267,31 +255,34 @@ void CallsController::onCallStatusToastFinished(SystemUiResult::Type result) {
 // -- The call button.
 
 void CallsController::updateChatCallButtonState() {
-    if (!m_controls.chatCallButton || !m_controls.chatCallIcon) return;
-    const QString type = m_host.currentChatType();
-    const bool shown =
-        m_host.currentChatId() != 0 && (type == QLatin1String("private") || type == QLatin1String("secret"));
-    m_controls.chatCallButton->setVisible(shown);
-    if (!shown) return;
+    const OpenChat &chat = m_context.openChat();
+    const bool shown = chat.currentChatId != 0 && chat.isPrivateLike();
+    if (!shown) {
+        emit chatCallButtonChanged(false, QUrl());
+        return;
+    }
     const QString icon = inCallWithOpenChatPeer() ? QStringLiteral("assets/osicons/call/ca_phone_missed.png")
                                                   : QStringLiteral("assets/osicons/call/icon_phone_ongoing.png");
-    const QUrl url = QUrl::fromLocalFile(QDir(m_host.appDir()).absoluteFilePath(icon));
-    if (m_controls.chatCallIcon->imageSource() != url) m_controls.chatCallIcon->setImageSource(url);
+    emit chatCallButtonChanged(true, QUrl::fromLocalFile(QDir(m_context.appDir()).absoluteFilePath(icon)));
 }
 
 // -- Names.
 
+QString CallsController::chatRowTitle(qint64 chatId) const {
+    return rowText(m_context.chatRow(chatId), rowkey::title).trimmed();
+}
+
 QString CallsController::callDisplayNameForUserId(qint64 userId) const {
     if (userId < 1) return QString();
-    const qint64 chatId = m_host.chatIdOfPeer(userId);
-    return chatId == 0 ? QString() : displayText(m_host.chatRowTitle(chatId));
+    const qint64 chatId = m_context.infoTables().chatIdOfPeer(userId);
+    return chatId == 0 ? QString() : displayText(chatRowTitle(chatId));
 }
 
 QString CallsController::resolveCallDisplayName(qint64 chatId, qint64 userId, const QString &name) const {
     const QString given = displayText(name);
     if (!given.isEmpty()) return given;
     if (chatId >= 1) {
-        const QString title = displayText(m_host.chatRowTitle(chatId));
+        const QString title = displayText(chatRowTitle(chatId));
         if (!title.isEmpty()) return title;
     }
     return callDisplayNameForUserId(userId);
@@ -299,46 +290,8 @@ QString CallsController::resolveCallDisplayName(qint64 chatId, qint64 userId, co
 
 // -- The incoming-call dialog.
 
-void CallsController::dropCallDialog() {
-    // Closed by the program: whatever the platform reports for it, it declines nothing.
-    if (m_callDialog) m_callDialog->disconnect(this);
-    dropDialog(m_callDialog);
-    m_callDialogCallId = 0;
-}
-
 void CallsController::showIncomingCallDialog(qint64 callId, qint64 userId, qint64 chatId, const QString &name) {
-    if (callId < 1) return;
-    if (m_callDialog && m_callDialogCallId == callId) return;
-    dropCallDialog();
-    auto *dialog = new SystemDialog(QStringLiteral("Answer"), QStringLiteral("Decline"), this);
-    dialog->setObjectName(QStringLiteral("incoming_call_dialog"));
-    m_callDialog = dialog;
-    m_callDialogCallId = callId;
-    dialog->setTitle(QStringLiteral("Incoming call"));
-    const QString shown = resolveCallDisplayName(chatId, userId, name);
-    dialog->setBody(shown.isEmpty() ? QStringLiteral("Incoming call") : QStringLiteral("From %1").arg(shown));
-    if (dialog->confirmButton()) dialog->confirmButton()->setLabel(QStringLiteral("Answer"));
-    if (dialog->cancelButton()) dialog->cancelButton()->setLabel(QStringLiteral("Decline"));
-    dialog->setProperty(kCallIdProperty, callId);
-    connect(dialog, &SystemDialog::finished, this, &CallsController::onIncomingCallDialogFinished);
-    dialog->show();
-}
-
-void CallsController::onIncomingCallDialogFinished(SystemUiResult::Type result) {
-    auto *dialog = qobject_cast<SystemDialog *>(sender());
-    if (!dialog) return;
-    if (dialog == m_callDialog) {
-        m_callDialog = nullptr;
-        m_callDialogCallId = 0;
-    }
-    const qint64 callId = dialog->property(kCallIdProperty).toLongLong();
-    if (callId >= 1) {
-        if (result == SystemUiResult::ConfirmButtonSelection)
-            m_host.sendLine(QStringLiteral("call_accept %1").arg(callId));
-        else
-            m_host.sendLine(QStringLiteral("call_discard %1").arg(callId));
-    }
-    dialog->deleteLater();
+    m_dialog.show(callId, resolveCallDisplayName(chatId, userId, name));
 }
 
 // -- Invocations, the foreground, the login.
@@ -347,20 +300,20 @@ bool CallsController::handleCallInvocation(const bb::system::InvokeRequest &requ
     const CallUri uri = parseCallUri(request.uri());
     if (!uri.isCall) return false;
     QString autoAction = uri.autoAction;
-    if (uri.autoUnknown) m_host.appendLog(QStringLiteral("ui: call invocation: unknown auto ignored\n"));
+    if (uri.autoUnknown) m_context.appendLog(QStringLiteral("ui: call invocation: unknown auto ignored\n"));
     // Answering or declining without the user's eyes is for the service's own dialog only.
-    if (!autoAction.isEmpty() && !m_host.invocationFromOwnService(request)) {
-        m_host.appendLog(
+    if (!autoAction.isEmpty() && !invocationFromOwnService(request, m_context.appDir())) {
+        m_context.appendLog(
             QStringLiteral("ui: call invocation auto=%1 not from corvid-service: showing the call instead\n")
                 .arg(autoAction));
         autoAction.clear();
     }
     const bool declining = autoAction == QLatin1String("decline") || autoAction == QLatin1String("discard");
-    const bool background = m_host.backgroundMode();
+    const bool background = m_background;
     if (!background && !declining && uri.chatId >= 1)
-        m_host.openChatById(uri.chatId, callDisplayNameForUserId(uri.userId));
+        emit openChatRequested(uri.chatId, callDisplayNameForUserId(uri.userId));
     if (uri.callId < 1) {
-        m_host.appendLog(QStringLiteral("ui: call invocation without a call id\n"));
+        m_context.appendLog(QStringLiteral("ui: call invocation without a call id\n"));
         return true;
     }
     ActiveCallState &call = m_activeCall;
@@ -373,11 +326,11 @@ bool CallsController::handleCallInvocation(const bb::system::InvokeRequest &requ
     updateChatCallButtonState();
     call.peerName = resolveCallDisplayName(uri.chatId, uri.userId, QString());
     if (autoAction == QLatin1String("answer")) {
-        if (m_callDialogCallId == uri.callId) dropCallDialog();
-        m_host.sendLine(QStringLiteral("call_accept %1").arg(uri.callId));
+        if (m_dialog.callId() == uri.callId) m_dialog.drop();
+        m_context.sendLine(corvid::commandLine(Command::CallAccept, {uri.callId}));
     } else if (declining) {
-        if (m_callDialogCallId == uri.callId) dropCallDialog();
-        m_host.sendLine(QStringLiteral("call_discard %1").arg(uri.callId));
+        if (m_dialog.callId() == uri.callId) m_dialog.drop();
+        m_context.sendLine(corvid::commandLine(Command::CallDiscard, {uri.callId}));
     } else if (!background) {
         showIncomingCallDialog(uri.callId, uri.userId, uri.chatId, call.peerName);
     }
@@ -385,15 +338,16 @@ bool CallsController::handleCallInvocation(const bb::system::InvokeRequest &requ
 }
 
 void CallsController::onForeground(bool foreground) {
+    m_background = !foreground;
     if (!foreground) return;
     const ActiveCallState &call = m_activeCall;
-    if (call.callId < 1 || call.outgoing || call.callState != kPending || m_callDialog) return;
-    if (call.chatId >= 1) m_host.openChatById(call.chatId, call.peerName);
+    if (call.callId < 1 || call.outgoing || call.callState != kPending || m_dialog.dialog()) return;
+    if (call.chatId >= 1) emit openChatRequested(call.chatId, call.peerName);
     showIncomingCallDialog(call.callId, call.peerUserId, call.chatId, call.peerName);
 }
 
 void CallsController::onLoginLost() {
-    dropCallDialog();
+    m_dialog.drop();
     m_activeCall.reset();
     if (m_callStatusToast) m_callStatusToast->cancel();
     updateChatCallButtonState();

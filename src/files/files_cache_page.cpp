@@ -30,7 +30,8 @@ Label *pageLabel(const char *name, Container *parent, float scale) {
 
 }  // namespace
 
-FilesCachePage::FilesCachePage(Look &look) {
+FilesCachePage::FilesCachePage(PartContext &context) : m_context(context) {
+    Look &look = context.look();
     const float scale = look.uiScale();
     page = new Container();
     page->setObjectName(QStringLiteral("files_cache_screen"));
@@ -93,7 +94,7 @@ void FilesCachePage::prepareForOpen() {
 }
 
 void FilesCachePage::refreshFilesCacheInfo() {
-    const QString dir = folder();
+    const QString dir = m_context.filesDir();
     if (pathLabel)
         pathLabel->setText(dir.isEmpty() ? QStringLiteral("Path: (not set)") : QStringLiteral("Path: ") + dir);
     if (sizeLabel)
@@ -101,13 +102,13 @@ void FilesCachePage::refreshFilesCacheInfo() {
 }
 
 void FilesCachePage::onFilesCacheRecalculate() {
-    writeLog(QStringLiteral("ui: files cache recalc"));
+    m_context.appendLog(QStringLiteral("ui: files cache recalc"));
     refreshFilesCacheInfo();
 }
 
 void FilesCachePage::onFilesCacheClear() {
-    writeLog(QStringLiteral("ui: files cache clear"));
-    const QString dir = folder();
+    m_context.appendLog(QStringLiteral("ui: files cache clear"));
+    const QString dir = m_context.filesDir();
     if (dir.isEmpty()) {
         if (statusLabel) statusLabel->setText(QStringLiteral("Cache dir is not set"));
         return;

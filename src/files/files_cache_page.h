@@ -1,14 +1,14 @@
 #pragma once
 // The "Files cache" page: where the backend keeps downloaded files, how much room they take,
-// and emptying that folder (the folder itself stays).
+// and emptying that folder (the folder itself stays). The folder is the context's files
+// folder (empty: not set yet).
 #include "ui_kit/look.h"
+#include "ui_kit/part_context.h"
 
 #include <bb/cascades/container.h>
 
 #include <QObject>
 #include <QPointer>
-
-#include <functional>
 
 namespace bb::cascades {
 class Button;
@@ -20,14 +20,10 @@ class TapEvent;
 class FilesCachePage : public QObject, public ThemedPart {
     Q_OBJECT
 public:
-    explicit FilesCachePage(Look &look);
+    explicit FilesCachePage(PartContext &context);
 
     bb::cascades::Container *screen() const { return page; }
     void applyLook(const Look &look) override;
-
-    // The folder (empty: not set yet) and the on-screen log.
-    std::function<QString()> filesDir;
-    std::function<void(const QString &)> log;
 
     // Empties the status and fills path and size.
     void prepareForOpen();
@@ -52,8 +48,5 @@ signals:
     void closeRequested();
 
 private:
-    QString folder() const { return filesDir ? filesDir() : QString(); }
-    void writeLog(const QString &line) {
-        if (log) log(line);
-    }
+    PartContext &m_context;
 };

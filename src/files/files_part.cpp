@@ -1,56 +1,49 @@
-// The files part's construction, the pending file and its progress, and the arrival of a file.
 #include "files/files_part.h"
 
-#include "conversation/conversation_controller.h"
+#include "files/attach_picker.h"
 #include "files/file_paths.h"
+#include "files/file_taps.h"
 #include "files/files_cache_page.h"
 #include "files/safe_copy.h"
-#include "messages/message_item_provider.h"
+#include "files/save_as_picker.h"
 #include "ui_kit/file_transfers.h"
-#include "ui_kit/value_maps.h"
 #include "viewers/photo_viewer.h"
 #include "viewers/video_viewer.h"
 
-#include <bb/cascades/container.h>
-#include <bb/cascades/datamodel.h>
-#include <bb/cascades/listview.h>
 #include <bb/cascades/pickers/FilePicker.h>
-#include <bb/system/InvokeManager.h>
 
-using namespace bb::cascades;
-
-FilesPart::FilesPart(PartContext &host, Look &look, ConversationController &conversation, Shared shared)
-    : QObject(nullptr), m_host(host), m_conversation(conversation), m_shared(std::move(shared)) {
-    m_photo = std::make_unique<PhotoViewer>(static_cast<ViewerHost &>(*this), look);
-    m_video = std::make_unique<VideoViewer>(static_cast<ViewerHost &>(*this), look);
-    m_cache = std::make_unique<FilesCachePage>(look);
-    m_invoke = new bb::system::InvokeManager(this);
-
-    FileTransfers &files = m_host.files();
-    connect(m_video.get(), &VideoViewer::videoDownloadWanted, this,
-            [&files](qint64 fileId, int w, int h) { files.openVideoOnArrival(fileId, QSize(w, h)); });
+FilesPart::FilesPart(PartContext &context)
+    : QObject(nullptr),
+      m_context(context),
+      m_taps(std::make_unique<FileTaps>(context)),
+      m_saveAs(std::make_unique<SaveAsPicker>(context, *m_taps)),
+      m_attach(std::make_unique<AttachPicker>(context)) {
+    m_photo = std::make_unique<PhotoViewer>(context);
+    m_video = std::make_unique<VideoViewer>(context);
+    m_cache = std::make_unique<FilesCachePage>(context);
     connect(m_cache.get(), &FilesCachePage::clearRequested, this, [this] { resetCacheState(); });
-    m_cache->filesDir = m_shared.filesDir;
-    m_cache->log = [this](const QString &line) { m_host.appendLog(line); };
-
-    if (MessageItemProvider *provider = m_conversation.messageItemProvider()) {
-        connect(provider, &MessageItemProvider::fileTapped, this, &FilesPart::onFileTapped);
-        connect(provider, &MessageItemProvider::fileIconTapped, this, &FilesPart::onFileIconTapped);
-        connect(provider, &MessageItemProvider::mediaTapped, this, &FilesPart::onMediaViewerRequested);
-        connect(provider, &MessageItemProvider::videoTapped, this, &FilesPart::onVideoTapped);
-    }
+    connect(m_attach.get(), &AttachPicker::picked, this, &FilesPart::attachPicked);
+    connectViewers();
     connectArrivalIntents();
 }
 
 FilesPart::~FilesPart() = default;
 
-qint64 FilesPart::filePendingFileId() const { return m_host.files().pendingFileId(); }
+bb::cascades::pickers::FilePicker *FilesPart::saveAsPicker() const { return m_saveAs->picker(); }
 
-void FilesPart::setFilePendingFileId(qint64 fileId) { m_host.files().setPendingFileId(fileId); }
+bb::cascades::pickers::FilePicker *FilesPart::attachPicker() const { return m_attach->picker(); }
+
+void FilesPart::connectViewers() {
+    connect(m_photo.get(), &PhotoViewer::videoNotePlaybackMustStop, this, &FilesPart::videoNotePlaybackMustStop);
+    connect(m_video.get(), &VideoViewer::voicePlaybackMustStop, this, &FilesPart::voicePlaybackMustStop);
+    connect(m_video.get(), &VideoViewer::videoNotePlaybackMustStop, this, &FilesPart::videoNotePlaybackMustStop);
+    connect(m_video.get(), &VideoViewer::openFileRequested, m_taps.get(), &FileTaps::invokeOpenFile);
+    connect(m_video.get(), &VideoViewer::saveCopyRequested, this, &FilesPart::saveVideoCopy);
+}
 
 // The photo page first, then the intents in the files' fixed order.
 void FilesPart::connectArrivalIntents() {
-    FileTransfers &files = m_host.files();
+    FileTransfers &files = m_context.files();
     connect(&files, &FileTransfers::arrived, this,
             [this](qint64 fileId, const QString &path) { m_photo->onFileArrived(fileId, path); });
     connect(&files, &FileTransfers::videoViewerDue, this, [this](qint64 fileId, const QString &path, QSize hint) {
@@ -58,66 +51,65 @@ void FilesPart::connectArrivalIntents() {
     });
     connect(&files, &FileTransfers::copyToDownloadsDue, this, &FilesPart::copyArrivedToDownloads);
     connect(&files, &FileTransfers::saveAsDue, this, &FilesPart::saveArrivedAs);
-    connect(&files, &FileTransfers::notifyDue, this,
-            [this](qint64, const QString &path, const QString &name) { postFileDownloadedNotification(path, name); });
+    connect(&files, &FileTransfers::notifyDue, this, [this](qint64, const QString &path, const QString &name) {
+        m_taps->postFileDownloadedNotification(path, name);
+    });
 }
 
 void FilesPart::copyArrivedToDownloads(qint64 fileId, const QString &path, const QString &name) {
     const QString copy = files::copyFileToSharedDownloads(fileId, path, name);
     if (copy.isEmpty()) {
-        m_host.appendLog(QStringLiteral("ui: file download save failed file_id=%1\n").arg(fileId));
+        m_context.appendLog(QStringLiteral("ui: file download save failed file_id=%1\n").arg(fileId));
         return;
     }
-    m_host.files().cancelNotifyOnArrival(fileId);
-    m_host.files().rememberSharedCopy(fileId, copy);
-    m_host.appendLog(QStringLiteral("ui: file downloaded: %1\n").arg(copy));
-    postFileDownloadedNotification(copy, name);
+    m_context.files().cancelNotifyOnArrival(fileId);
+    m_context.files().rememberSharedCopy(fileId, copy);
+    m_context.appendLog(QStringLiteral("ui: file downloaded: %1\n").arg(copy));
+    m_taps->postFileDownloadedNotification(copy, name);
 }
 
 void FilesPart::saveArrivedAs(qint64 fileId, const QString &path, const QString &destination) {
     const QString written = files::copyFileToPath(path, destination);
     if (written.isEmpty()) {
-        m_host.appendLog(QStringLiteral("ui: save_as failed file_id=%1 dest=%2\n").arg(fileId).arg(destination));
-        m_host.showToast(QStringLiteral("Save failed"));
+        m_context.appendLog(QStringLiteral("ui: save_as failed file_id=%1 dest=%2\n").arg(fileId).arg(destination));
+        m_context.showToast(QStringLiteral("Save failed"));
         return;
     }
-    m_host.files().cancelNotifyOnArrival(fileId);
-    m_host.files().rememberSharedCopy(fileId, written);
-    m_host.appendLog(QStringLiteral("ui: save_as ok file_id=%1 path=%2\n").arg(fileId).arg(written));
-    postFileDownloadedNotification(written, QString());
+    m_context.files().cancelNotifyOnArrival(fileId);
+    m_context.files().rememberSharedCopy(fileId, written);
+    m_context.appendLog(QStringLiteral("ui: save_as ok file_id=%1 path=%2\n").arg(fileId).arg(written));
+    m_taps->postFileDownloadedNotification(written, QString());
+}
+
+void FilesPart::saveVideoCopy(qint64 fileId, const QString &path) {
+    const QString copy = files::copyFileToSharedDownloads(fileId, path, QString());
+    if (copy.isEmpty()) {
+        m_context.appendLog(QStringLiteral("video: save failed file_id=%1").arg(fileId));
+        m_context.showToast(QStringLiteral("Save failed"));
+        return;
+    }
+    m_context.files().rememberSharedCopy(fileId, copy);
+    m_context.appendLog(QStringLiteral("video: saved: %1").arg(copy));
+    m_taps->postFileDownloadedNotification(copy, QString());
 }
 
 void FilesPart::resetCacheState() {
-    m_host.files().forgetMediaPaths();
-    if (MessageItemProvider *provider = m_conversation.messageItemProvider()) provider->forgetChatState();
+    m_context.files().forgetMediaPaths();
+    emit downloadedFilesCleared();
 }
 
-// -- ViewerHost.
+void FilesPart::onFileTapped(QString path, qint64 fileId, QString name) { m_taps->onFileTapped(path, fileId, name); }
 
-Container *FilesPart::visibleScreen() const { return m_shared.visibleScreen ? m_shared.visibleScreen() : nullptr; }
-
-void FilesPart::showMainScreen() {
-    if (m_shared.showMainScreen) m_shared.showMainScreen();
+void FilesPart::onFileIconTapped(QString path, qint64 fileId, QString name) {
+    m_taps->onFileIconTapped(path, fileId, name);
 }
-
-void FilesPart::requestMediaFile(qint64 fileId) { m_host.files().requestForUser(fileId); }
-
-QString FilesPart::copyToSharedDownloads(qint64 fileId, const QString &path) {
-    return files::copyFileToSharedDownloads(fileId, path, QString());
-}
-
-void FilesPart::rememberSharedCopy(qint64 fileId, const QString &path) {
-    m_host.files().rememberSharedCopy(fileId, path);
-}
-
-QString FilesPart::cachedMediaPath(qint64 fileId) { return m_host.files().mediaPath(fileId); }
-
-void FilesPart::stopVoicePlayback() { emit voicePlaybackMustStop(); }
-
-void FilesPart::stopInlinePlayback() { emit videoNotePlaybackMustStop(); }
 
 void FilesPart::onMediaViewerRequested(QString path, qint64 fileId, int w, int h) {
     m_photo->onMediaViewerRequested(path, fileId, w, h);
 }
 
 void FilesPart::onVideoTapped(QString path, qint64 fileId, int w, int h) { m_video->onVideoTapped(path, fileId, w, h); }
+
+void FilesPart::startSaveAs(const QVariantMap &row) { m_saveAs->start(row); }
+
+void FilesPart::startAttach(qint64 chatId, qint64 replyToMessageId) { m_attach->start(chatId, replyToMessageId); }

@@ -1,115 +1,78 @@
 #pragma once
-// The files part: taps on files (keep a copy, open), Save as, attaching a file to the open chat,
-// the files cache page and the photo and video pages, and the arrival intents these record
-// with the files (FileTransfers), which carries them out here when the file is due.
-#include "ui_kit/look.h"
+// The files part: taps on files (keep a copy, open), Save as, attaching a file to a chat, the
+// files cache page and the photo and video pages, and the arrival intents these record with
+// the files (FileTransfers), which carries them out here when the file is due. Each job is a
+// class of its own; this owner creates them, connects them and is what the rest of the
+// interface talks to.
 #include "ui_kit/part_context.h"
-#include "viewers/viewer_host.h"
 
-#include <bb/cascades/container.h>
-
-#include <bb/cascades/pickers/FilePicker.h>
 #include <QObject>
-#include <QPointer>
+#include <QVariantMap>
 
-#include <functional>
 #include <memory>
 
-class ConversationController;
+class AttachPicker;
+class FileTaps;
 class FilesCachePage;
 class PhotoViewer;
+class SaveAsPicker;
 class VideoViewer;
 
 namespace bb::cascades::pickers {
 class FilePicker;
 }
-namespace bb::system {
-class InvokeManager;
-}
 
-class FilesPart : public QObject, private ViewerHost {
+class FilesPart : public QObject {
     Q_OBJECT
 public:
-    struct Shared {
-        // The backend's files folder (empty until the backend link set it).
-        std::function<QString()> filesDir;
-        // The screen shown now, and showing one screen (every other hidden).
-        std::function<bb::cascades::Container *()> visibleScreen;
-        std::function<void()> showMainScreen;
-    };
-
-    FilesPart(PartContext &host, Look &look, ConversationController &conversation, Shared shared);
+    explicit FilesPart(PartContext &context);
     ~FilesPart() override;
 
     PhotoViewer &photoViewer() { return *m_photo; }
     VideoViewer &videoViewer() { return *m_video; }
     FilesCachePage &filesCachePage() { return *m_cache; }
-
-    // The file the user waits for (the files' pending file).
-    qint64 filePendingFileId() const override;
-    void setFilePendingFileId(qint64 fileId) override;
-
-    // Taps and opening.
-    QString resolveLocalPathForFileId(qint64 fileId, const QString &hint);
-    void invokeOpenFile(const QString &path) override;
-    void postFileDownloadedNotification(const QString &path, const QString &name) override;
-
-    // Save as.
-    void startSaveAsForMessage(qint64 messageId);
-    bb::cascades::pickers::FilePicker *saveAsPicker() const { return m_saveAsPicker; }
-    // Attach.
-    void onAttach();
-    bb::cascades::pickers::FilePicker *attachPicker() const { return m_attachPicker; }
+    FileTaps &taps() { return *m_taps; }
+    SaveAsPicker &saveAs() { return *m_saveAs; }
+    AttachPicker &attach() { return *m_attach; }
+    bb::cascades::pickers::FilePicker *saveAsPicker() const;
+    bb::cascades::pickers::FilePicker *attachPicker() const;
 
 signals:
     // A viewer opens over the chat: the other players stop (the video page stops voice
     // playback first, then the inline video message).
     void voicePlaybackMustStop();
     void videoNotePlaybackMustStop();
+    // A usable file was picked to be sent into the chat, replying to the message (0: none), as
+    // they were when the picker opened.
+    void attachPicked(qint64 chatId, qint64 replyToMessageId, const QString &path);
+    // The files cache was emptied: what the message list knew of downloaded files is stale.
+    void downloadedFilesCleared();
 
 public slots:
+    // Taps on a message's or a shared list's file row, its icon, a photo and a video.
     void onFileTapped(QString path, qint64 fileId, QString name);
     void onFileIconTapped(QString path, qint64 fileId, QString name);
     void onMediaViewerRequested(QString path, qint64 fileId, int w, int h);
     void onVideoTapped(QString path, qint64 fileId, int w, int h);
-    void onSaveAsFileSelected(const QStringList &selected);
-    void cleanupSaveAsPicker();
-    void onAttachFileSelected(const QStringList &selected);
-    void onAttachCanceled();
-    void dropAttachPicker();
+    // "Save as" for a message row; the attach button of a chat.
+    void startSaveAs(const QVariantMap &row);
+    void startAttach(qint64 chatId, qint64 replyToMessageId);
 
 private:
-    // ViewerHost.
-    void appendLog(const QString &text) override { m_host.appendLog(text); }
-    void showToast(const QString &text) override { m_host.showToast(text); }
-    bb::cascades::Container *visibleScreen() const override;
-    void showViewerScreen(bb::cascades::Container *screen) override { m_host.showOnlyScreen(screen); }
-    void showMainScreen() override;
-    void requestMediaFile(qint64 fileId) override;
-    QString copyToSharedDownloads(qint64 fileId, const QString &path) override;
-    void rememberSharedCopy(qint64 fileId, const QString &path) override;
-    QString cachedMediaPath(qint64 fileId) override;
-    void stopVoicePlayback() override;
-    void stopInlinePlayback() override;
-
     // The arrival intents the files report due.
     void connectArrivalIntents();
+    void connectViewers();
     void copyArrivedToDownloads(qint64 fileId, const QString &path, const QString &name);
     void saveArrivedAs(qint64 fileId, const QString &path, const QString &destination);
-    // A usable local file for the id: the known media path when the file is there.
-    QString usableMediaPath(qint64 fileId);
+    // The video page's save icon: a copy in the product downloads folder.
+    void saveVideoCopy(qint64 fileId, const QString &path);
     void resetCacheState();
 
-    PartContext &m_host;
-    ConversationController &m_conversation;
-    Shared m_shared;
+    PartContext &m_context;
+    std::unique_ptr<FileTaps> m_taps;
+    std::unique_ptr<SaveAsPicker> m_saveAs;
+    std::unique_ptr<AttachPicker> m_attach;
     std::unique_ptr<PhotoViewer> m_photo;
     std::unique_ptr<VideoViewer> m_video;
     std::unique_ptr<FilesCachePage> m_cache;
-    bb::system::InvokeManager *m_invoke = nullptr;
-    QPointer<bb::cascades::pickers::FilePicker> m_saveAsPicker;
-    QPointer<bb::cascades::pickers::FilePicker> m_attachPicker;
-    // The chat and reply target of the moment the attach picker opened.
-    qint64 m_attachChatId = 0;
-    qint64 m_attachReplyTo = 0;
 };

@@ -3,8 +3,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
-ProxyListFetch::ProxyListFetch(Host &host, NetworkSettings settings, QObject *parent)
-    : QObject(parent), m_host(host), m_settings(std::move(settings)) {}
+ProxyListFetch::ProxyListFetch(PartContext &context, NetworkSettings settings, QObject *parent)
+    : QObject(parent), m_context(context), m_settings(std::move(settings)) {}
 
 ProxyListFetch::~ProxyListFetch() { abandonReply(); }
 
@@ -16,10 +16,10 @@ QStringList ProxyListFetch::publicProxyListUrls() const {
 }
 
 void ProxyListFetch::start(bool ignoreSsl) {
-    m_host.appendLog(ignoreSsl ? QStringLiteral("ui: proxy fetch list (ignore SSL)\n")
-                               : QStringLiteral("ui: proxy fetch list\n"));
+    m_context.appendLog(ignoreSsl ? QStringLiteral("ui: proxy fetch list (ignore SSL)\n")
+                                  : QStringLiteral("ui: proxy fetch list\n"));
     if (running()) {
-        m_host.showToast(QStringLiteral("Proxy list fetch is already running"));
+        m_context.showToast(QStringLiteral("Proxy list fetch is already running"));
         return;
     }
     proxyListIgnoreSsl = ignoreSsl;
@@ -33,7 +33,7 @@ void ProxyListFetch::start(bool ignoreSsl) {
 void ProxyListFetch::stop() {
     if (!running()) return;
     abandonReply();
-    m_host.proxyFetchChanged();
+    emit changed();
 }
 
 void ProxyListFetch::abandonReply() {
@@ -47,17 +47,16 @@ void ProxyListFetch::abandonReply() {
 
 void ProxyListFetch::startProxyListRequestForUrl(const QUrl &url) {
     abandonReply();
-    if (!m_network) m_network = new QNetworkAccessManager(this);
     if (!url.isValid() || url.scheme() != QLatin1String("https")) {
-        m_host.showToast(QStringLiteral("Proxy list URL is invalid"));
-        m_host.proxyFetchChanged();
+        m_context.showToast(QStringLiteral("Proxy list URL is invalid"));
+        emit changed();
         return;
     }
     proxyListCurrentUrl = url.toString();
     QNetworkRequest request = make_network_request(url, m_settings);
     request.setTransferTimeout(m_transferTimeoutMs);
     m_bodyTooLarge = false;
-    m_reply = m_network->get(request);
+    m_reply = m_context.network().get(request);
     QNetworkReply *reply = m_reply;
     connect(reply, &QNetworkReply::finished, this, &ProxyListFetch::onProxyListFinished);
     connect(reply, &QNetworkReply::sslErrors, this, &ProxyListFetch::onProxyListSslErrors);
@@ -68,7 +67,7 @@ void ProxyListFetch::startProxyListRequestForUrl(const QUrl &url) {
             reply->abort();  // finished() follows with OperationCanceledError
         }
     });
-    m_host.proxyFetchChanged();
+    emit changed();
 }
 
 void ProxyListFetch::onProxyListSslErrors(const QList<QSslError> &errors) {
@@ -77,33 +76,33 @@ void ProxyListFetch::onProxyListSslErrors(const QList<QSslError> &errors) {
     QStringList texts;
     for (const QSslError &e : errors) texts << e.errorString();
     const QString joined = texts.join(QStringLiteral("; "));
-    m_host.appendLog(QStringLiteral("ui: proxy list sslErrors: %1\n").arg(joined.left(800)));
+    m_context.appendLog(QStringLiteral("ui: proxy list sslErrors: %1\n").arg(joined.left(800)));
     proxyListLastError = QStringLiteral("SSL: %1").arg(joined.left(240));
     if (proxyListIgnoreSsl) {
         reply->ignoreSslErrors();
-        m_host.appendLog(QStringLiteral("ui: proxy list ignoring SSL errors\n"));
+        m_context.appendLog(QStringLiteral("ui: proxy list ignoring SSL errors\n"));
     }
-    m_host.proxyFetchChanged();
+    emit changed();
 }
 
 void ProxyListFetch::failSource(const QString &error, const QUrl &url, int code, int http) {
     proxyListLastError = QStringLiteral("%1 (code %2, http %3)").arg(error).arg(code).arg(http);
-    m_host.appendLog(QStringLiteral("ui: proxy list fetch error url=%1 code=%2 http=%3 err=%4\n")
-                         .arg(url.toString())
-                         .arg(code)
-                         .arg(http)
-                         .arg(error));
+    m_context.appendLog(QStringLiteral("ui: proxy list fetch error url=%1 code=%2 http=%3 err=%4\n")
+                            .arg(url.toString())
+                            .arg(code)
+                            .arg(http)
+                            .arg(error));
     if (proxyListSourceIndex + 1 < proxyListSources.size()) {
         ++proxyListSourceIndex;
         proxyListRedirectCount = 0;
-        m_host.appendLog(QStringLiteral("ui: proxy list retry next source %1/%2\n")
-                             .arg(proxyListSourceIndex + 1)
-                             .arg(proxyListSources.size()));
+        m_context.appendLog(QStringLiteral("ui: proxy list retry next source %1/%2\n")
+                                .arg(proxyListSourceIndex + 1)
+                                .arg(proxyListSources.size()));
         startProxyListRequestForUrl(QUrl(proxyListSources.at(proxyListSourceIndex)));
         return;
     }
-    m_host.showToast(QStringLiteral("Proxy list fetch failed (see status)"));
-    m_host.proxyFetchChanged();
+    m_context.showToast(QStringLiteral("Proxy list fetch failed (see status)"));
+    emit changed();
 }
 
 void ProxyListFetch::onProxyListFinished() {
@@ -136,7 +135,7 @@ void ProxyListFetch::onProxyListFinished() {
             failSource(QStringLiteral("Too many redirects"), replyUrl, code, http);
         } else {
             ++proxyListRedirectCount;
-            m_host.appendLog(
+            m_context.appendLog(
                 QStringLiteral("ui: proxy list redirect %1 -> %2\n").arg(replyUrl.toString(), resolved.toString()));
             startProxyListRequestForUrl(resolved);
         }
@@ -147,6 +146,6 @@ void ProxyListFetch::onProxyListFinished() {
         return;
     }
     proxyListLastError.clear();
-    m_host.proxyFetchChanged();
-    m_host.proxyListFetched(body);
+    emit changed();
+    emit listFetched(body);
 }

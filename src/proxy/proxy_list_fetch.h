@@ -8,7 +8,11 @@
 // "Fetch (ignore SSL errors)" is the user's explicit choice and accepts certificate errors
 // for the list only; the normal fetch checks certificates against the default roots plus
 // CORVID_TLS_EXTRA_CA.
+//
+// Requests go through the application's one network access manager (the context's); the
+// page learns of the fetch through the signals.
 #include "ui_kit/network_settings.h"
+#include "ui_kit/part_context.h"
 
 #include <QList>
 #include <QObject>
@@ -17,29 +21,15 @@
 #include <QStringList>
 #include <QUrl>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 class ProxyListFetch : public QObject {
     Q_OBJECT
 public:
-    class Host {
-    public:
-        virtual void appendLog(const QString &text) = 0;
-        virtual void showToast(const QString &text) = 0;
-        // The whole body of a successful answer.
-        virtual void proxyListFetched(const QByteArray &body) = 0;
-        // The fetch state changed (running, current URL, last error): redraw the page.
-        virtual void proxyFetchChanged() = 0;
-
-    protected:
-        ~Host() = default;
-    };
-
     static constexpr qint64 kMaxBodyBytes = 4 * 1024 * 1024;
     static constexpr int kMaxRedirects = 5;
 
-    ProxyListFetch(Host &host, NetworkSettings settings, QObject *parent = nullptr);
+    ProxyListFetch(PartContext &context, NetworkSettings settings, QObject *parent = nullptr);
     ~ProxyListFetch() override;
 
     // The two fetch buttons: false checks certificates, true accepts certificate errors.
@@ -58,6 +48,12 @@ public:
     QString proxyListLastError;
     bool proxyListIgnoreSsl = false;
 
+signals:
+    // The whole body of a successful answer.
+    void listFetched(const QByteArray &body);
+    // The fetch state changed (running, current URL, last error).
+    void changed();
+
 private slots:
     void onProxyListSslErrors(const QList<QSslError> &errors);
     void onProxyListFinished();
@@ -68,9 +64,8 @@ private:
     // Records the error and requests the next source, or ends the fetch after the last one.
     void failSource(const QString &error, const QUrl &url, int code, int http);
 
-    Host &m_host;
+    PartContext &m_context;
     NetworkSettings m_settings;
-    QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
     bool m_bodyTooLarge = false;
     int m_transferTimeoutMs = 30000;

@@ -1,5 +1,7 @@
 #include "proxy/proxy_page.h"
 
+#include "event_link/command_lines.h"
+#include "event_link/event_fields.h"
 #include "proxy/proxy_item_provider.h"
 #include "proxy/proxy_status_text.h"
 #include "ui_kit/layout_helpers.h"
@@ -44,31 +46,38 @@ Label *text_label(Container *parent, const QString &name, const QString &text, f
 
 }  // namespace
 
-ProxyPage::ProxyPage(PartContext &host, Look &look, QObject *parent) : QObject(parent), m_host(host), m_look(look) {
-    m_fetch = new ProxyListFetch(*this, load_network_settings(host.dataDir()), this);
-    m_runs = new ProxyRuns(*this, this);
+ProxyPage::ProxyPage(PartContext &context, QObject *parent)
+    : QObject(parent), m_context(context), m_look(context.look()) {
+    m_fetch = new ProxyListFetch(context, load_network_settings(context.dataDir()), this);
+    m_runs = new ProxyRuns(context, m_list, this);
+    connect(m_fetch, &ProxyListFetch::changed, this, &ProxyPage::updateProxyScreenText);
+    connect(m_fetch, &ProxyListFetch::listFetched, this, &ProxyPage::acceptListBytes);
+    connect(m_runs, &ProxyRuns::stateChanged, this, &ProxyPage::updateProxyScreenText);
     build();
-    look.registerPart(this);
-    applyLook(look);
+    m_look.registerPart(this);
+    applyLook(m_look);
+    registerEvents();
+    updateProxyScreenText();
+}
 
-    // The six proxy events, in the dispatcher's order.
-    host.registerEventHandler(corvid::Event::ProxyState,
-                              [this](const QVariantMap &e) { m_runs->handleProxyStateEvent(e); });
-    host.registerEventHandler(corvid::Event::ProxyStateError,
-                              [this](const QVariantMap &e) { m_runs->handleProxyStateErrorEvent(e); });
-    host.registerEventHandler(corvid::Event::ProxyTestOk,
-                              [this](const QVariantMap &e) { m_runs->handleProxyTestOkEvent(e); });
-    host.registerEventHandler(corvid::Event::ProxyTestError,
-                              [this](const QVariantMap &e) { m_runs->handleProxyTestErrorEvent(e); });
-    host.registerEventHandler(corvid::Event::ProxyTryAdded,
-                              [this](const QVariantMap &e) { m_runs->handleProxyTryAddedEvent(e); });
-    host.registerEventHandler(corvid::Event::ProxyTryError,
-                              [this](const QVariantMap &e) { m_runs->handleProxyTryErrorEvent(e); });
-    host.registerEventHandler(corvid::Event::ConnectionState, [this](const QVariantMap &e) {
-        m_connectionState = e.value(QStringLiteral("state")).toString();
+// The six proxy events, in the dispatcher's order, and the connection state the page shows.
+void ProxyPage::registerEvents() {
+    m_context.registerEventHandler(corvid::Event::ProxyState,
+                                   [this](const QVariantMap &e) { m_runs->handleProxyStateEvent(e); });
+    m_context.registerEventHandler(corvid::Event::ProxyStateError,
+                                   [this](const QVariantMap &e) { m_runs->handleProxyStateErrorEvent(e); });
+    m_context.registerEventHandler(corvid::Event::ProxyTestOk,
+                                   [this](const QVariantMap &e) { m_runs->handleProxyTestOkEvent(e); });
+    m_context.registerEventHandler(corvid::Event::ProxyTestError,
+                                   [this](const QVariantMap &e) { m_runs->handleProxyTestErrorEvent(e); });
+    m_context.registerEventHandler(corvid::Event::ProxyTryAdded,
+                                   [this](const QVariantMap &e) { m_runs->handleProxyTryAddedEvent(e); });
+    m_context.registerEventHandler(corvid::Event::ProxyTryError,
+                                   [this](const QVariantMap &e) { m_runs->handleProxyTryErrorEvent(e); });
+    m_context.registerEventHandler(corvid::Event::ConnectionState, [this](const QVariantMap &e) {
+        m_connectionState = corvid::eventText(e, corvid::EventMember::State);
         if (m_screen && m_screen->isVisible()) updateProxyScreenText();
     });
-    updateProxyScreenText();
 }
 
 ProxyPage::~ProxyPage() {
@@ -162,7 +171,7 @@ void ProxyPage::build() {
     m_listView->setObjectName(QStringLiteral("proxy_list"));
     m_listView->setProperty("ui_dark_theme", m_look.darkTheme());
     set_quota(m_listView, 1);
-    m_provider = new ProxyItemProvider(s, m_host.appDir(), m_listView);
+    m_provider = new ProxyItemProvider(s, m_context.appDir(), m_listView);
     m_listView->setListItemProvider(m_provider);
     m_listView->setDataModel(m_model);
 }
@@ -187,25 +196,25 @@ void ProxyPage::applyLook(const Look &look) {
 // -- Opening and closing.
 
 void ProxyPage::openPage() {
-    m_host.appendLog(QStringLiteral("ui: proxy\n"));
+    m_context.appendLog(QStringLiteral("ui: proxy\n"));
     loadProxyListCacheIfAny();
     updateProxyScreenText();
-    m_host.sendLine(QStringLiteral("proxy_get"));
+    m_context.sendLine(corvid::commandLine(corvid::Command::ProxyGet));
 }
 
 void ProxyPage::closePage() {
-    m_host.appendLog(QStringLiteral("ui: close proxy\n"));
+    m_context.appendLog(QStringLiteral("ui: close proxy\n"));
     m_fetch->stop();
     m_runs->stopAllForClose();
     updateProxyScreenText();
 }
 
-void ProxyPage::requestProxyState() { m_host.sendLine(QStringLiteral("proxy_get")); }
+void ProxyPage::requestProxyState() { m_context.sendLine(corvid::commandLine(corvid::Command::ProxyGet)); }
 
 // -- The list and its files.
 
 QString ProxyPage::proxyPublicCachePath() const {
-    return m_host.dataDir() + QStringLiteral("/public_mtproto_proxies.txt");
+    return m_context.dataDir() + QStringLiteral("/public_mtproto_proxies.txt");
 }
 
 QString ProxyPage::proxySharedImportPath() {
@@ -228,30 +237,28 @@ void ProxyPage::acceptListBytes(const QByteArray &bytes) {
         copy.write(bytes);
         copy.commit();
     }
-    m_host.showToast(QStringLiteral("Loaded %1 proxies").arg(m_list.size()));
+    m_context.showToast(QStringLiteral("Loaded %1 proxies").arg(m_list.size()));
     updateProxyScreenText();
 }
-
-void ProxyPage::proxyListFetched(const QByteArray &body) { acceptListBytes(body); }
 
 void ProxyPage::onProxyFetchList() { m_fetch->start(false); }
 void ProxyPage::onProxyFetchListInsecure() { m_fetch->start(true); }
 
 void ProxyPage::onProxyLoadShared() {
-    m_host.appendLog(QStringLiteral("ui: proxy load shared file\n"));
+    m_context.appendLog(QStringLiteral("ui: proxy load shared file\n"));
     m_fetch->stop();
     m_runs->onProxyStop();
     const QString path = proxySharedImportPath();
     QFile file(path);
     if (!file.exists()) {
         m_fetch->proxyListLastError = QStringLiteral("Shared file not found: %1").arg(path);
-        m_host.showToast(QStringLiteral("Shared proxy file not found"));
+        m_context.showToast(QStringLiteral("Shared proxy file not found"));
         updateProxyScreenText();
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
         m_fetch->proxyListLastError = QStringLiteral("Can't open shared file: %1").arg(path);
-        m_host.showToast(QStringLiteral("Can't open shared proxy file"));
+        m_context.showToast(QStringLiteral("Can't open shared proxy file"));
         updateProxyScreenText();
         return;
     }
@@ -279,9 +286,9 @@ bool ProxyPage::handleProxyLink(const QUrl &uri, const QString &reason) {
         if (parseMtprotoProxyLink(text, candidate)) {
             showProxyImportDialog(candidate, reason);
         } else {
-            m_host.appendLog(
+            m_context.appendLog(
                 QStringLiteral("ui: tg proxy invalid uri=%1 reason=%2\n").arg(proxy_link_for_log(text), reason));
-            m_host.showToast(QStringLiteral("Invalid proxy link"));
+            m_context.showToast(QStringLiteral("Invalid proxy link"));
         }
         return true;
     }
@@ -322,7 +329,7 @@ void ProxyPage::onProxyImportDialogFinished(bb::system::SystemUiResult::Type res
     dialog->deleteLater();
     if (result != bb::system::SystemUiResult::ConfirmButtonSelection) return;
     if (candidate.server.trimmed().isEmpty() || candidate.port <= 0 || candidate.secret.trimmed().isEmpty()) {
-        m_host.showToast(QStringLiteral("Invalid proxy"));
+        m_context.showToast(QStringLiteral("Invalid proxy"));
         return;
     }
     m_runs->startProxyImportAttempt(candidate, reason);

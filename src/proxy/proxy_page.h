@@ -29,10 +29,10 @@ class SystemDialog;
 
 class ProxyItemProvider;
 
-class ProxyPage : public QObject, public ThemedPart, private ProxyListFetch::Host, private ProxyRuns::Host {
+class ProxyPage : public QObject, public ThemedPart {
     Q_OBJECT
 public:
-    ProxyPage(PartContext &host, Look &look, QObject *parent = nullptr);
+    explicit ProxyPage(PartContext &context, QObject *parent = nullptr);
     ~ProxyPage() override;
 
     bb::cascades::Container *screen() const { return m_screen; }
@@ -54,11 +54,11 @@ public:
     static QString proxySharedImportPath();
     void loadProxyListCacheIfAny();
     void parseMtprotoProxyListText(const QString &text) { m_list = ::parseMtprotoProxyListText(text); }
-    void updateProxyScreenText() override;
+    void updateProxyScreenText();
     void syncProxyModel();
     void requestProxyState();
 
-    const QVector<MtprotoProxyCandidate> &publicProxyList() const override { return m_list; }
+    const QVector<MtprotoProxyCandidate> &publicProxyList() const { return m_list; }
     ProxyRuns &runs() { return *m_runs; }
     ProxyListFetch &fetch() { return *m_fetch; }
     bb::cascades::ArrayDataModel *proxyModel() const { return m_model; }
@@ -80,16 +80,11 @@ public slots:
 
 private:
     void build();
-    // ProxyListFetch::Host / ProxyRuns::Host.
-    SendResult sendLine(const QString &line) override { return m_host.sendLine(line); }
-    void showToast(const QString &text) override { m_host.showToast(text); }
-    void appendLog(const QString &text) override { m_host.appendLog(text); }
-    void proxyListFetched(const QByteArray &body) override;
-    void proxyFetchChanged() override { updateProxyScreenText(); }
+    void registerEvents();
     // A list text was loaded: the list is replaced and its bytes become the saved copy.
     void acceptListBytes(const QByteArray &bytes);
 
-    PartContext &m_host;
+    PartContext &m_context;
     Look &m_look;
     QVector<MtprotoProxyCandidate> m_list;
     ProxyListFetch *m_fetch = nullptr;

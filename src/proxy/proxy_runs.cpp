@@ -1,96 +1,63 @@
 #include "proxy/proxy_runs.h"
 
-#include <QTimer>
+#include "event_link/command_lines.h"
+#include "event_link/event_fields.h"
+
+using corvid::Command;
+using corvid::EventMember;
 
 namespace {
-
-QString run_line(const char *word, qint64 seq, const MtprotoProxyCandidate &c) {
-    return QStringLiteral("%1 %2 %3 %4 %5").arg(QLatin1String(word)).arg(seq).arg(c.server).arg(c.port).arg(c.secret);
-}
 
 QString label_of(const MtprotoProxyCandidate &c) { return QStringLiteral("%1:%2").arg(c.server).arg(c.port); }
 
 QString reason_text(const char *prefix, const QVariantMap &event) {
-    const int code = event.value(QStringLiteral("code")).toInt();
-    const QString message = event.value(QStringLiteral("message")).toString();
+    const int code = corvid::eventInt32(event, EventMember::Code);
+    const QString message = corvid::eventText(event, EventMember::Message);
     if (message.isEmpty()) return QStringLiteral("%1 %2").arg(QLatin1String(prefix)).arg(code);
     return QStringLiteral("%1 %2: %3").arg(QLatin1String(prefix)).arg(code).arg(message);
 }
 
 }  // namespace
 
-ProxyRuns::ProxyRuns(Host &host, QObject *parent) : QObject(parent), m_host(host) {}
+ProxyRuns::ProxyRuns(PartContext &context, const QVector<MtprotoProxyCandidate> &publicList, QObject *parent)
+    : QObject(parent), m_context(context), m_list(publicList), m_probe(context) {}
 
 // -- Shared steps.
 
-void ProxyRuns::ensureTimer(ProxyTestRun &run, void (ProxyRuns::*onTimeout)()) {
-    if (run.timer) return;
-    run.timer = new QTimer(this);
-    run.timer->setSingleShot(true);
-    run.timer->setInterval(kRunTimeoutMs);
-    connect(run.timer, &QTimer::timeout, this, onTimeout);
-}
-
 void ProxyRuns::restartTimer(ProxyTestRun &run) {
-    if (&run == &proxyTryRun) ensureTimer(run, &ProxyRuns::onProxyTryTimeout);
-    if (&run == &proxyNextRun) ensureTimer(run, &ProxyRuns::onProxyNextTimeout);
-    if (&run == &proxyImportRun) ensureTimer(run, &ProxyRuns::onProxyImportTimeout);
-    run.timer->start(kRunTimeoutMs);
-}
-
-void ProxyRuns::stopTimer(ProxyTestRun &run) {
-    if (run.timer) run.timer->stop();
+    void (ProxyRuns::*onTimeout)() = &run == &proxyTryRun    ? &ProxyRuns::onProxyTryTimeout
+                                     : &run == &proxyNextRun ? &ProxyRuns::onProxyNextTimeout
+                                                             : &ProxyRuns::onProxyImportTimeout;
+    run.restartTimer(this, [this, onTimeout] { (this->*onTimeout)(); });
 }
 
 void ProxyRuns::beginTest(ProxyTestRun &run, const MtprotoProxyCandidate &c,
                           const std::function<QString(qint64 seq)> &logLine) {
-    run.seq = proxyTestSeq++;
-    run.proxyId = 0;
-    run.stage = 0;
-    m_host.appendLog(logLine(run.seq));
-    m_host.sendLine(run_line("proxy_test_mtproto", run.seq, c));
+    m_probe.renumber(run);
+    m_context.appendLog(logLine(run.seq));
+    m_probe.sendTest(run, c);
     restartTimer(run);
 }
 
-bool ProxyRuns::forgetEnablingStage(ProxyTestRun &run) {
-    if (!run.active || run.stage != 1) return false;
-    if (run.proxyId >= 1) {
-        m_host.sendLine(QStringLiteral("proxy_remove %1").arg(run.proxyId));
-    } else if (run.seq >= 1) {
-        ignoredProxyTestSeqs.insert(run.seq);
-    }
-    return true;
-}
-
-void ProxyRuns::setStatusFrom(const MtprotoProxyCandidate &c, qint64 proxyId) {
-    proxyStatus.known = true;
-    proxyStatus.enabled = true;
-    proxyStatus.proxyId = proxyId;
-    proxyStatus.server = c.server;
-    proxyStatus.port = c.port;
-    proxyStatus.serverKey = proxyServerKey(c.server, c.port);
-}
-
 const MtprotoProxyCandidate *ProxyRuns::listEntry(int index) const {
-    const auto &list = m_host.publicProxyList();
-    return index >= 0 && index < list.size() ? &list.at(index) : nullptr;
+    return index >= 0 && index < m_list.size() ? &m_list.at(index) : nullptr;
 }
 
 bool ProxyRuns::stopTryAndNext(bool *anyStopped) {
     bool enabling = false;
     bool stopped = false;
     if (proxyTryRun.active) {
-        m_host.appendLog(QStringLiteral("ui: proxy try stop\n"));
-        enabling |= forgetEnablingStage(proxyTryRun);
+        m_context.appendLog(QStringLiteral("ui: proxy try stop\n"));
+        enabling |= m_probe.forgetEnablingStage(proxyTryRun);
         proxyTryRun.active = false;
         proxyTryRun.stage = 0;
-        stopTimer(proxyTryRun);
+        proxyTryRun.stopTimer();
         stopped = true;
     }
     if (proxyNextRun.active) {
-        m_host.appendLog(QStringLiteral("ui: proxy next stop\n"));
-        enabling |= forgetEnablingStage(proxyNextRun);
-        stopTimer(proxyNextRun);
+        m_context.appendLog(QStringLiteral("ui: proxy next stop\n"));
+        enabling |= m_probe.forgetEnablingStage(proxyNextRun);
+        proxyNextRun.stopTimer();
         clearProxyNextState();
         stopped = true;
     }
@@ -101,13 +68,13 @@ bool ProxyRuns::stopTryAndNext(bool *anyStopped) {
 // -- Sequential try.
 
 void ProxyRuns::onProxyTrySequential() {
-    m_host.appendLog(QStringLiteral("ui: proxy try sequential\n"));
+    m_context.appendLog(QStringLiteral("ui: proxy try sequential\n"));
     if (proxyTryRun.active) {
-        m_host.showToast(QStringLiteral("Proxy try is already running"));
+        m_context.showToast(QStringLiteral("Proxy try is already running"));
         return;
     }
-    if (m_host.publicProxyList().isEmpty()) {
-        m_host.showToast(QStringLiteral("Load proxy list first"));
+    if (m_list.isEmpty()) {
+        m_context.showToast(QStringLiteral("Load proxy list first"));
         return;
     }
     proxyTryRun.index = 0;
@@ -118,7 +85,7 @@ void ProxyRuns::onProxyTrySequential() {
 
 void ProxyRuns::startProxyTryAttempt() {
     if (!proxyTryRun.active) return;
-    const int count = m_host.publicProxyList().size();
+    const int count = m_list.size();
     if (const MtprotoProxyCandidate *c = listEntry(proxyTryRun.index)) {
         const MtprotoProxyCandidate entry = *c;
         const int number = proxyTryRun.index + 1;
@@ -129,20 +96,20 @@ void ProxyRuns::startProxyTryAttempt() {
                 .arg(entry.server)
                 .arg(entry.port);
         });
-        m_host.updateProxyScreenText();
+        emit stateChanged();
         return;
     }
     proxyTryRun.active = false;
-    stopTimer(proxyTryRun);
-    m_host.updateProxyScreenText();
-    m_host.showToast(QStringLiteral("No working proxy found"));
+    proxyTryRun.stopTimer();
+    emit stateChanged();
+    m_context.showToast(QStringLiteral("No working proxy found"));
 }
 
 void ProxyRuns::failAndAdvanceProxyTry(const QString &reason) {
     if (!proxyTryRun.active) return;
-    m_host.appendLog(QStringLiteral("ui: proxy try failed: %1\n").arg(reason.left(240)));
-    stopTimer(proxyTryRun);
-    if (forgetEnablingStage(proxyTryRun)) m_host.sendLine(QStringLiteral("proxy_disable"));
+    m_context.appendLog(QStringLiteral("ui: proxy try failed: %1\n").arg(reason.left(240)));
+    proxyTryRun.stopTimer();
+    if (m_probe.forgetEnablingStage(proxyTryRun)) m_context.sendLine(corvid::commandLine(Command::ProxyDisable));
     ++proxyTryRun.index;
     proxyTryRun.proxyId = 0;
     proxyTryRun.stage = 0;
@@ -155,56 +122,55 @@ void ProxyRuns::succeedProxyTry() {
     if (!proxyTryRun.active) return;
     proxyTryRun.active = false;
     proxyTryRun.stage = 0;
-    stopTimer(proxyTryRun);
+    proxyTryRun.stopTimer();
     QString label;
     if (const MtprotoProxyCandidate *c = listEntry(proxyTryRun.index)) {
-        setStatusFrom(*c, proxyTryRun.proxyId);
+        proxyStatus.setConnected(*c, proxyTryRun.proxyId);
         label = label_of(*c);
     }
-    m_host.updateProxyScreenText();
-    m_host.showToast(label.isEmpty() ? QStringLiteral("Proxy connected")
-                                     : QStringLiteral("Proxy connected: %1").arg(label));
-    m_host.sendLine(QStringLiteral("proxy_get"));
+    emit stateChanged();
+    m_context.showToast(label.isEmpty() ? QStringLiteral("Proxy connected")
+                                        : QStringLiteral("Proxy connected: %1").arg(label));
+    m_context.sendLine(corvid::commandLine(Command::ProxyGet));
 }
 
 // -- Next server.
 
 void ProxyRuns::onProxyNextServer() {
-    m_host.appendLog(QStringLiteral("ui: proxy next server\n"));
-    const auto &list = m_host.publicProxyList();
-    if (list.isEmpty()) {
-        m_host.showToast(QStringLiteral("Load proxy list first"));
+    m_context.appendLog(QStringLiteral("ui: proxy next server\n"));
+    if (m_list.isEmpty()) {
+        m_context.showToast(QStringLiteral("Load proxy list first"));
         return;
     }
     int start = 0;
     if (proxyStatus.known && proxyStatus.enabled && !proxyStatus.serverKey.isEmpty()) {
-        const int i = findProxyIndexByServerKey(list, proxyStatus.serverKey);
-        if (i >= 0) start = i + 1 < list.size() ? i + 1 : 0;
+        const int i = findProxyIndexByServerKey(m_list, proxyStatus.serverKey);
+        if (i >= 0) start = i + 1 < m_list.size() ? i + 1 : 0;
     }
     startProxyNextAttempt(start);
 }
 
 void ProxyRuns::startProxyNextAttempt(int index) {
     if (!listEntry(index)) {
-        m_host.showToast(QStringLiteral("Load proxy list first"));
+        m_context.showToast(QStringLiteral("Load proxy list first"));
         return;
     }
     if (proxyTryRun.active) {
-        if (stopTryAndNext(nullptr)) m_host.sendLine(QStringLiteral("proxy_get"));
-        m_host.updateProxyScreenText();
+        if (stopTryAndNext(nullptr)) m_context.sendLine(corvid::commandLine(Command::ProxyGet));
+        emit stateChanged();
     }
     if (proxyImportRun.active) {
-        m_host.showToast(QStringLiteral("Proxy import is running"));
+        m_context.showToast(QStringLiteral("Proxy import is running"));
         return;
     }
     if (proxyNextRun.active) {
-        m_host.showToast(QStringLiteral("Next server is already running"));
+        m_context.showToast(QStringLiteral("Next server is already running"));
         return;
     }
     const MtprotoProxyCandidate entry = *listEntry(index);
     proxyNextRun.index = index;
     proxyNextRun.active = true;
-    const int count = m_host.publicProxyList().size();
+    const int count = m_list.size();
     beginTest(proxyNextRun, entry, [&](qint64) {
         return QStringLiteral("ui: proxy next %1/%2 %3:%4\n")
             .arg(index + 1)
@@ -212,36 +178,36 @@ void ProxyRuns::startProxyNextAttempt(int index) {
             .arg(entry.server)
             .arg(entry.port);
     });
-    m_host.updateProxyScreenText();
-    m_host.showToast(QStringLiteral("Testing proxy…"));
+    emit stateChanged();
+    m_context.showToast(QStringLiteral("Testing proxy…"));
 }
 
 void ProxyRuns::failProxyNext(const QString &reason) {
     if (!proxyNextRun.active) return;
-    m_host.appendLog(QStringLiteral("ui: proxy next failed: %1\n").arg(reason.left(240)));
-    stopTimer(proxyNextRun);
-    forgetEnablingStage(proxyNextRun);
+    m_context.appendLog(QStringLiteral("ui: proxy next failed: %1\n").arg(reason.left(240)));
+    proxyNextRun.stopTimer();
+    m_probe.forgetEnablingStage(proxyNextRun);
     clearProxyNextState();
-    m_host.updateProxyScreenText();
-    m_host.showToast(QStringLiteral("Next server failed: %1").arg(reason.left(200)));
-    m_host.sendLine(QStringLiteral("proxy_get"));
+    emit stateChanged();
+    m_context.showToast(QStringLiteral("Next server failed: %1").arg(reason.left(200)));
+    m_context.sendLine(corvid::commandLine(Command::ProxyGet));
 }
 
 void ProxyRuns::onProxyNextTimeout() { failProxyNext(QStringLiteral("timeout")); }
 
 void ProxyRuns::succeedProxyNext() {
     if (!proxyNextRun.active) return;
-    stopTimer(proxyNextRun);
+    proxyNextRun.stopTimer();
     QString label;
     if (const MtprotoProxyCandidate *c = listEntry(proxyNextRun.index)) {
-        setStatusFrom(*c, proxyNextRun.proxyId);
+        proxyStatus.setConnected(*c, proxyNextRun.proxyId);
         label = label_of(*c);
     }
     clearProxyNextState();
-    m_host.updateProxyScreenText();
-    m_host.showToast(label.isEmpty() ? QStringLiteral("Proxy connected")
-                                     : QStringLiteral("Proxy connected: %1").arg(label));
-    m_host.sendLine(QStringLiteral("proxy_get"));
+    emit stateChanged();
+    m_context.showToast(label.isEmpty() ? QStringLiteral("Proxy connected")
+                                        : QStringLiteral("Proxy connected: %1").arg(label));
+    m_context.sendLine(corvid::commandLine(Command::ProxyGet));
 }
 
 void ProxyRuns::clearProxyNextState() {
@@ -257,12 +223,12 @@ void ProxyRuns::clearProxyNextState() {
 void ProxyRuns::startProxyImportAttempt(const MtprotoProxyCandidate &c, const QString &reason) {
     if (c.server.trimmed().isEmpty() || c.port <= 0 || c.secret.trimmed().isEmpty() ||
         !proxy_server_is_valid(c.server) || !proxy_secret_is_valid(c.secret)) {
-        m_host.showToast(QStringLiteral("Invalid proxy"));
+        m_context.showToast(QStringLiteral("Invalid proxy"));
         return;
     }
     if (proxyTryRun.active) {
-        if (stopTryAndNext(nullptr)) m_host.sendLine(QStringLiteral("proxy_get"));
-        m_host.updateProxyScreenText();
+        if (stopTryAndNext(nullptr)) m_context.sendLine(corvid::commandLine(Command::ProxyGet));
+        emit stateChanged();
     }
     if (proxyImportRun.active) failProxyImport(QStringLiteral("interrupted"));
     proxyImportRun.active = true;
@@ -274,29 +240,29 @@ void ProxyRuns::startProxyImportAttempt(const MtprotoProxyCandidate &c, const QS
             .arg(c.server)
             .arg(c.port);
     });
-    m_host.showToast(QStringLiteral("Testing proxy…"));
+    m_context.showToast(QStringLiteral("Testing proxy…"));
 }
 
 void ProxyRuns::failProxyImport(const QString &reason) {
     if (!proxyImportRun.active) return;
-    m_host.appendLog(QStringLiteral("ui: proxy import failed: %1\n").arg(reason.left(240)));
-    stopTimer(proxyImportRun);
-    if (forgetEnablingStage(proxyImportRun)) m_host.sendLine(QStringLiteral("proxy_disable"));
+    m_context.appendLog(QStringLiteral("ui: proxy import failed: %1\n").arg(reason.left(240)));
+    proxyImportRun.stopTimer();
+    if (m_probe.forgetEnablingStage(proxyImportRun)) m_context.sendLine(corvid::commandLine(Command::ProxyDisable));
     clearProxyImportState();
-    m_host.showToast(QStringLiteral("Proxy failed: %1").arg(reason.left(200)));
+    m_context.showToast(QStringLiteral("Proxy failed: %1").arg(reason.left(200)));
 }
 
 void ProxyRuns::onProxyImportTimeout() { failProxyImport(QStringLiteral("timeout")); }
 
 void ProxyRuns::succeedProxyImport() {
     if (!proxyImportRun.active) return;
-    stopTimer(proxyImportRun);
+    proxyImportRun.stopTimer();
     const MtprotoProxyCandidate c = proxyImportRun.candidate;
-    if (!c.server.trimmed().isEmpty() && c.port > 0) setStatusFrom(c, proxyImportRun.proxyId);
+    if (!c.server.trimmed().isEmpty() && c.port > 0) proxyStatus.setConnected(c, proxyImportRun.proxyId);
     clearProxyImportState();
-    m_host.updateProxyScreenText();
-    m_host.showToast(QStringLiteral("Proxy connected: %1").arg(label_of(c)));
-    m_host.sendLine(QStringLiteral("proxy_get"));
+    emit stateChanged();
+    m_context.showToast(QStringLiteral("Proxy connected: %1").arg(label_of(c)));
+    m_context.sendLine(corvid::commandLine(Command::ProxyGet));
 }
 
 void ProxyRuns::clearProxyImportState() {
@@ -312,45 +278,45 @@ void ProxyRuns::clearProxyImportState() {
 void ProxyRuns::onProxyStop() {
     bool stopped = false;
     const bool enabling = stopTryAndNext(&stopped);
-    if (stopped) m_host.updateProxyScreenText();
+    if (stopped) emit stateChanged();
     // A run stopped while the backend was adding its proxy: ask what is in use now.
-    if (enabling) m_host.sendLine(QStringLiteral("proxy_get"));
+    if (enabling) m_context.sendLine(corvid::commandLine(Command::ProxyGet));
 }
 
 void ProxyRuns::stopAllForClose() {
     bool stopped = false;
     bool enabling = stopTryAndNext(&stopped);
-    if (stopped) m_host.updateProxyScreenText();
+    if (stopped) emit stateChanged();
     if (proxyImportRun.active) {
-        stopTimer(proxyImportRun);
-        enabling |= forgetEnablingStage(proxyImportRun);
+        proxyImportRun.stopTimer();
+        enabling |= m_probe.forgetEnablingStage(proxyImportRun);
         clearProxyImportState();
     }
-    if (enabling) m_host.sendLine(QStringLiteral("proxy_get"));
+    if (enabling) m_context.sendLine(corvid::commandLine(Command::ProxyGet));
 }
 
 void ProxyRuns::onProxyDisable() {
-    m_host.appendLog(QStringLiteral("ui: proxy disable\n"));
+    m_context.appendLog(QStringLiteral("ui: proxy disable\n"));
     bool stopped = false;
     stopTryAndNext(&stopped);
-    if (stopped) m_host.updateProxyScreenText();
+    if (stopped) emit stateChanged();
     if (proxyImportRun.active) {
-        stopTimer(proxyImportRun);
-        forgetEnablingStage(proxyImportRun);
+        proxyImportRun.stopTimer();
+        m_probe.forgetEnablingStage(proxyImportRun);
         clearProxyImportState();
     }
-    m_host.sendLine(QStringLiteral("proxy_disable"));
+    m_context.sendLine(corvid::commandLine(Command::ProxyDisable));
     proxyStatus = ProxyStatus();
     proxyStatus.known = true;
-    m_host.updateProxyScreenText();
-    m_host.showToast(QStringLiteral("Proxy disabled"));
-    m_host.sendLine(QStringLiteral("proxy_get"));
+    emit stateChanged();
+    m_context.showToast(QStringLiteral("Proxy disabled"));
+    m_context.sendLine(corvid::commandLine(Command::ProxyGet));
 }
 
 // -- Events.
 
 ProxyTestRun *ProxyRuns::matchRun(const QVariantMap &event, int stage) {
-    const qint64 seq = event.value(QStringLiteral("seq")).toLongLong();
+    const qint64 seq = corvid::eventInt64(event, EventMember::Seq);
     if (seq < 1) return nullptr;
     for (ProxyTestRun *run : {&proxyNextRun, &proxyImportRun, &proxyTryRun})
         if (run->active && run->stage == stage && run->seq == seq) return run;
@@ -364,51 +330,46 @@ void ProxyRuns::failMatched(ProxyTestRun *run, const QString &reason) {
 }
 
 void ProxyRuns::handleProxyStateEvent(const QVariantMap &event) {
-    proxyStatus.known = true;
-    proxyStatus.enabled = event.value(QStringLiteral("enabled")).toBool();
-    proxyStatus.proxyId = event.value(QStringLiteral("proxy_id")).toLongLong();
-    proxyStatus.server = event.value(QStringLiteral("server")).toString();
-    proxyStatus.port = event.value(QStringLiteral("port")).toInt();
-    proxyStatus.serverKey = proxyServerKey(proxyStatus.server, proxyStatus.port);
-    m_host.updateProxyScreenText();
+    proxyStatus.readStateEvent(event);
+    emit stateChanged();
 }
 
 void ProxyRuns::handleProxyStateErrorEvent(const QVariantMap &event) {
-    m_host.appendLog(QStringLiteral("ui: proxy_state_error code=%1 msg=%2\n")
-                         .arg(event.value(QStringLiteral("code")).toInt())
-                         .arg(event.value(QStringLiteral("message")).toString().left(240)));
-    m_host.updateProxyScreenText();
+    m_context.appendLog(QStringLiteral("ui: proxy_state_error code=%1 msg=%2\n")
+                            .arg(corvid::eventInt32(event, EventMember::Code))
+                            .arg(corvid::eventText(event, EventMember::Message).left(240)));
+    emit stateChanged();
 }
 
 void ProxyRuns::handleProxyTestOkEvent(const QVariantMap &event) {
     ProxyTestRun *run = matchRun(event, 0);
     if (!run) return;
     run->stage = 1;
-    stopTimer(*run);
+    run->stopTimer();
     if (run == &proxyImportRun) {
         const MtprotoProxyCandidate c = run->candidate;
-        m_host.appendLog(QStringLiteral("ui: proxy import test ok, enabling %1:%2\n").arg(c.server).arg(c.port));
-        m_host.sendLine(run_line("proxy_try_mtproto", run->seq, c));
+        m_context.appendLog(QStringLiteral("ui: proxy import test ok, enabling %1:%2\n").arg(c.server).arg(c.port));
+        m_probe.sendTrial(*run, c);
         restartTimer(*run);
-        m_host.showToast(QStringLiteral("Enabling proxy…"));
+        m_context.showToast(QStringLiteral("Enabling proxy…"));
         return;
     }
     const MtprotoProxyCandidate *entry = listEntry(run->index);
     if (!entry) {
         failMatched(run, QStringLiteral("bad_index"));
-        m_host.updateProxyScreenText();
+        emit stateChanged();
         return;
     }
     const MtprotoProxyCandidate c = *entry;
     const bool next = run == &proxyNextRun;
-    m_host.appendLog((next ? QStringLiteral("ui: proxy next test ok, enabling %1:%2\n")
-                           : QStringLiteral("ui: proxy test ok, enabling %1:%2\n"))
-                         .arg(c.server)
-                         .arg(c.port));
-    m_host.sendLine(run_line("proxy_try_mtproto", run->seq, c));
+    m_context.appendLog((next ? QStringLiteral("ui: proxy next test ok, enabling %1:%2\n")
+                              : QStringLiteral("ui: proxy test ok, enabling %1:%2\n"))
+                            .arg(c.server)
+                            .arg(c.port));
+    m_probe.sendTrial(*run, c);
     restartTimer(*run);
-    if (next) m_host.showToast(QStringLiteral("Enabling proxy…"));
-    m_host.updateProxyScreenText();
+    if (next) m_context.showToast(QStringLiteral("Enabling proxy…"));
+    emit stateChanged();
 }
 
 void ProxyRuns::handleProxyTestErrorEvent(const QVariantMap &event) {
@@ -416,13 +377,9 @@ void ProxyRuns::handleProxyTestErrorEvent(const QVariantMap &event) {
 }
 
 void ProxyRuns::handleProxyTryAddedEvent(const QVariantMap &event) {
-    const qint64 seq = event.value(QStringLiteral("seq")).toLongLong();
-    const qint64 proxyId = event.value(QStringLiteral("proxy_id")).toLongLong();
-    if (seq >= 1 && proxyId >= 1 && ignoredProxyTestSeqs.contains(seq)) {
-        ignoredProxyTestSeqs.remove(seq);
-        m_host.sendLine(QStringLiteral("proxy_remove %1").arg(proxyId));
-        return;
-    }
+    const qint64 seq = corvid::eventInt64(event, EventMember::Seq);
+    const qint64 proxyId = corvid::eventInt64(event, EventMember::ProxyId);
+    if (m_probe.undoLateAdd(seq, proxyId)) return;
     if (proxyId < 1) return;
     ProxyTestRun *run = matchRun(event, 1);
     if (!run) return;
@@ -430,7 +387,7 @@ void ProxyRuns::handleProxyTryAddedEvent(const QVariantMap &event) {
     if (run == &proxyNextRun) succeedProxyNext();
     if (run == &proxyImportRun) succeedProxyImport();
     if (run == &proxyTryRun) {
-        m_host.updateProxyScreenText();
+        emit stateChanged();
         succeedProxyTry();
     }
 }

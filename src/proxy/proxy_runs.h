@@ -7,57 +7,28 @@
 // enable it ("proxy_try_mtproto", stage 1); only "proxy_try_added" with the backend's
 // identifier counts as connected. Events are tied to runs by sequence number. A run that ends
 // in stage 1 before the identifier arrived (failure, Stop, closing the page) leaves its number
-// in ignoredProxyTestSeqs, so the late "proxy_try_added" removes the proxy again.
+// with the probe (ProxyProbe), so the late "proxy_try_added" removes the proxy again.
+//
+// The list the try and next-server runs walk is the page's; the page redraws on stateChanged.
 #include "proxy/proxy_candidate.h"
+#include "proxy/proxy_probe.h"
+#include "proxy/proxy_status.h"
+#include "proxy/proxy_test_run.h"
 #include "ui_kit/part_context.h"
 
 #include <QObject>
-#include <QSet>
 #include <QVariantMap>
 #include <QVector>
 
 #include <functional>
 
-class QTimer;
-
-struct ProxyTestRun {
-    bool active = false;
-    int index = 0;
-    MtprotoProxyCandidate candidate;
-    qint64 seq = 0;
-    qint64 proxyId = 0;
-    int stage = 0;
-    QTimer *timer = nullptr;
-};
-
-struct ProxyStatus {
-    bool known = false;
-    bool enabled = false;
-    qint64 proxyId = 0;
-    QString server;
-    int port = 0;
-    QString serverKey;
-};
-
 class ProxyRuns : public QObject {
     Q_OBJECT
 public:
-    class Host {
-    public:
-        virtual SendResult sendLine(const QString &line) = 0;
-        virtual void showToast(const QString &text) = 0;
-        virtual void appendLog(const QString &text) = 0;
-        virtual const QVector<MtprotoProxyCandidate> &publicProxyList() const = 0;
-        // Redraws the proxy page's status text and list.
-        virtual void updateProxyScreenText() = 0;
+    static constexpr int kRunTimeoutMs = ProxyTestRun::kTimeoutMs;
 
-    protected:
-        ~Host() = default;
-    };
-
-    static constexpr int kRunTimeoutMs = 12000;
-
-    explicit ProxyRuns(Host &host, QObject *parent = nullptr);
+    // The public list stays the owner's; the runs read it as it is at each step.
+    ProxyRuns(PartContext &context, const QVector<MtprotoProxyCandidate> &publicList, QObject *parent = nullptr);
 
     // The page's buttons.
     void onProxyTrySequential();
@@ -77,22 +48,22 @@ public:
     void handleProxyTryAddedEvent(const QVariantMap &event);
     void handleProxyTryErrorEvent(const QVariantMap &event);
 
+    // The number of a stage-1 run abandoned before its proxy was named.
+    bool isIgnoredProxyTestSeq(qint64 seq) const { return m_probe.isAbandoned(seq); }
+
     ProxyTestRun proxyTryRun;
     ProxyTestRun proxyNextRun;
     ProxyTestRun proxyImportRun;
-    qint64 proxyTestSeq = 1;
-    QSet<qint64> ignoredProxyTestSeqs;
     ProxyStatus proxyStatus;
+
+signals:
+    // The runs or the proxy status changed: the page redraws its status text and list.
+    void stateChanged();
 
 private:
     void beginTest(ProxyTestRun &run, const MtprotoProxyCandidate &c,
                    const std::function<QString(qint64 seq)> &logLine);
     void restartTimer(ProxyTestRun &run);
-    static void stopTimer(ProxyTestRun &run);
-    void ensureTimer(ProxyTestRun &run, void (ProxyRuns::*onTimeout)());
-    // A run abandoned in stage 1: its late "proxy_try_added" must take the proxy out again.
-    bool forgetEnablingStage(ProxyTestRun &run);
-    void setStatusFrom(const MtprotoProxyCandidate &c, qint64 proxyId);
     const MtprotoProxyCandidate *listEntry(int index) const;
     // Stops the sequential try and the next-server run; true when one was enabling.
     bool stopTryAndNext(bool *anyStopped);
@@ -118,5 +89,7 @@ private:
     ProxyTestRun *matchRun(const QVariantMap &event, int stage);
     void failMatched(ProxyTestRun *run, const QString &reason);
 
-    Host &m_host;
+    PartContext &m_context;
+    const QVector<MtprotoProxyCandidate> &m_list;
+    ProxyProbe m_probe;
 };

@@ -25,8 +25,8 @@ void release(QPointer<QNetworkReply> &slot, QObject *receiver) {
 
 }  // namespace
 
-UpdateChecker::UpdateChecker(PartContext &host, NetworkSettings settings, QObject *parent)
-    : QObject(parent), m_host(host), m_settings(std::move(settings)) {}
+UpdateChecker::UpdateChecker(PartContext &context, NetworkSettings settings, QObject *parent)
+    : QObject(parent), m_context(context), m_settings(std::move(settings)) {}
 
 UpdateChecker::~UpdateChecker() {
     cleanupUpdateManifestRequest();
@@ -45,10 +45,10 @@ QString UpdateChecker::packageFolder() {
 
 void UpdateChecker::onCheckUpdates() {
     if (checking() || downloading()) {
-        m_host.showToast(QStringLiteral("Update check is already running"));
+        m_context.showToast(QStringLiteral("Update check is already running"));
         return;
     }
-    m_host.showToast(QStringLiteral("Checking for updates…"));
+    m_context.showToast(QStringLiteral("Checking for updates…"));
     startUpdateManifestRequest();
 }
 
@@ -56,17 +56,16 @@ void UpdateChecker::cleanupUpdateManifestRequest() { release(m_manifestReply, th
 
 void UpdateChecker::startUpdateManifestRequest() {
     cleanupUpdateManifestRequest();
-    if (!m_network) m_network = new QNetworkAccessManager(this);
     const QUrl url = updateManifestUrl();
     if (!url.isValid() || url.isEmpty()) {
-        m_host.appendLog(QStringLiteral("ui: update manifest error try=0 err=no update host is set\n"));
-        m_host.showToast(QStringLiteral("Update check failed"));
+        m_context.appendLog(QStringLiteral("ui: update manifest error try=0 err=no update host is set\n"));
+        m_context.showToast(QStringLiteral("Update check failed"));
         return;
     }
     QNetworkRequest request = make_network_request(url, m_settings);
     request.setTransferTimeout(m_transferTimeoutMs);
     m_manifestTooLarge = false;
-    m_manifestReply = m_network->get(request);
+    m_manifestReply = m_context.network().get(request);
     QNetworkReply *reply = m_manifestReply;
     connect(reply, &QNetworkReply::finished, this, &UpdateChecker::onUpdateManifestFinished);
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
@@ -89,21 +88,21 @@ void UpdateChecker::onUpdateManifestFinished() {
     cleanupUpdateManifestRequest();
     if (error.isEmpty() && body.size() > kMaxManifestBytes) error = QStringLiteral("manifest larger than 64 KiB");
     if (!error.isEmpty()) {
-        m_host.appendLog(QStringLiteral("ui: update manifest error try=0 err=%1\n").arg(error));
-        m_host.showToast(QStringLiteral("Update check failed"));
+        m_context.appendLog(QStringLiteral("ui: update manifest error try=0 err=%1\n").arg(error));
+        m_context.showToast(QStringLiteral("Update check failed"));
         return;
     }
     UpdateManifest manifest;
     switch (parse_update_manifest(body, manifest)) {
         case ManifestVerdict::InvalidJson:
-            m_host.appendLog(QStringLiteral("ui: update manifest parse failed\n"));
-            m_host.showToast(QStringLiteral("Update check failed (invalid JSON)"));
+            m_context.appendLog(QStringLiteral("ui: update manifest parse failed\n"));
+            m_context.showToast(QStringLiteral("Update check failed (invalid JSON)"));
             return;
         case ManifestVerdict::InvalidManifest:
-            m_host.showToast(QStringLiteral("Update check failed (invalid manifest)"));
+            m_context.showToast(QStringLiteral("Update check failed (invalid manifest)"));
             return;
         case ManifestVerdict::UpToDate:
-            m_host.showToast(QStringLiteral("You're up to date (build %1)").arg(kOwnBuildNumber));
+            m_context.showToast(QStringLiteral("You're up to date (build %1)").arg(kOwnBuildNumber));
             return;
         case ManifestVerdict::UpdateAvailable:
             break;
@@ -139,15 +138,14 @@ void UpdateChecker::startUpdateDownload() {
 
 void UpdateChecker::startUpdateDownloadRequest() {
     cleanupUpdateDownload(false);
-    if (!m_network) m_network = new QNetworkAccessManager(this);
     const QUrl url(updateManifest.download_url, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("https")) {
-        m_host.showToast(QStringLiteral("Update download failed"));
+        m_context.showToast(QStringLiteral("Update download failed"));
         return;
     }
     const QString folder = packageFolder();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        m_host.showToast(QStringLiteral("Update download failed (can't create downloads folder)"));
+        m_context.showToast(QStringLiteral("Update download failed (can't create downloads folder)"));
         return;
     }
     updatePackagePath =
@@ -157,7 +155,7 @@ void UpdateChecker::startUpdateDownloadRequest() {
     if (!m_packageFile->open(QIODevice::WriteOnly)) {
         delete m_packageFile;
         m_packageFile = nullptr;
-        m_host.showToast(QStringLiteral("Update download failed (can't write file)"));
+        m_context.showToast(QStringLiteral("Update download failed (can't write file)"));
         return;
     }
     m_digest.reset();
@@ -165,10 +163,10 @@ void UpdateChecker::startUpdateDownloadRequest() {
     m_packageTooLarge = false;
     QNetworkRequest request = make_network_request(url, m_settings);
     request.setTransferTimeout(m_transferTimeoutMs);
-    m_downloadReply = m_network->get(request);
+    m_downloadReply = m_context.network().get(request);
     connect(m_downloadReply, &QNetworkReply::readyRead, this, &UpdateChecker::onUpdateDownloadReadyRead);
     connect(m_downloadReply, &QNetworkReply::finished, this, &UpdateChecker::onUpdateDownloadFinished);
-    m_host.showToast(QStringLiteral("Downloading update…"));
+    m_context.showToast(QStringLiteral("Downloading update…"));
 }
 
 void UpdateChecker::onUpdateDownloadReadyRead() {
@@ -201,18 +199,18 @@ void UpdateChecker::onUpdateDownloadFinished() {
     if (error.isEmpty() && http != 0 && (http < 200 || http > 299)) error = QStringLiteral("HTTP status %1").arg(http);
 
     if (tooLarge) {
-        m_host.appendLog(
+        m_context.appendLog(
             QStringLiteral("ui: update size mismatch got=%1 want=%2\n").arg(m_received).arg(updateManifest.size_bytes));
         failDownload(QStringLiteral("Update download failed (corrupted file)"));
         return;
     }
     if (!error.isEmpty()) {
-        m_host.appendLog(QStringLiteral("ui: update download error try=0 err=%1\n").arg(error));
+        m_context.appendLog(QStringLiteral("ui: update download error try=0 err=%1\n").arg(error));
         failDownload(QStringLiteral("Update download failed"));
         return;
     }
     if (updateManifest.size_bytes >= 1 && m_received != updateManifest.size_bytes) {
-        m_host.appendLog(
+        m_context.appendLog(
             QStringLiteral("ui: update size mismatch got=%1 want=%2\n").arg(m_received).arg(updateManifest.size_bytes));
         failDownload(QStringLiteral("Update download failed (corrupted file)"));
         return;
@@ -220,28 +218,28 @@ void UpdateChecker::onUpdateDownloadFinished() {
     const QString got = QString::fromLatin1(m_digest.result().toHex());
     const QString want = updateManifest.sha256.trimmed();
     if (want.isEmpty() || got.compare(want, Qt::CaseInsensitive) != 0) {
-        m_host.appendLog(QStringLiteral("ui: update digest mismatch\n"));
+        m_context.appendLog(QStringLiteral("ui: update digest mismatch\n"));
         failDownload(QStringLiteral("Update download failed (corrupted file)"));
         return;
     }
     cleanupUpdateDownload(true);
     if (QFileInfo::exists(updatePackagePath)) {
-        m_host.showToast(QStringLiteral("Update downloaded: %1").arg(QFileInfo(updatePackagePath).fileName()));
+        m_context.showToast(QStringLiteral("Update downloaded: %1").arg(QFileInfo(updatePackagePath).fileName()));
     } else {
-        m_host.showToast(QStringLiteral("Update download failed (can't write file)"));
+        m_context.showToast(QStringLiteral("Update download failed (can't write file)"));
     }
 }
 
 void UpdateChecker::failDownload(const QString &toast) {
     cleanupUpdateDownload(false);
-    m_host.showToast(toast);
+    m_context.showToast(toast);
 }
 
 void UpdateChecker::cleanupUpdateDownload(bool keep) {
     release(m_downloadReply, this);
     if (!m_packageFile) return;
     if (keep) {
-        if (!m_packageFile->commit()) m_host.appendLog(QStringLiteral("ui: update package could not be saved\n"));
+        if (!m_packageFile->commit()) m_context.appendLog(QStringLiteral("ui: update package could not be saved\n"));
     } else {
         m_packageFile->cancelWriting();
         m_packageFile->commit();  // discards the temporary file, leaves any earlier package

@@ -7,7 +7,8 @@
 // opened or run.
 //
 // HTTPS with certificate checks only (default roots plus CORVID_TLS_EXTRA_CA): a failure
-// ends the check or the download; there is no plain-HTTP second try.
+// ends the check or the download; there is no plain-HTTP second try. Requests go through the
+// application's one network access manager (the context's).
 #include "ui_kit/network_settings.h"
 #include "ui_kit/part_context.h"
 #include "updates/update_manifest.h"
@@ -18,7 +19,6 @@
 #include <QObject>
 #include <QPointer>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class QSaveFile;
 namespace bb::system {
@@ -28,7 +28,7 @@ class SystemDialog;
 class UpdateChecker : public QObject {
     Q_OBJECT
 public:
-    UpdateChecker(PartContext &host, NetworkSettings settings, QObject *parent = nullptr);
+    UpdateChecker(PartContext &context, NetworkSettings settings, QObject *parent = nullptr);
     ~UpdateChecker() override;
 
     // The side menu's "Check updates" (the caller has logged and closed the menu).
@@ -62,9 +62,8 @@ private:
     void cleanupUpdateManifestRequest();
     void failDownload(const QString &toast);
 
-    PartContext &m_host;
+    PartContext &m_context;
     NetworkSettings m_settings;
-    QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_manifestReply;
     QPointer<QNetworkReply> m_downloadReply;
     QSaveFile *m_packageFile = nullptr;

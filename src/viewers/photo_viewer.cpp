@@ -1,8 +1,8 @@
 #include "viewers/photo_viewer.h"
 
+#include "ui_kit/file_transfers.h"
 #include "ui_kit/layout_helpers.h"
 #include "ui_kit/theme.h"
-#include "viewers/viewer_host.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
@@ -28,7 +28,8 @@ bool usable(const QString &path) {
 
 }  // namespace
 
-PhotoViewer::PhotoViewer(ViewerHost &host, Look &look) : m_host(host) {
+PhotoViewer::PhotoViewer(PartContext &context) : m_context(context) {
+    Look &look = context.look();
     photoPage = new Container();
     photoPage->setObjectName(QStringLiteral("photo_viewer_screen"));
     photoPage->setLayout(stack_layout(LayoutOrientation::TopToBottom));
@@ -103,9 +104,9 @@ void PhotoViewer::showPhoto(const QString &path) {
 
 void PhotoViewer::onMediaViewerRequested(QString path, qint64 fileId, int w, int h) {
     if (fileId < 1 || !photoPage || !photoScrollView || !photoImageView) return;
-    m_host.stopInlinePlayback();
-    if (!photoPage->isVisible()) photoReturnPage = m_host.visibleScreen();
-    m_host.showViewerScreen(photoPage);
+    emit videoNotePlaybackMustStop();
+    if (!photoPage->isVisible()) photoReturnPage = m_context.visibleScreen();
+    m_context.showOnlyScreen(photoPage);
     photoRecenterPending = true;
     photoViewerFileId = fileId;
     photoMediaWidth = w < 1 ? 1000 : w;
@@ -120,7 +121,7 @@ void PhotoViewer::onMediaViewerRequested(QString path, qint64 fileId, int w, int
         photoImageView->resetImageSource();
         photoStatusLabel->setText(QStringLiteral("Downloading\u2026"));
         photoStatusLabel->setVisible(true);
-        m_host.requestMediaFile(fileId);
+        m_context.files().requestForUser(fileId);
     }
     photoScrollView->resetViewableArea(ScrollAnimation::Type(0));
 }
@@ -158,11 +159,11 @@ void PhotoViewer::onCloseMediaViewer(TapEvent *) {
     photoMediaWidth = 0;
     photoMediaHeight = 0;
     photoRecenterPending = false;
-    m_host.appendLog(QStringLiteral("ui: close photo viewer"));
+    m_context.appendLog(QStringLiteral("ui: close photo viewer"));
     Container *back = photoReturnPage;
     photoReturnPage = nullptr;
     if (back)
-        m_host.showViewerScreen(back);
+        m_context.showOnlyScreen(back);
     else
-        m_host.showMainScreen();
+        m_context.showMainScreen();
 }

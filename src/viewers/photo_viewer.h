@@ -1,16 +1,16 @@
 #pragma once
 // The photo page: a zoomable picture of the open chat (or of a shared grid) that reads
 // "Downloading…" until the photo is on the device. It remembers the screen it was opened from
-// and shows it again when closed.
+// and shows it again when closed. It asks the files (FileTransfers) for the photo and stops
+// the inline video message through its signal as it opens.
 #include "ui_kit/look.h"
+#include "ui_kit/part_context.h"
 
 #include <bb/cascades/container.h>
 
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
-
-class ViewerHost;
 
 namespace bb::cascades {
 class Container;
@@ -24,7 +24,7 @@ class TapHandler;
 class PhotoViewer : public QObject, public ThemedPart {
     Q_OBJECT
 public:
-    PhotoViewer(ViewerHost &host, Look &look);
+    explicit PhotoViewer(PartContext &context);
 
     bb::cascades::Container *screen() const { return photoPage; }
     void applyLook(const Look &look) override;
@@ -50,8 +50,12 @@ public slots:
     void onCloseMediaViewer(bb::cascades::TapEvent *event = nullptr);
     void onMediaViewerViewableAreaChanged(const QRectF &viewableArea, float contentScale);
 
+signals:
+    // The page opens over the chat: the inline video message stops.
+    void videoNotePlaybackMustStop();
+
 private:
     void showPhoto(const QString &path);
 
-    ViewerHost &m_host;
+    PartContext &m_context;
 };

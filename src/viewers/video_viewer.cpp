@@ -1,10 +1,10 @@
 #include "viewers/video_viewer.h"
 
+#include "ui_kit/file_transfers.h"
 #include "ui_kit/image_utils.h"
 #include "ui_kit/layout_helpers.h"
 #include "ui_kit/theme.h"
 #include "viewers/video_fit.h"
-#include "viewers/viewer_host.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
@@ -46,7 +46,8 @@ QImage inColour(const QImage &shape, unsigned argb) {
 
 }  // namespace
 
-VideoViewer::VideoViewer(ViewerHost &host, Look &look) : m_host(host) {
+VideoViewer::VideoViewer(PartContext &context) : m_context(context) {
+    Look &look = context.look();
     videoPage = new Container();
     videoPage->setObjectName(QStringLiteral("video_viewer_screen"));
     videoPage->setLayout(stack_layout(LayoutOrientation::TopToBottom));
@@ -117,19 +118,20 @@ void VideoViewer::applyLook(const Look &look) {
 void VideoViewer::onVideoTapped(QString path, qint64 fileId, int w, int h) {
     if (fileId < 1) return;
     if (!path.isEmpty() && !usable(path)) path.clear();
+    FileTransfers &files = m_context.files();
     if (path.isEmpty()) {
-        const QString cached = m_host.cachedMediaPath(fileId);
+        const QString cached = files.mediaPath(fileId);
         if (usable(cached)) path = cached;
     }
     if (!path.isEmpty()) {
         openVideoViewer(fileId, path, w, h);
         return;
     }
-    if (m_host.filePendingFileId() == fileId) return;
-    m_host.appendLog(QStringLiteral("ui: video download file_id=%1").arg(fileId));
-    m_host.setFilePendingFileId(fileId);
-    emit videoDownloadWanted(fileId, std::max(w, 0), std::max(h, 0));
-    m_host.requestMediaFile(fileId);
+    if (files.pendingFileId() == fileId) return;
+    m_context.appendLog(QStringLiteral("ui: video download file_id=%1").arg(fileId));
+    files.setPendingFileId(fileId);
+    files.openVideoOnArrival(fileId, QSize(std::max(w, 0), std::max(h, 0)));
+    files.requestForUser(fileId);
 }
 
 void VideoViewer::createPlayer() {
@@ -143,19 +145,19 @@ void VideoViewer::createPlayer() {
 
 void VideoViewer::openVideoViewer(qint64 fileId, const QString &path, int hintW, int hintH) {
     if (fileId < 1 || path.isEmpty() || !videoPage || !videoSurface) {
-        m_host.invokeOpenFile(path);
+        emit openFileRequested(path);
         return;
     }
     if (!usable(path)) {
-        m_host.appendLog(QStringLiteral("video: missing file: %1").arg(path));
+        m_context.appendLog(QStringLiteral("video: missing file: %1").arg(path));
         return;
     }
-    if (!videoPage->isVisible()) videoReturnPage = m_host.visibleScreen();
-    m_host.showViewerScreen(videoPage);
+    if (!videoPage->isVisible()) videoReturnPage = m_context.visibleScreen();
+    m_context.showOnlyScreen(videoPage);
     videoStatusLabel->setVisible(false);
     videoStatusLabel->setText(QString());
-    m_host.stopVoicePlayback();
-    m_host.stopInlinePlayback();
+    emit voicePlaybackMustStop();
+    emit videoNotePlaybackMustStop();
     videoViewerFileId = fileId;
     videoViewerPath = path;
     const bool hinted = hintW > 0 && hintH > 0;
@@ -170,9 +172,9 @@ void VideoViewer::openVideoViewer(qint64 fileId, const QString &path, int hintW,
     videoPlayer->setSourceUrl(QUrl::fromLocalFile(path));
     const MediaError::Type error = videoPlayer->play();
     if (error != MediaError::None) {
-        m_host.appendLog(QStringLiteral("video: play error=%1; fallback to invoke").arg(int(error)));
+        m_context.appendLog(QStringLiteral("video: play error=%1; fallback to invoke").arg(int(error)));
         onCloseVideoViewer();
-        m_host.invokeOpenFile(path);
+        emit openFileRequested(path);
     }
 }
 
@@ -212,12 +214,12 @@ void VideoViewer::onVideoDimensionsChanged(const QSize &size) {
 }
 
 void VideoViewer::onVideoMediaStateChanged(MediaState::Type state) {
-    m_host.appendLog(
+    m_context.appendLog(
         QStringLiteral("video: state=%1 (%2)").arg(int(state)).arg(corvid::platform::mediaStateName(state)));
 }
 
 void VideoViewer::onVideoError(MediaError::Type error, unsigned int position) {
-    m_host.appendLog(QStringLiteral("video: error=%1 pos=%2").arg(int(error)).arg(position));
+    m_context.appendLog(QStringLiteral("video: error=%1 pos=%2").arg(int(error)).arg(position));
     if (videoStatusLabel && videoPage && videoPage->isVisible()) {
         videoStatusLabel->setText(QStringLiteral("Playback error"));
         videoStatusLabel->setVisible(true);
@@ -242,20 +244,12 @@ void VideoViewer::onCloseVideoViewer(TapEvent *) {
     Container *back = videoReturnPage;
     videoReturnPage = nullptr;
     if (back)
-        m_host.showViewerScreen(back);
+        m_context.showOnlyScreen(back);
     else
-        m_host.showMainScreen();
+        m_context.showMainScreen();
 }
 
 void VideoViewer::onSaveVideo(TapEvent *) {
     if (videoViewerFileId < 1 || videoViewerPath.isEmpty()) return;
-    const QString copy = m_host.copyToSharedDownloads(videoViewerFileId, videoViewerPath);
-    if (copy.isEmpty()) {
-        m_host.appendLog(QStringLiteral("video: save failed file_id=%1").arg(videoViewerFileId));
-        m_host.showToast(QStringLiteral("Save failed"));
-        return;
-    }
-    m_host.rememberSharedCopy(videoViewerFileId, copy);
-    m_host.appendLog(QStringLiteral("video: saved: %1").arg(copy));
-    m_host.postFileDownloadedNotification(copy, QString());
+    emit saveCopyRequested(videoViewerFileId, videoViewerPath);
 }

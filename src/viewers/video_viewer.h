@@ -1,8 +1,11 @@
 #pragma once
 // The video page: the video drawn by the media player into a surface fitted into the page with
 // the video's aspect ratio, and a save icon that copies the video into the product downloads
-// folder. A video the player refuses goes to the platform's opener instead.
+// folder. A video the player refuses goes to the platform's opener instead. The files
+// (FileTransfers) fetch a video that is not here yet and open the page on its arrival; what
+// the page asks of others (stopping the players, the opener, the copy) goes out as signals.
 #include "ui_kit/look.h"
+#include "ui_kit/part_context.h"
 
 #include <bb/multimedia/MediaError.h>
 #include <bb/multimedia/MediaState.h>
@@ -15,8 +18,6 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSize>
-
-class ViewerHost;
 
 namespace bb::cascades {
 class Container;
@@ -33,7 +34,7 @@ class MediaPlayer;
 class VideoViewer : public QObject, public ThemedPart {
     Q_OBJECT
 public:
-    VideoViewer(ViewerHost &host, Look &look);
+    explicit VideoViewer(PartContext &context);
 
     bb::cascades::Container *screen() const { return videoPage; }
     void applyLook(const Look &look) override;
@@ -71,11 +72,16 @@ public slots:
     void onVideoError(bb::multimedia::MediaError::Type error, unsigned int position);
 
 signals:
-    // A tapped video that is not local yet: the owner records the arrival intent.
-    void videoDownloadWanted(qint64 fileId, int w, int h);
+    // The page opens over the chat: voice playback stops first, then the inline video message.
+    void voicePlaybackMustStop();
+    void videoNotePlaybackMustStop();
+    // A file the page cannot play (or no page to play it in) goes to the platform's opener.
+    void openFileRequested(const QString &path);
+    // The save icon: the video shown is to be copied into the product downloads folder.
+    void saveCopyRequested(qint64 fileId, const QString &path);
 
 private:
     void createPlayer();
 
-    ViewerHost &m_host;
+    PartContext &m_context;
 };

@@ -10,7 +10,7 @@ corvid_add_gtest(ui_file_helpers_tests
 
 corvid_add_gtest(ui_files_part_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_files_part.cpp
-  LIBS corvid_test_fake_context corvid_files Qt5::Test
+  LIBS corvid_test_fake_context corvid_files corvid_conversation Qt5::Test
   LABELS ui
   ENV TZ=UTC)
 

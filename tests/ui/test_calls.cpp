@@ -1,4 +1,4 @@
-// Calls against a fake host and the stand-in's toasts and dialogs: the status texts, the call
+// Calls against the fake context and the stand-in's toasts and dialogs: the status texts, the call
 // URIs, what the call updates send and show, and the incoming-call dialog's once-per-call and
 // user-only rules.
 #include "support/fake_part_context.h"
@@ -11,10 +11,15 @@
 #include <corvid/platform/system_ui.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include "calls/call_texts.h"
 #include "calls/calls_controller.h"
@@ -22,36 +27,25 @@
 
 namespace {
 
-class FakeCallsHost : public CallsController::Host {
-public:
-    SendResult sendLine(const QString &line) override {
-        sent << line;
-        return SendResult::Sent;
+// What the call part asked of others through its signals.
+struct CallRequests {
+    explicit CallRequests(CallsController &calls) {
+        QObject::connect(&calls, &CallsController::openChatRequested,
+                         [this](qint64 chatId, const QString &) { opened << chatId; });
+        QObject::connect(&calls, &CallsController::voicePlaybackMustStop, [this] { ++voiceStops; });
     }
-    void showToast(const QString &text) override { toasts << text; }
-    void appendLog(const QString &text) override { log << text; }
-    qint64 currentChatId() const override { return openChat; }
-    QString currentChatType() const override { return openChatType; }
-    qint64 peerUserIdOfChat(qint64 chatId) const override { return peers.value(chatId); }
-    qint64 chatIdOfPeer(qint64 userId) const override { return peers.key(userId); }
-    QString chatRowTitle(qint64 chatId) const override { return titles.value(chatId); }
-    void openChatById(qint64 chatId, const QString &) override { opened << chatId; }
-    bool backgroundMode() const override { return background; }
-    void stopVoice() override { ++voiceStops; }
-    QString appDir() const override { return QStringLiteral("/app"); }
-    bool invocationFromOwnService(const bb::system::InvokeRequest &r) const override {
-        return r.source().groupId() == 4242;
-    }
-
-    QStringList sent, toasts, log;
     QList<qint64> opened;
-    qint64 openChat = 0;
-    QString openChatType;
-    QHash<qint64, qint64> peers{{1005, 1005}, {1007, 1007}};
-    QHash<qint64, QString> titles{{1005, QStringLiteral("Sofia Rossi")}, {1007, QStringLiteral("Priya Nair")}};
-    bool background = false;
     int voiceStops = 0;
 };
+
+// A program folder whose "corvid-service" is this test program, so the test process counts as
+// the package's own service.
+QString ownServiceAppDir() {
+    static QTemporaryDir dir;
+    static const bool linked =
+        QFile::link(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), dir.path() + "/corvid-service");
+    return linked ? dir.path() : QString();
+}
 
 QStringList openDialogBodies() {
     extras_test::drainEvents();
@@ -135,15 +129,28 @@ TEST(CallTexts, CallUris) {
 
 class CallsTest : public ::testing::Test {
 protected:
-    void SetUp() override { extras_test::ensureApp(); }
+    void SetUp() override {
+        extras_test::ensureApp();
+        // The chats' peers and the chat list's titles.
+        for (qint64 id : {1005, 1007})
+            host.dispatch(QVariantMap{{"type", "chat_info"}, {"chat_id", id}, {"user_id", id}});
+        host.rows = {QVariantMap{{"id", "1005"}, {"title", "Sofia Rossi"}},
+                     QVariantMap{{"id", "1007"}, {"title", "Priya Nair"}}};
+    }
     void TearDown() override {
         // Dialogs of one case are not left for the next.
         while (corvid::platform::answerOpenUi({{"kind", "dialog"}, {"result", "cancel"}}).isEmpty()) {
         }
         extras_test::drainEvents();
     }
-    FakeCallsHost host;
-    CallsController calls{host, CallsController::Controls{}};
+    void openChat(qint64 chatId, const char *type) {
+        host.chat.currentChatId = chatId;
+        host.chat.currentChatType = QString::fromLatin1(type);
+    }
+
+    FakePartContext host{QString(), ownServiceAppDir()};
+    CallsController calls{host};
+    CallRequests requests{calls};
 };
 
 TEST_F(CallsTest, ProgramClosedDialogsNeverDecline) {
@@ -154,29 +161,28 @@ TEST_F(CallsTest, ProgramClosedDialogsNeverDecline) {
     EXPECT_EQ(openDialogBodies(), QStringList{QStringLiteral("From Priya Nair")});
     calls.handleCallUpdateEvent(8, 1007, false, QStringLiteral("callStateDiscarded"), 1007, QString(), 0, QString());
     EXPECT_TRUE(openDialogBodies().isEmpty());
-    EXPECT_TRUE(host.sent.isEmpty()) << host.sent.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(host.opened, (QList<qint64>{1005, 1005, 1007}));
+    EXPECT_TRUE(host.lines.isEmpty()) << host.lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(requests.opened, (QList<qint64>{1005, 1005, 1007}));
 
     // The user's own choice does send.
     ring(calls, 9, 1005);
     ASSERT_TRUE(corvid::platform::answerOpenUi({{"kind", "dialog"}, {"result", "cancel"}}).isEmpty());
     extras_test::drainEvents();
-    EXPECT_EQ(host.sent, QStringList{QStringLiteral("call_discard 9")});
+    EXPECT_EQ(host.lines, QStringList{QStringLiteral("call_discard 9")});
 }
 
 TEST_F(CallsTest, EndBeforeTheCallIdHangsUpOnce) {
-    host.openChat = 1007;
-    host.openChatType = QStringLiteral("private");
+    openChat(1007, "private");
     calls.startOutgoingCallFromCurrentChat();
-    EXPECT_EQ(host.sent, QStringList{QStringLiteral("call_start 1007")});
-    EXPECT_EQ(host.voiceStops, 1);
+    EXPECT_EQ(host.lines, QStringList{QStringLiteral("call_start 1007")});
+    EXPECT_EQ(requests.voiceStops, 1);
     EXPECT_EQ(calls.callStatusToast()->body(), QStringLiteral("Calling Priya Nair..."));
     calls.onCallStatusToastFinished(bb::system::SystemUiResult::ButtonSelection);
     EXPECT_EQ(calls.callStatusToast()->body(), QStringLiteral("Ending call..."));
     calls.handleCallUpdateEvent(3, 1007, true, QStringLiteral("callStatePending"), 1007, QString(), 0, QString());
     calls.handleCallUpdateEvent(3, 1007, true, QStringLiteral("callStateExchangingKeys"), 1007, QString(), 0,
                                 QString());
-    EXPECT_EQ(host.sent, (QStringList{QStringLiteral("call_start 1007"), QStringLiteral("call_discard 3")}));
+    EXPECT_EQ(host.lines, (QStringList{QStringLiteral("call_start 1007"), QStringLiteral("call_discard 3")}));
     // A late "ready" does not undo the hang-up; the end clears the record.
     calls.handleCallUpdateEvent(3, 1007, true, QStringLiteral("callStateReady"), 1007, QString(), 0, QString());
     EXPECT_EQ(calls.activeCall().callState, QStringLiteral("callStateHangingUp"));
@@ -187,14 +193,13 @@ TEST_F(CallsTest, EndBeforeTheCallIdHangsUpOnce) {
 }
 
 TEST_F(CallsTest, PlacingNeedsTheChatsPeer) {
-    host.openChat = 2000;
-    host.openChatType = QStringLiteral("private");
+    openChat(2000, "private");
     calls.startOutgoingCallFromCurrentChat();
-    EXPECT_EQ(host.sent, QStringList{QStringLiteral("chat_info 2000")});
+    EXPECT_EQ(host.lines, QStringList{QStringLiteral("chat_info 2000")});
     EXPECT_EQ(host.toasts, QStringList{QStringLiteral("Call info not ready")});
-    host.openChatType = QStringLiteral("supergroup");
+    host.chat.currentChatType = QStringLiteral("supergroup");
     calls.onChatCallTapped();
-    EXPECT_EQ(host.sent.size(), 1);
+    EXPECT_EQ(host.lines.size(), 1);
     calls.discardActiveCall();
     calls.toggleActiveCallMute();
     EXPECT_EQ(host.toasts.mid(1), (QStringList{QStringLiteral("No active call"), QStringLiteral("No active call")}));
@@ -207,38 +212,73 @@ TEST_F(CallsTest, AutoAnswerOnlyFromTheOwnService) {
         r.setSource(bb::system::InvokeSource(QStringLiteral("com.nimbo.corvid.service"), pid));
         return r;
     };
-    EXPECT_TRUE(calls.handleCallInvocation(invocation("corvid://call?call_id=7&user_id=1005&auto=answer", 17)));
-    EXPECT_TRUE(host.sent.isEmpty());
+    ASSERT_TRUE(QFileInfo::exists(host.appDir() + "/corvid-service"));
+    const qint64 own = QCoreApplication::applicationPid(), other = qint64(getppid());
+    EXPECT_TRUE(calls.handleCallInvocation(invocation("corvid://call?call_id=7&user_id=1005&auto=answer", other)));
+    EXPECT_TRUE(host.lines.isEmpty());
     EXPECT_EQ(openDialogBodies(), QStringList{QStringLiteral("From Sofia Rossi")});
-    EXPECT_TRUE(calls.handleCallInvocation(invocation("corvid://call?call_id=7&user_id=1005&auto=answer", 4242)));
-    EXPECT_EQ(host.sent, QStringList{QStringLiteral("call_accept 7")});
+    EXPECT_TRUE(calls.handleCallInvocation(invocation("corvid://call?call_id=7&user_id=1005&auto=answer", own)));
+    EXPECT_EQ(host.lines, QStringList{QStringLiteral("call_accept 7")});
     EXPECT_TRUE(openDialogBodies().isEmpty());
-    EXPECT_TRUE(calls.handleCallInvocation(invocation("corvid://call?call_id=abc&auto=decline", 4242)));
-    EXPECT_EQ(host.sent.size(), 1);
-    EXPECT_FALSE(calls.handleCallInvocation(invocation("corvid://hub?screen=chats", 4242)));
+    EXPECT_TRUE(calls.handleCallInvocation(invocation("corvid://call?call_id=abc&auto=decline", own)));
+    EXPECT_EQ(host.lines.size(), 1);
+    EXPECT_FALSE(calls.handleCallInvocation(invocation("corvid://hub?screen=chats", own)));
 }
 
 TEST_F(CallsTest, RingingInTheBackgroundAsksOnReturn) {
-    FakePartContext part;
-    calls.registerWith(part);
-    ASSERT_TRUE(part.handlerCount(corvid::Event::CallUpdate) == 1 && part.foreground.size() == 1);
-    host.background = true;
-    part.dispatch(extras_test::ev(
+    ASSERT_TRUE(host.handlerCount(corvid::Event::CallUpdate) == 1 && host.foreground.size() == 1);
+    host.fireForeground(false);
+    host.dispatch(extras_test::ev(
         R"({"type":"call_update","call_id":12,"user_id":1005,"chat_id":1005,"state":"callStatePending",)"
         R"("outgoing":false,"chat_title":"  Sofia\nRossi  "})"));
     EXPECT_TRUE(openDialogBodies().isEmpty());
-    EXPECT_TRUE(host.opened.isEmpty());
-    EXPECT_TRUE(host.log.contains(
+    EXPECT_TRUE(requests.opened.isEmpty());
+    EXPECT_TRUE(host.logLines.contains(
         QStringLiteral("[event] call_update call_id=12 user_id=1005 outgoing=false state=callStatePending\n")));
-    host.background = false;
-    part.fireForeground(true);
-    EXPECT_EQ(host.opened, QList<qint64>{1005});
+    host.fireForeground(true);
+    EXPECT_EQ(requests.opened, QList<qint64>{1005});
     // A line break in a name does not break the one-line texts.
     EXPECT_EQ(openDialogBodies(), QStringList{QStringLiteral("From Sofia Rossi")});
-    part.fireForeground(true);
+    host.fireForeground(true);
     EXPECT_EQ(openDialogBodies().size(), 1);
-    part.fireLoginReset(false);
+    host.fireLoginReset(false);
     EXPECT_TRUE(openDialogBodies().isEmpty());
     EXPECT_EQ(calls.activeCall().callId, 0);
-    EXPECT_TRUE(host.sent.isEmpty());
+    EXPECT_TRUE(host.lines.isEmpty());
+}
+
+TEST_F(CallsTest, TheCallButtonFollowsTheOpenChatAndItsCall) {
+    QList<QPair<bool, QUrl>> drawn;
+    QObject::connect(&calls, &CallsController::chatCallButtonChanged,
+                     [&drawn](bool shown, const QUrl &icon) { drawn << qMakePair(shown, icon); });
+    const QUrl place = QUrl::fromLocalFile(host.appDir() + "/assets/osicons/call/icon_phone_ongoing.png");
+    const QUrl end = QUrl::fromLocalFile(host.appDir() + "/assets/osicons/call/ca_phone_missed.png");
+    const struct {
+        qint64 chat;
+        const char *type;
+        bool shown;
+        QUrl icon;
+    } cases[] = {
+        {0, "", false, QUrl()},
+        {1005, "supergroup", false, QUrl()},
+        {1005, "private", true, place},
+        {1007, "secret", true, place},
+    };
+    for (const auto &c : cases) {
+        openChat(c.chat, c.type);
+        calls.updateChatCallButtonState();
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_EQ(drawn.last(), qMakePair(c.shown, c.icon)) << c.chat << " " << c.type;
+    }
+    // In a call with the open chat's peer the button ends the call; another chat's peer does
+    // not count.
+    openChat(1005, "private");
+    ring(calls, 7, 1005);
+    EXPECT_EQ(drawn.last(), qMakePair(true, end));
+    openChat(1007, "private");
+    calls.updateChatCallButtonState();
+    EXPECT_EQ(drawn.last(), qMakePair(true, place));
+    openChat(1005, "private");
+    calls.onChatCallTapped();
+    EXPECT_EQ(host.lines, QStringList{QStringLiteral("call_discard 7")});
 }

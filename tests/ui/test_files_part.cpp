@@ -1,13 +1,17 @@
-// The files part against the real conversation part, its history and chat page, with a
-// recording host: the pending file and its progress, the arrival intents in their order, row
-// and icon taps, Save as through the stand-in's picker, attaching, the row touch window, and
-// the files cache's reset. Queue ticks are fired by the test, never waited for.
+// The files part against the real conversation part, its history and chat page, with the fake
+// context, wired as the application wires them: the pending file and its progress, the
+// arrival intents in their order, row and icon taps, Save as through the stand-in's picker,
+// attaching, the row touch window, and the files cache's reset. Queue ticks are fired by the
+// test, never waited for.
 #include "chats/chat_list_controller.h"
 #include "conversation/composer/composer_controller.h"
 #include "conversation/conversation_controller.h"
 #include "conversation/history/message_history.h"
+#include "files/attach_picker.h"
 #include "files/files_cache_page.h"
 #include "files/files_part.h"
+#include "files/save_as_picker.h"
+#include "messages/message_item_provider.h"
 #include "ui_kit/look.h"
 #include "ui_kit/part_context.h"
 #include "support/fake_part_context.h"
@@ -85,18 +89,11 @@ public:
         chatList = std::make_unique<ChatListController>(host, *look);
         conversation->attachChatList(*chatList);
         cacheDir = root().path() + "/data/cache/zuvov-files";
-        files = std::make_unique<FilesPart>(
-            host, *look, *conversation,
-            FilesPart::Shared{[this] { return cacheDir; },
-                              [this]() -> Container * {
-                                  for (Container *s : host.screens)
-                                      if (s && s->isVisible()) return s;
-                                  return nullptr;
-                              },
-                              [this] { host.showOnlyScreen(conversation->chatScreen().chatScreen); }});
+        host.filesFolder = cacheDir;
+        host.mainScreen = conversation->chatScreen().chatScreen;
+        files = std::make_unique<FilesPart>(host);
         host.nowMs = 1000;
-        conversation->connectFileActions([this](qint64 id) { files->startSaveAsForMessage(id); },
-                                         [this] { files->onAttach(); });
+        connectConversation();
         host.screens = {chatList->screen(), conversation->chatScreen().chatScreen, files->photoViewer().screen(),
                         files->videoViewer().screen(), files->filesCachePage().screen()};
         host.showOnlyScreen(conversation->chatScreen().chatScreen);
@@ -114,6 +111,25 @@ public:
         for (const auto &s : screens) delete s.data();
     }
 
+    // The message menu's "Save as…" finds the row first; the cache's reset reaches the rows.
+    void connectConversation() {
+        conversation->connectFileActions(
+            [this](qint64 id) {
+                if (id < 1 || files->saveAsPicker()) return;
+                const int index = history().findMessageRowIndexById(id);
+                if (index < 0) {
+                    host.showToast("Message not found");
+                    return;
+                }
+                files->startSaveAs(messages()->value(index).toMap());
+            },
+            [this] {
+                files->startAttach(conversation->openChat().currentChatId,
+                                   conversation->composer().effectiveReplyToMessageIdForSend());
+            });
+        QObject::connect(files.get(), &FilesPart::downloadedFilesCleared, conversation->messageItemProvider(),
+                         &MessageItemProvider::forgetChatState);
+    }
     ArrayDataModel *messages() { return conversation->messagesModel(); }
     MessageHistory &history() { return conversation->history(); }
     ListView *list() { return conversation->messagesList(); }
@@ -282,7 +298,7 @@ TEST_F(FilesFixture, SaveAsCopiesNowWithClashNamesOrOnArrival) {
         ASSERT_TRUE(files->saveAsPicker());
         EXPECT_EQ(files->saveAsPicker()->defaultSaveFileNames(), QStringList{"report.pdf"});
         EXPECT_EQ(files->saveAsPicker()->title(), "Save as");
-        files->onSaveAsFileSelected({dest});
+        files->saveAs().onFileSelected({dest});
         EXPECT_FALSE(files->saveAsPicker());
     }
     const QString folder = root().path() + "/device/accounts/1000/shared/documents";
@@ -294,7 +310,7 @@ TEST_F(FilesFixture, SaveAsCopiesNowWithClashNamesOrOnArrival) {
     host.toasts.clear();
     conversation->saveMessageAs(8);
     EXPECT_EQ(files->saveAsPicker()->defaultSaveFileNames(), QStringList{"file_41"});
-    files->onSaveAsFileSelected({"file://" + folder + "/later.bin"});
+    files->saveAs().onFileSelected({"file://" + folder + "/later.bin"});
     EXPECT_EQ(host.toasts, QStringList{"Downloading\u2026"});
     tick();
     EXPECT_EQ(host.takeLines(), QStringList{"download 41"});
@@ -310,11 +326,33 @@ TEST_F(FilesFixture, SaveAsCopiesNowWithClashNamesOrOnArrival) {
     EXPECT_EQ(host.toasts, (QStringList{"Message not found", "Nothing to save"}));
 }
 
-TEST_F(FilesFixture, AttachSendsThePickedFileWithCaptionAndReplyOfTheOpenMoment) {
+TEST_F(FilesFixture, AttachReportsThePickedFileWithTheChatAndReplyOfTheOpenMoment) {
     // No chat: nothing opens.
-    files->onAttach();
+    files->startAttach(0, 0);
     EXPECT_FALSE(files->attachPicker());
     EXPECT_TRUE(host.log.contains("ui: select chat first"));
+
+    QSignalSpy picked(files.get(), &FilesPart::attachPicked);
+    files->startAttach(500, 7);
+    ASSERT_TRUE(files->attachPicker());
+    EXPECT_EQ(files->attachPicker()->title(), "Select file");
+    // A second tap while the picker is open changes nothing.
+    files->startAttach(600, 0);
+    const QString folder = root().path() + "/device/accounts/1000/shared/documents";
+    writeFile(folder + "/notes.txt", "notes");
+    // A name that is no file drops the picker and reports nothing.
+    files->attach().onFileSelected({folder + "/missing.txt"});
+    EXPECT_FALSE(files->attachPicker());
+    EXPECT_TRUE(host.log.contains("ui: attach selected invalid file"));
+    files->startAttach(500, 7);
+    files->attach().onFileSelected({"file://" + folder + "/notes.txt"});
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(picked.at(0).at(0).toLongLong(), 500);
+    EXPECT_EQ(picked.at(0).at(1).toLongLong(), 7);
+    EXPECT_EQ(QFileInfo(picked.at(0).at(2).toString()).canonicalFilePath(),
+              QFileInfo(folder + "/notes.txt").canonicalFilePath());
+    EXPECT_FALSE(files->attachPicker());
+    EXPECT_TRUE(host.lines.isEmpty()) << "the conversation sends the file";
 }
 
 TEST_F(FilesFixture, ClearingTheCacheForgetsDownloadsSoATapDownloadsAgain) {
@@ -324,6 +362,7 @@ TEST_F(FilesFixture, ClearingTheCacheForgetsDownloadsSoATapDownloadsAgain) {
     writeFile(cacheDir + "/.keep", "hidden");
     transfers().notifyOnArrival(99, "x");
     FilesCachePage &page = files->filesCachePage();
+    QSignalSpy cleared(files.get(), &FilesPart::downloadedFilesCleared);
     page.prepareForOpen();
     EXPECT_EQ(page.pathLabel->text(), "Path: " + cacheDir);
     EXPECT_EQ(page.sizeLabel->text(), "Size: 17 B");
@@ -334,6 +373,7 @@ TEST_F(FilesFixture, ClearingTheCacheForgetsDownloadsSoATapDownloadsAgain) {
     EXPECT_TRUE(QFileInfo::exists(cacheDir + "/.keep"));
     EXPECT_TRUE(transfers().mediaPath(55).isEmpty());
     EXPECT_FALSE(transfers().hasIntents());
+    EXPECT_EQ(cleared.size(), 1);
 
     files->onMediaViewerRequested(QString(), 55, 0, 0);
     EXPECT_TRUE(files->photoViewer().screen()->isVisible());
@@ -345,7 +385,7 @@ TEST_F(FilesFixture, ClearingTheCacheForgetsDownloadsSoATapDownloadsAgain) {
     files->photoViewer().onCloseMediaViewer();
     EXPECT_TRUE(conversation->chatScreen().chatScreen->isVisible());
 
-    cacheDir.clear();
+    host.filesFolder.clear();
     page.onFilesCacheClear();
     EXPECT_EQ(page.statusLabel->text(), "Cache dir is not set");
     page.prepareForOpen();

@@ -25,15 +25,17 @@ const QString kList = QStringLiteral(
     "tg://proxy?server=b.example&port=443&secret=dd00112233445566778899aabbccddeeff\n"
     "https://t.me/proxy?server=c.example&port=8443&secret=ee0011\n");
 
-class FetchHost : public ProxyListFetch::Host {
-public:
-    void appendLog(const QString &text) override { log += text; }
-    void showToast(const QString &text) override { toasts << text; }
-    void proxyListFetched(const QByteArray &body) override { bodies << body; }
-    void proxyFetchChanged() override {}
-    QString log;
-    QStringList toasts;
+// The fake context (log, toasts, the network access manager) and the bodies the fetch
+// delivered.
+struct FetchHost : FakePartContext {
     QList<QByteArray> bodies;
+};
+
+// A fetch through the host's network access manager that hands its bodies to the host.
+struct Fetch : ProxyListFetch {
+    Fetch(FetchHost &host, NetworkSettings settings) : ProxyListFetch(host, std::move(settings)) {
+        QObject::connect(this, &ProxyListFetch::listFetched, [&host](const QByteArray &body) { host.bodies << body; });
+    }
 };
 
 class NetworkTest : public ::testing::Test {
@@ -60,7 +62,7 @@ protected:
         if (trusted) s.extraCaCertificates = QSslCertificate::fromPath(cert->cert);
         return s;
     }
-    bool fetch(ProxyListFetch &f, FetchHost &h, bool ignoreSsl) {
+    bool fetch(Fetch &f, FetchHost &h, bool ignoreSsl) {
         const int before = h.toasts.size() + h.bodies.size();
         f.start(ignoreSsl);
         return spin_until([&] { return !f.running() && h.toasts.size() + h.bodies.size() > before; });
@@ -84,7 +86,7 @@ TEST_F(NetworkTest, ListFetchMovesPastA404AndFollowsARelativeRedirect) {
                       {kSource23, route(301, "moved", {{"Location", "../../lists/p.txt"}})},
                       {"/gh/lists/p.txt", route(200, kList)}});
     FetchHost h;
-    ProxyListFetch f(h, settings(true));
+    Fetch f(h, settings(true));
     ASSERT_TRUE(fetch(f, h, false));
     ASSERT_EQ(h.bodies.size(), 1);
     EXPECT_EQ(h.bodies[0], kList.toUtf8());
@@ -101,7 +103,7 @@ TEST_F(NetworkTest, RedirectsToHttpAndTheSixthRedirectAreErrorsOfTheirSource) {
                       route(302, "six redirects", {{"Location", QStringLiteral("/r%1").arg(i + 1)}}));
     https->setRoutes(routes);
     FetchHost h;
-    ProxyListFetch f(h, settings(true));
+    Fetch f(h, settings(true));
     ASSERT_TRUE(fetch(f, h, false));
     EXPECT_TRUE(h.bodies.isEmpty());  // never "Loaded 0 proxies" from a redirect page
     EXPECT_EQ(h.toasts, QStringList{"Proxy list fetch failed (see status)"});
@@ -113,7 +115,7 @@ TEST_F(NetworkTest, RedirectsToHttpAndTheSixthRedirectAreErrorsOfTheirSource) {
 TEST_F(NetworkTest, UntrustedCertificateFailsUnlessTheUserIgnoresIt) {
     https->setRoutes({{kSource1, route(200, kList)}, {kSource23, route(200, kList)}});
     FetchHost h;
-    ProxyListFetch f(h, settings(false));
+    Fetch f(h, settings(false));
     ASSERT_TRUE(fetch(f, h, false));
     EXPECT_TRUE(h.bodies.isEmpty());
     EXPECT_EQ(h.toasts, QStringList{"Proxy list fetch failed (see status)"});
@@ -128,7 +130,7 @@ TEST_F(NetworkTest, OversizedAndStalledBodiesAreErrors) {
     https->setRoutes({{kSource1, route(200, QString(ProxyListFetch::kMaxBodyBytes + 10, 'x'))},
                       {kSource23, QJsonObject{{"stall", true}}}});
     FetchHost h;
-    ProxyListFetch f(h, settings(true));
+    Fetch f(h, settings(true));
     f.setTransferTimeoutMs(1500);
     ASSERT_TRUE(fetch(f, h, false));
     EXPECT_TRUE(h.bodies.isEmpty());

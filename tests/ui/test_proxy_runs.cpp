@@ -1,4 +1,4 @@
-// The proxy probe runs against a scripted backend: the commands each run sends, matching of
+// The proxy probe runs against the fake context: the commands each run sends, matching of
 // events by sequence number, the late "proxy_try_added" of an abandoned run, Stop and Disable,
 // and the page's status text and server list built from the runs' state.
 #include "proxy_test_support.h"
@@ -22,26 +22,10 @@ namespace {
 
 const QString kSecret = QStringLiteral("dd00112233445566778899aabbccddeeff");
 
-class RunsHost : public ProxyRuns::Host {
-public:
-    SendResult sendLine(const QString &line) override {
-        lines << line;
-        return SendResult::Sent;
-    }
-    void showToast(const QString &text) override { toasts << text; }
-    void appendLog(const QString &text) override { log += text; }
-    const QVector<MtprotoProxyCandidate> &publicProxyList() const override { return list; }
-    void updateProxyScreenText() override { ++refreshes; }
-
-    QStringList take() {
-        QStringList out;
-        out.swap(lines);
-        return out;
-    }
+// The fake context and the public list the runs walk (the page's, in the application).
+struct RunsHost : FakePartContext {
+    QStringList take() { return takeLines(); }
     QVector<MtprotoProxyCandidate> list;
-    QStringList lines, toasts;
-    QString log;
-    int refreshes = 0;
 };
 
 QVariantMap ev(const char *type, std::initializer_list<std::pair<const char *, QVariant>> members) {
@@ -63,7 +47,7 @@ protected:
     QString trial(qint64 seq, int index) const { return QString(test(seq, index)).replace("_test_", "_try_"); }
 
     RunsHost host;
-    ProxyRuns runs{host};
+    ProxyRuns runs{host, host.list};
 };
 
 TEST_F(ProxyRunsTest, SequentialTryConnectsTheFirstWorkingEntry) {
@@ -91,7 +75,7 @@ TEST_F(ProxyRunsTest, AllEntriesFailingEndsWithNoWorkingProxy) {
     runs.handleProxyTryErrorEvent(ev("proxy_try_error", {{"seq", 2}, {"code", 400}, {"message", "bad"}}));
     runs.handleProxyTestErrorEvent(ev("proxy_test_error", {{"seq", 3}, {"code", 5}}));
     EXPECT_EQ(host.take(), (QStringList{test(1, 0), test(2, 1), trial(2, 1), "proxy_disable", test(3, 2)}));
-    EXPECT_TRUE(runs.ignoredProxyTestSeqs.contains(2));
+    EXPECT_TRUE(runs.isIgnoredProxyTestSeq(2));
     EXPECT_FALSE(runs.proxyTryRun.active);
     EXPECT_EQ(host.toasts, QStringList{"No working proxy found"});
     EXPECT_TRUE(host.log.contains("ui: proxy try failed: test error 5\n"));
@@ -159,7 +143,7 @@ TEST_F(ProxyRunsTest, NextServerStartsAfterTheProxyInUse) {
         SCOPED_TRACE(c.server);
         RunsHost h;
         h.list = host.list;
-        ProxyRuns r(h);
+        ProxyRuns r(h, h.list);
         r.handleProxyStateEvent(
             ev("proxy_state", {{"enabled", c.enabled}, {"proxy_id", 3}, {"server", c.server}, {"port", 443}}));
         r.onProxyNextServer();
@@ -180,7 +164,7 @@ TEST_F(ProxyRunsTest, NextServerWithAShorterListFailsWithBadIndex) {
     runs.handleProxyTestOkEvent(ev("proxy_test_ok", {{"seq", 1}}));
     EXPECT_EQ(host.take(), QStringList{"proxy_get"});
     EXPECT_EQ(host.toasts.last(), "Next server failed: bad_index");
-    EXPECT_TRUE(runs.ignoredProxyTestSeqs.contains(1));
+    EXPECT_TRUE(runs.isIgnoredProxyTestSeq(1));
 }
 
 TEST_F(ProxyRunsTest, ImportRunsBesideOthersAndASecondImportInterruptsTheFirst) {
@@ -208,7 +192,7 @@ TEST_F(ProxyRunsTest, DisableEndsEveryRunAndReportsOff) {
     runs.onProxyDisable();
     EXPECT_EQ(host.take(), (QStringList{"proxy_disable", "proxy_get"}));
     EXPECT_FALSE(runs.proxyTryRun.active || runs.proxyImportRun.active);
-    EXPECT_TRUE(runs.ignoredProxyTestSeqs.contains(2));
+    EXPECT_TRUE(runs.isIgnoredProxyTestSeq(2));
     EXPECT_TRUE(runs.proxyStatus.known);
     EXPECT_FALSE(runs.proxyStatus.enabled);
     EXPECT_EQ(host.toasts.last(), "Proxy disabled");
@@ -247,8 +231,7 @@ class ProxyPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qputenv("CORVID_DEVICE_ROOT", host.dir.path().toUtf8() + "/device");
-        look = std::make_unique<Look>(host.dir.path(), host.dir.path());
-        page = std::make_unique<ProxyPage>(host, *look);
+        page = std::make_unique<ProxyPage>(host);
     }
     QStringList rows() const {
         QStringList out;
@@ -269,7 +252,6 @@ protected:
     }
 
     FakePartContext host;
-    std::unique_ptr<Look> look;
     std::unique_ptr<ProxyPage> page;
 };
 
