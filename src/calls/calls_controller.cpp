@@ -45,6 +45,7 @@ CallsController::CallsController(PartContext &context, QObject *parent)
     context.registerEventHandler(corvid::Event::ChatInfo, [this](const QVariantMap &) { updateChatCallButtonState(); });
     context.registerForegroundHandler([this](bool foreground) { onForeground(foreground); });
     context.registerLoginResetHandler([this](bool) { onLoginLost(); });
+    connect(&m_dialog, &IncomingCallDialog::answered, this, &CallsController::trackAnsweredCall);
 }
 
 CallsController::~CallsController() { delete m_callStatusToast.data(); }
@@ -182,9 +183,9 @@ void CallsController::toggleActiveCallMute() {
         m_context.showToast(QStringLiteral("No active call"));
         return;
     }
-    // The backend refuses "call_mute" (no voice path); the flag is the menu's word only.
-    m_activeCall.muted = !m_activeCall.muted;
-    m_context.sendLine(corvid::commandLine(Command::CallMute, {m_activeCall.callId, m_activeCall.muted ? 1 : 0}));
+    // The call is muted only when the backend says so, and it has no voice path: it refuses
+    // "call_mute" (an answer the interface never sees). The entry keeps saying "Mute mic".
+    m_context.sendLine(corvid::commandLine(Command::CallMute, {m_activeCall.callId, m_activeCall.muted ? 0 : 1}));
 }
 
 bool CallsController::inCallWithOpenChatPeer() const {
@@ -291,7 +292,7 @@ QString CallsController::resolveCallDisplayName(qint64 chatId, qint64 userId, co
 // -- The incoming-call dialog.
 
 void CallsController::showIncomingCallDialog(qint64 callId, qint64 userId, qint64 chatId, const QString &name) {
-    m_dialog.show(callId, resolveCallDisplayName(chatId, userId, name));
+    m_dialog.show(callId, userId, chatId, resolveCallDisplayName(chatId, userId, name));
 }
 
 // -- Invocations, the foreground, the login.
@@ -335,6 +336,21 @@ bool CallsController::handleCallInvocation(const bb::system::InvokeRequest &requ
         showIncomingCallDialog(uri.callId, uri.userId, uri.chatId, call.peerName);
     }
     return true;
+}
+
+// The user answered a call while another one was tracked (its dialog replaced the first's):
+// the answered call is the one the status, the call button and "End call" follow.
+void CallsController::trackAnsweredCall(qint64 callId, qint64 userId, qint64 chatId, const QString &shownName) {
+    ActiveCallState &call = m_activeCall;
+    if (callId < 1 || call.callId == callId) return;
+    call.reset();
+    call.callId = callId;
+    call.peerUserId = userId;
+    call.chatId = chatId;
+    call.outgoing = false;
+    call.callState = kPending;
+    call.peerName = shownName;
+    updateChatCallButtonState();
 }
 
 void CallsController::onForeground(bool foreground) {

@@ -79,6 +79,7 @@ signals:
     void chatCallButtonChanged(bool shown, const QUrl &icon);
 
 private:
+    void trackAnsweredCall(qint64 callId, qint64 userId, qint64 chatId, const QString &shownName);
     // The open chat's peer is the tracked call's party.
     bool inCallWithOpenChatPeer() const;
     // The trimmed title of the chat's row in the chat list (empty when not listed).

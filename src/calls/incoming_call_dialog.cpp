@@ -10,6 +10,9 @@ using bb::system::SystemUiResult;
 
 namespace {
 const char *kCallIdProperty = "call_id";
+const char *kUserIdProperty = "call_user_id";
+const char *kChatIdProperty = "call_chat_id";
+const char *kNameProperty = "call_name";
 }  // namespace
 
 IncomingCallDialog::IncomingCallDialog(PartContext &context, QObject *parent) : QObject(parent), m_context(context) {}
@@ -28,7 +31,7 @@ void IncomingCallDialog::drop() {
     m_callId = 0;
 }
 
-void IncomingCallDialog::show(qint64 callId, const QString &shownName) {
+void IncomingCallDialog::show(qint64 callId, qint64 userId, qint64 chatId, const QString &shownName) {
     if (callId < 1) return;
     if (m_dialog && m_callId == callId) return;
     drop();
@@ -41,6 +44,9 @@ void IncomingCallDialog::show(qint64 callId, const QString &shownName) {
     if (dialog->confirmButton()) dialog->confirmButton()->setLabel(QStringLiteral("Answer"));
     if (dialog->cancelButton()) dialog->cancelButton()->setLabel(QStringLiteral("Decline"));
     dialog->setProperty(kCallIdProperty, callId);
+    dialog->setProperty(kUserIdProperty, userId);
+    dialog->setProperty(kChatIdProperty, chatId);
+    dialog->setProperty(kNameProperty, shownName);
     connect(dialog, &SystemDialog::finished, this, &IncomingCallDialog::onFinished);
     dialog->show();
 }
@@ -54,9 +60,12 @@ void IncomingCallDialog::onFinished(SystemUiResult::Type result) {
     }
     const qint64 callId = dialog->property(kCallIdProperty).toLongLong();
     if (callId >= 1) {
-        const corvid::Command answer = result == SystemUiResult::ConfirmButtonSelection ? corvid::Command::CallAccept
-                                                                                        : corvid::Command::CallDiscard;
-        m_context.sendLine(corvid::commandLine(answer, {callId}));
+        const bool answer = result == SystemUiResult::ConfirmButtonSelection;
+        m_context.sendLine(
+            corvid::commandLine(answer ? corvid::Command::CallAccept : corvid::Command::CallDiscard, {callId}));
+        if (answer)
+            emit answered(callId, dialog->property(kUserIdProperty).toLongLong(),
+                          dialog->property(kChatIdProperty).toLongLong(), dialog->property(kNameProperty).toString());
     }
     dialog->deleteLater();
 }

@@ -18,14 +18,19 @@ public:
     ~IncomingCallDialog() override;
 
     // Shows the dialog for the call ("From <name>", or "Incoming call" without a name) unless
-    // it shows already; another call's dialog is dropped first.
-    void show(qint64 callId, const QString &shownName);
+    // it shows already; another call's dialog is dropped first (its call is left to ring).
+    void show(qint64 callId, qint64 userId, qint64 chatId, const QString &shownName);
     // Cancels and releases the dialog without sending anything for its call.
     void drop();
 
     // The call the open dialog stands for (0: none open).
     qint64 callId() const { return m_callId; }
     bb::system::SystemDialog *dialog() const { return m_dialog; }
+
+signals:
+    // The user answered the call (after "call_accept" went out): the caller, its chat and the
+    // name the dialog showed.
+    void answered(qint64 callId, qint64 userId, qint64 chatId, const QString &shownName);
 
 private slots:
     void onFinished(bb::system::SystemUiResult::Type result);

@@ -171,6 +171,40 @@ TEST_F(CallsTest, ProgramClosedDialogsNeverDecline) {
     EXPECT_EQ(host.lines, QStringList{QStringLiteral("call_discard 9")});
 }
 
+// A second call rings while the first one's dialog is up, and the user answers the second: the
+// answered call is the tracked one, so its status shows and "End call" hangs up that call. The
+// first call's dialog went without a word for it (it is left to ring).
+TEST_F(CallsTest, TheAnsweredSecondCallIsTheTrackedOne) {
+    ring(calls, 12, 1007);
+    ring(calls, 13, 1005);
+    ASSERT_EQ(calls.activeCall().callId, 12) << "the first ringing call is tracked until one is answered";
+    ASSERT_TRUE(corvid::platform::answerOpenUi({{"kind", "dialog"}, {"result", "confirm"}}).isEmpty());
+    extras_test::drainEvents();
+    EXPECT_EQ(host.lines, QStringList{QStringLiteral("call_accept 13")});
+    EXPECT_EQ(calls.activeCall().callId, 13);
+    EXPECT_EQ(calls.activeCall().peerUserId, 1005);
+    calls.handleCallUpdateEvent(13, 1005, false, QStringLiteral("callStateExchangingKeys"), 1005, QString(), 0,
+                                QString());
+    ASSERT_TRUE(calls.callStatusToast());
+    EXPECT_EQ(calls.callStatusToast()->body(), QStringLiteral("Connecting to Sofia Rossi..."));
+    // The first call's news changes nothing of the tracked one.
+    ring(calls, 12, 1007);
+    EXPECT_EQ(calls.activeCall().callId, 13);
+    calls.discardActiveCall();
+    EXPECT_EQ(host.lines.last(), QStringLiteral("call_discard 13"));
+    EXPECT_EQ(calls.callStatusToast()->body(), QStringLiteral("Ending call..."));
+}
+
+// The backend has no voice path and refuses "call_mute"; the interface never hears that, so it
+// never shows the call as muted: the entry keeps saying "Mute mic".
+TEST_F(CallsTest, MuteIsAskedForButNeverShownWithoutTheBackend) {
+    calls.handleCallUpdateEvent(21, 1005, true, QStringLiteral("callStateReady"), 1005, QString(), 0, QString());
+    calls.toggleActiveCallMute();
+    calls.toggleActiveCallMute();
+    EXPECT_EQ(host.lines, (QStringList{QStringLiteral("call_mute 21 1"), QStringLiteral("call_mute 21 1")}));
+    EXPECT_FALSE(calls.activeCall().muted);
+}
+
 TEST_F(CallsTest, EndBeforeTheCallIdHangsUpOnce) {
     openChat(1007, "private");
     calls.startOutgoingCallFromCurrentChat();
