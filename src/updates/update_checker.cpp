@@ -59,7 +59,8 @@ void UpdateChecker::startUpdateManifestRequest() {
     const QUrl url = updateManifestUrl();
     if (!url.isValid() || url.isEmpty()) {
         m_context.appendLog(QStringLiteral("ui: update manifest error try=0 err=no update host is set\n"));
-        m_context.showToast(QStringLiteral("Update check failed"));
+        // Nothing failed: there is nowhere to ask (CORVID_UPDATE_HOST, README).
+        m_context.showToast(QStringLiteral("No update server is set"));
         return;
     }
     QNetworkRequest request = make_network_request(url, m_settings);

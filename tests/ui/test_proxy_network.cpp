@@ -203,10 +203,13 @@ protected:
         https->setRoutes({{"/download/latest.json", route(200, QString::fromUtf8(manifestBody))},
                           {"/pkg/p.bar", QJsonObject{{"status", 200}, {"body_file", dir->path() + "/package.bar"}}}});
     }
+    // The check ends with a second toast, or with the "Update available" dialog.
     QStringList check(UpdateChecker &u) {
         host.toasts.clear();
         u.onCheckUpdates();
-        spin_until([&] { return !u.checking() && host.toasts.size() >= 2; });
+        spin_until([&] {
+            return !u.checking() && (host.toasts.size() >= 2 || !corvid::platform::describeOpenUis().isEmpty());
+        });
         return host.toasts;
     }
     QStringList confirmDownload(UpdateChecker &u) {
@@ -280,7 +283,8 @@ TEST_F(UpdateTest, NoPlainHttpWhenHttpsFails) {
     NetworkSettings none = settings(true);
     none.updateHost.clear();
     UpdateChecker unset(host, none);
-    EXPECT_EQ(check(unset), (QStringList{"Checking for updates…", "Update check failed"}));
+    // Without a host nothing failed: the user is told there is no server to ask.
+    EXPECT_EQ(check(unset), (QStringList{"Checking for updates…", "No update server is set"}));
     EXPECT_TRUE(plain->requests().isEmpty());
 }
 
