@@ -5,7 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,54 +22,160 @@ void BackendChild::forget() {
     stdinFd_ = -1;
 }
 
+namespace {
+
+// What the child tells the service before it runs the program, through a pipe that closes
+// when exec succeeds. Writes of this size to a pipe are atomic.
+struct ChildReport {
+    int step;
+    int error;
+};
+constexpr int kStepStackLimit = 1;  // the program runs all the same
+constexpr int kStepSpawn = 2;       // the child ends without running it
+
+// Everything the child needs, made before the fork: between fork and exec the child makes
+// only async-signal-safe calls, since the service's other threads may hold locks (of the
+// allocator, of stdio) that the fork copies held. setrlimit is not on POSIX's list, but on
+// Linux it is the bare system call.
+struct ChildPlan {
+    const char *program;
+    char *const *argv;
+    char *const *envp;
+    const char *outPath;
+    const char *errPath;
+    int stdinFd;
+    int reportFd;
+    bool setStack;
+    struct rlimit stack;
+};
+
+void reportToParent(int fd, int step, int error) {
+    const ChildReport r{step, error};
+    while (::write(fd, &r, sizeof r) < 0 && errno == EINTR) {
+    }
+}
+
+// `fd` becomes descriptor `target`, kept open across exec.
+bool placeAt(int fd, int target) {
+    if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
+    if (::dup2(fd, target) != target) return false;
+    ::close(fd);
+    return true;
+}
+
+bool openAt(const char *path, int target) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    return fd >= 0 && placeAt(fd, target);
+}
+
+[[noreturn]] void runChild(const ChildPlan &plan) {
+    // Default handling of the signals the service changes (it ignores SIGPIPE), nothing blocked.
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &defaults, nullptr);
+    ::sigaction(SIGTERM, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!placeAt(plan.stdinFd, 0) || !openAt(plan.outPath, 1) || !openAt(plan.errPath, 2)) {
+        reportToParent(plan.reportFd, kStepSpawn, errno);
+        ::_exit(127);
+    }
+    if (plan.setStack && ::setrlimit(RLIMIT_STACK, &plan.stack) != 0)
+        reportToParent(plan.reportFd, kStepStackLimit, errno);
+    ::execve(plan.program, plan.argv, plan.envp);
+    reportToParent(plan.reportFd, kStepSpawn, errno);
+    ::_exit(127);
+}
+
+// A close-on-exec pipe whose ends lie above the standard descriptors, so that placing those in
+// the child cannot close one of them.
+bool openPipe(int fds[2]) {
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i] > 2) continue;
+        const int moved = ::fcntl(fds[i], F_DUPFD_CLOEXEC, 3);
+        const int error = errno;
+        ::close(fds[i]);
+        fds[i] = moved;
+        if (moved < 0) {
+            if (fds[1 - i] >= 0) ::close(fds[1 - i]);
+            errno = error;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The child's reports until exec closed the pipe; the last error of each kind.
+void readChildReports(int fd, int *spawnError, int *stackError) {
+    ChildReport r{};
+    for (;;) {
+        const ssize_t n = ::read(fd, &r, sizeof r);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != ssize_t(sizeof r)) return;
+        (r.step == kStepStackLimit ? *stackError : *spawnError) = r.error;
+    }
+}
+
+}  // namespace
+
 SpawnResult BackendChild::spawn(const std::string &program, const std::vector<std::string> &env,
-                                const std::string &outPath, const std::string &errPath) {
+                                const std::string &outPath, const std::string &errPath, size_t stackLimitKb) {
     SpawnResult result;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
+    int input[2], reports[2];
+    if (!openPipe(input)) {
         result.error = errno;
         result.step = "pipe";
         return result;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-    // The child starts with default signal handling (the service itself ignores SIGPIPE).
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
+    if (!openPipe(reports)) {
+        result.error = errno;
+        result.step = "pipe";
+        ::close(input[0]);
+        ::close(input[1]);
+        return result;
+    }
     std::vector<char *> argv{const_cast<char *>(program.c_str()), nullptr};
     std::vector<char *> envp;
     envp.reserve(env.size() + 1);
     for (const auto &e : env) envp.push_back(const_cast<char *>(e.c_str()));
     envp.push_back(nullptr);
+    ChildPlan plan{};
+    plan.program = program.c_str();
+    plan.argv = argv.data();
+    plan.envp = envp.data();
+    plan.outPath = outPath.c_str();
+    plan.errPath = errPath.c_str();
+    plan.stdinFd = input[0];
+    plan.reportFd = reports[1];
+    if (stackLimitKb > 0) {
+        // Only the soft limit: the backend may still raise it up to the hard limit it inherits.
+        if (::getrlimit(RLIMIT_STACK, &plan.stack) != 0) plan.stack.rlim_max = RLIM_INFINITY;
+        plan.stack.rlim_cur = rlim_t(stackLimitKb) * 1024;
+        plan.setStack = true;
+    }
 
-    pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    ::close(fds[0]);
-    if (rc != 0) {
-        ::close(fds[1]);
-        result.error = rc;
-        result.step = "posix_spawn";
+    const pid_t pid = ::fork();
+    if (pid == 0) runChild(plan);
+    const int forkError = errno;
+    ::close(input[0]);
+    ::close(reports[1]);
+    int spawnError = pid < 0 ? forkError : 0;
+    if (pid > 0) readChildReports(reports[0], &spawnError, &result.stackLimitError);
+    ::close(reports[0]);
+    if (spawnError != 0) {
+        ::close(input[1]);
+        int status = 0;
+        while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        result.error = spawnError;
+        result.step = "posix_spawn";  // the name the log has always given a failed spawn
         return result;
     }
-    ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+    ::fcntl(input[1], F_SETFL, ::fcntl(input[1], F_GETFL) | O_NONBLOCK);
     pid_ = pid;
-    stdinFd_ = fds[1];
+    stdinFd_ = input[1];
     result.pid = pid;
     return result;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// One backend child process: spawned with its standard input on a pipe and its output in
-// two files, fed one line at a time, reaped without blocking, and stopped by closing its
-// input, SIGTERM, and SIGKILL when it has not ended within the grace time.
+// One backend child process: spawned (fork and exec, so that its stack limit is set before the
+// program runs) with its standard input on a pipe and its output in two files, fed one line at
+// a time, reaped without blocking, and stopped by closing its input, SIGTERM, and SIGKILL when
+// it has not ended within the grace time.
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -11,8 +12,9 @@ namespace corvid::service {
 
 struct SpawnResult {
     pid_t pid = -1;
-    int error = 0;          // errno-style code on failure
-    const char *step = "";  // "pipe" or "posix_spawn" on failure
+    int error = 0;            // errno-style code on failure
+    const char *step = "";    // "pipe" or "posix_spawn" (the spawn itself) on failure
+    int stackLimitError = 0;  // errno of a stack limit the child could not take; it runs all the same
 };
 
 class BackendChild {
@@ -25,9 +27,11 @@ public:
     bool running() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
 
-    // Output files are created (or emptied) with mode 0600.
+    // Output files are created (or emptied) with mode 0600. A `stackLimitKb` above 0 becomes
+    // the child's RLIMIT_STACK (soft limit; the hard limit stays) before it runs the program.
+    // Returns once the program runs or the spawn failed.
     SpawnResult spawn(const std::string &program, const std::vector<std::string> &env, const std::string &outPath,
-                      const std::string &errPath);
+                      const std::string &errPath, size_t stackLimitKb = 0);
 
     enum class WriteResult { Written, NotRunning, Failed, TimedOut };
     // Writes the line and an LF; waits at most timeoutMs for room in the pipe.

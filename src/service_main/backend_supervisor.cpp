@@ -139,7 +139,10 @@ void BackendSupervisor::start() {
     service_log("backend starting %s stackmax=%zuKB", program.c_str(), stackKb);
     const std::string data = config_.dataDir.toStdString();
     SpawnResult r = backend_.spawn(program, env, data + "/" + data_folder::kServiceBackendOut,
-                                   data + "/" + data_folder::kServiceBackendErr);
+                                   data + "/" + data_folder::kServiceBackendErr, stackKb);
+    if (r.stackLimitError != 0)
+        service_log("backend stack limit not applied: setrlimit(RLIMIT_STACK, %zuKB) failed errno=%d (%s)", stackKb,
+                    r.stackLimitError, std::strerror(r.stackLimitError));
     if (r.pid <= 0) {
         service_log("%s failed rc=%d (%s)", r.step, r.error, std::strerror(r.error));
         nextStartAt_ = now + config_.scaled(2000);

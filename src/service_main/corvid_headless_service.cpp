@@ -4,13 +4,14 @@
 #include <QNetworkAccessManager>
 #include <bb/system/InvokeManager>
 #include <bb/system/InvokeRequest>
+#include <bps/bps.h>
 
 #include "common/service_token.h"
-#include <corvid/platform/paths.h>
 #include "service_main/backend_supervisor.h"
 #include "service_main/call_alerts.h"
 #include "service_main/command_socket.h"
 #include "service_main/hub_summary_notifier.h"
+#include "service_main/network_online_state.h"
 #include "service_main/notification_defaults.h"
 #include "service_main/push_relay_client.h"
 #include "service_main/service_events.h"
@@ -33,19 +34,19 @@ HubSummaryTimings scaledTimings(const ServiceConfig &c, const HeraldConfig &h) {
 
 void logLine(const QString &line) { service_log("%s", line.toUtf8().constData()); }
 
-// The relay's settings file: the data folder's, then the two shared folders'.
+// The relay's settings file, from the data folder only: a file in a shared folder, which any
+// program can write, could switch the service to polling a server of its own choosing.
 HeraldConfig loadHeraldConfig(const ServiceConfig &c) {
-    const QStringList candidates{
-        c.dataDir + QStringLiteral("/herald_proxy.env"),
-        corvid::platform::devicePath(QStringLiteral("/accounts/1000/shared/misc/larkfield/herald_proxy.env")),
-        corvid::platform::devicePath(QStringLiteral("/accounts/1000/shared/misc/herald_proxy.env"))};
-    return load_herald_config(candidates, logLine);
+    return load_herald_config({c.dataDir + QStringLiteral("/herald_proxy.env")}, logLine);
 }
 }  // namespace
 
 CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, QObject *parent)
     : QObject(parent), config(std::move(cfg)), heraldConfig(loadHeraldConfig(config)) {
     service_log("starting");
+    const int bpsError = bps_initialize();
+    bpsInitialized = bpsError == BPS_SUCCESS;
+    service_log("bps_initialize err=%d", bpsError);
     QDir().mkpath(config.dataDir);
     invokeManager = new bb::system::InvokeManager(this);
     connect(invokeManager, &bb::system::InvokeManager::invoked, this, &CorvidHeadlessService::onInvoked);
@@ -60,6 +61,7 @@ CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, QObject *parent)
     events = new ServiceEvents(config.dataDir, this);
     events->start();
     apply_notification_defaults_once(config.dataDir);
+    onlineState = new NetworkOnlineState(config.onlineSwitch, this);
 
     summary = new HubSummaryNotifier(scaledTimings(config, heraldConfig), config.dataDir, uiAlive, this);
     calls = new CallAlerts(config, invokeManager, this);
@@ -74,12 +76,18 @@ CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, QObject *parent)
         startBackendMode(std::move(tokenResult.token));
 }
 
+CorvidHeadlessService::~CorvidHeadlessService() {
+    if (bpsInitialized) bps_shutdown();
+    bpsInitialized = false;
+}
+
 void CorvidHeadlessService::connectParts() {
     connect(events, &ServiceEvents::hubMessage, summary, &HubSummaryNotifier::addMessage);
     connect(events, &ServiceEvents::chatUnread, summary, &HubSummaryNotifier::addChatUnread);
     connect(events, &ServiceEvents::callUpdate, calls, &CallAlerts::applyCallUpdate);
     connect(supervisor, &BackendSupervisor::eventsFileKept, events, &ServiceEvents::skipToEnd);
     connect(supervisor, &BackendSupervisor::eventsFileEmptied, events, &ServiceEvents::restartFromTop);
+    connect(onlineState, &NetworkOnlineState::reported, this, &CorvidHeadlessService::onOnlineReport);
 }
 
 void CorvidHeadlessService::startBackendMode(std::string token) {
@@ -101,7 +109,7 @@ void CorvidHeadlessService::startRelayMode(bool uiAlive) {
     relayModeTickTimer.setInterval(config.scaled(750));
     connect(&relayModeTickTimer, &QTimer::timeout, this, &CorvidHeadlessService::onRelayModeTick);
     relayModeTickTimer.start();
-    relay->start(uiAlive);
+    relay->start(uiAlive, onlineState->online());
 }
 
 void CorvidHeadlessService::setEnabled(bool on) {
@@ -133,7 +141,7 @@ void CorvidHeadlessService::onInvoked(const bb::system::InvokeRequest &request) 
         }
         summary->reset(false);
         if (relay)
-            relay->resume();
+            relay->restart();
         else if (!tickTimer.isActive())
             tickTimer.start();
     } else if (action == QLatin1String(kActionSystemStarted)) {
@@ -164,8 +172,9 @@ void CorvidHeadlessService::onRelayModeTick() {
     if (enabled) onTick();
 }
 
-void CorvidHeadlessService::setNetworkOnline(bool online) {
-    service_log("net onlineStateChanged=%d", online ? 1 : 0);
+void CorvidHeadlessService::setNetworkOnline(bool online) { onlineState->pin(online); }
+
+void CorvidHeadlessService::onOnlineReport(bool online) {
     if (relay) relay->setOnline(online);
 }
 

@@ -23,6 +23,7 @@ class BackendSupervisor;
 class CallAlerts;
 class CommandSocket;
 class HubSummaryNotifier;
+class NetworkOnlineState;
 class PushRelayClient;
 class ServiceEvents;
 
@@ -32,10 +33,12 @@ public:
     // Starts receiving this program's invocations (target "com.nimbo.corvid.service") on the
     // platform's invocation bus.
     explicit CorvidHeadlessService(ServiceConfig config, QObject *parent = nullptr);
+    // Shuts the platform services down; a running backend keeps running.
+    ~CorvidHeadlessService() override;
 
     bool heraldMode() const { return heraldConfig.heraldMode(); }
 
-    // The device's network state (the platform's online signal; the test probe's "setOnline").
+    // The test probe's "setOnline": pins the device's network state.
     void setNetworkOnline(bool online);
 
 private:
@@ -44,6 +47,7 @@ private:
     void onTick();
     // Push relay mode ticks on its own timer, and only while the service is started.
     void onRelayModeTick();
+    void onOnlineReport(bool online);
     void onCommandLine(const std::string &line);
     void setEnabled(bool on);
     void connectParts();
@@ -53,6 +57,8 @@ private:
     const ServiceConfig config;
     const HeraldConfig heraldConfig;
     bb::system::InvokeManager *invokeManager = nullptr;
+    bool bpsInitialized = false;
+    NetworkOnlineState *onlineState = nullptr;
     ServiceEvents *events = nullptr;
     HubSummaryNotifier *summary = nullptr;
     CallAlerts *calls = nullptr;

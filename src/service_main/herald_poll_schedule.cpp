@@ -16,8 +16,9 @@ HeraldPollSchedule::Plan HeraldPollSchedule::pollIn(qint64 delayMs) const {
 
 qint64 HeraldPollSchedule::jitter(qint64 baseMs) const { return jitter_delay_ms(baseMs, randomUpTo_); }
 
-HeraldPollSchedule::Plan HeraldPollSchedule::start(bool uiAlive) {
+HeraldPollSchedule::Plan HeraldPollSchedule::start(bool uiAlive, bool online) {
     uiAlive_ = uiAlive;
+    online_ = online;
     return pollIn(0);
 }
 
@@ -27,6 +28,11 @@ HeraldPollSchedule::Plan HeraldPollSchedule::stop() {
     Plan plan;
     plan.abort = true;
     return plan;
+}
+
+HeraldPollSchedule::Plan HeraldPollSchedule::restart() {
+    backoffMs_ = 0;
+    return resume();
 }
 
 HeraldPollSchedule::Plan HeraldPollSchedule::resume() {

@@ -1,8 +1,9 @@
 #pragma once
 // When the push relay client polls: it polls while the service is started and the interface is
-// not alive, one poll at a time; an offline device retries after a minute, errors back off
-// (herald_config.h), a reply with events waits a little before the next poll and an empty one
-// polls again at once. Every wait but the immediate one is jittered. Pure decisions with the
+// not alive, one poll at a time; an offline device retries after a minute and polls at once
+// when it is back, errors back off (herald_config.h), a reply with events waits a little before
+// the next poll and an empty one polls again at once. Every wait but the immediate one is
+// jittered. A poll ends at its own deadline, however its reply trickles in. Pure decisions with the
 // randomness passed in; PushRelayClient carries them out with its timer and requests, as the
 // service does for HubSummary.
 #include <QtGlobal>
@@ -14,6 +15,8 @@ namespace corvid::service {
 class HeraldPollSchedule {
 public:
     static constexpr qint64 kOfflineRetryMs = 60000;
+    // A poll that has not completed this long after the relay's own long-poll time is given up.
+    static constexpr qint64 kPollGraceMs = 30000;
 
     // What the client does next.
     struct Plan {
@@ -31,10 +34,12 @@ public:
     bool inFlight() const { return inFlight_; }
     int backoffMs() const { return backoffMs_; }
 
-    // The client starts; `uiAlive`: the interface runs already.
-    Plan start(bool uiAlive);
-    // STOP; START or the system start.
+    // The client starts; `uiAlive`: the interface runs already; `online`: the device's state.
+    Plan start(bool uiAlive, bool online = true);
+    // STOP; START (the poll chain starts over: no backoff, a poll at once); the system start
+    // (a poll at once, the backoff stays).
     Plan stop();
+    Plan restart();
     Plan resume();
     // The interface came alive (polling pauses) or went away (it resumes).
     Plan setUiAlive(bool alive);

@@ -42,6 +42,7 @@ bool HubSummary::enqueueMessage(const QVariantMap &event, qint64 nowMs, bool ena
         QString line = simplifyLine(QStringLiteral("%1: %2").arg(title, text));
         if (line.size() > kMaxLineChars) line = line.left(kMaxLineChars) + QChar(0x2026);
         chatIds_.insert(chatId);
+        ++messagesByChat_[chatId];
         HubSummaryLine entry;
         entry.chatId = chatId;
         entry.date = std::max<qint64>(0, eventInt64(event, EventMember::Date));
@@ -71,7 +72,8 @@ bool HubSummary::applyChatUnread(qint64 chatId, int count, qint64 nowMs, bool en
         }
         return false;
     }
-    const qint64 delta = known ? qint64(count) - previous : qint64(count);
+    const qint64 base = known ? previous : std::max<qint64>(0, qint64(count) - messagesByChat_.value(chatId, 0));
+    const qint64 delta = qint64(count) - base;
     if (delta == 0) return false;
     if (delta > 0) {
         pendingUnreadByChat_.insert(chatId, pendingUnreadByChat_.value(chatId, 0) + int(delta));
@@ -183,6 +185,7 @@ void HubSummary::markPosted(qint64 nowMs, const QString &body) {
 void HubSummary::clear() {
     chatIds_.clear();
     lines_.clear();
+    messagesByChat_.clear();
     lastUnreadByChat_.clear();
     pendingUnreadByChat_.clear();
     pendingUnreadChats_.clear();

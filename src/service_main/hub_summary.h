@@ -2,6 +2,12 @@
 // The new-messages summary: counts and lines gathered from "hub_notify_message" and
 // "chat_unread" events into one Hub notification. This class holds the state and makes the
 // decisions; the service owns the notify timer and talks to the platform.
+//
+// It counts what arrived while it was kept (from one clear() to the next). A chat's unread
+// count says nothing about when its messages came, so the chat's first count sets its base and
+// only a rise above the base counts; the messages of that chat already seen here arrived while
+// it was kept, so the base lies that many below the first count. Only chats the backend notifies
+// about (private ones, unmuted) get lines.
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -79,6 +85,7 @@ private:
     QList<HubSummaryLine> lines_;  // newest first
     qint64 newestDate_ = 0;
     qint64 messageCount_ = 0;
+    QHash<qint64, int> messagesByChat_;  // "hub_notify_message" events per chat
     QHash<qint64, int> lastUnreadByChat_;
     QHash<qint64, int> pendingUnreadByChat_;
     QSet<qint64> pendingUnreadChats_;

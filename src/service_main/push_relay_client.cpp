@@ -18,17 +18,12 @@
 namespace corvid::service {
 
 namespace {
-// A poll that never completes must not stop the client: it ends this long after the relay's
-// own long-poll time.
-constexpr int kPollGraceMs = 30000;
-
 qint64 randomUpTo(qint64 n) { return n <= 0 ? 0 : qint64(std::rand() % (n + 1)); }
 
 QNetworkRequest pollRequest(const HeraldConfig &config, quint64 since) {
     QNetworkRequest request(QUrl(herald_poll_url(config.pollUrl, since, config.timeoutMs), QUrl::StrictMode));
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("nimbo-headless/0.1"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(config.timeoutMs + kPollGraceMs);
     // Tests trust their own relay's certificate authority on top of the system's.
     const QString extraCa = qEnvironmentVariable("CORVID_TLS_EXTRA_CA");
     if (!extraCa.isEmpty()) {
@@ -59,6 +54,10 @@ PushRelayClient::PushRelayClient(const HeraldConfig &config, const ServiceConfig
       cursor_(service.dataDir + QLatin1Char('/') + QLatin1String(data_folder::kRelayCursor)) {
     pollTimer_.setSingleShot(true);
     connect(&pollTimer_, &QTimer::timeout, this, &PushRelayClient::onPollTimer);
+    // Qt's transfer timeout starts over with every byte, so a relay that trickles its reply
+    // would hold one poll open for good; the deadline does not move.
+    pollDeadline_.setSingleShot(true);
+    connect(&pollDeadline_, &QTimer::timeout, this, &PushRelayClient::onPollDeadline);
     cursorFlushTimer_.setSingleShot(true);
     connect(&cursorFlushTimer_, &QTimer::timeout, this, &PushRelayClient::flushCursor);
 }
@@ -71,16 +70,18 @@ void PushRelayClient::log(const char *format, ...) const {
     log_(line);
 }
 
-void PushRelayClient::start(bool uiAlive) {
+void PushRelayClient::start(bool uiAlive, bool online) {
     if (cursor_.load()) log("herald since loaded=%llu", static_cast<unsigned long long>(cursor_.since()));
     std::srand(unsigned(corvid::wall_clock_ms()));
-    carryOut(schedule_.start(uiAlive));
+    carryOut(schedule_.start(uiAlive, online));
 }
 
 void PushRelayClient::stop() {
     carryOut(schedule_.stop());
     if (cursor_.dirty()) flushCursor();
 }
+
+void PushRelayClient::restart() { carryOut(schedule_.restart()); }
 
 void PushRelayClient::resume() { carryOut(schedule_.resume()); }
 
@@ -105,6 +106,7 @@ void PushRelayClient::carryOut(const HeraldPollSchedule::Plan &plan) {
 }
 
 void PushRelayClient::abortPoll() {
+    pollDeadline_.stop();
     if (reply_) {
         QNetworkReply *reply = reply_;
         reply_ = nullptr;
@@ -139,6 +141,10 @@ void PushRelayClient::sendPoll() {
     QNetworkReply *reply = network_->get(pollRequest(config_, cursor_.since()));
     reply_ = reply;
     schedule_.sent();
+    // The relay's own long-poll time is its to keep; only the grace after it is the service's
+    // wait (and scaled with the others).
+    pollDeadline_.start(int(
+        qBound<qint64>(0, qint64(config_.timeoutMs) + service_.scaled(HeraldPollSchedule::kPollGraceMs), 2147483647)));
     // A reply over the limit is cut off here and counted as not valid.
     connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
         if (received > kMaxHeraldReplyBytes) {
@@ -149,16 +155,28 @@ void PushRelayClient::sendPoll() {
     connect(reply, &QNetworkReply::finished, this, &PushRelayClient::onPollFinished);
 }
 
+void PushRelayClient::onPollDeadline() {
+    if (!reply_) return;
+    // Ends as a failed poll (onPollFinished), reported as a time-out.
+    reply_->setProperty("deadline_passed", true);
+    reply_->abort();
+}
+
 void PushRelayClient::onPollFinished() {
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply) {
         schedule_.ended();
         return;
     }
-    if (reply == reply_) reply_ = nullptr;
+    if (reply == reply_) {
+        reply_ = nullptr;
+        pollDeadline_.stop();
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const int netError = int(reply->error());
-    const QString netErrorText = errorTextWithoutQuery(reply);
+    const bool deadlinePassed = reply->property("deadline_passed").toBool();
+    const int netError = deadlinePassed ? int(QNetworkReply::TimeoutError) : int(reply->error());
+    const QString netErrorText =
+        deadlinePassed ? QStringLiteral("no complete reply by the poll's deadline") : errorTextWithoutQuery(reply);
     const bool tooLarge = reply->property("too_large").toBool();
     const QByteArray body = tooLarge ? QByteArray() : reply->read(kMaxHeraldReplyBytes + 1);
     reply->deleteLater();

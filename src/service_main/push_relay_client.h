@@ -2,8 +2,9 @@
 // The push relay client (herald mode): while the interface is not alive, it long-polls the
 // relay for the account's new events since its cursor and reports how many came, for the Hub
 // summary. The cursor survives restarts (herald_cursor_store.h); errors back off and nothing
-// is sent while offline (herald_poll_schedule.h); replies are bounded (1 MiB) and parsed as
-// JSON (herald_reply.h); its counts go to the log (herald_poll_stats.h).
+// is sent while offline (herald_poll_schedule.h); each poll ends at its deadline, the relay's
+// long-poll time and a grace time, however slowly its reply comes; replies are bounded (1 MiB)
+// and parsed as JSON (herald_reply.h); its counts go to the log (herald_poll_stats.h).
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -32,11 +33,14 @@ public:
     PushRelayClient(const HeraldConfig &config, const ServiceConfig &service, QNetworkAccessManager *network,
                     LogLine log, QObject *parent = nullptr);
 
-    // Loads the cursor and polls at once unless the interface is alive (`uiAlive`).
-    void start(bool uiAlive);
+    // Loads the cursor and polls at once unless the interface is alive (`uiAlive`); offline
+    // (`online` false), the poll waits for the network.
+    void start(bool uiAlive, bool online);
     // STOP: the poll out is aborted, none is sent, a raised cursor is written now.
     void stop();
-    // START or the system start: polls at once.
+    // START: the poll chain starts over, without backoff, with a poll at once.
+    void restart();
+    // The system start: polls at once.
     void resume();
     // The device's network state.
     void setOnline(bool online);
@@ -60,6 +64,7 @@ private:
     void carryOut(const HeraldPollSchedule::Plan &plan);
     void onPollTimer();
     void sendPoll();
+    void onPollDeadline();
     void abortPoll();
     void onPollFinished();
     void handleAnswer(const QByteArray &body, bool tooLarge, qint64 now);
@@ -76,6 +81,7 @@ private:
     HeraldCursorStore cursor_;
     HeraldPollStats stats_;
     QTimer pollTimer_;
+    QTimer pollDeadline_;
     QTimer cursorFlushTimer_;
     QPointer<QNetworkReply> reply_;
 };

@@ -26,6 +26,8 @@ ServiceConfig ServiceConfig::fromEnvironment(const QString &appDir) {
     if (ok && scale > 0.0 && scale <= 10.0) c.timeScale = scale;
     const int testTick = qEnvironmentVariableIntValue("CORVID_SERVICE_TEST_TICK_MS", &ok);
     if (ok && testTick > 0) c.testTickMs = testTick;
+    const QByteArray online = qgetenv("CORVID_SERVICE_ONLINE");
+    if (online == "0" || online == "1") c.onlineSwitch = online == "1" ? 1 : 0;
     // Device paths live under CORVID_DEVICE_ROOT, by default a "device" folder beside the data folder.
     QString deviceRoot = qEnvironmentVariable("CORVID_DEVICE_ROOT");
     if (deviceRoot.isEmpty()) deviceRoot = QDir::cleanPath(c.dataDir + QStringLiteral("/../device"));

@@ -5,6 +5,8 @@
 //                              the summary's coalescing, minimum interval and detail wait
 //                              (default 1; tests use e.g. 0.1). The 1200 ms kill grace time
 //                              and the marker freshness limits are never scaled.
+//   CORVID_SERVICE_ONLINE      "1" or "0" pins the online state for tests (network_online_state.h);
+//                              unset: the host's link state decides
 #include <QString>
 
 #include "common/service_port.h"
@@ -15,6 +17,7 @@ struct ServiceConfig {
     quint16 port = corvid::kDefaultServicePort;
     double timeScale = 1.0;
     int testTickMs = 0;
+    int onlineSwitch = -1;  // -1: not pinned; 0 or 1: pinned offline or online
     QString appDir;
     QString dataDir;
     QString sharedSettingsDir;  // the shared project folder with tg_api.env and friends

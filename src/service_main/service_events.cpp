@@ -83,13 +83,34 @@ void ServiceEvents::handleEventLine(const std::string &line, int &uiActiveCache)
         if (!enabled || chatId == 0) return;
         emit chatUnread(chatId, count, now, uiActive());
     } else if (*type == Event::CallUpdate) {
-        const QString title = corvid::eventText(*event, EventMember::ChatTitle).trimmed();
-        const QString name = title.isEmpty() ? corvid::eventText(*event, EventMember::UserName).trimmed() : title;
-        emit callUpdate(
-            corvid::eventInt64(*event, EventMember::CallId), corvid::eventInt64(*event, EventMember::ChatId),
-            corvid::eventInt64(*event, EventMember::UserId), corvid::eventBool(*event, EventMember::Outgoing),
-            corvid::eventText(*event, EventMember::State).trimmed(), name);
+        handleCallUpdate(*event, uiActive());
     }
+}
+
+void ServiceEvents::handleCallUpdate(const QVariantMap &event, bool uiActive) {
+    using corvid::EventMember;
+    const QString title = corvid::eventText(event, EventMember::ChatTitle).trimmed();
+    const QString name = title.isEmpty() ? corvid::eventText(event, EventMember::UserName).trimmed() : title;
+    const qint64 callId = corvid::eventInt64(event, EventMember::CallId);
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
+    const qint64 userId = corvid::eventInt64(event, EventMember::UserId);
+    const bool outgoing = corvid::eventBool(event, EventMember::Outgoing);
+    const QString state = corvid::eventText(event, EventMember::State).trimmed();
+    // The code and the library's message only go to this line.
+    const int code = corvid::eventInt32(event, EventMember::Code);
+    const QString message = corvid::eventText(event, EventMember::Message).trimmed();
+    const QByteArray stateText = state.toUtf8();
+    if (code == 0 && message.isEmpty()) {
+        service_log("call_update call_id=%lld chat_id=%lld user_id=%lld outgoing=%d state=%s ui_active=%d",
+                    static_cast<long long>(callId), static_cast<long long>(chatId), static_cast<long long>(userId),
+                    outgoing ? 1 : 0, stateText.constData(), uiActive ? 1 : 0);
+    } else {
+        service_log(
+            "call_update call_id=%lld chat_id=%lld user_id=%lld outgoing=%d state=%s ui_active=%d code=%d msg=%s",
+            static_cast<long long>(callId), static_cast<long long>(chatId), static_cast<long long>(userId),
+            outgoing ? 1 : 0, stateText.constData(), uiActive ? 1 : 0, code, message.left(200).toUtf8().constData());
+    }
+    emit callUpdate(callId, chatId, userId, outgoing, state, name);
 }
 
 }  // namespace corvid::service

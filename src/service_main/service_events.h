@@ -46,6 +46,8 @@ private:
     void startEventsWatch();
     void readEventsSoon();
     void handleEventLine(const std::string &line, int &uiActiveCache);
+    // Logs the call's state (with the interface's presence) and hands it on.
+    void handleCallUpdate(const QVariantMap &event, bool uiActive);
     bool isUiRunningActive() const;
 
     const QString dataDir;

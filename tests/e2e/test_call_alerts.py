@@ -1,7 +1,7 @@
 """Incoming-call alerts of corvid-service while the interface is closed: the Hub entry
 "nimbo_hub_call", the "Skylark" dialog with Answer and Decline, and the invocation that starts
 corvid on the call; the dialog's Answer reaches the library as acceptCall and a connected call
-dismisses the alerts. While the device is locked the dialog and the invocation wait: unlocking
+dismisses the alerts. The service logs every call update it reads, with whether corvid was in front. While the device is locked the dialog and the invocation wait: unlocking
 brings corvid up once, a lock that outlasts the wait gives up with a log line."""
 import json
 import os
@@ -107,6 +107,8 @@ class CallAlerts(unittest.TestCase):
         call = s.ring(SOFIA)
         self.assertTrue(wait_until(lambda: s.call_posts(), 10), s.stderr()[-2000:])
         self.assertEqual(s.call_posts()[-1]["body"], "Incoming call from Sofia Rossi")
+        self.assertIn("service: call_update call_id=%d chat_id=%d user_id=%d outgoing=0 state=callStatePending "
+                      "ui_active=0\n" % (call, SOFIA, SOFIA), s.stderr())
         self.assertTrue(wait_until(lambda: s.service_dialogs(), 10))
         dialog = s.service_dialogs()[-1]
         self.assertEqual((dialog["title"], dialog["body"], dialog["buttons"]),
@@ -127,6 +129,8 @@ class CallAlerts(unittest.TestCase):
                                    20), (t.log()[-1500:], [e for e in t.trace() if e.get("kind", "").startswith("invoke")]))
         s.control.send({"cmd": "call_state", "call_id": call, "state": "ready"})
         self.assertTrue(wait_until(lambda: not s.service_dialogs(), 10))
+        self.assertRegex(s.stderr(), r"service: call_update call_id=%d chat_id=%d user_id=%d outgoing=0 "
+                                     r"state=callStateReady ui_active=[01]\n" % (call, SOFIA, SOFIA))
         # The service's Answer was the user's: corvid accepted without asking again.
         self.assertTrue(wait_until(lambda: not t.try_probe({"cmd": "listDialogs"}).get("open"), 10),
                         t.try_probe({"cmd": "listDialogs"}))

@@ -1,10 +1,12 @@
 """corvid-service in herald mode against a local relay (Python http.server, its requests kept):
 the poll URLs carry the cursor, relay events become one Hub summary and raise the cursor file,
 ids nested in an event or given as text are not counted, errors back off 5000, 10000, 20000 ms
-(+-10 %), an alive interface and an offline device send nothing, and a token in the poll URL's
-query never reaches standard error. Over HTTPS with a certificate authority made for the run, the
-relay is read when CORVID_TLS_EXTRA_CA names that authority and refused, with a logged error,
-when it does not. Waits are scaled by CORVID_SERVICE_TIME_SCALE."""
+(+-10 %) and START begins the chain again, an alive interface and an offline device send
+nothing (and coming online polls at once), a reply that trickles in ends at the poll's deadline,
+and a token in the poll URL's query never reaches standard error. Over HTTPS with a certificate
+authority made for the run, the relay is read when CORVID_TLS_EXTRA_CA names that authority and
+refused, with a logged error, when it does not. Waits are scaled by CORVID_SERVICE_TIME_SCALE;
+the online state is pinned (CORVID_SERVICE_ONLINE) so the machine's own links do not matter."""
 import http.server
 import json
 import os
@@ -36,10 +38,14 @@ class Relay(http.server.ThreadingHTTPServer):
         self.daemon_threads = True
         self.requests = []
         self.script = []
+        self.trickled = 0  # polls answered one byte a second, without end
         self.lock = threading.Lock()
 
     def next_reply(self):
         with self.lock:
+            if self.trickled:
+                self.trickled -= 1
+                return "trickle"
             return self.script.pop(0) if self.script else None
 
 
@@ -47,6 +53,9 @@ class RelayHandler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         self.server.requests.append((time.monotonic(), self.path, self.headers.get("User-Agent")))
         reply = self.server.next_reply()
+        if reply == "trickle":
+            self.trickle()
+            return
         if reply is None:
             time.sleep(0.3)
             reply = (200, '{"events":[]}')
@@ -61,13 +70,26 @@ class RelayHandler(http.server.BaseHTTPRequestHandler):
         except OSError:
             pass  # the client cut an oversized reply short
 
+    def trickle(self):
+        try:
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            for _ in range(120):
+                self.wfile.write(b" ")
+                self.wfile.flush()
+                time.sleep(1)
+        except OSError:
+            pass  # the client gave the poll up
+
     def log_message(self, *args):
         pass
 
 
 class HeraldService:
     def __init__(self, extra_settings="", tls=False):
-        self.tree = CorvidTree(programs=("corvid-service",))
+        self.tree = CorvidTree(programs=("corvid-service", "corvid-invoke"))
         # A self-signed certificate for 127.0.0.1 that is its own authority, made for this run.
         self.ca = os.path.join(self.tree.root, "relay_ca.pem")
         key = os.path.join(self.tree.root, "relay_ca.key")
@@ -93,7 +115,7 @@ class HeraldService:
                     "CORVID_DEVICE_ROOT": os.path.join(t.root, "device"),
                     "CORVID_PLATFORM_TRACE": os.path.join(t.data, "trace.jsonl"),
                     "CORVID_SERVICE_CONTROL": self.probe_path, "CORVID_SERVICE_TIME_SCALE": "0.1",
-                    "CORVID_SERVICE_PORT": "1", "CORVID_DATA_DIR": t.data})
+                    "CORVID_SERVICE_PORT": "1", "CORVID_DATA_DIR": t.data, "CORVID_SERVICE_ONLINE": "1"})
         env.update(extra_env)
         self.stderr = open(t.stderr_path, "wb")
         self.process = subprocess.Popen([os.path.join(t.native, "corvid-service")], env=env,
@@ -111,6 +133,14 @@ class HeraldService:
     def log(self):
         with open(self.tree.stderr_path, encoding="utf-8", errors="replace") as f:
             return f.read()
+
+    def invoke(self, action):
+        """Sends the service an invocation through the package's corvid-invoke."""
+        t = self.tree
+        return subprocess.run([os.path.join(t.native, "corvid-invoke"), "--target", "com.nimbo.corvid.service",
+                               "--action", action], env={"PATH": os.environ.get("PATH", ""), "XDG_RUNTIME_DIR": t.root,
+                                                         "QT_QPA_PLATFORM": "offscreen"},
+                              capture_output=True, timeout=30).returncode
 
     def probe(self, request):
         with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
@@ -195,6 +225,36 @@ class PushRelay(unittest.TestCase):
         self.assertEqual(len(h.relay.requests), count)
         self.assertTrue(h.probe({"cmd": "setOnline", "online": True}).get("ok"))
         self.assertTrue(wait_until(lambda: len(h.relay.requests) > count, 10), h.log())
+
+    def test_offline_at_the_start_nothing_is_sent_until_the_network_is_back(self):
+        h = self.h
+        h.start(CORVID_SERVICE_ONLINE="0")
+        self.assertTrue(wait_until(lambda: "herald mode enabled" in h.log(), 10), h.log())
+        self.assertIn("service: net isOnline=0\n", h.log())
+        time.sleep(1.5)  # the first poll came due at once and found no network
+        self.assertEqual(h.relay.requests, [])
+        self.assertTrue(h.probe({"cmd": "setOnline", "online": True}).get("ok"))
+        self.assertTrue(wait_until(lambda: h.relay.requests, 10), h.log())
+        self.assertIn("service: net onlineStateChanged=1\nservice: net isOnline=1\n", h.log())
+
+    def test_a_reply_that_trickles_in_ends_at_the_polls_deadline(self):
+        h = self.h
+        h.relay.trickled = 1  # one byte a second; the deadline is 2000 ms and 3 s of grace (scaled)
+        h.start()
+        self.assertTrue(wait_until(lambda: len(h.relay.requests) >= 2, 30), h.log())
+        self.assertIn("herald poll failed http=200 err=4 (no complete reply by the poll's deadline)", h.log())
+        self.assertIn("herald backoff_ms=5000", h.log())
+
+    def test_start_begins_the_poll_chain_again_without_the_backoff(self):
+        h = self.h
+        h.relay.script = [(500, "oops")] * 8
+        h.start()
+        self.assertTrue(wait_until(lambda: "herald backoff_ms=20000" in h.log(), 20), h.log())
+        self.assertEqual(h.invoke("com.nimbo.corvid.service.START"), 0, h.log())
+        self.assertTrue(wait_until(lambda: "invoked action=com.nimbo.corvid.service.START" in h.log(), 10))
+        after = lambda: h.log().split("invoked action=com.nimbo.corvid.service.START", 1)[1]
+        self.assertTrue(wait_until(lambda: "herald backoff_ms=" in after(), 20), h.log())
+        self.assertEqual(re.search(r"herald backoff_ms=(\d+)", after()).group(1), "5000", h.log())
 
 
 class PushRelayOverTls(unittest.TestCase):

@@ -1,16 +1,38 @@
 #include "service_main/backend_child.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
 using corvid::service::BackendChild;
+using corvid::service::SpawnResult;
 
 namespace {
+
+// The soft and hard "Max stack size" of a process, in bytes, from /proc/<pid>/limits
+// ("unlimited" reads as -1); {0, 0} when the line is missing.
+std::pair<long long, long long> stack_limits_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Max stack size", 0) != 0) continue;
+        std::istringstream fields(line.substr(std::string("Max stack size").size()));
+        std::string soft, hard;
+        fields >> soft >> hard;
+        auto value = [](const std::string &t) { return t == "unlimited" ? -1LL : std::stoll(t); };
+        return {value(soft), value(hard)};
+    }
+    return {0, 0};
+}
 
 class BackendChildTest : public testing::Test {
 protected:
@@ -22,6 +44,11 @@ protected:
     }
     bool spawn(std::vector<std::string> extra = {}) {
         return child.spawn(FAKE_WIREHOST_PATH, env(std::move(extra)), dir.file("out"), dir.file("err")).pid > 0;
+    }
+    // The child runs the program and reads its input.
+    bool pinged() {
+        return child.writeLine("ping") == BackendChild::WriteResult::Written &&
+               wait_until([&] { return dir.read("log").find("line ping") != std::string::npos; });
     }
     BackendChild::Reaped waitEnd() {
         BackendChild::Reaped r;
@@ -71,6 +98,41 @@ TEST_F(BackendChildTest, StopEndsChildGracefullyOrByKill) {
     pid_t pid = child.pid();
     EXPECT_FALSE(child.stop(300));
     EXPECT_NE(::kill(pid, 0), 0);  // gone and reaped
+}
+
+TEST_F(BackendChildTest, TheChildRunsUnderTheStackLimitItWasGiven) {
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_STACK, &own), 0);
+    const long long ownHard = own.rlim_max == RLIM_INFINITY ? -1 : static_cast<long long>(own.rlim_max);
+    for (const size_t kb : {size_t(128), size_t(192), size_t(512)}) {
+        if (own.rlim_max != RLIM_INFINITY && kb * 1024 > own.rlim_max) continue;
+        const SpawnResult r = child.spawn(FAKE_WIREHOST_PATH, env({}), dir.file("out"), dir.file("err"), kb);
+        ASSERT_GT(r.pid, 0);
+        EXPECT_EQ(r.stackLimitError, 0);
+        // spawn() returns once the program runs: the limits read are the program's.
+        EXPECT_EQ(stack_limits_of(r.pid), std::make_pair(static_cast<long long>(kb) * 1024, ownHard)) << kb;
+        EXPECT_TRUE(child.stop(1200));
+    }
+    // No limit given: the child keeps the service's.
+    ASSERT_TRUE(spawn());
+    const long long ownSoft = own.rlim_cur == RLIM_INFINITY ? -1 : static_cast<long long>(own.rlim_cur);
+    EXPECT_EQ(stack_limits_of(child.pid()), std::make_pair(ownSoft, ownHard));
+}
+
+TEST_F(BackendChildTest, AStackLimitTheChildCannotTakeIsReportedAndTheChildRunsAllTheSame) {
+    // In a process of its own whose hard limit (1 MB) lies below the limit asked for (2 MB);
+    // the exit status says which check failed.
+    auto run = [this] {
+        const rlimit low{1024 * 1024, 1024 * 1024};
+        if (::setrlimit(RLIMIT_STACK, &low) != 0) return 2;
+        const SpawnResult r = child.spawn(FAKE_WIREHOST_PATH, env({}), dir.file("out"), dir.file("err"), 2048);
+        if (r.pid <= 0) return 3;
+        if (r.stackLimitError != EINVAL) return 4;
+        if (!pinged()) return 5;
+        if (stack_limits_of(r.pid) != std::make_pair(1024LL * 1024, 1024LL * 1024)) return 6;
+        return child.stop(1200) ? 0 : 7;
+    };
+    EXPECT_EXIT(::_exit(run()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(BackendChildTest, MissingProgramIsASpawnFailure) {

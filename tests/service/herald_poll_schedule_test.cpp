@@ -114,3 +114,60 @@ TEST(HeraldPollSchedule, WaitsAfterEachReply) {
         EXPECT_EQ(j.offlineRetry().delayMs, r.offline);
     }
 }
+
+TEST(HeraldPollSchedule, OfflineRetriesWaitAboutAMinuteAndBackOnlinePollsAtOnce) {
+    for (qint64 (*random)(qint64) : {lowest, middle, highest}) {
+        HeraldPollSchedule s(5000, random);
+        // Offline from the start: the first poll comes due at once and finds no network.
+        expectPlan(s.start(false, false), false, true, 0, "start offline");
+        EXPECT_EQ(s.due(), Due::Offline);
+        for (int i = 0; i < 3; ++i) {
+            const Plan retry = s.offlineRetry();
+            EXPECT_TRUE(retry.poll);
+            EXPECT_GE(retry.delayMs, 54000);
+            EXPECT_LE(retry.delayMs, 66000);
+            EXPECT_EQ(s.due(), Due::Offline) << "still offline";
+        }
+        // A poll out when the network goes: given up, retried after the same wait.
+        s.setOnline(true);
+        s.sent();
+        s.afterFailure();
+        const Plan gone = s.setOnline(false);
+        EXPECT_TRUE(gone.abort);
+        EXPECT_GE(gone.delayMs, 54000);
+        EXPECT_LE(gone.delayMs, 66000);
+        EXPECT_GE(s.afterCanceledOffline().delayMs, 54000);
+        // Back online: a poll at once, the backoff forgotten.
+        expectPlan(s.setOnline(true), false, true, 0, "back online");
+        EXPECT_EQ(s.backoffMs(), 0);
+        EXPECT_EQ(s.due(), Due::Send);
+    }
+}
+
+TEST(HeraldPollSchedule, StartBeginsTheChainAgainWhileTheSystemStartKeepsTheBackoff) {
+    const struct {
+        bool start;  // START, else the system start
+        bool inFlight, uiAlive;
+        bool poll;
+        int backoffAfter, nextFailure;
+    } cases[] = {
+        {true, false, false, true, 0, 5000},       {false, false, false, true, 20000, 40000},
+        {true, true, false, false, 0, 5000},       {true, false, true, false, 0, 5000},
+        {false, true, false, false, 20000, 40000},
+    };
+    for (const auto &c : cases) {
+        HeraldPollSchedule s(5000, middle);
+        s.start(false);
+        for (int i = 0; i < 3; ++i) s.afterFailure();
+        ASSERT_EQ(s.backoffMs(), 20000);
+        if (c.uiAlive) s.setUiAlive(true);
+        if (c.inFlight) s.sent();
+        const Plan plan = c.start ? s.restart() : s.resume();
+        expectPlan(plan, false, c.poll, 0, c.start ? "START" : "system start");
+        EXPECT_EQ(s.backoffMs(), c.backoffAfter) << c.start << c.inFlight << c.uiAlive;
+        s.ended();
+        s.setUiAlive(false);
+        s.afterFailure();
+        EXPECT_EQ(s.backoffMs(), c.nextFailure) << c.start << c.inFlight << c.uiAlive;
+    }
+}

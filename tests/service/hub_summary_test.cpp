@@ -79,11 +79,59 @@ TEST(HubSummary, UnreadRisesAndFalls) {
         EXPECT_EQ(s.pendingCount(), st.pending) << st.count;
     }
     EXPECT_EQ(s.pendingUnreadChats(), 0);
+    // A chat's first count is where it stood: its messages may all be older than the summary.
     HubSummary first;
-    EXPECT_TRUE(first.applyChatUnread(8, 4, T0, true, false));
-    EXPECT_EQ(first.pendingUnreadTotal(), 4);
-    auto d = first.takeDue(T0 + 5000, true, false, false);
-    EXPECT_EQ(d.body, "4 new messages from 1 chat");
+    EXPECT_FALSE(first.applyChatUnread(8, 4, T0, true, false));
+    EXPECT_EQ(first.pendingUnreadTotal(), 0);
+    EXPECT_EQ(first.takeDue(T0 + 5000, true, false, false).kind, Kind::Nothing);
+    EXPECT_TRUE(first.applyChatUnread(8, 5, T0, true, false));
+    EXPECT_EQ(first.takeDue(T0 + 5000, true, false, false).body, "1 new message from 1 chat");
+}
+
+// Events in the order the backend writes them: a message's "hub_notify_message" (private
+// chats only) comes before the "chat_unread" it raises.
+struct Arrival {
+    qint64 chat;
+    int unread;         // the chat's count reported
+    const char *title;  // the message's "hub_notify_message"; nullptr: none (a count alone, a group)
+};
+
+struct CountCase {
+    const char *what;
+    QList<Arrival> arrivals;
+    const char *body;
+};
+
+TEST(HubSummary, CountsOnlyWhatArrivedWhileItWasKept) {
+    const CountCase cases[] = {
+        {"three messages into chats with 31, 0 and 5 unread",
+         {{-100777, 31, nullptr},
+          {1002, 0, nullptr},
+          {1007, 5, nullptr},
+          {1002, 1, "Liam"},
+          {1007, 6, "Maria"},
+          {-100777, 32, nullptr}},
+         "3 new messages from 3 chats\nMaria: hi\nLiam: hi"},
+        {"two messages into a chat first seen with the first of them",
+         {{1001, 3, "Maya"}, {1001, 4, "Maya"}},
+         "2 new messages from 1 chat\nMaya: hi\nMaya: hi"},
+        {"a group's first count, with no message seen",
+         {{-100777, 31, nullptr}, {1002, 1, "Liam"}},
+         "1 new message from 1 chat\nLiam: hi"},
+        {"a private chat first seen without its message",
+         {{1002, 0, nullptr}, {1002, 2, nullptr}, {1001, 7, nullptr}},
+         "2 new messages from 1 chat"},
+    };
+    for (const CountCase &c : cases) {
+        HubSummary s;
+        for (const Arrival &a : c.arrivals) {
+            if (a.title) s.enqueueMessage(message(a.chat, a.title, "hi"), T0, true, false);
+            s.applyChatUnread(a.chat, a.unread, T0, true, false);
+        }
+        const auto d = s.takeDue(T0 + 5000, true, false, false);
+        EXPECT_EQ(d.kind, Kind::Post) << c.what;
+        EXPECT_EQ(d.body, QString::fromUtf8(c.body)) << c.what;
+    }
 }
 
 TEST(HubSummary, TimingRules) {
@@ -120,6 +168,7 @@ TEST(HubSummary, DuplicateBodyWithinTwoSecondsIsSkipped) {
     t.coalesceMs = 0;
     t.minIntervalMs = 0;
     HubSummary s(t);
+    s.applyChatUnread(5, 0, T0, true, false);
     s.applyChatUnread(5, 1, T0, true, false);
     auto d = s.takeDue(T0, true, false, false);
     s.markPosted(T0, d.body);
@@ -130,6 +179,7 @@ TEST(HubSummary, DuplicateBodyWithinTwoSecondsIsSkipped) {
 
 TEST(HubSummary, DetailWaitWhileInterfaceAliveAndOnlyUnreadPending) {
     HubSummary s;
+    s.applyChatUnread(5, 0, T0, true, false);
     s.applyChatUnread(5, 2, T0, true, false);
     auto d = s.takeDue(T0 + 5000, true, false, true);
     EXPECT_EQ(d.kind, Kind::RecheckDetail);

@@ -28,7 +28,8 @@ namespace {
 const QString kToken = QStringLiteral("s3cr3t-token");
 
 // Answers each poll with the next scripted reply; with the script used up it holds the poll
-// open, as a long-polling relay does.
+// open, as a long-polling relay does. The first `trickled` polls get a reply that never ends:
+// its head at once, then one byte of its body a second.
 class Relay : public QObject {
 public:
     struct Reply {
@@ -38,6 +39,8 @@ public:
     QList<Reply> script;
     QStringList targets;  // path and query of each request, in order
     QStringList agents;
+    int trickled = 0;
+    int trickledBytes = 0;  // body bytes sent to trickled polls
 
     Relay() {
         server.listen(QHostAddress::LocalHost, 0);
@@ -65,12 +68,27 @@ private:
         targets.append(QString::fromUtf8(lines.value(0).split(' ').value(1)));
         for (const QByteArray &line : lines)
             if (line.toLower().startsWith("user-agent:")) agents.append(QString::fromUtf8(line.mid(11).trimmed()));
+        if (trickled > 0) {
+            --trickled;
+            trickle(socket);
+            return;
+        }
         if (script.isEmpty()) return;
         const Reply reply = script.takeFirst();
         socket->write("HTTP/1.1 " + QByteArray::number(reply.status) +
                       " X\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
                       QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body);
         socket->disconnectFromHost();
+    }
+
+    void trickle(QTcpSocket *socket) {
+        socket->write("HTTP/1.1 200 X\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n");
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [this, socket] {
+            socket->write(" ");
+            ++trickledBytes;
+        });
+        timer->start(1000);
     }
 
     QTcpServer server;
@@ -143,7 +161,7 @@ TEST_F(PushRelayClientTest, EventsAreReportedAfterTheEventsFileReadAndTheCursorI
     QObject::connect(client.get(), &PushRelayClient::answered, [&] { order << QStringLiteral("answered"); });
     QObject::connect(client.get(), &PushRelayClient::eventsArrived,
                      [&](quint64 count) { order << QStringLiteral("events %1").arg(count); });
-    client->start(false);
+    client->start(false, true);
     ASSERT_TRUE(runUntil([&] { return relay.targets.size() >= 2; })) << logText().toStdString();
     EXPECT_EQ(relay.query(0, "since"), QStringLiteral("41"));
     EXPECT_EQ(relay.query(0, "timeout_ms"), QStringLiteral("2000"));
@@ -165,7 +183,7 @@ TEST_F(PushRelayClientTest, FailuresBackOffAndTheTokenStaysOutOfTheLog) {
     make(0.01);
     QList<quint64> reported;
     QObject::connect(client.get(), &PushRelayClient::eventsArrived, [&](quint64 count) { reported << count; });
-    client->start(false);
+    client->start(false, true);
     ASSERT_TRUE(runUntil([&] { return relay.targets.size() >= 4; })) << logText().toStdString();
     const QList<QPair<int, int>> waits = backoffs();
     ASSERT_EQ(waits.size(), 2) << logText().toStdString();
@@ -188,7 +206,7 @@ TEST_F(PushRelayClientTest, StopWritesARaisedCursorAtOnceAndResumeAsksOnFromIt) 
     relay.script = {{200, R"({"events":[{"id":12}]})"}};
     make(1.0);  // the cursor's write would wait five seconds
     QObject::connect(client.get(), &PushRelayClient::answered, [&] { client->stop(); });
-    client->start(false);
+    client->start(false, true);
     ASSERT_TRUE(runUntil([&] { return cursorFile() == "12\n"; })) << cursorFile().toStdString();
     spin(300);
     EXPECT_EQ(relay.targets.size(), 1) << "a stopped client sends nothing";
@@ -204,7 +222,7 @@ TEST_F(PushRelayClientTest, AnAliveInterfaceAndAnOfflineDeviceHoldThePolls) {
     make(0.01);
     QList<bool> changes;
     QObject::connect(client.get(), &PushRelayClient::uiAliveChanged, [&](bool a) { changes << a; });
-    client->start(true);
+    client->start(true, true);
     client->followUiAlive();
     spin(300);
     EXPECT_TRUE(relay.targets.isEmpty());
@@ -226,6 +244,41 @@ TEST_F(PushRelayClientTest, AnAliveInterfaceAndAnOfflineDeviceHoldThePolls) {
     client->followUiAlive();
     EXPECT_EQ(changes, QList<bool>({false, true}));
     EXPECT_TRUE(log.contains(QStringLiteral("ui_alive_recent=1")));
+}
+
+TEST_F(PushRelayClientTest, ATrickledReplyEndsAtThePollsDeadlineAndTheNextPollStarts) {
+    relay.trickled = 1;
+    make(0.01);  // the deadline: the relay's 2000 ms and 1 % of the 30 s grace
+    client->start(false, true);
+    ASSERT_TRUE(runUntil([&] { return relay.targets.size() >= 2; })) << logText().toStdString();
+    EXPECT_GE(relay.trickledBytes, 1) << "the reply kept coming while the poll was out";
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("herald poll failed http=200 err=4 (no complete reply by the poll's deadline)")))
+        << logText().toStdString();
+    ASSERT_EQ(backoffs().size(), 1);
+    EXPECT_EQ(backoffs()[0].first, 5000);
+}
+
+TEST_F(PushRelayClientTest, StartBeginsThePollChainAgainWithoutTheBackoff) {
+    relay.script = {{500, "a"}, {500, "b"}, {500, "c"}};  // then the relay holds the fourth poll
+    make(0.01);
+    client->start(false, true);
+    ASSERT_TRUE(runUntil([&] { return relay.targets.size() == 4; })) << logText().toStdString();
+    ASSERT_EQ(backoffs().size(), 3);
+    EXPECT_EQ(backoffs()[2].first, 20000);
+    client->restart();
+    // The held poll ends at its deadline; its failure is the first of a new chain.
+    ASSERT_TRUE(runUntil([&] { return backoffs().size() == 4; })) << logText().toStdString();
+    EXPECT_EQ(backoffs()[3].first, 5000);
+}
+
+TEST_F(PushRelayClientTest, OfflineAtTheStartNothingIsSentUntilTheNetworkIsBack) {
+    make(0.01);  // an offline retry every 0.54 to 0.66 s
+    client->start(false, false);
+    spin(1500);
+    EXPECT_TRUE(relay.targets.isEmpty());
+    client->setOnline(true);
+    ASSERT_TRUE(runUntil([&] { return relay.targets.size() == 1; })) << logText().toStdString();
 }
 
 }  // namespace

@@ -121,8 +121,8 @@ TEST_F(ServiceWithSim, LoginThroughDatagramsThenTwoMessagesGiveOneSummary) {
     const nlohmann::json &entry = hub["nimbo_hub_summary"];
     EXPECT_EQ(entry["title"], "Skylark");
     // The count comes from the chat's unread counts: Maya's chat already had 2 unread messages,
-    // and the first unread count the service sees of a chat counts whole.
-    EXPECT_EQ(entry["body"], "4 new messages from 1 chat\nMaya Patel: Bring the maps\nMaya Patel: Lunch at one?")
+    // which arrived before the service was there and do not count.
+    EXPECT_EQ(entry["body"], "2 new messages from 1 chat\nMaya Patel: Bring the maps\nMaya Patel: Lunch at one?")
         << h.serviceLog();
     EXPECT_EQ(entry["invoke"]["target"], "com.nimbo.corvid");
     EXPECT_EQ(entry["invoke"]["action"], "bb.action.START");

@@ -9,6 +9,7 @@
 #include "bb/cascades/pane.h"
 #include "bb/cascades/themesupport.h"
 #include "bb/cascades/touchinput.h"
+#include "bb/device/DisplayInfo.h"
 #include "corvid/probe/probe.h"
 #include "layout_scheduler.h"
 
@@ -48,12 +49,7 @@ QColor themeTextColor() {
 Window::Window(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("corvid_main_window"));
     m_groupId = QStringLiteral("corvid-group-%1").arg(::getpid());
-    QSize size(768, 1280);
-    const QByteArray env = qgetenv("CORVID_UI_WINDOW_SIZE");
-    const QList<QByteArray> parts = env.split('x');
-    if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0)
-        size = QSize(parts[0].toInt(), parts[1].toInt());
-    resize(size);
+    resize(corvid::platform::applicationWindowSize());
     layout::addWindow(this);
 }
 

@@ -1,8 +1,6 @@
 #include <bb/device/DisplayInfo.h>
 
-#include <QGuiApplication>
 #include <QRegularExpression>
-#include <QScreen>
 
 namespace corvid::platform {
 
@@ -10,6 +8,13 @@ namespace {
 QSize g_pixels;
 QSizeF g_millimetres;
 }  // namespace
+
+QSize applicationWindowSize() {
+    const QList<QByteArray> parts = qgetenv("CORVID_UI_WINDOW_SIZE").split('x');
+    if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0)
+        return QSize(parts[0].toInt(), parts[1].toInt());
+    return QSize(768, 1280);
+}
 
 void setDisplayOverride(const QSize& pixels, const QSizeF& millimetres) {
     g_pixels = pixels;
@@ -65,12 +70,8 @@ DisplayInfo::DisplayInfo(QObject* parent) : QObject(parent) {
     if (parseDisplaySpecWithResolution(qEnvironmentVariable("CORVID_DISPLAY"), &m_pixels, &m_millimetres,
                                        &m_resolution))
         return;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            m_pixels = screen->size() * screen->devicePixelRatio();
-            m_millimetres = screen->physicalSize();
-        }
-    }
+    m_pixels = applicationWindowSize();
+    m_millimetres = QSizeF(m_pixels) * (25.4 / kDefaultPixelsPerInch);
 }
 
 QSizeF DisplayInfo::resolution() const {

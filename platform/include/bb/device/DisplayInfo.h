@@ -1,9 +1,12 @@
 #pragma once
 // The primary display: size in pixels, physical size in millimetres and
-// resolution in pixels per metre. Values come from CORVID_DISPLAY
-// ("<w>x<h>@<mm_w>x<mm_h>", e.g. "1440x1440@83x83", optionally followed by
-// "/<ppm_x>x<ppm_y>", a resolution that need not match the physical size, which
-// may then be 0x0), or a test's setDisplayOverride, or else the Qt primary screen.
+// resolution in pixels per metre. The device's screen is the application's window,
+// so nothing here comes from the host's screens (an offscreen platform's or a
+// virtual X server's would change every size with the host). Values come from a
+// test's setDisplayOverride, else CORVID_DISPLAY ("<w>x<h>@<mm_w>x<mm_h>", e.g.
+// "720x1280@62x110", optionally followed by "/<ppm_x>x<ppm_y>", a resolution that
+// need not match the physical size, which may then be 0x0), else the window's
+// size (applicationWindowSize) at kDefaultPixelsPerInch.
 
 #include <QObject>
 #include <QSize>
@@ -30,6 +33,10 @@ private:
 }  // namespace bb::device
 
 namespace corvid::platform {
+// The density of the screen when CORVID_DISPLAY does not give one: a handset's.
+constexpr double kDefaultPixelsPerInch = 356.0;
+// The application window's size: CORVID_UI_WINDOW_SIZE ("<w>x<h>"), else 768x1280.
+QSize applicationWindowSize();
 // Every DisplayInfo made afterwards reports these; an invalid size clears it.
 void setDisplayOverride(const QSize& pixels, const QSizeF& millimetres);
 // Parses "<w>x<h>@<mm_w>x<mm_h>"; false when malformed or not positive.

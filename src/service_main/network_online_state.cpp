@@ -1,0 +1,42 @@
+#include "service_main/network_online_state.h"
+
+#include <QtGlobal>
+
+#include "service_main/service_log.h"
+
+// Qt 5.15 marks the bearer classes deprecated (Qt 6 drops them), yet they are Qt 5's only
+// source of the online state; the warning is silenced for this one use.
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+#include <QNetworkConfigurationManager>
+
+namespace corvid::service {
+
+NetworkOnlineState::NetworkOnlineState(int pinnedAtStart, QObject *parent) : QObject(parent) {
+    auto *manager = new QNetworkConfigurationManager(this);
+    connect(manager, &QNetworkConfigurationManager::onlineStateChanged, this, &NetworkOnlineState::onManagerReport);
+    pinned_ = pinnedAtStart == 0 || pinnedAtStart == 1;
+    online_ = pinned_ ? pinnedAtStart == 1 : manager->isOnline();
+    logState();
+}
+
+QT_WARNING_POP
+
+void NetworkOnlineState::logState() const { service_log("net isOnline=%d", online_ ? 1 : 0); }
+
+void NetworkOnlineState::onManagerReport(bool online) {
+    service_log("net onlineStateChanged=%d", online ? 1 : 0);
+    if (!pinned_) online_ = online;
+    logState();
+    if (!pinned_) emit reported(online_);
+}
+
+void NetworkOnlineState::pin(bool online) {
+    service_log("net onlineStateChanged=%d", online ? 1 : 0);
+    pinned_ = true;
+    online_ = online;
+    logState();
+    emit reported(online_);
+}
+
+}  // namespace corvid::service
