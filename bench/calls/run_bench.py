@@ -134,7 +134,9 @@ def bench_herald(seconds):
         f.write("HERALD_POLL_URL=http://127.0.0.1:%d/poll\nHERALD_TIMEOUT_MS=60000\n" % relay.server_address[1])
     env = {k: os.environ[k] for k in ("PATH", "HOME", "LANG") if k in os.environ}
     env.update({"QT_QPA_PLATFORM": "offscreen", "XDG_RUNTIME_DIR": tree.root, "CORVID_DATA_DIR": tree.data,
-                "CORVID_DEVICE_ROOT": os.path.join(tree.root, "device"), "CORVID_SERVICE_PORT": "1"})
+                "CORVID_DEVICE_ROOT": os.path.join(tree.root, "device"), "CORVID_SERVICE_PORT": "1",
+                # Online whatever this machine's links say: the relay is on loopback.
+                "CORVID_SERVICE_ONLINE": "1"})
     process = subprocess.Popen([os.path.join(tree.native, "corvid-service")], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
