@@ -180,6 +180,39 @@ class ForegroundCalls(unittest.TestCase):
         self.wait_toast("Call ended")
         self.assertEqual(s.sim("discardCall", mark), [])
 
+    def test_the_answered_second_call_is_the_one_followed_and_ended(self):
+        s, t = self.s, self.s.tree
+        first = s.ring(PRIYA)
+        self.assertTrue(wait_until(lambda: s.open_dialogs(), 10))
+        second = s.ring(SOFIA)
+        self.assertTrue(wait_until(lambda: [d["body"] for d in s.open_dialogs()] == ["From Sofia Rossi"], 10),
+                        s.open_dialogs())
+        mark = s.requests.mark()
+        s.answer(kind="dialog", result="confirm")
+        self.assertTrue(wait_until(lambda: any(r.get("call_id") == second for r in s.sim("acceptCall", mark)), 10))
+        s.control.send({"cmd": "call_state", "call_id": second, "state": "ready"})
+        self.wait_toast("In call with Sofia Rossi", "End")
+        self.assertTrue(wait_until(lambda: s.call_icon().endswith(IN_CALL), 5), s.call_icon())
+
+        # The overflow's entries are the answered call's: the mute entry keeps its word, as the
+        # backend refuses muting, and "End call" hangs up the answered call, not the first.
+        for _ in range(2):
+            t.act({"cmd": "tap", "name": "chat_overflow"})
+            self.assertTrue(wait_until(lambda: s.open_dialogs("list_dialog"), 5))
+            items = s.open_dialogs("list_dialog")[-1]["items"]
+            self.assertIn("Mute mic", items)
+            s.answer(kind="list_dialog", index=items.index("Mute mic"))
+            self.assertTrue(wait_until(lambda: not s.open_dialogs("list_dialog"), 5))
+        t.act({"cmd": "tap", "name": "chat_overflow"})
+        self.assertTrue(wait_until(lambda: s.open_dialogs("list_dialog"), 5))
+        items = s.open_dialogs("list_dialog")[-1]["items"]
+        self.assertIn("Mute mic", items)
+        s.answer(kind="list_dialog", index=items.index("End call"))
+        self.assertTrue(wait_until(lambda: [r.get("call_id") for r in s.sim("discardCall", mark)] == [second], 10),
+                        s.sim("discardCall", mark))
+        self.assertTrue(wait_until(lambda: "Call ended" in s.toast_bodies(), 10), s.toast_bodies())
+        self.assertNotIn(first, [r.get("call_id") for r in s.sim("discardCall", mark)])
+
     def test_call_uri_from_another_program_never_answers(self):
         s, t = self.s, self.s.tree
         call = s.ring(SOFIA)
