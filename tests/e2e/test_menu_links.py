@@ -8,7 +8,8 @@ import subprocess
 import sys
 import unittest
 
-from corvid_harness import DemoSession, ProbeError, SystemUi, find_node, png_pixel, started_demo_session, wait_until
+from corvid_harness import (DemoSession, ProbeError, SystemUi, find_node, png_pixel, started_demo_session, wait_until,
+                            x_screen)
 
 MAYA = 1001
 FAMILY = -502
@@ -393,6 +394,38 @@ class BeforeLogin(unittest.TestCase):
                             t.log()[-1500:])
         finally:
             s.cleanup()
+
+
+class DisplayFacts(unittest.TestCase):
+    """Without a display set for the run, the Interface page tells the application window's
+    size (768x1280) and the scale the formula gives for it, whatever the host's screen is:
+    offscreen and in a real window on an X server of another size."""
+
+    def facts(self, **env):
+        s = DemoSession(display="")
+        s.env.pop("CORVID_DISPLAY", None)
+        s.env.update(env)
+        try:
+            s.start()
+            m = Menu(s)
+            m.choose("Interface")
+            self.assertTrue(wait_until(lambda: s.tree.visible("interface_screen"), 5))
+            info = s.tree.text_of("interface_info").split("\n")
+            return info[0], info[4]
+        finally:
+            s.cleanup()
+
+    def test_offscreen(self):
+        self.assertEqual(self.facts(), ("Display: 768x1280 px", "Auto scale: 0.83"))
+
+    @unittest.skipUnless(x_screen.available(), "needs Xvfb and libX11")
+    def test_in_a_window_on_a_larger_screen(self):
+        server = x_screen.XServer(size="1280x1024x24")
+        try:
+            self.assertEqual(self.facts(QT_QPA_PLATFORM="xcb", DISPLAY=server.display),
+                             ("Display: 768x1280 px", "Auto scale: 0.83"))
+        finally:
+            server.stop()
 
 
 class Pictures(unittest.TestCase):
