@@ -283,6 +283,8 @@ private:
     void buildShell();
     void buildScreens();
     void createParts();
+    // The chat list's and the conversation's signals to each other (controller_parts.cpp).
+    void connectChatListAndConversation();
     // "me", "tg_resolve" and "tg_resolve_error" (controller_user_events.cpp).
     void registerUserEvents();
     void createCallsPart();

@@ -58,5 +58,13 @@ void DuVezudOzoda::createCallsPart() {
     m_callsPart = std::make_unique<CallsController>(
         *m_callsHost, CallsController::Controls{screen.callButton, screen.callIcon, screen.callTap});
     m_callsPart->registerWith(*this);
-    m_conversationPart->attachCalls(*m_callsPart);
+    // The chat page's overflow entries of the call, and its call button following the open chat.
+    CallsController *calls = m_callsPart.get();
+    ConversationController *conversation = m_conversationPart.get();
+    connect(conversation, &ConversationController::callRequested, this,
+            [calls] { calls->startOutgoingCallFromCurrentChat(); });
+    connect(conversation, &ConversationController::endCallRequested, this, [calls] { calls->discardActiveCall(); });
+    connect(conversation, &ConversationController::callMuteToggleRequested, this,
+            [calls] { calls->toggleActiveCallMute(); });
+    connect(conversation, &ConversationController::chatOpened, this, [calls] { calls->updateChatCallButtonState(); });
 }

@@ -21,8 +21,11 @@ void DuVezudOzoda::createFilesPart() {
                                                                 },
                                                                 [this] { showMainScreenAfterMenu(); }});
     FilesPart *files = m_filesPart.get();
-    m_conversationPart->connectFileActions([files](qint64 messageId) { files->startSaveAsForMessage(messageId); },
-                                           [files] { files->onAttach(); });
+    // The message menu's "Save as" and the attach button.
+    connect(m_conversationPart.get(), &ConversationController::saveAsRequested, files,
+            [files](const QVariantMap &row) { files->startSaveAsForMessage(rowInt(row, rowkey::id)); });
+    connect(m_conversationPart.get(), &ConversationController::attachRequested, files,
+            [files](qint64, qint64) { files->onAttach(); });
     // Items of the chat information page's shared lists open as the message rows' do.
     m_chatInfoPart->photoOpener = [files](const QString &path, qint64 fileId, int w, int h) {
         files->onMediaViewerRequested(path, fileId, w, h);

@@ -14,6 +14,7 @@
 #include "ui_kit/avatar_images.h"
 #include "ui_kit/file_transfers.h"
 #include "ui_kit/look.h"
+#include "search/chat_search.h"
 #include "search/chat_search_wiring.h"
 #include "user_info/user_info_wiring.h"
 
@@ -38,7 +39,7 @@ void DuVezudOzoda::createParts() {
     m_conversationPart = std::make_unique<ConversationController>(*this, *m_look, !bubblesDisabled);
     messagesList = m_conversationPart->messagesList();
     m_chatListPart = std::make_unique<ChatListController>(*this, *m_look);
-    m_conversationPart->attachChatList(*m_chatListPart);
+    connectChatListAndConversation();
     chatsList = m_chatListPart->listView();
     chatsModel = m_chatListPart->rows();
     chatList = m_chatListPart->model();
@@ -49,6 +50,10 @@ void DuVezudOzoda::createParts() {
     m_chatInfoPart = std::make_unique<ChatInfoWiring>(*this, *m_look, *m_chatListPart, *m_conversationPart);
     m_userInfoPart = std::make_unique<UserInfoWiring>(*this, *m_look, *m_conversationPart);
     m_searchPart = std::make_unique<ChatSearchWiring>(*this, *m_chatListPart, *m_conversationPart);
+    // The chat page's overflow "Search" opens the in-chat search.
+    ChatSearch *search = &m_searchPart->search();
+    connect(m_conversationPart.get(), &ConversationController::searchRequested, search,
+            [search] { search->onSearch(); });
     registerUserEvents();
     createProxyParts();
     createCallsPart();
@@ -57,6 +62,22 @@ void DuVezudOzoda::createParts() {
     connectVoiceVideoToFiles();
     createMenuParts();
     createLinksPart();
+}
+
+// The chat list and the open chat: the list's events about the open chat and its taps reach the
+// conversation; opening a chat, leaving it and showing its page reach the list (where it
+// stands, its order, its scroll role, the read mark the chat was drawn with, a reload).
+void DuVezudOzoda::connectChatListAndConversation() {
+    ConversationController *conversation = m_conversationPart.get();
+    ChatListController *chats = m_chatListPart.get();
+    connect(chats, &ChatListController::openChatEvent, conversation, &ConversationController::onOpenChatEvent);
+    if (bb::cascades::ListView *list = chats->listView())
+        connect(list, &bb::cascades::ListView::triggered, conversation, &ConversationController::onChatTriggered);
+    connect(conversation, &ConversationController::chatOpening, chats, &ChatListController::noteReturnAnchor);
+    connect(conversation, &ConversationController::chatPageShown, chats, &ChatListController::updateScrollRole);
+    connect(conversation, &ConversationController::backToChats, chats, &ChatListController::showAfterChat);
+    connect(conversation, &ConversationController::outboxReadMarkChosen, chats, &ChatListController::setReadOutboxMark);
+    connect(conversation, &ConversationController::chatsReloadRequested, chats, &ChatListController::loadChats);
 }
 
 void DuVezudOzoda::registerStartupStep(StartupStep step, std::function<void()> action) {

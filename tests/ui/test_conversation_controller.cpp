@@ -1,10 +1,12 @@
-// The conversation part against the real chat list part, chat page and message history, with
-// a recording host: opening and switching chats (the 250 ms open timer is
-// fired by the test, never waited for), leaving, comment threads, the read rule, the read
-// marks of outgoing rows and the header's subtitle.
+// The conversation part against the real chat list part (connected as the controller connects
+// them), chat page and message history, with the fake context: opening and switching chats
+// (the 250 ms open timer is fired by the test, never waited for), leaving, comment threads,
+// the read rule, the read marks of outgoing rows and the header's subtitle.
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
+#include "conversation/chat_header.h"
 #include "conversation/conversation_controller.h"
+#include "conversation_wiring_test_support.h"
 #include "conversation/history/message_history.h"
 #include "messages/message_item_provider.h"
 #include "ui_kit/look.h"
@@ -50,9 +52,8 @@ public:
         app();
         look = std::make_unique<Look>(host.appDir(), host.dataDir());
         conversation = std::make_unique<ConversationController>(host, *look);
-        host.openChatOf = &conversation->openChat();
         chatList = std::make_unique<ChatListController>(host, *look);
-        conversation->attachChatList(*chatList);
+        conversation_test::connectChatListAndConversation(host, *chatList, *conversation);
         host.now = QDateTime::fromString("2026-03-10T15:30:00", Qt::ISODate);
         host.screens = {chatList->screen(), conversation->chatScreen().chatScreen};
         host.showOnlyScreen(chatList->screen());
@@ -83,15 +84,20 @@ public:
     void tapChat(qint64 id) { conversation->onChatTriggered(QVariantList{chatRow(id)}); }
     // The open timer's 250 ms have passed.
     void fireOpenTimer() {
-        ASSERT_TRUE(conversation->openChatTimer->isActive());
-        EXPECT_EQ(conversation->openChatTimer->interval(), 250);
-        conversation->openChatTimer->stop();
+        ASSERT_TRUE(conversation->openChatTimer().isActive());
+        EXPECT_EQ(conversation->openChatTimer().interval(), 250);
         conversation->onOpenChatTimeout();
+    }
+    // The first page of the open chat ends (without rows).
+    void endFirstPage() {
+        host.dispatch(
+            QVariantMap{{"type", "history_end"}, {"chat_id", open().currentChatId}, {"clear", true}, {"count", 0}});
+        ASSERT_FALSE(history().historyLoading());
     }
     void openAndLoad(qint64 id) {
         tapChat(id);
         fireOpenTimer();
-        history().historyLoading = false;  // its first page has ended
+        endFirstPage();
         host.takeLines();
     }
     QString title() { return conversation->chatScreen().chatTitleLabel->text(); }
@@ -150,7 +156,7 @@ TEST_F(ConversationFixture, TappingAChatShowsItsPageAndAsksForInfoThenHistory) {
     EXPECT_EQ(host.takeLines(), QStringList{"chat_info 20"});
     fireOpenTimer();
     EXPECT_EQ(host.takeLines(), QStringList{"open 20"});
-    EXPECT_TRUE(history().historyLoading);
+    EXPECT_TRUE(history().historyLoading());
     EXPECT_TRUE(host.log.contains("ui: open chat 20\n"));
 }
 
@@ -161,7 +167,7 @@ TEST_F(ConversationFixture, ThreeQuickTapsAskInfoForEachAndHistoryForTheLastOnly
     EXPECT_EQ(host.takeLines(), (QStringList{"chat_info 10", "chat_info 30", "chat_info 20"}));
     fireOpenTimer();
     EXPECT_EQ(host.takeLines(), QStringList{"open 20"});
-    EXPECT_FALSE(conversation->openChatTimer->isActive());
+    EXPECT_FALSE(conversation->openChatTimer().isActive());
     // A late timeout after the open went out sends nothing more.
     conversation->onOpenChatTimeout();
     EXPECT_TRUE(host.takeLines().isEmpty());
@@ -225,13 +231,14 @@ TEST_F(ConversationFixture, AChatWithoutATitleReadsChatInTheHeader) {
     EXPECT_EQ(title(), "Chat");
 }
 
-TEST_F(ConversationFixture, TheRowsReadMarkWinsOverTheTablesAlsoWhenLower) {
+TEST_F(ConversationFixture, TheRowsReadMarkWinsOverTheChatListsAlsoWhenLower) {
     chatList->model()->setReadOutboxMark(10, 99);
     conversation->openChatFromRow({{"id", "10"}, {"title", "Ten"}, {"last_read_outbox_message_id", "3"}});
     EXPECT_EQ(messageList()->property("chat_last_read_outbox_message_id").toLongLong(), 3);
+    // The chat list measures the next "chat_read_outbox" against the mark the chat was drawn with.
     EXPECT_EQ(chatList->model()->readOutboxMark(10), 3);
-    // A row without the key takes the table's entry.
-    chatList->model()->setReadOutboxMark(20, 44);
+    // A row without the key takes the chat list's mark of the chat.
+    event(R"({"type":"chat_read_outbox","chat_id":20,"last_read_outbox_message_id":44})");
     conversation->openChatFromRow({{"id", "20"}, {"title", "Twenty"}});
     EXPECT_EQ(messageList()->property("chat_last_read_outbox_message_id").toLongLong(), 44);
 }
@@ -246,7 +253,7 @@ TEST_F(ConversationFixture, BackLeavesTheChatAndReturnsToTheListAtItsAnchor) {
     EXPECT_TRUE(chatListScreen()->isVisible());
     EXPECT_FALSE(chatPage()->isVisible());
     EXPECT_EQ(chatList->listView()->scrollRole(), ScrollRole::Main);
-    EXPECT_EQ(conversation->chatListAnchorId, 0);
+    EXPECT_EQ(chatList->returnAnchorChatId(), 0);
     EXPECT_TRUE(messages()->isEmpty());
     // Back with no chat open sends nothing and still shows the list.
     conversation->onBackToChats(nullptr);
@@ -272,7 +279,9 @@ TEST_F(ConversationFixture, AnOpenChatThatWasLeftOrDeletedIsClosedAndTheListShow
 
 TEST_F(ConversationFixture, CommentsOpenTheThreadAndBackReturnsToThePost) {
     openAndLoad(30);
-    history().replyPreviewCache.insert(5, "a channel post");
+    history().handleMessagePreview(
+        {{"type", "message_preview"}, {"chat_id", 30}, {"id", 5}, {"text", "a channel post"}});
+    ASSERT_FALSE(history().replyPreviewCache().isEmpty());
     conversation->onCommentsTapped(77);
     EXPECT_EQ(host.takeLines(), QStringList{"thread_open 30 77 60"});
     EXPECT_EQ(host.toasts.last(), QString::fromUtf8("Opening comments\u2026"));
@@ -292,7 +301,7 @@ TEST_F(ConversationFixture, CommentsOpenTheThreadAndBackReturnsToThePost) {
     EXPECT_EQ(messageList()->property("chat_thread_id").toLongLong(), 5);
     EXPECT_EQ(messageList()->property("linked_chat_id").toLongLong(), 0);
     // Previews were of the channel's messages; the same ids name other messages here.
-    EXPECT_TRUE(history().replyPreviewCache.isEmpty());
+    EXPECT_TRUE(history().replyPreviewCache().isEmpty());
     EXPECT_EQ(host.takeLines(), QStringList{"chat_info 900"});
     // A second comments tap inside the thread does nothing.
     conversation->onCommentsTapped(78);
@@ -348,13 +357,13 @@ TEST_F(ConversationFixture, OnlyTheAnswerToTheRequestInFlightOpensAThread) {
         openAndLoad(30);
         c.before(*this);
         const qint64 chatBefore = open().currentChatId;
-        const bool timerBefore = conversation->openChatTimer->isActive();
+        const bool timerBefore = conversation->openChatTimer().isActive();
         host.takeLines();
         event(c.threadInfo);
         EXPECT_FALSE(open().threadMode) << c.name;
         EXPECT_EQ(open().currentChatId, chatBefore) << c.name;
         // A pending "open" of the chat the user went to is kept.
-        EXPECT_EQ(conversation->openChatTimer->isActive(), timerBefore) << c.name;
+        EXPECT_EQ(conversation->openChatTimer().isActive(), timerBefore) << c.name;
         EXPECT_TRUE(host.takeLines().isEmpty()) << c.name;
         conversation->onBackToChats(nullptr);
         host.takeLines();
@@ -387,11 +396,11 @@ TEST_F(ConversationFixture, AThreadStaysInTheThreadWhenItReloads) {
     // Jump to bottom while the loaded window ends before the discussion chat's newest
     // message: the thread is asked for again, not the whole discussion chat.
     messages()->append(message(940, false));
-    history().historyLoading = false;
-    history().pendingScrollMessageId = 123;
+    endFirstPage();
+    history().jumpAfterOpen(123);
     conversation->onJumpToBottom(nullptr);
     EXPECT_EQ(host.takeLines(), QStringList{"thread_open 30 77 60"});
-    EXPECT_EQ(history().pendingScrollMessageId, 0);
+    EXPECT_EQ(history().pendingJumpMessageId(), 0);
     EXPECT_EQ(open().pendingThreadOpenChannelId, 30);
     EXPECT_EQ(open().pendingThreadOpenPostId, 77);
     // Its answer is taken: the thread opens again on the same post.
@@ -416,7 +425,8 @@ TEST_F(ConversationFixture, JumpToBottomReopensALaggingWindowOrScrolls) {
     // While a page loads it only scrolls.
     conversation->onJumpToBottom(nullptr);
     EXPECT_TRUE(host.takeLines().isEmpty());
-    history().historyLoading = false;
+    endFirstPage();
+    host.takeLines();  // the read mark of the page shown at its end
     messages()->append(message(500, false));
     conversation->onJumpToBottom(nullptr);
     EXPECT_TRUE(host.takeLines().isEmpty());
@@ -433,10 +443,13 @@ TEST_F(ConversationFixture, AClearedHistoryOfTheOpenChatIsLoadedAgain) {
 TEST_F(ConversationFixture, ABackgroundedOpenIsSentOnReturningToTheForeground) {
     tapChat(20);
     host.takeLines();
-    history().historyMoreTimer.start(150);
+    // Its first page is shown (empty), and an older page is about to be asked for.
+    endFirstPage();
+    history().onMessagesAtBeginningChanged(true);
+    ASSERT_TRUE(history().historyMoreTimer().isActive());
     host.fireForeground(false);
-    EXPECT_FALSE(conversation->openChatTimer->isActive());
-    EXPECT_FALSE(history().historyMoreTimer.isActive());
+    EXPECT_FALSE(conversation->openChatTimer().isActive());
+    EXPECT_FALSE(history().historyMoreTimer().isActive());
     EXPECT_TRUE(host.takeLines().isEmpty());
     host.fireForeground(true);
     EXPECT_EQ(host.takeLines(), QStringList{"open 20"});
@@ -448,6 +461,7 @@ TEST_F(ConversationFixture, ABackgroundedOpenIsSentOnReturningToTheForeground) {
 
 TEST_F(ConversationFixture, ReadGoesToTheNewestIncomingMessageOnce) {
     openAndLoad(10);
+    conversation->onMessagesAtEndChanged(false);
     for (const auto &[id, outgoing] : std::vector<std::pair<qint64, bool>>{{1, false}, {2, false}, {3, true}})
         messages()->append(message(id, outgoing));
     // Not at the end: nothing.
@@ -471,7 +485,7 @@ TEST_F(ConversationFixture, ReadGoesToTheNewestIncomingMessageOnce) {
     // A newly opened chat starts over.
     openAndLoad(10);
     messages()->append(message(5, false));
-    history().messagesAtEnd = true;
+    conversation->onMessagesAtEndChanged(true);
     conversation->maybeSendReadForCurrentChatAtEnd();
     EXPECT_EQ(host.takeLines(), QStringList{"read 10 5"});
 }
@@ -557,7 +571,7 @@ TEST_F(ConversationFixture, LosingTheLoginDropsTheOpenChat) {
     tapChat(20);
     host.fireLoginReset(false);
     EXPECT_EQ(open().currentChatId, 0);
-    EXPECT_FALSE(conversation->openChatTimer->isActive());
+    EXPECT_FALSE(conversation->openChatTimer().isActive());
     host.takeLines();
     conversation->onOpenChatTimeout();
     EXPECT_TRUE(host.takeLines().isEmpty());

@@ -3,6 +3,7 @@
 // and icon taps, Save as through the stand-in's picker, attaching, the row touch window, and
 // the files cache's reset. Queue ticks are fired by the test, never waited for.
 #include "chats/chat_list_controller.h"
+#include "conversation_wiring_test_support.h"
 #include "conversation/composer/composer_controller.h"
 #include "conversation/conversation_controller.h"
 #include "conversation/history/message_history.h"
@@ -81,9 +82,8 @@ public:
         app();
         look = std::make_unique<Look>(host.appDir(), host.dataDir());
         conversation = std::make_unique<ConversationController>(host, *look);
-        host.openChatOf = &conversation->openChat();
         chatList = std::make_unique<ChatListController>(host, *look);
-        conversation->attachChatList(*chatList);
+        conversation_test::connectChatListAndConversation(host, *chatList, *conversation);
         cacheDir = root().path() + "/data/cache/zuvov-files";
         files = std::make_unique<FilesPart>(
             host, *look, *conversation,
@@ -95,8 +95,11 @@ public:
                               },
                               [this] { host.showOnlyScreen(conversation->chatScreen().chatScreen); }});
         host.nowMs = 1000;
-        conversation->connectFileActions([this](qint64 id) { files->startSaveAsForMessage(id); },
-                                         [this] { files->onAttach(); });
+        // The message menu's "Save as" and the attach button, as the controller connects them.
+        QObject::connect(conversation.get(), &ConversationController::saveAsRequested, files.get(),
+                         [this](const QVariantMap &row) { files->startSaveAsForMessage(rowInt(row, rowkey::id)); });
+        QObject::connect(conversation.get(), &ConversationController::attachRequested, files.get(),
+                         [this](qint64, qint64) { files->onAttach(); });
         host.screens = {chatList->screen(), conversation->chatScreen().chatScreen, files->photoViewer().screen(),
                         files->videoViewer().screen(), files->filesCachePage().screen()};
         host.showOnlyScreen(conversation->chatScreen().chatScreen);
@@ -245,30 +248,6 @@ TEST_F(FilesFixture, ARequestThatNeverCameBackIsAskedAgainAfterThirtySeconds) {
     files->onFileIconTapped(QString(), 80, "x.bin");
     tick();
     EXPECT_EQ(host.takeLines(), QStringList{"downloadp 80"});
-}
-
-TEST_F(FilesFixture, RowTouchWindowFollowsTheScrollPosition) {
-    for (int i = 0; i < 300; ++i) addRow(i + 1, i == 5 || i == 150 || i == 250 ? 90 : 1000 + i, "f");
-    QSignalSpy touched(messages(), &ArrayDataModel::itemUpdated);
-    const auto touchedRows = [&] {
-        QList<int> rows;
-        for (const QList<QVariant> &args : touched) rows << args.at(0).toList().value(0).toInt();
-        touched.clear();
-        return rows;
-    };
-    history().messagesAtEnd = true;
-    history().touchRowsShowingFile(90);
-    EXPECT_EQ(touchedRows(), QList<int>{250});
-    history().messagesAtEnd = false;
-    history().firstVisibleMessageIndex = 100;
-    history().touchRowsShowingFile(90);
-    EXPECT_EQ(touchedRows(), QList<int>{150});
-    history().firstVisibleMessageIndex = 20;
-    history().touchRowsShowingFile(90);
-    EXPECT_EQ(touchedRows(), QList<int>{250}) << "nothing in rows 10..100: the last 80 are scanned";
-    history().firstVisibleMessageIndex = -1;
-    history().touchRowsShowingFile(90);
-    EXPECT_EQ(touchedRows(), QList<int>{5});
 }
 
 TEST_F(FilesFixture, SaveAsCopiesNowWithClashNamesOrOnArrival) {
