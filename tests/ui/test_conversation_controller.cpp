@@ -5,8 +5,10 @@
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
 #include "conversation/chat_header.h"
+#include "conversation/composer/composer_controller.h"
 #include "conversation/conversation_controller.h"
 #include "conversation_wiring_test_support.h"
+#include "event_link/command_lines.h"
 #include "conversation/history/message_history.h"
 #include "messages/message_item_provider.h"
 #include "ui_kit/look.h"
@@ -18,6 +20,7 @@
 #include <bb/cascades/application.h>
 #include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>
+#include <bb/cascades/gestures.h>
 #include <bb/cascades/imageview.h>
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
@@ -616,6 +619,81 @@ TEST_F(ConversationFixture, TheHeaderAvatarShowsALetterWithoutAPicture) {
     conversation->openChatFromRow({{"id", "11"}, {"title", "x"}, {"avatar_path", host.dataDir() + "/a.png"}});
     EXPECT_FALSE(letter->isVisible());
     EXPECT_TRUE(conversation->chatScreen().chatAvatarImage->isVisible());
+}
+
+// A file picked for attaching goes to the chat it was picked for, with the reply of the pick's
+// moment; the composer's text is its caption only while that chat is still open, and the
+// composer is emptied only when the line went out.
+TEST_F(ConversationFixture, APickedFileGoesToItsChatWithTheCaptionOfThatChat) {
+    const QString path = host.dataDir() + "/report 1.pdf";
+    const auto b64 = [](const QString &text) { return corvid::commandBase64(text); };
+    const struct {
+        const char *name;
+        qint64 chatId, replyId;
+        SendResult result;
+        QString line;
+        bool composerEmptied;
+    } cases[] = {
+        {"the open chat, with a reply", 10, 7, SendResult::Sent,
+         "sendfile64 10 7 " + b64(path) + " " + b64("look at this"), true},
+        {"the open chat, held until the backend runs", 10, 0, SendResult::Held,
+         "sendfile64 10 " + b64(path) + " " + b64("look at this"), true},
+        {"another chat: no caption", 20, 0, SendResult::Sent, "sendfile64 20 " + b64(path), false},
+        {"not sent: the text stays", 10, 0, SendResult::NotRunning,
+         "sendfile64 10 " + b64(path) + " " + b64("look at this"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        openAndLoad(10);
+        conversation->composer().setComposerText("  look at this ");
+        conversation->composer().setReplyToMessageId(9);
+        host.sendResult = c.result;
+        host.logLines.clear();
+        conversation->sendPickedFile(c.chatId, c.replyId, path);
+        host.sendResult = SendResult::Sent;
+        EXPECT_EQ(host.takeLines(), QStringList{c.line});
+        EXPECT_EQ(host.logLines, QStringList{QString("ui: send file chat=%1 name=report 1.pdf").arg(c.chatId)});
+        EXPECT_EQ(conversation->composer().composerTextValue().isEmpty(), c.composerEmptied);
+        EXPECT_EQ(conversation->composer().replyToMessageId(), c.composerEmptied ? 0 : 9);
+    }
+}
+
+// The attach button asks the files part for a file with the chat and reply of the moment; not
+// while an edit is under way.
+TEST_F(ConversationFixture, TheAttachButtonNamesTheChatAndReplyButNotWhileEditing) {
+    openAndLoad(10);
+    QList<QPair<qint64, qint64>> asked;
+    QObject::connect(conversation.get(), &ConversationController::attachRequested,
+                     [&](qint64 chatId, qint64 replyId) { asked << qMakePair(chatId, replyId); });
+    bb::cascades::TapHandler *attach = conversation->composer().area().attachTap;
+    ASSERT_NE(attach, nullptr);
+    conversation->composer().setReplyToMessageId(9);
+    emit attach->tapped(nullptr);
+    EXPECT_EQ(asked, (QList<QPair<qint64, qint64>>{{10, 9}}));
+
+    messages()->append(QVariantMap{
+        {"id", "5"}, {"outgoing", "true"}, {"content_type", "messageText"}, {"sending_state", ""}, {"text", "mine"}});
+    conversation->composer().startEditMessage(5);
+    ASSERT_EQ(conversation->composer().editMessageId(), 5);
+    host.takeToasts();
+    emit attach->tapped(nullptr);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(host.takeToasts(), QStringList{"Finish editing first"});
+}
+
+// "Save as" hands the files part the loaded row; a message not loaded is told.
+TEST_F(ConversationFixture, SaveAsHandsOverTheLoadedRow) {
+    openAndLoad(10);
+    QList<QVariantMap> handed;
+    QObject::connect(conversation.get(), &ConversationController::saveAsRequested,
+                     [&](const QVariantMap &row) { handed << row; });
+    const QVariantMap row{{"id", "7"}, {"media_file_id", "40"}, {"media_name", "report.pdf"}};
+    messages()->append(row);
+    conversation->saveMessageAs(7);
+    EXPECT_EQ(handed, QList<QVariantMap>{row});
+    conversation->saveMessageAs(8);
+    EXPECT_EQ(handed.size(), 1);
+    EXPECT_EQ(host.takeToasts(), QStringList{"Message not found"});
 }
 
 }  // namespace
