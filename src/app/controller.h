@@ -280,6 +280,8 @@ private:
     void buildShell();
     void buildScreens();
     void createParts();
+    // The chat list's and the conversation's signals to each other (controller_parts.cpp).
+    void connectChatListAndConversation();
     // The chat and user information screens and the searches, and their signals.
     void createInfoParts();
     void connectInfoParts();
@@ -289,8 +291,7 @@ private:
     void pushOwnUser(qint64 namedPhoto);
     void createCallsPart();
     void createFilesPart();
-    // Until the conversation offers its own signals and slot for them: "Save as…", the attach
-    // button and the sending of a picked file (controller_files.cpp).
+    // "Save as…", the attach button and the sending of a picked file (controller_files.cpp).
     void connectConversationToFiles();
     // The voice and video-note steps of a file's arrival and the viewers' stop of the players.
     void connectVoiceVideoToFiles();

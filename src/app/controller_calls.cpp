@@ -29,5 +29,11 @@ void DuVezudOzoda::createCallsPart() {
                 button->setVisible(shown);
                 if (shown && icon->imageSource() != url) icon->setImageSource(url);
             });
-    m_conversationPart->attachCalls(*m_callsPart);
+    // The chat page's overflow entries of the call, and its call button following the open chat.
+    connect(conversation, &ConversationController::callRequested, calls,
+            &CallsController::startOutgoingCallFromCurrentChat);
+    connect(conversation, &ConversationController::endCallRequested, calls, &CallsController::discardActiveCall);
+    connect(conversation, &ConversationController::callMuteToggleRequested, calls,
+            &CallsController::toggleActiveCallMute);
+    connect(conversation, &ConversationController::chatOpened, calls, &CallsController::updateChatCallButtonState);
 }

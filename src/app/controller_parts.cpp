@@ -37,7 +37,7 @@ void DuVezudOzoda::createParts() {
     m_conversationPart = std::make_unique<ConversationController>(*this, *m_look, !bubblesDisabled);
     messagesList = m_conversationPart->messagesList();
     m_chatListPart = std::make_unique<ChatListController>(*this, *m_look);
-    m_conversationPart->attachChatList(*m_chatListPart);
+    connectChatListAndConversation();
     chatsList = m_chatListPart->listView();
     chatsModel = m_chatListPart->rows();
     chatList = m_chatListPart->model();
@@ -56,6 +56,22 @@ void DuVezudOzoda::createParts() {
     createLinksPart();
     connectInfoParts();
     connectLinksPart();
+}
+
+// The chat list and the open chat: the list's events about the open chat and its taps reach the
+// conversation; opening a chat, leaving it and showing its page reach the list (where it
+// stands, its order, its scroll role, the read mark the chat was drawn with, a reload).
+void DuVezudOzoda::connectChatListAndConversation() {
+    ConversationController *conversation = m_conversationPart.get();
+    ChatListController *chats = m_chatListPart.get();
+    connect(chats, &ChatListController::openChatEvent, conversation, &ConversationController::onOpenChatEvent);
+    if (bb::cascades::ListView *list = chats->listView())
+        connect(list, &bb::cascades::ListView::triggered, conversation, &ConversationController::onChatTriggered);
+    connect(conversation, &ConversationController::chatOpening, chats, &ChatListController::noteReturnAnchor);
+    connect(conversation, &ConversationController::chatPageShown, chats, &ChatListController::updateScrollRole);
+    connect(conversation, &ConversationController::backToChats, chats, &ChatListController::showAfterChat);
+    connect(conversation, &ConversationController::outboxReadMarkChosen, chats, &ChatListController::setReadOutboxMark);
+    connect(conversation, &ConversationController::chatsReloadRequested, chats, &ChatListController::loadChats);
 }
 
 void DuVezudOzoda::registerStartupStep(StartupStep step, std::function<void()> action) {

@@ -6,6 +6,8 @@
 
 #include "chats/chat_item_provider.h"
 #include "chats/chat_list_model.h"
+#include "event_link/command_lines.h"
+#include "event_link/event_fields.h"
 #include "ui_kit/chat_row.h"
 #include "ui_kit/file_transfers.h"
 #include "ui_kit/open_chat.h"
@@ -19,10 +21,10 @@
 #include <bb/cascades/listview.h>
 
 using namespace bb::cascades;
+using corvid::EventMember;
 
 namespace {
 
-const QString kChatId = QStringLiteral("chat_id");
 // The list view's object name, by which tests and the test probe reach it.
 const QString kChatsListName = QStringLiteral("chats_list");
 
@@ -33,6 +35,7 @@ ChatListController::ChatListController(PartContext &host, Look &look) : QObject(
     look.registerPart(this);
     registerEventHandlers();
     connect(&m_host.files(), &FileTransfers::avatarArrived, this, &ChatListController::setAvatarPathForFile);
+    m_host.registerLoginResetHandler([this](bool) { m_returnAnchorChatId = 0; });
 }
 
 ChatListController::~ChatListController() = default;
@@ -64,9 +67,9 @@ void ChatListController::buildScreen(Look &look) {
     m_list->setVerticalAlignment(VerticalAlignment::Fill);
 
     m_model = std::make_unique<ChatListModel>(m_rows);
-    m_model->scrollToTop = [this] {
+    connect(m_model.get(), &ChatListModel::scrollToTopRequested, this, [this] {
         if (m_list) m_list->scrollToPosition(ScrollPosition::Beginning, ScrollAnimation::None);
-    };
+    });
     m_scrollHandler = new ListScrollStateHandler(m_list);
     connect(m_scrollHandler, &ListScrollStateHandler::atBeginningChanged, this,
             [this](bool atBeginning) { m_model->setAtBeginning(atBeginning); });
@@ -93,8 +96,35 @@ void ChatListController::applyLook(const Look &look) {
 
 void ChatListController::loadChats() {
     m_host.appendLog(QStringLiteral("ui: load chats\n"));
-    m_host.sendLine(QStringLiteral("chats 60"));
+    m_host.sendLine(corvid::commandLine(corvid::Command::Chats, {60}));
 }
+
+void ChatListController::noteReturnAnchor() {
+    m_returnAnchorChatId = 0;
+    if (!m_screen || !m_screen->isVisible() || !m_rows || m_rows->isEmpty() || !m_scrollHandler) return;
+    const QVariantList first = m_scrollHandler->firstVisibleItem();
+    bool ok = false;
+    const int index = first.isEmpty() ? -1 : first.first().toInt(&ok);
+    if (ok && index >= 0 && index < m_rows->size())
+        m_returnAnchorChatId = rowInt(m_rows->value(index).toMap(), rowkey::id);
+}
+
+void ChatListController::showAfterChat() {
+    m_model->sortChatsModelByOrder();
+    m_host.showOnlyScreen(m_screen);
+    updateScrollRole();
+    if (m_returnAnchorChatId != 0 && m_list) {
+        const int index = m_model->findChatIndexById(m_returnAnchorChatId);
+        if (index >= 0) m_list->scrollToItem(QVariantList{index}, ScrollAnimation::None);
+    }
+    m_returnAnchorChatId = 0;
+}
+
+void ChatListController::updateScrollRole() {
+    if (m_list) m_list->setScrollRole(m_screen && m_screen->isVisible() ? ScrollRole::Main : ScrollRole::None);
+}
+
+void ChatListController::setReadOutboxMark(qint64 chatId, qint64 mark) { m_model->setReadOutboxMark(chatId, mark); }
 
 // After a logout the next account must not see this one's chats, read marks or chat details.
 void ChatListController::forgetAccountChats() { m_model->clearAll(); }
@@ -109,26 +139,16 @@ void ChatListController::setAvatarPathForFile(qint64 fileId, const QString &path
     }
 }
 
-void ChatListController::registerOpenChatHandler(corvid::Event type, OpenChatHandler handler) {
-    if (handler) m_openChatHandlers[type].append(std::move(handler));
-}
-
-void ChatListController::runOpenChatHandlers(corvid::Event type, const QVariantMap &event) {
-    const auto handlers = m_openChatHandlers.find(type);
-    if (handlers == m_openChatHandlers.end()) return;
-    const QVector<OpenChatHandler> run = handlers->second;  // a handler may register another
-    for (const OpenChatHandler &handler : run) handler(event);
-}
-
 void ChatListController::on(corvid::Event type, void (ChatListController::*handler)(const QVariantMap &)) {
     m_host.registerEventHandler(type, [this, type, handler](const QVariantMap &event) {
         // "chat" names its chat "id", every other chat event "chat_id".
-        const qint64 chatId = eventInt64(event, type == corvid::Event::Chat ? rowkey::id : kChatId);
+        const qint64 chatId =
+            corvid::eventInt64(event, type == corvid::Event::Chat ? EventMember::Id : EventMember::ChatId);
         // Whether the event is about the open chat is decided before the list's handling,
         // which may leave a chat that went away.
         const bool openChat = chatId != 0 && chatId == m_host.openChat().currentChatId;
         if (handler) (this->*handler)(event);
-        if (openChat) runOpenChatHandlers(type, event);
+        if (openChat) emit openChatEvent(type, event);
     });
 }
 
@@ -198,17 +218,17 @@ void ChatListController::handleChatReadOutbox(const QVariantMap &event) { m_mode
 void ChatListController::handleChatNotify(const QVariantMap &event) { m_model->applyChatNotify(event); }
 
 void ChatListController::handleChatInfoError(const QVariantMap &event) {
-    if (eventInt64(event, kChatId) == 0) return;
-    const QString message = eventText(event, QStringLiteral("message"));
+    if (corvid::eventInt64(event, EventMember::ChatId) == 0) return;
+    const QString message = corvid::eventText(event, EventMember::Message);
     m_host.showToast(message.isEmpty()
-                         ? QStringLiteral("Chat info failed (%1)").arg(eventInt32(event, QStringLiteral("code")))
+                         ? QStringLiteral("Chat info failed (%1)").arg(corvid::eventInt32(event, EventMember::Code))
                          : message);
 }
 
 void ChatListController::handleChatMuteToggled(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
     if (chatId == 0) return;
-    const bool muted = eventBool(event, rowkey::muted);
+    const bool muted = corvid::eventBool(event, EventMember::Muted);
     m_host.showToast(muted ? QStringLiteral("Muted") : QStringLiteral("Unmuted"));
     if (chatId != m_host.openChat().currentChatId || m_model->findChatIndexById(chatId) < 0) return;
     m_model->upsertChatRow(
@@ -216,32 +236,32 @@ void ChatListController::handleChatMuteToggled(const QVariantMap &event) {
 }
 
 void ChatListController::handleHistoryCleared(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
     if (chatId == 0) return;
     m_host.showToast(QStringLiteral("History cleared"));
 }
 
 void ChatListController::handleChatGone(const QVariantMap &event, const QString &toast) {
-    const qint64 chatId = eventInt64(event, kChatId);
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
     if (chatId == 0) return;
     m_host.showToast(toast);
     m_model->removeChatById(chatId);
 }
 
 void ChatListController::handleChatJoined(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
     if (chatId == 0) return;
     m_host.showToast(QStringLiteral("Joined"));
-    m_host.sendLine(QStringLiteral("chats 60"));
+    m_host.sendLine(corvid::commandLine(corvid::Command::Chats, {60}));
 }
 
 void ChatListController::handleActionError(const QVariantMap &event) {
-    const QString message = eventText(event, QStringLiteral("message"));
-    const QString action = eventText(event, QStringLiteral("action"));
+    const QString message = corvid::eventText(event, EventMember::Message);
+    const QString action = corvid::eventText(event, EventMember::Action);
     m_host.appendLog(QStringLiteral("[event] action_error action=%1 chat_id=%2 code=%3 message=%4\n")
                          .arg(action)
-                         .arg(eventInt64(event, QStringLiteral("chat_id")))
-                         .arg(eventInt32(event, QStringLiteral("code")))
+                         .arg(corvid::eventInt64(event, EventMember::ChatId))
+                         .arg(corvid::eventInt32(event, EventMember::Code))
                          .arg(message));
     // A read mark the backend could not set is retried with the next one; the user did
     // nothing to be told about.

@@ -5,9 +5,12 @@
 // creates it, owns it and hands it the events through registerEventHandler().
 //
 // The open chat's side of the chat events: after the list has handled a chat event whose
-// chat was the open chat when the event arrived, the handlers registered for its type with
-// registerOpenChatHandler() run, in registration order. The conversation part registers there
-// for what it shows of the open chat (its header title, read marks, a chat that went away).
+// chat was the open chat when the event arrived, it emits openChatEvent(); the controller
+// connects it to the conversation, which shows what concerns the open chat (its header title,
+// read marks, a chat that went away).
+//
+// Leaving a chat brings the list back where it stood when the chat was opened from it
+// (noteReturnAnchor(), showAfterChat()).
 #include "common/event_catalog.h"
 #include "ui_kit/look.h"
 #include "ui_kit/part_context.h"
@@ -18,8 +21,6 @@
 #include <QPointer>
 #include <QVector>
 
-#include <functional>
-#include <map>
 #include <memory>
 
 class ChatItemProvider;
@@ -51,8 +52,6 @@ public:
     bb::cascades::Container *headerBar() const;
     bb::cascades::TapHandler *searchTap() const;
 
-    // Asks the backend for the first chats of the list.
-    void loadChats();
     // After a real logout (another account may log in next): the previous account's rows and
     // index hints.
     void forgetAccountChats();
@@ -60,17 +59,34 @@ public:
     // The rows that show a chat picture (its rounded copy at path).
     void setAvatarPathForFile(qint64 fileId, const QString &path);
 
-    using OpenChatHandler = std::function<void(const QVariantMap &event)>;
-    void registerOpenChatHandler(corvid::Event type, OpenChatHandler handler);
-
     void applyLook(const Look &look) override;
+
+    // The chat the list returns to after a chat opened from it (0: none).
+    qint64 returnAnchorChatId() const { return m_returnAnchorChatId; }
+
+signals:
+    // A chat event about the chat that was open when it arrived, after the list handled it.
+    void openChatEvent(corvid::Event type, const QVariantMap &event);
+
+public slots:
+    // Asks the backend for the first chats of the list.
+    void loadChats();
+    // A chat opens over the list: the first row the list shows now is where it comes back to
+    // (none when the list is not on screen).
+    void noteReturnAnchor();
+    // A chat was left: the list, in order again, is shown where it stood when the chat opened.
+    void showAfterChat();
+    // The list scrolls as the main list while its screen is shown.
+    void updateScrollRole();
+    // The read mark of the other side the open chat was drawn with; a later "chat_read_outbox"
+    // is measured against it.
+    void setReadOutboxMark(qint64 chatId, qint64 mark);
 
 private:
     void buildScreen(Look &look);
     void registerEventHandlers();
     // Registers `handler` for `type`, followed by the open chat's handlers of that type.
     void on(corvid::Event type, void (ChatListController::*handler)(const QVariantMap &));
-    void runOpenChatHandlers(corvid::Event type, const QVariantMap &event);
 
     void handleChatsBegin(const QVariantMap &event);
     void handleChat(const QVariantMap &event);
@@ -100,5 +116,5 @@ private:
     QPointer<ChatItemProvider> m_provider;
     QPointer<bb::cascades::ListScrollStateHandler> m_scrollHandler;
     QPointer<bb::cascades::TapHandler> m_searchTap;
-    std::map<corvid::Event, QVector<OpenChatHandler>> m_openChatHandlers;
+    qint64 m_returnAnchorChatId = 0;
 };

@@ -4,16 +4,34 @@
 
 #include <algorithm>
 
+#include "event_link/event_fields.h"
 #include "ui_kit/chat_row.h"
 #include "ui_kit/value_maps.h"
 
+using corvid::eventHas;
+using corvid::eventInt32;
+using corvid::eventInt64;
+using corvid::EventMember;
+using corvid::eventText;
+
 namespace {
 
-const QString kChatId = QStringLiteral("chat_id");
+// Event members copied into a row as the event's text, when the event carries them.
+struct TextMember {
+    EventMember member;
+    const QString &key;
+};
+
+void copyTexts(QVariantMap &row, const QVariantMap &event, std::initializer_list<TextMember> members) {
+    for (const TextMember &m : members)
+        if (eventHas(event, m.member)) row.insert(m.key, eventText(event, m.member));
+}
 
 }  // namespace
 
-ChatListModel::ChatListModel(bb::cascades::ArrayDataModel *model) : rows(model) { rebuildIndex(); }
+ChatListModel::ChatListModel(bb::cascades::ArrayDataModel *model, QObject *parent) : QObject(parent), rows(model) {
+    rebuildIndex();
+}
 
 void ChatListModel::rebuildIndex() const {
     rowIds.clear();
@@ -95,7 +113,7 @@ int ChatListModel::insertionIndexFor(const QVariantMap &row) const {
 void ChatListModel::placeRow(const QVariantMap &row, bool wasAtBeginning) {
     const int index = insertionIndexFor(row);
     insertRowAt(index, row);
-    if (index == 0 && wasAtBeginning && scrollToTop) scrollToTop();
+    if (index == 0 && wasAtBeginning) emit scrollToTopRequested();
 }
 
 void ChatListModel::upsertChatRow(QVariantMap row) {
@@ -176,45 +194,44 @@ void ChatListModel::clearAll() {
 
 ChatListModel::ChatEventEffect ChatListModel::applyChat(const QVariantMap &event) {
     ChatEventEffect effect;
-    const qint64 chatId = eventInt64(event, rowkey::id);
+    const qint64 chatId = eventInt64(event, EventMember::Id);
     if (chatId == 0) return effect;
     effect.chatId = chatId;
 
     QVariantMap row;
     row.insert(rowkey::id, textInt(chatId));
-    row.insert(rowkey::title, eventText(event, rowkey::title));
-    for (const QString &key : {rowkey::chatType, rowkey::mutedKnown, rowkey::muted}) {
-        if (event.contains(key)) row.insert(key, eventText(event, key));
-    }
-    if (event.contains(rowkey::photoSmallId)) {
-        const qint64 photo = eventInt64(event, rowkey::photoSmallId);
+    row.insert(rowkey::title, eventText(event, EventMember::Title));
+    copyTexts(row, event,
+              {{EventMember::ChatType, rowkey::chatType},
+               {EventMember::MutedKnown, rowkey::mutedKnown},
+               {EventMember::Muted, rowkey::muted}});
+    if (eventHas(event, EventMember::PhotoSmallId)) {
+        const qint64 photo = eventInt64(event, EventMember::PhotoSmallId);
         if (photo >= 1) {
             row.insert(rowkey::photoSmallId, textInt(photo));
             effect.photoSmallId = photo;
         }
     }
-    if (event.contains(rowkey::order)) {
-        const qint64 order = eventInt64(event, rowkey::order);
+    if (eventHas(event, EventMember::Order)) {
+        const qint64 order = eventInt64(event, EventMember::Order);
         if (order != 0) row.insert(rowkey::order, textInt(order));
     }
-    if (event.contains(rowkey::unreadCount))
-        row.insert(rowkey::unreadCount, textInt(eventInt32(event, rowkey::unreadCount)));
-    if (event.contains(rowkey::lastText))
-        row.insert(rowkey::lastText, chat_list_preview_text(eventText(event, rowkey::lastText)));
-    if (event.contains(rowkey::lastContentType))
-        row.insert(rowkey::lastContentType, eventText(event, rowkey::lastContentType));
-    if (event.contains(rowkey::lastDate)) {
-        const qint64 date = eventInt64(event, rowkey::lastDate);
+    if (eventHas(event, EventMember::UnreadCount))
+        row.insert(rowkey::unreadCount, textInt(eventInt32(event, EventMember::UnreadCount)));
+    if (eventHas(event, EventMember::LastText))
+        row.insert(rowkey::lastText, chat_list_preview_text(eventText(event, EventMember::LastText)));
+    copyTexts(row, event, {{EventMember::LastContentType, rowkey::lastContentType}});
+    if (eventHas(event, EventMember::LastDate)) {
+        const qint64 date = eventInt64(event, EventMember::LastDate);
         if (date >= 1) row.insert(rowkey::lastDate, textInt(date));
     }
-    if (event.contains(rowkey::lastMessageId)) {
-        const qint64 messageId = eventInt64(event, rowkey::lastMessageId);
+    if (eventHas(event, EventMember::LastMessageId)) {
+        const qint64 messageId = eventInt64(event, EventMember::LastMessageId);
         if (messageId != 0) row.insert(rowkey::lastMessageId, textInt(messageId));
     }
-    if (event.contains(chatkey::lastOutgoing))
-        row.insert(chatkey::lastOutgoing, eventText(event, chatkey::lastOutgoing));
-    if (event.contains(rowkey::lastReadOutboxMessageId)) {
-        const qint64 mark = eventInt64(event, rowkey::lastReadOutboxMessageId);
+    copyTexts(row, event, {{EventMember::LastOutgoing, chatkey::lastOutgoing}});
+    if (eventHas(event, EventMember::LastReadOutboxMessageId)) {
+        const qint64 mark = eventInt64(event, EventMember::LastReadOutboxMessageId);
         if (mark >= 0) {
             row.insert(rowkey::lastReadOutboxMessageId, textInt(mark));
             readOutboxMarks.insert(chatId, mark);
@@ -227,53 +244,53 @@ ChatListModel::ChatEventEffect ChatListModel::applyChat(const QVariantMap &event
 }
 
 bool ChatListModel::applyChatTitle(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
-    const QString title = eventText(event, rowkey::title);
+    const qint64 chatId = eventInt64(event, EventMember::ChatId);
+    const QString title = eventText(event, EventMember::Title);
     if (chatId == 0 || title.isEmpty() || findChatIndexById(chatId) < 0) return false;
     upsertChatRow({{rowkey::id, textInt(chatId)}, {rowkey::title, title}});
     return true;
 }
 
 void ChatListModel::applyChatLastMessage(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
+    const qint64 chatId = eventInt64(event, EventMember::ChatId);
     if (chatId == 0 || findChatIndexById(chatId) < 0) return;
     QVariantMap row{{rowkey::id, textInt(chatId)}};
-    const qint64 messageId = eventInt64(event, QStringLiteral("message_id"));
+    const qint64 messageId = eventInt64(event, EventMember::MessageId);
     if (messageId != 0) row.insert(rowkey::lastMessageId, textInt(messageId));
-    if (event.contains(rowkey::date)) {
-        const qint64 date = eventInt64(event, rowkey::date);
+    if (eventHas(event, EventMember::Date)) {
+        const qint64 date = eventInt64(event, EventMember::Date);
         if (date >= 1) row.insert(rowkey::lastDate, textInt(date));
     }
-    row.insert(rowkey::lastContentType, eventText(event, rowkey::contentType));
-    row.insert(rowkey::lastText, chat_list_preview_text(eventText(event, rowkey::text)));
-    row.insert(chatkey::lastOutgoing, eventText(event, rowkey::outgoing));
+    row.insert(rowkey::lastContentType, eventText(event, EventMember::ContentType));
+    row.insert(rowkey::lastText, chat_list_preview_text(eventText(event, EventMember::Text)));
+    row.insert(chatkey::lastOutgoing, eventText(event, EventMember::Outgoing));
     upsertChatRow(row);
 }
 
 void ChatListModel::applyChatPosition(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
+    const qint64 chatId = eventInt64(event, EventMember::ChatId);
     if (chatId == 0) return;
-    const qint64 order = eventInt64(event, rowkey::order);
+    const qint64 order = eventInt64(event, EventMember::Order);
     if (order == 0) {
         removeChatById(chatId);
         return;
     }
     if (findChatIndexById(chatId) < 0) return;
     QVariantMap row{{rowkey::id, textInt(chatId)}, {rowkey::order, textInt(order)}};
-    if (event.contains(chatkey::pinned)) row.insert(chatkey::pinned, eventText(event, chatkey::pinned));
+    copyTexts(row, event, {{EventMember::Pinned, chatkey::pinned}});
     upsertChatRow(row);
 }
 
 void ChatListModel::applyChatUnread(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
+    const qint64 chatId = eventInt64(event, EventMember::ChatId);
     if (chatId == 0 || findChatIndexById(chatId) < 0) return;
     upsertChatRow(
-        {{rowkey::id, textInt(chatId)}, {rowkey::unreadCount, textInt(eventInt32(event, rowkey::unreadCount))}});
+        {{rowkey::id, textInt(chatId)}, {rowkey::unreadCount, textInt(eventInt32(event, EventMember::UnreadCount))}});
 }
 
 qint64 ChatListModel::applyChatReadOutbox(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
-    const qint64 mark = eventInt64(event, rowkey::lastReadOutboxMessageId);
+    const qint64 chatId = eventInt64(event, EventMember::ChatId);
+    const qint64 mark = eventInt64(event, EventMember::LastReadOutboxMessageId);
     if (chatId == 0 || mark < 0) return -1;
     const qint64 oldMark = readOutboxMarks.value(chatId, 0);
     if (mark != oldMark) {
@@ -285,26 +302,25 @@ qint64 ChatListModel::applyChatReadOutbox(const QVariantMap &event) {
 }
 
 void ChatListModel::applyChatNotify(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
+    const qint64 chatId = eventInt64(event, EventMember::ChatId);
     if (chatId == 0 || findChatIndexById(chatId) < 0) return;
     QVariantMap row{{rowkey::id, textInt(chatId)}};
-    for (const QString &key : {rowkey::mutedKnown, rowkey::muted}) {
-        if (event.contains(key)) row.insert(key, eventText(event, key));
-    }
+    copyTexts(row, event, {{EventMember::MutedKnown, rowkey::mutedKnown}, {EventMember::Muted, rowkey::muted}});
     upsertChatRow(row);
 }
 
 void ChatListModel::applyMessageNew(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
+    const qint64 chatId = eventInt64(event, EventMember::ChatId);
     if (chatId == 0 || findChatIndexById(chatId) < 0) return;
-    QVariantMap row{{rowkey::id, textInt(chatId)}, {rowkey::lastMessageId, textInt(eventInt64(event, rowkey::id))}};
-    if (event.contains(rowkey::date)) {
-        const qint64 date = eventInt64(event, rowkey::date);
+    QVariantMap row{{rowkey::id, textInt(chatId)},
+                    {rowkey::lastMessageId, textInt(eventInt64(event, EventMember::Id))}};
+    if (eventHas(event, EventMember::Date)) {
+        const qint64 date = eventInt64(event, EventMember::Date);
         if (date >= 1) row.insert(rowkey::lastDate, textInt(date));
     }
-    row.insert(rowkey::lastContentType, eventText(event, rowkey::contentType));
-    row.insert(rowkey::lastText, chat_list_preview_text(eventText(event, rowkey::text)));
-    row.insert(chatkey::lastOutgoing, eventText(event, rowkey::outgoing));
+    row.insert(rowkey::lastContentType, eventText(event, EventMember::ContentType));
+    row.insert(rowkey::lastText, chat_list_preview_text(eventText(event, EventMember::Text)));
+    row.insert(chatkey::lastOutgoing, eventText(event, EventMember::Outgoing));
     upsertChatRow(row);
 }
 

@@ -13,21 +13,18 @@
 // goes through the few helpers that keep both up to date; a model changed from outside is
 // noticed on the next look-up (a row count or an id that does not match) and re-indexed.
 #include <QHash>
+#include <QObject>
 #include <QVariantMap>
 #include <QVector>
-#include <functional>
 
 namespace bb::cascades {
 class ArrayDataModel;
 }
 
-class ChatListModel {
+class ChatListModel : public QObject {
+    Q_OBJECT
 public:
-    explicit ChatListModel(bb::cascades::ArrayDataModel *model);
-
-    // Called when a row lands at index 0 while the list was scrolled to its top, so the
-    // new top row is shown; the owner scrolls the list view to its beginning.
-    std::function<void()> scrollToTop;
+    explicit ChatListModel(bb::cascades::ArrayDataModel *model, QObject *parent = nullptr);
 
     bb::cascades::ArrayDataModel *model() const { return rows; }
 
@@ -78,6 +75,11 @@ public:
     void applyMessageNew(const QVariantMap &event);
     // A message's text was edited: the row's preview follows when it is the last message.
     void applyMessageTextEdited(qint64 chatId, qint64 messageId, const QString &text);
+
+signals:
+    // A row landed at index 0 while the list was scrolled to its top: the owner scrolls the
+    // list view to its beginning, so the new top row is shown.
+    void scrollToTopRequested();
 
 private:
     int insertionIndexFor(const QVariantMap &row) const;

@@ -356,6 +356,20 @@ void ChatScreen::applyLook(const Look &look) {
             QDir(m_appDir).absoluteFilePath(theme_icon_path(ThemeIcon::JumpToBottom, look.darkTheme()))));
 }
 
+MessageActions::SelectionBarControls ChatScreen::selectionBarControls() const {
+    MessageActions::SelectionBarControls bar;
+    bar.chatHeaderBar = chatHeaderBar;
+    bar.selectionBar = selectionBar;
+    bar.cancelTap = selectionCancelTap;
+    bar.countLabel = selectionCountLabel;
+    bar.replyButton = selectionReplyButton;
+    bar.deleteButton = selectionDeleteButton;
+    bar.forwardButton = selectionForwardButton;
+    bar.messagesList = messagesList;
+    bar.chatTitleLabel = chatTitleLabel;
+    return bar;
+}
+
 void ChatScreen::setJumpToBottomVisible(bool visible) {
     if (jumpToBottomButton) jumpToBottomButton->setVisible(visible);
 }

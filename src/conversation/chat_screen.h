@@ -5,6 +5,8 @@
 // with its model and scroll-state handler, the jump-to-bottom button, the inline video
 // message overlay) and the "Join to comment" bar. Built once, hidden, sized by the interface
 // scale; the conversation part owns it and connects the taps.
+#include "conversation/actions/message_actions.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -28,6 +30,8 @@ public:
     // Colours and the jump-to-bottom icon of the look's theme.
     void applyLook(const Look &look);
     void setJumpToBottomVisible(bool visible);
+    // The controls the message actions drive: the selection bar in the header's place.
+    MessageActions::SelectionBarControls selectionBarControls() const;
 
     // The page; the controller places it among the screens, which then owns every control.
     QPointer<bb::cascades::Container> chatScreen;

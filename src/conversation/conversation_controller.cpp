@@ -1,56 +1,61 @@
-// The conversation part: its construction and wiring, opening a chat, the open timer and
-// leaving. Comment threads are in conversation_threads.cpp, read marks, the jump-to-bottom
-// button and the header's subtitle in conversation_marks.cpp.
 #include "conversation/conversation_controller.h"
-#include "ui_kit/info_tables.h"
 
-#include "chats/chat_list_controller.h"
-#include "chats/chat_list_model.h"
-#include "ui_kit/chat_row.h"
 #include "conversation/actions/message_actions.h"
-#include "conversation/conversation_actions_host.h"
+#include "conversation/chat_header.h"
+#include "conversation/chat_open_request.h"
+#include "conversation/comment_threads.h"
+#include "conversation/composer/composer_controller.h"
 #include "conversation/conversation_extras.h"
+#include "conversation/conversation_files.h"
+#include "conversation/history/message_history.h"
+#include "conversation/message_list_end.h"
+#include "conversation/open_chat_events.h"
+#include "event_link/command_lines.h"
+#include "event_link/event_fields.h"
 #include "messages/message_item_provider.h"
 #include "ui_kit/file_transfers.h"
-#include "ui_kit/image_utils.h"
+#include "ui_kit/info_tables.h"
+#include "ui_kit/value_maps.h"
+#include "voice_video/voice_note_recorder.h"
 
-#include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/gestures.h>
-#include <bb/cascades/imageview.h>
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
 
-#include <QTimer>
+#include <QMetaMethod>
 
 using namespace bb::cascades;
+using corvid::Command;
 
-namespace {
-// "open" follows "chat_info" by this much; a newer opening restarts the wait.
-constexpr int kOpenChatDelayMs = 250;
-}  // namespace
-
-ConversationController::ConversationController(PartContext &host, Look &look, bool bubblesEnabled)
-    : QObject(nullptr), m_host(host), m_screen(std::make_unique<ChatScreen>(look, host.appDir())) {
+ConversationController::ConversationController(PartContext &context, Look &look, bool bubblesEnabled)
+    : QObject(nullptr), m_context(context), m_screen(std::make_unique<ChatScreen>(look, context.appDir())) {
     ListView *list = m_screen->messagesList;
     // The list view owns its provider.
     m_provider = new MessageItemProvider(list, look.uiScale(), bubblesEnabled);
     list->setListItemProvider(m_provider);
-    m_history = std::make_unique<MessageHistory>(m_host, static_cast<MessageHistory::Host &>(*this), m_openChat, list,
-                                                 m_screen->messagesModel);
+    m_history = std::make_unique<MessageHistory>(m_context, m_openChat, list, m_screen->messagesModel);
+    m_header = std::make_unique<ChatHeader>(m_context, m_openChat, *m_screen);
+    m_threads = std::make_unique<CommentThreads>(m_context, m_openChat);
+    m_listEnd = std::make_unique<MessageListEnd>(m_context, m_openChat, *m_screen, *m_history, *m_threads);
+    m_openChatEvents = std::make_unique<OpenChatEvents>(m_context, m_openChat, *m_header, *m_listEnd, *m_history);
 
-    openChatTimer = new QTimer(this);
-    openChatTimer->setSingleShot(true);
-    connect(openChatTimer, &QTimer::timeout, this, &ConversationController::onOpenChatTimeout);
-    m_extras = std::make_unique<ConversationExtras>(m_host, *this, look.uiScale());
+    m_openRequest = std::make_unique<ChatOpenRequest>(m_context, *m_history);
+    m_extras = std::make_unique<ConversationExtras>(m_context, m_openChat, *m_screen, *m_history, look.uiScale());
+    connectExtras();
     connectListSignals();
     buildComposer(look);
     setUpMessageActions();
     look.registerPart(this);
-    registerEventHandlers();
-    m_host.registerForegroundHandler([this](bool foreground) { onForeground(foreground); });
-    m_host.registerLoginResetHandler([this](bool) { onLoginLost(); });
+    m_threads->registerEventHandlers();
+    m_header->registerEventHandlers();
+    m_context.registerForegroundHandler([this](bool foreground) {
+        m_openRequest->onForeground(foreground);
+        if (!foreground) m_history->stopTimers();
+    });
+    m_context.registerLoginResetHandler([this](bool) { onLoginLost(); });
+    m_history->registerEventHandlers();
 }
 
 // The extras and the history go first: they hold controls of the chat page (the history its
@@ -58,6 +63,7 @@ ConversationController::ConversationController(PartContext &host, Look &look, bo
 // the chat page as well.
 ConversationController::~ConversationController() {
     m_extras.reset();
+    m_openChatEvents.reset();
     m_history.reset();
     m_composer.reset();
     m_actions.reset();
@@ -65,14 +71,15 @@ ConversationController::~ConversationController() {
 
 void ConversationController::connectListSignals() {
     connect(m_screen->backTap.data(), &TapHandler::tapped, this, &ConversationController::onBackToChats);
-    connect(m_screen->jumpTap.data(), &TapHandler::tapped, this, &ConversationController::onJumpToBottom);
-    connect(m_screen->joinTap.data(), &TapHandler::tapped, this, &ConversationController::onJoinToComment);
+    connect(m_screen->jumpTap.data(), &TapHandler::tapped, m_listEnd.get(), &MessageListEnd::onJumpToBottom);
+    connect(m_screen->joinTap.data(), &TapHandler::tapped, m_threads.get(), &CommentThreads::onJoinToComment);
+    connect(m_screen->avatarTap.data(), &TapHandler::tapped, this, &ConversationController::chatInfoRequested);
 
     ListScrollStateHandler *scroll = m_screen->messageListScrollHandler;
     MessageHistory *history = m_history.get();
     connect(scroll, &ListScrollStateHandler::atBeginningChanged, history,
             &MessageHistory::onMessagesAtBeginningChanged);
-    connect(scroll, &ListScrollStateHandler::atEndChanged, this, &ConversationController::onMessagesAtEndChanged);
+    connect(scroll, &ListScrollStateHandler::atEndChanged, m_listEnd.get(), &MessageListEnd::onAtEndChanged);
     connect(scroll, &ListScrollStateHandler::firstVisibleItemChanged, history,
             &MessageHistory::onMessagesFirstVisibleItemChanged);
 
@@ -80,47 +87,93 @@ void ConversationController::connectListSignals() {
     // reach the parts that handle them.
     connect(m_provider.data(), &MessageItemProvider::replyPreviewTapped, history,
             &MessageHistory::onReplyPreviewTapped);
-    connect(m_provider.data(), &MessageItemProvider::commentsTapped, this, &ConversationController::onCommentsTapped);
-    FileTransfers &files = m_host.files();
+    connect(m_provider.data(), &MessageItemProvider::commentsTapped, m_threads.get(),
+            &CommentThreads::onCommentsTapped);
+    FileTransfers &files = m_context.files();
     connect(m_provider.data(), &MessageItemProvider::downloadRequested, &files,
             [&files](qint64 fileId) { files.wantMedia(fileId); });
     // An emptied list draws its next rows from scratch: their files are asked for again.
     connect(history, &MessageHistory::historyCleared, this, [this] {
         if (m_provider) m_provider->forgetChatState();
-        m_host.files().setPendingFileId(0);
+        m_context.files().setPendingFileId(0);
     });
-    // The header shows the open chat's picture as soon as it is here.
-    connect(&files, &FileTransfers::avatarArrived, this, [this](qint64 fileId, const QString &path) {
-        if (m_openChat.currentChatId == 0 || !m_chatList || !m_chatList->model()) return;
-        QVariantMap row = m_chatList->model()->rowForChat(m_openChat.currentChatId);
-        if (rowInt(row, rowkey::photoSmallId) != fileId) return;
-        row.insert(rowkey::avatarPath, path);
-        updateChatHeaderAvatarFromRow(row);
+    connect(history, &MessageHistory::newestPageShown, m_listEnd.get(), &MessageListEnd::onNewestPageShown);
+    connect(history, &MessageHistory::rowsRemoved, this, &ConversationController::messageRowsRemoved);
+    connect(history, &MessageHistory::newestThreadPageWanted, m_threads.get(), &CommentThreads::sendThreadOpen);
+    connect(m_threads.get(), &CommentThreads::threadReady, this, &ConversationController::enterThread);
+    connect(m_openChatEvents.get(), &OpenChatEvents::composerVisibilityMayChange, this,
+            &ConversationController::updateComposerVisibilityForCurrentChat);
+    connect(m_openChatEvents.get(), &OpenChatEvents::chatGone, this, [this] { onBackToChats(nullptr); });
+}
+
+void ConversationController::connectExtras() {
+    ChatActions &actions = m_extras->chatActions();
+    connect(&actions, &ChatActions::searchRequested, this, &ConversationController::onSearchPicked);
+    connect(&actions, &ChatActions::callRequested, this, &ConversationController::callRequested);
+    connect(&actions, &ChatActions::endCallRequested, this, &ConversationController::endCallRequested);
+    connect(&actions, &ChatActions::callMuteToggleRequested, this, &ConversationController::callMuteToggleRequested);
+    connect(&actions, &ChatActions::chatsReloadRequested, this, &ConversationController::chatsReloadRequested);
+}
+
+void ConversationController::buildComposer(const Look &look) {
+    m_composer = std::make_unique<ComposerController>(m_context, m_openChat, *m_history, look,
+                                                      std::make_unique<VoiceNoteRecorder>(m_context.dataDir()));
+    // Between the message area and the "Join to comment" bar; the composer row after the bar.
+    m_composer->area().placeOn(m_screen->chatScreen, m_screen->joinToCommentBar);
+    ComposerController *composer = m_composer.get();
+    connect(composer, &ComposerController::sentIntoOpenChat, this, &ConversationController::scrollMessagesToEnd);
+    connect(composer, &ComposerController::mediaPlaybackMustStop, this, &ConversationController::mediaPlaybackMustStop);
+    // Starting an edit leaves selection mode.
+    connect(composer, &ComposerController::editStarted, this, [this] {
+        if (m_actions) m_actions->setSelectionMode(false);
+    });
+    m_files = std::make_unique<ConversationFiles>(m_context, m_openChat, *m_history, *m_composer);
+    if (m_composer->area().attachTap)
+        connect(m_composer->area().attachTap.data(), &TapHandler::tapped, m_files.get(),
+                &ConversationFiles::onAttachTapped);
+    connect(m_files.get(), &ConversationFiles::saveAsRequested, this, &ConversationController::saveAsRequested);
+    connect(m_files.get(), &ConversationFiles::attachRequested, this, &ConversationController::attachRequested);
+    connect(m_files.get(), &ConversationFiles::sentIntoOpenChat, this, &ConversationController::scrollMessagesToEnd);
+}
+
+void ConversationController::setUpMessageActions() {
+    m_actions = std::make_unique<MessageActions>(m_context, m_openChat, *m_history);
+    m_actions->attachSelectionBar(m_screen->selectionBarControls());
+    m_actions->registerEventHandlers();
+
+    MessageActions *actions = m_actions.get();
+    connect(m_provider.data(), &MessageItemProvider::messageMenuRequested, actions,
+            &MessageActions::onMessageMenuRequested);
+    connect(m_provider.data(), &MessageItemProvider::messageLongPressed, actions,
+            &MessageActions::onMessageLongPressed);
+    connect(m_provider.data(), &MessageItemProvider::messageSelectionToggleRequested, actions,
+            &MessageActions::onMessageSelectionToggleRequested);
+    // An emptied list ("history_clear") takes the cached properties and waiting requests along.
+    connect(m_history.get(), &MessageHistory::historyCleared, actions, &MessageActions::resetForHistoryClear);
+
+    ComposerController *composer = m_composer.get();
+    connect(actions, &MessageActions::replyRequested, this, [composer](qint64 messageId) {
+        composer->setReplyToMessageId(messageId);
+        QTimer::singleShot(0, composer, &ComposerController::onFocusComposer);
+    });
+    connect(actions, &MessageActions::editRequested, composer, &ComposerController::startEditMessage);
+    connect(actions, &MessageActions::reactionsRequested, this,
+            [this](qint64 messageId) { m_extras->showReactionsDialog(messageId); });
+    connect(actions, &MessageActions::saveAsRequested, this, &ConversationController::saveMessageAs);
+    // Selection mode closes the reply and edit bars; typed text stays.
+    connect(actions, &MessageActions::selectionModeEntered, composer, [composer] {
+        composer->clearReply();
+        composer->clearEdit(true);
+        composer->updateComposerActionIcon();
     });
 }
 
 MessageItemProvider *ConversationController::messageItemProvider() const { return m_provider; }
-
-void ConversationController::setPendingThreadOpen(qint64 channelId, qint64 postId) {
-    m_openChat.pendingThreadOpenChannelId = channelId;
-    m_openChat.pendingThreadOpenPostId = postId;
-}
-
 ListView *ConversationController::messagesList() const { return m_screen->messagesList; }
 ArrayDataModel *ConversationController::messagesModel() const { return m_screen->messagesModel; }
-
-void ConversationController::reloadChats() {
-    if (m_chatList) m_chatList->loadChats();
-}
-
-void ConversationController::attachChatList(ChatListController &chatList) {
-    m_chatList = &chatList;
-    m_history->registerEventHandlers(chatList);
-    // After the history's handling, which gives the chat rows their avatar paths.
-    if (ListView *list = chatList.listView())
-        connect(list, &ListView::triggered, this, &ConversationController::onChatTriggered);
-    registerOpenChatHandlers();
-}
+qint64 ConversationController::pendingOpenChatId() const { return m_openRequest->pendingChatId(); }
+const QTimer &ConversationController::openChatTimer() const { return m_openRequest->timer(); }
+qint64 ConversationController::lastReadSentId() const { return m_listEnd->lastReadSentId(); }
 
 void ConversationController::applyLook(const Look &look) {
     ListView *list = messagesList();
@@ -128,57 +181,40 @@ void ConversationController::applyLook(const Look &look) {
     m_screen->applyLook(look);
     if (m_composer) m_composer->applyLook(look);
     // The rows are drawn in the theme's colours: bind them again when it changed.
-    ArrayDataModel *rows = messagesModel();
-    if (rows && before != list->property("ui_dark_theme"))
-        for (int i = 0; i < rows->size(); ++i) rows->replace(i, rows->value(i));
+    if (list && before != list->property("ui_dark_theme")) m_history->redrawAllRows();
 }
 
-void ConversationController::setScrollRoles() {
-    if (m_chatList && m_chatList->listView()) {
-        const bool listShown = m_chatList->screen() && m_chatList->screen()->isVisible();
-        m_chatList->listView()->setScrollRole(listShown ? ScrollRole::Main : ScrollRole::None);
-    }
+void ConversationController::showChatPage() {
+    m_context.showOnlyScreen(m_screen->chatScreen);
+    updateScrollRole();
+    emit chatPageShown();
+}
+
+// The message list scrolls as the main list while the chat page is shown.
+void ConversationController::updateScrollRole() {
     if (ListView *list = messagesList())
         list->setScrollRole(m_screen->chatScreen->isVisible() ? ScrollRole::Main : ScrollRole::None);
 }
 
-void ConversationController::showChatPage() {
-    m_host.showOnlyScreen(m_screen->chatScreen);
-    setScrollRoles();
-}
-
-void ConversationController::showChatList() {
-    m_host.showOnlyScreen(m_chatList ? m_chatList->screen() : nullptr);
-    setScrollRoles();
-}
+// -- Opening.
 
 void ConversationController::onChatTriggered(QVariantList indexPath) {
-    if (!m_chatList || !m_chatList->rows() || indexPath.isEmpty()) return;
+    if (indexPath.isEmpty()) return;
+    const QList<QVariantMap> rows = m_context.chatRows();
     bool ok = false;
     const int index = indexPath.first().toInt(&ok);
-    ArrayDataModel *rows = m_chatList->rows();
-    if (!ok || index < 0 || index >= rows->size()) return;
-    openChatFromRow(rows->value(index).toMap());
+    if (!ok || index < 0 || index >= rows.size()) return;
+    openChatFromRow(rows.at(index));
 }
 
 void ConversationController::openChatFromRow(const QVariantMap &row) {
     const qint64 chatId = rowInt(row, rowkey::id);
     if (chatId == 0) return;
-
-    // Where the chat list stood, to return there.
-    chatListAnchorId = 0;
-    if (m_chatList && m_chatList->screen() && m_chatList->screen()->isVisible() && m_chatList->rows() &&
-        !m_chatList->rows()->isEmpty() && m_chatList->scrollHandler()) {
-        const QVariantList first = m_chatList->scrollHandler()->firstVisibleItem();
-        bool ok = false;
-        const int index = first.isEmpty() ? -1 : first.first().toInt(&ok);
-        if (ok && index >= 0 && index < m_chatList->rows()->size())
-            chatListAnchorId = rowInt(m_chatList->rows()->value(index).toMap(), rowkey::id);
-    }
+    emit chatOpening();
 
     m_openChat.clearThreadContext();
     m_openChat.currentChatId = chatId;
-    lastReadSentId = 0;
+    m_listEnd->forgetSent();
     m_openChat.currentChatType = rowText(row, rowkey::chatType);
     m_openChat.currentChatMutedKnown = rowBool(row, rowkey::mutedKnown);
     m_openChat.currentChatMuted = rowBool(row, rowkey::muted);
@@ -189,70 +225,85 @@ void ConversationController::openChatFromRow(const QVariantMap &row) {
     m_composer->resetForChat();
     if (m_provider) m_provider->forgetChatState();
     // The files of the chat before are no longer waited for.
-    m_host.files().setPendingFileId(0);
-    m_host.files().forgetIntents();
+    m_context.files().setPendingFileId(0);
+    m_context.files().forgetIntents();
 
     ListView *list = messagesList();
     list->setProperty("chat_type", m_openChat.currentChatType);
     list->setProperty("linked_chat_id",
-                      eventInt64(m_host.infoTables().chatInfo(chatId), QStringLiteral("linked_chat_id")));
+                      corvid::eventInt64(m_context.infoTables().chatInfo(chatId), corvid::EventMember::LinkedChatId));
     list->setProperty("chat_thread_mode", false);
     list->setProperty("chat_thread_id", qint64(0));
 
-    // The row's read mark wins over the table's, also when lower.
-    qint64 readMark = 0;
-    ChatListModel *chats = m_chatList ? m_chatList->model() : nullptr;
-    if (row.contains(rowkey::lastReadOutboxMessageId))
-        readMark = rowInt(row, rowkey::lastReadOutboxMessageId);
-    else if (chats)
-        readMark = chats->readOutboxMark(chatId);
-    if (chats) chats->setReadOutboxMark(chatId, readMark);
+    // The row's read mark wins over the chat list's, also when lower.
+    const QVariantMap marked = row.contains(rowkey::lastReadOutboxMessageId) ? row : m_context.chatRow(chatId);
+    const qint64 readMark = rowInt(marked, rowkey::lastReadOutboxMessageId);
+    emit outboxReadMarkChosen(chatId, readMark);
     list->setProperty("chat_last_read_outbox_message_id", readMark);
 
-    const QString title = rowText(row, rowkey::title);
-    m_screen->chatTitleLabel->setText(title.isEmpty() ? QStringLiteral("Chat") : title);
-    updateChatHeaderAvatarFromRow(row);
+    m_header->showChat(row);
     updateComposerVisibilityForCurrentChat();
-    updateChatHeaderSubtitleForCurrentChat();
+    m_header->updateSubtitle();
     const qint64 photoId = rowInt(row, rowkey::photoSmallId);
-    if (photoId >= 1 && rowText(row, rowkey::avatarPath).isEmpty()) m_host.files().wantAvatar(photoId);
+    if (photoId >= 1 && rowText(row, rowkey::avatarPath).isEmpty()) m_context.files().wantAvatar(photoId);
 
     // The pinned panel, the reaction picker and the chat's menus start empty for every chat.
     m_extras->resetForChat();
     setJumpToBottomVisible(false);
 
     showChatPage();
-
-    pendingOpenChatId = chatId;
-    m_host.sendLine(QStringLiteral("chat_info %1").arg(chatId));
-    openChatTimer->start(kOpenChatDelayMs);
+    m_openRequest->request(chatId);
+    emit chatOpened(chatId);
 }
 
-void ConversationController::onOpenChatTimeout() {
-    const qint64 chatId = pendingOpenChatId;
-    if (chatId == 0) return;
-    m_history->beginFirstPage();
-    m_host.appendLog(QStringLiteral("ui: open chat %1\n").arg(chatId));
-    const qint64 anchor = m_history->pendingScrollMessageId;
-    if (anchor >= 1) {
-        m_host.appendLog(QStringLiteral("ui: open chat %1 anchor=%2\n").arg(chatId).arg(anchor));
-        m_host.sendLine(QStringLiteral("open %1 %2").arg(chatId).arg(anchor));
-    } else {
-        m_host.sendLine(QStringLiteral("open %1").arg(chatId));
-    }
-    pendingOpenChatId = 0;
-}
+void ConversationController::onOpenChatTimeout() { m_openRequest->onTimeout(); }
 
 void ConversationController::openChatById(qint64 chatId, const QString &titleHint) {
     if (chatId == 0) return;
     if (chatId == m_openChat.currentChatId && m_screen->chatScreen->isVisible()) return;
-    QVariantMap row;
-    if (m_chatList && m_chatList->model()) row = m_chatList->model()->rowForChat(chatId);
+    QVariantMap row = m_context.chatRow(chatId);
     if (!row.contains(rowkey::id)) row.insert(rowkey::id, textInt(chatId));
     if (!titleHint.trimmed().isEmpty() && rowText(row, rowkey::title).trimmed().isEmpty())
         row.insert(rowkey::title, titleHint);
     openChatFromRow(row);
 }
+
+// The comment thread asked for turns the page into it.
+void ConversationController::enterThread(qint64 channelId, qint64 postId, qint64 threadChatId, qint64 threadId) {
+    m_openChat.threadMode = true;
+    m_openChat.threadChatId = threadChatId;
+    m_openChat.messageThreadId = threadId;
+    m_openChat.threadOriginChannelId = channelId;
+    m_openChat.threadOriginPostId = postId;
+    m_openChat.pendingThreadOpenChannelId = 0;
+    m_openChat.pendingThreadOpenPostId = 0;
+    m_openRequest->cancel();
+
+    const bool chatChanged = m_openChat.currentChatId != threadChatId;
+    m_openChat.currentChatId = threadChatId;
+    m_openChat.currentChatType = QStringLiteral("supergroup");
+    m_openChat.currentChatMutedKnown = false;
+    m_openChat.currentChatMuted = false;
+    if (chatChanged) m_listEnd->forgetSent();
+    m_actions->resetForChatChange();
+    // Previews are kept by message id, which names another message in the thread's chat.
+    if (chatChanged) m_history->forgetReplyPreviews();
+    m_header->showThread(threadChatId);
+
+    ListView *list = messagesList();
+    list->setProperty("chat_type", QStringLiteral("supergroup"));
+    list->setProperty("linked_chat_id", qint64(0));
+    list->setProperty("chat_thread_mode", true);
+    list->setProperty("chat_thread_id", threadId);
+
+    m_composer->resetForChat();
+    updateComposerVisibilityForCurrentChat();
+    m_context.sendLine(corvid::commandLine(Command::ChatInfo, {threadChatId}));
+    showChatPage();
+    emit chatOpened(threadChatId);
+}
+
+// -- Leaving.
 
 // Forgets the open chat and everything loaded for it.
 void ConversationController::clearOpenChat() {
@@ -261,8 +312,7 @@ void ConversationController::clearOpenChat() {
     m_openChat.currentChatMutedKnown = false;
     m_openChat.currentChatMuted = false;
     m_openChat.clearThreadContext();
-    pendingOpenChatId = 0;
-    openChatTimer->stop();
+    m_openRequest->cancel();
     m_actions->resetForChatChange();
     m_history->resetForLeftChat();
     m_extras->resetForChat();
@@ -272,102 +322,95 @@ void ConversationController::clearOpenChat() {
 }
 
 void ConversationController::onBackToChats(TapEvent *) {
-    m_host.appendLog(QStringLiteral("ui: back to chats\n"));
+    m_context.appendLog(QStringLiteral("ui: back to chats\n"));
     // Leaving a chat or a comment thread ends what plays in it.
-    if (stopMediaPlayback) stopMediaPlayback();
+    emit mediaPlaybackMustStop();
 
     if (m_openChat.threadMode && m_openChat.threadOriginChannelId != 0) {
         // Back from comments: the channel opens again, at the post.
-        m_host.appendLog(QStringLiteral("ui: back from comments\n"));
+        m_context.appendLog(QStringLiteral("ui: back from comments\n"));
         const qint64 threadChat = m_openChat.currentChatId;
         const qint64 channel = m_openChat.threadOriginChannelId;
         const qint64 post = m_openChat.threadOriginPostId;
         m_openChat.clearThreadContext();
         if (threadChat != 0) {
-            m_host.appendLog(QStringLiteral("ui: close chat %1\n").arg(threadChat));
-            m_host.sendLine(QStringLiteral("close %1").arg(threadChat));
+            m_context.appendLog(QStringLiteral("ui: close chat %1\n").arg(threadChat));
+            m_context.sendLine(corvid::commandLine(Command::Close, {threadChat}));
         }
         // The channel opens around the post.
-        m_history->pendingScrollMessageId = post;
-        m_history->jumpAttemptsLeft = 8;
-        m_history->historyJumpSent = false;
+        m_history->jumpAfterOpen(post);
         openChatById(channel, QString());
         return;
     }
 
     if (m_openChat.currentChatId != 0) {
-        m_host.appendLog(QStringLiteral("ui: close chat %1\n").arg(m_openChat.currentChatId));
-        m_host.sendLine(QStringLiteral("close %1").arg(m_openChat.currentChatId));
+        m_context.appendLog(QStringLiteral("ui: close chat %1\n").arg(m_openChat.currentChatId));
+        m_context.sendLine(corvid::commandLine(Command::Close, {m_openChat.currentChatId}));
     }
     clearOpenChat();
-
-    if (m_chatList && m_chatList->model()) m_chatList->model()->sortChatsModelByOrder();
-    showChatList();
-    if (chatListAnchorId != 0 && m_chatList && m_chatList->model() && m_chatList->listView()) {
-        const int index = m_chatList->model()->findChatIndexById(chatListAnchorId);
-        if (index >= 0) m_chatList->listView()->scrollToItem(QVariantList{index}, ScrollAnimation::None);
-    }
-    chatListAnchorId = 0;
+    // The chat list, in order again, shows where it stood when the chat was opened.
+    emit backToChats();
+    updateScrollRole();
 }
 
-void ConversationController::updateChatHeaderAvatarFromRow(const QVariantMap &row) {
-    const qint64 id = rowInt(row, rowkey::id);
-    const QString title = rowText(row, rowkey::title);
-    const QString avatarPath = rowText(row, rowkey::avatarPath);
-    if (Container *box = m_screen->chatAvatarBox) {
-        if (avatarPath.isEmpty()) {
-            const int n = int(box->preferredWidth());
-            const int radius = qMax(2, (18 * n + 53) / 106);
-            const QString background = ensure_bubble_bg_png_in(m_host.dataDir() + QStringLiteral("/ui-cache"), n, n,
-                                                               radius, placeholder_avatar_color(id, title));
-            if (background.isEmpty())
-                box->setBackground(Color::fromARGB(0xFF2B7CFF));
-            else
-                box->setBackground(ImagePaint(QUrl::fromLocalFile(background)));
-        } else {
-            box->setBackground(Color::fromARGB(0x00000000));
-        }
-    }
-    if (ImageView *image = m_screen->chatAvatarImage) {
-        if (avatarPath.isEmpty()) {
-            image->resetImageSource();
-            image->setVisible(false);
-        } else {
-            image->setImageSource(QUrl::fromLocalFile(avatarPath));
-            image->setVisible(true);
-        }
-    }
-    if (Label *letter = m_screen->chatAvatarLetter) {
-        letter->setText(avatar_placeholder_letter(title));
-        letter->setVisible(avatarPath.isEmpty());
-    }
+void ConversationController::onLoginLost() {
+    clearOpenChat();
+    m_listEnd->forgetSent();
 }
+
+// -- What the chat list and the other parts pass on.
+
+void ConversationController::onOpenChatEvent(corvid::Event type, const QVariantMap &event) {
+    m_openChatEvents->handle(type, event);
+}
+
+void ConversationController::jumpToMessage(qint64 messageId) { m_history->startJump(messageId); }
+
+void ConversationController::confirmChatAction(const QString &action) {
+    m_extras->chatActions().confirmChatAction(action);
+}
+
+void ConversationController::onCommentsTapped(qint64 postMessageId) { m_threads->onCommentsTapped(postMessageId); }
+
+void ConversationController::onJoinToComment(TapEvent *event) { m_threads->onJoinToComment(event); }
+
+// The overflow's "Search": the in-chat search is a part of its own.
+void ConversationController::onSearchPicked() {
+    if (isSignalConnected(QMetaMethod::fromSignal(&ConversationController::searchRequested)))
+        emit searchRequested();
+    else
+        m_context.appendLog(QStringLiteral("ui: search: no in-chat search\n"));
+}
+
+// -- Read marks, the jump-to-bottom button and the composer.
+
+void ConversationController::maybeSendReadForCurrentChatAtEnd() { m_listEnd->maybeSendRead(); }
+void ConversationController::onMessagesAtEndChanged(bool atEnd) { m_listEnd->onAtEndChanged(atEnd); }
+void ConversationController::setJumpToBottomVisible(bool visible) { m_listEnd->setJumpToBottomVisible(visible); }
+void ConversationController::onJumpToBottom(TapEvent *event) { m_listEnd->onJumpToBottom(event); }
 
 void ConversationController::updateComposerVisibilityForCurrentChat() {
     m_composer->updateComposerVisibilityForCurrentChat();
     m_screen->joinToCommentBar->setVisible(!m_composer->composerShown() && m_openChat.threadMode);
 }
 
-void ConversationController::updateChatHeaderAvatarFromModel() {
-    if (m_openChat.currentChatId == 0 || m_openChat.threadMode || !m_chatList || !m_chatList->model()) return;
-    const QVariantMap row = m_chatList->model()->rowForChat(m_openChat.currentChatId);
-    if (!row.isEmpty()) updateChatHeaderAvatarFromRow(row);
+void ConversationController::scrollMessagesToEnd() { m_history->scrollToEnd(); }
+
+void ConversationController::scrollMessagesToEndAfterSend() { scrollMessagesToEnd(); }
+
+// Rows gone from the chat take the reply and edit targets and the selection with them.
+void ConversationController::messageRowsRemoved(const QSet<qint64> &ids) {
+    const qint64 reply = m_composer->replyToMessageId();
+    const qint64 edit = m_composer->editMessageId();
+    if (reply >= 1 && ids.contains(reply)) m_composer->clearReply();
+    if (edit >= 1 && ids.contains(edit)) m_composer->clearEdit(true);
+    if (m_actions) m_actions->messageRowsRemoved(ids);
 }
 
-// The open chat's avatar arrived.
-void ConversationController::onForeground(bool foreground) {
-    if (!foreground) {
-        openChatTimer->stop();
-        m_history->stopTimers();
-        return;
-    }
-    // A chat opened just before the interface went to the background still waits for its
-    // history; without this its page would stay empty until opened again.
-    if (pendingOpenChatId != 0) onOpenChatTimeout();
-}
+// -- The files part's doors.
 
-void ConversationController::onLoginLost() {
-    clearOpenChat();
-    chatListAnchorId = 0;
-    lastReadSentId = 0;
+void ConversationController::saveMessageAs(qint64 messageId) { m_files->saveMessageAs(messageId); }
+
+void ConversationController::sendPickedFile(qint64 chatId, qint64 replyToMessageId, const QString &path) {
+    m_files->sendPickedFile(chatId, replyToMessageId, path);
 }

@@ -80,7 +80,17 @@ bool MessageItemProvider::selectionMode() {
 
 void MessageItemProvider::forgetChatState() {
     m_media->forgetRequests();
-    videoNoteBoxes.clear();
+    m_videoNoteBoxes.clear();
+}
+
+Container *MessageItemProvider::videoNoteBox(qint64 messageId) {
+    const auto entry = m_videoNoteBoxes.find(messageId);
+    if (entry == m_videoNoteBoxes.end()) return nullptr;
+    if (!entry.value()) {
+        m_videoNoteBoxes.erase(entry);
+        return nullptr;
+    }
+    return entry.value();
 }
 
 VisualNode *MessageItemProvider::createItem(ListView *, const QString &) {
@@ -120,7 +130,7 @@ void MessageItemProvider::updateItem(ListView *list, VisualNode *item, const QSt
     const MessageItemControls controls = message_item_controls(item);
     m_frame->bind(controls, b);
     m_frame->bindReactions(controls, b);
-    m_media->bind(controls, b, videoNoteBoxes);
+    m_media->bind(controls, b, m_videoNoteBoxes);
     if (controls.mediaGap) controls.mediaGap->setVisible(b.v.mediaBox && !b.v.text.isEmpty());
     m_attachments->bindVoiceRow(controls, b);
     m_attachments->bindFileRow(controls, b);

@@ -66,7 +66,10 @@ public:
 
     // The media box showing each video message, by message id; the video-message playback
     // draws over the box it finds here.
-    QHash<qint64, QPointer<bb::cascades::Container>> videoNoteBoxes;
+    const QHash<qint64, QPointer<bb::cascades::Container>> &videoNoteBoxes() const { return m_videoNoteBoxes; }
+    // The box bound last for the video message, null when none is (an entry whose box is gone
+    // is dropped).
+    bb::cascades::Container *videoNoteBox(qint64 messageId);
 
 signals:
     void downloadRequested(qint64 file_id);
@@ -102,4 +105,5 @@ private:
     std::unique_ptr<MessageFrameBinder> m_frame;
     std::unique_ptr<MessageTextBinder> m_text;
     std::unique_ptr<MessageAttachmentBinder> m_attachments;
+    QHash<qint64, QPointer<bb::cascades::Container>> m_videoNoteBoxes;
 };

@@ -48,8 +48,7 @@ QSize pick_video_note_capture_size(const QList<QSize> &offered) {
     return within.isValid() ? within : smallest.isValid() ? smallest : QSize(-1, -1);
 }
 
-VideoNoteCapture::VideoNoteCapture(QString dataDir, Host host)
-    : m_dataDir(std::move(dataDir)), m_host(std::move(host)) {
+VideoNoteCapture::VideoNoteCapture(QString dataDir, QObject *parent) : QObject(parent), m_dataDir(std::move(dataDir)) {
     m_stopWaitTimer = new QTimer(this);
     m_stopWaitTimer->setSingleShot(true);
     connect(m_stopWaitTimer, &QTimer::timeout, this, &VideoNoteCapture::onVideoNoteStopWaitTimeout);
@@ -88,10 +87,6 @@ void VideoNoteCapture::setSurfaces(bb::cascades::Container *box, bb::cascades::F
 
 QString VideoNoteCapture::videoNoteOutputDir() const { return video_note_output_dir(m_dataDir); }
 
-void VideoNoteCapture::notify() {
-    if (m_host.changed) m_host.changed();
-}
-
 // Which surface the box shows: the camera control, or the camera library's viewfinder window.
 void VideoNoteCapture::showCameraControl(bool cameraControl) {
     if (videoNoteViewfinder) videoNoteViewfinder->setVisible(!cameraControl);
@@ -99,7 +94,7 @@ void VideoNoteCapture::showCameraControl(bool cameraControl) {
 }
 
 void VideoNoteCapture::takeTarget(qint64 chatId, qint64 replyId) {
-    if (m_host.stopPlayback) m_host.stopPlayback();
+    emit playbackMustStop();
     videoNoteCaptureActive = true;
     videoNoteSendOnStop = true;
     videoNoteRecording = false;
@@ -120,7 +115,7 @@ void VideoNoteCapture::prepareCapture(qint64 chatId, qint64 replyId) {
 void VideoNoteCapture::startVideoNoteCapture(qint64 chatId, qint64 replyId) {
     if (videoNoteCaptureActive) return;
     if (!videoNoteCaptureBox) {
-        if (m_host.toast) m_host.toast(QStringLiteral("Camera: unavailable"));
+        emit toastRequested(QStringLiteral("Camera: unavailable"));
         return;
     }
     if (videoNoteUseCamApi) {
@@ -128,7 +123,7 @@ void VideoNoteCapture::startVideoNoteCapture(qint64 chatId, qint64 replyId) {
         std::fprintf(stderr, "ui: video_note camapi failed; falling back to Cascades camera\n");
     }
     if (!videoNoteCamera) {
-        if (m_host.toast) m_host.toast(QStringLiteral("Camera: unavailable"));
+        emit toastRequested(QStringLiteral("Camera: unavailable"));
         return;
     }
     prepareCapture(chatId, replyId);
@@ -136,7 +131,7 @@ void VideoNoteCapture::startVideoNoteCapture(qint64 chatId, qint64 replyId) {
     videoNoteCaptureStartMs = 0;
     showCameraControl(true);
     videoNoteCaptureBox->setVisible(true);
-    notify();
+    emit changed();
     if (!videoNoteCameraSettings) videoNoteCameraSettings = new CameraSettings(this);
     videoNoteCamera->open(Camera::isCameraAccessible(CameraUnit::Front) ? CameraUnit::Front : CameraUnit::Rear);
 }
@@ -147,12 +142,12 @@ bool VideoNoteCapture::startVideoNoteCaptureCamApi(qint64 chatId, qint64 replyId
     showCameraControl(false);
     videoNoteCaptureBox->setVisible(true);
     videoNoteCamHandleOpen = true;
-    notify();
+    emit changed();
     QString toast;
     // The camera library's capture makes the folder and names the file; a failure tears it
     // down with its folder.
     if (!m_camApi.start(m_dataDir, window_group(), &toast)) {
-        if (!toast.isEmpty() && m_host.toast) m_host.toast(toast);
+        if (!toast.isEmpty()) emit toastRequested(toast);
         cleanupVideoNoteCaptureUi();
         return false;
     }
@@ -171,7 +166,7 @@ bool VideoNoteCapture::startVideoNoteCaptureCamApi(qint64 chatId, qint64 replyId
         connect(videoNoteSizeTimer, &QTimer::timeout, this, &VideoNoteCapture::onVideoNoteSizeTimeout);
     }
     videoNoteSizeTimer->start(kSizePollMs);
-    notify();
+    emit changed();
     return true;
 }
 
@@ -211,9 +206,9 @@ void VideoNoteCapture::onVideoNoteCameraOpened() {
     std::fprintf(stderr, "ui: video_note applySettings=%d requested=%dx%d applied=%dx%d unit=%d\n", applied ? 1 : 0,
                  requested.width(), requested.height(), now.width(), now.height(),
                  int(videoNoteCameraSettings->cameraUnit()));
-    if (!applied && m_host.toast) m_host.toast(QStringLiteral("Camera: failed to apply settings"));
+    if (!applied) emit toastRequested(QStringLiteral("Camera: failed to apply settings"));
     videoNoteCamera->startViewfinder();
-    notify();
+    emit changed();
 }
 
 void VideoNoteCapture::onVideoNoteViewfinderStarted() {
@@ -242,13 +237,13 @@ void VideoNoteCapture::onVideoNoteCaptureStarted() {
         connect(videoNoteSizeTimer, &QTimer::timeout, this, &VideoNoteCapture::onVideoNoteSizeTimeout);
     }
     videoNoteSizeTimer->start(kSizePollMs);
-    notify();
+    emit changed();
 }
 
 // A failed camera-control step: the control is closed too, so that the next capture can open it.
-void VideoNoteCapture::failCameraStep(const QString &logLine, const QString &toast) {
-    if (m_host.log) m_host.log(logLine);
-    if (m_host.toast) m_host.toast(toast);
+void VideoNoteCapture::failCameraStep(const QString &logText, const QString &toast) {
+    emit logLine(logText);
+    emit toastRequested(toast);
     closeCameraControl();
     cleanupVideoNoteCaptureUi();
 }
@@ -305,7 +300,7 @@ void VideoNoteCapture::cleanupVideoNoteCaptureUi() {
     videoNoteCaptureDir.clear();
     videoNoteCaptureFile.clear();
     videoNoteCaptureStartMs = 0;
-    notify();
+    emit changed();
 }
 
 void VideoNoteCapture::stopVideoNoteCapture(bool send) {
@@ -342,7 +337,7 @@ void VideoNoteCapture::stopVideoNoteCapture(bool send) {
 void VideoNoteCapture::onVideoNoteStopWaitTimeout() {
     if (!videoNoteCaptureActive || !videoNoteStopRequested || videoNoteCamHandleOpen) return;
     std::fprintf(stderr, "ui: video_note stop timed out after %d ms; closing the camera\n", kStopWaitMs);
-    if (m_host.log) m_host.log(QStringLiteral("ui: video_note camera did not finish the recording"));
+    emit logLine(QStringLiteral("ui: video_note camera did not finish the recording"));
     closeCameraControl();
     cleanupVideoNoteCaptureUi();
 }
@@ -392,7 +387,7 @@ void VideoNoteCapture::onVideoNoteCaptureStopped(const QString &fileName) {
     const qint64 chatId = videoNoteCaptureChatId, replyId = videoNoteCaptureReplyId;
     clearCaptureState();
     if (videoNoteCaptureBox) videoNoteCaptureBox->setVisible(false);
-    notify();
+    emit changed();
 
     QString path = fileName.trimmed();
     auto forget = [this] {
@@ -401,7 +396,7 @@ void VideoNoteCapture::onVideoNoteCaptureStopped(const QString &fileName) {
         videoNoteCaptureStartMs = 0;
     };
     if (path.isEmpty()) {
-        if (m_host.log) m_host.log(QStringLiteral("ui: video_note captureStopped with empty filename"));
+        emit logLine(QStringLiteral("ui: video_note captureStopped with empty filename"));
         forget();
         return;
     }
@@ -415,10 +410,10 @@ void VideoNoteCapture::onVideoNoteCaptureStopped(const QString &fileName) {
     if (!send) {
         QFile::remove(path);
     } else if (file.exists() && file.isFile()) {
-        if (m_host.send) m_host.send(chatId, replyId, path);
+        emit clipReady(chatId, replyId, path);
     } else {
-        if (m_host.log) m_host.log(QStringLiteral("ui: video_note captured file missing: %1").arg(path));
-        if (m_host.toast) m_host.toast(QStringLiteral("Video message: file missing"));
+        emit logLine(QStringLiteral("ui: video_note captured file missing: %1").arg(path));
+        emit toastRequested(QStringLiteral("Video message: file missing"));
     }
     forget();
 }

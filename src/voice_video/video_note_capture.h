@@ -12,7 +12,7 @@
 // before recording, leaves no empty "cap-" folder behind.
 //
 // Every step writes a "ui: video_note ..." line to standard error; failures the user should
-// know about come as toasts, some also in the on-screen log.
+// know about come as toasts (toastRequested), some also in the on-screen log (logLine).
 #include "voice_video/video_note_camapi.h"
 
 #include <bb/cascades/multimedia/CameraTypes.h>
@@ -23,8 +23,6 @@
 #include <QSize>
 #include <QString>
 #include <QTimer>
-
-#include <functional>
 
 namespace bb::cascades {
 class Container;
@@ -47,18 +45,7 @@ public:
     static constexpr qint64 kSizeStopBytes = 12058624;
     static constexpr int kStopWaitMs = 5000;
 
-    // What the capture tells its owner: toasts, on-screen log lines, the players to stop before
-    // the camera opens, every change of state (icon and record panel follow) and the clip to send
-    // to the chat and reply target taken at the start.
-    struct Host {
-        std::function<void(const QString &)> toast;
-        std::function<void(const QString &)> log;
-        std::function<void()> stopPlayback;
-        std::function<void()> changed;
-        std::function<void(qint64 chatId, qint64 replyId, const QString &path)> send;
-    };
-
-    VideoNoteCapture(QString dataDir, Host host);
+    explicit VideoNoteCapture(QString dataDir, QObject *parent = nullptr);
     ~VideoNoteCapture() override;
 
     // The capture box, the camera library's viewfinder window and the camera control inside it;
@@ -84,6 +71,16 @@ public:
     const QString &captureDir() const { return videoNoteCaptureDir; }
     const QString &captureFile() const { return videoNoteCaptureFile; }
 
+signals:
+    // What the capture tells its owner: toasts, on-screen log lines (without their line feed),
+    // the players to stop before the camera opens, every change of state (icon and record
+    // panel follow) and the clip to send to the chat and reply target taken at the start.
+    void toastRequested(const QString &text);
+    void logLine(const QString &line);
+    void playbackMustStop();
+    void changed();
+    void clipReady(qint64 chatId, qint64 replyId, const QString &path);
+
 public slots:
     void onVideoNoteCameraOpened();
     void onVideoNoteCameraOpenFailed(bb::cascades::multimedia::CameraError::Type error);
@@ -103,11 +100,9 @@ private:
     void stopTimers();
     void closeCameraControl();
     void clearCaptureState();
-    void failCameraStep(const QString &logLine, const QString &toast);
-    void notify();
+    void failCameraStep(const QString &logText, const QString &toast);
 
     QString m_dataDir;
-    Host m_host;
 
     bool videoNoteCaptureActive = false;
     bool videoNoteRecording = false;

@@ -3,8 +3,12 @@
 #include "voice_video/video_note_ring.h"
 #include "voice_video/voice_playback.h"
 
+#include "ui_kit/file_transfers.h"
+
+#include <bb/cascades/application.h>
 #include <bb/cascades/container.h>
 #include <bb/cascades/foreignwindowcontrol.h>
+#include <bb/cascades/listview.h>
 #include <bb/multimedia/MediaPlayer.h>
 #include <corvid/platform/media_state_name.h>
 
@@ -20,22 +24,44 @@ using bb::multimedia::MediaState;
 namespace {
 constexpr int kOverlayTickMs = 80;
 const char kCantPlayInline[] = "Can't play video message inline";
+
+QString windowGroupId() {
+    auto *app = bb::cascades::Application::instance();
+    return app && app->mainWindow() ? app->mainWindow()->groupId() : QString();
+}
+
 }  // namespace
 
-VideoNotePlayback::VideoNotePlayback(Host &host, QObject *parent) : QObject(parent), m_host(host) {
+VideoNotePlayback::VideoNotePlayback(PartContext &context, const Surfaces &surfaces, BoxOfMessage boxOfMessage,
+                                     QObject *parent)
+    : QObject(parent), m_context(context), m_surfaces(surfaces), m_boxOfMessage(std::move(boxOfMessage)) {
     connect(&videoNoteOverlayTimer, &QTimer::timeout, this, &VideoNotePlayback::onVideoNoteOverlayTick);
 }
 
 VideoNotePlayback::~VideoNotePlayback() = default;
 
+void VideoNotePlayback::publish(const char *key, const QVariant &value) {
+    if (m_surfaces.messagesList) m_surfaces.messagesList->setProperty(key, value);
+}
+
+void VideoNotePlayback::log(const QString &line) { m_context.appendLog(line + QLatin1Char('\n')); }
+
+Container *VideoNotePlayback::findMediaBoxInList(qint64 messageId) const {
+    ListView *list = m_surfaces.messagesList;
+    if (!list) return nullptr;
+    for (Container *box : list->findChildren<Container *>(QStringLiteral("msg_media_box")))
+        if (box->property("message_id").toLongLong() == messageId) return box;
+    return nullptr;
+}
+
 void VideoNotePlayback::ensureSurface() {
     if (videoNotePlaySurface) return;
-    Container *park = m_host.videoNoteOverlayBox();
+    Container *park = m_surfaces.overlayBox.data();
     if (!park) return;
     videoNotePlaySurface = new ForeignWindowControl();
     videoNotePlaySurface->setObjectName(QStringLiteral("msg_video_note_play_surface"));
     videoNotePlaySurface->setWindowId(QStringLiteral("corvidVideoNotePlay"));
-    videoNotePlaySurface->setWindowGroup(m_host.windowGroupId());
+    videoNotePlaySurface->setWindowGroup(windowGroupId());
     videoNotePlaySurface->setHorizontalAlignment(HorizontalAlignment::Fill);
     videoNotePlaySurface->setVerticalAlignment(VerticalAlignment::Fill);
     videoNotePlaySurface->setUpdatedProperties(0xb);
@@ -57,7 +83,7 @@ void VideoNotePlayback::ensurePlayer() {
     }
     videoNotePlayer->setAudioOutput(bb::multimedia::AudioOutput::DefaultAudioOut);
     videoNotePlayer->setVideoOutput(bb::multimedia::VideoOutput::PrimaryDisplay);
-    videoNotePlayer->setWindowGroupId(m_host.windowGroupId());
+    videoNotePlayer->setWindowGroupId(windowGroupId());
     if (videoNotePlaySurface) videoNotePlayer->setWindowId(videoNotePlaySurface->windowId());
 }
 
@@ -65,14 +91,14 @@ void VideoNotePlayback::setPlayingFileId(qint64 fileId) {
     if (videoNotePlayingFileId == fileId) return;
     const qint64 old = videoNotePlayingFileId;
     videoNotePlayingFileId = fileId;
-    m_host.publish("video_note_playing_file_id", fileId);
-    if (old >= 1) m_host.touchMessageRowsForMediaFileId(old);
-    if (fileId >= 1) m_host.touchMessageRowsForMediaFileId(fileId);
+    publish("video_note_playing_file_id", fileId);
+    if (old >= 1) emit rowsShowingFileChanged(old);
+    if (fileId >= 1) emit rowsShowingFileChanged(fileId);
 }
 
 void VideoNotePlayback::publishTimes() {
-    m_host.publish("video_note_play_pos_ms", qint64(videoNotePlayPosMs));
-    m_host.publish("video_note_play_dur_ms", qint64(videoNotePlayDurMs));
+    publish("video_note_play_pos_ms", qint64(videoNotePlayPosMs));
+    publish("video_note_play_dur_ms", qint64(videoNotePlayDurMs));
 }
 
 void VideoNotePlayback::applyStatusInterval() {
@@ -83,7 +109,7 @@ void VideoNotePlayback::applyStatusInterval() {
 }
 
 void VideoNotePlayback::touchPlayingRows() {
-    if (videoNotePlayingFileId >= 1) m_host.touchMessageRowsForMediaFileId(videoNotePlayingFileId);
+    if (videoNotePlayingFileId >= 1) emit rowsShowingFileChanged(videoNotePlayingFileId);
 }
 
 void VideoNotePlayback::onVideoNoteTapped(QObject *mediaBox, QString path, qint64 fileId, qint64 messageId) {
@@ -91,36 +117,36 @@ void VideoNotePlayback::onVideoNoteTapped(QObject *mediaBox, QString path, qint6
     videoNoteAnchorBox = qobject_cast<Container *>(mediaBox);
     if (!path.isEmpty() && !is_usable_file(path)) path.clear();
     if (path.isEmpty()) {
-        const QString cached = m_host.mediaPathForFile(fileId);
+        const QString cached = m_context.files().mediaPath(fileId);
         if (is_usable_file(cached)) path = cached;
     }
     if (!path.isEmpty()) {
         startVideoNotePlayback(messageId, fileId, path);
         return;
     }
-    if (m_host.filePendingFileId() == fileId) {
-        m_host.playVideoNoteOnArrival(fileId, messageId);
+    if (m_context.files().pendingFileId() == fileId) {
+        m_context.files().playVideoNoteOnArrival(fileId, messageId);
         return;
     }
-    m_host.appendLog(QStringLiteral("ui: video_note download file_id=%1").arg(fileId));
-    m_host.setFilePendingFileId(fileId);
-    m_host.playVideoNoteOnArrival(fileId, messageId);
-    m_host.requestMediaDownload(fileId);
+    log(QStringLiteral("ui: video_note download file_id=%1").arg(fileId));
+    m_context.files().setPendingFileId(fileId);
+    m_context.files().playVideoNoteOnArrival(fileId, messageId);
+    m_context.files().wantMedia(fileId);
 }
 
 void VideoNotePlayback::failStart(const QString &logLine) {
-    m_host.appendLog(logLine);
+    log(logLine);
     stopVideoNotePlayback();
-    m_host.showToast(QString::fromUtf8(kCantPlayInline));
+    m_context.showToast(QString::fromUtf8(kCantPlayInline));
 }
 
 void VideoNotePlayback::startVideoNotePlayback(qint64 messageId, qint64 fileId, const QString &path) {
     if (fileId < 1 || path.isEmpty()) return;
     if (!is_usable_file(path)) {
-        m_host.appendLog(QStringLiteral("video_note: missing file: %1").arg(path));
+        log(QStringLiteral("video_note: missing file: %1").arg(path));
         return;
     }
-    m_host.stopVoicePlayback();
+    emit aboutToPlay();
     if (videoNotePlayer && videoNotePlayingFileId == fileId) {
         if (!updateVideoNoteOverlayForMessage(messageId)) {
             failStart(QStringLiteral("video_note: cannot attach overlay for message_id=%1 (toggle)").arg(messageId));
@@ -131,7 +157,7 @@ void VideoNotePlayback::startVideoNotePlayback(qint64 messageId, qint64 fileId, 
         else
             videoNotePlayer->play();
         if (!videoNoteOverlayTimer.isActive()) videoNoteOverlayTimer.start(kOverlayTickMs);
-        if (m_host.filePendingFileId() == fileId) m_host.setFilePendingFileId(0);
+        if (m_context.files().pendingFileId() == fileId) m_context.files().setPendingFileId(0);
         return;
     }
     // The stop forgets the tapped box; the new clip is laid over that same box.
@@ -139,7 +165,7 @@ void VideoNotePlayback::startVideoNotePlayback(qint64 messageId, qint64 fileId, 
     stopVideoNotePlayback();
     videoNoteAnchorBox = tapped;
     videoNotePlayingMessageId = messageId;
-    m_host.publish("video_note_playing_message_id", messageId);
+    publish("video_note_playing_message_id", messageId);
     if (!updateVideoNoteOverlayForMessage(messageId)) {
         failStart(QStringLiteral("video_note: cannot attach overlay for message_id=%1").arg(messageId));
         return;
@@ -150,7 +176,7 @@ void VideoNotePlayback::startVideoNotePlayback(qint64 messageId, qint64 fileId, 
     }
     ensurePlayer();
     setPlayingFileId(fileId);
-    m_host.publish("video_note_media_state", int(MediaState::Stopped));
+    publish("video_note_media_state", int(MediaState::Stopped));
     videoNotePlayPosMs = videoNotePlayDurMs = 0;
     publishTimes();
     videoNoteRingStep = -1;
@@ -158,22 +184,21 @@ void VideoNotePlayback::startVideoNotePlayback(qint64 messageId, qint64 fileId, 
 
     videoNotePlayer->stop();
     videoNotePlayer->reset();
-    m_host.appendLog(
-        QStringLiteral("video_note: play message_id=%1 file_id=%2 path=%3").arg(messageId).arg(fileId).arg(path));
+    log(QStringLiteral("video_note: play message_id=%1 file_id=%2 path=%3").arg(messageId).arg(fileId).arg(path));
     videoNotePlayer->setSourceUrl(QUrl::fromLocalFile(path));
     const MediaError::Type error = videoNotePlayer->play();
     if (error != MediaError::None) {
-        m_host.appendLog(QStringLiteral("video_note: play error=%1").arg(int(error)));
+        log(QStringLiteral("video_note: play error=%1").arg(int(error)));
         stopVideoNotePlayback();
-        m_host.showToast(QStringLiteral("Playback failed"));
+        m_context.showToast(QStringLiteral("Playback failed"));
         return;
     }
     videoNoteOverlayTimer.start(kOverlayTickMs);
-    if (m_host.filePendingFileId() == fileId) m_host.setFilePendingFileId(0);
+    if (m_context.files().pendingFileId() == fileId) m_context.files().setPendingFileId(0);
 }
 
 bool VideoNotePlayback::updateVideoNoteOverlayForMessage(qint64 messageId) {
-    Container *park = m_host.videoNoteOverlayBox();
+    Container *park = m_surfaces.overlayBox.data();
     if (messageId < 1 || !park) return false;
     Container *box = nullptr;
     if (videoNoteAnchorBox) {
@@ -184,8 +209,8 @@ bool VideoNotePlayback::updateVideoNoteOverlayForMessage(qint64 messageId) {
             std::fprintf(stderr, "video_note: anchor mismatch anchor_mid=%lld expected=%lld\n",
                          static_cast<long long>(anchored), static_cast<long long>(messageId));
     }
-    if (!box) box = m_host.videoNoteBoxFromProvider(messageId);
-    if (!box) box = m_host.findMediaBoxInList(messageId);
+    if (!box && m_boxOfMessage) box = m_boxOfMessage(messageId);
+    if (!box) box = findMediaBoxInList(messageId);
     if (!box) {
         std::fprintf(stderr, "video_note: media box not found for message_id=%lld\n",
                      static_cast<long long>(messageId));
@@ -225,14 +250,14 @@ bool VideoNotePlayback::updateVideoNoteOverlayForMessage(qint64 messageId) {
 }
 
 void VideoNotePlayback::hideOverlayLayers() {
-    if (Container *park = m_host.videoNoteOverlayBox()) park->setVisible(false);
-    if (Container *root = m_host.videoNoteOverlayRoot()) root->setVisible(false);
+    if (Container *park = m_surfaces.overlayBox.data()) park->setVisible(false);
+    if (Container *root = m_surfaces.overlayRoot.data()) root->setVisible(false);
 }
 
 void VideoNotePlayback::parkSurface() {
     if (videoNotePlaySurface) {
         videoNotePlaySurface->setVisible(false);
-        Container *park = m_host.videoNoteOverlayBox();
+        Container *park = m_surfaces.overlayBox.data();
         if (park && videoNotePlaySurface->parent() != park) {
             if (auto *holder = qobject_cast<Container *>(videoNotePlaySurface->parent()))
                 holder->remove(videoNotePlaySurface);
@@ -261,19 +286,18 @@ void VideoNotePlayback::stopVideoNotePlayback() {
     }
     parkSurface();
     videoNotePlayingMessageId = 0;
-    m_host.publish("video_note_playing_message_id", qint64(0));
+    publish("video_note_playing_message_id", qint64(0));
     setPlayingFileId(0);
     videoNoteAnchorBox = nullptr;
-    m_host.publish("video_note_media_state", int(MediaState::Stopped));
+    publish("video_note_media_state", int(MediaState::Stopped));
     videoNotePlayPosMs = videoNotePlayDurMs = 0;
     publishTimes();
     videoNoteStopping = false;
 }
 
 void VideoNotePlayback::onVideoNoteMediaStateChanged(MediaState::Type state) {
-    m_host.appendLog(
-        QStringLiteral("video_note: state=%1 (%2)").arg(int(state)).arg(corvid::platform::mediaStateName(state)));
-    m_host.publish("video_note_media_state", int(state));
+    log(QStringLiteral("video_note: state=%1 (%2)").arg(int(state)).arg(corvid::platform::mediaStateName(state)));
+    publish("video_note_media_state", int(state));
     touchPlayingRows();
     if (state == MediaState::Stopped && !videoNoteStopping) stopVideoNotePlayback();
 }
@@ -301,6 +325,6 @@ void VideoNotePlayback::onVideoNotePositionChanged(unsigned int ms) {
 }
 
 void VideoNotePlayback::onVideoNoteError(MediaError::Type error, unsigned int position) {
-    m_host.appendLog(QStringLiteral("video_note: error=%1 pos=%2").arg(int(error)).arg(position));
+    log(QStringLiteral("video_note: error=%1 pos=%2").arg(int(error)).arg(position));
     if (!videoNoteStopping) stopVideoNotePlayback();
 }

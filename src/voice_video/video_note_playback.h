@@ -8,6 +8,8 @@
 //
 // Interface thread only; every failure ends in a full stop, so no surface stays visible
 // without a playing clip.
+#include "ui_kit/part_context.h"
+
 #include <bb/multimedia/MediaError.h>
 #include <bb/multimedia/MediaState.h>
 
@@ -18,9 +20,12 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <functional>
+
 namespace bb::cascades {
 class Container;
 class ForeignWindowControl;
+class ListView;
 }  // namespace bb::cascades
 namespace bb::multimedia {
 class MediaPlayer;
@@ -29,34 +34,18 @@ class MediaPlayer;
 class VideoNotePlayback : public QObject {
     Q_OBJECT
 public:
-    class Host {
-    public:
-        virtual QString mediaPathForFile(qint64 fileId) = 0;
-        virtual void publish(const char *key, const QVariant &value) = 0;
-        virtual void touchMessageRowsForMediaFileId(qint64 fileId) = 0;
-        virtual void appendLog(const QString &text) = 0;
-        virtual void showToast(const QString &text) = 0;
-        virtual void stopVoicePlayback() = 0;
-        // The file the user waits for (drawn with its progress), and its download.
-        virtual qint64 filePendingFileId() const = 0;
-        virtual void setFilePendingFileId(qint64 fileId) = 0;
-        virtual void requestMediaDownload(qint64 fileId) = 0;
-        // The clip of this message starts when its file arrives (the arrival runs the start).
-        virtual void playVideoNoteOnArrival(qint64 fileId, qint64 messageId) = 0;
-        // The parking layer of the surface and its box (null before the chat page exists).
-        virtual bb::cascades::Container *videoNoteOverlayRoot() const = 0;
-        virtual bb::cascades::Container *videoNoteOverlayBox() const = 0;
-        // The round box the item provider last bound for a message, or the first one found
-        // among the message list's controls.
-        virtual bb::cascades::Container *videoNoteBoxFromProvider(qint64 messageId) = 0;
-        virtual bb::cascades::Container *findMediaBoxInList(qint64 messageId) const = 0;
-        virtual QString windowGroupId() const = 0;
-
-    protected:
-        ~Host() = default;
+    // The chat page's controls the playback draws on: the parking layer of the surface and its
+    // box, and the message list (its "video_note_*" properties, its media boxes).
+    struct Surfaces {
+        QPointer<bb::cascades::Container> overlayRoot;
+        QPointer<bb::cascades::Container> overlayBox;
+        QPointer<bb::cascades::ListView> messagesList;
     };
+    // The round box the message list's item provider bound last for a message (null when none).
+    using BoxOfMessage = std::function<bb::cascades::Container *(qint64 messageId)>;
 
-    explicit VideoNotePlayback(Host &host, QObject *parent = nullptr);
+    VideoNotePlayback(PartContext &context, const Surfaces &surfaces, BoxOfMessage boxOfMessage,
+                      QObject *parent = nullptr);
     ~VideoNotePlayback() override;
 
     void startVideoNotePlayback(qint64 messageId, qint64 fileId, const QString &path);
@@ -76,6 +65,12 @@ public:
     bool videoNoteStopping = false;
     QPointer<bb::cascades::Container> videoNoteAnchorBox;
 
+signals:
+    // The rows that show this media file draw again (its playing state changed).
+    void rowsShowingFileChanged(qint64 fileId);
+    // A clip is about to play: voice playback stops.
+    void aboutToPlay();
+
 public slots:
     void onVideoNoteTapped(QObject *mediaBox, QString path, qint64 fileId, qint64 messageId);
     void onVideoNoteOverlayTick();
@@ -94,6 +89,11 @@ private:
     void applyStatusInterval();
     void touchPlayingRows();
     void failStart(const QString &logLine);
+    void publish(const char *key, const QVariant &value);
+    void log(const QString &line);
+    bb::cascades::Container *findMediaBoxInList(qint64 messageId) const;
 
-    Host &m_host;
+    PartContext &m_context;
+    const Surfaces m_surfaces;
+    const BoxOfMessage m_boxOfMessage;
 };

@@ -12,12 +12,8 @@
 
 #include <cstdio>
 
-VoiceNoteRecorder::VoiceNoteRecorder(QString dataDir, std::function<void(const QString &)> log,
-                                     std::function<void()> stopPlayers)
-    : m_dataDir(dataDir),
-      m_folder(outputFolderFor(dataDir)),
-      m_log(std::move(log)),
-      m_stopPlayers(std::move(stopPlayers)) {}
+VoiceNoteRecorder::VoiceNoteRecorder(QString dataDir, QObject *parent)
+    : ComposerRecorder(parent), m_dataDir(dataDir), m_folder(outputFolderFor(dataDir)) {}
 
 VoiceNoteRecorder::~VoiceNoteRecorder() {
     if (m_thread) finishThread(kStopTimeoutMs);
@@ -45,32 +41,32 @@ bool VoiceNoteRecorder::finishThread(unsigned long timeoutMs) {
 bool VoiceNoteRecorder::startVoice(QString *error) {
     OpusDynApi *opus = ensure_opus_dyn_api_loaded();
     if (!opus || !opus->hasEncoder()) {
-        m_log(QStringLiteral("voice_rec: opus encoder unavailable"));
+        emit logLine(QStringLiteral("voice_rec: opus encoder unavailable"));
         std::fprintf(stderr, "voice_rec: opus encoder unavailable\n");
         *error = QStringLiteral("Error: Opus encoder unavailable");
         return false;
     }
     OpenAlDynApi *openal = ensure_openal_dyn_api_loaded();
     if (!openal) {
-        m_log(QStringLiteral("voice_rec: OpenAL capture unavailable"));
+        emit logLine(QStringLiteral("voice_rec: OpenAL capture unavailable"));
         *error = QStringLiteral("Microphone: OpenAL unavailable");
         return false;
     }
     if (!QDir().mkpath(m_folder)) {
-        m_log(QStringLiteral("voice_rec: mkpath failed"));
+        emit logLine(QStringLiteral("voice_rec: mkpath failed"));
         std::fprintf(stderr, "voice_rec: mkpath failed\n");
         *error = QStringLiteral("Error: failed to create folder");
         return false;
     }
     // The microphone and the speaker are not shared with a playing voice or video message.
-    if (m_stopPlayers) m_stopPlayers();
+    emit playbackMustStop();
     // A thread left from an earlier recording ends first (or is left to end by itself).
     finishThread(kStopTimeoutMs);
     auto *thread = new VoiceRecordThread(opus, openal, m_folder);
     thread->start();
     QString startError;
     if (!thread->waitForReady(kReadyTimeoutMs, startError)) {
-        m_log(QStringLiteral("voice_rec: start failed: %1").arg(startError));
+        emit logLine(QStringLiteral("voice_rec: start failed: %1").arg(startError));
         std::fprintf(stderr, "voice_rec: start failed: %s\n", startError.toLocal8Bit().constData());
         m_thread = thread;
         finishThread(kStopTimeoutMs);
@@ -104,15 +100,15 @@ RecordedClip VoiceNoteRecorder::stopVoice() {
 }
 
 void VoiceNoteRecorder::attachVideoNote(bb::cascades::Container *box, bb::cascades::ForeignWindowControl *viewfinder,
-                                        bb::cascades::multimedia::Camera *camera, VideoNoteEvents events) {
-    VideoNoteCapture::Host host;
-    host.toast = std::move(events.toast);
-    host.log = m_log;
-    host.stopPlayback = m_stopPlayers;
-    host.changed = std::move(events.changed);
-    host.send = std::move(events.send);
-    m_video = std::make_unique<VideoNoteCapture>(m_dataDir, std::move(host));
-    m_video->setSurfaces(box, viewfinder, camera);
+                                        bb::cascades::multimedia::Camera *camera) {
+    m_video = std::make_unique<VideoNoteCapture>(m_dataDir);
+    VideoNoteCapture *video = m_video.get();
+    connect(video, &VideoNoteCapture::toastRequested, this, &ComposerRecorder::videoNoteToast);
+    connect(video, &VideoNoteCapture::logLine, this, &ComposerRecorder::logLine);
+    connect(video, &VideoNoteCapture::playbackMustStop, this, &ComposerRecorder::playbackMustStop);
+    connect(video, &VideoNoteCapture::changed, this, &ComposerRecorder::videoNoteChanged);
+    connect(video, &VideoNoteCapture::clipReady, this, &ComposerRecorder::videoNoteClipReady);
+    video->setSurfaces(box, viewfinder, camera);
 }
 
 void VoiceNoteRecorder::startVideoNote(qint64 chatId, qint64 replyId) {

@@ -7,25 +7,24 @@
 // from before or one that failed to set up: a capture driver that blocks must not freeze the
 // interface. A thread that has not ended by then is left to delete itself when it ends, and
 // its recording counts as failed.
-#include "conversation/composer/composer_recorder.h"
-
+#include "voice_video/composer_recorder.h"
 #include "voice_video/video_note_capture.h"
 
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 
 class VoiceRecordThread;
 
 class VoiceNoteRecorder : public ComposerRecorder {
+    Q_OBJECT
 public:
     static constexpr int kReadyTimeoutMs = 2000;
     static constexpr unsigned long kStopTimeoutMs = 3000;
 
-    // log: the on-screen log's lines ("voice_rec: ..."); stopPlayers: ends voice and inline
-    // video-message playback before the microphone opens.
-    VoiceNoteRecorder(QString dataDir, std::function<void(const QString &)> log, std::function<void()> stopPlayers);
+    // Its "voice_rec: ..." lines go out as logLine; playbackMustStop comes before the
+    // microphone or the camera opens.
+    explicit VoiceNoteRecorder(QString dataDir, QObject *parent = nullptr);
     ~VoiceNoteRecorder() override;
 
     static QString outputFolderFor(const QString &dataDir);
@@ -35,7 +34,7 @@ public:
 
     bool hasCamera() const override { return true; }
     void attachVideoNote(bb::cascades::Container *box, bb::cascades::ForeignWindowControl *viewfinder,
-                         bb::cascades::multimedia::Camera *camera, VideoNoteEvents events) override;
+                         bb::cascades::multimedia::Camera *camera) override;
     void startVideoNote(qint64 chatId, qint64 replyId) override;
     bool videoNoteCapturing() const override { return m_video && m_video->active(); }
     bool videoNoteRecording() const override { return m_video && m_video->recording(); }
@@ -49,7 +48,5 @@ private:
     QString m_dataDir;
     QString m_folder;
     std::unique_ptr<VideoNoteCapture> m_video;
-    std::function<void(const QString &)> m_log;
-    std::function<void()> m_stopPlayers;
     QPointer<VoiceRecordThread> m_thread;
 };

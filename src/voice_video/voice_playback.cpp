@@ -1,11 +1,13 @@
 #include "voice_video/voice_playback.h"
 
+#include "ui_kit/file_transfers.h"
 #include "voice_video/voice_wav_cache.h"
 
 #include <corvid/platform/media_state_name.h>
 
 #include <bb/multimedia/MediaPlayer.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -23,9 +25,16 @@ bool is_usable_file(const QString &path) {
     return info.exists() && info.isFile();
 }
 
-VoicePlayback::VoicePlayback(Host &host, QObject *parent) : QObject(parent), m_host(host) {}
+VoicePlayback::VoicePlayback(PartContext &context, QObject *stateTarget, QObject *parent)
+    : QObject(parent), m_context(context), m_stateTarget(stateTarget) {}
 
 VoicePlayback::~VoicePlayback() = default;
+
+void VoicePlayback::publish(const char *key, const QVariant &value) {
+    if (m_stateTarget) m_stateTarget->setProperty(key, value);
+}
+
+void VoicePlayback::log(const QString &line) { m_context.appendLog(line + QLatin1Char('\n')); }
 
 void VoicePlayback::ensurePlayer() {
     if (!voicePlayer) {
@@ -45,43 +54,43 @@ void VoicePlayback::setPlayingFileId(qint64 fileId) {
     if (voicePlayingFileId == fileId) return;
     const qint64 old = voicePlayingFileId;
     voicePlayingFileId = fileId;
-    m_host.publish("voice_playing_file_id", fileId);
-    if (old >= 1) m_host.touchMessageRowsForMediaFileId(old);
-    if (fileId >= 1) m_host.touchMessageRowsForMediaFileId(fileId);
+    publish("voice_playing_file_id", fileId);
+    if (old >= 1) emit rowsShowingFileChanged(old);
+    if (fileId >= 1) emit rowsShowingFileChanged(fileId);
 }
 
 void VoicePlayback::setPendingFileId(qint64 fileId) {
     if (voicePendingFileId == fileId) return;
     const qint64 old = voicePendingFileId;
     voicePendingFileId = fileId;
-    m_host.publish("voice_pending_file_id", fileId);
-    if (old >= 1) m_host.touchMessageRowsForMediaFileId(old);
-    if (fileId >= 1) m_host.touchMessageRowsForMediaFileId(fileId);
+    publish("voice_pending_file_id", fileId);
+    if (old >= 1) emit rowsShowingFileChanged(old);
+    if (fileId >= 1) emit rowsShowingFileChanged(fileId);
 }
 
 void VoicePlayback::publishTimes() {
-    m_host.publish("voice_play_pos_ms", qint64(voicePlayPosMs));
-    m_host.publish("voice_play_dur_ms", qint64(voicePlayDurMs));
+    publish("voice_play_pos_ms", qint64(voicePlayPosMs));
+    publish("voice_play_dur_ms", qint64(voicePlayDurMs));
 }
 
 void VoicePlayback::touchPlayingRows() {
-    if (voicePlayingFileId >= 1) m_host.touchMessageRowsForMediaFileId(voicePlayingFileId);
+    if (voicePlayingFileId >= 1) emit rowsShowingFileChanged(voicePlayingFileId);
 }
 
 void VoicePlayback::onVoiceTapped(QString path, qint64 fileId) {
     if (fileId < 1) return;
     if (!path.isEmpty() && !is_usable_file(path)) path.clear();
     if (path.isEmpty()) {
-        const QString cached = m_host.mediaPathForFile(fileId);
+        const QString cached = m_context.files().mediaPath(fileId);
         if (is_usable_file(cached)) path = cached;
     }
     if (!path.isEmpty()) {
         startVoicePlayback(fileId, path);
         return;
     }
-    m_host.appendLog(QStringLiteral("ui: voice download file_id=%1").arg(fileId));
+    log(QStringLiteral("ui: voice download file_id=%1").arg(fileId));
     setPendingFileId(fileId);
-    m_host.requestMediaDownload(fileId);
+    m_context.files().wantMedia(fileId);
 }
 
 void VoicePlayback::startVoicePlayback(qint64 fileId, const QString &path) {
@@ -95,9 +104,9 @@ void VoicePlayback::startVoicePlayback(qint64 fileId, const QString &path) {
         if (voicePendingFileId == fileId) setPendingFileId(0);
         return;
     }
-    m_host.stopVideoNotePlayback();
+    emit aboutToPlay();
     setPlayingFileId(0);
-    m_host.publish("voice_media_state", int(MediaState::Stopped));
+    publish("voice_media_state", int(MediaState::Stopped));
     voicePlayer->stop();
     voicePlayer->reset();
     voicePlayPosMs = voicePlayDurMs = 0;
@@ -105,11 +114,11 @@ void VoicePlayback::startVoicePlayback(qint64 fileId, const QString &path) {
 
     QString source = path;
     if (voice_path_needs_decoding(path)) {
-        source = voice_wav_for(m_host.filesFolder(), fileId, path, [this](const QString &line) {
-                     m_host.appendLog(line);
-                 }).wavPath;
+        // ZUVov's downloads: the files folder the backend is started with.
+        const QString filesFolder = QDir(m_context.dataDir()).filePath(QStringLiteral("cache/zuvov-files"));
+        source = voice_wav_for(filesFolder, fileId, path, [this](const QString &line) { log(line); }).wavPath;
         if (source.isEmpty()) {
-            m_host.appendLog(QStringLiteral("voice: opus decode unavailable; cannot play this file"));
+            log(QStringLiteral("voice: opus decode unavailable; cannot play this file"));
             if (voicePendingFileId == fileId) setPendingFileId(0);
             return;
         }
@@ -119,7 +128,7 @@ void VoicePlayback::startVoicePlayback(qint64 fileId, const QString &path) {
     if (error == MediaError::None) {
         setPlayingFileId(fileId);
     } else {
-        m_host.appendLog(QStringLiteral("voice: play error=%1").arg(int(error)));
+        log(QStringLiteral("voice: play error=%1").arg(int(error)));
         setPlayingFileId(0);
     }
     if (voicePendingFileId == fileId) setPendingFileId(0);
@@ -128,7 +137,7 @@ void VoicePlayback::startVoicePlayback(qint64 fileId, const QString &path) {
 void VoicePlayback::stopVoicePlayback() {
     setPendingFileId(0);
     setPlayingFileId(0);
-    m_host.publish("voice_media_state", int(MediaState::Stopped));
+    publish("voice_media_state", int(MediaState::Stopped));
     voicePlayPosMs = voicePlayDurMs = 0;
     publishTimes();
     if (voicePlayer) {
@@ -138,12 +147,11 @@ void VoicePlayback::stopVoicePlayback() {
 }
 
 void VoicePlayback::onVoiceMediaStateChanged(MediaState::Type state) {
-    m_host.appendLog(
-        QStringLiteral("voice: state=%1 (%2)").arg(int(state)).arg(corvid::platform::mediaStateName(state)));
+    log(QStringLiteral("voice: state=%1 (%2)").arg(int(state)).arg(corvid::platform::mediaStateName(state)));
     // With no voice loaded the player's unload (Unprepared) after a stop or an end is no state
     // the rows know: they keep reading Stopped whichever of the two reports comes last.
     const bool idleUnload = state == MediaState::Unprepared && voicePlayingFileId < 1;
-    m_host.publish("voice_media_state", int(idleUnload ? MediaState::Stopped : state));
+    publish("voice_media_state", int(idleUnload ? MediaState::Stopped : state));
     touchPlayingRows();
     if (state == MediaState::Stopped && voicePlayingFileId >= 1) {
         setPlayingFileId(0);
@@ -165,10 +173,10 @@ void VoicePlayback::onVoicePositionChanged(unsigned int ms) {
 }
 
 void VoicePlayback::onVoiceError(MediaError::Type error, unsigned int position) {
-    m_host.appendLog(QStringLiteral("voice: error=%1 pos=%2").arg(int(error)).arg(position));
+    log(QStringLiteral("voice: error=%1 pos=%2").arg(int(error)).arg(position));
     setPendingFileId(0);
     setPlayingFileId(0);
     voicePlayPosMs = voicePlayDurMs = 0;
     publishTimes();
-    m_host.publish("voice_media_state", int(MediaState::Stopped));
+    publish("voice_media_state", int(MediaState::Stopped));
 }

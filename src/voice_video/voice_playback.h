@@ -2,13 +2,18 @@
 // Voice playback: a tap on a voice row plays, pauses or resumes it. A voice not on the device
 // yet becomes the pending voice, is queued for download and plays when it arrives. Ogg Opus
 // voices are decoded once into a cached WAV (voice_wav_cache.h) and the WAV is played. The
-// state is published on the message list as the "voice_*" properties the rows draw from.
+// state is published as the "voice_*" properties of the object the owner names (the message
+// list), which the rows draw from; rowsShowingFileChanged asks for the rows of a file to be
+// drawn again.
 //
 // Interface thread only; the player's signals arrive on it.
+#include "ui_kit/part_context.h"
+
 #include <bb/multimedia/MediaError.h>
 #include <bb/multimedia/MediaState.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -19,28 +24,8 @@ class MediaPlayer;
 class VoicePlayback : public QObject {
     Q_OBJECT
 public:
-    // What playback needs of the conversation it plays in.
-    class Host {
-    public:
-        // The downloaded path of a media file id, when known (moves it to the front of the cache).
-        virtual QString mediaPathForFile(qint64 fileId) = 0;
-        // ZUVov's files folder; empty before the backend first started.
-        virtual QString filesFolder() const = 0;
-        // Writes a property of the message list.
-        virtual void publish(const char *key, const QVariant &value) = 0;
-        // Redraws the message rows that show this media file id.
-        virtual void touchMessageRowsForMediaFileId(qint64 fileId) = 0;
-        // Queues an ordinary (not urgent) download of a media file id, once.
-        virtual void requestMediaDownload(qint64 fileId) = 0;
-        virtual void appendLog(const QString &text) = 0;
-        // Stops inline video-note playback unless a stop of it is already under way.
-        virtual void stopVideoNotePlayback() = 0;
-
-    protected:
-        ~Host() = default;
-    };
-
-    explicit VoicePlayback(Host &host, QObject *parent = nullptr);
+    // stateTarget: the object whose "voice_*" properties the rows read.
+    VoicePlayback(PartContext &context, QObject *stateTarget, QObject *parent = nullptr);
     ~VoicePlayback() override;
 
     void startVoicePlayback(qint64 fileId, const QString &path);
@@ -52,6 +37,12 @@ public:
     quint32 voicePlayPosMs = 0;
     quint32 voicePlayDurMs = 0;
     bb::multimedia::MediaPlayer *voicePlayer = nullptr;  // child of this object, made on first use
+
+signals:
+    // The rows that show this media file draw again (its playing state changed).
+    void rowsShowingFileChanged(qint64 fileId);
+    // A voice is about to play: the inline video message stops, unless its stop is under way.
+    void aboutToPlay();
 
 public slots:
     void onVoiceTapped(QString path, qint64 fileId);
@@ -66,8 +57,11 @@ private:
     void setPendingFileId(qint64 fileId);
     void publishTimes();
     void touchPlayingRows();
+    void publish(const char *key, const QVariant &value);
+    void log(const QString &line);
 
-    Host &m_host;
+    PartContext &m_context;
+    QPointer<QObject> m_stateTarget;
 };
 
 // True for a path that names an existing regular file.

@@ -55,7 +55,8 @@ TEST(VoiceNoteRecorderStop, AHungDriverCostsAtMostThreeSecondsAndFailsTheRecordi
     setenv("FAKE_OPENAL_LOG", driverLog.c_str(), 1);
 
     QStringList log;
-    VoiceNoteRecorder recorder(QString::fromStdString(dir.path()), [&](const QString &line) { log << line; }, {});
+    VoiceNoteRecorder recorder(QString::fromStdString(dir.path()));
+    QObject::connect(&recorder, &ComposerRecorder::logLine, [&](const QString &line) { log << line; });
     QString error;
     ASSERT_TRUE(recorder.startVoice(&error)) << error.toStdString() << log.join('|').toStdString();
     QThread::msleep(100);
@@ -94,7 +95,8 @@ TEST(VoiceNoteRecorderStart, ASlowDriverFailsTheStartWithinItsLimits) {
     setenv("FAKE_OPENAL_LOG", driverLog.c_str(), 1);
 
     QStringList log;
-    VoiceNoteRecorder recorder(QString::fromStdString(dir.path()), [&](const QString &line) { log << line; }, {});
+    VoiceNoteRecorder recorder(QString::fromStdString(dir.path()));
+    QObject::connect(&recorder, &ComposerRecorder::logLine, [&](const QString &line) { log << line; });
     QElapsedTimer waited;
     waited.start();
     QString error;

@@ -2,6 +2,8 @@
 // Stopped (4), whatever order the player reports its stop and its unload in.
 #include "voice_video/voice_playback.h"
 
+#include "support/fake_part_context.h"
+
 #include <gtest/gtest.h>
 
 #include <bb/multimedia/MediaPlayer.h>
@@ -35,18 +37,12 @@ bool writeWav(const QString &path, int ms) {
     return out.status() == QDataStream::Ok;
 }
 
-class RecordingHost : public VoicePlayback::Host {
-public:
-    QString mediaPathForFile(qint64) override { return {}; }
-    QString filesFolder() const override { return {}; }
-    void publish(const char *key, const QVariant &value) override { published[QByteArray(key)] = value; }
-    void touchMessageRowsForMediaFileId(qint64) override {}
-    void requestMediaDownload(qint64) override {}
-    void appendLog(const QString &) override {}
-    void stopVideoNotePlayback() override {}
-
-    int mediaState() const { return published.value("voice_media_state", -1).toInt(); }
-    QHash<QByteArray, QVariant> published;
+// The message list the rows read the published state from.
+struct PublishedState : QObject {
+    int mediaState() const {
+        const QVariant state = property("voice_media_state");
+        return state.isValid() ? state.toInt() : -1;
+    }
 };
 
 class VoicePlaybackState : public ::testing::Test {
@@ -66,21 +62,22 @@ protected:
     void startPlaying() {
         playback.onVoiceTapped(wav, 5);
         ASSERT_EQ(playback.voicePlayingFileId, 5);
-        ASSERT_EQ(host.mediaState(), int(MediaState::Started));
+        ASSERT_EQ(published.mediaState(), int(MediaState::Started));
     }
 
     QTemporaryDir dir;
     QString wav;
-    RecordingHost host;
-    VoicePlayback playback{host};
+    FakePartContext context;
+    PublishedState published;
+    VoicePlayback playback{context, &published};
 };
 
 TEST_F(VoicePlaybackState, AStopLeavesStoppedPublishedAfterThePlayerUnloads) {
     startPlaying();
     playback.stopVoicePlayback();
     EXPECT_EQ(playback.voicePlayer->mediaState(), MediaState::Unprepared);
-    EXPECT_EQ(host.mediaState(), int(MediaState::Stopped));
-    EXPECT_EQ(host.published.value("voice_playing_file_id").toLongLong(), 0);
+    EXPECT_EQ(published.mediaState(), int(MediaState::Stopped));
+    EXPECT_EQ(published.property("voice_playing_file_id").toLongLong(), 0);
 }
 
 TEST_F(VoicePlaybackState, AnotherVoiceStartsAfterTheFirstWasStopped) {
@@ -88,7 +85,7 @@ TEST_F(VoicePlaybackState, AnotherVoiceStartsAfterTheFirstWasStopped) {
     playback.stopVoicePlayback();
     playback.onVoiceTapped(wav, 5);
     EXPECT_EQ(playback.voicePlayingFileId, 5);
-    EXPECT_EQ(host.mediaState(), int(MediaState::Started));
+    EXPECT_EQ(published.mediaState(), int(MediaState::Started));
 }
 
 // The player's reports after a stop, in every order a player may deliver them.
@@ -103,7 +100,7 @@ TEST_P(VoiceStopReports, ThePublishedStateEndsStopped) {
     startPlaying();
     playback.stopVoicePlayback();
     for (MediaState::Type state : GetParam().reports) playback.onVoiceMediaStateChanged(state);
-    EXPECT_EQ(host.mediaState(), int(MediaState::Stopped)) << GetParam().name;
+    EXPECT_EQ(published.mediaState(), int(MediaState::Stopped)) << GetParam().name;
     EXPECT_EQ(playback.voicePlayingFileId, 0);
 }
 
@@ -120,13 +117,13 @@ TEST_F(VoicePlaybackState, TheEndOfAVoiceFollowedByAnUnloadReadsStopped) {
     playback.onVoiceMediaStateChanged(MediaState::Stopped);
     EXPECT_EQ(playback.voicePlayingFileId, 0);
     playback.onVoiceMediaStateChanged(MediaState::Unprepared);
-    EXPECT_EQ(host.mediaState(), int(MediaState::Stopped));
+    EXPECT_EQ(published.mediaState(), int(MediaState::Stopped));
 }
 
 TEST_F(VoicePlaybackState, APauseWhilePlayingIsPublishedAsItIs) {
     startPlaying();
     playback.onVoiceTapped(wav, 5);
-    EXPECT_EQ(host.mediaState(), int(MediaState::Paused));
+    EXPECT_EQ(published.mediaState(), int(MediaState::Paused));
 }
 
 }  // namespace

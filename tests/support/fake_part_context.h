@@ -45,6 +45,7 @@ public:
         log += text;
         logLines.append(text);
     }
+    void appendUiFileLog(const QString &text) override { uiFileLog.append(text); }
     void registerEventHandler(corvid::Event type, EventHandler handler) override {
         handlers[std::size_t(type)].append(std::move(handler));
     }
@@ -121,9 +122,10 @@ public:
     QTemporaryDir dir;
     SendResult sendResult = SendResult::Sent;
     QStringList lines, toasts;
-    // The log as one text, and as the texts of the calls one by one.
+    // The log as one text, and as the texts of the calls one by one; the debug file's lines.
     QString log;
     QStringList logLines;
+    QStringList uiFileLog;
     std::array<QVector<EventHandler>, corvid::kEventTypeCount> handlers;
     QVector<std::function<void(bool)>> loginResets, foreground;
     QVector<std::function<void()>> lowMemory;

@@ -1,5 +1,5 @@
-# What the user does with messages: the menu, selection mode, forwarding and deleting, over a
-# fake host with the stand-in's dialogs.
+# What the user does with messages: the menu, selection mode, forwarding and deleting, over the
+# fake context and a stand-in message list, with the stand-in's dialogs.
 if(NOT CORVID_BUILD_QT)
   return()
 endif()
@@ -9,5 +9,5 @@ corvid_add_gtest(ui_actions_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_actions_menu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_actions_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_actions_forward_delete.cpp
-  LIBS corvid_message_actions
+  LIBS corvid_test_fake_context corvid_message_actions
   LABELS ui)

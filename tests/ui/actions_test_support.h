@@ -1,11 +1,13 @@
 #pragma once
-// MessageActions over a fake host that records what it sends, logs, toasts and asks of the
-// other parts, with stand-in selection bar controls and the platform's real dialogs, answered
-// in-process as a user would.
+// MessageActions over the fake context that records what it sends, logs and toasts, the open
+// chat's history over a stand-in list (the rows the flows read and mark), its signals recorded
+// as the calls it makes on the other parts, stand-in selection bar controls and the platform's
+// real dialogs, answered in-process as a user would.
 #include <gtest/gtest.h>
 
 #include <bb/cascades/application.h>
 #include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
 #include <bb/cascades/gestures.h>
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
@@ -19,7 +21,12 @@
 
 #include <memory>
 
+#include "conversation/actions/forward_delete_dialogs.h"
 #include "conversation/actions/message_actions.h"
+#include "conversation/actions/message_menu.h"
+#include "conversation/actions/message_selection.h"
+#include "conversation/history/message_history.h"
+#include "support/fake_part_context.h"
 #include "ui_kit/value_maps.h"
 #include "widget_app_test_support.h"
 
@@ -61,41 +68,8 @@ inline QVariantMap propsError(qint64 chat, qint64 id) {
             {"message", "MESSAGE_NOT_FOUND"}};
 }
 
-struct FakeHost : MessageActions::Host {
-    SendResult sendLine(const QString &line) override {
-        lines << line;
-        return sendResult;
-    }
-    void appendLog(const QString &text) override { logs << text; }
-    void showToast(const QString &text) override { toasts << text; }
-    QVariantMap messageRow(qint64 id) const override { return rows.value(id); }
-    void writeMessageRow(qint64 id, const QVariantMap &row) override {
-        rows.insert(id, row);
-        ++rowWrites;
-    }
-    bool reactionsOpenInCurrentChat() const override { return reactionsOpen; }
-    QList<MessageActions::ChatChoice> forwardChoices() const override { return chats; }
-    QString chatTitleText() const override { return title; }
-    void replyToMessage(qint64 id) override { calls << QStringLiteral("reply %1").arg(id); }
-    void editMessage(qint64 id) override { calls << QStringLiteral("edit %1").arg(id); }
-    void showReactionsDialog(qint64 id) override { calls << QStringLiteral("reactions %1").arg(id); }
-    void saveMessageAs(qint64 id) override { calls << QStringLiteral("save_as %1").arg(id); }
-    void selectionModeEntered() override { calls << QStringLiteral("selection entered"); }
-
-    int linesStartingWith(const QString &prefix) const {
-        int n = 0;
-        for (const QString &line : lines) n += line.startsWith(prefix) ? 1 : 0;
-        return n;
-    }
-
-    SendResult sendResult = SendResult::Sent;
-    QStringList lines, logs, toasts, calls;
-    QHash<qint64, QVariantMap> rows;
-    int rowWrites = 0;
-    bool reactionsOpen = true;
-    QList<MessageActions::ChatChoice> chats;
-    QString title = QStringLiteral("Maya Patel");
-};
+// A chat row of the chat list (the forward targets).
+inline QVariantMap chatRow(qint64 id, const QString &title) { return {{"id", QString::number(id)}, {"title", title}}; }
 
 inline QVariantMap textRow(qint64 id, const QString &text, bool outgoing = false) {
     return {{"id", QString::number(id)},
@@ -144,8 +118,13 @@ protected:
         reply = button("reply");
         del = button("delete");
         fwd = button("forward");
+        title = new bb::cascades::Label(header.data());
+        title->setText("Maya Patel");
         list = new bb::cascades::ListView();
-        actions = std::make_unique<MessageActions>(host, chat);
+        rows = new bb::cascades::ArrayDataModel(list.data());
+        list->setDataModel(rows);
+        history = std::make_unique<MessageHistory>(context, chat, list, rows);
+        actions = std::make_unique<MessageActions>(context, chat, *history);
         MessageActions::SelectionBarControls c;
         c.chatHeaderBar = header;
         c.selectionBar = bar;
@@ -155,10 +134,24 @@ protected:
         c.deleteButton = del;
         c.forwardButton = fwd;
         c.messagesList = list;
+        c.chatTitleLabel = title;
         actions->attachSelectionBar(c);
+        // What the flows ask of the other parts of the chat page.
+        MessageActions *a = actions.get();
+        QObject::connect(a, &MessageActions::replyRequested,
+                         [this](qint64 id) { calls << QStringLiteral("reply %1").arg(id); });
+        QObject::connect(a, &MessageActions::editRequested,
+                         [this](qint64 id) { calls << QStringLiteral("edit %1").arg(id); });
+        QObject::connect(a, &MessageActions::reactionsRequested,
+                         [this](qint64 id) { calls << QStringLiteral("reactions %1").arg(id); });
+        QObject::connect(a, &MessageActions::saveAsRequested,
+                         [this](qint64 id) { calls << QStringLiteral("save_as %1").arg(id); });
+        QObject::connect(a, &MessageActions::selectionModeEntered,
+                         [this] { calls << QStringLiteral("selection entered"); });
     }
     void TearDown() override {
         actions.reset();
+        history.reset();
         settle();
         while (!openUis().isEmpty()) {
             if (!corvid::platform::answerOpenUi({{"result", "cancel"}}).isEmpty()) break;
@@ -177,13 +170,31 @@ protected:
         actions->requestMessageProperties(id);
         feed(propsEvent(chat.currentChatId, id, flags));
     }
+    // The loaded row of a message of the open chat (its "id" is the message's).
+    void putRow(const QVariantMap &row) {
+        const int index = history->findMessageIndexById(row.value("id").toLongLong());
+        if (index >= 0)
+            rows->replace(index, row);
+        else
+            rows->append(row);
+    }
+    QVariantMap rowOf(qint64 id) const { return history->messageRow(id); }
+    int linesStartingWith(const QString &prefix) const {
+        int n = 0;
+        for (const QString &line : context.lines) n += line.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
 
-    OpenChat chat;
-    FakeHost host;
+    FakePartContext context;
+    OpenChat &chat = context.chat;
     QPointer<bb::cascades::Container> header, bar, cancel, reply, del, fwd;
-    QPointer<bb::cascades::Label> count;
+    QPointer<bb::cascades::Label> count, title;
     QPointer<bb::cascades::ListView> list;
+    bb::cascades::ArrayDataModel *rows = nullptr;
+    std::unique_ptr<MessageHistory> history;
     std::unique_ptr<MessageActions> actions;
+    // The other parts' work the flows asked for, in order.
+    QStringList calls;
 };
 
 }  // namespace actions_test

@@ -1,5 +1,5 @@
 # The conversation's extras: reactions, the pinned panel, the chat actions and overflow menu,
-# against fake hosts and the stand-in's dialogs.
+# against the fake context and the stand-in's dialogs.
 if(NOT CORVID_BUILD_QT)
   return()
 endif()

@@ -1,11 +1,14 @@
 #pragma once
+// A composer over the toolkit stand-in, offscreen, with the fake context recording what it
+// sends, toasts and logs, the open chat's history over a stand-in list (the rows and reply
+// previews it reads), and fakes for the recorder and the hold timer.
 #include "support/fake_part_context.h"
-// A composer over the toolkit stand-in, offscreen, with fakes for the chat page around it
-// (what it sends, toasts and asks for), the recorder and the hold timer.
 #include <gtest/gtest.h>
 
 #include <bb/cascades/application.h>
+#include <bb/cascades/datamodel.h>
 #include <bb/cascades/gestures.h>
+#include <bb/cascades/listview.h>
 #include <bb/cascades/textcontrols.h>
 
 #include <QCoreApplication>
@@ -17,6 +20,10 @@
 #include <memory>
 
 #include "conversation/composer/composer_controller.h"
+#include "conversation/composer/composer_recording.h"
+#include "conversation/composer/emoji_panel.h"
+#include "conversation/history/message_history.h"
+#include "event_link/command_lines.h"
 #include "ui_kit/look.h"
 #include "widget_app_test_support.h"
 
@@ -25,34 +32,6 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 namespace composer_test {
 
 inline bb::cascades::Application *app() { return widget_test::ensureCascadesApp("composer_test", {}); }
-
-struct FakePage : ComposerController::Host {
-    SendResult sendLine(const QString &line) override {
-        lines << line;
-        return sendResult;
-    }
-    void showToast(const QString &text) override { toasts << text; }
-    void appendLog(const QString &text) override { logs << text; }
-    const OpenChat &openChat() const override { return chat; }
-    QVariantMap chatInfo(qint64 chatId) const override { return infos.value(chatId); }
-    bool messageRow(qint64 messageId, QVariantMap *row) const override {
-        if (!rows.contains(messageId)) return false;
-        *row = rows.value(messageId);
-        return true;
-    }
-    QString replyPreviewText(qint64 messageId) const override { return previews.value(messageId); }
-    void setSelectionMode(bool on) override { selectionCalls << on; }
-    void scrollMessagesToEnd() override { ++scrolls; }
-
-    SendResult sendResult = SendResult::Sent;
-    OpenChat chat;
-    QHash<qint64, QVariantMap> infos;
-    QHash<qint64, QVariantMap> rows;
-    QHash<qint64, QString> previews;
-    QStringList lines, toasts, logs;
-    QList<bool> selectionCalls;
-    int scrolls = 0;
-};
 
 // The composer's context: a FakePartContext whose program folder is the package's when the
 // tests run from the build, so the icons are drawn.
@@ -78,16 +57,15 @@ struct FakeRecorder : ComposerRecorder {
     }
     bool hasCamera() const override { return camera; }
     void attachVideoNote(bb::cascades::Container *box, bb::cascades::ForeignWindowControl *,
-                         bb::cascades::multimedia::Camera *, VideoNoteEvents e) override {
+                         bb::cascades::multimedia::Camera *) override {
         captureBox = box;
-        events = std::move(e);
     }
     // The capture starts at once; the test says when the camera records and when the clip comes.
     void startVideoNote(qint64 chatId, qint64 replyId) override {
         ++videoStarts;
         videoTarget = {chatId, replyId};
         capturing = true;
-        events.changed();
+        emit videoNoteChanged();
     }
     bool videoNoteCapturing() const override { return capturing; }
     bool videoNoteRecording() const override { return capturing && cameraRecording; }
@@ -96,7 +74,12 @@ struct FakeRecorder : ComposerRecorder {
         stopSends << send;
         capturing = false;
         cameraRecording = false;
-        events.changed();
+        emit videoNoteChanged();
+    }
+    // The capture reports a change of its state, or hands over its clip.
+    void reportChange() { emit videoNoteChanged(); }
+    void handOver(qint64 chatId, qint64 replyId, const QString &path) {
+        emit videoNoteClipReady(chatId, replyId, path);
     }
 
     bool voiceStartOk = true;
@@ -104,7 +87,6 @@ struct FakeRecorder : ComposerRecorder {
     bool cameraRecording = false;
     QTemporaryDir folder;
     RecordedClip voiceClip{folder.filePath(QStringLiteral("voice_1.ogg")), 3000, QString()};
-    VideoNoteEvents events;
     bb::cascades::Container *captureBox = nullptr;
     bool capturing = false;
     QPair<qint64, qint64> videoTarget;
@@ -140,14 +122,25 @@ struct FakeHoldTimer : HoldTimer {
 struct ComposerRig {
     ComposerRig() : look((app(), part.dir.path()), part.dir.path()) {
         look.setDarkTheme(true);
-        page.chat.currentChatId = 42;
-        page.chat.currentChatType = QStringLiteral("private");
+        chat.currentChatId = 42;
+        chat.currentChatType = QStringLiteral("private");
+        messagesList = new bb::cascades::ListView();
+        rows = new bb::cascades::ArrayDataModel(messagesList);
+        messagesList->setDataModel(rows);
+        history = std::make_unique<MessageHistory>(part, chat, messagesList, rows);
         auto rec = std::make_unique<FakeRecorder>();
         recorder = rec.get();
         auto timer = std::make_unique<FakeHoldTimer>();
         holdTimer = timer.get();
-        composer = std::make_unique<ComposerController>(page, part, look, std::move(rec), std::move(timer));
-        holdTimer->fired = [this] { composer->onVoiceRecordHoldTimeout(); };
+        composer = std::make_unique<ComposerController>(part, chat, *history, look, std::move(rec), std::move(timer));
+        holdTimer->fired = [this] { composer->recording().onVoiceRecordHoldTimeout(); };
+        QObject::connect(composer.get(), &ComposerController::sentIntoOpenChat, [this] { ++scrolls; });
+        QObject::connect(composer.get(), &ComposerController::editStarted, [this] { ++editStarts; });
+    }
+    ~ComposerRig() {
+        composer.reset();
+        history.reset();
+        delete messagesList;
     }
 
     bb::cascades::TextArea &text() { return *composer->area().composerText; }
@@ -156,7 +149,28 @@ struct ComposerRig {
     void touch(bb::cascades::TouchType::Type type, float x, float y,
                bb::cascades::PropagationPhase::Type phase = bb::cascades::PropagationPhase::AtTarget) {
         bb::cascades::TouchEvent event(type, QPointF(x, y), QPointF(), phase, nullptr);
-        composer->onComposerActionTouch(&event);
+        composer->recording().onComposerActionTouch(&event);
+    }
+
+    // The loaded row of a message of the open chat (its "id" is the message's).
+    void putRow(const QVariantMap &row) {
+        const int index = history->findMessageIndexById(row.value(QStringLiteral("id")).toLongLong());
+        if (index >= 0)
+            rows->replace(index, row);
+        else
+            rows->append(row);
+    }
+    // The backend's preview of a replied message of the open chat.
+    void putPreview(qint64 messageId, const QString &text) {
+        history->handleMessagePreview(QVariantMap{
+            {"type", "message_preview"}, {"chat_id", chat.currentChatId}, {"id", messageId}, {"text", text}});
+    }
+    // The chat's details, as a "chat_info" event brings them.
+    void putChatInfo(qint64 chatId, const QVariantMap &members) {
+        QVariantMap event = members;
+        event.insert("type", "chat_info");
+        event.insert("chat_id", chatId);
+        part.dispatch(event);
     }
 
     static QVariantMap ownTextRow(qint64 id, const QString &body) {
@@ -168,11 +182,18 @@ struct ComposerRig {
     }
 
     FakePart part;
-    FakePage page;
+    // The open chat the composer reads.
+    OpenChat chat;
     Look look;
+    bb::cascades::ListView *messagesList = nullptr;
+    bb::cascades::ArrayDataModel *rows = nullptr;
+    std::unique_ptr<MessageHistory> history;
     FakeRecorder *recorder = nullptr;
     FakeHoldTimer *holdTimer = nullptr;
     std::unique_ptr<ComposerController> composer;
+    // Its signals: the list scrolled to its end after a send, selection ended by an edit.
+    int scrolls = 0;
+    int editStarts = 0;
 };
 
 struct ComposerFixture : ::testing::Test, ComposerRig {};

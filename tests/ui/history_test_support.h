@@ -1,7 +1,7 @@
 #pragma once
 // A message history over a real list view and model of the toolkit stand-in, offscreen, with
-// a host that records what the history sends, logs and asks for, and builders for the
-// backend's history events.
+// the fake context recording what the history sends and logs, the history's signals recorded,
+// and builders for the backend's history events.
 #include <gtest/gtest.h>
 
 #include <bb/cascades/application.h>
@@ -37,34 +37,6 @@ inline void settle() { widget_test::settleLayout(); }
 
 // Events as parsed JSON lines.
 inline QVariantMap ev(const char *json) { return QJsonDocument::fromJson(QByteArray(json)).toVariant().toMap(); }
-
-// The conversation's side of the history; what the history sends, logs and toasts goes to the
-// context, read here under the names the tests use.
-struct FakeHost : MessageHistory::Host {
-    explicit FakeHost(FakePartContext &context)
-        : lines(context.lines), logs(context.logLines), toasts(context.toasts) {}
-    void maybeSendReadForCurrentChatAtEnd() override { ++readChecks; }
-    void setJumpToBottomVisible(bool visible) override { jumpButton << visible; }
-    void messageRowsRemoved(const QSet<qint64> &ids) override { removed << ids; }
-    void setPendingThreadOpen(qint64 channelId, qint64 postId) override {
-        pendingChannel = channelId;
-        pendingPost = postId;
-    }
-    int linesStartingWith(const QString &prefix) const {
-        int n = 0;
-        for (const QString &line : lines) n += line.startsWith(prefix) ? 1 : 0;
-        return n;
-    }
-    bool logged(const QString &text) const { return logs.contains(text); }
-
-    QStringList &lines;
-    QStringList &logs;
-    QStringList &toasts;
-    int readChecks = 0;
-    QList<bool> jumpButton;
-    QList<QSet<qint64>> removed;
-    qint64 pendingChannel = 0, pendingPost = 0;
-};
 
 // One label per row, showing its id.
 class IdRowProvider : public bb::cascades::ListItemProvider {
@@ -113,8 +85,13 @@ protected:
         app()->setScene(page);
         chat.currentChatId = kChat;
         chat.currentChatType = QStringLiteral("supergroup");
-        history = std::make_unique<MessageHistory>(context, host, chat, list, model);
+        history = std::make_unique<MessageHistory>(context, chat, list, model);
         history->resetForOpenedChat();
+        QObject::connect(history.get(), &MessageHistory::newestPageShown, [this] { ++newestPagesShown; });
+        QObject::connect(history.get(), &MessageHistory::rowsRemoved,
+                         [this](const QSet<qint64> &ids) { removed << ids; });
+        QObject::connect(history.get(), &MessageHistory::newestThreadPageWanted,
+                         [this](qint64 channel, qint64 post) { threadPagesWanted << qMakePair(channel, post); });
         using bb::cascades::DataModel;
         QObject::connect(model, &DataModel::itemAdded, [this](QVariantList) { ++added; });
         QObject::connect(model, &DataModel::itemUpdated, [this](QVariantList) { ++updated; });
@@ -167,9 +144,21 @@ protected:
         return i < 0 ? QVariantMap() : model->value(i).toMap();
     }
     void resetCounts() { added = updated = removedRows = blockChanges = 0; }
+    int linesStartingWith(const QString &prefix) const {
+        int n = 0;
+        for (const QString &line : lines) n += line.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+    bool logged(const QString &text) const { return logs.contains(text); }
 
     FakePartContext context;
-    FakeHost host{context};
+    // What the history sent and logged, through its context.
+    QStringList &lines = context.lines;
+    QStringList &logs = context.logLines;
+    // Its signals: first pages shown at their end, rows removed, thread pages asked for.
+    int newestPagesShown = 0;
+    QList<QSet<qint64>> removed;
+    QList<QPair<qint64, qint64>> threadPagesWanted;
     // The open chat the history and the context's readers share.
     OpenChat &chat = context.chat;
     bb::cascades::Container *root = nullptr;

@@ -134,7 +134,7 @@ class ForwardDelete : public ActionsTest {
 protected:
     void SetUp() override {
         ActionsTest::SetUp();
-        host.chats = {{200, "Corvid Dev"}, {0, "none"}, {300, "  "}, {100, "Maya Patel"}};
+        context.rows = {chatRow(200, "Corvid Dev"), chatRow(0, "none"), chatRow(300, "  "), chatRow(100, "Maya Patel")};
     }
     void select(const QList<qint64> &ids) {
         actions->onMessageLongPressed(ids.first());
@@ -144,7 +144,7 @@ protected:
 
 TEST_F(ForwardDelete, ForwardFromTheMenuToOneChat) {
     cacheProps(11, {"forward"});
-    host.lines.clear();
+    context.lines.clear();
     actions->showForwardDialog({11}, false);
     const QJsonObject picker = newestOfKind("list_dialog");
     EXPECT_EQ(picker.value("title").toString(), "Forward to");
@@ -152,8 +152,8 @@ TEST_F(ForwardDelete, ForwardFromTheMenuToOneChat) {
     EXPECT_TRUE(picker.value("multiple").toBool());
     EXPECT_EQ(itemsOf(picker), (QStringList{"Corvid Dev", "Chat 300", "Maya Patel"}));
     answer({{"kind", "list_dialog"}, {"indices", QJsonArray{0}}});
-    EXPECT_EQ(host.lines, QStringList{"forward 200 100 11"});
-    EXPECT_EQ(host.toasts, QStringList{"Forwarded"});
+    EXPECT_EQ(context.lines, QStringList{"forward 200 100 11"});
+    EXPECT_EQ(context.toasts, QStringList{"Forwarded"});
 }
 
 TEST_F(ForwardDelete, ForwardSelectedToSeveralChatsLeavesSelection) {
@@ -161,22 +161,22 @@ TEST_F(ForwardDelete, ForwardSelectedToSeveralChatsLeavesSelection) {
     cacheProps(12, {});
     cacheProps(13, {"forward"});
     select({13, 11, 12});
-    host.lines.clear();
-    actions->onSelectionForwardTapped(nullptr);
-    EXPECT_EQ(host.toasts, QStringList{"Some messages can't be forwarded"});
+    context.lines.clear();
+    actions->selection().onForwardTapped(nullptr);
+    EXPECT_EQ(context.toasts, QStringList{"Some messages can't be forwarded"});
     answer({{"kind", "list_dialog"}, {"indices", QJsonArray{1, 0, 1}}, {"result", "confirm"}});
-    EXPECT_EQ(host.lines, (QStringList{"forward 300 100 11 13", "forward 200 100 11 13"}));
-    EXPECT_EQ(host.toasts.last(), "Forwarded to 2 chats");
+    EXPECT_EQ(context.lines, (QStringList{"forward 300 100 11 13", "forward 200 100 11 13"}));
+    EXPECT_EQ(context.toasts.last(), "Forwarded to 2 chats");
     EXPECT_FALSE(actions->selectionMode());
 }
 
 TEST_F(ForwardDelete, CancelledPickerSendsNothingAndKeepsSelection) {
     cacheProps(11, {"forward"});
     select({11});
-    host.lines.clear();
-    actions->onSelectionForwardTapped(nullptr);
+    context.lines.clear();
+    actions->selection().onForwardTapped(nullptr);
     answer({{"kind", "list_dialog"}, {"result", "cancel"}});
-    EXPECT_TRUE(host.lines.isEmpty());
+    EXPECT_TRUE(context.lines.isEmpty());
     EXPECT_TRUE(actions->selectionMode());
 }
 
@@ -184,21 +184,21 @@ TEST_F(ForwardDelete, ConfirmWithoutChatsSaysSo) {
     cacheProps(11, {"forward"});
     actions->showForwardDialog({11}, false);
     answer({{"kind", "list_dialog"}, {"result", "confirm"}});
-    EXPECT_EQ(host.toasts.last(), "No chats selected");
+    EXPECT_EQ(context.toasts.last(), "No chats selected");
 }
 
 // A forward that never left is not "Forwarded"; the backend's refusal of one that did leave
 // comes as a "td_error" tagged with the forward.
 TEST_F(ForwardDelete, ForwardFailuresAreToldAsFailures) {
     cacheProps(11, {"forward"});
-    host.lines.clear();
-    host.sendResult = SendResult::NotRunning;
+    context.lines.clear();
+    context.sendResult = SendResult::NotRunning;
     actions->showForwardDialog({11}, false);
     answer({{"kind", "list_dialog"}, {"indices", QJsonArray{0, 1}}});
-    EXPECT_EQ(host.lines.size(), 1) << "the first line that does not go stops the rest";
-    EXPECT_EQ(host.toasts, QStringList{"Forward failed"});
+    EXPECT_EQ(context.lines.size(), 1) << "the first line that does not go stops the rest";
+    EXPECT_EQ(context.toasts, QStringList{"Forward failed"});
 
-    host.toasts.clear();
+    context.toasts.clear();
     const auto tdError = [](const QString &extra, const QString &message) {
         QJsonObject error{{"@type", "error"}, {"code", 400}, {"message", message}, {"@extra", extra}};
         return QVariantMap{{"type", "td_error"},
@@ -207,13 +207,13 @@ TEST_F(ForwardDelete, ForwardFailuresAreToldAsFailures) {
     actions->handleTdError(tdError("forward:200:100", "CHAT_WRITE_FORBIDDEN"));
     actions->handleTdError(tdError("send:200:1", "FLOOD_WAIT"));
     actions->handleTdError(tdError("forward:200:100", "  "));
-    EXPECT_EQ(host.toasts, (QStringList{"Forward failed: CHAT_WRITE_FORBIDDEN", "Forward failed"}));
+    EXPECT_EQ(context.toasts, (QStringList{"Forward failed: CHAT_WRITE_FORBIDDEN", "Forward failed"}));
 }
 
 TEST_F(ForwardDelete, ForwardWaitsForEveryMissingProperty) {
     actions->showForwardDialog({11, 12}, false);
-    EXPECT_EQ(host.lines, (QStringList{"props 100 11", "props 100 12"}));
-    EXPECT_EQ(host.toasts, QStringList{QString::fromUtf8("Loading message permissions\u2026")});
+    EXPECT_EQ(context.lines, (QStringList{"props 100 11", "props 100 12"}));
+    EXPECT_EQ(context.toasts, QStringList{QString::fromUtf8("Loading message permissions\u2026")});
     feed(propsEvent(100, 11, {"forward"}));
     EXPECT_TRUE(openUis().isEmpty());
     feed(propsEvent(100, 12, {"forward"}));
@@ -223,7 +223,7 @@ TEST_F(ForwardDelete, ForwardWaitsForEveryMissingProperty) {
 TEST_F(ForwardDelete, PropertiesErrorForTheOnlyWaitingMessageEndsTheForward) {
     actions->showForwardDialog({11}, false);
     feed(propsError(100, 11));
-    EXPECT_EQ(host.toasts.mid(1),
+    EXPECT_EQ(context.toasts.mid(1),
               (QStringList{"Some messages can't be forwarded", "Cannot forward selected messages"}));
     EXPECT_TRUE(openUis().isEmpty());
 }
@@ -231,59 +231,59 @@ TEST_F(ForwardDelete, PropertiesErrorForTheOnlyWaitingMessageEndsTheForward) {
 TEST_F(ForwardDelete, DeleteThreeSelectedAsksAndCancelSendsNothing) {
     for (qint64 id : {11, 12, 13}) cacheProps(id, {"self", "all"});
     select({11, 12, 13});
-    host.lines.clear();
+    context.lines.clear();
     del->findChild<bb::cascades::TapHandler *>()->tapped(nullptr);
     const QJsonObject dialog = newestOfKind("dialog");
     EXPECT_EQ(dialog.value("title").toString(), "Delete");
     EXPECT_EQ(dialog.value("body").toString(), "3 messages will be deleted.");
     EXPECT_EQ(dialog.value("confirm").toString(), "Delete");
     answer({{"kind", "dialog"}, {"result", "cancel"}});
-    EXPECT_TRUE(host.lines.isEmpty());
+    EXPECT_TRUE(context.lines.isEmpty());
     EXPECT_TRUE(actions->selectionMode());
 }
 
 TEST_F(ForwardDelete, DeleteOwnMessageInPrivateChatForBothSides) {
-    host.rows.insert(11, textRow(11, "mine", true));
+    putRow(textRow(11, "mine", true));
     cacheProps(11, {"self", "all"});
-    host.lines.clear();
+    context.lines.clear();
     actions->showDeleteDialog({11}, false);
     const QJsonObject dialog = newestOfKind("dialog");
     EXPECT_EQ(dialog.value("body").toString(), "Delete this message?");
     EXPECT_EQ(dialog.value("remember_me").toObject().value("text").toString(), "Delete for Maya Patel");
     EXPECT_TRUE(dialog.value("remember_me").toObject().value("checked").toBool());
     answer({{"kind", "dialog"}, {"result", "confirm"}});
-    EXPECT_EQ(host.lines, QStringList{"delete 100 all 11"});
-    EXPECT_EQ(host.toasts.last(), QString::fromUtf8("Deleting\u2026"));
+    EXPECT_EQ(context.lines, QStringList{"delete 100 all 11"});
+    EXPECT_EQ(context.toasts.last(), QString::fromUtf8("Deleting\u2026"));
 }
 
 TEST_F(ForwardDelete, DeleteWithTheBoxClearedIsForTheUserAlone) {
-    host.rows.insert(11, textRow(11, "mine", true));
+    putRow(textRow(11, "mine", true));
     cacheProps(11, {"self", "all"});
-    host.lines.clear();
+    context.lines.clear();
     actions->showDeleteDialog({11}, false);
     answer({{"kind", "dialog"}, {"result", "confirm"}, {"remember", false}});
-    EXPECT_EQ(host.lines, QStringList{"delete 100 self 11"});
+    EXPECT_EQ(context.lines, QStringList{"delete 100 self 11"});
 }
 
 TEST_F(ForwardDelete, DeleteDialogForAChatNoLongerOpenDoesNothing) {
     cacheProps(11, {"self"});
-    host.lines.clear();
+    context.lines.clear();
     actions->showDeleteDialog({11}, false);
     chat.currentChatId = 300;
     answer({{"kind", "dialog"}, {"result", "confirm"}});
-    EXPECT_TRUE(host.lines.isEmpty());
+    EXPECT_TRUE(context.lines.isEmpty());
 }
 
 TEST_F(ForwardDelete, DeleteDialogsTwoFinishedReportsActOnce) {
     cacheProps(11, {"self"});
-    host.lines.clear();
+    context.lines.clear();
     actions->showDeleteDialog({11}, false);
-    bb::system::SystemDialog *dialog = actions->deleteDialog;
+    bb::system::SystemDialog *dialog = actions->dialogs().deleteDialog();
     ASSERT_NE(dialog, nullptr);
-    QObject::connect(dialog, &bb::system::SystemDialog::finished, actions.get(),
-                     &MessageActions::onDeleteDialogFinished);
+    QObject::connect(dialog, &bb::system::SystemDialog::finished, &actions->dialogs(),
+                     &ForwardDeleteDialogs::onDeleteDialogFinished);
     answer({{"kind", "dialog"}, {"result", "confirm"}});
-    EXPECT_EQ(host.lines, QStringList{"delete 100 self 11"});
+    EXPECT_EQ(context.lines, QStringList{"delete 100 self 11"});
 }
 
 TEST_F(ForwardDelete, NewDialogReplacesTheOld) {
@@ -298,8 +298,8 @@ TEST_F(ForwardDelete, NewDialogReplacesTheOld) {
 TEST_F(ForwardDelete, DeleteErrorToasts) {
     actions->handleDeleteError({{"code", 403}, {"message", "MESSAGE_DELETE_FORBIDDEN"}});
     actions->handleDeleteError({{"code", 500}});
-    EXPECT_EQ(host.toasts, (QStringList{"Delete failed: MESSAGE_DELETE_FORBIDDEN", "Delete failed"}));
-    EXPECT_TRUE(host.logs.contains("[event] delete_error code=403 msg=MESSAGE_DELETE_FORBIDDEN\n"));
+    EXPECT_EQ(context.toasts, (QStringList{"Delete failed: MESSAGE_DELETE_FORBIDDEN", "Delete failed"}));
+    EXPECT_TRUE(context.logLines.contains("[event] delete_error code=403 msg=MESSAGE_DELETE_FORBIDDEN\n"));
 }
 
 }  // namespace

@@ -102,58 +102,57 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ActionsTest, MenuWaitsForPropertiesAndOpensOnTheAnswerForTheOpenChat) {
-    host.rows.insert(11, textRow(11, "hello"));
+    putRow(textRow(11, "hello"));
     actions->onMessageMenuRequested(11);
     actions->onMessageMenuRequested(11);
-    EXPECT_EQ(host.lines, QStringList{"props 100 11"}) << "one request while it is outstanding";
+    EXPECT_EQ(context.lines, QStringList{"props 100 11"}) << "one request while it is outstanding";
     EXPECT_TRUE(openUis().isEmpty());
-    EXPECT_TRUE(actions->pendingMenuTimer.isActive());
-    EXPECT_EQ(actions->pendingMenuTimer.interval(), MessageActions::kPendingMenuTimeoutMs);
-    EXPECT_TRUE(actions->pendingMenuTimer.isSingleShot());
+    EXPECT_TRUE(actions->menu().pendingTimer().isActive());
+    EXPECT_EQ(actions->menu().pendingTimer().interval(), MessageActions::kPendingMenuTimeoutMs);
+    EXPECT_TRUE(actions->menu().pendingTimer().isSingleShot());
 
     feed(propsEvent(200, 11, kAll));  // another chat
     EXPECT_TRUE(openUis().isEmpty());
-    EXPECT_EQ(actions->pendingMenuMessageId, 11);
+    EXPECT_EQ(actions->menu().pendingMessageId(), 11);
 
     feed(propsEvent(100, 11, {"reply", "copy"}));
     const QJsonObject menu = newestOfKind("list_dialog");
     EXPECT_EQ(menu.value("title").toString(), "Message");
     EXPECT_EQ(itemsOf(menu), (QStringList{"Reply", kReactions, "Copy", "Select"}));
-    EXPECT_FALSE(actions->pendingMenuTimer.isActive());
+    EXPECT_FALSE(actions->menu().pendingTimer().isActive());
 }
 
 TEST_F(ActionsTest, OnlyTheLatestTappedMessageOpensItsMenu) {
     actions->onMessageMenuRequested(11);
     actions->onMessageMenuRequested(12);
-    EXPECT_EQ(host.lines, (QStringList{"props 100 11", "props 100 12"}));
+    EXPECT_EQ(context.lines, (QStringList{"props 100 11", "props 100 12"}));
     feed(propsEvent(100, 11, kAll));
     EXPECT_TRUE(openUis().isEmpty());
-    EXPECT_TRUE(actions->messagePropertiesCache.contains(11));
+    EXPECT_TRUE(actions->messagePropertiesCache().contains(11));
     feed(propsEvent(100, 12, {}));
     EXPECT_EQ(openUis().size(), 1);
 }
 
 // A silent backend: after the wait the row-based menu opens; the late answer is kept quietly.
 TEST_F(ActionsTest, NoAnswerInTimeOpensTheHeuristicMenu) {
-    host.rows.insert(11, textRow(11, "hello", true));
+    putRow(textRow(11, "hello", true));
     actions->onMessageMenuRequested(11);
-    ASSERT_TRUE(actions->pendingMenuTimer.isActive());
-    actions->pendingMenuTimer.stop();
-    actions->onPendingMenuTimeout();
+    ASSERT_TRUE(actions->menu().pendingTimer().isActive());
+    actions->menu().onPendingMenuTimeout();
     EXPECT_EQ(itemsOf(newestOfKind("list_dialog")),
               (QStringList{"Reply", kReactions, "Forward", "Delete", "Edit", "Copy", "Select"}));
     feed(propsEvent(100, 11, {}));
     EXPECT_EQ(openUis().size(), 1) << "the late answer opens no second menu";
-    EXPECT_TRUE(actions->messagePropertiesCache.contains(11));
+    EXPECT_TRUE(actions->messagePropertiesCache().contains(11));
 }
 
 TEST_F(ActionsTest, PropertiesErrorOpensTheHeuristicMenu) {
-    host.rows.insert(11, textRow(11, "hello"));
+    putRow(textRow(11, "hello"));
     actions->onMessageMenuRequested(11);
     feed(propsError(100, 11));
     EXPECT_EQ(itemsOf(newestOfKind("list_dialog")),
               (QStringList{"Reply", kReactions, "Forward", "Delete", "Copy", "Select"}));
-    EXPECT_TRUE(host.logs.contains("[event] message_properties_error id=11 code=400 msg=MESSAGE_NOT_FOUND\n"));
+    EXPECT_TRUE(context.logLines.contains("[event] message_properties_error id=11 code=400 msg=MESSAGE_NOT_FOUND\n"));
 }
 
 TEST_F(ActionsTest, NoMenuInSelectionMode) {
@@ -178,16 +177,16 @@ TEST_P(MenuPicks, RunTheirEffect) {
     QVariantMap r = textRow(11, "  exact text ", true);
     r.insert("media_type", "photo");
     r.insert("media_file_id", "5");
-    host.rows.insert(11, r);
+    putRow(r);
     cacheProps(11, kAll);
-    host.lines.clear();
+    context.lines.clear();
     actions->onMessageMenuRequested(11);
     const QStringList items = itemsOf(newestOfKind("list_dialog"));
     ASSERT_TRUE(items.contains(c.item)) << items.join(",").toStdString();
     answer({{"kind", "list_dialog"}, {"index", int(items.indexOf(c.item))}});
-    EXPECT_EQ(host.lines, c.lines);
-    EXPECT_EQ(host.calls, c.calls);
-    EXPECT_EQ(host.toasts, c.toasts);
+    EXPECT_EQ(context.lines, c.lines);
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(context.toasts, c.toasts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Picks, MenuPicks,
@@ -201,37 +200,37 @@ INSTANTIATE_TEST_SUITE_P(Picks, MenuPicks,
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ActionsTest, CopyPutsTheExactTextOnTheClipboard) {
-    host.rows.insert(11, textRow(11, "  line one\nline two  "));
+    putRow(textRow(11, "  line one\nline two  "));
     cacheProps(11, {"copy"});
     actions->onMessageMenuRequested(11);
     answer({{"kind", "list_dialog"}, {"index", 1}});  // Reactions…, Copy, Select
     bb::system::Clipboard clipboard;
     EXPECT_EQ(QString::fromUtf8(clipboard.value("text/plain")), "  line one\nline two  ");
-    EXPECT_EQ(host.toasts, QStringList{"Copied"});
+    EXPECT_EQ(context.toasts, QStringList{"Copied"});
 }
 
 // The menu belongs to the chat it was opened in: a pick after another chat was opened sends
 // nothing into that chat.
 TEST_F(ActionsTest, PickAfterTheChatChangedDoesNothing) {
-    host.rows.insert(11, textRow(11, "hi"));
+    putRow(textRow(11, "hi"));
     cacheProps(11, kAll);
-    host.lines.clear();
+    context.lines.clear();
     actions->onMessageMenuRequested(11);
     const QStringList items = itemsOf(newestOfKind("list_dialog"));
     chat.currentChatId = 300;
     answer({{"kind", "list_dialog"}, {"index", int(items.indexOf("Pin message"))}});
-    EXPECT_TRUE(host.lines.isEmpty());
-    EXPECT_TRUE(host.toasts.isEmpty());
+    EXPECT_TRUE(context.lines.isEmpty());
+    EXPECT_TRUE(context.toasts.isEmpty());
 }
 
 TEST_F(ActionsTest, CancelledMenuDoesNothingAndIsReleased) {
     cacheProps(11, kAll);
-    host.lines.clear();
+    context.lines.clear();
     actions->onMessageMenuRequested(11);
-    QPointer<bb::system::SystemListDialog> dialog = actions->messageMenuDialog;
+    QPointer<bb::system::SystemListDialog> dialog = actions->menu().dialog();
     answer({{"kind", "list_dialog"}, {"result", "cancel"}});
-    EXPECT_TRUE(host.lines.isEmpty());
-    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_TRUE(context.lines.isEmpty());
+    EXPECT_TRUE(calls.isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
 }
@@ -240,24 +239,24 @@ TEST_F(ActionsTest, CancelledMenuDoesNothingAndIsReleased) {
 // when a caller connects both: the pick acts once.
 TEST_F(ActionsTest, TwoFinishedReportsActOnce) {
     cacheProps(11, kAll);
-    host.lines.clear();
+    context.lines.clear();
     actions->onMessageMenuRequested(11);
-    bb::system::SystemListDialog *dialog = actions->messageMenuDialog;
+    bb::system::SystemListDialog *dialog = actions->menu().dialog();
     ASSERT_NE(dialog, nullptr);
-    QObject::connect(dialog, qOverload<int>(&bb::system::SystemListDialog::finished), actions.get(),
-                     [this](int r) { actions->onMessageMenuDialogFinished(bb::system::SystemUiResult::Type(r)); });
+    QObject::connect(dialog, qOverload<int>(&bb::system::SystemListDialog::finished), &actions->menu(),
+                     [this](int r) { actions->menu().onDialogFinished(bb::system::SystemUiResult::Type(r)); });
     const QStringList items = itemsOf(newestOfKind("list_dialog"));
     answer({{"kind", "list_dialog"}, {"index", int(items.indexOf("Pin message"))}});
-    EXPECT_EQ(host.lines, QStringList{"pin 100 11"});
+    EXPECT_EQ(context.lines, QStringList{"pin 100 11"});
 }
 
 TEST_F(ActionsTest, PinNotSentIsNotReportedAsPinning) {
     cacheProps(11, kAll);
-    host.sendResult = SendResult::NotRunning;
+    context.sendResult = SendResult::NotRunning;
     actions->onMessageMenuRequested(11);
     const QStringList items = itemsOf(newestOfKind("list_dialog"));
     answer({{"kind", "list_dialog"}, {"index", int(items.indexOf("Pin message"))}});
-    EXPECT_EQ(host.toasts, QStringList{"Pin failed"});
+    EXPECT_EQ(context.toasts, QStringList{"Pin failed"});
 }
 
 }  // namespace

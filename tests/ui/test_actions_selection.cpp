@@ -51,17 +51,17 @@ TEST(SelectionBarInactive, EverythingDimmed) {
 }
 
 TEST_F(ActionsTest, LongPressEntersSelectionAndTapsAddMessages) {
-    for (qint64 id : {11, 12, 13}) host.rows.insert(id, textRow(id, "m"));
+    for (qint64 id : {11, 12, 13}) putRow(textRow(id, "m"));
     actions->onMessageLongPressed(11);
     EXPECT_TRUE(actions->selectionMode());
     EXPECT_TRUE(bar->isVisible());
     EXPECT_FALSE(header->isVisible());
     EXPECT_TRUE(list->property("ui_selection_mode").toBool());
     EXPECT_EQ(count->text(), "1 selected");
-    EXPECT_EQ(host.rows.value(11).value("selected").toString(), "true");
-    EXPECT_EQ(host.calls, QStringList{"selection entered"});
-    EXPECT_EQ(host.lines, QStringList{"props 100 11"});
-    EXPECT_EQ(host.logs.mid(0, 2),
+    EXPECT_EQ(rowOf(11).value("selected").toString(), "true");
+    EXPECT_EQ(calls, QStringList{"selection entered"});
+    EXPECT_EQ(context.lines, QStringList{"props 100 11"});
+    EXPECT_EQ(context.logLines.mid(0, 2),
               (QStringList{"ui: selection_mode=true\n", "ui: selection toggle message_id=11 selected=true count=1\n"}));
     // Properties missing: forward and delete bright, reply bright for the single message.
     EXPECT_FLOAT_EQ(reply->opacity(), 1.0f);
@@ -75,13 +75,13 @@ TEST_F(ActionsTest, LongPressEntersSelectionAndTapsAddMessages) {
 }
 
 TEST_F(ActionsTest, TappingTheLastSelectedMessageLeavesSelection) {
-    host.rows.insert(11, textRow(11, "m"));
+    putRow(textRow(11, "m"));
     actions->onMessageLongPressed(11);
     actions->onMessageSelectionToggleRequested(11);
     EXPECT_FALSE(actions->selectionMode());
     EXPECT_FALSE(bar->isVisible());
     EXPECT_TRUE(header->isVisible());
-    EXPECT_EQ(host.rows.value(11).value("selected").toString(), "false");
+    EXPECT_EQ(rowOf(11).value("selected").toString(), "false");
     EXPECT_FALSE(list->property("ui_selection_mode").toBool());
 }
 
@@ -95,19 +95,19 @@ TEST_F(ActionsTest, LongPressOnTheOnlySelectedKeepsTheModeWithNothingBright) {
 
 TEST_F(ActionsTest, CancelUnmarksEveryRowAndDropsWaitingRequests) {
     for (qint64 id = 11; id <= 15; ++id) {
-        host.rows.insert(id, textRow(id, "m"));
+        putRow(textRow(id, "m"));
         if (id == 11)
             actions->onMessageLongPressed(id);
         else
             actions->onMessageSelectionToggleRequested(id);
     }
-    actions->onSelectionDeleteTapped(nullptr);  // waits for the properties
-    ASSERT_EQ(actions->pendingDeleteIds.size(), 5);
+    actions->selection().onDeleteTapped(nullptr);  // waits for the properties
+    ASSERT_EQ(actions->dialogs().pendingDeleteIds().size(), 5);
     cancel->findChild<bb::cascades::TapHandler *>()->tapped(nullptr);
     EXPECT_FALSE(actions->selectionMode());
-    for (qint64 id = 11; id <= 15; ++id) EXPECT_EQ(host.rows.value(id).value("selected").toString(), "false");
-    EXPECT_TRUE(actions->pendingDeleteIds.isEmpty());
-    EXPECT_TRUE(host.logs.contains("ui: selection cancel\n"));
+    for (qint64 id = 11; id <= 15; ++id) EXPECT_EQ(rowOf(id).value("selected").toString(), "false");
+    EXPECT_TRUE(actions->dialogs().pendingDeleteIds().isEmpty());
+    EXPECT_TRUE(context.logLines.contains("ui: selection cancel\n"));
 }
 
 TEST_F(ActionsTest, ReplyFromSelection) {
@@ -116,45 +116,45 @@ TEST_F(ActionsTest, ReplyFromSelection) {
     actions->onMessageLongPressed(11);
     actions->onMessageSelectionToggleRequested(12);
     reply->findChild<bb::cascades::TapHandler *>()->tapped(nullptr);
-    EXPECT_EQ(host.toasts.last(), "Select a single message to reply");
+    EXPECT_EQ(context.toasts.last(), "Select a single message to reply");
     actions->onMessageSelectionToggleRequested(11);  // 12 alone, not repliable
-    actions->onSelectionReplyTapped(nullptr);
-    EXPECT_EQ(host.toasts.last(), "Cannot reply to selected message");
+    actions->selection().onReplyTapped(nullptr);
+    EXPECT_EQ(context.toasts.last(), "Cannot reply to selected message");
     EXPECT_TRUE(actions->selectionMode());
     actions->onMessageSelectionToggleRequested(11);
     actions->onMessageSelectionToggleRequested(12);  // 11 alone
-    actions->onSelectionReplyTapped(nullptr);
-    EXPECT_EQ(host.calls.last(), "reply 11");
+    actions->selection().onReplyTapped(nullptr);
+    EXPECT_EQ(calls.last(), "reply 11");
     EXPECT_FALSE(actions->selectionMode());
 }
 
 TEST_F(ActionsTest, ReplyFromSelectionWaitsForProperties) {
     actions->onMessageLongPressed(11);
-    actions->onSelectionReplyTapped(nullptr);
-    EXPECT_EQ(host.toasts.last(), QString::fromUtf8("Loading message permissions\u2026"));
+    actions->selection().onReplyTapped(nullptr);
+    EXPECT_EQ(context.toasts.last(), QString::fromUtf8("Loading message permissions\u2026"));
     feed(propsEvent(100, 11, {"reply"}));
-    EXPECT_EQ(host.calls.last(), "reply 11");
+    EXPECT_EQ(calls.last(), "reply 11");
     EXPECT_FALSE(actions->selectionMode());
 }
 
 // A message whose properties the backend refuses stays selected without a props request per
 // answer: only a user's action asks again.
 TEST_F(ActionsTest, RefusedPropertiesAreNotAskedForAgainByTheBar) {
-    host.chats = {{200, "Corvid Dev"}};
+    context.rows = {chatRow(200, "Corvid Dev")};
     actions->onMessageLongPressed(11);
     actions->onMessageSelectionToggleRequested(12);
-    ASSERT_EQ(host.linesStartingWith("props 100 11"), 1);
+    ASSERT_EQ(linesStartingWith("props 100 11"), 1);
     for (int i = 0; i < 3; ++i) feed(propsError(100, 11));
     feed(propsEvent(100, 12, {"forward"}));
-    actions->updateSelectionHeaderActions();
-    EXPECT_EQ(host.linesStartingWith("props 100 11"), 1);
-    EXPECT_TRUE(actions->selectionPropertiesMissing);
+    actions->selection().updateHeaderActions();
+    EXPECT_EQ(linesStartingWith("props 100 11"), 1);
+    EXPECT_TRUE(actions->selection().propertiesMissing());
     // The user's forward asks once more.
-    actions->onSelectionForwardTapped(nullptr);
-    EXPECT_EQ(host.linesStartingWith("props 100 11"), 2);
+    actions->selection().onForwardTapped(nullptr);
+    EXPECT_EQ(linesStartingWith("props 100 11"), 2);
     feed(propsError(100, 11));
-    EXPECT_EQ(host.linesStartingWith("props 100 11"), 2);
-    EXPECT_EQ(host.toasts.last(), "Some messages can't be forwarded");
+    EXPECT_EQ(linesStartingWith("props 100 11"), 2);
+    EXPECT_EQ(context.toasts.last(), "Some messages can't be forwarded");
 }
 
 TEST_F(ActionsTest, RowsRemovedLeaveTheSelection) {
@@ -172,8 +172,8 @@ TEST_F(ActionsTest, ChatChangeEmptiesPropertiesAndSelection) {
     feed(propsError(100, 12));
     actions->resetForChatChange();
     EXPECT_FALSE(actions->selectionMode());
-    EXPECT_TRUE(actions->messagePropertiesCache.isEmpty());
-    EXPECT_TRUE(actions->propertiesFailedIds.isEmpty());
+    EXPECT_TRUE(actions->messagePropertiesCache().isEmpty());
+    EXPECT_TRUE(actions->propertiesFailedIds().isEmpty());
 }
 
 }  // namespace

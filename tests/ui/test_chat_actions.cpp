@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bb/cascades/container.h>
+#include <bb/cascades/label.h>
 #include <bb/system/SystemDialog>
 #include <bb/system/SystemListDialog>
 #include <corvid/platform/system_ui.h>
@@ -95,112 +97,110 @@ TEST(ChatActionTexts, ConfirmationsByActionTypeAndTitle) {
     EXPECT_EQ(chat_action_command("mute", 5), QString());
 }
 
-class FakeActionsHost : public ChatActions::Host {
-public:
-    SendResult sendLine(const QString &line) override {
-        lines << line;
-        return SendResult::Sent;
-    }
-    void appendLog(const QString &text) override { log << text; }
-    qint64 currentChatId() const override { return chatId; }
-    QString currentChatType() const override { return type; }
-    bool currentChatMutedKnown() const override { return true; }
-    bool currentChatMuted() const override { return false; }
-    QString chatTitle() const override { return title; }
-    bool chatPageVisible() const override { return pageVisible; }
-    CallStateView activeCall() const override { return call; }
-    void startCallFromCurrentChat() override { calls << "start"; }
-    void endActiveCall() override { calls << "end"; }
-    void toggleActiveCallMute() override { calls << "mute"; }
-    void openSearch() override { calls << "search"; }
-    void reloadChats() override { calls << "reload"; }
-
-    qint64 chatId = 1001;
-    QString type = "private";
-    QString title = "Maya Patel";
-    bool pageVisible = true;
-    CallStateView call;
-    QStringList lines, log, calls;
-};
-
+// The chat's actions over the fake context, a private chat open (1001, "Maya Patel", not
+// muted) on a page that is shown; the signals for other parts recorded as calls.
 class ChatActionsFixture : public ::testing::Test {
 protected:
-    ChatActionsFixture() : actions(host) { ensureApp(); }
-    ~ChatActionsFixture() override { drainEvents(); }
+    ChatActionsFixture() {
+        ensureApp();
+        chat.currentChatId = 1001;
+        chat.currentChatType = "private";
+        chat.currentChatMutedKnown = true;
+        chat.currentChatMuted = false;
+        page = new bb::cascades::Container();
+        title = new bb::cascades::Label(page);
+        title->setText("Maya Patel");
+        actions = std::make_unique<ChatActions>(context, chat, ChatActions::Controls{title, page});
+        ChatActions *a = actions.get();
+        QObject::connect(a, &ChatActions::searchRequested, [this] { calls << "search"; });
+        QObject::connect(a, &ChatActions::callRequested, [this] { calls << "start"; });
+        QObject::connect(a, &ChatActions::endCallRequested, [this] { calls << "end"; });
+        QObject::connect(a, &ChatActions::callMuteToggleRequested, [this] { calls << "mute"; });
+        QObject::connect(a, &ChatActions::chatsReloadRequested, [this] { calls << "reload"; });
+    }
+    ~ChatActionsFixture() override {
+        actions.reset();
+        delete page;
+        drainEvents();
+    }
 
     void pickOverflow(const QString &label) {
-        actions.onOverflow();
-        ASSERT_TRUE(actions.overflowDialog);
-        const int index = actions.overflowDialog->items().indexOf(label);
+        actions->onOverflow();
+        ASSERT_TRUE(actions->overflowDialog);
+        const int index = actions->overflowDialog->items().indexOf(label);
         ASSERT_GE(index, 0) << label.toStdString();
         ASSERT_EQ(corvid::platform::answerOpenUi({{"kind", "list_dialog"}, {"index", index}}), QString());
         drainEvents();
     }
     void answerConfirmation(const char *result) {
-        ASSERT_TRUE(actions.chatActionDialog);
+        ASSERT_TRUE(actions->chatActionDialog);
         ASSERT_EQ(corvid::platform::answerOpenUi({{"kind", "dialog"}, {"result", result}}), QString());
         drainEvents();
     }
 
-    FakeActionsHost host;
-    ChatActions actions;
+    FakePartContext context;
+    OpenChat &chat = context.chat;
+    bb::cascades::Container *page = nullptr;
+    bb::cascades::Label *title = nullptr;
+    std::unique_ptr<ChatActions> actions;
+    QStringList calls;
 };
 
 TEST_F(ChatActionsFixture, ClearHistoryFromTheMenuAsksAndSendsOnConfirm) {
     pickOverflow("Clear history");
-    ASSERT_TRUE(actions.chatActionDialog);
-    EXPECT_EQ(actions.chatActionDialog->title(), QStringLiteral("Clear history"));
-    EXPECT_EQ(actions.chatActionDialog->body(), QStringLiteral("Clear history in \"Maya Patel\"?"));
-    EXPECT_EQ(actions.chatActionDialog->confirmButton()->label(), QStringLiteral("Clear"));
-    EXPECT_EQ(actions.chatActionDialog->cancelButton()->label(), QStringLiteral("Cancel"));
-    EXPECT_TRUE(host.lines.isEmpty());
+    ASSERT_TRUE(actions->chatActionDialog);
+    EXPECT_EQ(actions->chatActionDialog->title(), QStringLiteral("Clear history"));
+    EXPECT_EQ(actions->chatActionDialog->body(), QStringLiteral("Clear history in \"Maya Patel\"?"));
+    EXPECT_EQ(actions->chatActionDialog->confirmButton()->label(), QStringLiteral("Clear"));
+    EXPECT_EQ(actions->chatActionDialog->cancelButton()->label(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(context.lines.isEmpty());
     answerConfirmation("confirm");
-    EXPECT_EQ(host.lines, QStringList{"clear_history 1001"});
-    EXPECT_FALSE(actions.chatActionDialog);
+    EXPECT_EQ(context.lines, QStringList{"clear_history 1001"});
+    EXPECT_FALSE(actions->chatActionDialog);
 
     pickOverflow("Delete chat");
     answerConfirmation("cancel");
-    EXPECT_EQ(host.lines.size(), 1);
+    EXPECT_EQ(context.lines.size(), 1);
 }
 
 TEST_F(ChatActionsFixture, AConfirmationActsOnTheChatItNamed) {
-    host.type = "supergroup";
-    host.title = "Corvid Dev";
-    actions.confirmChatAction("leave");
-    EXPECT_EQ(actions.chatActionDialog->body(), QStringLiteral("Leave \"Corvid Dev\"?"));
-    host.chatId = 1002;  // another chat opened meanwhile
+    chat.currentChatType = "supergroup";
+    title->setText("Corvid Dev");
+    actions->confirmChatAction("leave");
+    EXPECT_EQ(actions->chatActionDialog->body(), QStringLiteral("Leave \"Corvid Dev\"?"));
+    chat.currentChatId = 1002;  // another chat opened meanwhile
     answerConfirmation("confirm");
-    EXPECT_EQ(host.lines, QStringList{"leave 1001"});
+    EXPECT_EQ(context.lines, QStringList{"leave 1001"});
 
     // A second confirmation replaces the first; nothing without an open chat or for an
     // unknown action.
-    actions.confirmChatAction("join");
-    QPointer<bb::system::SystemDialog> first = actions.chatActionDialog;
-    actions.confirmChatAction("delete_chat");
+    actions->confirmChatAction("join");
+    QPointer<bb::system::SystemDialog> first = actions->chatActionDialog;
+    actions->confirmChatAction("delete_chat");
     drainEvents();
     EXPECT_FALSE(first);
-    actions.confirmChatAction("archive");
-    EXPECT_FALSE(actions.chatActionDialog);
-    host.chatId = 0;
-    actions.confirmChatAction("leave");
-    EXPECT_FALSE(actions.chatActionDialog);
+    actions->confirmChatAction("archive");
+    EXPECT_FALSE(actions->chatActionDialog);
+    chat.currentChatId = 0;
+    actions->confirmChatAction("leave");
+    EXPECT_FALSE(actions->chatActionDialog);
 }
 
 TEST_F(ChatActionsFixture, MenuEntriesReachTheirActions) {
-    host.call = {9, false};
-    actions.onOverflow();
-    EXPECT_EQ(actions.overflowDialog->title(), QStringLiteral("Chat"));
-    EXPECT_EQ(actions.overflowDialog->items(),
+    context.call.callId = 9;
+    actions->onOverflow();
+    EXPECT_EQ(actions->overflowDialog->title(), QStringLiteral("Chat"));
+    EXPECT_EQ(actions->overflowDialog->items(),
               (QStringList{"Mute mic", "End call", "Search", "Mute", "Clear history", "Delete chat"}));
     pickOverflow("Mute");
     pickOverflow("Search");
     pickOverflow("Mute mic");
     pickOverflow("End call");
-    host.call = {};
+    context.call = ActiveCallState();
     pickOverflow("Call");
-    EXPECT_EQ(host.lines, QStringList{"mute_toggle 1001"});
-    EXPECT_EQ(host.calls, (QStringList{"search", "mute", "end", "start"}));
-    EXPECT_EQ(host.log.first(), QStringLiteral("ui: overflow\n"));
+    EXPECT_EQ(context.lines, QStringList{"mute_toggle 1001"});
+    EXPECT_EQ(calls, (QStringList{"search", "mute", "end", "start"}));
+    EXPECT_EQ(context.logLines.first(), QStringLiteral("ui: overflow\n"));
 }
 
 // Each key reaches exactly one action; "reload_chats" asks for the chat list again and an
@@ -224,27 +224,27 @@ TEST_F(ChatActionsFixture, EachOverflowKeyReachesOneAction) {
     };
     for (const KeyCase &c : cases) {
         SCOPED_TRACE(c.key);
-        host.lines.clear();
-        host.calls.clear();
-        delete actions.chatActionDialog.data();
-        actions.runOverflowAction(QString::fromLatin1(c.key), host.chatId);
-        EXPECT_EQ(host.lines, c.lines);
-        EXPECT_EQ(host.calls, c.calls);
-        EXPECT_EQ(bool(actions.chatActionDialog), c.confirmation);
+        context.lines.clear();
+        calls.clear();
+        delete actions->chatActionDialog.data();
+        actions->runOverflowAction(QString::fromLatin1(c.key), chat.currentChatId);
+        EXPECT_EQ(context.lines, c.lines);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(bool(actions->chatActionDialog), c.confirmation);
     }
 }
 
 TEST_F(ChatActionsFixture, AMenuForAChatNoLongerOpenOrAHiddenPageDoesNothing) {
-    actions.onOverflow();
-    const int index = actions.overflowDialog->items().indexOf("Mute");
-    host.chatId = 1002;
+    actions->onOverflow();
+    const int index = actions->overflowDialog->items().indexOf("Mute");
+    chat.currentChatId = 1002;
     ASSERT_EQ(corvid::platform::answerOpenUi({{"kind", "list_dialog"}, {"index", index}}), QString());
     drainEvents();
-    EXPECT_TRUE(host.lines.isEmpty());
+    EXPECT_TRUE(context.lines.isEmpty());
 
-    host.pageVisible = false;
-    actions.onOverflow();
-    EXPECT_FALSE(actions.overflowDialog);
+    page->setVisible(false);
+    actions->onOverflow();
+    EXPECT_FALSE(actions->overflowDialog);
 }
 
 // "action_error" has one handler, the chat list's.

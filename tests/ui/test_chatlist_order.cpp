@@ -62,7 +62,7 @@ TEST(ChatRowPrecedes, NeverPrecedesItself) {
 class ChatListFixture : public ::testing::Test {
 protected:
     ChatListFixture() : list(&model) {
-        list.scrollToTop = [this] { ++scrolls; };
+        QObject::connect(&list, &ChatListModel::scrollToTopRequested, [this] { ++scrolls; });
         QObject::connect(&model, &bb::cascades::DataModel::itemUpdated, [this](QVariantList) { ++updates; });
         QObject::connect(&model, &bb::cascades::DataModel::itemAdded, [this](QVariantList) { ++adds; });
         QObject::connect(&model, &bb::cascades::DataModel::itemRemoved, [this](QVariantList) { ++removes; });

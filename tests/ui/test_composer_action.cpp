@@ -3,6 +3,7 @@
 #include "composer_test_support.h"
 
 #include "conversation/composer/composer_text.h"
+#include "event_link/command_lines.h"
 #include "conversation/composer/emoji_lists.h"
 
 #include <bb/cascades/container.h>
@@ -62,9 +63,9 @@ TEST_F(ComposerAction, HoldGestureTable) {
     for (const Press &p : presses) {
         SCOPED_TRACE(p.name);
         ComposerRig f;
-        f.composer->videoNoteMode = p.videoMode;
+        f.composer->recording().setVideoNoteMode(p.videoMode);
         f.text().setText(p.typed);
-        f.page.lines.clear();
+        f.part.lines.clear();
         f.touch(TouchType::Down, 100, 500);
         f.holdTimer->advance(p.heldMs);
         if (p.moveDy != 0) f.touch(TouchType::Move, 100, 500 + p.moveDy);
@@ -75,20 +76,20 @@ TEST_F(ComposerAction, HoldGestureTable) {
         EXPECT_EQ(f.recorder->voiceStarts, p.voiceStarts);
         EXPECT_EQ(f.recorder->voiceStops, p.voiceStops);
         int sendvoice = 0;
-        for (const QString &line : f.page.lines) sendvoice += line.startsWith(QStringLiteral("sendvoice64 ")) ? 1 : 0;
+        for (const QString &line : f.part.lines) sendvoice += line.startsWith(QStringLiteral("sendvoice64 ")) ? 1 : 0;
         EXPECT_EQ(sendvoice, p.sendvoiceLines);
-        EXPECT_EQ(f.composer->voiceRecording, p.stillRecording);
+        EXPECT_EQ(f.composer->voiceRecording(), p.stillRecording);
         if (p.toast.isEmpty())
-            EXPECT_TRUE(f.page.toasts.isEmpty()) << f.page.toasts.join(",").toStdString();
+            EXPECT_TRUE(f.part.toasts.isEmpty()) << f.part.toasts.join(",").toStdString();
         else
-            EXPECT_EQ(f.page.toasts.value(f.page.toasts.size() - 1), p.toast);
+            EXPECT_EQ(f.part.toasts.value(f.part.toasts.size() - 1), p.toast);
         EXPECT_FALSE(f.holdTimer->isActive());
-        EXPECT_FALSE(f.composer->actionPressed);
+        EXPECT_FALSE(f.composer->recording().actionPressed());
     }
 }
 
 TEST_F(ComposerAction, LockedRecordingIsSentByTheNextPressWhateverItIs) {
-    page.previews.insert(12, QStringLiteral("q"));
+    putPreview(12, QStringLiteral("q"));
     composer->setReplyToMessageId(12);
     touch(TouchType::Down, 100, 500);
     holdTimer->advance(200);
@@ -102,21 +103,21 @@ TEST_F(ComposerAction, LockedRecordingIsSentByTheNextPressWhateverItIs) {
     EXPECT_FLOAT_EQ(area.voiceLockIcon->opacity(), 0.85f);
     EXPECT_GT(area.voiceLockBox->property("lock_box_size").toFloat(), 0.0f);
     touch(TouchType::Move, 100, 400);
-    EXPECT_TRUE(composer->recordLocked);
+    EXPECT_TRUE(composer->recording().recordLocked());
     EXPECT_EQ(composer->area().voiceRecordLabel->text(), QStringLiteral("Recording\u2026 locked (tap to send)"));
     EXPECT_TRUE(area.voiceLockBox->isVisible());
     EXPECT_FLOAT_EQ(area.voiceLockIcon->opacity(), 1.0f);
     touch(TouchType::Up, 100, 400);
-    EXPECT_TRUE(composer->voiceRecording);
+    EXPECT_TRUE(composer->voiceRecording());
     EXPECT_TRUE(composer->area().voiceRecordBar->isVisible());
     // A later press that is cancelled still sends the locked recording.
     touch(TouchType::Down, 10, 10);
     touch(TouchType::Cancel, 300, 300);
-    EXPECT_FALSE(composer->voiceRecording);
-    ASSERT_EQ(page.lines.size(), 1);
-    EXPECT_EQ(page.lines.first(),
-              QStringLiteral("sendvoice64 42 12 ") + composer_base64(recorder->voiceClip.path) + QStringLiteral(" 3"));
-    EXPECT_EQ(composer->replyToMessageId, 0);
+    EXPECT_FALSE(composer->voiceRecording());
+    ASSERT_EQ(part.lines.size(), 1);
+    EXPECT_EQ(part.lines.first(), QStringLiteral("sendvoice64 42 12 ") +
+                                      corvid::commandBase64(recorder->voiceClip.path) + QStringLiteral(" 3"));
+    EXPECT_EQ(composer->replyToMessageId(), 0);
     EXPECT_FALSE(composer->area().voiceRecordBar->isVisible());
     EXPECT_FALSE(area.voiceLockBox->isVisible());
     EXPECT_TRUE(text().isEditable());
@@ -140,26 +141,26 @@ TEST_F(ComposerAction, RecordingLengthGivesTheDurationSent) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.packets);
-        page.lines.clear();
-        page.toasts.clear();
-        page.logs.clear();
+        part.lines.clear();
+        part.toasts.clear();
+        part.logLines.clear();
         recorder->voiceClip.durationMs = c.packets * 960 / 48;
         recorder->voiceClip.error = c.error;
         touch(TouchType::Down, 100, 500);
         holdTimer->advance(250);
         touch(TouchType::Up, 100, 500);
         if (c.sentDuration.isEmpty()) {
-            EXPECT_TRUE(page.lines.isEmpty());
-            EXPECT_EQ(page.toasts.value(page.toasts.size() - 1), c.toast);
+            EXPECT_TRUE(part.lines.isEmpty());
+            EXPECT_EQ(part.toasts.value(part.toasts.size() - 1), c.toast);
             EXPECT_FALSE(QFile::exists(recorder->voiceClip.path)) << "a recording not sent is deleted";
         } else {
-            ASSERT_EQ(page.lines.size(), 1);
-            EXPECT_TRUE(page.lines.first().endsWith(QLatin1Char(' ') + c.sentDuration))
-                << page.lines.first().toStdString();
+            ASSERT_EQ(part.lines.size(), 1);
+            EXPECT_TRUE(part.lines.first().endsWith(QLatin1Char(' ') + c.sentDuration))
+                << part.lines.first().toStdString();
             EXPECT_TRUE(QFile::exists(recorder->voiceClip.path)) << "the sent file stays";
         }
         if (!c.error.isEmpty()) {
-            EXPECT_TRUE(page.logs.contains(c.error + QLatin1Char('\n')));
+            EXPECT_TRUE(part.logLines.contains(c.error + QLatin1Char('\n')));
         }
     }
 }
@@ -169,37 +170,37 @@ TEST_F(ComposerAction, FailedOrShortRecordingsSendNothing) {
     touch(TouchType::Down, 100, 500);
     holdTimer->advance(250);
     touch(TouchType::Up, 100, 500);
-    EXPECT_TRUE(page.lines.isEmpty());
-    EXPECT_EQ(page.toasts.last(), QStringLiteral("Voice message: too short"));
+    EXPECT_TRUE(part.lines.isEmpty());
+    EXPECT_EQ(part.toasts.last(), QStringLiteral("Voice message: too short"));
 
     // A stop without sending (the application leaving the foreground) deletes the file quietly.
     recorder->voiceClip.durationMs = 3000;
-    page.toasts.clear();
+    part.toasts.clear();
     touch(TouchType::Down, 100, 500);
     holdTimer->advance(250);
-    page.toasts.clear();
+    part.toasts.clear();
     composer->stopVoiceRecording(false);
-    EXPECT_TRUE(page.lines.isEmpty());
-    EXPECT_TRUE(page.toasts.isEmpty());
+    EXPECT_TRUE(part.lines.isEmpty());
+    EXPECT_TRUE(part.toasts.isEmpty());
     EXPECT_FALSE(QFile::exists(recorder->voiceClip.path));
     touch(TouchType::Up, 100, 500);
-    page.toasts.clear();
+    part.toasts.clear();
 
     // No microphone: the hold starts nothing, and the release counts as a tap.
     recorder->voiceStartOk = false;
     touch(TouchType::Down, 100, 500);
     holdTimer->advance(250);
-    EXPECT_EQ(page.toasts.last(), QStringLiteral("Microphone: failed to start recording"));
+    EXPECT_EQ(part.toasts.last(), QStringLiteral("Microphone: failed to start recording"));
     touch(TouchType::Up, 100, 500);
-    EXPECT_EQ(page.toasts.last(), QStringLiteral("Video messages"));
+    EXPECT_EQ(part.toasts.last(), QStringLiteral("Video messages"));
 
     // Video messages without a camera.
     touch(TouchType::Down, 100, 500);
     holdTimer->advance(250);
-    EXPECT_EQ(page.toasts.last(), QStringLiteral("Camera: unavailable"));
+    EXPECT_EQ(part.toasts.last(), QStringLiteral("Camera: unavailable"));
     EXPECT_EQ(recorder->videoStarts, 0);
     touch(TouchType::Up, 100, 500);
-    EXPECT_TRUE(page.lines.isEmpty());
+    EXPECT_TRUE(part.lines.isEmpty());
 }
 
 // Leaving for the background, quitting (which leaves the foreground too) and a low-memory
@@ -220,17 +221,17 @@ TEST(ComposerLifecycle, BackgroundQuitAndLowMemoryDiscardRecordingAndCapture) {
         SCOPED_TRACE(c.name);
         ComposerRig f;
         f.recorder->camera = true;
-        f.composer->videoNoteMode = c.video;
+        f.composer->recording().setVideoNoteMode(c.video);
         f.touch(TouchType::Down, 100, 500);
         f.holdTimer->advance(200);
         if (c.video) {
             f.recorder->cameraRecording = true;
-            f.recorder->events.changed();
+            f.recorder->reportChange();
         }
         if (c.locked) f.touch(TouchType::Move, 100, 400);
-        ASSERT_TRUE(c.video ? f.composer->videoNoteCapturing : f.composer->voiceRecording);
-        ASSERT_EQ(f.composer->recordLocked, c.locked);
-        f.page.toasts.clear();
+        ASSERT_TRUE(c.video ? f.composer->videoNoteCapturing() : f.composer->voiceRecording());
+        ASSERT_EQ(f.composer->recording().recordLocked(), c.locked);
+        f.part.toasts.clear();
         if (c.lowMemory) {
             ASSERT_FALSE(f.part.lowMemory.empty());
             f.part.fireLowMemory();
@@ -238,8 +239,8 @@ TEST(ComposerLifecycle, BackgroundQuitAndLowMemoryDiscardRecordingAndCapture) {
             ASSERT_FALSE(f.part.foreground.empty());
             f.part.fireForeground(false);
         }
-        EXPECT_FALSE(f.composer->voiceRecording);
-        EXPECT_FALSE(f.composer->videoNoteCapturing);
+        EXPECT_FALSE(f.composer->voiceRecording());
+        EXPECT_FALSE(f.composer->videoNoteCapturing());
         EXPECT_EQ(f.recorder->voiceStops, c.video ? 0 : 1);
         EXPECT_EQ(f.recorder->stopSends, c.video ? QList<bool>{false} : QList<bool>{});
         if (!c.video) {
@@ -248,51 +249,51 @@ TEST(ComposerLifecycle, BackgroundQuitAndLowMemoryDiscardRecordingAndCapture) {
         EXPECT_FALSE(f.composer->area().voiceRecordBar->isVisible());
         // The finger still on the button sends nothing when it lifts.
         f.touch(TouchType::Up, 100, c.locked ? 400 : 500);
-        EXPECT_TRUE(f.page.lines.isEmpty()) << f.page.lines.join('|').toStdString();
-        EXPECT_TRUE(f.page.toasts.isEmpty()) << f.page.toasts.join('|').toStdString();
+        EXPECT_TRUE(f.part.lines.isEmpty()) << f.part.lines.join('|').toStdString();
+        EXPECT_TRUE(f.part.toasts.isEmpty()) << f.part.toasts.join('|').toStdString();
     }
 }
 
 // The release stops the capture; it asks for the clip only when the camera records by then.
 TEST_F(ComposerAction, VideoCaptureReleasedBeforeTheCameraRecordsIsNotSent) {
     recorder->camera = true;
-    composer->videoNoteMode = true;
+    composer->recording().setVideoNoteMode(true);
     composer->setReplyToMessageId(7);
     touch(TouchType::Down, 100, 500);
     holdTimer->advance(200);
-    EXPECT_TRUE(composer->videoNoteCapturing);
+    EXPECT_TRUE(composer->videoNoteCapturing());
     EXPECT_EQ(recorder->videoTarget, qMakePair(qint64(42), qint64(7)));
     EXPECT_EQ(composer->area().voiceRecordLabel->text(), QStringLiteral("Opening camera\u2026"));
     touch(TouchType::Up, 100, 500);
     EXPECT_EQ(recorder->stopSends, QList<bool>{false});
-    EXPECT_FALSE(composer->videoNoteCapturing);
+    EXPECT_FALSE(composer->videoNoteCapturing());
     EXPECT_FALSE(composer->area().voiceRecordBar->isVisible());
 
     touch(TouchType::Down, 100, 500);
     holdTimer->advance(200);
     recorder->cameraRecording = true;
-    recorder->events.changed();
+    recorder->reportChange();
     EXPECT_EQ(composer->area().voiceRecordLabel->text(), QStringLiteral("Recording video\u2026 swipe up to lock"));
     touch(TouchType::Up, 100, 500);
     EXPECT_EQ(recorder->stopSends, (QList<bool>{false, true}));
-    EXPECT_TRUE(page.lines.isEmpty());  // the clip is sent when the capture hands it over
+    EXPECT_TRUE(part.lines.isEmpty());  // the clip is sent when the capture hands it over
 }
 
 // A capture that ends by itself (a limit) while the button is still held: the release afterwards
 // neither stops anything nor switches the mode.
 TEST_F(ComposerAction, CaptureEndingDuringTheHoldLeavesTheReleaseIdle) {
     recorder->camera = true;
-    composer->videoNoteMode = true;
+    composer->recording().setVideoNoteMode(true);
     touch(TouchType::Down, 100, 500);
     holdTimer->advance(200);
     recorder->cameraRecording = true;
     recorder->capturing = false;
-    recorder->events.changed();
-    EXPECT_FALSE(composer->videoNoteCapturing);
+    recorder->reportChange();
+    EXPECT_FALSE(composer->videoNoteCapturing());
     touch(TouchType::Up, 100, 500);
     EXPECT_TRUE(recorder->stopSends.isEmpty());
-    EXPECT_TRUE(composer->videoNoteMode);
-    EXPECT_TRUE(page.toasts.isEmpty());
+    EXPECT_TRUE(composer->recording().videoNoteMode());
+    EXPECT_TRUE(part.toasts.isEmpty());
 }
 
 // Up to 12582912 bytes a recorded clip is a video note; above it goes as a file, with a toast and
@@ -320,43 +321,44 @@ TEST_F(ComposerAction, RecordedClipGoesAsVideoNoteOrFile) {
         ASSERT_TRUE(clip.resize(c.bytes));
         clip.close();
         composer->setReplyToMessageId(3);
-        page.lines.clear();
-        page.toasts.clear();
-        page.logs.clear();
-        page.scrolls = 0;
-        recorder->events.send(c.chatId, c.replyId, QStringLiteral("file://") + clip.fileName());
-        EXPECT_EQ(page.lines, QStringList{c.command + composer_base64(clip.fileName())});
-        EXPECT_EQ(page.toasts, QStringList{c.toast});
-        EXPECT_EQ(page.logs.join(QString()).contains(QStringLiteral("ui: video_note too big (%1 bytes)").arg(c.bytes)),
-                  c.bytes > 12582912);
-        EXPECT_EQ(composer->replyToMessageId, c.sameChat ? 0 : 3);
-        EXPECT_EQ(page.scrolls, c.sameChat ? 1 : 0);
+        part.lines.clear();
+        part.toasts.clear();
+        part.logLines.clear();
+        scrolls = 0;
+        recorder->handOver(c.chatId, c.replyId, QStringLiteral("file://") + clip.fileName());
+        EXPECT_EQ(part.lines, QStringList{c.command + corvid::commandBase64(clip.fileName())});
+        EXPECT_EQ(part.toasts, QStringList{c.toast});
+        EXPECT_EQ(
+            part.logLines.join(QString()).contains(QStringLiteral("ui: video_note too big (%1 bytes)").arg(c.bytes)),
+            c.bytes > 12582912);
+        EXPECT_EQ(composer->replyToMessageId(), c.sameChat ? 0 : 3);
+        EXPECT_EQ(scrolls, c.sameChat ? 1 : 0);
     }
     // A clip gone by the time it is sent: only a log line.
-    page.lines.clear();
-    page.toasts.clear();
-    recorder->events.send(42, 0, recorder->folder.filePath(QStringLiteral("gone.mp4")));
-    EXPECT_TRUE(page.lines.isEmpty());
-    EXPECT_TRUE(page.toasts.isEmpty());
-    EXPECT_TRUE(page.logs.last().startsWith(QStringLiteral("ui: video_note missing file: ")));
+    part.lines.clear();
+    part.toasts.clear();
+    recorder->handOver(42, 0, recorder->folder.filePath(QStringLiteral("gone.mp4")));
+    EXPECT_TRUE(part.lines.isEmpty());
+    EXPECT_TRUE(part.toasts.isEmpty());
+    EXPECT_TRUE(part.logLines.last().startsWith(QStringLiteral("ui: video_note missing file: ")));
 }
 
 TEST_F(ComposerAction, TapSendsTextOrEditAndOtherPhasesAreIgnored) {
     text().setText(QStringLiteral(" hi "));
     touch(TouchType::Down, 100, 500, PropagationPhase::Bubbling);
     touch(TouchType::Up, 100, 500, PropagationPhase::Bubbling);
-    EXPECT_TRUE(page.lines.isEmpty());
+    EXPECT_TRUE(part.lines.isEmpty());
     touch(TouchType::Down, 100, 500);
     touch(TouchType::Up, 120, 480);
-    EXPECT_EQ(page.lines, QStringList{composer_send_line(42, 0, QStringLiteral("hi"))});
+    EXPECT_EQ(part.lines, QStringList{QStringLiteral("send64 42 aGk=")});
 
     // While editing a long press never records and its release sends the edit.
-    page.rows.insert(5, ownTextRow(5, QStringLiteral("same")));
+    putRow(ownTextRow(5, QStringLiteral("same")));
     composer->startEditMessage(5);
     touch(TouchType::Down, 100, 500);
     EXPECT_FALSE(holdTimer->isActive());
     touch(TouchType::Up, 100, 500);
-    EXPECT_EQ(page.lines.last(), composer_edit_line(42, 5, QStringLiteral("same")));
+    EXPECT_EQ(part.lines.last(), QStringLiteral("edit64 42 5 c2FtZQ=="));
     EXPECT_EQ(recorder->voiceStarts, 0);
 }
 
@@ -365,13 +367,13 @@ TEST_F(ComposerAction, IconFollowsRecordingEditTextAndMode) {
     text().setText(QStringLiteral("x"));
     EXPECT_EQ(iconName(*composer), QStringLiteral("send.png"));
     text().setText(QString());
-    composer->toggleComposerVideoNoteMode();
+    composer->recording().toggleComposerVideoNoteMode();
     EXPECT_EQ(iconName(*composer), QStringLiteral("ic_video.png"));
     look.setDarkTheme(false);
-    composer->toggleComposerVideoNoteMode();
+    composer->recording().toggleComposerVideoNoteMode();
     composer->applyLook(look);
     EXPECT_EQ(iconName(*composer), QStringLiteral("ii_microphone_unmute.png"));
-    page.rows.insert(5, ownTextRow(5, QString()));
+    putRow(ownTextRow(5, QString()));
     composer->startEditMessage(5);
     EXPECT_EQ(iconName(*composer), QStringLiteral("send.png"));
 }
@@ -429,12 +431,12 @@ TEST_F(ComposerAction, EmojiPanelTabsAndInsertion) {
     ComposerArea &a = composer->area();
     EXPECT_FALSE(a.emojiPanel->isVisible());
     EXPECT_EQ(a.emojiModel->size(), 82);
-    composer->onEmojiTap(nullptr);
+    composer->emoji().onEmojiTap(nullptr);
     EXPECT_TRUE(a.emojiPanel->isVisible());
     EXPECT_EQ(a.emojiButtonLabel->textStyle()->color().argb(), 0xFF2B7CFFu);
 
     emit a.emojiTabTaps.at(2)->tapped(nullptr);  // "Food"
-    EXPECT_EQ(composer->emojiKind, QStringLiteral("food"));
+    EXPECT_EQ(composer->emoji().kind(), QStringLiteral("food"));
     ASSERT_EQ(a.emojiModel->size(), 84);
     EXPECT_TRUE(a.emojiTabUnderlines.at(2)->isVisible());
     EXPECT_FALSE(a.emojiTabUnderlines.at(0)->isVisible());
@@ -446,7 +448,7 @@ TEST_F(ComposerAction, EmojiPanelTabsAndInsertion) {
     EXPECT_EQ(typed(), QStringLiteral("Lunch: \U0001F355"));
     EXPECT_TRUE(a.emojiPanel->isVisible());
 
-    composer->onEmojiTap(nullptr);
+    composer->emoji().onEmojiTap(nullptr);
     EXPECT_FALSE(a.emojiPanel->isVisible());
     EXPECT_EQ(a.emojiButtonLabel->textStyle()->color().argb(), 0xFFFFFFFFu);
 
@@ -454,13 +456,13 @@ TEST_F(ComposerAction, EmojiPanelTabsAndInsertion) {
     text().setText(QString());
     touch(TouchType::Down, 1, 1);
     holdTimer->advance(200);
-    ASSERT_TRUE(composer->voiceRecording);
-    composer->onEmojiTap(nullptr);
+    ASSERT_TRUE(composer->voiceRecording());
+    composer->emoji().onEmojiTap(nullptr);
     EXPECT_FALSE(a.emojiPanel->isVisible());
 }
 
 TEST_F(ComposerAction, SendClosesTheEmojiPanel) {
-    composer->onEmojiTap(nullptr);
+    composer->emoji().onEmojiTap(nullptr);
     text().setText(QStringLiteral("x"));
     composer->onSendMessage();
     EXPECT_FALSE(composer->area().emojiPanel->isVisible());
@@ -491,17 +493,17 @@ TEST(ComposerPictures, SavesTheReplyAndEditBarsAndTheEmojiPanel) {
             corvid::probe::call(QStringLiteral("screenshot"), QJsonObject{{"path", path}});
             EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
         };
-        rig.page.previews.insert(12, QStringLiteral("Are we still on for lunch tomorrow? I found a new place near the "
-                                                    "station that does wood-fired pizza"));
+        rig.putPreview(12, QStringLiteral("Are we still on for lunch tomorrow? I found a new place near the "
+                                          "station that does wood-fired pizza"));
         rig.text().setText(QStringLiteral("Sure, see you at noon"));
         rig.composer->setReplyToMessageId(12);
         shot(QStringLiteral("reply_bar"));
-        rig.page.rows.insert(5, ComposerFixture::ownTextRow(5, QStringLiteral("Meeting moved to 3 pm")));
+        rig.putRow(ComposerFixture::ownTextRow(5, QStringLiteral("Meeting moved to 3 pm")));
         rig.composer->startEditMessage(5);
         rig.text().setText(QStringLiteral("Meeting moved to 4 pm"));
         shot(QStringLiteral("edit_bar"));
         rig.composer->onEditCancelTapped(nullptr);
-        rig.composer->onEmojiTap(nullptr);
+        rig.composer->emoji().onEmojiTap(nullptr);
         emit rig.composer->area().emojiTabTaps.at(2)->tapped(nullptr);
         shot(QStringLiteral("emoji_panel"));
         app()->setScene(nullptr);

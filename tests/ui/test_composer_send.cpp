@@ -29,56 +29,56 @@ TEST_F(ComposerSend, SendsTheTrimmedTextAsOneBase64Token) {
         {QString(200, QLatin1Char('x')), QString(200, QLatin1Char('x'))},
     };
     for (const Case &c : cases) {
-        page.lines.clear();
+        part.lines.clear();
         text().setText(c.typed);
         composer->onSendMessage();
-        ASSERT_EQ(page.lines.size(), 1) << c.typed.toStdString();
-        const QString line = page.lines.first();
+        ASSERT_EQ(part.lines.size(), 1) << c.typed.toStdString();
+        const QString line = part.lines.first();
         EXPECT_EQ(line.split(QLatin1Char(' ')).size(), 3) << line.toStdString();
         EXPECT_TRUE(line.startsWith(QStringLiteral("send64 42 ")));
         EXPECT_EQ(decodedText(line), c.sent);
         EXPECT_EQ(typed(), QString());
     }
-    EXPECT_EQ(page.scrolls, 4);
-    EXPECT_TRUE(page.logs.contains(QStringLiteral("ui: send message chat=42\n")));
+    EXPECT_EQ(scrolls, 4);
+    EXPECT_TRUE(part.logLines.contains(QStringLiteral("ui: send message chat=42\n")));
 }
 
 TEST_F(ComposerSend, BlankTextOrNoChatSendsNothing) {
     text().setText(QStringLiteral(" \n\t "));
     composer->onSendMessage();
-    EXPECT_TRUE(page.lines.isEmpty());
-    EXPECT_TRUE(page.toasts.isEmpty());
+    EXPECT_TRUE(part.lines.isEmpty());
+    EXPECT_TRUE(part.toasts.isEmpty());
 
-    page.chat = OpenChat();
+    chat = OpenChat();
     text().setText(QStringLiteral("hello"));
     composer->onSendMessage();
-    EXPECT_TRUE(page.lines.isEmpty());
-    EXPECT_TRUE(page.logs.contains(QStringLiteral("ui: select chat first\n")));
+    EXPECT_TRUE(part.lines.isEmpty());
+    EXPECT_TRUE(part.logLines.contains(QStringLiteral("ui: select chat first\n")));
     EXPECT_EQ(typed(), QStringLiteral("hello"));
 }
 
 TEST_F(ComposerSend, ReplyIdComesFromTheTargetOrTheThread) {
-    page.chat.threadMode = true;
-    page.chat.messageThreadId = 77;
+    chat.threadMode = true;
+    chat.messageThreadId = 77;
     text().setText(QStringLiteral("a"));
     composer->onSendMessage();
-    EXPECT_EQ(page.lines.last(), composer_send_line(42, 77, QStringLiteral("a")));
+    EXPECT_EQ(part.lines.last(), QStringLiteral("send64 42 77 YQ=="));
 
-    page.rows.insert(12, ownTextRow(12, QStringLiteral("target")));
+    putRow(ownTextRow(12, QStringLiteral("target")));
     composer->setReplyToMessageId(12);
     text().setText(QStringLiteral("b"));
     composer->onSendMessage();
-    EXPECT_EQ(page.lines.last(), QStringLiteral("send64 42 12 ") + composer_base64(QStringLiteral("b")));
+    EXPECT_EQ(part.lines.last(), QStringLiteral("send64 42 12 ") + corvid::commandBase64(QStringLiteral("b")));
     // The target is used once.
-    EXPECT_EQ(composer->replyToMessageId, 0);
+    EXPECT_EQ(composer->replyToMessageId(), 0);
     EXPECT_FALSE(composer->area().replyBar->isVisible());
 }
 
 TEST_F(ComposerSend, ReplyBarShowsThePreviewCutAtNinetyCharacters) {
     const QString ninety(90, QLatin1Char('a'));
     const QString ninetyFive(95, QLatin1Char('b'));
-    page.previews.insert(5, ninety);
-    page.previews.insert(6, ninetyFive);
+    putPreview(5, ninety);
+    putPreview(6, ninetyFive);
     composer->setReplyToMessageId(5);
     EXPECT_TRUE(composer->area().replyBar->isVisible());
     EXPECT_EQ(composer->area().replyLabel->text(), QStringLiteral("Reply: ") + ninety);
@@ -88,7 +88,7 @@ TEST_F(ComposerSend, ReplyBarShowsThePreviewCutAtNinetyCharacters) {
     EXPECT_EQ(composer->area().replyLabel->text(), QStringLiteral("Reply: "));
 
     composer->onReplyCancelTapped(nullptr);
-    EXPECT_EQ(composer->replyToMessageId, 0);
+    EXPECT_EQ(composer->replyToMessageId(), 0);
     EXPECT_FALSE(composer->area().replyBar->isVisible());
     EXPECT_EQ(composer->area().replyLabel->text(), QString());
 }
@@ -103,15 +103,15 @@ TEST_F(ComposerSend, TypedTextSurvivesReplySelectionAndHiding) {
     composer->clearEdit(true);  // what entering selection mode does
     EXPECT_EQ(typed(), QStringLiteral("half written"));
 
-    page.chat.currentChatType = QStringLiteral("channel");
+    chat.currentChatType = QStringLiteral("channel");
     composer->updateComposerVisibilityForCurrentChat();
     EXPECT_FALSE(composer->composerShown());
     EXPECT_EQ(typed(), QStringLiteral("half written"));
-    EXPECT_EQ(composer->replyToMessageId, 0);
+    EXPECT_EQ(composer->replyToMessageId(), 0);
 }
 
 TEST_F(ComposerSend, ReplyWhileEditingGivesTheDraftBack) {
-    page.rows.insert(5, ownTextRow(5, QStringLiteral("old text")));
+    putRow(ownTextRow(5, QStringLiteral("old text")));
     text().setText(QStringLiteral("my draft"));
     composer->startEditMessage(5);
     EXPECT_EQ(typed(), QStringLiteral("old text"));
@@ -119,17 +119,17 @@ TEST_F(ComposerSend, ReplyWhileEditingGivesTheDraftBack) {
     EXPECT_EQ(typed(), QStringLiteral("my draft"));
     EXPECT_FALSE(composer->area().editBar->isVisible());
     EXPECT_TRUE(composer->area().replyBar->isVisible());
-    EXPECT_EQ(composer->editMessageId, 0);
+    EXPECT_EQ(composer->editMessageId(), 0);
 }
 
 TEST_F(ComposerSend, EditFlowSendsEdit64AndKeepsTheFirstDraft) {
-    page.rows.insert(5, ownTextRow(5, QStringLiteral("  five\nlines ")));
-    page.rows.insert(6, ownTextRow(6, QStringLiteral("six")));
+    putRow(ownTextRow(5, QStringLiteral("  five\nlines ")));
+    putRow(ownTextRow(6, QStringLiteral("six")));
     text().setText(QStringLiteral("before"));
     composer->setReplyToMessageId(3);
     composer->startEditMessage(5);
-    EXPECT_EQ(composer->replyToMessageId, 0);
-    EXPECT_EQ(page.selectionCalls, QList<bool>{false});
+    EXPECT_EQ(composer->replyToMessageId(), 0);
+    EXPECT_EQ(editStarts, 1);
     EXPECT_TRUE(composer->area().editBar->isVisible());
     EXPECT_EQ(composer->area().editLabel->text(), QStringLiteral("Edit: five\nlines"));
     EXPECT_EQ(typed(), QStringLiteral("  five\nlines "));
@@ -137,14 +137,14 @@ TEST_F(ComposerSend, EditFlowSendsEdit64AndKeepsTheFirstDraft) {
     composer->startEditMessage(6);
     composer->onEditCancelTapped(nullptr);
     EXPECT_EQ(typed(), QStringLiteral("before"));
-    EXPECT_EQ(composer->editMessageId, 0);
+    EXPECT_EQ(composer->editMessageId(), 0);
 
     composer->startEditMessage(6);
     text().setText(QStringLiteral(" six, changed "));
     composer->onSendMessage();
-    EXPECT_EQ(page.lines.last(), composer_edit_line(42, 6, QStringLiteral("six, changed")));
-    EXPECT_TRUE(page.logs.contains(QStringLiteral("ui: edit message chat=42 id=6\n")));
-    EXPECT_EQ(page.toasts.last(), QStringLiteral("Editing\u2026"));
+    EXPECT_EQ(part.lines.last(), QStringLiteral("edit64 42 6 c2l4LCBjaGFuZ2Vk"));
+    EXPECT_TRUE(part.logLines.contains(QStringLiteral("ui: edit message chat=42 id=6\n")));
+    EXPECT_EQ(part.toasts.last(), QStringLiteral("Editing\u2026"));
     EXPECT_EQ(typed(), QStringLiteral("before"));
     EXPECT_FALSE(composer->area().editBar->isVisible());
 }
@@ -168,59 +168,61 @@ TEST_F(ComposerSend, OnlyOwnSentTextMessagesCanBeEdited) {
     for (const Case &c : refused) {
         QVariantMap row = ownTextRow(5, QStringLiteral("x"));
         row.insert(QString::fromLatin1(c.key), QString::fromLatin1(c.value));
-        page.rows.insert(5, row);
-        page.toasts.clear();
+        putRow(row);
+        part.toasts.clear();
         composer->startEditMessage(5);
-        EXPECT_EQ(page.toasts, QStringList{QStringLiteral("Can't edit this message")}) << c.key << "=" << c.value;
-        EXPECT_EQ(composer->editMessageId, 0);
+        EXPECT_EQ(part.toasts, QStringList{QStringLiteral("Can't edit this message")}) << c.key << "=" << c.value;
+        EXPECT_EQ(composer->editMessageId(), 0);
     }
     // Silent refusals: a message not loaded, no chat, a recording running.
-    page.toasts.clear();
+    part.toasts.clear();
     composer->startEditMessage(99);
-    page.rows.insert(5, ownTextRow(5, QStringLiteral("x")));
-    composer->voiceRecording = true;
+    putRow(ownTextRow(5, QStringLiteral("x")));
+    composer->recording().startVoiceRecording();
+    ASSERT_TRUE(composer->voiceRecording());
+    part.toasts.clear();  // "Recording voice…"
     composer->startEditMessage(5);
-    composer->voiceRecording = false;
-    page.chat = OpenChat();
+    composer->stopVoiceRecording(false);
+    chat = OpenChat();
     composer->startEditMessage(5);
-    EXPECT_TRUE(page.toasts.isEmpty());
-    EXPECT_EQ(composer->editMessageId, 0);
+    EXPECT_TRUE(part.toasts.isEmpty());
+    EXPECT_EQ(composer->editMessageId(), 0);
 }
 
 TEST_F(ComposerSend, EmptyEditIsRefusedAndStaysInEditMode) {
-    page.rows.insert(5, ownTextRow(5, QStringLiteral("text")));
+    putRow(ownTextRow(5, QStringLiteral("text")));
     composer->startEditMessage(5);
     text().setText(QStringLiteral("  "));
     composer->onSendMessage();
-    EXPECT_EQ(page.toasts.last(), QStringLiteral("Message can't be empty"));
-    EXPECT_TRUE(page.lines.isEmpty());
-    EXPECT_EQ(composer->editMessageId, 5);
+    EXPECT_EQ(part.toasts.last(), QStringLiteral("Message can't be empty"));
+    EXPECT_TRUE(part.lines.isEmpty());
+    EXPECT_EQ(composer->editMessageId(), 5);
     EXPECT_TRUE(composer->area().editBar->isVisible());
 }
 
 // A line the backend link did not take keeps everything for another try.
 TEST_F(ComposerSend, UndeliveredSendOrEditKeepsTheText) {
     for (SendResult result : {SendResult::NotRunning, SendResult::Refused, SendResult::Failed}) {
-        page.sendResult = result;
-        page.toasts.clear();
+        part.sendResult = result;
+        part.toasts.clear();
         composer->setReplyToMessageId(12);
         text().setText(QStringLiteral(" hello "));
         composer->onSendMessage();
-        EXPECT_EQ(page.toasts, QStringList{QStringLiteral("Not sent")});
+        EXPECT_EQ(part.toasts, QStringList{QStringLiteral("Not sent")});
         EXPECT_EQ(typed(), QStringLiteral(" hello "));
-        EXPECT_EQ(composer->replyToMessageId, 12);
+        EXPECT_EQ(composer->replyToMessageId(), 12);
 
-        page.rows.insert(5, ownTextRow(5, QStringLiteral("old")));
+        putRow(ownTextRow(5, QStringLiteral("old")));
         composer->startEditMessage(5);
         text().setText(QStringLiteral("new"));
         composer->onSendMessage();
-        EXPECT_EQ(page.toasts.last(), QStringLiteral("Not sent"));
-        EXPECT_EQ(composer->editMessageId, 5);
+        EXPECT_EQ(part.toasts.last(), QStringLiteral("Not sent"));
+        EXPECT_EQ(composer->editMessageId(), 5);
         EXPECT_EQ(typed(), QStringLiteral("new"));
-        EXPECT_TRUE(composer->pendingEdits.isEmpty());
+        EXPECT_TRUE(composer->pendingEdits().isEmpty());
         composer->clearEdit(true);
     }
-    page.sendResult = SendResult::Held;
+    part.sendResult = SendResult::Held;
     text().setText(QStringLiteral("queued"));
     composer->onSendMessage();
     EXPECT_EQ(typed(), QString());
@@ -232,41 +234,41 @@ QVariantMap editError(qint64 chatId, qint64 id, const QString &message) {
 
 // The edit stays known until the backend answers; its failure brings edit mode back.
 TEST_F(ComposerSend, FailedEditReturnsToEditModeWithTheEditedText) {
-    page.rows.insert(5, ownTextRow(5, QStringLiteral("old")));
+    putRow(ownTextRow(5, QStringLiteral("old")));
     text().setText(QStringLiteral("draft"));
     composer->startEditMessage(5);
     text().setText(QStringLiteral("new words"));
     composer->onSendMessage();
     EXPECT_EQ(typed(), QStringLiteral("draft"));
-    ASSERT_TRUE(composer->pendingEdits.contains(5));
+    ASSERT_TRUE(composer->pendingEdits().contains(5));
 
     part.deliver(editError(42, 5, QStringLiteral("MESSAGE_NOT_MODIFIED")));
-    EXPECT_EQ(page.toasts.last(), QStringLiteral("Edit failed: MESSAGE_NOT_MODIFIED"));
-    EXPECT_TRUE(page.logs.contains(QStringLiteral("[event] edit_error code=400 msg=MESSAGE_NOT_MODIFIED\n")));
-    EXPECT_EQ(composer->editMessageId, 5);
+    EXPECT_EQ(part.toasts.last(), QStringLiteral("Edit failed: MESSAGE_NOT_MODIFIED"));
+    EXPECT_TRUE(part.logLines.contains(QStringLiteral("[event] edit_error code=400 msg=MESSAGE_NOT_MODIFIED\n")));
+    EXPECT_EQ(composer->editMessageId(), 5);
     EXPECT_TRUE(composer->area().editBar->isVisible());
     EXPECT_EQ(composer->area().editLabel->text(), QStringLiteral("Edit: old"));
     EXPECT_EQ(typed(), QStringLiteral("new words"));
     // Cancelling now gives back what the user had typed when the answer came.
     composer->onEditCancelTapped(nullptr);
     EXPECT_EQ(typed(), QStringLiteral("draft"));
-    EXPECT_TRUE(composer->pendingEdits.isEmpty());
+    EXPECT_TRUE(composer->pendingEdits().isEmpty());
 }
 
 TEST_F(ComposerSend, EditAnswersOfOtherMessagesOrChatsChangeNothing) {
-    page.rows.insert(5, ownTextRow(5, QStringLiteral("old")));
+    putRow(ownTextRow(5, QStringLiteral("old")));
     composer->startEditMessage(5);
     text().setText(QStringLiteral("new"));
     composer->onSendMessage();
 
     part.deliver(editError(43, 5, QString()));  // another chat's message 5
-    EXPECT_EQ(page.toasts.last(), QStringLiteral("Edit failed"));
-    EXPECT_EQ(composer->editMessageId, 0);
+    EXPECT_EQ(part.toasts.last(), QStringLiteral("Edit failed"));
+    EXPECT_EQ(composer->editMessageId(), 0);
 
     part.deliver(QVariantMap{{"type", "message_update"}, {"chat_id", 42}, {"id", 5}, {"text", "new"}});
-    EXPECT_TRUE(composer->pendingEdits.isEmpty());
+    EXPECT_TRUE(composer->pendingEdits().isEmpty());
     part.deliver(editError(42, 5, QStringLiteral("late")));
-    EXPECT_EQ(composer->editMessageId, 0);
+    EXPECT_EQ(composer->editMessageId(), 0);
     EXPECT_EQ(typed(), QString());
 }
 
@@ -284,29 +286,31 @@ TEST_F(ComposerSend, VisibilityFollowsCanSendThenTheChatType) {
         {"supergroup", 1, true, true},
     };
     // "can_send" as text, as some events carry flags.
-    page.infos.insert(42, QVariantMap{{"can_send", "false"}});
-    page.chat.currentChatType = QStringLiteral("private");
+    putChatInfo(42, QVariantMap{{"can_send", "false"}});
+    chat.currentChatType = QStringLiteral("private");
     composer->updateComposerVisibilityForCurrentChat();
     EXPECT_FALSE(composer->composerShown());
+    // Each case in a chat of its own, whose details are only the case's.
+    qint64 chatId = 100;
     for (const Case &c : cases) {
-        page.chat.currentChatType = QString::fromLatin1(c.type);
-        page.chat.threadMode = c.thread;
-        page.infos.clear();
-        if (c.canSend >= 0) page.infos.insert(42, QVariantMap{{"can_send", c.canSend == 1}});
+        chat.currentChatId = ++chatId;
+        chat.currentChatType = QString::fromLatin1(c.type);
+        chat.threadMode = c.thread;
+        if (c.canSend >= 0) putChatInfo(chatId, QVariantMap{{"can_send", c.canSend == 1}});
         composer->updateComposerVisibilityForCurrentChat();
         EXPECT_EQ(composer->composerShown(), c.shown) << c.type << " can_send=" << c.canSend;
     }
 }
 
 TEST_F(ComposerSend, HidingClosesPanelReplyAndEdit) {
-    page.rows.insert(5, ownTextRow(5, QStringLiteral("old")));
+    putRow(ownTextRow(5, QStringLiteral("old")));
     text().setText(QStringLiteral("draft"));
     composer->startEditMessage(5);
     composer->setEmojiPanelVisible(true, false);
-    page.infos.insert(42, QVariantMap{{"can_send", false}});
+    putChatInfo(42, QVariantMap{{"can_send", false}});
     composer->updateComposerVisibilityForCurrentChat();
     EXPECT_FALSE(composer->area().emojiPanel->isVisible());
-    EXPECT_EQ(composer->editMessageId, 0);
+    EXPECT_EQ(composer->editMessageId(), 0);
     EXPECT_EQ(typed(), QStringLiteral("draft"));
 }
 

@@ -1,10 +1,14 @@
-// The conversation part against the real chat list part, chat page and message history, with
-// a recording host: opening and switching chats (the 250 ms open timer is
-// fired by the test, never waited for), leaving, comment threads, the read rule, the read
-// marks of outgoing rows and the header's subtitle.
+// The conversation part against the real chat list part (connected as the controller connects
+// them), chat page and message history, with the fake context: opening and switching chats
+// (the 250 ms open timer is fired by the test, never waited for), leaving, comment threads,
+// the read rule, the read marks of outgoing rows and the header's subtitle.
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
+#include "conversation/chat_header.h"
+#include "conversation/composer/composer_controller.h"
 #include "conversation/conversation_controller.h"
+#include "conversation_wiring_test_support.h"
+#include "event_link/command_lines.h"
 #include "conversation/history/message_history.h"
 #include "messages/message_item_provider.h"
 #include "ui_kit/look.h"
@@ -16,6 +20,7 @@
 #include <bb/cascades/application.h>
 #include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>
+#include <bb/cascades/gestures.h>
 #include <bb/cascades/imageview.h>
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
@@ -50,9 +55,8 @@ public:
         app();
         look = std::make_unique<Look>(host.appDir(), host.dataDir());
         conversation = std::make_unique<ConversationController>(host, *look);
-        host.openChatOf = &conversation->openChat();
         chatList = std::make_unique<ChatListController>(host, *look);
-        conversation->attachChatList(*chatList);
+        conversation_test::connectChatListAndConversation(host, *chatList, *conversation);
         host.now = QDateTime::fromString("2026-03-10T15:30:00", Qt::ISODate);
         host.screens = {chatList->screen(), conversation->chatScreen().chatScreen};
         host.showOnlyScreen(chatList->screen());
@@ -83,15 +87,20 @@ public:
     void tapChat(qint64 id) { conversation->onChatTriggered(QVariantList{chatRow(id)}); }
     // The open timer's 250 ms have passed.
     void fireOpenTimer() {
-        ASSERT_TRUE(conversation->openChatTimer->isActive());
-        EXPECT_EQ(conversation->openChatTimer->interval(), 250);
-        conversation->openChatTimer->stop();
+        ASSERT_TRUE(conversation->openChatTimer().isActive());
+        EXPECT_EQ(conversation->openChatTimer().interval(), 250);
         conversation->onOpenChatTimeout();
+    }
+    // The first page of the open chat ends (without rows).
+    void endFirstPage() {
+        host.dispatch(
+            QVariantMap{{"type", "history_end"}, {"chat_id", open().currentChatId}, {"clear", true}, {"count", 0}});
+        ASSERT_FALSE(history().historyLoading());
     }
     void openAndLoad(qint64 id) {
         tapChat(id);
         fireOpenTimer();
-        history().historyLoading = false;  // its first page has ended
+        endFirstPage();
         host.takeLines();
     }
     QString title() { return conversation->chatScreen().chatTitleLabel->text(); }
@@ -150,7 +159,7 @@ TEST_F(ConversationFixture, TappingAChatShowsItsPageAndAsksForInfoThenHistory) {
     EXPECT_EQ(host.takeLines(), QStringList{"chat_info 20"});
     fireOpenTimer();
     EXPECT_EQ(host.takeLines(), QStringList{"open 20"});
-    EXPECT_TRUE(history().historyLoading);
+    EXPECT_TRUE(history().historyLoading());
     EXPECT_TRUE(host.log.contains("ui: open chat 20\n"));
 }
 
@@ -161,7 +170,7 @@ TEST_F(ConversationFixture, ThreeQuickTapsAskInfoForEachAndHistoryForTheLastOnly
     EXPECT_EQ(host.takeLines(), (QStringList{"chat_info 10", "chat_info 30", "chat_info 20"}));
     fireOpenTimer();
     EXPECT_EQ(host.takeLines(), QStringList{"open 20"});
-    EXPECT_FALSE(conversation->openChatTimer->isActive());
+    EXPECT_FALSE(conversation->openChatTimer().isActive());
     // A late timeout after the open went out sends nothing more.
     conversation->onOpenChatTimeout();
     EXPECT_TRUE(host.takeLines().isEmpty());
@@ -225,13 +234,14 @@ TEST_F(ConversationFixture, AChatWithoutATitleReadsChatInTheHeader) {
     EXPECT_EQ(title(), "Chat");
 }
 
-TEST_F(ConversationFixture, TheRowsReadMarkWinsOverTheTablesAlsoWhenLower) {
+TEST_F(ConversationFixture, TheRowsReadMarkWinsOverTheChatListsAlsoWhenLower) {
     chatList->model()->setReadOutboxMark(10, 99);
     conversation->openChatFromRow({{"id", "10"}, {"title", "Ten"}, {"last_read_outbox_message_id", "3"}});
     EXPECT_EQ(messageList()->property("chat_last_read_outbox_message_id").toLongLong(), 3);
+    // The chat list measures the next "chat_read_outbox" against the mark the chat was drawn with.
     EXPECT_EQ(chatList->model()->readOutboxMark(10), 3);
-    // A row without the key takes the table's entry.
-    chatList->model()->setReadOutboxMark(20, 44);
+    // A row without the key takes the chat list's mark of the chat.
+    event(R"({"type":"chat_read_outbox","chat_id":20,"last_read_outbox_message_id":44})");
     conversation->openChatFromRow({{"id", "20"}, {"title", "Twenty"}});
     EXPECT_EQ(messageList()->property("chat_last_read_outbox_message_id").toLongLong(), 44);
 }
@@ -246,7 +256,7 @@ TEST_F(ConversationFixture, BackLeavesTheChatAndReturnsToTheListAtItsAnchor) {
     EXPECT_TRUE(chatListScreen()->isVisible());
     EXPECT_FALSE(chatPage()->isVisible());
     EXPECT_EQ(chatList->listView()->scrollRole(), ScrollRole::Main);
-    EXPECT_EQ(conversation->chatListAnchorId, 0);
+    EXPECT_EQ(chatList->returnAnchorChatId(), 0);
     EXPECT_TRUE(messages()->isEmpty());
     // Back with no chat open sends nothing and still shows the list.
     conversation->onBackToChats(nullptr);
@@ -272,7 +282,9 @@ TEST_F(ConversationFixture, AnOpenChatThatWasLeftOrDeletedIsClosedAndTheListShow
 
 TEST_F(ConversationFixture, CommentsOpenTheThreadAndBackReturnsToThePost) {
     openAndLoad(30);
-    history().replyPreviewCache.insert(5, "a channel post");
+    history().handleMessagePreview(
+        {{"type", "message_preview"}, {"chat_id", 30}, {"id", 5}, {"text", "a channel post"}});
+    ASSERT_FALSE(history().replyPreviewCache().isEmpty());
     conversation->onCommentsTapped(77);
     EXPECT_EQ(host.takeLines(), QStringList{"thread_open 30 77 60"});
     EXPECT_EQ(host.toasts.last(), QString::fromUtf8("Opening comments\u2026"));
@@ -292,7 +304,7 @@ TEST_F(ConversationFixture, CommentsOpenTheThreadAndBackReturnsToThePost) {
     EXPECT_EQ(messageList()->property("chat_thread_id").toLongLong(), 5);
     EXPECT_EQ(messageList()->property("linked_chat_id").toLongLong(), 0);
     // Previews were of the channel's messages; the same ids name other messages here.
-    EXPECT_TRUE(history().replyPreviewCache.isEmpty());
+    EXPECT_TRUE(history().replyPreviewCache().isEmpty());
     EXPECT_EQ(host.takeLines(), QStringList{"chat_info 900"});
     // A second comments tap inside the thread does nothing.
     conversation->onCommentsTapped(78);
@@ -348,13 +360,13 @@ TEST_F(ConversationFixture, OnlyTheAnswerToTheRequestInFlightOpensAThread) {
         openAndLoad(30);
         c.before(*this);
         const qint64 chatBefore = open().currentChatId;
-        const bool timerBefore = conversation->openChatTimer->isActive();
+        const bool timerBefore = conversation->openChatTimer().isActive();
         host.takeLines();
         event(c.threadInfo);
         EXPECT_FALSE(open().threadMode) << c.name;
         EXPECT_EQ(open().currentChatId, chatBefore) << c.name;
         // A pending "open" of the chat the user went to is kept.
-        EXPECT_EQ(conversation->openChatTimer->isActive(), timerBefore) << c.name;
+        EXPECT_EQ(conversation->openChatTimer().isActive(), timerBefore) << c.name;
         EXPECT_TRUE(host.takeLines().isEmpty()) << c.name;
         conversation->onBackToChats(nullptr);
         host.takeLines();
@@ -387,11 +399,11 @@ TEST_F(ConversationFixture, AThreadStaysInTheThreadWhenItReloads) {
     // Jump to bottom while the loaded window ends before the discussion chat's newest
     // message: the thread is asked for again, not the whole discussion chat.
     messages()->append(message(940, false));
-    history().historyLoading = false;
-    history().pendingScrollMessageId = 123;
+    endFirstPage();
+    history().jumpAfterOpen(123);
     conversation->onJumpToBottom(nullptr);
     EXPECT_EQ(host.takeLines(), QStringList{"thread_open 30 77 60"});
-    EXPECT_EQ(history().pendingScrollMessageId, 0);
+    EXPECT_EQ(history().pendingJumpMessageId(), 0);
     EXPECT_EQ(open().pendingThreadOpenChannelId, 30);
     EXPECT_EQ(open().pendingThreadOpenPostId, 77);
     // Its answer is taken: the thread opens again on the same post.
@@ -416,7 +428,8 @@ TEST_F(ConversationFixture, JumpToBottomReopensALaggingWindowOrScrolls) {
     // While a page loads it only scrolls.
     conversation->onJumpToBottom(nullptr);
     EXPECT_TRUE(host.takeLines().isEmpty());
-    history().historyLoading = false;
+    endFirstPage();
+    host.takeLines();  // the read mark of the page shown at its end
     messages()->append(message(500, false));
     conversation->onJumpToBottom(nullptr);
     EXPECT_TRUE(host.takeLines().isEmpty());
@@ -433,10 +446,13 @@ TEST_F(ConversationFixture, AClearedHistoryOfTheOpenChatIsLoadedAgain) {
 TEST_F(ConversationFixture, ABackgroundedOpenIsSentOnReturningToTheForeground) {
     tapChat(20);
     host.takeLines();
-    history().historyMoreTimer.start(150);
+    // Its first page is shown (empty), and an older page is about to be asked for.
+    endFirstPage();
+    history().onMessagesAtBeginningChanged(true);
+    ASSERT_TRUE(history().historyMoreTimer().isActive());
     host.fireForeground(false);
-    EXPECT_FALSE(conversation->openChatTimer->isActive());
-    EXPECT_FALSE(history().historyMoreTimer.isActive());
+    EXPECT_FALSE(conversation->openChatTimer().isActive());
+    EXPECT_FALSE(history().historyMoreTimer().isActive());
     EXPECT_TRUE(host.takeLines().isEmpty());
     host.fireForeground(true);
     EXPECT_EQ(host.takeLines(), QStringList{"open 20"});
@@ -448,6 +464,7 @@ TEST_F(ConversationFixture, ABackgroundedOpenIsSentOnReturningToTheForeground) {
 
 TEST_F(ConversationFixture, ReadGoesToTheNewestIncomingMessageOnce) {
     openAndLoad(10);
+    conversation->onMessagesAtEndChanged(false);
     for (const auto &[id, outgoing] : std::vector<std::pair<qint64, bool>>{{1, false}, {2, false}, {3, true}})
         messages()->append(message(id, outgoing));
     // Not at the end: nothing.
@@ -471,7 +488,7 @@ TEST_F(ConversationFixture, ReadGoesToTheNewestIncomingMessageOnce) {
     // A newly opened chat starts over.
     openAndLoad(10);
     messages()->append(message(5, false));
-    history().messagesAtEnd = true;
+    conversation->onMessagesAtEndChanged(true);
     conversation->maybeSendReadForCurrentChatAtEnd();
     EXPECT_EQ(host.takeLines(), QStringList{"read 10 5"});
 }
@@ -557,7 +574,7 @@ TEST_F(ConversationFixture, LosingTheLoginDropsTheOpenChat) {
     tapChat(20);
     host.fireLoginReset(false);
     EXPECT_EQ(open().currentChatId, 0);
-    EXPECT_FALSE(conversation->openChatTimer->isActive());
+    EXPECT_FALSE(conversation->openChatTimer().isActive());
     host.takeLines();
     conversation->onOpenChatTimeout();
     EXPECT_TRUE(host.takeLines().isEmpty());
@@ -602,6 +619,81 @@ TEST_F(ConversationFixture, TheHeaderAvatarShowsALetterWithoutAPicture) {
     conversation->openChatFromRow({{"id", "11"}, {"title", "x"}, {"avatar_path", host.dataDir() + "/a.png"}});
     EXPECT_FALSE(letter->isVisible());
     EXPECT_TRUE(conversation->chatScreen().chatAvatarImage->isVisible());
+}
+
+// A file picked for attaching goes to the chat it was picked for, with the reply of the pick's
+// moment; the composer's text is its caption only while that chat is still open, and the
+// composer is emptied only when the line went out.
+TEST_F(ConversationFixture, APickedFileGoesToItsChatWithTheCaptionOfThatChat) {
+    const QString path = host.dataDir() + "/report 1.pdf";
+    const auto b64 = [](const QString &text) { return corvid::commandBase64(text); };
+    const struct {
+        const char *name;
+        qint64 chatId, replyId;
+        SendResult result;
+        QString line;
+        bool composerEmptied;
+    } cases[] = {
+        {"the open chat, with a reply", 10, 7, SendResult::Sent,
+         "sendfile64 10 7 " + b64(path) + " " + b64("look at this"), true},
+        {"the open chat, held until the backend runs", 10, 0, SendResult::Held,
+         "sendfile64 10 " + b64(path) + " " + b64("look at this"), true},
+        {"another chat: no caption", 20, 0, SendResult::Sent, "sendfile64 20 " + b64(path), false},
+        {"not sent: the text stays", 10, 0, SendResult::NotRunning,
+         "sendfile64 10 " + b64(path) + " " + b64("look at this"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        openAndLoad(10);
+        conversation->composer().setComposerText("  look at this ");
+        conversation->composer().setReplyToMessageId(9);
+        host.sendResult = c.result;
+        host.logLines.clear();
+        conversation->sendPickedFile(c.chatId, c.replyId, path);
+        host.sendResult = SendResult::Sent;
+        EXPECT_EQ(host.takeLines(), QStringList{c.line});
+        EXPECT_EQ(host.logLines, QStringList{QString("ui: send file chat=%1 name=report 1.pdf").arg(c.chatId)});
+        EXPECT_EQ(conversation->composer().composerTextValue().isEmpty(), c.composerEmptied);
+        EXPECT_EQ(conversation->composer().replyToMessageId(), c.composerEmptied ? 0 : 9);
+    }
+}
+
+// The attach button asks the files part for a file with the chat and reply of the moment; not
+// while an edit is under way.
+TEST_F(ConversationFixture, TheAttachButtonNamesTheChatAndReplyButNotWhileEditing) {
+    openAndLoad(10);
+    QList<QPair<qint64, qint64>> asked;
+    QObject::connect(conversation.get(), &ConversationController::attachRequested,
+                     [&](qint64 chatId, qint64 replyId) { asked << qMakePair(chatId, replyId); });
+    bb::cascades::TapHandler *attach = conversation->composer().area().attachTap;
+    ASSERT_NE(attach, nullptr);
+    conversation->composer().setReplyToMessageId(9);
+    emit attach->tapped(nullptr);
+    EXPECT_EQ(asked, (QList<QPair<qint64, qint64>>{{10, 9}}));
+
+    messages()->append(QVariantMap{
+        {"id", "5"}, {"outgoing", "true"}, {"content_type", "messageText"}, {"sending_state", ""}, {"text", "mine"}});
+    conversation->composer().startEditMessage(5);
+    ASSERT_EQ(conversation->composer().editMessageId(), 5);
+    host.takeToasts();
+    emit attach->tapped(nullptr);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(host.takeToasts(), QStringList{"Finish editing first"});
+}
+
+// "Save as" hands the files part the loaded row; a message not loaded is told.
+TEST_F(ConversationFixture, SaveAsHandsOverTheLoadedRow) {
+    openAndLoad(10);
+    QList<QVariantMap> handed;
+    QObject::connect(conversation.get(), &ConversationController::saveAsRequested,
+                     [&](const QVariantMap &row) { handed << row; });
+    const QVariantMap row{{"id", "7"}, {"media_file_id", "40"}, {"media_name", "report.pdf"}};
+    messages()->append(row);
+    conversation->saveMessageAs(7);
+    EXPECT_EQ(handed, QList<QVariantMap>{row});
+    conversation->saveMessageAs(8);
+    EXPECT_EQ(handed.size(), 1);
+    EXPECT_EQ(host.takeToasts(), QStringList{"Message not found"});
 }
 
 }  // namespace

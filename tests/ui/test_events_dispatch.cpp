@@ -316,7 +316,6 @@ TEST_F(DispatchFixture, TappingAChatRowOpensTheChatPage) {
     EXPECT_EQ(ui->currentChatId(), 42);
     EXPECT_EQ(ui->conversationPart().chatScreen().chatTitleLabel->text(), "Answer");
     EXPECT_EQ(sentLines(), QStringList{"chat_info 42"});
-    ui->conversationPart().openChatTimer->stop();
     ui->conversationPart().onOpenChatTimeout();
     EXPECT_EQ(sentLines(), QStringList{"open 42"});
     // Back on the chat list, a new login state keeps it there.
@@ -356,22 +355,22 @@ TEST_F(DispatchFixture, AResolvedLinkOpensItsChatAndFetchesItsPicture) {
     EXPECT_EQ(conversation.chatScreen().chatAvatarImage->imageSource(), QUrl::fromLocalFile(picture));
 }
 
-// The open chat's side of the chat events: handlers registered with the chat list run after
-// the list has applied an event about the open chat, and for no other chat.
+// The open chat's side of the chat events: the chat list's openChatEvent comes after the list
+// has applied an event about the open chat, and for no other chat.
 TEST_F(DispatchFixture, OpenChatHandlersRunForTheOpenChatAfterTheList) {
     event(R"({"type":"chat","id":42,"title":"Old","order":"10"})");
     event(R"({"type":"chat","id":7,"title":"Seven","order":"5"})");
     ui->openChatById(42, QString());
     QStringList seen;
-    ui->chatListPart().registerOpenChatHandler(corvid::Event::ChatTitle, [&](const QVariantMap &e) {
-        seen << QString("%1:%2").arg(e.value("chat_id").toString(),
-                                     ui->chatList->rowForChat(42).value("title").toString());
-    });
-    ui->chatListPart().registerOpenChatHandler(
-        corvid::Event::Chat, [&](const QVariantMap &e) { seen << "chat:" + e.value("id").toString(); });
-    ui->chatListPart().registerOpenChatHandler(corvid::Event::ChatDeleted, [&](const QVariantMap &e) {
-        seen << "deleted:" + e.value("chat_id").toString() + " open=" + QString::number(ui->currentChatId());
-    });
+    QObject::connect(
+        &ui->chatListPart(), &ChatListController::openChatEvent, [&](corvid::Event type, const QVariantMap &e) {
+            if (type == corvid::Event::ChatTitle)
+                seen << QString("%1:%2").arg(e.value("chat_id").toString(),
+                                             ui->chatList->rowForChat(42).value("title").toString());
+            if (type == corvid::Event::Chat) seen << "chat:" + e.value("id").toString();
+            if (type == corvid::Event::ChatDeleted)
+                seen << "deleted:" + e.value("chat_id").toString() + " open=" + QString::number(ui->currentChatId());
+        });
     event(R"({"type":"chat_title","chat_id":7,"title":"Other"})");
     event(R"({"type":"chat_title","chat_id":42,"title":"New"})");
     event(R"({"type":"chat","id":42,"title":"New"})");

@@ -4,8 +4,10 @@
 // attaching, the row touch window, and the files cache's reset. Queue ticks are fired by the
 // test, never waited for.
 #include "chats/chat_list_controller.h"
+#include "conversation_wiring_test_support.h"
 #include "conversation/composer/composer_controller.h"
 #include "conversation/conversation_controller.h"
+#include "event_link/command_lines.h"
 #include "conversation/history/message_history.h"
 #include "files/attach_picker.h"
 #include "files/files_cache_page.h"
@@ -85,9 +87,8 @@ public:
         app();
         look = std::make_unique<Look>(host.appDir(), host.dataDir());
         conversation = std::make_unique<ConversationController>(host, *look);
-        host.openChatOf = &conversation->openChat();
         chatList = std::make_unique<ChatListController>(host, *look);
-        conversation->attachChatList(*chatList);
+        conversation_test::connectChatListAndConversation(host, *chatList, *conversation);
         cacheDir = root().path() + "/data/cache/zuvov-files";
         host.filesFolder = cacheDir;
         host.mainScreen = conversation->chatScreen().chatScreen;
@@ -112,21 +113,14 @@ public:
     }
 
     // The message menu's "Save as…" finds the row first; the cache's reset reaches the rows.
+    // As the controller connects them.
     void connectConversation() {
-        conversation->connectFileActions(
-            [this](qint64 id) {
-                if (id < 1 || files->saveAsPicker()) return;
-                const int index = history().findMessageRowIndexById(id);
-                if (index < 0) {
-                    host.showToast("Message not found");
-                    return;
-                }
-                files->startSaveAs(messages()->value(index).toMap());
-            },
-            [this] {
-                files->startAttach(conversation->openChat().currentChatId,
-                                   conversation->composer().effectiveReplyToMessageIdForSend());
-            });
+        QObject::connect(conversation.get(), &ConversationController::saveAsRequested, files.get(),
+                         &FilesPart::startSaveAs);
+        QObject::connect(conversation.get(), &ConversationController::attachRequested, files.get(),
+                         &FilesPart::startAttach);
+        QObject::connect(files.get(), &FilesPart::attachPicked, conversation.get(),
+                         &ConversationController::sendPickedFile);
         QObject::connect(files.get(), &FilesPart::downloadedFilesCleared, conversation->messageItemProvider(),
                          &MessageItemProvider::forgetChatState);
     }
@@ -263,30 +257,6 @@ TEST_F(FilesFixture, ARequestThatNeverCameBackIsAskedAgainAfterThirtySeconds) {
     EXPECT_EQ(host.takeLines(), QStringList{"downloadp 80"});
 }
 
-TEST_F(FilesFixture, RowTouchWindowFollowsTheScrollPosition) {
-    for (int i = 0; i < 300; ++i) addRow(i + 1, i == 5 || i == 150 || i == 250 ? 90 : 1000 + i, "f");
-    QSignalSpy touched(messages(), &ArrayDataModel::itemUpdated);
-    const auto touchedRows = [&] {
-        QList<int> rows;
-        for (const QList<QVariant> &args : touched) rows << args.at(0).toList().value(0).toInt();
-        touched.clear();
-        return rows;
-    };
-    history().messagesAtEnd = true;
-    history().touchRowsShowingFile(90);
-    EXPECT_EQ(touchedRows(), QList<int>{250});
-    history().messagesAtEnd = false;
-    history().firstVisibleMessageIndex = 100;
-    history().touchRowsShowingFile(90);
-    EXPECT_EQ(touchedRows(), QList<int>{150});
-    history().firstVisibleMessageIndex = 20;
-    history().touchRowsShowingFile(90);
-    EXPECT_EQ(touchedRows(), QList<int>{250}) << "nothing in rows 10..100: the last 80 are scanned";
-    history().firstVisibleMessageIndex = -1;
-    history().touchRowsShowingFile(90);
-    EXPECT_EQ(touchedRows(), QList<int>{5});
-}
-
 TEST_F(FilesFixture, SaveAsCopiesNowWithClashNamesOrOnArrival) {
     addRow(7, 40, "report.pdf");
     addRow(8, 41, "");
@@ -352,7 +322,9 @@ TEST_F(FilesFixture, AttachReportsThePickedFileWithTheChatAndReplyOfTheOpenMomen
     EXPECT_EQ(QFileInfo(picked.at(0).at(2).toString()).canonicalFilePath(),
               QFileInfo(folder + "/notes.txt").canonicalFilePath());
     EXPECT_FALSE(files->attachPicker());
-    EXPECT_TRUE(host.lines.isEmpty()) << "the conversation sends the file";
+    // The conversation sends it into the chat and with the reply of the moment the picker opened.
+    EXPECT_EQ(host.lines,
+              QStringList{corvid::commandLine(corvid::Command::SendFile64, {500, 7, picked.at(0).at(2).toString()})});
 }
 
 TEST_F(FilesFixture, ClearingTheCacheForgetsDownloadsSoATapDownloadsAgain) {

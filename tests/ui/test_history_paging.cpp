@@ -11,7 +11,7 @@ using Ids = std::vector<qint64>;
 
 TEST_F(HistoryFixture, EventsOfAnotherGenerationOrChatAreDropped) {
     begin(6, true);
-    EXPECT_EQ(history->historyGeneration, 6);
+    EXPECT_EQ(history->historyGeneration(), 6);
     clearEvent(6);
     history->handleMessage(message(10, 5));  // a superseded request's row
     history->handleMessage(message(11, 0));  // without gen: accepted
@@ -20,16 +20,16 @@ TEST_F(HistoryFixture, EventsOfAnotherGenerationOrChatAreDropped) {
     otherChat.insert("chat_id", kChat + 1);
     history->handleMessage(otherChat);
     end(5, true, 3);  // stale end: the page stays in flight
-    EXPECT_TRUE(history->historyLoading);
+    EXPECT_TRUE(history->historyLoading());
     EXPECT_TRUE(model->isEmpty());
     begin(0, true);  // a begin without gen is ignored
-    EXPECT_EQ(history->historyGeneration, 6);
+    EXPECT_EQ(history->historyGeneration(), 6);
     end(6, true, 2);
-    EXPECT_FALSE(history->historyLoading);
+    EXPECT_FALSE(history->historyLoading());
     EXPECT_EQ(ids(), (Ids{11, 12}));
     // A lower generation that begins takes over.
     begin(4, false, 11);
-    EXPECT_EQ(history->historyGeneration, 4);
+    EXPECT_EQ(history->historyGeneration(), 4);
 }
 
 TEST_F(HistoryFixture, EachPageEntersTheModelInOneChangeOldestFirst) {
@@ -37,8 +37,9 @@ TEST_F(HistoryFixture, EachPageEntersTheModelInOneChangeOldestFirst) {
     firstPage(1, 1000, 1059);
     EXPECT_EQ(blockChanges, 2);  // "history_clear" empties the model, the page fills it
     EXPECT_EQ(added, 0);
-    EXPECT_EQ(host.readChecks, 1);
-    EXPECT_EQ(host.jumpButton, QList<bool>{false});
+    // The first page showed the newest rows once: the jump button hides and the read check
+    // runs for it.
+    EXPECT_EQ(newestPagesShown, 1);
     olderPage(2, 1000, 950, 999);
     olderPage(3, 950, 900, 949);
     EXPECT_EQ(blockChanges, 2 + 2);
@@ -52,24 +53,23 @@ TEST_F(HistoryFixture, EachPageEntersTheModelInOneChangeOldestFirst) {
 
 TEST_F(HistoryFixture, AnEmptyOlderPageEndsPagingForTheChat) {
     firstPage(1, 1000, 1004);
-    history->historyMoreTimer.stop();
     history->onHistoryMoreTimeout();
-    ASSERT_EQ(host.lines.last(), "history_more 100 1000 50");
+    ASSERT_EQ(lines.last(), "history_more 100 1000 50");
     olderPage(2, 1000, 0, 0);
-    EXPECT_TRUE(history->historyNoMore);
-    EXPECT_TRUE(host.logged("[event] history_no_more\n"));
-    const int sent = host.lines.size();
+    EXPECT_TRUE(history->historyNoMore());
+    EXPECT_TRUE(logged("[event] history_no_more\n"));
+    const int sent = lines.size();
     history->onMessagesAtBeginningChanged(true);
-    EXPECT_FALSE(history->historyMoreTimer.isActive());
+    EXPECT_FALSE(history->historyMoreTimer().isActive());
     history->onMessagesFirstVisibleItemChanged({0});
-    EXPECT_FALSE(history->historyMoreTimer.isActive());
+    EXPECT_FALSE(history->historyMoreTimer().isActive());
     history->onHistoryMoreTimeout();
     history->requestMoreHistoryFrom(1000);
-    EXPECT_EQ(host.lines.size(), sent);
+    EXPECT_EQ(lines.size(), sent);
     // A refresh is a first page again: older pages may be asked for after it.
     history->onRefreshHistory();
-    EXPECT_EQ(host.lines.last(), "history 100 60");
-    EXPECT_FALSE(history->historyNoMore);
+    EXPECT_EQ(lines.last(), "history 100 60");
+    EXPECT_FALSE(history->historyNoMore());
 }
 
 // Older pages are asked for including their starting message and the one after it, so at the
@@ -77,36 +77,34 @@ TEST_F(HistoryFixture, AnEmptyOlderPageEndsPagingForTheChat) {
 TEST_F(HistoryFixture, AnOlderPageWithNothingOlderEndsPagingToo) {
     firstPage(1, 1000, 1004);
     olderPage(2, 1000, 1000, 1001);
-    EXPECT_TRUE(history->historyNoMore);
-    EXPECT_TRUE(host.logged("[event] history_no_more\n"));
+    EXPECT_TRUE(history->historyNoMore());
+    EXPECT_TRUE(logged("[event] history_no_more\n"));
     EXPECT_EQ(ids(), (Ids{1000, 1001, 1002, 1003, 1004}));
     // One older row is enough to keep paging.
     firstPage(3, 1000, 1004);
     olderPage(4, 1000, 999, 1001);
-    EXPECT_FALSE(history->historyNoMore);
+    EXPECT_FALSE(history->historyNoMore());
     EXPECT_EQ(ids().front(), 999);
 }
 
 TEST_F(HistoryFixture, AnOlderPageIsAskedForFromTheSeventhRowUp) {
     firstPage(1, 1000, 1059);
-    history->messagesAtEnd = false;
+    history->onMessagesAtEndChanged(false);
     history->onMessagesFirstVisibleItemChanged({7});
-    EXPECT_FALSE(history->historyMoreTimer.isActive());
+    EXPECT_FALSE(history->historyMoreTimer().isActive());
     history->onMessagesFirstVisibleItemChanged({6});
-    EXPECT_TRUE(history->historyMoreTimer.isActive());
-    history->historyMoreTimer.stop();
+    EXPECT_TRUE(history->historyMoreTimer().isActive());
     history->onHistoryMoreTimeout();
-    EXPECT_EQ(host.lines.last(), "history_more 100 1000 50");
-    EXPECT_EQ(history->restoreAnchorId, 1006);
+    EXPECT_EQ(lines.last(), "history_more 100 1000 50");
+    EXPECT_EQ(history->restoreAnchorId(), 1006);
     // The page's end scrolls back to the row that was first visible.
     olderPage(2, 1000, 950, 999);
-    EXPECT_EQ(history->restoreTargetId, 1006);
-    EXPECT_TRUE(history->historyRestoreTimer.isActive());
+    EXPECT_EQ(history->restoreTargetId(), 1006);
+    EXPECT_TRUE(history->historyRestoreTimer().isActive());
     history->onMessagesAtEndChanged(false);
-    history->messagesAtBeginning = true;
-    history->historyRestoreTimer.stop();
+    history->onMessagesAtBeginningChanged(true);
     history->onHistoryRestoreTimeout();
-    EXPECT_EQ(history->restoreTargetId, 0);
+    EXPECT_EQ(history->restoreTargetId(), 0);
     settle();
     EXPECT_EQ(list->firstVisibleItem(), QVariantList{history->findMessageIndexById(1006)});
 }
@@ -114,57 +112,55 @@ TEST_F(HistoryFixture, AnOlderPageIsAskedForFromTheSeventhRowUp) {
 TEST_F(HistoryFixture, AtBothEdgesAShortListAsksForOlderRowsAndALongOneDoesNot) {
     firstPage(1, 1000, 1004);
     history->onMessagesAtBeginningChanged(true);
-    EXPECT_TRUE(history->historyMoreTimer.isActive());
-    history->historyMoreTimer.stop();
+    EXPECT_TRUE(history->historyMoreTimer().isActive());
     history->resetForOpenedChat();
     firstPage(2, 1000, 1019);
     history->onMessagesAtEndChanged(true);
     history->onMessagesAtBeginningChanged(true);
-    EXPECT_FALSE(history->historyMoreTimer.isActive());
+    EXPECT_FALSE(history->historyMoreTimer().isActive());
 }
 
 TEST_F(HistoryFixture, AJumpPagesBackUntilTheTargetIsLoaded) {
     firstPage(1, 1000, 1059);
     history->startJump(855);
-    EXPECT_EQ(host.lines.last(), "history_more 100 1000 50");
+    EXPECT_EQ(lines.last(), "history_more 100 1000 50");
     olderPage(2, 1000, 950, 999);
-    EXPECT_EQ(host.lines.last(), "history_more 100 950 50");
+    EXPECT_EQ(lines.last(), "history_more 100 950 50");
     olderPage(3, 950, 900, 949);
-    EXPECT_EQ(host.lines.last(), "history_more 100 900 50");
+    EXPECT_EQ(lines.last(), "history_more 100 900 50");
     olderPage(4, 900, 850, 899);
-    EXPECT_EQ(host.linesStartingWith("history_more"), 3);
-    EXPECT_EQ(host.linesStartingWith("history_jump"), 0);
-    EXPECT_EQ(history->pendingScrollMessageId, 0);
-    EXPECT_EQ(history->jumpAttemptsLeft, 0);
-    EXPECT_EQ(history->restoreTargetId, 0);  // a jump does not restore the old place
+    EXPECT_EQ(linesStartingWith("history_more"), 3);
+    EXPECT_EQ(linesStartingWith("history_jump"), 0);
+    EXPECT_EQ(history->pendingJumpMessageId(), 0);
+    EXPECT_EQ(history->jumpAttemptsLeft(), 0);
+    EXPECT_EQ(history->restoreTargetId(), 0);  // a jump does not restore the old place
     settle();
     EXPECT_EQ(list->firstVisibleItem(), QVariantList{history->findMessageIndexById(855)});
 }
 
 TEST_F(HistoryFixture, AJumpWaitsForThePageInFlight) {
     firstPage(1, 1000, 1059);
-    history->historyMoreTimer.stop();
     history->onHistoryMoreTimeout();
-    const int sent = host.lines.size();
+    const int sent = lines.size();
     history->startJump(960);
-    EXPECT_EQ(host.lines.size(), sent);
-    EXPECT_EQ(history->pendingScrollMessageId, 960);
+    EXPECT_EQ(lines.size(), sent);
+    EXPECT_EQ(history->pendingJumpMessageId(), 960);
     olderPage(2, 1000, 950, 999);
-    EXPECT_EQ(history->pendingScrollMessageId, 0);
-    EXPECT_EQ(host.lines.size(), sent);
+    EXPECT_EQ(history->pendingJumpMessageId(), 0);
+    EXPECT_EQ(lines.size(), sent);
 }
 
 TEST_F(HistoryFixture, AJumpToADeletedMessageAsksTheBackendOnceThenGivesUp) {
     firstPage(1, 1000, 1059, {1030});
     history->startJump(1030);
-    EXPECT_EQ(host.lines.last(), "history_jump 100 1030 40 40");
-    EXPECT_TRUE(host.logged("ui: jump-to-message: history_jump chat=100 msg=1030\n"));
+    EXPECT_EQ(lines.last(), "history_jump 100 1030 40 40");
+    EXPECT_TRUE(logged("ui: jump-to-message: history_jump chat=100 msg=1030\n"));
     // The page around the message does not hold it either.
     firstPage(2, 990, 1070, {1030});
-    EXPECT_EQ(host.linesStartingWith("history_jump"), 1);
-    EXPECT_TRUE(host.logged("ui: jump-to-message: not in loaded history range (give up)\n"));
-    EXPECT_EQ(history->pendingScrollMessageId, 0);
-    EXPECT_FALSE(history->historyJumpSent);
+    EXPECT_EQ(linesStartingWith("history_jump"), 1);
+    EXPECT_TRUE(logged("ui: jump-to-message: not in loaded history range (give up)\n"));
+    EXPECT_EQ(history->pendingJumpMessageId(), 0);
+    EXPECT_FALSE(history->historyJumpSent());
 }
 
 TEST_F(HistoryFixture, ANewMessageDuringAFirstPageEntersAfterThePage) {
@@ -191,7 +187,6 @@ TEST_F(HistoryFixture, ANewMessageDuringAFirstPageEntersAfterThePage) {
 
 TEST_F(HistoryFixture, ANewerRowThatCameWithAnOlderPageGoesAfterTheShownRows) {
     firstPage(1, 1000, 1019);
-    history->historyMoreTimer.stop();
     history->onHistoryMoreTimeout();
     begin(2, false, 1000);
     for (qint64 id = 999; id >= 990; --id) history->handleMessage(message(id, 2));
@@ -205,36 +200,34 @@ TEST_F(HistoryFixture, ANewerRowThatCameWithAnOlderPageGoesAfterTheShownRows) {
 
 TEST_F(HistoryFixture, APageWithoutItsEndIsEndedLocally) {
     firstPage(1, 1000, 1019);
-    history->historyMoreTimer.stop();
     history->onHistoryMoreTimeout();
     begin(2, false, 1000);
     for (qint64 id = 999; id >= 990; --id) history->handleMessage(message(id, 2));
-    ASSERT_TRUE(history->historyPageTimeoutTimer.isActive());
-    EXPECT_EQ(history->historyPageTimeoutTimer.interval(), MessageHistory::kPageTimeoutMs);
-    history->historyPageTimeoutTimer.stop();
+    ASSERT_TRUE(history->historyPageTimeoutTimer().isActive());
+    EXPECT_EQ(history->historyPageTimeoutTimer().interval(), MessageHistory::kPageTimeoutMs);
     history->onHistoryPageTimeout();
-    EXPECT_FALSE(history->historyLoading);
-    EXPECT_FALSE(history->historyNoMore);  // no count: nothing is known about older rows
-    EXPECT_TRUE(host.logged("ui: history page timed out chat=100 gen=2\n"));
+    EXPECT_FALSE(history->historyLoading());
+    EXPECT_FALSE(history->historyNoMore());  // no count: nothing is known about older rows
+    EXPECT_TRUE(logged("ui: history page timed out chat=100 gen=2\n"));
     EXPECT_EQ(model->size(), 30);
     EXPECT_TRUE(strictlyAscending(ids()));
     // Paging goes on.
     history->onHistoryMoreTimeout();
-    EXPECT_EQ(host.lines.last(), "history_more 100 990 50");
+    EXPECT_EQ(lines.last(), "history_more 100 990 50");
     // A first page lost on the way (no answer at all) ends too, and leaves the list alone.
     history->resetForOpenedChat();
-    ASSERT_TRUE(history->historyPageTimeoutTimer.isActive());
+    ASSERT_TRUE(history->historyPageTimeoutTimer().isActive());
     history->onHistoryPageTimeout();
-    EXPECT_FALSE(history->historyLoading);
+    EXPECT_FALSE(history->historyLoading());
 }
 
 TEST_F(HistoryFixture, ALateEndAfterTheLocalEndMovesNothing) {
     firstPage(1, 1000, 1019);
     begin(2, true);
     history->onHistoryPageTimeout();
-    const int reads = host.readChecks;
+    const int reads = newestPagesShown;
     end(2, true, 0);
-    EXPECT_EQ(host.readChecks, reads);
+    EXPECT_EQ(newestPagesShown, reads);
 }
 
 class ThreadHistory : public HistoryFixture {
@@ -251,9 +244,8 @@ protected:
 
 TEST_F(ThreadHistory, PagesNewMessagesRefreshAndJumpsStayInTheThread) {
     firstPage(1, 1000, 1019);
-    history->historyMoreTimer.stop();
     history->onHistoryMoreTimeout();
-    EXPECT_EQ(host.lines.last(), "thread_more 100 77 1000 50");
+    EXPECT_EQ(lines.last(), "thread_more 100 77 1000 50");
     olderPage(2, 1000, 990, 999);
 
     history->handleMessageNew(messageNew(2000, {{"message_thread_id", 12}, {"reply_to_message_id", 13}}));
@@ -265,15 +257,17 @@ TEST_F(ThreadHistory, PagesNewMessagesRefreshAndJumpsStayInTheThread) {
 
     // A message of the discussion chat that is not in the thread: no whole-chat page.
     history->startJump(1500);
-    EXPECT_EQ(host.linesStartingWith("history_jump"), 0);
-    EXPECT_EQ(history->pendingScrollMessageId, 0);
+    EXPECT_EQ(linesStartingWith("history_jump"), 0);
+    EXPECT_EQ(history->pendingJumpMessageId(), 0);
 
+    const int sentBefore = lines.size();
     history->onRefreshHistory();
-    EXPECT_EQ(host.lines.last(), "thread_open 55 66 60");
-    EXPECT_EQ(host.pendingChannel, 55);
-    EXPECT_EQ(host.pendingPost, 66);
-    EXPECT_EQ(host.linesStartingWith("history "), 0);
-    EXPECT_TRUE(history->historyLoading);
+    // The thread's newest page comes with "thread_open" of its post, which the conversation
+    // sends; no whole-chat page is asked for.
+    EXPECT_EQ(threadPagesWanted, (QList<QPair<qint64, qint64>>{{55, 66}}));
+    EXPECT_EQ(lines.size(), sentBefore);
+    EXPECT_EQ(linesStartingWith("history "), 0);
+    EXPECT_TRUE(history->historyLoading());
 }
 
 }  // namespace

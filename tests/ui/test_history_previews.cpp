@@ -50,36 +50,36 @@ TEST_F(HistoryFixture, TwoRepliesToAMissingMessageAskOnceAndFillInOneRebuild) {
     firstPage(1, 1000, 1010);
     history->handleMessageNew(messageNew(1011, {{"reply_to_message_id", 500}}));
     history->handleMessageNew(messageNew(1012, {{"reply_to_message_id", 500}}));
-    EXPECT_EQ(host.linesStartingWith("preview "), 1);
-    EXPECT_EQ(host.lines.last(), "preview 100 500");
+    EXPECT_EQ(linesStartingWith("preview "), 1);
+    EXPECT_EQ(lines.last(), "preview 100 500");
     EXPECT_FALSE(history->findMessageRowIndexById(1011) < 0);
     EXPECT_FALSE(row(1011).contains(rowkey::replyPreview));
 
     // An empty answer leaves the rows without a preview and asks nothing more.
     history->handleMessagePreview(preview(500, "  \r\n "));
-    EXPECT_FALSE(history->replyPreviewsRebuildPending);
-    EXPECT_TRUE(history->replyPreviewRequestedIds.contains(500));
+    EXPECT_FALSE(history->replyPreviewsRebuildPending());
+    EXPECT_TRUE(history->replyPreviewRequestedIds().contains(500));
 
-    const int rebuilds = history->replyPreviewRebuildCount;
+    const int rebuilds = history->replyPreviewRebuildCount();
     history->handleMessagePreview(preview(500, " old\rtext "));
     history->handleMessageUpdate(
         QVariantMap{{"type", "message_update"}, {"chat_id", kChat}, {"id", 1005}, {"text", "changed"}});
     history->handleMessagePreview(preview(501, "other"));
-    EXPECT_TRUE(history->replyPreviewsRebuildPending);
+    EXPECT_TRUE(history->replyPreviewsRebuildPending());
     EXPECT_FALSE(row(1011).contains(rowkey::replyPreview));  // not before the batch is over
     QCoreApplication::processEvents();
-    EXPECT_EQ(history->replyPreviewRebuildCount, rebuilds + 1);
+    EXPECT_EQ(history->replyPreviewRebuildCount(), rebuilds + 1);
     EXPECT_EQ(rowText(row(1011), rowkey::replyPreview), "old\ntext");
     EXPECT_EQ(rowText(row(1012), rowkey::replyPreview), "old\ntext");
-    EXPECT_FALSE(history->replyPreviewRequestedIds.contains(500));
-    EXPECT_EQ(host.linesStartingWith("preview "), 1);
+    EXPECT_FALSE(history->replyPreviewRequestedIds().contains(500));
+    EXPECT_EQ(linesStartingWith("preview "), 1);
 }
 
 TEST_F(HistoryFixture, ALoadedRepliedMessageGivesThePreviewAtOnce) {
     firstPage(1, 1000, 1010);
     history->handleMessageNew(messageNew(1011, {{"reply_to_message_id", 1003}}));
     EXPECT_EQ(rowText(row(1011), rowkey::replyPreview), "m1003");
-    EXPECT_EQ(host.linesStartingWith("preview "), 0);
+    EXPECT_EQ(linesStartingWith("preview "), 0);
     // Editing the replied message refreshes the reply through the deferred rebuild.
     history->handleMessageUpdate(
         QVariantMap{{"type", "message_update"}, {"chat_id", kChat}, {"id", 1003}, {"text", " edited "}});
@@ -95,7 +95,7 @@ TEST_F(HistoryFixture, AReplyWithinTheSamePageIsFilledAtThePagesEnd) {
     clearEvent(1);
     history->handleMessage(message(1002, 1, {{"reply_to_message_id", 1001}}));
     history->handleMessage(message(1001, 1, {{"media_type", "voice"}, {"text", ""}}));
-    EXPECT_EQ(host.lines.last(), "preview 100 1001");
+    EXPECT_EQ(lines.last(), "preview 100 1001");
     end(1, true, 2);
     EXPECT_EQ(rowText(row(1002), rowkey::replyPreview), "[Voice message]");
     // A cached answer arriving later does not win over the loaded row.
@@ -109,17 +109,17 @@ TEST_F(HistoryFixture, AnotherChatStartsWithoutThePreviousPreviews) {
     history->handleMessageNew(messageNew(1011, {{"reply_to_message_id", 500}}));
     history->handleMessagePreview(preview(500, "channel post"));
     QCoreApplication::processEvents();
-    ASSERT_EQ(history->replyPreviewCache.value(500), "channel post");
+    ASSERT_EQ(history->replyPreviewCache().value(500), "channel post");
 
     // A comment thread (or any chat) opens: message 500 there is another message.
     chat.currentChatId = kChat;
     history->resetForOpenedChat();
-    EXPECT_TRUE(history->replyPreviewCache.isEmpty());
-    EXPECT_TRUE(history->replyPreviewRequestedIds.isEmpty());
+    EXPECT_TRUE(history->replyPreviewCache().isEmpty());
+    EXPECT_TRUE(history->replyPreviewRequestedIds().isEmpty());
     firstPage(1, 1000, 1010);
     history->handleMessageNew(messageNew(1011, {{"reply_to_message_id", 500}}));
     EXPECT_FALSE(row(1011).contains(rowkey::replyPreview));
-    EXPECT_EQ(host.linesStartingWith("preview 100 500"), 2);
+    EXPECT_EQ(linesStartingWith("preview 100 500"), 2);
 }
 
 }  // namespace

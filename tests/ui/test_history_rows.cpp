@@ -79,9 +79,9 @@ TEST_P(SendStates, MoveTheOneRowOfTheMessage) {
     EXPECT_EQ(rowBool(shown, rowkey::sendAcked), c.acked) << c.name;
     EXPECT_EQ(rowText(shown, rowkey::date), c.date) << c.name;
     EXPECT_EQ(rowText(shown, rowkey::text), c.text) << c.name;
-    EXPECT_TRUE(history->messageIdsInView.contains(c.shownId)) << c.name;
+    EXPECT_TRUE(history->messageIdsInView().contains(c.shownId)) << c.name;
     if (c.shownId != 500) {
-        EXPECT_FALSE(history->messageIdsInView.contains(500)) << c.name;
+        EXPECT_FALSE(history->messageIdsInView().contains(500)) << c.name;
     }
 }
 
@@ -199,8 +199,8 @@ TEST_F(HistoryFixture, DeletingRowsRegroupsTheRest) {
     history->handleMessagesDeleted(sendEvent("messages_deleted", {{"message_ids", QVariantList{11}}}));
     EXPECT_EQ(ids(), (Ids{12}));
     EXPECT_TRUE(rowBool(row(12), rowkey::senderShow));
-    ASSERT_EQ(host.removed.size(), 1);
-    EXPECT_EQ(host.removed.first(), QSet<qint64>{11});
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed.first(), QSet<qint64>{11});
 }
 
 TEST_F(HistoryFixture, DeletionsReachRowsOfThePageInFlight) {
@@ -211,9 +211,9 @@ TEST_F(HistoryFixture, DeletionsReachRowsOfThePageInFlight) {
     history->handleMessagesDeleted(sendEvent("messages_deleted", {{"message_ids", QVariantList{11, "12x", -3}}}));
     end(1, true, 2);
     EXPECT_EQ(ids(), (Ids{12}));
-    EXPECT_FALSE(history->messageIdsInView.contains(11));
+    EXPECT_FALSE(history->messageIdsInView().contains(11));
     // A later row of the deleted id is a new message of the page, not a ghost.
-    EXPECT_EQ(host.removed.size(), 1);
+    EXPECT_EQ(removed.size(), 1);
 }
 
 TEST_F(HistoryFixture, RowsAreWrittenBackOnlyWhenAValueChanged) {
@@ -255,9 +255,9 @@ TEST_P(BadInput, ChangesNothing) {
     history->handleMessageNew(messageNew(13, {{"outgoing", true}, {"sending_state", "pending"}}));
     const std::vector<qint64> before = ids();
     const QVariantMap row13 = row(13);
-    const QSet<qint64> inView = history->messageIdsInView;
+    const QSet<qint64> inView = history->messageIdsInView();
     resetCounts();
-    const int sent = host.lines.size();
+    const int sent = lines.size();
     QVariantMap event = ev(GetParam().json);
     const QString type = event.value("type").toString();
     if (type == "message_reply_count")
@@ -275,9 +275,9 @@ TEST_P(BadInput, ChangesNothing) {
     EXPECT_EQ(ids(), before) << GetParam().name;
     EXPECT_EQ(row(13), row13) << GetParam().name;
     EXPECT_EQ(added + updated + removedRows + blockChanges, 0) << GetParam().name;
-    EXPECT_EQ(history->messageIdsInView, inView) << GetParam().name;
-    EXPECT_EQ(host.lines.size(), sent) << GetParam().name;
-    EXPECT_TRUE(history->historyPageBuffer.isEmpty()) << GetParam().name;
+    EXPECT_EQ(history->messageIdsInView(), inView) << GetParam().name;
+    EXPECT_EQ(lines.size(), sent) << GetParam().name;
+    EXPECT_TRUE(history->historyPageBuffer().isEmpty()) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -319,12 +319,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HistoryFixture, ANewMessageScrollsOnlyWhenOwnOrAtTheEnd) {
     firstPage(1, 10, 40);
-    history->messagesAtEnd = false;
+    history->onMessagesAtEndChanged(false);
     history->handleMessageNew(messageNew(41));
-    EXPECT_FALSE(history->messagesAtEnd);
+    EXPECT_FALSE(history->messagesAtEnd());
     history->handleMessageNew(messageNew(42, {{"outgoing", true}}));
-    EXPECT_TRUE(history->messagesAtEnd);
+    EXPECT_TRUE(history->messagesAtEnd());
     EXPECT_EQ(ids().back(), 42);
+}
+
+// A file's progress or playing state redraws the rows that show it near the visible ones;
+// away from them, the newest rows, where a file just sent or received lies.
+TEST_F(HistoryFixture, RowTouchWindowFollowsTheScrollPosition) {
+    for (int i = 0; i < 300; ++i)
+        model->append(QVariantMap{{"id", QString::number(i + 1)},
+                                  {"media_file_id", QString::number(i == 5 || i == 150 || i == 250 ? 90 : 1000 + i)},
+                                  {"media_name", "f"},
+                                  {"media_type", "document"}});
+    QList<int> touched;
+    QObject::connect(model, &bb::cascades::DataModel::itemUpdated,
+                     [&touched](QVariantList indexPath) { touched << indexPath.value(0).toInt(); });
+    const auto touchedRows = [&] {
+        QList<int> rows;
+        rows.swap(touched);
+        return rows;
+    };
+    // No visible row known yet.
+    history->touchRowsShowingFile(90);
+    EXPECT_EQ(touchedRows(), QList<int>{5});
+    history->onMessagesAtEndChanged(true);
+    history->touchRowsShowingFile(90);
+    EXPECT_EQ(touchedRows(), QList<int>{250});
+    // The first page ends (the list knows its first visible row from then on).
+    history->onHistoryPageTimeout();
+    history->onMessagesAtEndChanged(false);
+    history->onMessagesFirstVisibleItemChanged({100});
+    history->touchRowsShowingFile(90);
+    EXPECT_EQ(touchedRows(), QList<int>{150});
+    history->onMessagesFirstVisibleItemChanged({20});
+    history->touchRowsShowingFile(90);
+    EXPECT_EQ(touchedRows(), QList<int>{250}) << "nothing in rows 10..100: the last 80 are scanned";
 }
 
 TEST_F(HistoryFixture, AnArrivingFileReachesTheRowsThatWaitForIt) {
@@ -390,12 +423,12 @@ TEST_F(HistoryFixture, TheFileTheUserWaitsForIsAskedWithProgress) {
     files.wantMedia(-1);
     files.mediaQueue().onTick();
     files.mediaQueue().onTick();
-    EXPECT_EQ(host.lines.mid(host.lines.size() - 2), (QStringList{"download 60", "downloadp 61"}));
+    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{"download 60", "downloadp 61"}));
     // Each line sent is written to the on-screen log first, avatars and media files apart.
     files.wantAvatar(62);
     files.avatarQueue().onTick();
-    EXPECT_EQ(host.lines.last(), "download 62");
-    EXPECT_EQ(host.logs.mid(host.logs.size() - 3),
+    EXPECT_EQ(lines.last(), "download 62");
+    EXPECT_EQ(logs.mid(logs.size() - 3),
               (QStringList{"ui: download media file_id=60\n", "ui: download media file_id=61\n",
                            "ui: download avatar file_id=62\n"}));
     // Its progress reaches the list; its arrival ends the wait.
@@ -421,7 +454,7 @@ TEST_F(HistoryFixture, ASendersNewNameAndPictureReachTheirRowsAlsoInThePageInFli
     EXPECT_EQ(rowText(row(12), rowkey::senderName), "Anna");
     EXPECT_EQ(rowText(row(12), rowkey::senderPhotoSmallId), "88");
     EXPECT_FALSE(row(12).contains(rowkey::senderAvatarPath));
-    EXPECT_EQ(rowText(history->historyPageBuffer.value(0).toMap(), rowkey::senderName), "Anna");
+    EXPECT_EQ(rowText(history->historyPageBuffer().value(0).toMap(), rowkey::senderName), "Anna");
     EXPECT_EQ(context.files().avatarQueue().waiting(), QList<qint64>{88});
     // Known picture: written at once, nothing queued again.
     context.files().wantAvatar(89);

@@ -343,18 +343,18 @@ TEST(MediaBinding, VideoNoteRegistrationFollowsTheBox) {
     const MessageItemControls c = p.controls(item);
     const QVariantMap note = with(msg(40, ""), {{"media_type", "video_note"}, {"media_file_id", "12"}});
     p.bind(item, note);
-    ASSERT_TRUE(p.provider->videoNoteBoxes.contains(40));
-    EXPECT_EQ(p.provider->videoNoteBoxes.value(40), c.mediaBox);
+    ASSERT_TRUE(p.provider->videoNoteBoxes().contains(40));
+    EXPECT_EQ(p.provider->videoNoteBoxes().value(40), c.mediaBox);
     // Bound again (as on every playback step) the box keeps its round background.
     p.bind(item, note);
     EXPECT_TRUE(c.mediaBox->background().isNull());
     EXPECT_TRUE(c.mediaBox->property("video_note_bg_path").toString().contains(QStringLiteral("bubble_bg_")));
     EXPECT_FALSE(c.videoNoteMask->property("mask_path").toString().isEmpty());
     p.bind(item, with(note, {{"id", "41"}, {"media_file_id", "13"}}));
-    EXPECT_FALSE(p.provider->videoNoteBoxes.contains(40));
-    EXPECT_EQ(p.provider->videoNoteBoxes.value(41), c.mediaBox);
+    EXPECT_FALSE(p.provider->videoNoteBoxes().contains(40));
+    EXPECT_EQ(p.provider->videoNoteBoxes().value(41), c.mediaBox);
     p.bind(item, msg(42, "text"));
-    EXPECT_TRUE(p.provider->videoNoteBoxes.isEmpty());
+    EXPECT_TRUE(p.provider->videoNoteBoxes().isEmpty());
     EXPECT_EQ(c.mediaBox->property("video_note_registered_id").toLongLong(), 0);
 }
 

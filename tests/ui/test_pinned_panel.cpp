@@ -1,5 +1,5 @@
 // The pinned messages panel: shown from the backend's pinned events for the open chat only,
-// expanded to the list ("pinned_list %1 100") with the height rule, collapsed by a tap that
+// expanded to the list ("pinned_list <chat> 100") with the height rule, collapsed by a tap that
 // jumps to the message through the history, and the toasts of pinning.
 #include "chat_extras_test_support.h"
 
@@ -15,27 +15,12 @@
 
 #include "conversation/pinned/pinned_item_provider.h"
 #include "conversation/pinned/pinned_panel.h"
+#include "support/fake_part_context.h"
 
 using namespace extras_test;
 using namespace bb::cascades;
 
 namespace {
-
-class FakePinnedHost : public PinnedPanel::Host {
-public:
-    SendResult sendLine(const QString &line) override {
-        lines << line;
-        return SendResult::Sent;
-    }
-    void showToast(const QString &text) override { toasts << text; }
-    void appendLog(const QString &text) override { log << text; }
-    qint64 currentChatId() const override { return chatId; }
-    void startJump(qint64 messageId) override { jumps << messageId; }
-
-    qint64 chatId = 100;
-    QStringList lines, toasts, log;
-    QList<qint64> jumps;
-};
 
 class PinnedFixture : public ::testing::Test {
 protected:
@@ -51,7 +36,10 @@ protected:
         panel->add(list);
         panel->setVisible(false);
         list->setVisible(false);
-        pinned = std::make_unique<PinnedPanel>(host, PinnedPanel::Controls{panel, label, list, 57.2f, 1.0f, divider});
+        context.chat.currentChatId = 100;
+        pinned = std::make_unique<PinnedPanel>(context, context.chat,
+                                               PinnedPanel::Controls{panel, label, list, 57.2f, 1.0f, divider});
+        QObject::connect(pinned.get(), &PinnedPanel::jumpRequested, [this](qint64 id) { jumps << id; });
     }
     ~PinnedFixture() override {
         pinned.reset();
@@ -65,7 +53,9 @@ protected:
         return out;
     }
 
-    FakePinnedHost host;
+    FakePartContext context;
+    // The jumps the panel asked the history for.
+    QList<qint64> jumps;
     Container *root = nullptr;
     Container *panel = nullptr;
     Label *label = nullptr;
@@ -85,7 +75,7 @@ TEST_F(PinnedFixture, ThePinnedMessageOfTheOpenChatShowsThePanel) {
     EXPECT_EQ(label->text(), QStringLiteral("a  b"));
     EXPECT_EQ(pinned->pinnedMessageId, 12);
     EXPECT_FALSE(list->isVisible());
-    EXPECT_TRUE(host.lines.isEmpty());
+    EXPECT_TRUE(context.lines.isEmpty());
 }
 
 TEST_F(PinnedFixture, ExpandingAsksForTheListAndFillsIt) {
@@ -98,7 +88,7 @@ TEST_F(PinnedFixture, ExpandingAsksForTheListAndFillsIt) {
     EXPECT_TRUE(list->isVisible());
     EXPECT_TRUE(divider->isVisible());            // the header row stands apart from the list
     EXPECT_EQ(pinned->pinnedModel()->size(), 0);  // emptied at once
-    EXPECT_EQ(host.lines, QStringList{"pinned_list 100 100"});
+    EXPECT_EQ(context.lines, QStringList{"pinned_list 100 100"});
 
     pinned->handlePinnedListBegin(ev(R"({"type":"pinned_list_begin","chat_id":100,"gen":1})"));
     pinned->handlePinnedListItem(ev(R"({"type":"pinned_list_item","chat_id":100,"id":12,"content_type":"messageText",
@@ -112,13 +102,13 @@ TEST_F(PinnedFixture, ExpandingAsksForTheListAndFillsIt) {
 
     // A new pinned message while expanded asks for the list again.
     pinMessage(R"({"type":"pinned_message","chat_id":100,"id":15,"text":"another"})");
-    EXPECT_EQ(host.lines, (QStringList{"pinned_list 100 100", "pinned_list 100 100"}));
+    EXPECT_EQ(context.lines, (QStringList{"pinned_list 100 100", "pinned_list 100 100"}));
 
     // Collapsing hides the list and asks nothing.
     pinned->onTogglePinnedExpand();
     EXPECT_FALSE(list->isVisible());
     EXPECT_FALSE(divider->isVisible());
-    EXPECT_EQ(host.lines.size(), 2);
+    EXPECT_EQ(context.lines.size(), 2);
 }
 
 TEST_F(PinnedFixture, ExpandedHeightFollowsThePage) {
@@ -144,26 +134,26 @@ TEST_F(PinnedFixture, ExpandedHeightFollowsThePage) {
 TEST_F(PinnedFixture, TapsCollapseAndJumpToTheMessage) {
     pinned->onPinnedHeaderTapped();  // nothing pinned yet
     drainEvents();
-    EXPECT_TRUE(host.jumps.isEmpty());
+    EXPECT_TRUE(jumps.isEmpty());
     pinMessage(R"({"type":"pinned_message","chat_id":100,"id":12,"text":"x"})");
     pinned->onChatScreenLayoutFrameChanged(QRectF(0, 0, 480, 1000));
     pinned->onTogglePinnedExpand();
     pinned->handlePinnedListItem(ev(R"({"type":"pinned_list_item","chat_id":100,"id":4,"text":"older"})"));
     list->emitTriggered(QVariantList{0});
     drainEvents();  // the jump follows the collapsed layout
-    EXPECT_EQ(host.jumps, QList<qint64>{4});
+    EXPECT_EQ(jumps, QList<qint64>{4});
     EXPECT_FALSE(pinned->pinnedExpanded);
     EXPECT_FALSE(list->isVisible());
     EXPECT_FLOAT_EQ(panel->preferredHeight(), 57.2f);
 
     pinned->onPinnedHeaderTapped();
     drainEvents();
-    EXPECT_EQ(host.jumps, (QList<qint64>{4, 12}));
+    EXPECT_EQ(jumps, (QList<qint64>{4, 12}));
 
-    host.chatId = 0;
+    context.chat.currentChatId = 0;
     pinned->onPinnedHeaderTapped();
     drainEvents();
-    EXPECT_EQ(host.jumps.size(), 2);
+    EXPECT_EQ(jumps.size(), 2);
 }
 
 TEST_F(PinnedFixture, NoPinnedMessageOrAnotherChatEmptiesThePanel) {
@@ -236,9 +226,9 @@ TEST_F(PinnedFixture, PinningToasts) {
     pinned->handlePinError(ev(R"({"type":"pin_error","chat_id":100,"id":12,"code":400,"message":""})"));
     pinned->handlePinError(
         ev(R"({"type":"pin_error","chat_id":100,"id":12,"code":403,"message":"CHAT_ADMIN_REQUIRED"})"));
-    EXPECT_EQ(host.toasts, (QStringList{"Pinned", "Pin failed", "CHAT_ADMIN_REQUIRED"}));
-    EXPECT_EQ(host.log.last(), QStringLiteral("[event] pin_error chat_id=100 msg_id=12 code=403 "
-                                              "message=CHAT_ADMIN_REQUIRED\n"));
+    EXPECT_EQ(context.toasts, (QStringList{"Pinned", "Pin failed", "CHAT_ADMIN_REQUIRED"}));
+    EXPECT_EQ(context.logLines.last(), QStringLiteral("[event] pin_error chat_id=100 msg_id=12 code=403 "
+                                                      "message=CHAT_ADMIN_REQUIRED\n"));
 }
 
 }  // namespace

@@ -12,9 +12,16 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "conversation/history/message_history.h"
 #include "conversation/reactions/reaction_lists.h"
 #include "conversation/reactions/reaction_picker.h"
+#include "support/fake_part_context.h"
 #include "ui_kit/value_maps.h"
+
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/listview.h>
+
+#include <memory>
 
 using namespace extras_test;
 
@@ -34,56 +41,57 @@ QVariantMap reaction(const QString &emoji, int count, bool chosen) {
     return {{"emoji", emoji}, {"count", count}, {"chosen", chosen}};
 }
 
-class FakeReactionHost : public ReactionPicker::Host {
-public:
-    SendResult sendLine(const QString &line) override {
-        lines << line;
-        return sendResult;
-    }
-    void showToast(const QString &text) override { toasts << text; }
-    void appendLog(const QString &text) override { log << text; }
-    void appendUiFileLog(const QString &text) override { fileLog << text; }
-    qint64 currentChatId() const override { return chatId; }
-    bool selectionMode() const override { return selecting; }
-    QVariantMap chatInfo(qint64 id) const override { return infos.value(id); }
-    QVariantMap messageRow(qint64 id) const override { return rows.value(id); }
-    void storeMessageRow(qint64 id, const QVariantMap &row) override {
-        rows.insert(id, row);
-        ++stores;
-    }
-
-    qint64 chatId = kChat;
-    bool selecting = false;
-    SendResult sendResult = SendResult::Sent;
-    QHash<qint64, QVariantMap> infos;
-    QHash<qint64, QVariantMap> rows;
-    QStringList lines, toasts, log, fileLog;
-    int stores = 0;
-};
-
+// The picker over the fake context and the open chat's history on a stand-in list, whose row
+// writes are counted.
 class ReactionsFixture : public ::testing::Test {
 protected:
-    ReactionsFixture() : picker(host) {
+    ReactionsFixture() {
         ensureApp();
-        host.rows.insert(kMsg, QVariantMap{{"id", "5"}, {"text", "hello"}});
+        chat.currentChatId = kChat;
+        list = new bb::cascades::ListView();
+        rows = new bb::cascades::ArrayDataModel(list);
+        list->setDataModel(rows);
+        history = std::make_unique<MessageHistory>(context, chat, list, rows);
+        picker = std::make_unique<ReactionPicker>(context, chat, *history);
+        rows->append(QVariantMap{{"id", "5"}, {"text", "hello"}});
+        QObject::connect(rows, &bb::cascades::DataModel::itemUpdated, [this](QVariantList) { ++stores; });
     }
-    ~ReactionsFixture() override { drainEvents(); }
-
-    void setReactions(const QVariantList &list) {
-        QVariantMap row = host.rows.value(kMsg);
-        row.insert(rowkey::reactions, list);
-        host.rows.insert(kMsg, row);
-    }
-    QVariantList reactions() const { return host.rows.value(kMsg).value(rowkey::reactions).toList(); }
-    QStringList items() const { return picker.reactionsDialog ? picker.reactionsDialog->items() : QStringList(); }
-    void pick(int index) {
-        ASSERT_TRUE(picker.reactionsDialog);
-        ASSERT_EQ(corvid::platform::answerOpenUi({{"kind", "list_dialog"}, {"index", index}}), QString());
+    ~ReactionsFixture() override {
+        picker.reset();
+        history.reset();
+        delete list;
         drainEvents();
     }
 
-    FakeReactionHost host;
-    ReactionPicker picker;
+    void setReactions(const QVariantList &list) {
+        QVariantMap row = history->messageRow(kMsg);
+        row.insert(rowkey::reactions, list);
+        rows->replace(0, row);
+        stores = 0;
+    }
+    QVariantList reactions() const { return history->messageRow(kMsg).value(rowkey::reactions).toList(); }
+    QStringList items() const { return picker->reactionsDialog ? picker->reactionsDialog->items() : QStringList(); }
+    void pick(int index) {
+        ASSERT_TRUE(picker->reactionsDialog);
+        ASSERT_EQ(corvid::platform::answerOpenUi({{"kind", "list_dialog"}, {"index", index}}), QString());
+        drainEvents();
+    }
+    // The chat's details, as a "chat_info" event brings them.
+    void putChatInfo(const QVariantMap &members) {
+        QVariantMap event = members;
+        event.insert("type", "chat_info");
+        event.insert("chat_id", kChat);
+        context.dispatch(event);
+    }
+
+    FakePartContext context;
+    OpenChat &chat = context.chat;
+    bb::cascades::ListView *list = nullptr;
+    bb::cascades::ArrayDataModel *rows = nullptr;
+    std::unique_ptr<MessageHistory> history;
+    std::unique_ptr<ReactionPicker> picker;
+    // Rows written back (a chip changed).
+    int stores = 0;
 };
 
 struct PickerCase {
@@ -128,74 +136,74 @@ TEST_F(ReactionsFixture, PickerOffersTheChatsSendableReactions) {
     };
     for (const PickerCase &c : cases) {
         SCOPED_TRACE(c.name);
-        host.infos.insert(kChat, c.info);
-        host.toasts.clear();
-        picker.showReactionsDialog(kMsg);
+        if (!c.info.isEmpty()) putChatInfo(c.info);
+        context.toasts.clear();
+        picker->showReactionsDialog(kMsg);
         EXPECT_EQ(items(), c.items);
-        EXPECT_EQ(bool(picker.reactionsDialog), !c.items.isEmpty());
-        EXPECT_EQ(host.toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
-        if (picker.reactionsDialog) {
-            EXPECT_EQ(picker.reactionsDialog->title(), QStringLiteral("Reactions"));
-            EXPECT_TRUE(picker.reactionsDialog->dismissAutomatically());
+        EXPECT_EQ(bool(picker->reactionsDialog), !c.items.isEmpty());
+        EXPECT_EQ(context.toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+        if (picker->reactionsDialog) {
+            EXPECT_EQ(picker->reactionsDialog->title(), QStringLiteral("Reactions"));
+            EXPECT_TRUE(picker->reactionsDialog->dismissAutomatically());
         }
     }
-    EXPECT_TRUE(host.lines.isEmpty());
+    EXPECT_TRUE(context.lines.isEmpty());
 }
 
 TEST_F(ReactionsFixture, ChosenReactionsCarryACheckMarkAndAPickTakesThemBack) {
     setReactions({reaction(kRofl, 3, true), reaction(kLike, 1, false)});
-    picker.showReactionsDialog(kMsg);
+    picker->showReactionsDialog(kMsg);
     ASSERT_EQ(items().size(), 6);
     EXPECT_EQ(items().at(0), kLike + " Like");
     EXPECT_EQ(items().at(2), QStringLiteral("\U0001F602 Laugh \u2713"));
     pick(2);
     // The command carries the emoji as stored, not its display form.
-    EXPECT_EQ(host.lines, QStringList{QStringLiteral("react 100 5 %1 remove").arg(kRofl)});
+    EXPECT_EQ(context.lines, QStringList{QStringLiteral("react 100 5 %1 remove").arg(kRofl)});
     EXPECT_EQ(reactions(), (QVariantList{reaction(kRofl, 2, false), reaction(kLike, 1, false)}));
 }
 
 TEST_F(ReactionsFixture, BothFinishedReportsOfOneDialogSendOneReact) {
-    picker.showReactionsDialog(kMsg);
-    QPointer<bb::system::SystemListDialog> dialog = picker.reactionsDialog;
+    picker->showReactionsDialog(kMsg);
+    QPointer<bb::system::SystemListDialog> dialog = picker->reactionsDialog;
     pick(0);
-    EXPECT_EQ(host.lines, QStringList{QStringLiteral("react 100 5 %1 add").arg(kLike)});
-    EXPECT_EQ(host.fileLog.filter("react: finished dup").size(), 1);
-    EXPECT_EQ(host.stores, 1);
-    EXPECT_FALSE(picker.reactionsDialog);
+    EXPECT_EQ(context.lines, QStringList{QStringLiteral("react 100 5 %1 add").arg(kLike)});
+    EXPECT_EQ(context.uiFileLog.filter("react: finished dup").size(), 1);
+    EXPECT_EQ(stores, 1);
+    EXPECT_FALSE(picker->reactionsDialog);
     drainEvents();
     EXPECT_FALSE(dialog);  // released
 }
 
 TEST_F(ReactionsFixture, ACancelledPickerOrAnotherChatSendsNothing) {
-    picker.showReactionsDialog(kMsg);
+    picker->showReactionsDialog(kMsg);
     ASSERT_EQ(corvid::platform::answerOpenUi({{"kind", "list_dialog"}, {"result", "cancel"}}), QString());
     drainEvents();
-    EXPECT_TRUE(host.lines.isEmpty());
-    EXPECT_EQ(host.fileLog.filter("react: skip (missing ids/selection)").size(), 1);
+    EXPECT_TRUE(context.lines.isEmpty());
+    EXPECT_EQ(context.uiFileLog.filter("react: skip (missing ids/selection)").size(), 1);
 
     // The picker belongs to the chat it was shown in.
-    picker.showReactionsDialog(kMsg);
-    host.chatId = 200;
+    picker->showReactionsDialog(kMsg);
+    chat.currentChatId = 200;
     pick(0);
-    EXPECT_TRUE(host.lines.isEmpty());
-    EXPECT_EQ(host.stores, 0);
+    EXPECT_TRUE(context.lines.isEmpty());
+    EXPECT_EQ(stores, 0);
 
     // Selection mode and a missing message open nothing.
-    host.chatId = kChat;
-    host.selecting = true;
-    picker.showReactionsDialog(kMsg);
-    host.selecting = false;
-    picker.showReactionsDialog(0);
-    EXPECT_FALSE(picker.reactionsDialog);
+    chat.currentChatId = kChat;
+    list->setProperty("ui_selection_mode", true);
+    picker->showReactionsDialog(kMsg);
+    list->setProperty("ui_selection_mode", false);
+    picker->showReactionsDialog(0);
+    EXPECT_FALSE(picker->reactionsDialog);
 }
 
 TEST_F(ReactionsFixture, AReactThatDidNotGoOutLeavesTheChipAlone) {
-    host.sendResult = SendResult::NotRunning;
-    picker.showReactionsDialog(kMsg);
+    context.sendResult = SendResult::NotRunning;
+    picker->showReactionsDialog(kMsg);
     pick(0);
-    EXPECT_EQ(host.lines.size(), 1);
-    EXPECT_EQ(host.stores, 0);
-    EXPECT_EQ(host.toasts, QStringList{"Reaction failed"});
+    EXPECT_EQ(context.lines.size(), 1);
+    EXPECT_EQ(stores, 0);
+    EXPECT_EQ(context.toasts, QStringList{"Reaction failed"});
 }
 
 struct OptimisticCase {
@@ -241,41 +249,40 @@ TEST_F(ReactionsFixture, ARefusedReactionPutsTheChipBack) {
     setReactions({reaction(kLike, 2, false), reaction(kFire, 3, true)});
     const QVariantList before = reactions();
 
-    host.infos.insert(
-        kChat, {{"available_reactions_all", false}, {"available_reactions", QVariantList{kLike, kFire, kScream}}});
-    picker.showReactionsDialog(kMsg);
+    putChatInfo({{"available_reactions_all", false}, {"available_reactions", QVariantList{kLike, kFire, kScream}}});
+    picker->showReactionsDialog(kMsg);
     pick(2);  // 😱, added at once
     EXPECT_EQ(reactions().size(), 3);
-    picker.handleReactionError(ev(R"({"type":"reaction_error","chat_id":100,"id":5,"mode":"add","code":400,
+    picker->handleReactionError(ev(R"({"type":"reaction_error","chat_id":100,"id":5,"mode":"add","code":400,
                                       "message":""})"));
-    EXPECT_EQ(host.toasts, QStringList{"Reaction failed"});
+    EXPECT_EQ(context.toasts, QStringList{"Reaction failed"});
     EXPECT_EQ(reactions(), before);
-    EXPECT_TRUE(host.fileLog.last().endsWith("msg=\n"));
+    EXPECT_TRUE(context.uiFileLog.last().endsWith("msg=\n"));
 
     // Taking back the own 🔥 (3 → 2), refused with a message: 3 and chosen again.
-    picker.showReactionsDialog(kMsg);
+    picker->showReactionsDialog(kMsg);
     pick(1);
     EXPECT_EQ(reactions().at(1), QVariant(reaction(kFire, 2, false)));
-    picker.handleReactionError(ev(R"({"type":"reaction_error","chat_id":100,"id":5,"mode":"remove","code":400,
+    picker->handleReactionError(ev(R"({"type":"reaction_error","chat_id":100,"id":5,"mode":"remove","code":400,
                                       "message":"REACTION_INVALID"})"));
-    EXPECT_EQ(host.toasts.last(), QStringLiteral("REACTION_INVALID"));
+    EXPECT_EQ(context.toasts.last(), QStringLiteral("REACTION_INVALID"));
     EXPECT_EQ(reactions(), before);
 }
 
 TEST_F(ReactionsFixture, AnAcceptedReactionStaysAndAnErrorForAnotherChatTouchesNothing) {
-    picker.showReactionsDialog(kMsg);
+    picker->showReactionsDialog(kMsg);
     pick(0);
-    picker.handleReactionOk(ev(R"({"type":"reaction_ok","chat_id":100,"id":5,"mode":"add"})"));
-    EXPECT_EQ(host.log.last(), QStringLiteral("[event] reaction_ok chat_id=100 msg_id=5 mode=add\n"));
+    picker->handleReactionOk(ev(R"({"type":"reaction_ok","chat_id":100,"id":5,"mode":"add"})"));
+    EXPECT_EQ(context.logLines.last(), QStringLiteral("[event] reaction_ok chat_id=100 msg_id=5 mode=add\n"));
     // The answer was taken: a late error for the same message has no pick left to undo.
-    picker.handleReactionError(ev(R"({"type":"reaction_error","chat_id":100,"id":5,"mode":"add","code":400})"));
+    picker->handleReactionError(ev(R"({"type":"reaction_error","chat_id":100,"id":5,"mode":"add","code":400})"));
     EXPECT_EQ(reactions(), (QVariantList{reaction(kLike, 1, true)}));
 
     // A pick whose chat was left is forgotten with the chat.
-    picker.showReactionsDialog(kMsg);
+    picker->showReactionsDialog(kMsg);
     pick(0);  // takes 👍 back
-    picker.resetForChat();
-    picker.handleReactionError(ev(R"({"type":"reaction_error","chat_id":100,"id":5,"mode":"remove","code":400})"));
+    picker->resetForChat();
+    picker->handleReactionError(ev(R"({"type":"reaction_error","chat_id":100,"id":5,"mode":"remove","code":400})"));
     EXPECT_TRUE(reactions().isEmpty());
 }
 

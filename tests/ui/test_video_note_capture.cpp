@@ -68,13 +68,15 @@ protected:
         viewfinder = new ForeignWindowControl(box);
         viewfinder->setWindowId(QStringLiteral("corvidVideoNoteVf"));
         camera = new Camera(box);
-        VideoNoteCapture::Host host;
-        host.toast = [this](const QString &t) { toasts << t; };
-        host.log = [this](const QString &t) { logs << t; };
-        host.stopPlayback = [this] { ++playbackStops; };
-        host.changed = [this] { ++changes; };
-        host.send = [this](qint64 chat, qint64 reply, const QString &path) { sent.push_back({chat, reply, path}); };
-        capture = std::make_unique<VideoNoteCapture>(dir.path(), host);
+        capture = std::make_unique<VideoNoteCapture>(dir.path());
+        VideoNoteCapture *c = capture.get();
+        QObject::connect(c, &VideoNoteCapture::toastRequested, [this](const QString &t) { toasts << t; });
+        QObject::connect(c, &VideoNoteCapture::logLine, [this](const QString &t) { logs << t; });
+        QObject::connect(c, &VideoNoteCapture::playbackMustStop, [this] { ++playbackStops; });
+        QObject::connect(c, &VideoNoteCapture::changed, [this] { ++changes; });
+        QObject::connect(c, &VideoNoteCapture::clipReady, [this](qint64 chat, qint64 reply, const QString &path) {
+            sent.push_back({chat, reply, path});
+        });
         capture->setSurfaces(box, viewfinder, camera);
     }
     void TearDown() override {

@@ -1,11 +1,18 @@
 #include "conversation/actions/delete_plan.h"
 
+#include "event_link/command_lines.h"
+
 namespace {
 
-QString withIds(QString line, const QList<qint64> &ids) {
+// The arguments, then each id of 1 or more.
+QVector<corvid::CommandArg> withIds(QVector<corvid::CommandArg> args, const QList<qint64> &ids) {
     for (qint64 id : ids)
-        if (id >= 1) line += QLatin1Char(' ') + QString::number(id);
-    return line;
+        if (id >= 1) args << id;
+    return args;
+}
+
+QString deleteLine(qint64 chatId, const QString &scope, const QList<qint64> &ids) {
+    return corvid::commandLine(corvid::Command::Delete, withIds({chatId, scope}, ids));
 }
 
 }  // namespace
@@ -47,19 +54,19 @@ QStringList delete_command_lines(qint64 chatId, const QList<qint64> &forAll, con
                                  bool forEveryone) {
     QStringList lines;
     if (chatId == 0 || (forAll.isEmpty() && selfOnly.isEmpty())) return lines;
-    const QString self = QStringLiteral("delete %1 self").arg(chatId);
+    const QString self = QStringLiteral("self");
     if (!forEveryone) {
-        lines << withIds(self, forAll + selfOnly);
+        lines << deleteLine(chatId, self, forAll + selfOnly);
         return lines;
     }
-    if (!forAll.isEmpty()) lines << withIds(QStringLiteral("delete %1 all").arg(chatId), forAll);
-    if (!selfOnly.isEmpty()) lines << withIds(self, selfOnly);
+    if (!forAll.isEmpty()) lines << deleteLine(chatId, QStringLiteral("all"), forAll);
+    if (!selfOnly.isEmpty()) lines << deleteLine(chatId, self, selfOnly);
     return lines;
 }
 
 QStringList forward_command_lines(const QList<qint64> &targets, qint64 fromChatId, const QList<qint64> &messageIds) {
     QStringList lines;
     for (qint64 target : targets)
-        lines << withIds(QStringLiteral("forward %1 %2").arg(target).arg(fromChatId), messageIds);
+        lines << corvid::commandLine(corvid::Command::Forward, withIds({target, fromChatId}, messageIds));
     return lines;
 }

@@ -30,10 +30,11 @@ struct DeleteContext {
 
 DeletePlan plan_delete(const QList<qint64> &ids, const DeleteContext &context);
 
-// "delete %1 all ..." for the for-everyone messages when forEveryone, then "delete %1 self ..."
-// for the rest; without forEveryone, one "delete %1 self" line for all of them.
+// "delete <chat> all <ids>" for the for-everyone messages when forEveryone, then
+// "delete <chat> self <ids>" for the rest; without forEveryone, one "delete <chat> self" line
+// for all of them. Ids below 1 are left out.
 QStringList delete_command_lines(qint64 chatId, const QList<qint64> &forAll, const QList<qint64> &selfOnly,
                                  bool forEveryone);
 
-// One "forward <target> <source> <ids...>" line per target.
+// One "forward <target> <source> <ids...>" line per target; ids below 1 are left out.
 QStringList forward_command_lines(const QList<qint64> &targets, qint64 fromChatId, const QList<qint64> &messageIds);

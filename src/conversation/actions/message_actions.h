@@ -1,19 +1,20 @@
 #pragma once
-// What the user does with messages of the open chat: the message menu (its entries follow the
-// backend's per-message properties, asked for with "props" and kept per chat), selection mode
-// with its bar, and the forward and delete flows with their dialogs.
+// What the user does with messages of the open chat: the message menu (MessageMenu), selection
+// mode with its bar (MessageSelection), and the forward and delete flows with their dialogs
+// (ForwardDeleteDialogs). This class owns the three and the messages' properties they follow:
+// asked for with "props", kept per chat, answered by "message_properties" (or refused by
+// "message_properties_error"), and it hands an answer to the flow that waited for it.
 //
 // Each dialog carries the values its finished handler needs as properties, the chat it was
 // built for among them: a pick made after another chat was opened does nothing. One dialog
 // per purpose; a new one cancels the old; a dialog's finished report is acted on once.
 //
-// The conversation part owns it and answers its Host (the composer, reactions and save-as
-// live in other parts); the chat page gives it the selection bar's controls.
+// The conversation part owns it: it hands it the open chat and the history whose rows the
+// flows read and mark, and connects the signals for what other parts of the chat page do (the
+// composer's reply and edit, the reactions picker, saving a file).
 #include "conversation/actions/message_properties.h"
 #include "ui_kit/open_chat.h"
 #include "ui_kit/part_context.h"
-
-#include <bb/system/SystemUiResult>
 
 #include <QHash>
 #include <QList>
@@ -21,8 +22,14 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 #include <QVariantMap>
+
+#include <memory>
+
+class ForwardDeleteDialogs;
+class MessageHistory;
+class MessageMenu;
+class MessageSelection;
 
 namespace bb::cascades {
 class Container;
@@ -31,47 +38,11 @@ class ListView;
 class TapEvent;
 class TapHandler;
 }  // namespace bb::cascades
-namespace bb::system {
-class SystemDialog;
-class SystemListDialog;
-}  // namespace bb::system
 
 class MessageActions : public QObject {
     Q_OBJECT
 public:
-    struct ChatChoice {
-        qint64 id = 0;
-        QString title;
-    };
-
-    class Host {
-    public:
-        virtual SendResult sendLine(const QString &line) = 0;
-        virtual void appendLog(const QString &text) = 0;
-        virtual void showToast(const QString &text) = 0;
-        // The loaded row of a message of the open chat; an empty map when it is not loaded.
-        virtual QVariantMap messageRow(qint64 messageId) const = 0;
-        // Writes a changed row back in place (the list draws it again).
-        virtual void writeMessageRow(qint64 messageId, const QVariantMap &row) = 0;
-        // The open chat takes reactions (no settings known yet, all allowed, or some allowed).
-        virtual bool reactionsOpenInCurrentChat() const = 0;
-        // The chat list's chats, in its order: the forward targets.
-        virtual QList<ChatChoice> forwardChoices() const = 0;
-        // The open chat's title as the header shows it.
-        virtual QString chatTitleText() const = 0;
-        // The composer replies to the message (and takes the focus) / edits it.
-        virtual void replyToMessage(qint64 messageId) = 0;
-        virtual void editMessage(qint64 messageId) = 0;
-        virtual void showReactionsDialog(qint64 messageId) = 0;
-        virtual void saveMessageAs(qint64 messageId) = 0;
-        // Selection mode begins: the reply and edit bars close, the composer's icon follows.
-        virtual void selectionModeEntered() = 0;
-
-    protected:
-        ~Host() = default;
-    };
-
-    // The chat page's controls this part drives; missing ones are skipped.
+    // The chat page's controls the flows drive or read; missing ones are skipped.
     struct SelectionBarControls {
         QPointer<bb::cascades::Container> chatHeaderBar;
         QPointer<bb::cascades::Container> selectionBar;
@@ -81,19 +52,29 @@ public:
         QPointer<bb::cascades::Container> deleteButton;
         QPointer<bb::cascades::Container> forwardButton;
         QPointer<bb::cascades::ListView> messagesList;
+        // The header's title, which the delete confirmation names in a private chat.
+        QPointer<bb::cascades::Label> chatTitleLabel;
     };
 
     // The wait for a menu's properties before the row-based menu opens instead.
     static constexpr int kPendingMenuTimeoutMs = 350;
 
-    MessageActions(Host &host, const OpenChat &openChat, QObject *parent = nullptr);
+    // Why properties are asked for: a refused message is asked for again only when the user
+    // acts on it, so that a backend that always refuses is not asked once per answer.
+    enum class Asked { ByUser, Automatically };
+
+    MessageActions(PartContext &context, const OpenChat &openChat, MessageHistory &history, QObject *parent = nullptr);
     ~MessageActions() override;
 
     // Connects the bar's buttons (and names them for the probe).
     void attachSelectionBar(const SelectionBarControls &controls);
     // "message_properties", "message_properties_error", "delete_error" and the forward's
     // "td_error"; a lost login resets.
-    void registerEventHandlers(PartContext &context);
+    void registerEventHandlers();
+
+    MessageMenu &menu() { return *m_menu; }
+    MessageSelection &selection() { return *m_selection; }
+    ForwardDeleteDialogs &dialogs() { return *m_dialogs; }
 
     // Resets: a chat was opened or left / its history was cleared / the login was lost.
     void resetForChatChange();
@@ -103,24 +84,25 @@ public:
     void messageRowsRemoved(const QSet<qint64> &ids);
 
     // Properties.
-    void requestMessageProperties(qint64 messageId);
-    bool ensureMessagePropertiesForIds(const QList<qint64> &ids);
+    void requestMessageProperties(qint64 messageId) { requestProperties(messageId, Asked::ByUser); }
+    void requestProperties(qint64 messageId, Asked asked);
+    // True when every id's properties are here; asks for the missing ones.
+    bool ensureMessagePropertiesForIds(const QList<qint64> &ids) { return ensureProperties(ids, Asked::ByUser); }
+    bool ensureProperties(const QList<qint64> &ids, Asked asked);
+    const MessageProperties *cachedProperties(qint64 messageId) const;
     MessageProperties messagePropertiesForId(qint64 messageId) const;
+    const QHash<qint64, MessageProperties> &messagePropertiesCache() const { return m_cache; }
+    const QSet<qint64> &propertiesRequestedIds() const { return m_requested; }
+    // Messages whose properties the backend refused while this chat is open.
+    const QSet<qint64> &propertiesFailedIds() const { return m_failed; }
 
-    // The menu.
+    // The flows, as the chat page and the other parts reach them.
     void showMessageMenu(qint64 messageId);
-    void showMessageMenuHeuristic(qint64 messageId);
-
-    // Selection.
     void setSelectionMode(bool on);
-    bool selectionMode() const { return selectionModeActive; }
-    const QSet<qint64> &selectedMessageIds() const { return m_selectedMessageIds; }
+    bool selectionMode() const;
+    const QSet<qint64> &selectedMessageIds() const;
     void toggleMessageSelection(qint64 messageId);
-    void updateSelectionHeaderActions();
-
-    // Forward and delete.
     void showForwardDialog(const QList<qint64> &ids, bool exitSelection);
-    void showForwardDialogHeuristic(const QList<qint64> &ids, bool exitSelection);
     void showDeleteDialog(const QList<qint64> &ids, bool exitSelection);
 
     // Event handlings, also for tests.
@@ -130,64 +112,31 @@ public:
     // A "td_error" whose request was a forward; others are the controller's alone.
     void handleTdError(const QVariantMap &event);
 
-    // -- State (names as the conversation's other parts know them).
-    QHash<qint64, MessageProperties> messagePropertiesCache;
-    QSet<qint64> propertiesRequestedIds;
-    // Messages whose properties the backend refused while this chat is open: asked for again
-    // only when the user acts on them, never by a refresh of the selection bar.
-    QSet<qint64> propertiesFailedIds;
-    qint64 pendingMenuMessageId = 0;
-    qint64 pendingReplyMessageId = 0;
-    QList<qint64> pendingForwardIds;
-    bool pendingForwardExitSelection = false;
-    QList<qint64> pendingDeleteIds;
-    bool pendingDeleteExitSelection = false;
-    QTimer pendingMenuTimer;
-
-    bool selectionModeActive = false;
-    bool selectionCanForward = false;
-    bool selectionCanDelete = false;
-    bool selectionPropertiesMissing = false;
-
-    QPointer<bb::system::SystemListDialog> messageMenuDialog;
-    QPointer<bb::system::SystemListDialog> forwardDialog;
-    QPointer<bb::system::SystemDialog> deleteDialog;
+signals:
+    // What other parts of the chat page do for a message: the composer replies to it (and
+    // takes the focus) or edits it, the reactions picker opens, the files part saves its file.
+    void replyRequested(qint64 messageId);
+    void editRequested(qint64 messageId);
+    void reactionsRequested(qint64 messageId);
+    void saveAsRequested(qint64 messageId);
+    // Selection mode begins: the reply and edit bars close, the composer's icon follows.
+    void selectionModeEntered();
 
 public slots:
+    // The message list's taps.
     void onMessageMenuRequested(qint64 messageId);
     void onMessageLongPressed(qint64 messageId);
     void onMessageSelectionToggleRequested(qint64 messageId);
-    void onPendingMenuTimeout();
-    void onMessageMenuDialogFinished(bb::system::SystemUiResult::Type result);
-    void onForwardDialogFinished(bb::system::SystemUiResult::Type result);
-    void onDeleteDialogFinished(bb::system::SystemUiResult::Type result);
-    void onSelectionCancelTapped(bb::cascades::TapEvent *event);
-    void onSelectionReplyTapped(bb::cascades::TapEvent *event);
-    void onSelectionForwardTapped(bb::cascades::TapEvent *event);
-    void onSelectionDeleteTapped(bb::cascades::TapEvent *event);
 
 private:
-    enum class Asked { ByUser, Automatically };
-    void requestProperties(qint64 messageId, Asked asked);
-    bool ensureProperties(const QList<qint64> &ids, Asked asked);
-    const MessageProperties *cachedProperties(qint64 messageId) const;
-    void clearPendingRequests();
     void clearPropertiesState();
-    void openMenu(qint64 messageId, bool heuristic);
-    void runMenuAction(const QString &action, qint64 chatId, qint64 messageId);
-    void copyMessageText(qint64 messageId);
-    void replyFromSelection(qint64 messageId);
-    void applySelectionMode(bool on);
-    void toggleOne(qint64 messageId);
-    void updateSelectionCountLabel();
-    QList<qint64> sortedSelection() const;
-    // The dialog that reported, once: null for a second report or another sender.
-    template <typename Dialog>
-    Dialog *takeFinishedDialog(QPointer<Dialog> &member);
-    bool chatStillOpen(qint64 chatId) const { return chatId != 0 && chatId == m_openChat.currentChatId; }
 
-    Host &m_host;
+    PartContext &m_context;
     const OpenChat &m_openChat;
-    SelectionBarControls m_bar;
-    QSet<qint64> m_selectedMessageIds;
+    std::unique_ptr<MessageSelection> m_selection;
+    std::unique_ptr<ForwardDeleteDialogs> m_dialogs;
+    std::unique_ptr<MessageMenu> m_menu;
+    QHash<qint64, MessageProperties> m_cache;
+    QSet<qint64> m_requested;
+    QSet<qint64> m_failed;
 };

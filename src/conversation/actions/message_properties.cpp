@@ -1,10 +1,22 @@
 #include "conversation/actions/message_properties.h"
 
+#include "event_link/event_fields.h"
+
 MessageProperties message_properties_from_event(const QVariantMap &event) {
+    using corvid::EventMember;
+    struct Flag {
+        EventMember member;
+        const QString &key;
+    };
+    const Flag flags[] = {{EventMember::CanBeDeletedOnlyForSelf, propkey::deleteSelf},
+                          {EventMember::CanBeDeletedForAllUsers, propkey::deleteAll},
+                          {EventMember::CanBeEdited, propkey::edit},
+                          {EventMember::CanBeForwarded, propkey::forward},
+                          {EventMember::CanBeReplied, propkey::reply},
+                          {EventMember::CanBeCopied, propkey::copy},
+                          {EventMember::CanBePinned, propkey::pin}};
     MessageProperties props;
-    for (const QString *key : {&propkey::deleteSelf, &propkey::deleteAll, &propkey::edit, &propkey::forward,
-                               &propkey::reply, &propkey::copy, &propkey::pin})
-        props.insert(*key, eventBool(event, *key));
+    for (const Flag &flag : flags) props.insert(flag.key, corvid::eventBool(event, flag.member));
     return props;
 }
 

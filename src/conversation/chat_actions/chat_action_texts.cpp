@@ -1,5 +1,9 @@
 #include "conversation/chat_actions/chat_action_texts.h"
 
+#include "event_link/command_lines.h"
+
+#include <utility>
+
 QList<OverflowEntry> overflow_entries(const QString &chatType, bool mutedKnown, bool muted, const CallStateView &call) {
     QList<OverflowEntry> out;
     const bool privateLike = chatType == QLatin1String("private") || chatType == QLatin1String("secret");
@@ -57,8 +61,12 @@ bool chat_action_confirmation(const QString &action, const QString &title, bool 
 
 QString chat_action_command(const QString &action, qint64 chatId) {
     if (chatId == 0) return {};
-    if (action == QLatin1String("clear_history") || action == QLatin1String("join") ||
-        action == QLatin1String("delete_chat") || action == QLatin1String("leave"))
-        return QStringLiteral("%1 %2").arg(action).arg(chatId);
+    using corvid::Command;
+    const std::pair<const char *, Command> commands[] = {{"clear_history", Command::ClearHistory},
+                                                         {"join", Command::Join},
+                                                         {"delete_chat", Command::DeleteChat},
+                                                         {"leave", Command::Leave}};
+    for (const auto &[key, command] : commands)
+        if (action == QLatin1String(key)) return corvid::commandLine(command, {chatId});
     return {};
 }

@@ -1,7 +1,11 @@
 #include "conversation/chat_actions/chat_actions.h"
 
+#include "event_link/command_lines.h"
+#include "ui_kit/active_call_state.h"
 #include "ui_kit/dialog_drop.h"
 
+#include <bb/cascades/container.h>
+#include <bb/cascades/label.h>
 #include <bb/system/SystemDialog>
 #include <bb/system/SystemListDialog>
 
@@ -17,7 +21,12 @@ const char *kChatId = "chat_id";
 const char *kOverflowActions = "overflow_actions";
 }  // namespace
 
-ChatActions::ChatActions(Host &host, QObject *parent) : QObject(parent), m_host(host) {}
+ChatActions::ChatActions(PartContext &context, const OpenChat &openChat, const Controls &controls, QObject *parent)
+    : QObject(parent), m_context(context), m_openChat(openChat), m_controls(controls) {}
+
+QString ChatActions::chatTitle() const { return m_controls.title ? m_controls.title->text() : QString(); }
+
+bool ChatActions::chatPageVisible() const { return m_controls.page && m_controls.page->isVisible(); }
 
 ChatActions::~ChatActions() {
     delete chatActionDialog.data();
@@ -25,7 +34,7 @@ ChatActions::~ChatActions() {
 }
 
 void ChatActions::confirmChatAction(const QString &action) {
-    const qint64 chatId = m_host.currentChatId();
+    const qint64 chatId = m_openChat.currentChatId;
     if (chatId == 0) return;
     showConfirmation(action, chatId);
 }
@@ -33,8 +42,7 @@ void ChatActions::confirmChatAction(const QString &action) {
 void ChatActions::showConfirmation(const QString &action, qint64 chatId) {
     dropDialog(chatActionDialog);
     ChatActionConfirmation texts;
-    if (!chat_action_confirmation(action, m_host.chatTitle(), m_host.currentChatType() == QLatin1String("channel"),
-                                  &texts))
+    if (!chat_action_confirmation(action, chatTitle(), m_openChat.currentChatType == QLatin1String("channel"), &texts))
         return;
     auto *dialog = new SystemDialog(this);
     chatActionDialog = dialog;
@@ -56,15 +64,17 @@ void ChatActions::onChatActionDialogFinished(SystemUiResult::Type value) {
     if (value != SystemUiResult::ConfirmButtonSelection) return;
     const QString line =
         chat_action_command(dialog->property(kChatAction).toString(), dialog->property(kChatId).toLongLong());
-    if (!line.isEmpty()) m_host.sendLine(line);
+    if (!line.isEmpty()) m_context.sendLine(line);
 }
 
 void ChatActions::onOverflow(bb::cascades::TapEvent *) {
-    m_host.appendLog(QStringLiteral("ui: overflow\n"));
+    m_context.appendLog(QStringLiteral("ui: overflow\n"));
     dropDialog(overflowDialog);
-    if (!m_host.chatPageVisible()) return;
-    const QList<OverflowEntry> entries = overflow_entries(m_host.currentChatType(), m_host.currentChatMutedKnown(),
-                                                          m_host.currentChatMuted(), m_host.activeCall());
+    if (!chatPageVisible()) return;
+    const ActiveCallState &call = m_context.activeCall();
+    const QList<OverflowEntry> entries =
+        overflow_entries(m_openChat.currentChatType, m_openChat.currentChatMutedKnown, m_openChat.currentChatMuted,
+                         CallStateView{call.callId, call.muted});
     QStringList keys;
     auto *dialog = new SystemListDialog(this);
     overflowDialog = dialog;
@@ -76,7 +86,7 @@ void ChatActions::onOverflow(bb::cascades::TapEvent *) {
         keys << e.key;
     }
     dialog->setProperty(kOverflowActions, keys);
-    dialog->setProperty(kChatId, m_host.currentChatId());
+    dialog->setProperty(kChatId, m_openChat.currentChatId);
     connect(dialog, qOverload<SystemUiResult::Type>(&SystemListDialog::finished), this,
             &ChatActions::onOverflowDialogFinished);
     dialog->show();
@@ -90,29 +100,29 @@ void ChatActions::onOverflowDialogFinished(SystemUiResult::Type) {
     const QList<int> picked = dialog->selectedIndices();
     const QStringList keys = dialog->property(kOverflowActions).toStringList();
     if (picked.isEmpty() || picked.first() < 0 || picked.first() >= keys.size()) return;
-    const qint64 chatId = m_host.currentChatId();
+    const qint64 chatId = m_openChat.currentChatId;
     // The menu was built for the chat it was opened in.
     if (chatId == 0 || dialog->property(kChatId).toLongLong() != chatId) return;
     runOverflowAction(keys.at(picked.first()), chatId);
 }
 
 void ChatActions::runOverflowAction(const QString &key, qint64 chatId) {
-    m_host.appendLog(QStringLiteral("ui: overflow pick %1\n").arg(key));
+    m_context.appendLog(QStringLiteral("ui: overflow pick %1\n").arg(key));
     if (key == QLatin1String("search")) {
-        m_host.openSearch();
+        emit searchRequested();
     } else if (key == QLatin1String("call_start")) {
-        m_host.startCallFromCurrentChat();
+        emit callRequested();
     } else if (key == QLatin1String("call_end")) {
-        m_host.endActiveCall();
+        emit endCallRequested();
     } else if (key == QLatin1String("call_mute")) {
-        m_host.toggleActiveCallMute();
+        emit callMuteToggleRequested();
     } else if (key == QLatin1String("mute")) {
-        m_host.sendLine(QStringLiteral("mute_toggle %1").arg(chatId));
+        m_context.sendLine(corvid::commandLine(corvid::Command::MuteToggle, {chatId}));
     } else if (key == QLatin1String("clear_history") || key == QLatin1String("delete_chat") ||
                key == QLatin1String("leave")) {
         showConfirmation(key, chatId);
     } else if (key == QLatin1String("reload_chats")) {
-        m_host.reloadChats();
+        emit chatsReloadRequested();
     }
 }
 

@@ -6,8 +6,10 @@
 // "action_error", which the chat list shows.
 //
 // Dialogs carry their chat id: a confirmation acts on the chat it named even when another
-// chat is open by then; an overflow pick for a chat no longer open does nothing.
+// chat is open by then; an overflow pick for a chat no longer open does nothing. The entries
+// that belong to other parts (the call, the in-chat search, the chat list) come out as signals.
 #include "conversation/chat_actions/chat_action_texts.h"
+#include "ui_kit/open_chat.h"
 #include "ui_kit/part_context.h"
 
 #include <bb/system/SystemUiResult>
@@ -16,8 +18,10 @@
 #include <QPointer>
 
 namespace bb::cascades {
+class Container;
+class Label;
 class TapEvent;
-}
+}  // namespace bb::cascades
 namespace bb::system {
 class SystemDialog;
 class SystemListDialog;
@@ -26,32 +30,14 @@ class SystemListDialog;
 class ChatActions : public QObject {
     Q_OBJECT
 public:
-    class Host {
-    public:
-        virtual SendResult sendLine(const QString &line) = 0;
-        virtual void appendLog(const QString &text) = 0;
-        virtual qint64 currentChatId() const = 0;
-        virtual QString currentChatType() const = 0;
-        virtual bool currentChatMutedKnown() const = 0;
-        virtual bool currentChatMuted() const = 0;
-        // The chat header's title text.
-        virtual QString chatTitle() const = 0;
-        virtual bool chatPageVisible() const = 0;
-        // The call side: the active call, and what its entries do.
-        virtual CallStateView activeCall() const = 0;
-        virtual void startCallFromCurrentChat() = 0;
-        virtual void endActiveCall() = 0;
-        virtual void toggleActiveCallMute() = 0;
-        // The in-chat search prompt.
-        virtual void openSearch() = 0;
-        // Asks the backend for the chat list again.
-        virtual void reloadChats() = 0;
-
-    protected:
-        ~Host() = default;
+    // The chat page's controls the actions read: the header's title (the confirmations name
+    // the chat) and the page (the overflow opens only over it).
+    struct Controls {
+        QPointer<bb::cascades::Label> title;
+        QPointer<bb::cascades::Container> page;
     };
 
-    explicit ChatActions(Host &host, QObject *parent = nullptr);
+    ChatActions(PartContext &context, const OpenChat &openChat, const Controls &controls, QObject *parent = nullptr);
     ~ChatActions() override;
 
     // Shows the confirmation of an action for the open chat (also the chat information
@@ -67,6 +53,15 @@ public:
     QPointer<bb::system::SystemDialog> chatActionDialog;
     QPointer<bb::system::SystemListDialog> overflowDialog;
 
+signals:
+    // The overflow's entries of other parts: the in-chat search, the call of the open chat,
+    // its end and its microphone, the chat list asked for again.
+    void searchRequested();
+    void callRequested();
+    void endCallRequested();
+    void callMuteToggleRequested();
+    void chatsReloadRequested();
+
 public slots:
     void onOverflow(bb::cascades::TapEvent *event = nullptr);
     void onOverflowDialogFinished(bb::system::SystemUiResult::Type value);
@@ -74,6 +69,10 @@ public slots:
 
 private:
     void showConfirmation(const QString &action, qint64 chatId);
+    QString chatTitle() const;
+    bool chatPageVisible() const;
 
-    Host &m_host;
+    PartContext &m_context;
+    const OpenChat &m_openChat;
+    const Controls m_controls;
 };

@@ -1,13 +1,16 @@
-// Sending, reply, edit, the composer's visibility and the edit answers.
 #include "conversation/composer/composer_controller.h"
 
+#include "conversation/composer/composer_recording.h"
 #include "conversation/composer/composer_text.h"
 #include "conversation/composer/composer_visibility.h"
+#include "conversation/composer/emoji_panel.h"
+#include "conversation/history/message_history.h"
+#include "event_link/command_lines.h"
+#include "event_link/event_fields.h"
+#include "ui_kit/info_tables.h"
 #include "ui_kit/value_maps.h"
 
 #include <bb/cascades/container.h>
-#include <bb/cascades/foreignwindowcontrol.h>
-#include <bb/cascades/multimedia/Camera.h>
 #include <bb/cascades/gestures.h>
 #include <bb/cascades/imageview.h>
 #include <bb/cascades/label.h>
@@ -15,23 +18,26 @@
 #include <bb/cascades/textcontrols.h>
 
 #include <QTimer>
+#include <QUrl>
 
 using namespace bb::cascades;
+using corvid::EventMember;
 
-ComposerController::ComposerController(Host &host, PartContext &part, const Look &look,
-                                       std::unique_ptr<ComposerRecorder> recorder, std::unique_ptr<HoldTimer> holdTimer)
-    : m_host(host),
-      m_dark(look.darkTheme()),
-      m_scale(look.uiScale()),
-      m_area(std::make_unique<ComposerArea>(look, part.appDir())),
-      m_recorder(std::move(recorder)),
-      m_holdTimer(std::move(holdTimer)) {
-    if (!m_holdTimer) m_holdTimer = make_qt_hold_timer(this, [this] { onVoiceRecordHoldTimeout(); });
+ComposerController::ComposerController(PartContext &context, const OpenChat &openChat, const MessageHistory &history,
+                                       const Look &look, std::unique_ptr<ComposerRecorder> recorder,
+                                       std::unique_ptr<HoldTimer> holdTimer)
+    : m_context(context),
+      m_openChat(openChat),
+      m_history(history),
+      m_area(std::make_unique<ComposerArea>(look, context.appDir())) {
+    m_recording = std::make_unique<ComposerRecording>(context, openChat, *this, look.uiScale(), std::move(recorder),
+                                                      std::move(holdTimer));
+    m_emoji = std::make_unique<EmojiPanel>(*this, look.darkTheme());
+    connect(m_recording.get(), &ComposerRecording::sentIntoOpenChat, this, &ComposerController::sentIntoOpenChat);
     connectControls();
-    attachVideoNoteCapture();
-    registerEvents(part);
-    refreshEmojiPanel();
-    updateEmojiButtonState();
+    registerEvents();
+    m_emoji->refresh();
+    m_emoji->updateButtonState();
     updateComposerActionIcon();
 }
 
@@ -40,58 +46,48 @@ ComposerController::~ComposerController() {
     discardRecording();
 }
 
-void ComposerController::discardRecording() {
-    if (voiceRecording) stopVoiceRecording(false);
-    if (videoNoteCapturing) stopVideoNoteCapture(false);
-}
+void ComposerController::discardRecording() { m_recording->discardRecording(); }
+bool ComposerController::voiceRecording() const { return m_recording->voiceRecording(); }
+bool ComposerController::videoNoteCapturing() const { return m_recording->videoNoteCapturing(); }
+void ComposerController::stopVoiceRecording(bool send) { m_recording->stopVoiceRecording(send); }
 
 void ComposerController::connectControls() {
     ComposerArea &a = *m_area;
     connect(a.composerText, &TextArea::textChanging, this, &ComposerController::onComposerTextChanging);
     connect(a.replyCancelTap, &TapHandler::tapped, this, &ComposerController::onReplyCancelTapped);
     connect(a.editCancelTap, &TapHandler::tapped, this, &ComposerController::onEditCancelTapped);
-    connect(a.emojiTap, &TapHandler::tapped, this, &ComposerController::onEmojiTap);
-    for (const auto &tap : a.emojiTabTaps)
-        connect(tap, &TapHandler::tapped, this, &ComposerController::onEmojiTabTapped);
-    connect(a.emojiListView, &ListView::triggered, this, &ComposerController::onEmojiTriggered);
-    connect(a.composerActionButton.data(), &VisualNode::touch, this, &ComposerController::onComposerActionTouch);
-    connect(a.composerActionIcon.data(), &VisualNode::touch, this, &ComposerController::onComposerActionTouch);
+    connect(a.emojiTap, &TapHandler::tapped, m_emoji.get(), &EmojiPanel::onEmojiTap);
+    for (const auto &tap : a.emojiTabTaps) connect(tap, &TapHandler::tapped, m_emoji.get(), &EmojiPanel::onTabTapped);
+    connect(a.emojiListView, &ListView::triggered, m_emoji.get(), &EmojiPanel::onTriggered);
+    ComposerRecording *recording = m_recording.get();
+    connect(a.composerActionButton.data(), &VisualNode::touch, recording, &ComposerRecording::onComposerActionTouch);
+    connect(a.composerActionIcon.data(), &VisualNode::touch, recording, &ComposerRecording::onComposerActionTouch);
 }
 
-void ComposerController::attachVideoNoteCapture() {
-    VideoNoteEvents events;
-    events.toast = [this](const QString &text) { m_host.showToast(text); };
-    events.changed = [this] { onVideoNoteCaptureChanged(); };
-    events.send = [this](qint64 chatId, qint64 replyId, const QString &path) {
-        sendVideoNoteFile(chatId, replyId, path);
-    };
-    m_recorder->attachVideoNote(m_area->videoNotePreviewBox, m_area->videoNoteViewfinder, m_area->videoNoteCamera,
-                                std::move(events));
-}
-
-void ComposerController::registerEvents(PartContext &part) {
-    part.registerEventHandler(corvid::Event::EditError, [this](const QVariantMap &e) { handleEditError(e); });
-    part.registerEventHandler(corvid::Event::MessageUpdate, [this](const QVariantMap &e) { handleMessageUpdate(e); });
-    part.registerLoginResetHandler([this](bool) {
+void ComposerController::registerEvents() {
+    m_context.registerEventHandler(corvid::Event::EditError, [this](const QVariantMap &e) { handleEditError(e); });
+    m_context.registerEventHandler(corvid::Event::MessageUpdate,
+                                   [this](const QVariantMap &e) { handleMessageUpdate(e); });
+    m_context.registerLoginResetHandler([this](bool) {
         // All chat state goes: no draft comes back.
-        pendingEdits.clear();
+        m_pendingEdits.clear();
         setEmojiPanelVisible(false, false);
         clearReply();
         clearEdit(false);
     });
     // Leaving the foreground (quitting included) and low memory end a recording or a capture
     // without sending it.
-    part.registerForegroundHandler([this](bool foreground) {
+    m_context.registerForegroundHandler([this](bool foreground) {
         if (!foreground) discardRecording();
     });
-    part.registerLowMemoryHandler([this] { discardRecording(); });
+    m_context.registerLowMemoryHandler([this] { discardRecording(); });
 }
 
 void ComposerController::applyLook(const Look &look) {
-    m_dark = look.darkTheme();
+    m_emoji->setDarkTheme(look.darkTheme());
     m_area->applyLook(look);
-    updateEmojiButtonState();
-    refreshEmojiPanel();
+    m_emoji->updateButtonState();
+    m_emoji->refresh();
     updateComposerActionIcon();
 }
 
@@ -111,67 +107,89 @@ void ComposerController::setComposerText(const QString &text) {
 
 void ComposerController::queueFocusComposer() { QTimer::singleShot(0, this, &ComposerController::onFocusComposer); }
 
+void ComposerController::updateComposerActionIcon() {
+    ImageView *icon = m_area->composerActionIcon;
+    if (!icon) return;
+    QString path;
+    if (voiceRecording() || videoNoteCapturing())
+        path = m_area->micMuteIconPath;
+    else if (m_editMessageId >= 1 || !composerTextValue().trimmed().isEmpty())
+        path = m_area->sendIconPath;
+    else if (m_recording->videoNoteMode())
+        path = m_area->videoIconPath;
+    else
+        path = m_area->micIconPath;
+    if (icon->property("composer_icon_path").toString() == path) return;
+    icon->setProperty("composer_icon_path", path);
+    icon->setImageSource(QUrl::fromLocalFile(path));
+}
+
+void ComposerController::setEmojiPanelVisible(bool visible, bool focusComposer) {
+    m_emoji->setVisible(visible, focusComposer);
+}
+
 qint64 ComposerController::effectiveReplyToMessageIdForSend() const {
-    if (replyToMessageId >= 1) return replyToMessageId;
-    const OpenChat &chat = m_host.openChat();
-    if (chat.threadMode && chat.messageThreadId >= 1) return chat.messageThreadId;
+    if (m_replyToMessageId >= 1) return m_replyToMessageId;
+    if (m_openChat.threadMode && m_openChat.messageThreadId >= 1) return m_openChat.messageThreadId;
     return 0;
 }
 
 void ComposerController::onSendMessage() {
-    const OpenChat &chat = m_host.openChat();
-    if (!chat.isOpen()) {
-        m_host.appendLog(QStringLiteral("ui: select chat first\n"));
+    if (!m_openChat.isOpen()) {
+        m_context.appendLog(QStringLiteral("ui: select chat first\n"));
         return;
     }
-    if (m_area->emojiPanel && m_area->emojiPanel->isVisible()) setEmojiPanelVisible(false, false);
+    if (m_emoji->isOpen()) setEmojiPanelVisible(false, false);
     if (!m_area->composerText) return;
     const QString text = m_area->composerText->text().trimmed();
-    const qint64 chatId = chat.currentChatId;
-    if (editMessageId < 1) {
+    const qint64 chatId = m_openChat.currentChatId;
+    if (m_editMessageId < 1) {
         if (text.isEmpty()) return;
-        m_host.appendLog(QStringLiteral("ui: send message chat=%1\n").arg(chatId));
-        if (!sent(m_host.sendLine(composer_send_line(chatId, effectiveReplyToMessageIdForSend(), text)))) {
+        m_context.appendLog(QStringLiteral("ui: send message chat=%1\n").arg(chatId));
+        const qint64 reply = effectiveReplyToMessageIdForSend();
+        const QString line = reply >= 1 ? corvid::commandLine(corvid::Command::Send64, {chatId, reply, text})
+                                        : corvid::commandLine(corvid::Command::Send64, {chatId, text});
+        if (!sent(m_context.sendLine(line))) {
             // Nothing went out: the text and the reply target stay for another try.
-            m_host.showToast(QStringLiteral("Not sent"));
+            m_context.showToast(QStringLiteral("Not sent"));
             return;
         }
         clearReply();
         setComposerText(QString());
-        m_host.scrollMessagesToEnd();
+        emit sentIntoOpenChat();
         return;
     }
     if (text.isEmpty()) {
-        m_host.showToast(QStringLiteral("Message can't be empty"));
+        m_context.showToast(QStringLiteral("Message can't be empty"));
         return;
     }
-    const qint64 messageId = editMessageId;
-    m_host.appendLog(QStringLiteral("ui: edit message chat=%1 id=%2\n").arg(chatId).arg(messageId));
-    if (!sent(m_host.sendLine(composer_edit_line(chatId, messageId, text)))) {
-        m_host.showToast(QStringLiteral("Not sent"));
+    const qint64 messageId = m_editMessageId;
+    m_context.appendLog(QStringLiteral("ui: edit message chat=%1 id=%2\n").arg(chatId).arg(messageId));
+    if (!sent(m_context.sendLine(corvid::commandLine(corvid::Command::Edit64, {chatId, messageId, text})))) {
+        m_context.showToast(QStringLiteral("Not sent"));
         return;
     }
-    pendingEdits.insert(messageId, PendingEdit{chatId, text});
+    m_pendingEdits.insert(messageId, PendingEdit{chatId, text});
     clearEdit(true);
     updateComposerActionIcon();
-    m_host.showToast(QStringLiteral("Editing\u2026"));
+    m_context.showToast(QStringLiteral("Editing\u2026"));
 }
 
 void ComposerController::clearReply() {
-    replyToMessageId = 0;
+    m_replyToMessageId = 0;
     if (m_area->replyBar) m_area->replyBar->setVisible(false);
     if (m_area->replyLabel) m_area->replyLabel->setText(QString());
 }
 
 void ComposerController::clearEdit(bool restoreDraft) {
-    const bool wasEditing = editMessageId >= 1;
-    editMessageId = 0;
+    const bool wasEditing = m_editMessageId >= 1;
+    m_editMessageId = 0;
     if (m_area->editBar) m_area->editBar->setVisible(false);
     if (m_area->editLabel) m_area->editLabel->setText(QString());
     // Only an edit put the message's text into the composer; without one the composer holds
     // what the user typed, which stays.
-    if (wasEditing && m_area->composerText) m_area->composerText->setText(restoreDraft ? composerDraft : QString());
-    composerDraft.clear();
+    if (wasEditing && m_area->composerText) m_area->composerText->setText(restoreDraft ? m_composerDraft : QString());
+    m_composerDraft.clear();
     updateComposerActionIcon();
 }
 
@@ -181,9 +199,9 @@ void ComposerController::setReplyToMessageId(qint64 messageId) {
         return;
     }
     clearEdit(true);
-    replyToMessageId = messageId;
+    m_replyToMessageId = messageId;
     if (m_area->replyBar) m_area->replyBar->setVisible(true);
-    if (m_area->replyLabel) m_area->replyLabel->setText(composer_reply_bar_text(m_host.replyPreviewText(messageId)));
+    if (m_area->replyLabel) m_area->replyLabel->setText(composer_reply_bar_text(m_history.replyPreviewText(messageId)));
 }
 
 void ComposerController::showEditBar(const QString &messageText) {
@@ -192,22 +210,22 @@ void ComposerController::showEditBar(const QString &messageText) {
 }
 
 void ComposerController::startEditMessage(qint64 messageId) {
-    if (messageId < 1 || !m_host.openChat().isOpen() || !m_area->composerText || voiceRecording) return;
-    QVariantMap row;
-    if (!m_host.messageRow(messageId, &row)) return;
-    const bool outgoing = row.value(QStringLiteral("outgoing")).toString() == QLatin1String("true");
-    const bool settled = row.value(QStringLiteral("sending_state")).toString().trimmed().isEmpty();
-    const bool isText = row.value(QStringLiteral("content_type")).toString() == QLatin1String("messageText");
+    if (messageId < 1 || !m_openChat.isOpen() || !m_area->composerText || voiceRecording()) return;
+    const QVariantMap row = m_history.messageRow(messageId);
+    if (row.isEmpty()) return;
+    const bool outgoing = rowText(row, rowkey::outgoing) == QLatin1String("true");
+    const bool settled = rowText(row, rowkey::sendingState).trimmed().isEmpty();
+    const bool isText = rowText(row, rowkey::contentType) == QLatin1String("messageText");
     if (!outgoing || !settled || !isText) {
-        m_host.showToast(QStringLiteral("Can't edit this message"));
+        m_context.showToast(QStringLiteral("Can't edit this message"));
         return;
     }
     // Switching from one edit to another keeps the draft saved when the first began.
-    if (editMessageId < 1) composerDraft = m_area->composerText->text();
-    editMessageId = messageId;
+    if (m_editMessageId < 1) m_composerDraft = m_area->composerText->text();
+    m_editMessageId = messageId;
     clearReply();
-    m_host.setSelectionMode(false);
-    const QString text = row.value(QStringLiteral("text")).toString();
+    emit editStarted();
+    const QString text = rowText(row, rowkey::text);
     showEditBar(text);
     setComposerText(text);
     queueFocusComposer();
@@ -215,9 +233,10 @@ void ComposerController::startEditMessage(qint64 messageId) {
 
 void ComposerController::updateComposerVisibilityForCurrentChat() {
     if (!m_area->composerRow) return;
-    const OpenChat &chat = m_host.openChat();
-    const bool shown = composer_visible_for_chat(chat.isOpen(), chat.currentChatType,
-                                                 chat.isOpen() ? m_host.chatInfo(chat.currentChatId) : QVariantMap());
+    const OpenChat &chat = m_openChat;
+    const bool shown =
+        composer_visible_for_chat(chat.isOpen(), chat.currentChatType,
+                                  chat.isOpen() ? m_context.infoTables().chatInfo(chat.currentChatId) : QVariantMap());
     m_area->composerRow->setVisible(shown);
     if (shown) return;
     setEmojiPanelVisible(false, false);
@@ -245,34 +264,33 @@ void ComposerController::onReplyCancelTapped(TapEvent *) { clearReply(); }
 void ComposerController::onEditCancelTapped(TapEvent *) { clearEdit(true); }
 
 void ComposerController::handleEditError(const QVariantMap &event) {
-    const qint64 code = eventInt64(event, QStringLiteral("code"));
-    const QString message = event.value(QStringLiteral("message")).toString();
-    m_host.appendLog(QStringLiteral("[event] edit_error code=%1 msg=%2\n").arg(code).arg(message));
-    m_host.showToast(message.isEmpty() ? QStringLiteral("Edit failed") : QStringLiteral("Edit failed: ") + message);
+    const qint64 code = corvid::eventInt64(event, EventMember::Code);
+    const QString message = corvid::eventText(event, EventMember::Message);
+    m_context.appendLog(QStringLiteral("[event] edit_error code=%1 msg=%2\n").arg(code).arg(message));
+    m_context.showToast(message.isEmpty() ? QStringLiteral("Edit failed") : QStringLiteral("Edit failed: ") + message);
 
-    const qint64 messageId = eventInt64(event, QStringLiteral("id"));
-    const qint64 chatId = eventInt64(event, QStringLiteral("chat_id"));
-    const auto it = pendingEdits.constFind(messageId);
-    if (it == pendingEdits.constEnd() || it->chatId != chatId) return;
+    const qint64 messageId = corvid::eventInt64(event, EventMember::Id);
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
+    const auto it = m_pendingEdits.constFind(messageId);
+    if (it == m_pendingEdits.constEnd() || it->chatId != chatId) return;
     const PendingEdit edit = *it;
-    pendingEdits.erase(it);
+    m_pendingEdits.erase(it);
     // The edited text comes back into edit mode, unless the user has since left the chat or
     // started another edit (whose text is not to be overwritten).
-    const OpenChat &chat = m_host.openChat();
-    if (chat.currentChatId != chatId || editMessageId >= 1 || !m_area->composerText) return;
+    if (m_openChat.currentChatId != chatId || m_editMessageId >= 1 || !m_area->composerText) return;
     if (m_area->composerRow && !m_area->composerRow->isVisible()) return;
-    composerDraft = m_area->composerText->text();
-    editMessageId = messageId;
+    m_composerDraft = m_area->composerText->text();
+    m_editMessageId = messageId;
     clearReply();
-    QVariantMap row;
-    showEditBar(m_host.messageRow(messageId, &row) ? row.value(QStringLiteral("text")).toString() : edit.text);
+    const QVariantMap row = m_history.messageRow(messageId);
+    showEditBar(!row.isEmpty() ? rowText(row, rowkey::text) : edit.text);
     setComposerText(edit.text);
     queueFocusComposer();
 }
 
 void ComposerController::handleMessageUpdate(const QVariantMap &event) {
-    const qint64 messageId = eventInt64(event, QStringLiteral("id"));
-    const auto it = pendingEdits.constFind(messageId);
-    if (it != pendingEdits.constEnd() && it->chatId == eventInt64(event, QStringLiteral("chat_id")))
-        pendingEdits.erase(it);
+    const qint64 messageId = corvid::eventInt64(event, EventMember::Id);
+    const auto it = m_pendingEdits.constFind(messageId);
+    if (it != m_pendingEdits.constEnd() && it->chatId == corvid::eventInt64(event, EventMember::ChatId))
+        m_pendingEdits.erase(it);
 }

@@ -1,39 +1,33 @@
-// The history's construction, its event registration, opening and leaving, and the row
-// lookups by id.
 #include "conversation/history/message_history.h"
 
-#include "chats/chat_list_controller.h"
-#include "conversation/history/message_rows.h"
+#include "conversation/history/history_file_rows.h"
+#include "conversation/history/history_row_updates.h"
+#include "conversation/history/reply_previews.h"
 #include "ui_kit/file_transfers.h"
 #include "ui_kit/value_maps.h"
 
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/listview.h>
 
-MessageHistory::MessageHistory(PartContext &context, Host &host, const OpenChat &openChat, bb::cascades::ListView *list,
+MessageHistory::MessageHistory(PartContext &context, const OpenChat &openChat, bb::cascades::ListView *list,
                                bb::cascades::ArrayDataModel *model, QObject *parent)
-    : QObject(parent), m_context(context), m_host(host), m_openChat(openChat), m_list(list), m_model(model) {
-    m_indexHints.capacity = 4096;
-    historyMoreTimer.setSingleShot(true);
-    historyRestoreTimer.setSingleShot(true);
-    historyPageTimeoutTimer.setSingleShot(true);
-    connect(&historyMoreTimer, &QTimer::timeout, this, &MessageHistory::onHistoryMoreTimeout);
-    connect(&historyRestoreTimer, &QTimer::timeout, this, &MessageHistory::onHistoryRestoreTimeout);
-    connect(&historyPageTimeoutTimer, &QTimer::timeout, this, &MessageHistory::onHistoryPageTimeout);
-    m_index.attach(model);
-
-    FileTransfers &files = context.files();
-    connect(&files, &FileTransfers::arrived, this, &MessageHistory::setFileLocalPath);
-    connect(&files, &FileTransfers::avatarArrived, this, &MessageHistory::setSenderAvatarPath);
-    connect(&files, &FileTransfers::sharedCopyChanged, this, &MessageHistory::setFileSharedPath);
-    connect(&files, &FileTransfers::pendingFileChanged, this, &MessageHistory::showPendingFile);
-    connect(&files, &FileTransfers::progress, this, &MessageHistory::showPendingProgress);
+    : QObject(parent),
+      m_context(context),
+      m_openChat(openChat),
+      m_rows(list, model),
+      m_previews(std::make_unique<ReplyPreviews>(context, openChat, m_rows)),
+      m_paging(std::make_unique<HistoryPaging>(context, openChat, m_rows, *m_previews)),
+      m_updates(std::make_unique<HistoryRowUpdates>(context, openChat, m_rows, *m_paging, *m_previews)),
+      m_files(std::make_unique<HistoryFileRows>(context, m_rows)) {
+    connect(m_paging.get(), &HistoryPaging::historyCleared, this, &MessageHistory::historyCleared);
+    connect(m_paging.get(), &HistoryPaging::newestPageShown, this, &MessageHistory::newestPageShown);
+    connect(m_paging.get(), &HistoryPaging::newestThreadPageWanted, this, &MessageHistory::newestThreadPageWanted);
+    connect(m_updates.get(), &HistoryRowUpdates::rowsRemoved, this, &MessageHistory::rowsRemoved);
 }
 
 MessageHistory::~MessageHistory() = default;
 
-void MessageHistory::registerEventHandlers(ChatListController &chatList) {
-    m_chatList = &chatList;
+void MessageHistory::registerEventHandlers() {
     const auto on = [this](corvid::Event type, void (MessageHistory::*handler)(const QVariantMap &)) {
         m_context.registerEventHandler(type, [this, handler](const QVariantMap &event) { (this->*handler)(event); });
     };
@@ -51,40 +45,18 @@ void MessageHistory::registerEventHandlers(ChatListController &chatList) {
     on(corvid::Event::MessagePreview, &MessageHistory::handleMessagePreview);
     on(corvid::Event::ConnectionState, &MessageHistory::handleConnectionState);
     on(corvid::Event::User, &MessageHistory::handleUser);
-    // The chat row's side of a new message runs first.
-    chatList.registerOpenChatHandler(corvid::Event::MessageNew,
-                                     [this](const QVariantMap &event) { handleMessageNew(event); });
     m_context.registerLoginResetHandler([this](bool) { forgetReplyPreviews(); });
 }
 
-void MessageHistory::forgetReplyPreviews() {
-    replyPreviewCache.clear();
-    replyPreviewRequestedIds.clear();
-}
+// -- Opening and leaving.
 
-// Everything that belonged to the rows of the chat shown before.
+void MessageHistory::forgetReplyPreviews() { m_previews->forget(); }
+
 void MessageHistory::clearRowsAndPaging() {
-    historyMoreTimer.stop();
-    historyRestoreTimer.stop();
-    historyPageTimeoutTimer.stop();
-    historyLoading = false;
-    historyOlderPage = false;
-    historyNoMore = false;
-    historyFromMessageId = 0;
-    historyGeneration = 0;
-    restoreAnchorId = 0;
-    restoreTargetId = 0;
-    restoreTriesLeft = 0;
-    messagesAtBeginning = false;
-    messagesAtEnd = false;
-    firstVisibleMessageIndex = -1;
-    messageIdsInView.clear();
-    historyPageBuffer.clear();
-    liveRowIdsInPageBuffer.clear();
-    sentMessageFinalIds.clear();
+    m_paging->reset();
+    m_rows.clear();
     m_context.files().dropQueuedMedia();
-    if (m_model) m_model->clear();
-    m_indexHints.clear();
+    m_rows.clearModel();
     // The previews are of the chat shown before; the same message id names another message
     // in the next chat or thread.
     forgetReplyPreviews();
@@ -93,106 +65,132 @@ void MessageHistory::clearRowsAndPaging() {
 void MessageHistory::resetForOpenedChat() {
     clearRowsAndPaging();
     // The "open" follows: until its page ends, rows go to the page buffer.
-    setPageLoading(false, 0);
-    historyJumpSent = false;
-    if (pendingScrollMessageId >= 1) {
-        if (jumpAttemptsLeft <= 0) jumpAttemptsLeft = 8;
-    } else {
-        jumpAttemptsLeft = 0;
-    }
+    m_paging->beginFirstPage();
+    m_paging->keepJumpForOpenedChat();
 }
 
 void MessageHistory::resetForLeftChat() {
     clearRowsAndPaging();
-    pendingScrollMessageId = 0;
-    jumpAttemptsLeft = 0;
-    historyJumpSent = false;
+    m_paging->cancelJump();
 }
 
-void MessageHistory::beginFirstPage() {
-    historyNoMore = false;
-    setPageLoading(false, 0);
+void MessageHistory::beginFirstPage() { m_paging->beginFirstPage(); }
+void MessageHistory::stopTimers() { m_paging->stopTimers(); }
+void MessageHistory::requestNewestPage(int limit) { m_paging->requestNewestPage(limit); }
+
+// -- Jump to a message.
+
+void MessageHistory::startJump(qint64 messageId) { m_paging->startJump(messageId); }
+void MessageHistory::jumpAfterOpen(qint64 messageId) { m_paging->jumpAfterOpen(messageId); }
+void MessageHistory::cancelJump() { m_paging->cancelJump(); }
+void MessageHistory::attemptScrollToPendingMessage() { m_paging->attemptJump(); }
+void MessageHistory::requestMoreHistoryFrom(qint64 fromMessageId) { m_paging->requestMoreFrom(fromMessageId); }
+qint64 MessageHistory::pendingJumpMessageId() const { return m_paging->pendingJumpId(); }
+int MessageHistory::jumpAttemptsLeft() const { return m_paging->jumpAttemptsLeft(); }
+bool MessageHistory::historyJumpSent() const { return m_paging->jumpSent(); }
+
+// -- Rows.
+
+int MessageHistory::findMessageIndexById(qint64 id) const { return m_rows.indexOf(id); }
+int MessageHistory::findMessageRowIndexById(qint64 id) const { return m_rows.hintedIndexOf(id); }
+QVariantMap MessageHistory::messageRow(qint64 id) const { return m_rows.loadedRow(id); }
+
+void MessageHistory::replaceMessageRow(qint64 id, const QVariantMap &row, bool keepNewestInView) {
+    bb::cascades::ArrayDataModel *model = m_rows.model();
+    const int index = m_rows.hintedIndexOf(id);
+    if (!model || index < 0 || index >= model->size()) return;
+    model->replace(index, row);
+    if (keepNewestInView && m_rows.list() && m_rows.atEnd() && index == model->size() - 1) m_rows.scrollToEnd();
 }
 
-void MessageHistory::setPageLoading(bool older, qint64 fromMessageId) {
-    historyLoading = true;
-    historyOlderPage = older;
-    historyFromMessageId = fromMessageId;
-    historyPageHadOlder = false;
-    historyPageTimeoutTimer.start(kPageTimeoutMs);
+qint64 MessageHistory::newestLoadedMessageId() const {
+    bb::cascades::ArrayDataModel *model = m_rows.model();
+    return model && !model->isEmpty() ? rowInt(model->value(model->size() - 1).toMap(), rowkey::id) : 0;
 }
 
-void MessageHistory::stopTimers() {
-    historyMoreTimer.stop();
-    historyRestoreTimer.stop();
+void MessageHistory::redrawRows(const QVector<int> &indexes) {
+    bb::cascades::ArrayDataModel *model = m_rows.model();
+    if (!model) return;
+    // Replacing a row by itself makes the provider draw it again.
+    for (int index : indexes)
+        if (index >= 0 && index < model->size()) model->replace(index, model->value(index));
 }
 
-bool MessageHistory::isOpenChatEvent(const QVariantMap &event) const {
-    const qint64 chatId = eventInt64(event, QStringLiteral("chat_id"));
-    return chatId != 0 && chatId == currentChatId();
+void MessageHistory::redrawAllRows() {
+    bb::cascades::ArrayDataModel *model = m_rows.model();
+    for (int i = 0; model && i < model->size(); ++i) model->replace(i, model->value(i));
 }
 
-bool MessageHistory::isStale(const QVariantMap &event) const {
-    const qint64 gen = eventInt64(event, QStringLiteral("gen"));
-    return historyGeneration >= 1 && gen >= 1 && gen != historyGeneration;
+void MessageHistory::removeMessagesFromModel(const QList<qint64> &ids) { m_updates->removeMessages(ids); }
+void MessageHistory::recomputeMessageSenderGroupingAll() { m_updates->recomputeSenderGrouping(); }
+void MessageHistory::updateSenderInfoForUser(qint64 userId, const QString &name, qint64 photoSmallId) {
+    m_updates->updateSenderInfoForUser(userId, name, photoSmallId);
+}
+void MessageHistory::scrollToEnd() { m_rows.scrollToEnd(); }
+
+// -- Reply previews.
+
+QString MessageHistory::replyPreviewText(qint64 messageId) const { return m_previews->previewFor(messageId); }
+void MessageHistory::requestReplyPreviewForMessageId(qint64 id) { m_previews->request(id); }
+void MessageHistory::updateReplyPreviewsInModel() { m_previews->updateRows(); }
+const QHash<qint64, QString> &MessageHistory::replyPreviewCache() const { return m_previews->cache(); }
+const QSet<qint64> &MessageHistory::replyPreviewRequestedIds() const { return m_previews->requestedIds(); }
+bool MessageHistory::replyPreviewsRebuildPending() const { return m_previews->rebuildPending(); }
+int MessageHistory::replyPreviewRebuildCount() const { return m_previews->rebuildCount(); }
+
+// -- Files of the rows.
+
+void MessageHistory::setFileLocalPath(qint64 fileId, const QString &path) { m_files->setFileLocalPath(fileId, path); }
+void MessageHistory::setSenderAvatarPath(qint64 fileId, const QString &path) {
+    m_files->setSenderAvatarPath(fileId, path);
+}
+void MessageHistory::setFileSharedPath(qint64 fileId, const QString &path) { m_files->setFileSharedPath(fileId, path); }
+void MessageHistory::touchRowsShowingFile(qint64 fileId) { m_files->touchRowsShowingFile(fileId); }
+
+// -- Paging state.
+
+bool MessageHistory::historyLoading() const { return m_paging->loading(); }
+bool MessageHistory::historyNoMore() const { return m_paging->noMore(); }
+qint64 MessageHistory::historyGeneration() const { return m_paging->generation(); }
+qint64 MessageHistory::restoreAnchorId() const { return m_paging->restoreAnchorId(); }
+qint64 MessageHistory::restoreTargetId() const { return m_paging->restoreTargetId(); }
+const QTimer &MessageHistory::historyMoreTimer() const { return m_paging->moreTimer(); }
+const QTimer &MessageHistory::historyRestoreTimer() const { return m_paging->restoreTimer(); }
+const QTimer &MessageHistory::historyPageTimeoutTimer() const { return m_paging->pageTimeoutTimer(); }
+
+// -- Events.
+
+void MessageHistory::handleHistoryBegin(const QVariantMap &event) { m_paging->handleHistoryBegin(event); }
+void MessageHistory::handleHistoryClear(const QVariantMap &event) { m_paging->handleHistoryClear(event); }
+void MessageHistory::handleMessage(const QVariantMap &event) { m_paging->handleMessage(event); }
+void MessageHistory::handleHistoryEnd(const QVariantMap &event) { m_paging->handleHistoryEnd(event); }
+void MessageHistory::handleMessageNew(const QVariantMap &event) { m_updates->handleMessageNew(event); }
+void MessageHistory::handleMessageUpdate(const QVariantMap &event) { m_updates->handleMessageUpdate(event); }
+void MessageHistory::handleMessageReactions(const QVariantMap &event) { m_updates->handleMessageReactions(event); }
+void MessageHistory::handleMessageReplyCount(const QVariantMap &event) { m_updates->handleMessageReplyCount(event); }
+void MessageHistory::handleMessagesDeleted(const QVariantMap &event) { m_updates->handleMessagesDeleted(event); }
+void MessageHistory::handleMessageSendAcked(const QVariantMap &event) { m_updates->handleMessageSendAcked(event); }
+void MessageHistory::handleMessageSendFailed(const QVariantMap &event) { m_updates->handleMessageSendFailed(event); }
+void MessageHistory::handleMessageSendSucceeded(const QVariantMap &event) {
+    m_updates->handleMessageSendSucceeded(event);
+}
+void MessageHistory::handleMessagePreview(const QVariantMap &event) { m_previews->handleMessagePreview(event); }
+void MessageHistory::handleConnectionState(const QVariantMap &event) { m_updates->handleConnectionState(event); }
+void MessageHistory::handleUser(const QVariantMap &event) { m_updates->handleUser(event); }
+
+// -- The list's position and taps.
+
+void MessageHistory::onMessagesFirstVisibleItemChanged(const QVariantList &indexPath) {
+    m_paging->onFirstVisibleItemChanged(indexPath);
+}
+void MessageHistory::onMessagesAtBeginningChanged(bool atBeginning) { m_paging->onAtBeginningChanged(atBeginning); }
+void MessageHistory::onMessagesAtEndChanged(bool atEnd) { m_paging->onAtEndChanged(atEnd); }
+
+void MessageHistory::onReplyPreviewTapped(qint64 messageId) {
+    if (messageId >= 1 && m_openChat.currentChatId != 0) startJump(messageId);
 }
 
-qint64 MessageHistory::resolveMessageId(qint64 id) const { return sentMessageFinalIds.value(id, id); }
-
-int MessageHistory::findMessageIndexById(qint64 id) const { return m_index.indexOf(id); }
-
-int MessageHistory::findMessageRowIndexById(qint64 id) const {
-    if (!m_model || id < 1 || m_model->isEmpty()) return -1;
-    LruCache<qint64, int> &cache = m_indexHints;
-    if (cache.contains(id)) {
-        const int hinted = cache.value(id);
-        if (hinted >= 0 && hinted < m_model->size() && rowInt(m_model->value(hinted).toMap(), rowkey::id) == id)
-            return hinted;
-        cache.remove(id);
-    }
-    const int index = m_index.indexOf(id);
-    if (index >= 0) cache.insert(id, index);
-    return index;
-}
-
-int MessageHistory::findBufferIndexById(qint64 id) const {
-    if (id < 1) return -1;
-    for (int i = 0; i < historyPageBuffer.size(); ++i)
-        if (rowInt(historyPageBuffer.at(i).toMap(), rowkey::id) == id) return i;
-    return -1;
-}
-
-qint64 MessageHistory::oldestLoadedMessageId() const {
-    if (!m_model) return 0;
-    for (int i = 0; i < m_model->size(); ++i) {
-        const qint64 id = rowInt(m_model->value(i).toMap(), rowkey::id);
-        if (id >= 1) return id;
-    }
-    return 0;
-}
-
-void MessageHistory::writeRowBack(bool inModel, int index, const QVariantMap &row) {
-    if (inModel) {
-        if (m_model && index >= 0 && index < m_model->size()) m_model->replace(index, row);
-    } else if (index >= 0 && index < historyPageBuffer.size()) {
-        historyPageBuffer[index] = row;
-    }
-}
-
-MessageRowContext MessageHistory::rowContext() {
-    MessageRowContext ctx{m_openChat.currentChatType, m_context.files(),
-                          [this](qint64 id) { return makeReplyPreviewForMessageId(id); },
-                          [this](qint64 id) { requestReplyPreviewForMessageId(id); }};
-    return ctx;
-}
-
-void MessageHistory::annotateMessageSenderGrouping(QVariantMap &row, const QVariantMap *previous) {
-    MessageRowContext ctx = rowContext();
-    annotateSenderGrouping(row, previous, ctx);
-}
-
-void MessageHistory::scrollToEnd() {
-    if (m_list) m_list->scrollToPosition(bb::cascades::ScrollPosition::End, bb::cascades::ScrollAnimation::None);
-    messagesAtBeginning = false;
-    messagesAtEnd = true;
-}
+void MessageHistory::onRefreshHistory() { m_paging->onRefresh(); }
+void MessageHistory::onHistoryMoreTimeout() { m_paging->onMoreTimeout(); }
+void MessageHistory::onHistoryRestoreTimeout() { m_paging->onRestoreTimeout(); }
+void MessageHistory::onHistoryPageTimeout() { m_paging->onPageTimeout(); }

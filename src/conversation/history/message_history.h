@@ -1,64 +1,53 @@
 #pragma once
-// The open chat's message history: the pages the backend delivers ("history_begin" ..
-// "history_end"), older pages while the user scrolls up, the scroll restore after a page was
-// put in front, the jump to a message, the rows' live updates (new messages, edits,
-// reactions, comment counts, deletions, send states, senders' names and pictures), the reply
-// previews and the downloads the rows wait for.
+// The open chat's message history: the pages the backend delivers and the older ones while the
+// user scrolls up (HistoryPaging, which also jumps to a message), the rows' live updates
+// (HistoryRowUpdates), the reply previews (ReplyPreviews) and the files the rows show
+// (HistoryFileRows), over the loaded rows they share (HistoryRows).
 //
-// The chat page creates the message list view and its model; this class fills the model and
+// The chat page creates the message list view and its model; the history fills the model and
 // scrolls the list. It reads the open chat through OpenChat, sends and logs through the part's
-// context, learns of files from the context's FileTransfers and asks the conversation part for
-// the rest through Host. Everything runs on the interface thread.
-#include "conversation/history/message_id_index.h"
+// context and learns of files from the context's FileTransfers; what the conversation must
+// know comes as signals. Everything runs on the interface thread.
+#include "conversation/history/history_paging.h"
+#include "conversation/history/history_rows.h"
 #include "ui_kit/open_chat.h"
-#include "ui_kit/lru_cache.h"
 #include "ui_kit/part_context.h"
 
-#include <bb/cascades/datamodel.h>
-#include <bb/cascades/listview.h>
-
 #include <QHash>
+#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
-#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QVector>
 
-class ChatListController;
-struct MessageRowContext;
+#include <memory>
+
+class HistoryFileRows;
+class HistoryRowUpdates;
+class QTimer;
+class ReplyPreviews;
+
+namespace bb::cascades {
+class ArrayDataModel;
+class ListView;
+}  // namespace bb::cascades
 
 class MessageHistory : public QObject {
     Q_OBJECT
 public:
-    // What the history needs from the part that owns it.
-    class Host {
-    public:
-        // The list reached its end after a first page: send the read mark when due.
-        virtual void maybeSendReadForCurrentChatAtEnd() = 0;
-        virtual void setJumpToBottomVisible(bool visible) = 0;
-        // Rows left the list ("messages_deleted"): the reply and edit targets and the
-        // selection that named them follow.
-        virtual void messageRowsRemoved(const QSet<qint64> &ids) = 0;
-        // A comment thread's newest page is asked for again with "thread_open": the open
-        // chat's pending thread-open ids become these, so that the answer is taken.
-        virtual void setPendingThreadOpen(qint64 channelId, qint64 postId) = 0;
-
-    protected:
-        ~Host() = default;
-    };
-
     // The page's lifetime without its "history_end" before it is ended here.
-    static constexpr int kPageTimeoutMs = 15000;
+    static constexpr int kPageTimeoutMs = HistoryPaging::kPageTimeoutMs;
 
     // openChat: the conversation's open chat, which owns this history.
-    MessageHistory(PartContext &context, Host &host, const OpenChat &openChat, bb::cascades::ListView *list,
+    MessageHistory(PartContext &context, const OpenChat &openChat, bb::cascades::ListView *list,
                    bb::cascades::ArrayDataModel *model, QObject *parent = nullptr);
     ~MessageHistory() override;
 
-    // Registers the history's event handlers; "message_new" runs after the chat list's own
-    // handling, through the chat list's open-chat handlers.
-    void registerEventHandlers(ChatListController &chatList);
+    // Registers the history's event handlers with the context and forgets the previews when
+    // the login is lost. "message_new" comes through handleMessageNew, after the chat list's
+    // own handling (the owner passes it on).
+    void registerEventHandlers();
 
     // Opening and leaving (the open chat's fields are already set / cleared).
     // A chat (or thread) was opened: its rows, paging state, previews and downloads start
@@ -74,40 +63,77 @@ public:
     void forgetReplyPreviews();
     // Stops the history-more and restore timers (the interface went to the background).
     void stopTimers();
-    // Asks for the newest page again: "history %1 <limit>" for a chat, "thread_open" in a
-    // comment thread.
+    // Asks for the newest page again: "history <chat> <limit>" for a chat; in a comment thread
+    // newestThreadPageWanted.
     void requestNewestPage(int limit);
 
-    // Jump to a message: any caller starts one here; attemptScrollToPendingMessage() is one
-    // step, run again after every page.
+    // -- Jump to a message: startJump tries at once and again after every page;
+    // jumpAfterOpen names the message the next "open" is around; cancelJump drops it.
     void startJump(qint64 messageId);
+    void jumpAfterOpen(qint64 messageId);
+    void cancelJump();
     void attemptScrollToPendingMessage();
     void requestMoreHistoryFrom(qint64 fromMessageId);
+    // The message the jump is after, 0 when none.
+    qint64 pendingJumpMessageId() const;
+    int jumpAttemptsLeft() const;
+    bool historyJumpSent() const;
 
-    // Row lookups by message id; -1 when the row is not in the model.
+    // -- Rows by message id; -1 when the row is not in the model.
     int findMessageIndexById(qint64 id) const;
     int findMessageRowIndexById(qint64 id) const;
-
-    // Reply previews.
-    QString makeReplyPreviewForMessageId(qint64 id) const;
-    void requestReplyPreviewForMessageId(qint64 id);
-    void updateReplyPreviewsInModel();
-    void scheduleReplyPreviewsRebuild();
-
-    // Rows.
-    void annotateMessageSenderGrouping(QVariantMap &row, const QVariantMap *previous);
+    // The loaded row (in the model), empty when it is not loaded.
+    QVariantMap messageRow(qint64 id) const;
+    // Writes a changed row back in its place (the list draws it again). keepNewestInView: when
+    // it is the last row and the list was at its end, the list stays there (a row that grew).
+    void replaceMessageRow(qint64 id, const QVariantMap &row, bool keepNewestInView = false);
+    // The id of the newest row, 0 when the list is empty.
+    qint64 newestLoadedMessageId() const;
+    void removeMessagesFromModel(const QList<qint64> &ids);
+    // Draws rows again as they are: what they are drawn with changed (the theme, the chat's
+    // type, the other side's read mark).
+    void redrawRows(const QVector<int> &indexes);
+    void redrawAllRows();
     void recomputeMessageSenderGroupingAll();
     void updateSenderInfoForUser(qint64 userId, const QString &name, qint64 photoSmallId);
-    void removeMessagesFromModel(const QList<qint64> &ids);
 
-    // Files of the rows: an arrived file's path, a sender's picture and a shared copy go into
+    // -- Reply previews: the cache, else the loaded row, else "".
+    QString replyPreviewText(qint64 messageId) const;
+    void requestReplyPreviewForMessageId(qint64 id);
+    void updateReplyPreviewsInModel();
+    const QHash<qint64, QString> &replyPreviewCache() const;
+    const QSet<qint64> &replyPreviewRequestedIds() const;
+    bool replyPreviewsRebuildPending() const;
+    // Rebuilds run so far (for tests and benchmarks).
+    int replyPreviewRebuildCount() const;
+
+    // -- Files of the rows: an arrived file's path, a sender's picture and a shared copy go into
     // the rows that show them (in the list and in the page buffer).
     void setFileLocalPath(qint64 fileId, const QString &path);
     void setSenderAvatarPath(qint64 fileId, const QString &path);
     void setFileSharedPath(qint64 fileId, const QString &path);
-    // Redraws the rows near the visible ones that show the file (its progress or its playing
-    // state changed); rows further away are drawn afresh when they scroll in.
     void touchRowsShowingFile(qint64 fileId);
+
+    // -- The list and the paging state (read only).
+    bb::cascades::ListView *list() const { return m_rows.list(); }
+    bb::cascades::ArrayDataModel *model() const { return m_rows.model(); }
+    const MessageIdIndex &messageIdIndex() const { return m_rows.idIndex(); }
+    const QVariantList &historyPageBuffer() const { return m_rows.bufferedRows(); }
+    // The ids shown in the list or waiting in the page buffer.
+    const QSet<qint64> &messageIdsInView() const { return m_rows.shownIds(); }
+    bool messagesAtEnd() const { return m_rows.atEnd(); }
+    bool messagesAtBeginning() const { return m_rows.atBeginning(); }
+    int firstVisibleMessageIndex() const { return m_rows.firstVisibleIndex(); }
+    bool historyLoading() const;
+    bool historyNoMore() const;
+    qint64 historyGeneration() const;
+    qint64 restoreAnchorId() const;
+    qint64 restoreTargetId() const;
+    const QTimer &historyMoreTimer() const;
+    const QTimer &historyRestoreTimer() const;
+    const QTimer &historyPageTimeoutTimer() const;
+    // The list was scrolled to its end by the chat page (a message sent, a row that grew).
+    void scrollToEnd();
 
     // Event handlings, also for tests that feed events directly.
     void handleHistoryBegin(const QVariantMap &event);
@@ -126,55 +152,18 @@ public:
     void handleConnectionState(const QVariantMap &event);
     void handleUser(const QVariantMap &event);
 
-    bb::cascades::ListView *list() const { return m_list; }
-    const MessageIdIndex &messageIdIndex() const { return m_index; }
-    bb::cascades::ArrayDataModel *model() const { return m_model; }
-
-    // -- Paging state (read by the conversation part; the jump fields are also written by
-    // callers that open a chat around a message).
-    QVariantList historyPageBuffer;
-    QSet<qint64> messageIdsInView;
-    bool historyLoading = false;
-    bool historyOlderPage = false;
-    bool historyNoMore = false;
-    qint64 historyFromMessageId = 0;
-    // An older page brought at least one message older than the one it started from. The
-    // backend asks for older pages including the starting message and the one after it, so at
-    // the first message of a chat the page is not empty but holds nothing older.
-    bool historyPageHadOlder = false;
-    qint64 historyGeneration = 0;
-    QTimer historyMoreTimer;
-    QTimer historyRestoreTimer;
-    // Ends a page whose "history_end" does not come.
-    QTimer historyPageTimeoutTimer;
-    qint64 restoreAnchorId = 0;
-    qint64 restoreTargetId = 0;
-    int restoreTriesLeft = 0;
-    bool messagesAtBeginning = false;
-    bool messagesAtEnd = false;
-    int firstVisibleMessageIndex = -1;
-    qint64 pendingScrollMessageId = 0;
-    int jumpAttemptsLeft = 0;
-    bool historyJumpSent = false;
-
-    // A sent message's temporary id → its final id, so that late events under the temporary
-    // id reach the final row.
-    QHash<qint64, qint64> sentMessageFinalIds;
-    // Ids of rows in historyPageBuffer that came as "message_new" during a first page; they
-    // stay in the buffer when the page starts over.
-    QSet<qint64> liveRowIdsInPageBuffer;
-
-    // -- Reply previews.
-    QHash<qint64, QString> replyPreviewCache;
-    QSet<qint64> replyPreviewRequestedIds;
-    bool replyPreviewsRebuildPending = false;
-    // Rebuilds run so far (for tests and benchmarks).
-    int replyPreviewRebuildCount = 0;
-
 signals:
     // "history_clear" emptied the list: per-chat state of the rows' drawing (the item
     // provider's requested files and video-message boxes, the pending download) goes too.
     void historyCleared();
+    // A first page ended with the list at its newest row: the jump-to-bottom button hides and
+    // the read mark is sent when due.
+    void newestPageShown();
+    // Rows left the list ("messages_deleted"): the reply and edit targets and the selection
+    // that named them follow.
+    void rowsRemoved(const QSet<qint64> &ids);
+    // A comment thread's newest page is asked for with "thread_open" of its post.
+    void newestThreadPageWanted(qint64 channelId, qint64 postId);
 
 public slots:
     void onMessagesFirstVisibleItemChanged(const QVariantList &indexPath);
@@ -186,42 +175,16 @@ public slots:
     void onHistoryMoreTimeout();
     void onHistoryRestoreTimeout();
     void onHistoryPageTimeout();
-    void onReplyPreviewsRebuildTimeout();
 
 private:
-    struct RowRef;
-    RowRef findRow(qint64 id) const;
-    qint64 currentChatId() const { return m_openChat.currentChatId; }
-    bool isStale(const QVariantMap &event) const;
-    bool isOpenChatEvent(const QVariantMap &event) const;
-    qint64 resolveMessageId(qint64 id) const;
-    int findBufferIndexById(qint64 id) const;
-    qint64 oldestLoadedMessageId() const;
-    MessageRowContext rowContext();
-    void setPageLoading(bool older, qint64 fromMessageId);
-    void endPage(bool pageIsFirst, bool hasCount, qint64 count);
-    void flushPageBuffer(bool pageIsFirst);
-    void resetPageBuffer();
+    // Everything that belonged to the rows of the chat shown before.
     void clearRowsAndPaging();
-    void scrollToEnd();
-    void keepNewestRowInView(int index);
-    void giveUpJump(const QString &logLine);
-    void sendHistoryJump(const QString &logLine);
-    void writeRowBack(bool inModel, int index, const QVariantMap &row);
-
-    // The pending file's progress as the list's properties the rows draw from.
-    void showPendingFile(qint64 previous, qint64 current);
-    void showPendingProgress(qint64 fileId, qint64 downloaded, qint64 total);
-    template <typename Update>
-    void updateRows(Update update);
 
     PartContext &m_context;
-    Host &m_host;
     const OpenChat &m_openChat;
-    // Row index hints by message id (checked before use).
-    mutable LruCache<qint64, int> m_indexHints;
-    QPointer<bb::cascades::ListView> m_list;
-    QPointer<bb::cascades::ArrayDataModel> m_model;
-    ChatListController *m_chatList = nullptr;
-    MessageIdIndex m_index;
+    HistoryRows m_rows;
+    std::unique_ptr<ReplyPreviews> m_previews;
+    std::unique_ptr<HistoryPaging> m_paging;
+    std::unique_ptr<HistoryRowUpdates> m_updates;
+    std::unique_ptr<HistoryFileRows> m_files;
 };

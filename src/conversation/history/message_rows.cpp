@@ -1,34 +1,41 @@
 #include "conversation/history/message_rows.h"
 
+#include "event_link/event_fields.h"
 #include "ui_kit/file_transfers.h"
-
 #include "ui_kit/value_maps.h"
 
 #include <QFileInfo>
 
+using corvid::eventHas;
+using corvid::eventInt64;
+using corvid::EventMember;
+using corvid::eventText;
+
 namespace {
 
 const QString kMediaTypeVideoNote = QStringLiteral("video_note");
+// The row keeps the thread under the event's member name.
+const QString kMessageThreadId = QStringLiteral("message_thread_id");
 
-void copyTextWhenPresent(QVariantMap &row, const QVariantMap &event, const QString &key) {
-    if (event.contains(key)) row.insert(key, eventText(event, key));
+void copyTextWhenPresent(QVariantMap &row, const QVariantMap &event, EventMember member, const QString &key) {
+    if (eventHas(event, member)) row.insert(key, eventText(event, member));
 }
 
-void copyDecimalWhenPositive(QVariantMap &row, const QVariantMap &event, const QString &key) {
-    if (!event.contains(key)) return;
-    const qint64 value = eventInt64(event, key);
+void copyDecimalWhenPositive(QVariantMap &row, const QVariantMap &event, EventMember member, const QString &key) {
+    if (!eventHas(event, member)) return;
+    const qint64 value = eventInt64(event, member);
     if (value >= 1) row.insert(key, textInt(value));
 }
 
 void copyReactionsWhenPresent(QVariantMap &row, const QVariantMap &event) {
-    if (!event.contains(rowkey::reactions)) return;
+    if (!eventHas(event, EventMember::Reactions)) return;
     QVariantList reactions;
     if (readReactions(event, &reactions)) row.insert(rowkey::reactions, reactions);
 }
 
 void setReplyAndPreview(QVariantMap &row, const QVariantMap &event, MessageRowContext &ctx) {
-    if (!event.contains(rowkey::replyToMessageId)) return;
-    const qint64 replyTo = eventInt64(event, rowkey::replyToMessageId);
+    if (!eventHas(event, EventMember::ReplyToMessageId)) return;
+    const qint64 replyTo = eventInt64(event, EventMember::ReplyToMessageId);
     if (replyTo < 1) return;
     row.insert(rowkey::replyToMessageId, textInt(replyTo));
     const QString preview = ctx.replyPreviewFor ? ctx.replyPreviewFor(replyTo) : QString();
@@ -42,8 +49,8 @@ void setReplyAndPreview(QVariantMap &row, const QVariantMap &event, MessageRowCo
 // "media_file_id" of a new row: the media path as cached (not tested), the shared copy when
 // it is still on disk.
 void setMediaFile(QVariantMap &row, const QVariantMap &event, MessageRowContext &ctx) {
-    if (!event.contains(rowkey::mediaFileId)) return;
-    const QString text = eventText(event, rowkey::mediaFileId);
+    if (!eventHas(event, EventMember::MediaFileId)) return;
+    const QString text = eventText(event, EventMember::MediaFileId);
     row.insert(rowkey::mediaFileId, text);
     const qint64 fileId = text.toLongLong();
     if (fileId < 1) return;
@@ -67,10 +74,15 @@ bool isRegularFileAt(const QString &path) {
 
 bool readReactions(const QVariantMap &event, QVariantList *out) {
     out->clear();
-    const auto it = event.constFind(rowkey::reactions);
-    if (it == event.constEnd() || it.value().isNull()) return true;
-    if (static_cast<QMetaType::Type>(it.value().type()) != QMetaType::QVariantList) return false;
-    const QVariantList list = it.value().toList();
+    if (!eventHas(event, EventMember::Reactions)) return true;
+    const QVariantList list = corvid::eventList(event, EventMember::Reactions);
+    // eventList() reads anything but an array as empty: "reactions" that is neither an array
+    // nor null makes the event malformed, not one without reactions.
+    if (list.isEmpty()) {
+        const QVariant value =
+            event.value(QString::fromLatin1(corvid::event_member_name(EventMember::Reactions).data()));
+        if (!value.isNull() && static_cast<QMetaType::Type>(value.type()) != QMetaType::QVariantList) return false;
+    }
     for (const QVariant &item : list)
         if (static_cast<QMetaType::Type>(item.type()) == QMetaType::QVariantMap) out->append(item);
     return true;
@@ -81,33 +93,40 @@ namespace {
 // What a history row and a new message's row take alike: the sender, the reply with its
 // preview, the thread and comment count, and the media file.
 void copySenderReplyAndMedia(QVariantMap &row, const QVariantMap &event, MessageRowContext &ctx) {
-    copyTextWhenPresent(row, event, rowkey::senderUserId);
-    copyTextWhenPresent(row, event, rowkey::senderName);
-    copyTextWhenPresent(row, event, rowkey::senderPhotoSmallId);
+    copyTextWhenPresent(row, event, EventMember::SenderUserId, rowkey::senderUserId);
+    copyTextWhenPresent(row, event, EventMember::SenderName, rowkey::senderName);
+    copyTextWhenPresent(row, event, EventMember::SenderPhotoSmallId, rowkey::senderPhotoSmallId);
     setReplyAndPreview(row, event, ctx);
-    copyDecimalWhenPositive(row, event, QStringLiteral("message_thread_id"));
-    copyDecimalWhenPositive(row, event, rowkey::replyCount);
-    copyTextWhenPresent(row, event, rowkey::forwarded);
-    copyTextWhenPresent(row, event, rowkey::mediaType);
-    copyTextWhenPresent(row, event, rowkey::mediaName);
-    copyDecimalWhenPositive(row, event, rowkey::mediaSize);
+    copyDecimalWhenPositive(row, event, EventMember::MessageThreadId, kMessageThreadId);
+    copyDecimalWhenPositive(row, event, EventMember::ReplyCount, rowkey::replyCount);
+    copyTextWhenPresent(row, event, EventMember::Forwarded, rowkey::forwarded);
+    copyTextWhenPresent(row, event, EventMember::MediaType, rowkey::mediaType);
+    copyTextWhenPresent(row, event, EventMember::MediaName, rowkey::mediaName);
+    copyDecimalWhenPositive(row, event, EventMember::MediaSize, rowkey::mediaSize);
     setMediaFile(row, event, ctx);
+}
+
+// The media's width, height and duration.
+void copyMediaSize(QVariantMap &row, const QVariantMap &event) {
+    copyTextWhenPresent(row, event, EventMember::MediaW, rowkey::mediaW);
+    copyTextWhenPresent(row, event, EventMember::MediaH, rowkey::mediaH);
+    copyTextWhenPresent(row, event, EventMember::MediaDuration, rowkey::mediaDuration);
 }
 
 }  // namespace
 
 QVariantMap buildRowFromMessage(const QVariantMap &event, MessageRowContext &ctx) {
     QVariantMap row;
-    row.insert(rowkey::id, textInt(eventInt64(event, rowkey::id)));
-    copyTextWhenPresent(row, event, rowkey::date);
-    row.insert(rowkey::outgoing, eventText(event, rowkey::outgoing));
-    copyTextWhenPresent(row, event, rowkey::sendingState);
-    row.insert(rowkey::contentType, eventText(event, rowkey::contentType));
-    row.insert(rowkey::text, eventText(event, rowkey::text));
+    row.insert(rowkey::id, textInt(eventInt64(event, EventMember::Id)));
+    copyTextWhenPresent(row, event, EventMember::Date, rowkey::date);
+    row.insert(rowkey::outgoing, eventText(event, EventMember::Outgoing));
+    copyTextWhenPresent(row, event, EventMember::SendingState, rowkey::sendingState);
+    row.insert(rowkey::contentType, eventText(event, EventMember::ContentType));
+    row.insert(rowkey::text, eventText(event, EventMember::Text));
     copyReactionsWhenPresent(row, event);
     copySenderReplyAndMedia(row, event, ctx);
-    if (event.contains(rowkey::mediaThumbFileId)) {
-        const QString text = eventText(event, rowkey::mediaThumbFileId);
+    if (eventHas(event, EventMember::MediaThumbFileId)) {
+        const QString text = eventText(event, EventMember::MediaThumbFileId);
         row.insert(rowkey::mediaThumbFileId, text);
         const qint64 thumbId = text.toLongLong();
         if (thumbId >= 1) {
@@ -115,26 +134,24 @@ QVariantMap buildRowFromMessage(const QVariantMap &event, MessageRowContext &ctx
             if (!thumbPath.isEmpty())
                 row.insert(rowkey::mediaThumbPath, thumbPath);
             else
-                queueVideoNoteThumb(thumbId, eventText(event, rowkey::mediaType), ctx);
+                queueVideoNoteThumb(thumbId, eventText(event, EventMember::MediaType), ctx);
         }
     }
-    copyTextWhenPresent(row, event, rowkey::mediaW);
-    copyTextWhenPresent(row, event, rowkey::mediaH);
-    copyTextWhenPresent(row, event, rowkey::mediaDuration);
+    copyMediaSize(row, event);
     return row;
 }
 
 QVariantMap buildRowFromMessageNew(const QVariantMap &event, MessageRowContext &ctx) {
     QVariantMap row;
-    row.insert(rowkey::id, textInt(eventInt64(event, rowkey::id)));
-    copyDecimalWhenPositive(row, event, rowkey::date);
-    row.insert(rowkey::contentType, eventText(event, rowkey::contentType));
-    row.insert(rowkey::text, eventText(event, rowkey::text));
-    row.insert(rowkey::outgoing, eventText(event, rowkey::outgoing));
-    copyTextWhenPresent(row, event, rowkey::sendingState);
+    row.insert(rowkey::id, textInt(eventInt64(event, EventMember::Id)));
+    copyDecimalWhenPositive(row, event, EventMember::Date, rowkey::date);
+    row.insert(rowkey::contentType, eventText(event, EventMember::ContentType));
+    row.insert(rowkey::text, eventText(event, EventMember::Text));
+    row.insert(rowkey::outgoing, eventText(event, EventMember::Outgoing));
+    copyTextWhenPresent(row, event, EventMember::SendingState, rowkey::sendingState);
     copySenderReplyAndMedia(row, event, ctx);
-    if (event.contains(rowkey::mediaThumbFileId)) {
-        const QString text = eventText(event, rowkey::mediaThumbFileId);
+    if (eventHas(event, EventMember::MediaThumbFileId)) {
+        const QString text = eventText(event, EventMember::MediaThumbFileId);
         row.insert(rowkey::mediaThumbFileId, text);
         const qint64 thumbId = text.toLongLong();
         if (thumbId >= 1) {
@@ -142,9 +159,7 @@ QVariantMap buildRowFromMessageNew(const QVariantMap &event, MessageRowContext &
             if (!thumbPath.isEmpty()) row.insert(rowkey::mediaThumbPath, thumbPath);
         }
     }
-    copyTextWhenPresent(row, event, rowkey::mediaW);
-    copyTextWhenPresent(row, event, rowkey::mediaH);
-    copyTextWhenPresent(row, event, rowkey::mediaDuration);
+    copyMediaSize(row, event);
     return row;
 }
 
@@ -167,41 +182,45 @@ bool writeTextWhenDifferent(QVariantMap &row, const QString &key, const QString 
 
 RowMerge mergeMessageIntoRow(QVariantMap &row, const QVariantMap &event, MessageRowContext &ctx) {
     RowMerge merge;
-    static const QString kTextKeys[] = {rowkey::date,
-                                        rowkey::outgoing,
-                                        rowkey::sendingState,
-                                        rowkey::contentType,
-                                        rowkey::text,
-                                        rowkey::senderUserId,
-                                        rowkey::senderName,
-                                        rowkey::senderPhotoSmallId,
-                                        rowkey::replyToMessageId,
-                                        QStringLiteral("message_thread_id"),
-                                        rowkey::replyCount,
-                                        rowkey::forwarded,
-                                        rowkey::mediaType,
-                                        rowkey::mediaName,
-                                        rowkey::mediaW,
-                                        rowkey::mediaH,
-                                        rowkey::mediaDuration};
-    for (const QString &key : kTextKeys) {
-        if (!event.contains(key)) continue;
-        if (writeTextWhenDifferent(row, key, eventText(event, key))) {
+    struct TextMember {
+        EventMember member;
+        const QString &key;
+    };
+    static const TextMember kTextMembers[] = {{EventMember::Date, rowkey::date},
+                                              {EventMember::Outgoing, rowkey::outgoing},
+                                              {EventMember::SendingState, rowkey::sendingState},
+                                              {EventMember::ContentType, rowkey::contentType},
+                                              {EventMember::Text, rowkey::text},
+                                              {EventMember::SenderUserId, rowkey::senderUserId},
+                                              {EventMember::SenderName, rowkey::senderName},
+                                              {EventMember::SenderPhotoSmallId, rowkey::senderPhotoSmallId},
+                                              {EventMember::ReplyToMessageId, rowkey::replyToMessageId},
+                                              {EventMember::MessageThreadId, kMessageThreadId},
+                                              {EventMember::ReplyCount, rowkey::replyCount},
+                                              {EventMember::Forwarded, rowkey::forwarded},
+                                              {EventMember::MediaType, rowkey::mediaType},
+                                              {EventMember::MediaName, rowkey::mediaName},
+                                              {EventMember::MediaW, rowkey::mediaW},
+                                              {EventMember::MediaH, rowkey::mediaH},
+                                              {EventMember::MediaDuration, rowkey::mediaDuration}};
+    for (const TextMember &m : kTextMembers) {
+        if (!eventHas(event, m.member)) continue;
+        if (writeTextWhenDifferent(row, m.key, eventText(event, m.member))) {
             merge.changed = true;
-            if (key == rowkey::text) merge.textChanged = true;
+            if (m.member == EventMember::Text) merge.textChanged = true;
         }
     }
-    if (event.contains(rowkey::reactions)) {
+    if (eventHas(event, EventMember::Reactions)) {
         QVariantList reactions;
         if (readReactions(event, &reactions) && writeWhenDifferent(row, rowkey::reactions, reactions))
             merge.changed = true;
     }
-    if (event.contains(rowkey::mediaSize)) {
-        const qint64 size = eventInt64(event, rowkey::mediaSize);
+    if (eventHas(event, EventMember::MediaSize)) {
+        const qint64 size = eventInt64(event, EventMember::MediaSize);
         if (size >= 1 && writeTextWhenDifferent(row, rowkey::mediaSize, textInt(size))) merge.changed = true;
     }
-    if (event.contains(rowkey::mediaFileId)) {
-        const QString text = eventText(event, rowkey::mediaFileId);
+    if (eventHas(event, EventMember::MediaFileId)) {
+        const QString text = eventText(event, EventMember::MediaFileId);
         if (!text.isEmpty() && writeTextWhenDifferent(row, rowkey::mediaFileId, text)) merge.changed = true;
         const qint64 fileId = text.toLongLong();
         if (fileId >= 1) {
@@ -211,8 +230,8 @@ RowMerge mergeMessageIntoRow(QVariantMap &row, const QVariantMap &event, Message
             if (!shared.isEmpty() && writeTextWhenDifferent(row, rowkey::fileSharedPath, shared)) merge.changed = true;
         }
     }
-    if (event.contains(rowkey::mediaThumbFileId)) {
-        const QString text = eventText(event, rowkey::mediaThumbFileId);
+    if (eventHas(event, EventMember::MediaThumbFileId)) {
+        const QString text = eventText(event, EventMember::MediaThumbFileId);
         if (!text.isEmpty() && writeTextWhenDifferent(row, rowkey::mediaThumbFileId, text)) merge.changed = true;
         const qint64 thumbId = text.toLongLong();
         if (thumbId >= 1) {

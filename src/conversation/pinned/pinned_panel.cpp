@@ -1,7 +1,9 @@
 #include "conversation/pinned/pinned_panel.h"
 
-#include "ui_kit/chat_row.h"
 #include "conversation/pinned/pinned_item_provider.h"
+#include "event_link/command_lines.h"
+#include "event_link/event_fields.h"
+#include "ui_kit/chat_row.h"
 #include "ui_kit/value_maps.h"
 
 #include <bb/cascades/container.h>
@@ -15,10 +17,12 @@
 #include <algorithm>
 
 using namespace bb::cascades;
+using corvid::EventMember;
 
-PinnedPanel::PinnedPanel(Host &host, const Controls &controls, QObject *parent)
+PinnedPanel::PinnedPanel(PartContext &context, const OpenChat &openChat, const Controls &controls, QObject *parent)
     : QObject(parent),
-      m_host(host),
+      m_context(context),
+      m_openChat(openChat),
       m_controls(controls),
       m_panel(controls.panel),
       m_label(controls.headerLabel),
@@ -41,7 +45,7 @@ PinnedPanel::PinnedPanel(Host &host, const Controls &controls, QObject *parent)
 
 PinnedPanel::~PinnedPanel() = default;
 
-void PinnedPanel::registerEventHandlers(PartContext &context) {
+void PinnedPanel::registerEventHandlers() {
     const std::pair<corvid::Event, void (PinnedPanel::*)(const QVariantMap &)> handlers[] = {
         {corvid::Event::PinnedMessage, &PinnedPanel::handlePinnedMessage},
         {corvid::Event::PinnedNone, &PinnedPanel::handlePinnedNone},
@@ -53,13 +57,13 @@ void PinnedPanel::registerEventHandlers(PartContext &context) {
     };
     for (const auto &h : handlers) {
         auto member = h.second;
-        context.registerEventHandler(h.first, [this, member](const QVariantMap &event) { (this->*member)(event); });
+        m_context.registerEventHandler(h.first, [this, member](const QVariantMap &event) { (this->*member)(event); });
     }
 }
 
 bool PinnedPanel::forOpenChat(const QVariantMap &event) const {
-    const qint64 chatId = eventInt64(event, QStringLiteral("chat_id"));
-    return chatId != 0 && chatId == m_host.currentChatId();
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
+    return chatId != 0 && chatId == currentChatId();
 }
 
 void PinnedPanel::setHeaderText(const QString &text) {
@@ -68,7 +72,7 @@ void PinnedPanel::setHeaderText(const QString &text) {
 }
 
 void PinnedPanel::requestPinnedList() {
-    m_host.sendLine(QStringLiteral("pinned_list %1 100").arg(m_host.currentChatId()));
+    m_context.sendLine(corvid::commandLine(corvid::Command::PinnedList, {currentChatId(), 100}));
 }
 
 void PinnedPanel::resetForChat() {
@@ -104,7 +108,7 @@ void PinnedPanel::updatePinnedPanelLayout() {
 }
 
 void PinnedPanel::onTogglePinnedExpand(TapEvent *) {
-    if (m_host.currentChatId() == 0 || !m_panel || !m_panel->isVisible()) return;
+    if (currentChatId() == 0 || !m_panel || !m_panel->isVisible()) return;
     pinnedExpanded = !pinnedExpanded;
     if (pinnedExpanded) {
         if (m_model) m_model->clear();
@@ -119,12 +123,12 @@ void PinnedPanel::collapseAndJump(qint64 messageId) {
     // The message list scrolls in the height the collapsed panel leaves it, which it has once
     // the page was laid out again.
     QTimer::singleShot(0, this, [this, messageId] {
-        if (m_host.currentChatId() != 0) m_host.startJump(messageId);
+        if (currentChatId() != 0) emit jumpRequested(messageId);
     });
 }
 
 void PinnedPanel::onPinnedHeaderTapped(TapEvent *) {
-    if (m_host.currentChatId() == 0 || pinnedMessageId < 1) return;
+    if (currentChatId() == 0 || pinnedMessageId < 1) return;
     collapseAndJump(pinnedMessageId);
 }
 
@@ -133,7 +137,7 @@ void PinnedPanel::onPinnedItemTriggered(const QVariantList &indexPath) {
     const QVariantMap row = m_model->value(indexPath.last().toInt()).toMap();
     bool ok = false;
     const qint64 id = row.value(rowkey::id).toString().toLongLong(&ok, 10);
-    if (!ok || id < 1 || m_host.currentChatId() == 0) return;
+    if (!ok || id < 1 || currentChatId() == 0) return;
     collapseAndJump(id);
 }
 
@@ -155,9 +159,9 @@ void PinnedPanel::onChatScreenLayoutFrameChanged(const QRectF &frame) {
 
 void PinnedPanel::handlePinnedMessage(const QVariantMap &event) {
     if (!forOpenChat(event)) return;
-    pinnedMessageId = eventText(event, QStringLiteral("id")).toLongLong();
-    const QString text = eventText(event, QStringLiteral("text"));
-    setHeaderText(text.isEmpty() ? eventText(event, QStringLiteral("content_type")) : chat_list_preview_text(text));
+    pinnedMessageId = corvid::eventText(event, EventMember::Id).toLongLong();
+    const QString text = corvid::eventText(event, EventMember::Text);
+    setHeaderText(text.isEmpty() ? corvid::eventText(event, EventMember::ContentType) : chat_list_preview_text(text));
     if (m_panel) m_panel->setVisible(true);
     if (pinnedExpanded) requestPinnedList();
 }
@@ -175,27 +179,27 @@ void PinnedPanel::handlePinnedListBegin(const QVariantMap &event) {
 void PinnedPanel::handlePinnedListItem(const QVariantMap &event) {
     if (!forOpenChat(event) || !m_model) return;
     m_model->append(QVariantMap{
-        {rowkey::id, eventText(event, QStringLiteral("id"))},
-        {rowkey::contentType, eventText(event, QStringLiteral("content_type"))},
-        {rowkey::text, chat_list_preview_text(eventText(event, QStringLiteral("text")))},
+        {rowkey::id, corvid::eventText(event, EventMember::Id)},
+        {rowkey::contentType, corvid::eventText(event, EventMember::ContentType)},
+        {rowkey::text, chat_list_preview_text(corvid::eventText(event, EventMember::Text))},
     });
 }
 
 void PinnedPanel::handlePinnedListEnd(const QVariantMap &) {}
 
 void PinnedPanel::handlePinOk(const QVariantMap &event) {
-    m_host.appendLog(QStringLiteral("[event] pin_ok chat_id=%1 msg_id=%2\n")
-                         .arg(eventInt64(event, QStringLiteral("chat_id")))
-                         .arg(eventInt64(event, QStringLiteral("id"))));
-    m_host.showToast(QStringLiteral("Pinned"));
+    m_context.appendLog(QStringLiteral("[event] pin_ok chat_id=%1 msg_id=%2\n")
+                            .arg(corvid::eventInt64(event, EventMember::ChatId))
+                            .arg(corvid::eventInt64(event, EventMember::Id)));
+    m_context.showToast(QStringLiteral("Pinned"));
 }
 
 void PinnedPanel::handlePinError(const QVariantMap &event) {
-    const QString message = eventText(event, QStringLiteral("message"));
-    m_host.appendLog(QStringLiteral("[event] pin_error chat_id=%1 msg_id=%2 code=%3 message=%4\n")
-                         .arg(eventInt64(event, QStringLiteral("chat_id")))
-                         .arg(eventInt64(event, QStringLiteral("id")))
-                         .arg(eventInt32(event, QStringLiteral("code")))
-                         .arg(message));
-    m_host.showToast(message.isEmpty() ? QStringLiteral("Pin failed") : message);
+    const QString message = corvid::eventText(event, EventMember::Message);
+    m_context.appendLog(QStringLiteral("[event] pin_error chat_id=%1 msg_id=%2 code=%3 message=%4\n")
+                            .arg(corvid::eventInt64(event, EventMember::ChatId))
+                            .arg(corvid::eventInt64(event, EventMember::Id))
+                            .arg(corvid::eventInt32(event, EventMember::Code))
+                            .arg(message));
+    m_context.showToast(message.isEmpty() ? QStringLiteral("Pin failed") : message);
 }

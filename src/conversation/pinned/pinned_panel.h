@@ -1,11 +1,13 @@
 #pragma once
 // The open chat's pinned messages panel under the chat header: collapsed, one row with the
 // current pinned message and an expand button; expanded, the list of every pinned message
-// ("pinned_list %1 100") below it, taking part of the page's height. Tapping the row or a
-// list entry collapses the panel and jumps to the message. Filled only from the backend's
-// pinned events; also shows the outcome of pinning a message ("pin_ok", "pin_error").
+// ("pinned_list <chat> 100") below it, taking part of the page's height. Tapping the row or a
+// list entry collapses the panel and asks for the jump to the message (jumpRequested). Filled
+// only from the backend's pinned events; also shows the outcome of pinning a message
+// ("pin_ok", "pin_error").
 //
 // The chat page builds the controls (ChatScreen); this class fills, sizes and shows them.
+#include "ui_kit/open_chat.h"
 #include "ui_kit/part_context.h"
 
 #include <QObject>
@@ -27,19 +29,6 @@ class TapEvent;
 class PinnedPanel : public QObject {
     Q_OBJECT
 public:
-    class Host {
-    public:
-        virtual SendResult sendLine(const QString &line) = 0;
-        virtual void showToast(const QString &text) = 0;
-        virtual void appendLog(const QString &text) = 0;
-        virtual qint64 currentChatId() const = 0;
-        // The history's jump to a message of the open chat.
-        virtual void startJump(qint64 messageId) = 0;
-
-    protected:
-        ~Host() = default;
-    };
-
     struct Controls {
         bb::cascades::Container *panel = nullptr;
         bb::cascades::Label *headerLabel = nullptr;
@@ -49,10 +38,10 @@ public:
         bb::cascades::Container *divider = nullptr;  // between the header row and the list
     };
 
-    PinnedPanel(Host &host, const Controls &controls, QObject *parent = nullptr);
+    PinnedPanel(PartContext &context, const OpenChat &openChat, const Controls &controls, QObject *parent = nullptr);
     ~PinnedPanel() override;
 
-    void registerEventHandlers(PartContext &context);
+    void registerEventHandlers();
 
     // Another chat was opened or the chat was left: hidden, empty, collapsed.
     void resetForChat();
@@ -74,6 +63,10 @@ public:
     bool pinnedExpanded = false;
     float chatScreenHeight = 0;
 
+signals:
+    // The message list jumps to a message of the open chat.
+    void jumpRequested(qint64 messageId);
+
 public slots:
     void onTogglePinnedExpand(bb::cascades::TapEvent *event = nullptr);
     void onPinnedHeaderTapped(bb::cascades::TapEvent *event = nullptr);
@@ -86,8 +79,10 @@ private:
     void requestPinnedList();
     void collapseAndJump(qint64 messageId);
     void setHeaderText(const QString &text);
+    qint64 currentChatId() const { return m_openChat.currentChatId; }
 
-    Host &m_host;
+    PartContext &m_context;
+    const OpenChat &m_openChat;
     Controls m_controls;
     QPointer<bb::cascades::Container> m_panel;
     QPointer<bb::cascades::Label> m_label;

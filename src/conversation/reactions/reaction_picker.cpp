@@ -1,14 +1,20 @@
 #include "conversation/reactions/reaction_picker.h"
 
-#include "ui_kit/format_text.h"
+#include "conversation/history/message_history.h"
 #include "conversation/reactions/reaction_lists.h"
+#include "event_link/command_lines.h"
+#include "event_link/event_fields.h"
 #include "ui_kit/dialog_drop.h"
+#include "ui_kit/format_text.h"
+#include "ui_kit/info_tables.h"
 #include "ui_kit/value_maps.h"
 
+#include <bb/cascades/listview.h>
 #include <bb/system/SystemListDialog>
 
 using bb::system::SystemListDialog;
 using bb::system::SystemUiResult;
+using corvid::EventMember;
 
 namespace {
 
@@ -21,7 +27,8 @@ const QChar kCheckMark(0x2713);
 
 }  // namespace
 
-ReactionPicker::ReactionPicker(Host &host, QObject *parent) : QObject(parent), m_host(host) {}
+ReactionPicker::ReactionPicker(PartContext &context, const OpenChat &openChat, MessageHistory &history, QObject *parent)
+    : QObject(parent), m_context(context), m_openChat(openChat), m_history(history) {}
 
 ReactionPicker::~ReactionPicker() {
     if (reactionsDialog) {
@@ -30,48 +37,53 @@ ReactionPicker::~ReactionPicker() {
     }
 }
 
-void ReactionPicker::registerEventHandlers(PartContext &context) {
-    context.registerEventHandler(corvid::Event::ReactionOk,
-                                 [this](const QVariantMap &event) { handleReactionOk(event); });
-    context.registerEventHandler(corvid::Event::ReactionError,
-                                 [this](const QVariantMap &event) { handleReactionError(event); });
+void ReactionPicker::registerEventHandlers() {
+    m_context.registerEventHandler(corvid::Event::ReactionOk,
+                                   [this](const QVariantMap &event) { handleReactionOk(event); });
+    m_context.registerEventHandler(corvid::Event::ReactionError,
+                                   [this](const QVariantMap &event) { handleReactionError(event); });
+}
+
+bool ReactionPicker::selectionMode() const {
+    bb::cascades::ListView *list = m_history.list();
+    return list && list->property("ui_selection_mode").toBool();
 }
 
 QStringList ReactionPicker::chatAvailableReactionEmojis(qint64 chatId, bool *known, bool *allowsAll) const {
     if (known) *known = false;
     if (allowsAll) *allowsAll = false;
     if (chatId == 0) return {};
-    return chat_available_reaction_emojis(m_host.chatInfo(chatId), known, allowsAll);
+    return chat_available_reaction_emojis(m_context.infoTables().chatInfo(chatId), known, allowsAll);
 }
 
 bool ReactionPicker::messageHasChosenReaction(qint64 messageId, const QString &emoji) const {
     if (messageId < 1 || emoji.isEmpty()) return false;
-    return row_has_chosen_reaction(m_host.messageRow(messageId), emoji);
+    return row_has_chosen_reaction(m_history.messageRow(messageId), emoji);
 }
 
 void ReactionPicker::applyOptimisticReactionToMessage(qint64 messageId, const QString &emoji, bool add) {
     if (messageId < 1 || emoji.isEmpty()) return;
-    QVariantMap row = m_host.messageRow(messageId);
+    QVariantMap row = m_history.messageRow(messageId);
     if (row.isEmpty()) return;
-    if (apply_reaction_to_row(row, emoji, add)) m_host.storeMessageRow(messageId, row);
+    if (apply_reaction_to_row(row, emoji, add)) m_history.replaceMessageRow(messageId, row, true);
 }
 
 void ReactionPicker::showReactionsDialog(qint64 messageId) {
-    const qint64 chatId = m_host.currentChatId();
-    if (chatId == 0 || messageId < 1 || m_host.selectionMode()) return;
-    m_host.appendUiFileLog(QStringLiteral("showReactionsDialog chat_id=%1 msg_id=%2\n").arg(chatId).arg(messageId));
+    const qint64 chatId = currentChatId();
+    if (chatId == 0 || messageId < 1 || selectionMode()) return;
+    m_context.appendUiFileLog(QStringLiteral("showReactionsDialog chat_id=%1 msg_id=%2\n").arg(chatId).arg(messageId));
     dropDialog(reactionsDialog);
 
     bool known = false;
     bool allowsAll = false;
     QStringList emojis = chatAvailableReactionEmojis(chatId, &known, &allowsAll);
-    m_host.appendUiFileLog(QStringLiteral("react: chat available known=%1 all=%2 count=%3\n")
-                               .arg(known ? 1 : 0)
-                               .arg(allowsAll ? 1 : 0)
-                               .arg(emojis.size()));
+    m_context.appendUiFileLog(QStringLiteral("react: chat available known=%1 all=%2 count=%3\n")
+                                  .arg(known ? 1 : 0)
+                                  .arg(allowsAll ? 1 : 0)
+                                  .arg(emojis.size()));
     if (emojis.isEmpty()) {
         if (known && !allowsAll) {
-            m_host.showToast(QStringLiteral("Reactions are disabled in this chat"));
+            m_context.showToast(QStringLiteral("Reactions are disabled in this chat"));
             return;
         }
         emojis = default_reaction_emojis();
@@ -96,9 +108,9 @@ void ReactionPicker::showReactionsDialog(qint64 messageId) {
                                &ReactionPicker::onReactionsDialogFinished);
     const bool integer = connect(dialog, qOverload<int>(&SystemListDialog::finished), this,
                                  &ReactionPicker::onReactionsDialogFinishedInt);
-    m_host.appendUiFileLog(QStringLiteral("react: dialog connect finished(Type)=%1 finished(int)=%2\n")
-                               .arg(typed ? 1 : 0)
-                               .arg(integer ? 1 : 0));
+    m_context.appendUiFileLog(QStringLiteral("react: dialog connect finished(Type)=%1 finished(int)=%2\n")
+                                  .arg(typed ? 1 : 0)
+                                  .arg(integer ? 1 : 0));
     dialog->show();
 }
 
@@ -114,12 +126,13 @@ void ReactionPicker::onReactionsDialogFinishedInt(int value) {
 void ReactionPicker::handleReactionsDialogFinishedCommon(SystemListDialog *dialog, int value, const char *which) {
     const QString origin = QString::fromLatin1(which);
     if (!dialog) {
-        m_host.appendUiFileLog(QStringLiteral("react: finished no sender which=%1 value=%2\n").arg(origin).arg(value));
+        m_context.appendUiFileLog(
+            QStringLiteral("react: finished no sender which=%1 value=%2\n").arg(origin).arg(value));
         return;
     }
     if (dialog == reactionsDialog) reactionsDialog = nullptr;
     if (dialog->property(kHandled).toBool()) {
-        m_host.appendUiFileLog(QStringLiteral("react: finished dup which=%1 value=%2\n").arg(origin).arg(value));
+        m_context.appendUiFileLog(QStringLiteral("react: finished dup which=%1 value=%2\n").arg(origin).arg(value));
         dialog->deleteLater();
         return;
     }
@@ -130,44 +143,44 @@ void ReactionPicker::handleReactionsDialogFinishedCommon(SystemListDialog *dialo
     const qint64 messageId = dialog->property(kMessageId).toLongLong();
     const QStringList emojis = dialog->property(kEmojis).toStringList();
     const QList<int> indices = dialog->selectedIndices();
-    m_host.appendUiFileLog(QStringLiteral("react: finished which=%1 value=%2 chat_id=%3 msg_id=%4 "
-                                          "indices_count=%5 first=%6\n")
-                               .arg(origin)
-                               .arg(value)
-                               .arg(chatId)
-                               .arg(messageId)
-                               .arg(indices.size())
-                               .arg(indices.isEmpty() ? QStringLiteral("-") : QString::number(indices.first())));
+    m_context.appendUiFileLog(QStringLiteral("react: finished which=%1 value=%2 chat_id=%3 msg_id=%4 "
+                                             "indices_count=%5 first=%6\n")
+                                  .arg(origin)
+                                  .arg(value)
+                                  .arg(chatId)
+                                  .arg(messageId)
+                                  .arg(indices.size())
+                                  .arg(indices.isEmpty() ? QStringLiteral("-") : QString::number(indices.first())));
     if (chatId == 0 || messageId < 1 || indices.isEmpty() || emojis.isEmpty()) {
-        m_host.appendUiFileLog(QStringLiteral("react: skip (missing ids/selection)\n"));
+        m_context.appendUiFileLog(QStringLiteral("react: skip (missing ids/selection)\n"));
         return;
     }
     const int index = indices.first();
     if (index < 0 || index >= emojis.size()) {
-        m_host.appendUiFileLog(
+        m_context.appendUiFileLog(
             QStringLiteral("react: skip invalid index=%1 emojis=%2\n").arg(index).arg(emojis.size()));
         return;
     }
     // The dialog belongs to the chat it was shown for; a pick that ends after another chat
     // was opened would name a message the user no longer sees.
-    if (chatId != m_host.currentChatId()) {
-        m_host.appendUiFileLog(QStringLiteral("react: skip chat changed chat_id=%1\n").arg(chatId));
+    if (chatId != currentChatId()) {
+        m_context.appendUiFileLog(QStringLiteral("react: skip chat changed chat_id=%1\n").arg(chatId));
         return;
     }
     const QString emoji = emojis.at(index);
     if (!reaction_emoji_sendable(emoji)) {
-        m_host.appendUiFileLog(QStringLiteral("react: skip unsendable emoji index=%1\n").arg(index));
+        m_context.appendUiFileLog(QStringLiteral("react: skip unsendable emoji index=%1\n").arg(index));
         return;
     }
     const bool wasChosen = messageHasChosenReaction(messageId, emoji);
-    m_host.appendUiFileLog(QStringLiteral("react: pick emoji=%1 was_chosen=%2\n").arg(emoji).arg(wasChosen ? 1 : 0));
+    m_context.appendUiFileLog(QStringLiteral("react: pick emoji=%1 was_chosen=%2\n").arg(emoji).arg(wasChosen ? 1 : 0));
     const QString mode = wasChosen ? QStringLiteral("remove") : QStringLiteral("add");
-    m_host.appendUiFileLog(QStringLiteral("react: send %1 emoji=%2\n").arg(mode, emoji));
+    m_context.appendUiFileLog(QStringLiteral("react: send %1 emoji=%2\n").arg(mode, emoji));
     const SendResult sent =
-        m_host.sendLine(QStringLiteral("react %1 %2 %3 %4").arg(chatId).arg(messageId).arg(emoji, mode));
+        m_context.sendLine(corvid::commandLine(corvid::Command::React, {chatId, messageId, emoji, mode}));
     if (sent != SendResult::Sent && sent != SendResult::Held) {
         // Nothing went out: the chip would show a reaction the backend never heard of.
-        m_host.showToast(QStringLiteral("Reaction failed"));
+        m_context.showToast(QStringLiteral("Reaction failed"));
         return;
     }
     PendingPick pick;
@@ -175,7 +188,7 @@ void ReactionPicker::handleReactionsDialogFinishedCommon(SystemListDialog *dialo
     pick.messageId = messageId;
     pick.emoji = emoji;
     pick.mode = mode;
-    pick.before = m_host.messageRow(messageId).value(rowkey::reactions).toList();
+    pick.before = m_history.messageRow(messageId).value(rowkey::reactions).toList();
     m_pendingPicks.append(pick);
     applyOptimisticReactionToMessage(messageId, emoji, !wasChosen);
 }
@@ -186,9 +199,9 @@ void ReactionPicker::resetForChat() {
 }
 
 bool ReactionPicker::takePendingPick(const QVariantMap &event, PendingPick *out) {
-    const qint64 chatId = eventInt64(event, QStringLiteral("chat_id"));
-    const qint64 messageId = eventInt64(event, QStringLiteral("id"));
-    const QString mode = eventText(event, QStringLiteral("mode"));
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
+    const qint64 messageId = corvid::eventInt64(event, EventMember::Id);
+    const QString mode = corvid::eventText(event, EventMember::Mode);
     // Answers come in the order the picks were sent: the oldest matching one is this answer's.
     for (int i = 0; i < m_pendingPicks.size(); ++i) {
         const PendingPick &p = m_pendingPicks.at(i);
@@ -201,41 +214,42 @@ bool ReactionPicker::takePendingPick(const QVariantMap &event, PendingPick *out)
 }
 
 void ReactionPicker::handleReactionOk(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, QStringLiteral("chat_id"));
-    const qint64 messageId = eventInt64(event, QStringLiteral("id"));
-    const QString mode = eventText(event, QStringLiteral("mode"));
-    m_host.appendUiFileLog(
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
+    const qint64 messageId = corvid::eventInt64(event, EventMember::Id);
+    const QString mode = corvid::eventText(event, EventMember::Mode);
+    m_context.appendUiFileLog(
         QStringLiteral("react: ok chat_id=%1 msg_id=%2 mode=%3\n").arg(chatId).arg(messageId).arg(mode));
-    m_host.appendLog(
+    m_context.appendLog(
         QStringLiteral("[event] reaction_ok chat_id=%1 msg_id=%2 mode=%3\n").arg(chatId).arg(messageId).arg(mode));
     PendingPick done;
     takePendingPick(event, &done);
 }
 
 void ReactionPicker::handleReactionError(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, QStringLiteral("chat_id"));
-    const qint64 messageId = eventInt64(event, QStringLiteral("id"));
-    const QString mode = eventText(event, QStringLiteral("mode"));
-    const int code = eventInt32(event, QStringLiteral("code"));
-    const QString message = eventText(event, QStringLiteral("message"));
-    m_host.appendUiFileLog(QStringLiteral("react: error chat_id=%1 msg_id=%2 mode=%3 code=%4 msg=%5\n")
-                               .arg(chatId)
-                               .arg(messageId)
-                               .arg(mode)
-                               .arg(code)
-                               .arg(message.left(200)));
-    m_host.appendLog(QStringLiteral("[event] reaction_error chat_id=%1 msg_id=%2 mode=%3 code=%4 message=%5\n")
-                         .arg(chatId)
-                         .arg(messageId)
-                         .arg(mode)
-                         .arg(code)
-                         .arg(message));
-    m_host.showToast(message.isEmpty() ? QStringLiteral("Reaction failed") : message);
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
+    const qint64 messageId = corvid::eventInt64(event, EventMember::Id);
+    const QString mode = corvid::eventText(event, EventMember::Mode);
+    const int code = corvid::eventInt32(event, EventMember::Code);
+    const QString message = corvid::eventText(event, EventMember::Message);
+    m_context.appendUiFileLog(QStringLiteral("react: error chat_id=%1 msg_id=%2 mode=%3 code=%4 msg=%5\n")
+                                  .arg(chatId)
+                                  .arg(messageId)
+                                  .arg(mode)
+                                  .arg(code)
+                                  .arg(message.left(200)));
+    m_context.appendLog(QStringLiteral("[event] reaction_error chat_id=%1 msg_id=%2 mode=%3 code=%4 message=%5\n")
+                            .arg(chatId)
+                            .arg(messageId)
+                            .arg(mode)
+                            .arg(code)
+                            .arg(message));
+    m_context.showToast(message.isEmpty() ? QStringLiteral("Reaction failed") : message);
 
     // The refused pick's chip goes back to what it was before the pick.
     PendingPick refused;
-    if (!takePendingPick(event, &refused) || refused.chatId != m_host.currentChatId()) return;
-    QVariantMap row = m_host.messageRow(refused.messageId);
+    if (!takePendingPick(event, &refused) || refused.chatId != currentChatId()) return;
+    QVariantMap row = m_history.messageRow(refused.messageId);
     if (row.isEmpty()) return;
-    if (restore_reaction_entry(row, refused.emoji, refused.before)) m_host.storeMessageRow(refused.messageId, row);
+    if (restore_reaction_entry(row, refused.emoji, refused.before))
+        m_history.replaceMessageRow(refused.messageId, row, true);
 }

@@ -7,6 +7,7 @@
 // The dialog carries what its end needs as properties (react_chat_id, react_message_id,
 // react_emojis, react_handled); both of its finished notifications are connected and the
 // first one acts, the second only logs.
+#include "ui_kit/open_chat.h"
 #include "ui_kit/part_context.h"
 
 #include <bb/system/SystemUiResult>
@@ -18,6 +19,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+class MessageHistory;
+
 namespace bb::system {
 class SystemListDialog;
 }
@@ -25,31 +28,12 @@ class SystemListDialog;
 class ReactionPicker : public QObject {
     Q_OBJECT
 public:
-    class Host {
-    public:
-        virtual SendResult sendLine(const QString &line) = 0;
-        virtual void showToast(const QString &text) = 0;
-        virtual void appendLog(const QString &text) = 0;
-        // Diagnostics that go to the interface's debug file, not the on-screen log.
-        virtual void appendUiFileLog(const QString &text) = 0;
-        virtual qint64 currentChatId() const = 0;
-        virtual bool selectionMode() const = 0;
-        // The chat's ChatInfoMap entry (empty when there is none).
-        virtual QVariantMap chatInfo(qint64 chatId) const = 0;
-        // The loaded row of the open chat's message; empty when it is not in the list.
-        virtual QVariantMap messageRow(qint64 messageId) const = 0;
-        // Writes the row back in its place (the bubble is drawn again) and keeps the list at its
-        // end when the row is the last one and the list was there.
-        virtual void storeMessageRow(qint64 messageId, const QVariantMap &row) = 0;
-
-    protected:
-        ~Host() = default;
-    };
-
-    explicit ReactionPicker(Host &host, QObject *parent = nullptr);
+    // openChat and history: the conversation's open chat and its loaded rows, whose chips the
+    // picks change.
+    ReactionPicker(PartContext &context, const OpenChat &openChat, MessageHistory &history, QObject *parent = nullptr);
     ~ReactionPicker() override;
 
-    void registerEventHandlers(PartContext &context);
+    void registerEventHandlers();
 
     QStringList chatAvailableReactionEmojis(qint64 chatId, bool *known, bool *allowsAll) const;
     bool messageHasChosenReaction(qint64 messageId, const QString &emoji) const;
@@ -82,7 +66,11 @@ private:
         QVariantList before;
     };
     bool takePendingPick(const QVariantMap &event, PendingPick *out);
+    qint64 currentChatId() const { return m_openChat.currentChatId; }
+    bool selectionMode() const;
 
-    Host &m_host;
+    PartContext &m_context;
+    const OpenChat &m_openChat;
+    MessageHistory &m_history;
     QList<PendingPick> m_pendingPicks;
 };

@@ -1,0 +1,39 @@
+#pragma once
+// The connections the controller makes between the chat list and the conversation
+// (DuVezudOzoda::connectChatListAndConversation), for tests that run the two parts without it,
+// and the fake context reading the chat list's rows as the controller's does.
+#include "chats/chat_list_controller.h"
+#include "chats/chat_list_model.h"
+#include "conversation/conversation_controller.h"
+#include "support/fake_part_context.h"
+
+#include <bb/cascades/datamodel.h>
+#include <bb/cascades/listview.h>
+
+namespace conversation_test {
+
+inline void connectChatListAndConversation(FakePartContext &context, ChatListController &chats,
+                                           ConversationController &conversation) {
+    context.openChatOf = &conversation.openChat();
+    context.chatRowsOf = [&chats] {
+        QList<QVariantMap> rows;
+        bb::cascades::ArrayDataModel *model = chats.rows();
+        for (int i = 0; model && i < model->size(); ++i) rows.append(model->value(i).toMap());
+        return rows;
+    };
+    QObject::connect(&chats, &ChatListController::openChatEvent, &conversation,
+                     &ConversationController::onOpenChatEvent);
+    QObject::connect(chats.listView(), &bb::cascades::ListView::triggered, &conversation,
+                     &ConversationController::onChatTriggered);
+    QObject::connect(&conversation, &ConversationController::chatOpening, &chats,
+                     &ChatListController::noteReturnAnchor);
+    QObject::connect(&conversation, &ConversationController::chatPageShown, &chats,
+                     &ChatListController::updateScrollRole);
+    QObject::connect(&conversation, &ConversationController::backToChats, &chats, &ChatListController::showAfterChat);
+    QObject::connect(&conversation, &ConversationController::outboxReadMarkChosen, &chats,
+                     &ChatListController::setReadOutboxMark);
+    QObject::connect(&conversation, &ConversationController::chatsReloadRequested, &chats,
+                     &ChatListController::loadChats);
+}
+
+}  // namespace conversation_test
