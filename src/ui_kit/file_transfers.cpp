@@ -2,6 +2,8 @@
 
 #include "ui_kit/data_file.h"
 
+#include "event_link/command_lines.h"
+#include "event_link/event_fields.h"
 #include "ui_kit/avatar_images.h"
 #include "ui_kit/part_context.h"
 #include "ui_kit/value_maps.h"
@@ -65,7 +67,7 @@ QString FileTransfers::wantAvatar(qint64 fileId) {
 
 void FileTransfers::sendAvatarRequest(qint64 fileId) {
     m_context.appendLog(QStringLiteral("ui: download avatar file_id=%1\n").arg(fileId));
-    m_context.sendLine(QStringLiteral("download %1").arg(fileId));
+    m_context.sendLine(corvid::commandLine(corvid::Command::Download, {fileId}));
 }
 
 // -- Media.
@@ -106,8 +108,8 @@ void FileTransfers::requestForUser(qint64 fileId) {
 void FileTransfers::sendMediaRequest(qint64 fileId) {
     m_context.appendLog(QStringLiteral("ui: download media file_id=%1\n").arg(fileId));
     // The file the user waits for reports its progress.
-    const QString word = fileId == m_pendingFileId ? QStringLiteral("downloadp") : QStringLiteral("download");
-    m_context.sendLine(QStringLiteral("%1 %2").arg(word).arg(fileId));
+    const corvid::Command command = fileId == m_pendingFileId ? corvid::Command::DownloadP : corvid::Command::Download;
+    m_context.sendLine(corvid::commandLine(command, {fileId}));
 }
 
 void FileTransfers::dropQueuedMedia() { m_mediaQueue.clear(); }
@@ -152,10 +154,10 @@ void FileTransfers::setPendingFileId(qint64 fileId) {
 }
 
 void FileTransfers::handleFileProgress(const QVariantMap &event) {
-    const qint64 fileId = eventInt64(event, QStringLiteral("id"));
+    const qint64 fileId = corvid::eventInt64(event, corvid::EventMember::Id);
     if (fileId < 1 || fileId != m_pendingFileId) return;
-    m_pendingDownloaded = eventInt64(event, QStringLiteral("downloaded"));
-    m_pendingTotal = eventInt64(event, QStringLiteral("total"));
+    m_pendingDownloaded = corvid::eventInt64(event, corvid::EventMember::Downloaded);
+    m_pendingTotal = corvid::eventInt64(event, corvid::EventMember::Total);
     emit progress(fileId, m_pendingDownloaded, m_pendingTotal);
 }
 
@@ -215,8 +217,8 @@ void FileTransfers::forgetCopyIntents() {
 // -- Arrival.
 
 void FileTransfers::handleFile(const QVariantMap &event) {
-    const qint64 fileId = eventInt64(event, QStringLiteral("id"));
-    const QString path = eventText(event, QStringLiteral("path"));
+    const qint64 fileId = corvid::eventInt64(event, corvid::EventMember::Id);
+    const QString path = corvid::eventText(event, corvid::EventMember::Path);
     if (fileId < 1) return;
     // An empty path still frees the id: the file may be asked for again.
     m_avatarQueue.forget(fileId);

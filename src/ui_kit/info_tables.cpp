@@ -1,11 +1,11 @@
 #include "ui_kit/info_tables.h"
 
+#include "event_link/event_fields.h"
 #include "ui_kit/part_context.h"
 #include "ui_kit/user_status_text.h"
 
 namespace {
 
-const QString kChatId = QStringLiteral("chat_id");
 const QString kPeerUserId = QStringLiteral("peer_user_id");
 
 }  // namespace
@@ -32,59 +32,72 @@ qint64 InfoTables::chatIdOfPeer(qint64 userId) const {
     return 0;
 }
 
+namespace {
+
+using corvid::EventMember;
+
+// The table's key for a member: the member's own name.
+QString keyOf(EventMember member) {
+    const std::string_view name = corvid::event_member_name(member);
+    return QString::fromLatin1(name.data(), int(name.size()));
+}
+
+// Copies the members the event carries into the entry: texts as texts, the rest as they came.
+void copyMembers(const QVariantMap &event, QVariantMap &info, std::initializer_list<EventMember> texts,
+                 std::initializer_list<EventMember> values = {}) {
+    for (EventMember member : texts)
+        if (corvid::eventHas(event, member)) info.insert(keyOf(member), corvid::eventText(event, member));
+    for (EventMember member : values)
+        if (corvid::eventHas(event, member)) info.insert(keyOf(member), event.value(keyOf(member)));
+}
+
+}  // namespace
+
 void InfoTables::handleChatInfo(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
     if (chatId == 0) return;
     QVariantMap info = chatInfo(chatId);
-    for (const char *key : {"about", "username", "link", "phone"}) {
-        const QString name = QString::fromLatin1(key);
-        if (event.contains(name)) info.insert(name, eventText(event, name));
-    }
-    for (const char *key : {"member_count", "linked_chat_id", "is_member", "can_send", "available_reactions"}) {
-        const QString name = QString::fromLatin1(key);
-        if (event.contains(name)) info.insert(name, event.value(name));
-    }
-    if (event.contains(QStringLiteral("user_id"))) info.insert(kPeerUserId, event.value(QStringLiteral("user_id")));
-    if (event.contains(QStringLiteral("available_reactions_all")))
-        info.insert(QStringLiteral("available_reactions_all"),
-                    eventBool(event, QStringLiteral("available_reactions_all")));
+    copyMembers(event, info, {EventMember::About, EventMember::Username, EventMember::Phone},
+                {EventMember::MemberCount, EventMember::LinkedChatId, EventMember::IsMember, EventMember::CanSend,
+                 EventMember::AvailableReactions});
+    if (corvid::eventHas(event, EventMember::UserId)) info.insert(kPeerUserId, event.value(keyOf(EventMember::UserId)));
+    if (corvid::eventHas(event, EventMember::AvailableReactionsAll))
+        info.insert(keyOf(EventMember::AvailableReactionsAll),
+                    corvid::eventBool(event, EventMember::AvailableReactionsAll));
     m_chatInfo.insert(chatId, info);
 }
 
 void InfoTables::handleChatOnlineCount(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
     if (chatId == 0) return;
     QVariantMap info = chatInfo(chatId);
-    info.insert(QStringLiteral("online_count"), eventInt64(event, QStringLiteral("count")));
+    info.insert(QStringLiteral("online_count"), qint64(corvid::eventInt32(event, EventMember::Count)));
     m_chatInfo.insert(chatId, info);
 }
 
 void InfoTables::handleChatJoined(const QVariantMap &event) {
-    const qint64 chatId = eventInt64(event, kChatId);
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
     if (chatId == 0) return;
     QVariantMap info = chatInfo(chatId);
-    info.insert(QStringLiteral("is_member"), true);
+    info.insert(keyOf(EventMember::IsMember), true);
     m_chatInfo.insert(chatId, info);
 }
 
 void InfoTables::handleUser(const QVariantMap &event) {
-    const qint64 userId = eventInt64(event, rowkey::id);
+    const qint64 userId = corvid::eventInt64(event, EventMember::Id);
     if (userId < 1) return;
-    const QString statusType = eventText(event, QStringLiteral("status_type"));
+    const QString statusType = corvid::eventText(event, EventMember::StatusType);
     if (statusType.isEmpty()) return;
     const QString text =
-        format_user_status_text(statusType, eventInt64(event, QStringLiteral("was_online")), m_clock());
+        format_user_status_text(statusType, corvid::eventInt64(event, EventMember::WasOnline), m_clock());
     if (!text.isEmpty()) m_statusTexts.insert(userId, text);
 }
 
 void InfoTables::handleUserInfo(const QVariantMap &event) {
-    const qint64 userId = eventInt64(event, QStringLiteral("user_id"));
+    const qint64 userId = corvid::eventInt64(event, EventMember::UserId);
     if (userId < 1) return;
     QVariantMap info = userInfo(userId);
-    for (const char *key : {"name", "username", "phone", "about"}) {
-        const QString name = QString::fromLatin1(key);
-        if (event.contains(name)) info.insert(name, eventText(event, name));
-    }
+    copyMembers(event, info, {EventMember::Name, EventMember::Username, EventMember::Phone, EventMember::About});
     m_userInfo.insert(userId, info);
 }
 
