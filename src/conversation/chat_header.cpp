@@ -110,5 +110,5 @@ void ChatHeader::handleUser(const QVariantMap &event) {
     // The status text is in the information tables already.
     if (m_openChat.currentChatId == 0 || !m_openChat.isPrivateLike()) return;
     const QVariantMap info = m_context.infoTables().chatInfo(m_openChat.currentChatId);
-    if (eventInt64(info, QStringLiteral("peer_user_id")) == userId) updateSubtitle();
+    if (valueInt64(info, QStringLiteral("peer_user_id")) == userId) updateSubtitle();
 }

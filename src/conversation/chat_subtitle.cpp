@@ -2,7 +2,7 @@
 
 namespace {
 // ChatInfoMap values are kept as the event decoded them; a missing one reads as 0.
-qint64 info_int(const QVariantMap &info, const char *key) { return eventInt64(info, QString::fromLatin1(key)); }
+qint64 info_int(const QVariantMap &info, const char *key) { return valueInt64(info, QString::fromLatin1(key)); }
 }  // namespace
 
 QString chat_header_subtitle(const QString &chatType, const QVariantMap &chatInfo,

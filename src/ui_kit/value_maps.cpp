@@ -14,8 +14,8 @@ bool rowBool(const QVariantMap &row, const QString &key) { return row.value(key)
 
 QString rowText(const QVariantMap &row, const QString &key) { return row.value(key).toString(); }
 
-qint64 eventInt64(const QVariantMap &event, const QString &key) {
-    const QVariant value = event.value(key);
+qint64 valueInt64(const QVariantMap &table, const QString &key) {
+    const QVariant value = table.value(key);
     bool ok = false;
     qint64 result = 0;
     switch (static_cast<QMetaType::Type>(value.type())) {
@@ -34,22 +34,22 @@ qint64 eventInt64(const QVariantMap &event, const QString &key) {
     return ok ? result : 0;
 }
 
-int eventInt32(const QVariantMap &event, const QString &key) {
-    const qint64 value = eventInt64(event, key);
+int valueInt32(const QVariantMap &table, const QString &key) {
+    const qint64 value = valueInt64(table, key);
     if (value > INT32_MAX || value < INT32_MIN) return 0;
     return static_cast<int>(value);
 }
 
-bool eventBool(const QVariantMap &event, const QString &key) {
-    const QVariant value = event.value(key);
+bool valueBool(const QVariantMap &table, const QString &key) {
+    const QVariant value = table.value(key);
     if (static_cast<QMetaType::Type>(value.type()) == QMetaType::Bool) return value.toBool();
     if (static_cast<QMetaType::Type>(value.type()) == QMetaType::QString)
         return value.toString() == QLatin1String("true") || value.toString() == QLatin1String("1");
-    return eventInt64(event, key) != 0;
+    return valueInt64(table, key) != 0;
 }
 
-QString eventText(const QVariantMap &event, const QString &key) {
-    const QVariant value = event.value(key);
+QString valueText(const QVariantMap &table, const QString &key) {
+    const QVariant value = table.value(key);
     if (static_cast<QMetaType::Type>(value.type()) == QMetaType::Bool) return textBool(value.toBool());
     if (static_cast<QMetaType::Type>(value.type()) == QMetaType::Double) {
         const double d = value.toDouble();

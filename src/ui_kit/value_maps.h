@@ -65,13 +65,15 @@ qint64 rowInt(const QVariantMap &row, const QString &key);
 bool rowBool(const QVariantMap &row, const QString &key);
 QString rowText(const QVariantMap &row, const QString &key);
 
-// Event members read by kind: ids, counts and dates as 64-bit integers, codes as 32-bit,
-// flags as booleans, the rest as text; an absent or unreadable member gives 0, false or "".
-// Integers are never taken through double, so ids above 2^53 stay exact.
-qint64 eventInt64(const QVariantMap &event, const QString &key);
-int eventInt32(const QVariantMap &event, const QString &key);
-bool eventBool(const QVariantMap &event, const QString &key);
-QString eventText(const QVariantMap &event, const QString &key);
+// Values of a side table (ChatInfoMap, UserInfoMap), which keep what their events carried,
+// read by kind: ids and counts as 64-bit integers, codes as 32-bit, flags as booleans, the
+// rest as text; an absent or unreadable value gives 0, false or "". Integers are never taken
+// through double, so ids above 2^53 stay exact. Events themselves are read by the catalog's
+// members (event_link/event_fields.h).
+qint64 valueInt64(const QVariantMap &table, const QString &key);
+int valueInt32(const QVariantMap &table, const QString &key);
+bool valueBool(const QVariantMap &table, const QString &key);
+QString valueText(const QVariantMap &table, const QString &key);
 
 // Copies every key of update over row; keys update lacks stay. Returns whether any value
 // changed, so a caller writes the row back (and the list redraws it) only when needed.

@@ -170,14 +170,14 @@ TEST(ValueMaps, EventMembersByKind) {
                             {"flag", true},
                             {"dbl", 7000000000.0},
                             {"huge_code", qlonglong(1) << 40}};
-    EXPECT_EQ(eventInt64(event, "chat_id"), Q_INT64_C(-1001234567890));
-    EXPECT_EQ(eventText(event, "big"), "9221294780217032704");
-    EXPECT_EQ(eventInt64(event, "text_id"), 77);
-    EXPECT_EQ(eventText(event, "flag"), "true");
-    EXPECT_EQ(eventText(event, "dbl"), "7000000000");
-    EXPECT_EQ(eventInt32(event, "huge_code"), 0);
-    EXPECT_EQ(eventInt64(event, "missing"), 0);
-    EXPECT_EQ(eventText(event, "missing"), "");
+    EXPECT_EQ(valueInt64(event, "chat_id"), Q_INT64_C(-1001234567890));
+    EXPECT_EQ(valueText(event, "big"), "9221294780217032704");
+    EXPECT_EQ(valueInt64(event, "text_id"), 77);
+    EXPECT_EQ(valueText(event, "flag"), "true");
+    EXPECT_EQ(valueText(event, "dbl"), "7000000000");
+    EXPECT_EQ(valueInt32(event, "huge_code"), 0);
+    EXPECT_EQ(valueInt64(event, "missing"), 0);
+    EXPECT_EQ(valueText(event, "missing"), "");
 }
 
 TEST(ValueMaps, MergeReportsOnlyRealChanges) {

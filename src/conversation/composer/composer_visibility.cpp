@@ -4,6 +4,6 @@
 
 bool composer_visible_for_chat(bool chatOpen, const QString &chatType, const QVariantMap &chatInfo) {
     const QString canSend = QStringLiteral("can_send");
-    if (chatOpen && chatInfo.contains(canSend)) return eventBool(chatInfo, canSend);
+    if (chatOpen && chatInfo.contains(canSend)) return valueBool(chatInfo, canSend);
     return chatType != QLatin1String("channel");
 }
