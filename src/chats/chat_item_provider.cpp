@@ -43,25 +43,6 @@ void fix_size(Control *c, float w, float h) {
     c->setMaxHeight(h);
 }
 
-void fix_height(Control *c, float h) {
-    c->setPreferredHeight(h);
-    c->setMinHeight(h);
-    c->setMaxHeight(h);
-}
-
-void quota(Control *c, float q) {
-    auto *props = new StackLayoutProperties();
-    props->setSpaceQuota(q);
-    c->setLayoutProperties(props);
-}
-
-void place(Control *c, float x, float y) {
-    auto *props = new AbsoluteLayoutProperties();
-    props->setPositionX(x);
-    props->setPositionY(y);
-    c->setLayoutProperties(props);
-}
-
 Label *plain_label(const char *name, float fontPercent) {
     auto *label = new Label();
     label->setObjectName(QString::fromLatin1(name));
@@ -75,8 +56,6 @@ template <typename T>
 T *child(VisualNode *item, const char *name) {
     return item ? item->findChild<T *>(QString::fromLatin1(name)) : nullptr;
 }
-
-QUrl local_url(const QString &path) { return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()); }
 
 }  // namespace
 
@@ -167,7 +146,7 @@ VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
 
     auto *row = new Container(root);
     row->setLayout(stack_layout(LayoutOrientation::LeftToRight));
-    fix_height(row, c + 2 * m.padding);
+    set_fixed_height(row, c + 2 * m.padding);
     row->setTopPadding(m.padding);
     row->setBottomPadding(m.padding);
     row->setHorizontalAlignment(HorizontalAlignment::Fill);
@@ -184,34 +163,34 @@ VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
     avatar->setBackground(Color::fromARGB(0xFFD7E6FFu));
     avatar->setPreferredSize(a, a);
     avatar->setClipContentToBounds(true);
-    place(avatar, 0, (c - a) / 2);
+    set_position(avatar, 0, (c - a) / 2);
     auto *avatarImage = new ImageView(avatar);
     avatarImage->setObjectName(QStringLiteral("avatar_img"));
     avatarImage->setPreferredSize(a, a);
     avatarImage->setScalingMethod(ScalingMethod::Fill);
-    place(avatarImage, 0, 0);
+    set_position(avatarImage, 0, 0);
     auto *letter = plain_label("avatar_letter", 240 * m.f);
     letter->textStyle()->setColor(Color::fromARGB(0xFFFFFFFFu));
     letter->textStyle()->setFontWeight(FontWeight::Bold);
     letter->textStyle()->setTextAlign(TextAlign::Center);
     fix_size(letter, a, a);
     avatar->add(letter);
-    place(letter, 0, 0);
+    set_position(letter, 0, 0);
 
     (new Container(row))->setPreferredWidth(14 * s);
 
     auto *textColumn = new Container(row);
     textColumn->setLayout(stack_layout(LayoutOrientation::TopToBottom));
-    quota(textColumn, 1);
-    fix_height(textColumn, c);
+    set_quota(textColumn, 1);
+    set_fixed_height(textColumn, c);
     textColumn->setHorizontalAlignment(HorizontalAlignment::Fill);
 
     auto *titleRow = new Container(textColumn);
     titleRow->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     titleRow->setHorizontalAlignment(HorizontalAlignment::Fill);
-    fix_height(titleRow, m.titleHeight);
+    set_fixed_height(titleRow, m.titleHeight);
     auto *title = plain_label("title", m.titleFontPercent * m.f);
-    quota(title, 1);
+    set_quota(title, 1);
     title->setVerticalAlignment(VerticalAlignment::Center);
     title->textStyle()->setFontWeight(FontWeight::Bold);
     titleRow->add(title);
@@ -222,13 +201,13 @@ VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
     auto *previewRow = new Container(textColumn);
     previewRow->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     previewRow->setHorizontalAlignment(HorizontalAlignment::Fill);
-    fix_height(previewRow, m.previewHeight);
+    set_fixed_height(previewRow, m.previewHeight);
     auto *preview = plain_label("preview", 90 * m.f);
-    quota(preview, 1);
+    set_quota(preview, 1);
     preview->setHorizontalAlignment(HorizontalAlignment::Fill);
     preview->setVerticalAlignment(VerticalAlignment::Fill);
     preview->setMinWidth(0);
-    fix_height(preview, m.previewHeight);
+    set_fixed_height(preview, m.previewHeight);
     preview->textStyle()->setColor(Color::fromARGB(kPreviewColour));
     preview->textStyle()->setTextAlign(TextAlign::Left);
     preview->setMultiline(true);
@@ -244,7 +223,7 @@ VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
     auto *badgeCircle = new ImageView(badge);
     badgeCircle->setObjectName(QStringLiteral("badge_circle"));
     const QString badgePath = unread_badge_png(static_cast<int>(b));
-    if (!badgePath.isEmpty()) badgeCircle->setImageSource(local_url(badgePath));
+    if (!badgePath.isEmpty()) badgeCircle->setImageSource(local_file_url(badgePath));
     badgeCircle->setScalingMethod(ScalingMethod::AspectFit);
     fix_size(badgeCircle, b, b);
     badgeCircle->setHorizontalAlignment(HorizontalAlignment::Center);
@@ -262,10 +241,10 @@ VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
 
     auto *separator = new Container(root);
     separator->setBackground(Color::fromARGB(0x4D808080u));
-    fix_height(separator, 1);
+    set_fixed_height(separator, 1);
     separator->setHorizontalAlignment(HorizontalAlignment::Fill);
 
-    fix_height(new Container(root), 12 * s);
+    set_fixed_height(new Container(root), 12 * s);
 
     item->setContent(root);
     auto *handler = new LayoutUpdateHandler(item, item);
@@ -304,7 +283,7 @@ void ChatItemProvider::updateItem(ListView *, VisualNode *item, const QString &,
             if (background.isEmpty())
                 avatar->setBackground(Color::fromARGB(kPlaceholderFallback));
             else
-                avatar->setBackground(ImagePaint(local_url(background)));
+                avatar->setBackground(ImagePaint(local_file_url(background)));
         } else {
             avatar->setBackground(Color::fromARGB(0x00000000u));
         }
@@ -315,7 +294,7 @@ void ChatItemProvider::updateItem(ListView *, VisualNode *item, const QString &,
             image->resetImageSource();
             image->setVisible(false);
         } else {
-            image->setImageSource(local_url(avatarPath));
+            image->setImageSource(local_file_url(avatarPath));
             image->setVisible(true);
         }
     }

@@ -23,7 +23,7 @@ void paint_icon_background(Container *box, ImageView *background, const char *ca
         ensure_bubble_bg_png(d, d, rounded_square_radius(d), QColor::fromRgba(msgcolour::iconBackground.pick(dark)));
     if (!png.isEmpty() && png != prop_text(box, cacheProperty)) {
         box->setProperty(cacheProperty, png);
-        background->setImageSource(local_url(png));
+        background->setImageSource(local_file_url(png));
     }
 }
 
@@ -59,8 +59,8 @@ void bind_voice_progress(const MessageItemControls &c, const MessageBindContext 
     if (dur < 1 && seconds > 0) dur = seconds * 1000;
     double f = pos < 1 || dur < 1 ? 0.0 : double(std::min(pos, dur)) / double(dur);
     f = std::clamp(f, 0.0, 1.0);
-    set_quota(c.voiceProgressFill, static_cast<float>(f));
-    set_quota(c.voiceProgressRest, static_cast<float>(1 - f));
+    update_quota(c.voiceProgressFill, static_cast<float>(f));
+    update_quota(c.voiceProgressRest, static_cast<float>(1 - f));
 }
 
 void clear_file_row(const MessageItemControls &c) {
@@ -90,7 +90,7 @@ void MessageAttachmentBinder::bindVoiceRow(const MessageItemControls &c, const M
         return;
     }
     const QString rowPath = rowText(b.row, rowkey::mediaPath);
-    const QString path = file_present(rowPath) ? rowPath : QString();
+    const QString path = is_regular_file(rowPath) ? rowPath : QString();
     row->setVisible(true);
     row->setProperty("message_id", v.id);
     row->setProperty("media_file_id", v.mediaFileId);
@@ -135,7 +135,7 @@ void MessageAttachmentBinder::bindFileRow(const MessageItemControls &c, const Me
     // the download folder's copy.
     const QString shared = rowText(b.row, rowkey::fileSharedPath);
     QString path = shared.isEmpty() ? rowText(b.row, rowkey::mediaPath) : shared;
-    if (!file_present(path)) path.clear();
+    if (!is_regular_file(path)) path.clear();
     row->setVisible(true);
     write_file_ids(row, v.id, v.mediaFileId, name, path);
     write_file_ids(c.fileIconBox, v.id, v.mediaFileId, name, path);

@@ -9,7 +9,6 @@
 #include "messages/message_ui_helpers.h"
 
 using namespace bb::cascades;
-using msgui::set_fresh_quota;
 
 Container *MessageControlFactory::column(Container *parent, const char *name) const {
     auto *c = named<Container>(parent, name);
@@ -58,7 +57,7 @@ ImageView *MessageControlFactory::image(Container *parent, const char *name, int
 
 Container *MessageControlFactory::spacer(Container *parent, const char *name, float quota) const {
     auto *c = named<Container>(parent, name);
-    set_fresh_quota(c, quota);
+    set_quota(c, quota);
     return c;
 }
 
@@ -74,7 +73,7 @@ void MessageControlFactory::fixedWidth(Control *c, float w) {
     c->setMaxWidth(w);
 }
 
-void MessageControlFactory::fixedHeight(Control *c, float h) { msgui::set_height(c, h); }
+void MessageControlFactory::fixedHeight(Control *c, float h) { set_fixed_height(c, h); }
 
 void MessageControlFactory::square(Control *c, float d) {
     fixedWidth(c, d);
@@ -118,11 +117,11 @@ Container *MessageControlFactory::progress(Container *parent, const char *name, 
     auto *f = named<Container>(bar, fill);
     fixedHeight(f, m_m.progressHeight);
     f->setBackground(Color::fromARGB(0x99FFFFFFu));
-    set_fresh_quota(f, 0);
+    set_quota(f, 0);
     auto *r = named<Container>(bar, rest);
     fixedHeight(r, m_m.progressHeight);
     r->setBackground(Color::fromARGB(0x00000000u));
-    set_fresh_quota(r, 1);
+    set_quota(r, 1);
     return bar;
 }
 

@@ -20,7 +20,7 @@ void set_image_background(Container *c, const QString &png, unsigned fallback) {
     if (png.isEmpty())
         c->setBackground(Color::fromARGB(fallback));
     else
-        c->setBackground(ImagePaint(local_url(png), RepeatPattern::NoRepeat));
+        c->setBackground(ImagePaint(local_file_url(png), RepeatPattern::NoRepeat));
 }
 
 void set_fixed_width(Control *c, float w) {
@@ -88,7 +88,7 @@ void bind_avatar(const MessageItemControls &c, const MessageBindContext &b, cons
     }
     if (c.avatarImg) {
         if (v.showSender && !avatarPath.isEmpty()) {
-            const QUrl url = local_url(avatarPath);
+            const QUrl url = local_file_url(avatarPath);
             if (c.avatarImg->imageSource() != url) c.avatarImg->setImageSource(url);
             c.avatarImg->setVisible(true);
         } else {
@@ -107,12 +107,12 @@ void bind_avatar(const MessageItemControls &c, const MessageBindContext &b, cons
 // only when the side does, so an unchanged row asks for no new layout.
 void bind_side(const MessageItemControls &c, bool outgoing) {
     const float left = outgoing ? 1 : 0, right = outgoing ? 0 : 1;
-    set_quota(c.leftSpacer, left);
-    set_quota(c.rightSpacer, right);
-    set_quota(c.commentsLeftSpacer, left);
-    set_quota(c.commentsRightSpacer, right);
-    set_quota(c.reactionsLeftSpacer, left);
-    set_quota(c.reactionsRightSpacer, right);
+    update_quota(c.leftSpacer, left);
+    update_quota(c.rightSpacer, right);
+    update_quota(c.commentsLeftSpacer, left);
+    update_quota(c.commentsRightSpacer, right);
+    update_quota(c.reactionsLeftSpacer, left);
+    update_quota(c.reactionsRightSpacer, right);
 }
 
 // None without a bubble, narrow around a picture, otherwise the text's. Written only when

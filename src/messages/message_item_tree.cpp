@@ -12,7 +12,6 @@
 #include "messages/message_ui_helpers.h"
 
 using namespace bb::cascades;
-using msgui::set_fresh_quota;
 
 // root: a line of [left spacer | sender column | avatar gap | bubble column | right spacer]
 // over a bottom gap. The spacers' quotas put the bubble on its side.
@@ -131,7 +130,7 @@ void MessageItemTree::buildReplyBox(Container *bubble) const {
     replyLabel->setHorizontalAlignment(HorizontalAlignment::Fill);
     replyLabel->setVerticalAlignment(VerticalAlignment::Top);
     replyLabel->textStyle()->setTextAlign(TextAlign::Left);
-    set_fresh_quota(replyLabel, 1);
+    set_quota(replyLabel, 1);
 }
 
 // A short text, its time and the status icon on one line; the time and the status ask for
@@ -257,12 +256,12 @@ void MessageItemTree::buildVoiceRow(Container *multi) const {
     auto *col = f.column(voice, "msg_voice_col");
     col->setMinWidth(0);
     col->setHorizontalAlignment(HorizontalAlignment::Fill);
-    set_fresh_quota(col, 1);
+    set_quota(col, 1);
     auto *top = f.row(col, "msg_voice_top");
     top->setHorizontalAlignment(HorizontalAlignment::Fill);
     auto *lbl = f.label(top, "msg_voice_label", 95, 0xFFFFFFFFu);
     lbl->setHorizontalAlignment(HorizontalAlignment::Left);
-    set_fresh_quota(lbl, 1);
+    set_quota(lbl, 1);
     auto *dur = f.label(top, "msg_voice_dur", 80, 0x99FFFFFFu);
     dur->setHorizontalAlignment(HorizontalAlignment::Right);
     // The time line runs through the middle of the row: its empty part plays and pauses.
@@ -284,13 +283,13 @@ void MessageItemTree::buildFileRow(Container *multi) const {
     auto *col = f.column(file, "msg_file_col");
     col->setMinWidth(0);
     col->setHorizontalAlignment(HorizontalAlignment::Fill);
-    set_fresh_quota(col, 1);
+    set_quota(col, 1);
     f.tap(col, &MessageTouchHandler::onFileRowTapped);
     auto *top = f.row(col, "msg_file_top");
     top->setHorizontalAlignment(HorizontalAlignment::Fill);
     auto *lbl = f.label(top, "msg_file_label", 95, 0xFFFFFFFFu);
     lbl->setHorizontalAlignment(HorizontalAlignment::Left);
-    set_fresh_quota(lbl, 1);
+    set_quota(lbl, 1);
     auto *size = f.label(top, "msg_file_size", 80, 0x99FFFFFFu);
     size->setHorizontalAlignment(HorizontalAlignment::Right);
     // As in the voice row, the time line's empty part belongs to the row: a tap there keeps a

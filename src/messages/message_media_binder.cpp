@@ -44,7 +44,7 @@ void hide_ring(ImageView *ring, bool arc) {
 // Shows a picture file on an image view when its size may be decoded; the check runs once
 // per path.
 void show_picture(ImageView *image, const QString &path) {
-    const QUrl url = local_url(path);
+    const QUrl url = local_file_url(path);
     if (image->imageSource() == url) return;
     if (!picture_size_allowed(picture_header_size(path))) {
         image->resetImageSource();
@@ -54,8 +54,8 @@ void show_picture(ImageView *image, const QString &path) {
 }
 
 void set_progress_quota(Container *fill, Container *rest, double f) {
-    set_quota(fill, static_cast<float>(f));
-    set_quota(rest, static_cast<float>(1 - f));
+    update_quota(fill, static_cast<float>(f));
+    update_quota(rest, static_cast<float>(1 - f));
 }
 
 // The box's properties are what the tap handler and the sizer read.
@@ -163,7 +163,7 @@ void bind_video_button(const MessageItemControls &c, const MessageBindContext &b
     const QString png = ensure_bubble_bg_png(d, d, r, QColor::fromRgba(msgcolour::roundButton.pick(b.dark)));
     if (!png.isEmpty() && png != prop_text(c.videoBtnBox, "video_bg_path")) {
         c.videoBtnBox->setProperty("video_bg_path", png);
-        c.videoBtnBg->setImageSource(local_url(png));
+        c.videoBtnBg->setImageSource(local_file_url(png));
     }
 }
 
@@ -204,8 +204,8 @@ void bind_video_bar(const MessageItemControls &c, const VideoProgress &p, bool d
         set_colour(c.videoProgressFill, msgcolour::progressFill.pick(dark));
         set_progress_quota(c.videoProgressFill, c.videoProgressRest, p.fraction);
     } else {
-        if (quota_of(c.videoProgressFill) >= 0) set_quota(c.videoProgressFill, 0);
-        if (quota_of(c.videoProgressRest) >= 0) set_quota(c.videoProgressRest, 1);
+        if (quota_of(c.videoProgressFill) >= 0) update_quota(c.videoProgressFill, 0);
+        if (quota_of(c.videoProgressRest) >= 0) update_quota(c.videoProgressRest, 1);
     }
 }
 
@@ -289,7 +289,7 @@ void MessageMediaBinder::bindPhoto(const MessageItemControls &c, const MessageBi
     const MessageRowView &v = b.v;
     ImageView *img = c.mediaImg;
     const QString rowPath = rowText(b.row, rowkey::mediaPath);
-    const QString path = file_present(rowPath) ? rowPath : QString();
+    const QString path = is_regular_file(rowPath) ? rowPath : QString();
     // A file that was downloaded but has gone is asked for again.
     if (!rowPath.isEmpty() && path.isEmpty()) m_requestedFileIds.remove(v.mediaFileId);
     if (path.isEmpty()) {
@@ -313,7 +313,7 @@ void MessageMediaBinder::bindPhoto(const MessageItemControls &c, const MessageBi
 
 QString MessageMediaBinder::showVideoThumbnail(ImageView *img, const MessageBindContext &b, qint64 thumbId) {
     const QString rowThumb = rowText(b.row, rowkey::mediaThumbPath);
-    const QString thumb = file_present(rowThumb) ? rowThumb : QString();
+    const QString thumb = is_regular_file(rowThumb) ? rowThumb : QString();
     if (!rowThumb.isEmpty() && thumb.isEmpty() && thumbId >= 1) m_requestedFileIds.remove(thumbId);
     QString picture = thumb;
     if (b.v.videoNote && !thumb.isEmpty()) {
@@ -334,7 +334,7 @@ QString MessageMediaBinder::showVideoThumbnail(ImageView *img, const MessageBind
 void MessageMediaBinder::bindVideo(const MessageItemControls &c, const MessageBindContext &b, int duration) {
     const MessageRowView &v = b.v;
     const QString rowPath = rowText(b.row, rowkey::mediaPath);
-    const QString file = file_present(rowPath) ? rowPath : QString();
+    const QString file = is_regular_file(rowPath) ? rowPath : QString();
     const qint64 thumbId = rowInt(b.row, rowkey::mediaThumbFileId);
     const QString thumb = showVideoThumbnail(c.mediaImg, b, thumbId);
     if (Container *box = c.mediaBox) {

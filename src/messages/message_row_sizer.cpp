@@ -23,7 +23,7 @@ namespace {
 void size_exactly(Control *c, float w, float h) {
     if (!c) return;
     if (c->maxWidth() != w || c->preferredWidth() != w || c->minWidth() != 0) set_width(c, w);
-    if (c->preferredHeight() != h || c->minHeight() != h || c->maxHeight() != h) set_height(c, h);
+    if (c->preferredHeight() != h || c->minHeight() != h || c->maxHeight() != h) set_fixed_height(c, h);
 }
 
 void wrap_label(Label *label, float width) {
@@ -71,7 +71,7 @@ void paint_video_note_background(const MessageItemControls &c, float mediaW) {
     const QString png = ensure_bubble_bg_png(D, D, D / 2, QColor(g, g, g, 255));
     if (!png.isEmpty() && png != prop_text(c.mediaBox, "video_note_bg_path")) {
         c.mediaBox->setProperty("video_note_bg_path", png);
-        c.mediaBox->setBackground(ImagePaint(local_url(png), RepeatPattern::NoRepeat));
+        c.mediaBox->setBackground(ImagePaint(local_file_url(png), RepeatPattern::NoRepeat));
     }
 }
 
@@ -93,7 +93,7 @@ void size_media(const MessageItemControls &c, bool videoNote, float w, float h) 
     const QString mask = ensure_circle_mask_png(D, row_is_dark(c) ? 0xFF000000u : 0xFFFFFFFFu);
     if (!mask.isEmpty() && mask != prop_text(c.videoNoteMask, "mask_path")) {
         c.videoNoteMask->setProperty("mask_path", mask);
-        c.videoNoteMask->setImageSource(local_url(mask));
+        c.videoNoteMask->setImageSource(local_file_url(mask));
     }
 }
 
@@ -192,7 +192,7 @@ void MessageRowSizer::onBubbleFrameChanged(const QRectF &frame) {
     const unsigned colour = out ? msgcolour::outgoingBubble.pick(dark) : msgcolour::incomingBubble.pick(dark);
     const QString png = ensure_bubble_bg_png(wb, hb, message_bubble_radius(m_uiScale), QColor::fromRgba(colour));
     if (png.isEmpty()) return;  // the next frame change tries again
-    bubble->setBackground(ImagePaint(local_url(png), RepeatPattern::NoRepeat));
+    bubble->setBackground(ImagePaint(local_file_url(png), RepeatPattern::NoRepeat));
     bubble->setClipContentToBounds(true);
     bubble->setProperty("msg_bg_w", wb);
     bubble->setProperty("msg_bg_h", hb);
@@ -248,7 +248,7 @@ void MessageRowSizer::applyIconBoxFrame(QObject *handlerSender, const QRectF &fr
                                                  QColor::fromRgba(msgcolour::iconBackground.pick(dark)));
         if (!png.isEmpty() && png != prop_text(box, cacheProperty)) {
             box->setProperty(cacheProperty, png);
-            background->setImageSource(local_url(png));
+            background->setImageSource(local_file_url(png));
         }
     }
 }

@@ -50,7 +50,7 @@ void place_status(ImageView *image, Container *gap, const QString &path, bool sh
         if (shown) {
             if (image->property("status_path").toString() != path) {
                 image->setProperty("status_path", path);
-                image->setImageSource(local_url(path));
+                image->setImageSource(local_file_url(path));
             }
         }
         image->setVisible(shown);
@@ -63,7 +63,7 @@ void place_status(ImageView *image, Container *gap, const QString &path, bool sh
 void MessageTextBinder::bindStatus(const MessageItemControls &c, const MessageBindContext &b) const {
     const MessageRowView &v = b.v;
     const QString icon = message_status_icon(b.row, b.list);
-    const QString path = icon.isEmpty() ? QString() : asset_icon_path(icon);
+    const QString path = icon.isEmpty() ? QString() : osicon_path(icon);
     const bool any = v.outgoing && !path.isEmpty();
     const bool textRow = any && !v.voice && !v.file;
     place_status(c.statusInline, c.statusInlineGap, path, textRow);

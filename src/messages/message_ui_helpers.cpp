@@ -1,38 +1,11 @@
 #include "messages/message_ui_helpers.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 #include <bb/cascades/color.h>
-#include <corvid/platform/paths.h>
 
 using namespace bb::cascades;
 
 namespace msgui {
-
-QUrl local_url(const QString &path) { return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()); }
-
-QString asset_icon_path(const QString &name) {
-    return QDir(corvid::platform::programDir()).absoluteFilePath(QStringLiteral("assets/osicons/") + name);
-}
-
-bool file_present(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
-
-void set_quota(Control *c, float quota) {
-    if (!c) return;
-    if (auto *props = qobject_cast<StackLayoutProperties *>(c->layoutProperties())) {
-        if (props->spaceQuota() != quota) props->setSpaceQuota(quota);
-        return;
-    }
-    set_fresh_quota(c, quota);
-}
-
-void set_fresh_quota(Control *c, float quota) {
-    if (!c) return;
-    auto *props = new StackLayoutProperties();
-    props->setSpaceQuota(quota);
-    c->setLayoutProperties(props);
-}
 
 float quota_of(const Control *c) {
     auto *props = c ? qobject_cast<StackLayoutProperties *>(c->layoutProperties()) : nullptr;
@@ -66,7 +39,7 @@ void set_spinner(ActivityIndicator *spinner, bool running) {
 
 void set_icon(ImageView *icon, const QString &name, float opacity) {
     if (!icon) return;
-    const QUrl url = local_url(asset_icon_path(name));
+    const QUrl url = local_file_url(osicon_path(name));
     if (icon->imageSource() != url) icon->setImageSource(url);
     icon->setOpacity(opacity);
 }
@@ -76,13 +49,6 @@ void set_width(Control *c, float w) {
     c->setMinWidth(0);
     c->setMaxWidth(w);
     c->setPreferredWidth(w);
-}
-
-void set_height(Control *c, float h) {
-    if (!c) return;
-    c->setPreferredHeight(h);
-    c->setMinHeight(h);
-    c->setMaxHeight(h);
 }
 
 void limit_width(Control *c, float w) {

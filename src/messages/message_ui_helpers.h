@@ -1,7 +1,13 @@
 #pragma once
-// Small helpers shared by the message row's tree, binding and sizing files.
+// Small helpers shared by the message row's tree, binding and sizing files: each sets a
+// property only when it changes, so binding a row again touches nothing that stayed. The
+// layout and file helpers every screen uses are the floor's (ui_kit/layout_helpers.h,
+// ui_kit/image_utils.h).
 #include <QString>
 #include <QUrl>
+
+#include "ui_kit/image_utils.h"
+#include "ui_kit/layout_helpers.h"
 
 #include <bb/cascades/activityindicator.h>
 #include <bb/cascades/container.h>
@@ -11,17 +17,6 @@
 
 namespace msgui {
 
-// A local file as an image source.
-QUrl local_url(const QString &path);
-// "assets/osicons/<name>" made absolute against the program's folder.
-QString asset_icon_path(const QString &name);
-// Whether a path names an existing regular file.
-bool file_present(const QString &path);
-
-// Sets (creating when missing) the stack-layout space quota of a control.
-void set_quota(bb::cascades::Control *c, float quota);
-// Fresh stack-layout properties with this quota.
-void set_fresh_quota(bb::cascades::Control *c, float quota);
 float quota_of(const bb::cascades::Control *c);
 
 void set_colour(bb::cascades::Container *c, unsigned argb);
@@ -35,8 +30,6 @@ void set_icon(bb::cascades::ImageView *icon, const QString &name, float opacity)
 
 // min 0, max w, preferred w.
 void set_width(bb::cascades::Control *c, float w);
-// preferred, min and max height h.
-void set_height(bb::cascades::Control *c, float h);
 // min 0, max w, preferred reset.
 void limit_width(bb::cascades::Control *c, float w);
 

@@ -9,6 +9,15 @@ void set_quota(Control *control, float quota) {
     control->setLayoutProperties(props);
 }
 
+void update_quota(Control *control, float quota) {
+    if (!control) return;
+    if (auto *props = qobject_cast<StackLayoutProperties *>(control->layoutProperties())) {
+        if (props->spaceQuota() != quota) props->setSpaceQuota(quota);
+        return;
+    }
+    set_quota(control, quota);
+}
+
 void set_position(Control *control, float x, float y) {
     auto *props = new AbsoluteLayoutProperties();
     props->setPositionX(x);

@@ -312,7 +312,7 @@ TEST(MediaBinding, MissingPhotoIsRequestedOnceAndAgainWhenItsFileGoes) {
     // Downloaded, then deleted: the next bind asks again.
     const QString path = picture_file(QStringLiteral("gone.png"), 40, 30);
     p.bind(a, with(photo, {{"media_path", path}, {"media_w", "40"}, {"media_h", "30"}}));
-    EXPECT_EQ(p.controls(a).mediaImg->imageSource(), msgui::local_url(path));
+    EXPECT_EQ(p.controls(a).mediaImg->imageSource(), local_file_url(path));
     ASSERT_TRUE(QFile::remove(path));
     p.bind(a, with(photo, {{"media_path", path}}));
     EXPECT_EQ(requests.count(), 2);
