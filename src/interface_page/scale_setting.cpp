@@ -1,4 +1,5 @@
 #include "interface_page/scale_setting.h"
+#include "common/data_folder.h"
 
 #include "ui_kit/ui_scale.h"
 
@@ -20,7 +21,7 @@ QString ui_scale_display_name(const QString &mode) {
 }
 
 bool write_ui_scale_mode(const QString &dataDir, const QString &mode) {
-    QFile file(dataDir + QStringLiteral("/ui_scale.txt"));
+    QFile file(dataDir + QLatin1Char('/') + QLatin1String(corvid::data_folder::kScaleSetting));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
     const QByteArray content = mode.trimmed().toLower().toUtf8() + '\n';
     const bool written = file.write(content) == content.size();

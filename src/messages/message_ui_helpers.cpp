@@ -1,6 +1,5 @@
 #include "messages/message_ui_helpers.h"
 
-
 #include <bb/cascades/color.h>
 
 using namespace bb::cascades;

@@ -1,4 +1,5 @@
 #include "proxy/proxy_page.h"
+#include "common/data_folder.h"
 
 #include "event_link/command_lines.h"
 #include "event_link/event_fields.h"
@@ -214,7 +215,7 @@ void ProxyPage::requestProxyState() { m_context.sendLine(corvid::commandLine(cor
 // -- The list and its files.
 
 QString ProxyPage::proxyPublicCachePath() const {
-    return m_context.dataDir() + QStringLiteral("/public_mtproto_proxies.txt");
+    return m_context.dataDir() + QLatin1Char('/') + QLatin1String(corvid::data_folder::kProxyListCache);
 }
 
 QString ProxyPage::proxySharedImportPath() {

@@ -1,4 +1,5 @@
 #include "voice_video/video_note_camapi.h"
+#include "common/data_folder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,7 +21,7 @@ QString now_ms_text() { return QString::number(QDateTime::currentMSecsSinceEpoch
 }  // namespace
 
 QString video_note_output_dir(const QString &dataDir) {
-    return QDir(dataDir).filePath(QStringLiteral("cache/video-notes"));
+    return QDir(dataDir).filePath(QLatin1String(corvid::data_folder::kVideoNotesDir));
 }
 
 QSize pick_video_note_size(const QList<QSize> &offered) {

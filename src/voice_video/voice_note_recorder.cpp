@@ -1,4 +1,5 @@
 #include "voice_video/voice_note_recorder.h"
+#include "common/data_folder.h"
 
 #include "media/audio_libraries.h"
 #include "media/voice_record_thread.h"
@@ -20,7 +21,7 @@ VoiceNoteRecorder::~VoiceNoteRecorder() {
 }
 
 QString VoiceNoteRecorder::outputFolderFor(const QString &dataDir) {
-    return QDir(dataDir).filePath(QStringLiteral("cache/voice-out"));
+    return QDir(dataDir).filePath(QLatin1String(corvid::data_folder::kVoiceOutDir));
 }
 
 bool VoiceNoteRecorder::finishThread(unsigned long timeoutMs) {
