@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "service_main/link_change_watch.h"
 #include "service_main/service_log.h"
 
 // Qt 5.15 marks the bearer classes deprecated (Qt 6 drops them), yet they are Qt 5's only
@@ -12,8 +13,21 @@ QT_WARNING_DISABLE_DEPRECATED
 
 namespace corvid::service {
 
+namespace {
+
+// With the kernel's link notices in hand, the manager's own poll (every 10 s by default, each one
+// waking the service twice over) is only a safety net for changes the notices don't carry.
+constexpr char kPollTimeoutVariable[] = "QT_BEARER_POLL_TIMEOUT";
+constexpr char kSafetyNetPollMs[] = "600000";
+
+}  // namespace
+
 NetworkOnlineState::NetworkOnlineState(int pinnedAtStart, QObject *parent) : QObject(parent) {
+    auto *links = new LinkChangeWatch(this);
+    if (links->isOpen() && !qEnvironmentVariableIsSet(kPollTimeoutVariable))
+        qputenv(kPollTimeoutVariable, kSafetyNetPollMs);
     auto *manager = new QNetworkConfigurationManager(this);
+    connect(links, &LinkChangeWatch::changed, manager, &QNetworkConfigurationManager::updateConfigurations);
     connect(manager, &QNetworkConfigurationManager::onlineStateChanged, this, &NetworkOnlineState::onManagerReport);
     pinned_ = pinnedAtStart == 0 || pinnedAtStart == 1;
     online_ = pinned_ ? pinnedAtStart == 1 : manager->isOnline();
