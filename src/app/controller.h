@@ -1,11 +1,13 @@
 #pragma once
-// DuVezudOzoda: the one controller of the corvid interface, the top floor. It owns the backend
-// child, the timers, the shared side tables and every part for the life of the application,
-// and keeps the members and slots the design names, forwarding to the part that does the work.
+// DuVezudOzoda: the one controller of the corvid interface, the top floor. It owns its helpers
+// (the status line and logs, the marker files, the events file's reader, the backend link),
+// the shared side tables and every part for the life of the application, and keeps the members
+// and slots the design names, forwarding to the helper or part that does the work.
 // docs/ARCHITECTURE.md is the map: which part owns what, and how an event and a tap travel.
-#include "app/auth_command_queue.h"
-#include "common/events_tail.h"
-#include "common/service_port.h"
+#include "app/backend_link.h"
+#include "app/events_pump.h"
+#include "app/life_markers.h"
+#include "app/ui_log.h"
 #include "ui_kit/lru_cache.h"
 #include "ui_kit/part_context.h"
 #include "ui_kit/value_maps.h"
@@ -23,13 +25,9 @@
 #include <QUrl>
 
 #include <array>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <string>
 
-class QTimer;
-class EventsFileWatch;
 class QNetworkAccessManager;
 
 class CallsController;
@@ -105,7 +103,7 @@ public:
 
     // Read access for tests, the probe and other subsystems.
     QString statusText() const { return m_statusText; }
-    QString logText() const { return m_logText; }
+    QString logText() const { return m_uiLog->logText(); }
     QString dataDir() const override { return m_dataDir; }
     QString appDir() const override { return m_appDir; }
     FileTransfers &files() override { return *m_files; }
@@ -118,16 +116,16 @@ public:
     QNetworkAccessManager &network() override { return *m_network; }
     bb::cascades::Container *visibleScreen() const override;
     void showMainScreen() override { showMainScreenAfterMenu(); }
-    QString filesDir() const override { return m_zuvovFilesDir; }
-    bool serviceMode() const { return m_serviceMode; }
+    QString filesDir() const override { return m_link->filesDir(); }
+    bool serviceMode() const { return m_link->serviceMode(); }
     bool isAuthorized() const override { return authorized; }
-    int currentPollInterval() const { return m_pollCurrentInterval; }
+    int currentPollInterval() const { return m_events->currentInterval(); }
     // Whether the events file is watched (false: the poll timer alone reads it).
     bool eventsFileWatched() const;
-    int pollActivityCountdown() const { return m_pollActivityCountdown; }
-    QStringList heldLoginLines() const { return m_authQueue.lines(); }
-    QProcess::ProcessState backendState() const { return m_backend.state(); }
-    int backendRetryCount() const { return m_retryCount; }
+    int pollActivityCountdown() const { return m_events->activityCountdown(); }
+    QStringList heldLoginLines() const { return m_link->heldLoginLines(); }
+    QProcess::ProcessState backendState() const { return m_link->state(); }
+    int backendRetryCount() const { return m_link->retryCount(); }
 
     // Screens (containers of the root page, switched by visibility).
     bb::cascades::Container *loginScreen = nullptr;
@@ -276,7 +274,6 @@ private slots:
 
 private:
     void setStatus(const QString &text);
-    void registerProbeCommands();
     void buildShell();
     void buildScreens();
     void createParts();
@@ -306,25 +303,6 @@ private:
     void requestChatsOnce();
     void runStartupSteps();
     void loadUiPerfSettings();
-    void startBackendAttempt();
-    QStringList buildBackendEnvironment();
-    void flushHeldLoginLines();
-    void trimEventsFileBeforeStart();
-    static constexpr qint64 kEventsFileTrimBytes = 16 * 1024 * 1024;
-    void scheduleStartFromSendLine(const QString &word);
-    SendResult sendLocal(const QString &line);
-    SendResult sendDatagram(const QString &line);
-    void writeUiRunningMarker();
-    void writeUiAliveMarker();
-    void deleteMarker(const QString &name);
-    void ensureRunningMarkerTimer();
-    void restartPollTimer(int interval);
-    void dispatchEventsFile(bool *activity);
-    void handleEventLine(const std::string &raw);
-    void startEventsWatch();
-    void readEventsSoon();
-    void handleChannelOutput(QString &buffer, const QString &text);
-    void drainChildOutput(bool *activity);
 
     // Login and connection events.
     void handleAuthState(const QVariantMap &event);
@@ -341,61 +319,23 @@ private:
     bb::cascades::Application *m_application = nullptr;
     QString m_appDir;
     QString m_dataDir;
-    bool m_foreground = false;
-    bool m_alive = false;
-    QTimer *m_runningMarkerTimer = nullptr;
-    QTimer *m_aliveMarkerTimer = nullptr;
+
+    // The controller's helpers, each in its own .h/.cpp pair in src/app/: the status line and
+    // the logs, the marker files, the events file's reader and the backend link. Declared
+    // before the parts, so they outlive them.
+    std::unique_ptr<UiLog> m_uiLog;
+    // The status line's text by the name the parts' creation reads (UiLog keeps it).
+    const QString &m_statusText;
+    std::unique_ptr<LifeMarkers> m_markers;
+    std::unique_ptr<EventsPump> m_events;
+    std::unique_ptr<BackendLink> m_link;
 
     // Shell controls.
     bb::cascades::Page *m_rootPage = nullptr;
     bb::cascades::Container *m_rootContainer = nullptr;
-    bb::cascades::TextArea *m_logView = nullptr;
-    QString m_statusText;
-    QString m_logText;
-    bool m_logViewStale = false;
     bb::MemoryInfo *m_memoryMonitor = nullptr;
     bb::system::InvokeManager *m_invokeManager = nullptr;
     QNetworkAccessManager *m_network = nullptr;
-
-    // Backend link.
-    QProcess m_backend;
-    bool m_serviceMode = true;
-    AuthCommandQueue m_authQueue;
-    qint64 m_lastStartToastSecs = 0;
-    int m_commandSocket = -1;
-    int m_servicePort = corvid::kDefaultServicePort;
-    QByteArray m_serviceToken;
-    bool m_processSignalsConnected = false;
-    QTimer *m_retryTimer = nullptr;
-    int m_retryCount = 0;
-    QString m_stdoutBuffer;
-    QString m_stderrBuffer;
-    QString m_backendLogPath;
-    QString m_uiLogPath;
-    QString m_eventsPath;
-    QString m_zuvovFilesDir;
-    qint64 m_backendLogOffset = 0;
-    QByteArray m_backendLogPartial;
-    // The interface handles every event, the service only a few short ones: each keeps its own
-    // line limit.
-    corvid::EventsTail m_eventsTail{std::string(), 4u << 20};
-    bool m_eventsOffsetInitialised = false;
-
-    // Poll timing.
-    QTimer *m_pollTimer = nullptr;
-    int m_pollCurrentInterval = 1000;
-    int m_pollIdleInterval = 1000;
-    int m_pollActiveInterval = 200;
-    int m_pollActivityCountdown = 0;
-
-    // Reading the events file as soon as it changes, beside the poll: the watch, a read
-    // already queued (further changes fold into it), the lines read but not yet dispatched
-    // (a burst is dispatched in slices, in file order, with drawing between them) and the
-    // guard against a nested dispatch from an event loop a handler runs.
-    EventsFileWatch *m_eventsWatch = nullptr;
-    bool m_eventsReadQueued = false;
-    bool m_dispatchingEvents = false;
-    std::deque<std::string> m_eventLineQueue;
 
     std::array<QVector<EventHandler>, corvid::kEventTypeCount> m_eventHandlers;
     QVector<std::function<void(bool)>> m_loginResetHandlers;

@@ -1,17 +1,15 @@
-// The shell's state for the test probe ({"cmd":"shell"}): what the status line says, the
-// backend link's state and the poll timing. The probe listens only when CORVID_UI_CONTROL is
-// set; the reply carries no secrets (held login lines are shown by their word only).
-#include "app/controller.h"
+#include "app/shell_probe.h"
 
 #include "app/command_line.h"
+#include "app/controller.h"
 
 #include <corvid/probe/probe_registry.h>
 
 #include <QJsonArray>
 #include <QPointer>
 
-void DuVezudOzoda::registerProbeCommands() {
-    QPointer<DuVezudOzoda> self(this);
+void register_shell_probe_commands(DuVezudOzoda &controller) {
+    QPointer<DuVezudOzoda> self(&controller);
     corvid::probe::registerCommand(QStringLiteral("shell"), [self](const QJsonObject &) {
         if (!self) return corvid::probe::errorReply(QStringLiteral("no controller"));
         QJsonArray held;

@@ -1,0 +1,404 @@
+#include "app/backend_link.h"
+
+#include "app/command_line.h"
+#include "app/events_pump.h"
+#include "app/service_datagram.h"
+#include "app/ui_log.h"
+#include "app/ui_timing.h"
+#include "common/service_token.h"
+#include "common/shared_settings.h"
+#include "event_link/command_lines.h"
+#include "ui_kit/data_file.h"
+#include "ui_kit/env_list.h"
+
+#include <bb/system/InvokeManager.h>
+#include <bb/system/InvokeRequest.h>
+#include <bb/system/InvokeTargetReply.h>
+#include <corvid/platform/paths.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int stateNumber(QProcess::ProcessState state) {
+    switch (state) {
+        case QProcess::NotRunning:
+            return 0;
+        case QProcess::Starting:
+            return 1;
+        case QProcess::Running:
+            return 2;
+    }
+    return 0;
+}
+
+bool serviceModeFromEnvironment() {
+    const QByteArray useService = qgetenv("UI_USE_SERVICE_BACKEND");
+    if (!useService.isEmpty()) return useService == "1";
+    return qgetenv("UI_USE_LOCAL_BACKEND") == "0";
+}
+
+}  // namespace
+
+BackendLink::BackendLink(const QString &appDir, const QString &dataDir, UiLog &log, EventsPump &events, QObject *parent)
+    : QObject(parent),
+      m_appDir(appDir),
+      m_dataDir(dataDir),
+      m_log(log),
+      m_events(events),
+      m_serviceMode(serviceModeFromEnvironment()),
+      m_servicePort(service_command_port()) {
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, &BackendLink::startAttempt);
+}
+
+// The process object kills a child that still runs (the orderly end is stopForQuit); what it
+// reports while this object is half released is not followed.
+BackendLink::~BackendLink() {
+    disconnect(&m_backend, nullptr, this, nullptr);
+    closeCommandSocket();
+}
+
+QStringList BackendLink::buildEnvironment() {
+    QStringList env = QProcessEnvironment::systemEnvironment().toStringList();
+    upsert_env(env, QStringLiteral("OPENSSL_armcap"), QStringLiteral("0"));
+    upsert_env(env, QStringLiteral("ZUVOV_LOG_VERBOSITY"), QStringLiteral("2"));
+    upsert_env(env, QStringLiteral("TG_AUTO_SEND_PHONE"), QStringLiteral("0"));
+    upsert_env(env, QStringLiteral("ZUVOV_DB_DIR"), dataFile(m_dataDir, corvid::data_folder::kDatabaseDir));
+    upsert_env(env, QStringLiteral("ZUVOV_FILES_DIR"), m_filesDir);
+    upsert_env(env, QStringLiteral("ZUVOV_LOG_FILE"), dataFile(m_dataDir, corvid::data_folder::kBackendLog));
+    upsert_env(env, QStringLiteral("BACKEND_EVENTS_FILE"), m_events.path());
+    upsert_env(env, QStringLiteral("BACKEND_EVENTS_APPEND"), QStringLiteral("1"));
+    upsert_env(env, QStringLiteral("LD_LIBRARY_PATH"), m_appDir);
+
+    // The shared settings files may set the backend's own switches and credentials only:
+    // other applications can write that folder, so paths, the events file and LD_* stay ours.
+    const QString folder = corvid::platform::devicePath(QLatin1String(corvid::kSharedSettingsFolder));
+    for (const char *name : corvid::kBackendSettingsFiles) {
+        QStringList refused;
+        load_env_file(env, folder + QLatin1Char('/') + QLatin1String(name), settings_key_allowed_for_backend, &refused);
+        for (const QString &key : refused)
+            m_log.append(
+                QStringLiteral("ui: settings %1: key %2 not allowed, ignored\n").arg(QLatin1String(name), key));
+    }
+    if (get_env_value(env, QStringLiteral("LOG_TO_SHARED")) == QLatin1String("1")) {
+        const QString logs = folder + QStringLiteral("/logs");
+        QDir().mkpath(logs);
+        upsert_env(env, QStringLiteral("ZUVOV_LOG_MIRROR_FILE"), dataFile(logs, corvid::data_folder::kBackendLog));
+    }
+
+    const QString phone = get_env_value(env, QStringLiteral("TG_PHONE_NUMBER"));
+    if (!phone.isEmpty()) emit phoneNumberFromSettings(phone);
+    return env;
+}
+
+void BackendLink::startAttempt() {
+    m_filesDir = dataFile(m_dataDir, corvid::data_folder::kFilesDir);
+    QDir().mkpath(m_filesDir);
+    m_log.beginBackendRun();
+    m_events.prepareForBackendStart(!m_serviceMode && m_backend.state() == QProcess::NotRunning);
+
+    const QString program = m_appDir + QStringLiteral("/wirehost");
+    const bool programExists = QFileInfo::exists(program);
+    m_log.append(QStringLiteral("appDir=") + m_appDir + QLatin1Char('\n'));
+    m_log.append(QStringLiteral("dataDir=") + m_dataDir + QLatin1Char('\n'));
+    m_log.append(QStringLiteral("homeDir=") + QDir::homePath() + QLatin1Char('\n'));
+    m_log.append(QStringLiteral("cwd=") + QDir::currentPath() + QLatin1Char('\n'));
+    m_log.append(QStringLiteral("backendExists=") + (programExists ? QStringLiteral("true") : QStringLiteral("false")) +
+                 QLatin1Char('\n'));
+    m_log.append(QStringLiteral("eventsFile=") + m_events.path() + QLatin1Char('\n'));
+    m_log.appendToFile(QStringLiteral("startBackendAttempt use_service_backend=%1\n").arg(m_serviceMode ? 1 : 0));
+
+    if (m_serviceMode) {
+        m_log.setStatus(QStringLiteral("Backend: service"));
+        m_log.append(QStringLiteral("ui: backend via headless service (cmd port %1)\n").arg(m_servicePort));
+        m_log.appendToFile(QStringLiteral("backend: service\n"));
+        return;
+    }
+    startChild(program, programExists);
+}
+
+void BackendLink::startChild(const QString &program, bool programExists) {
+    const QStringList env = buildEnvironment();
+    m_backend.setWorkingDirectory(m_appDir);
+    m_backend.setEnvironment(env);
+    m_backend.setProcessChannelMode(QProcess::SeparateChannels);
+    if (!m_processSignalsConnected) {
+        m_processSignalsConnected = true;
+        connect(&m_backend, &QProcess::stateChanged, this, &BackendLink::onStateChanged);
+        connect(&m_backend, &QProcess::errorOccurred, this, &BackendLink::onError);
+        connect(&m_backend, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, &BackendLink::onFinished);
+        connect(&m_backend, &QProcess::readyReadStandardOutput, this, &BackendLink::readStdout);
+        connect(&m_backend, &QProcess::readyReadStandardError, this, &BackendLink::readStderr);
+    }
+
+    m_log.append(QStringLiteral("backend: starting ") + program + QLatin1Char('\n'));
+    m_log.appendToFile(QStringLiteral("backend: starting %1\n").arg(program));
+
+    if (m_backend.state() != QProcess::NotRunning) {
+        m_backend.kill();
+        m_backend.waitForFinished(ui_timing::kKillWaitMs);
+    }
+
+    m_backend.setProgram(program);
+    m_backend.setArguments({});
+    m_backend.start(QIODevice::ReadWrite);
+    if (m_backend.waitForStarted(ui_timing::kStartWaitMs)) {
+        m_log.setStatus(QStringLiteral("Backend started"));
+        // Held login lines first, then "ping": the backend sees the user's login step before
+        // it is asked for its state.
+        flushHeldLoginLines();
+        sendLine(corvid::commandLine(corvid::Command::Ping));
+        return;
+    }
+
+    const QString errorText = m_backend.errorString();
+    m_log.append(QStringLiteral("backend: failed to start: ") + errorText + QLatin1Char('\n'));
+    m_log.setStatus(QStringLiteral("Backend failed to start"));
+    const bool missingProgram =
+        m_backend.error() == QProcess::FailedToStart &&
+        (errorText.contains(QLatin1String("No such file or directory"), Qt::CaseInsensitive) || !programExists);
+    if (missingProgram && m_retryCount < ui_timing::kMissingProgramRetries) {
+        const int delay = ui_timing::retryDelayMs(m_retryCount);
+        m_log.append(QStringLiteral("backend: retry in %1 ms\n").arg(delay));
+        ++m_retryCount;
+        m_retryTimer->start(delay);
+        m_log.setStatus(QStringLiteral("Backend retry %1/%2").arg(m_retryCount).arg(ui_timing::kMissingProgramRetries));
+    }
+}
+
+void BackendLink::flushHeldLoginLines() {
+    if (m_serviceMode || m_backend.state() != QProcess::Running || m_authQueue.isEmpty()) return;
+    const QStringList held = m_authQueue.takeAll();
+    m_log.appendToFile(QStringLiteral("backend: flushing queued auth cmds=%1\n").arg(held.size()));
+    for (const QString &line : held) sendLine(line);
+}
+
+bool BackendLink::drainOutput() {
+    if (m_serviceMode || m_backend.state() != QProcess::Running) return false;
+    bool activity = false;
+    const QByteArray out = m_backend.readAllStandardOutput();
+    if (!out.isEmpty()) {
+        m_log.takeStdout(QString::fromUtf8(out));
+        activity = true;
+    }
+    const QByteArray err = m_backend.readAllStandardError();
+    if (!err.isEmpty()) {
+        m_log.takeStderr(QString::fromUtf8(err));
+        activity = true;
+    }
+    return activity;
+}
+
+void BackendLink::readStdout() {
+    const QByteArray bytes = m_backend.readAllStandardOutput();
+    if (!bytes.isEmpty()) m_log.takeStdout(QString::fromUtf8(bytes));
+}
+
+void BackendLink::readStderr() {
+    const QByteArray bytes = m_backend.readAllStandardError();
+    if (!bytes.isEmpty()) m_log.takeStderr(QString::fromUtf8(bytes));
+}
+
+void BackendLink::onStateChanged(QProcess::ProcessState state) {
+    m_log.append(QStringLiteral("backend: state=%1\n").arg(stateNumber(state)));
+    // Held lines are replayed by the start attempt itself, right before "ping".
+}
+
+void BackendLink::onError(QProcess::ProcessError error) {
+    m_log.append(QStringLiteral("backend: process error=%1 (%2)\n").arg(int(error)).arg(m_backend.errorString()));
+    m_log.setStatus(QStringLiteral("Backend error"));
+}
+
+void BackendLink::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
+    // Whatever the child wrote last is still waiting in the channels.
+    readStdout();
+    readStderr();
+    const QString line = QStringLiteral("backend: finished exitCode=%1 status=%2\n").arg(exitCode).arg(int(exitStatus));
+    m_log.append(line);
+    m_log.appendToFile(line);
+    if (exitStatus == QProcess::NormalExit && exitCode == 9 && m_retryCount < ui_timing::kLockedDatabaseRetries) {
+        const int delay = ui_timing::retryDelayMs(m_retryCount);
+        m_log.append(QStringLiteral("backend: tdlib db locked, retry in %1 ms\n").arg(delay));
+        ++m_retryCount;
+        m_retryTimer->start(delay);
+        m_log.setStatus(QStringLiteral("Backend waiting for ZUVov lock %1/%2")
+                            .arg(m_retryCount)
+                            .arg(ui_timing::kLockedDatabaseRetries));
+        return;
+    }
+    m_log.setStatus(QStringLiteral("Backend finished"));
+}
+
+SendResult BackendLink::sendLine(const QString &rawLine) {
+    const QString line = rawLine.trimmed();
+    if (line.isEmpty()) return SendResult::Ignored;
+    const QString word = command_word(line);
+    const bool react = line.startsWith(QLatin1String("react "));
+
+    if (command_line_has_control_char(line)) {
+        // A line feed inside a line would be a second command to the backend.
+        const QString refused =
+            QStringLiteral("ui: refused command with control characters: %1\n").arg(loggable_command_line(line));
+        m_log.append(refused);
+        m_log.appendToFile(refused);
+        return SendResult::Refused;
+    }
+    if (react)
+        m_log.appendToFile(QStringLiteral("react: sendLine begin use_service_backend=%1 line=%2\n")
+                               .arg(m_serviceMode ? 1 : 0)
+                               .arg(line.left(240)));
+
+    if (m_serviceMode) {
+        const SendResult result = sendDatagram(line);
+        if (react)
+            m_log.appendToFile(
+                QStringLiteral("react: sendLine via service ok=%1\n").arg(result == SendResult::Sent ? 1 : 0));
+        return result;
+    }
+
+    if (m_backend.state() == QProcess::Running) return sendLocal(line);
+
+    if (react)
+        m_log.appendToFile(
+            QStringLiteral("react: sendLine abort backend_state=%1\n").arg(stateNumber(m_backend.state())));
+    SendResult result;
+    if (is_login_command_word(word)) {
+        m_authQueue.hold(line);
+        m_log.append(QStringLiteral("backend: not running (queued %1)\n").arg(word));
+        m_log.appendToFile(QStringLiteral("backend: not running; queued auth cmd=%1 state=%2\n")
+                               .arg(word)
+                               .arg(stateNumber(m_backend.state())));
+        result = SendResult::Held;
+    } else {
+        m_log.append(QStringLiteral("backend: not running\n"));
+        m_log.appendToFile(QStringLiteral("backend: not running; drop cmd=%1 state=%2\n")
+                               .arg(word.left(80))
+                               .arg(stateNumber(m_backend.state())));
+        result = SendResult::NotRunning;
+    }
+    scheduleStartFromSendLine(word);
+    return result;
+}
+
+void BackendLink::scheduleStartFromSendLine(const QString &word) {
+    if (m_backend.state() == QProcess::NotRunning && !m_retryTimer->isActive()) {
+        m_retryCount = 0;
+        m_retryTimer->start(0);
+        m_log.appendToFile(QStringLiteral("backend: scheduled start why=%1\n")
+                               .arg((QStringLiteral("sendLine:") + word.left(80)).left(120)));
+    }
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now - m_lastStartToastSecs >= 2) {
+        m_lastStartToastSecs = now;
+        emit toastRequested(QStringLiteral("Starting backend\u2026"));
+    }
+}
+
+SendResult BackendLink::sendLocal(const QString &line) {
+    const bool react = line.startsWith(QLatin1String("react "));
+    const QByteArray bytes = line.toUtf8() + '\n';
+    const qint64 written = m_backend.write(bytes);
+    if (written < 0) {
+        m_log.append(QStringLiteral("backend: write failed: ") + m_backend.errorString() + QLatin1Char('\n'));
+        if (react)
+            m_log.appendToFile(QStringLiteral("react: sendLine write failed err=%1\n").arg(m_backend.errorString()));
+        return SendResult::Failed;
+    }
+    if (!m_backend.waitForBytesWritten(ui_timing::kWriteWaitMs) && m_backend.bytesToWrite() > 0) {
+        // The bytes stay in the process object's buffer and leave later.
+        m_log.append(QStringLiteral("backend: waitForBytesWritten timeout/error: ") + m_backend.errorString() +
+                     QLatin1Char('\n'));
+        if (react)
+            m_log.appendToFile(
+                QStringLiteral("react: sendLine waitForBytesWritten timeout/error: %1\n").arg(m_backend.errorString()));
+    }
+    if (react) m_log.appendToFile(QStringLiteral("react: sendLine done written=%1\n").arg(written));
+    return SendResult::Sent;
+}
+
+SendResult BackendLink::sendDatagram(const QString &line) {
+    if (m_serviceToken.isEmpty()) {
+        const corvid::ServiceTokenResult token = corvid::load_or_create_service_token(m_dataDir.toStdString());
+        if (token.token.empty()) {
+            m_log.append(
+                QStringLiteral("ui: service token unavailable: %1\n").arg(QString::fromStdString(token.error)));
+            return SendResult::Failed;
+        }
+        m_serviceToken = QByteArray::fromStdString(token.token);
+    }
+    const std::optional<QByteArray> datagram = build_service_datagram(m_serviceToken, line);
+    if (!datagram) {
+        m_log.append(QStringLiteral("ui: command too long for the service (%1 bytes), not sent: %2\n")
+                         .arg(line.toUtf8().size())
+                         .arg(loggable_command_line(line, 80)));
+        emit toastRequested(QStringLiteral("Not sent: too long"));
+        return SendResult::Refused;
+    }
+    if (m_commandSocket < 0) {
+        m_commandSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (m_commandSocket < 0) {
+            m_log.append(QStringLiteral("ui: service cmd socket() failed errno=%1\n").arg(errno));
+            m_commandSocket = -1;
+            return SendResult::Failed;
+        }
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(m_servicePort));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const ssize_t sent = ::sendto(m_commandSocket, datagram->constData(), static_cast<size_t>(datagram->size()), 0,
+                                  reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    if (sent < 0) {
+        m_log.append(QStringLiteral("ui: service cmd sendto failed errno=%1\n").arg(errno));
+        return SendResult::Failed;
+    }
+    return SendResult::Sent;
+}
+
+bb::system::InvokeTargetReply *BackendLink::startService(bb::system::InvokeManager *invokeManager) {
+    bb::system::InvokeRequest request;
+    request.setTarget(QStringLiteral("com.nimbo.corvid.service"));
+    request.setAction(QStringLiteral("com.nimbo.corvid.service.START"));
+    request.setMimeType(QStringLiteral("text/plain"));
+    request.setUri(QStringLiteral("local:///"));
+    bb::system::InvokeTargetReply *reply = invokeManager ? invokeManager->invoke(request) : nullptr;
+    if (!reply)
+        m_log.append(QStringLiteral("ui: invoke headless failed (no reply) verb=%1\n").arg(QStringLiteral("START")));
+    if (m_serviceMode) QTimer::singleShot(800, this, &BackendLink::requestState);
+    return reply;
+}
+
+void BackendLink::requestState() { sendLine(corvid::commandLine(corvid::Command::State)); }
+
+void BackendLink::stopForQuit() {
+    if (!m_serviceMode && m_backend.state() == QProcess::Running) {
+        m_log.append(QStringLiteral("backend: stopping (ui exit)\n"));
+        // Straight to the child, not through sendLine: nothing may hold or refuse it now.
+        m_backend.write("quit\n");
+        m_backend.waitForBytesWritten(ui_timing::kQuitWriteWaitMs);
+        m_backend.terminate();
+        if (!m_backend.waitForFinished(ui_timing::kQuitFinishWaitMs)) {
+            m_backend.kill();
+            m_backend.waitForFinished(ui_timing::kQuitFinishWaitMs);
+        }
+    }
+    closeCommandSocket();
+}
+
+void BackendLink::closeCommandSocket() {
+    if (m_commandSocket < 0) return;
+    ::close(m_commandSocket);
+    m_commandSocket = -1;
+}

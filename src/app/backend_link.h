@@ -1,0 +1,102 @@
+#pragma once
+// The interface's link to its backend, in one of two modes fixed for the life of the process:
+// - local: a wirehost child started from the program's folder, with its environment (the
+//   data folder's paths, and the keys the shared settings files may set), command lines on
+//   its standard input and its status lines read from its output; a missing program and a
+//   locked database are retried with growing delays, and login lines sent while no child runs
+//   are held and replayed to the next child before "ping";
+// - service: command datagrams to corvid-service on the loopback, each carrying the install's
+//   token ("service.token").
+// It also starts the service (the START invocation) and ends the child when the interface
+// quits. sendLine is the one road for commands (DuVezudOzoda::sendLine forwards here).
+#include "app/auth_command_queue.h"
+#include "common/service_port.h"
+#include "ui_kit/part_context.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class EventsPump;
+class QTimer;
+class UiLog;
+
+namespace bb::system {
+class InvokeManager;
+class InvokeTargetReply;
+}  // namespace bb::system
+
+class BackendLink : public QObject {
+    Q_OBJECT
+public:
+    // The mode comes from UI_USE_SERVICE_BACKEND ("1": service), else UI_USE_LOCAL_BACKEND
+    // ("0": service), else local; the service's port from CORVID_SERVICE_PORT.
+    BackendLink(const QString &appDir, const QString &dataDir, UiLog &log, EventsPump &events,
+                QObject *parent = nullptr);
+    ~BackendLink() override;
+
+    // Refuses lines with control characters; a login line while no child runs is held, any
+    // other line is not sent; either schedules a start.
+    SendResult sendLine(const QString &line);
+
+    // One start attempt (service mode: only the facts in the log and the status).
+    void startAttempt();
+    // The poll's read of the child's output; true when there was any.
+    bool drainOutput();
+    // The child's signals.
+    void readStdout();
+    void readStderr();
+    void onStateChanged(QProcess::ProcessState state);
+    void onError(QProcess::ProcessError error);
+    void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
+
+    // Asks the platform to start corvid-service; the reply (null when the invocation could not
+    // be made) is the caller's to follow. In service mode "state" is asked for 800 ms later.
+    bb::system::InvokeTargetReply *startService(bb::system::InvokeManager *invokeManager);
+    // "state": the backend reports its login state again.
+    void requestState();
+    // The interface quits: "quit" straight to a running child, then terminate, then kill; the
+    // command socket is closed.
+    void stopForQuit();
+
+    bool serviceMode() const { return m_serviceMode; }
+    QProcess::ProcessState state() const { return m_backend.state(); }
+    int retryCount() const { return m_retryCount; }
+    QStringList heldLoginLines() const { return m_authQueue.lines(); }
+    // The backend's files folder (empty until the first start attempt).
+    QString filesDir() const { return m_filesDir; }
+
+signals:
+    void toastRequested(const QString &text);
+    // The shared settings name a phone number (TG_PHONE_NUMBER) for the login form.
+    void phoneNumberFromSettings(const QString &phone);
+
+private:
+    QStringList buildEnvironment();
+    void startChild(const QString &program, bool programExists);
+    void flushHeldLoginLines();
+    void scheduleStartFromSendLine(const QString &word);
+    SendResult sendLocal(const QString &line);
+    SendResult sendDatagram(const QString &line);
+    void closeCommandSocket();
+
+    QString m_appDir;
+    QString m_dataDir;
+    UiLog &m_log;
+    EventsPump &m_events;
+    QString m_filesDir;
+
+    QProcess m_backend;
+    bool m_serviceMode = true;
+    bool m_processSignalsConnected = false;
+    AuthCommandQueue m_authQueue;
+    qint64 m_lastStartToastSecs = 0;
+    QTimer *m_retryTimer = nullptr;
+    int m_retryCount = 0;
+
+    int m_commandSocket = -1;
+    int m_servicePort = corvid::kDefaultServicePort;
+    QByteArray m_serviceToken;
+};
