@@ -54,6 +54,10 @@ public:
             payload.resize(total);
             if (total > 0 && std::fread(payload.data(), 1, total, in_) != total)
                 return fail(error, "opus: truncated ogg payload");
+            // The end trim: the granule position of the stream's last page counts every sample
+            // to play, pre-skip included, so the padding of its last frame is not played.
+            endLimit_ = atInputEnd() ? pageGranule(header) : -1;
+            lastPageStart_ = decoded_;
             size_t at = 0;
             for (size_t i = 0; i < segments; ++i) {
                 if (packet_.size() + lacing[i] > kOggOpusMaxPacketBytes) return fail(error, "opus: packet too large");
@@ -87,6 +91,28 @@ private:
         return t;
     }
 
+    static int64_t pageGranule(const unsigned char* header) {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i) v = (v << 8) | header[6 + i];
+        return int64_t(v);
+    }
+
+    bool atInputEnd() {
+        const int c = std::fgetc(in_);
+        if (c == EOF) return true;
+        std::ungetc(c, in_);
+        return false;
+    }
+
+    // How many of n freshly decoded samples per channel the end trim lets through. A granule
+    // that would leave nothing of the last page or cut into the pages before it (-1, no packet
+    // ends there, or a writer that left 0) is not a trim this reader can trust: the stream is
+    // played whole.
+    int64_t untrimmed(int n) const {
+        if (endLimit_ <= lastPageStart_) return n;
+        return std::clamp<int64_t>(endLimit_ - decoded_, 0, n);
+    }
+
     bool takePacket(std::string& error) {
         if (!decoder_) return takeHead(error);
         if (packet_.size() >= 8 && std::memcmp(packet_.data(), "OpusTags", 8) == 0) return true;
@@ -94,12 +120,14 @@ private:
         const int n =
             api_.opus_decode(decoder_, packet_.data(), opus_int32(packet_.size()), pcm_.data(), kMaxFrameSamples, 0);
         if (n < 0) return fail(error, "opus: decode failed err=" + codeText(n));
+        const int playable = int(untrimmed(n));
+        decoded_ += n;
         int from = 0;
         if (skip_ > 0) {
             from = int(std::min<int64_t>(skip_, n));
             skip_ -= from;
         }
-        const int keep = n - from;
+        const int keep = playable - from;
         if (keep <= 0) return true;
         const uint64_t bytes = uint64_t(keep) * uint64_t(channels_) * 2;
         if (samples_ + keep > kOggOpusMaxOutputSamples || dataBytes_ + bytes > 0xFFFFFFFFull - 36)
@@ -133,6 +161,11 @@ private:
     std::vector<opus_int16> pcm_;
     int channels_ = 0;
     int64_t skip_ = 0;
+    // Samples per channel decoded so far, pre-skip included, and that count when the last
+    // page began; the last page's granule position, -1 before it.
+    int64_t decoded_ = 0;
+    int64_t lastPageStart_ = 0;
+    int64_t endLimit_ = -1;
     int64_t samples_ = 0;
     uint64_t dataBytes_ = 0;
 };

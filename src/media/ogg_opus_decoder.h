@@ -2,10 +2,11 @@
 // Ogg Opus voice files to 16-bit PCM WAV at 48 kHz, the form the media player plays.
 //
 // The reader is tolerant the way voice files need: it does not check page CRCs, versions,
-// serial numbers or sequence numbers and trims nothing from the granule position; it
-// assembles packets from the lacing values (255 continues a packet, also across pages), takes
-// the first packet as OpusHead (channel count 1 or 2, pre-skip), skips OpusTags and decodes
-// every other non-empty packet, dropping the pre-skip samples from the front.
+// serial numbers or sequence numbers; it assembles packets from the lacing values (255
+// continues a packet, also across pages), takes the first packet as OpusHead (channel count 1
+// or 2, pre-skip), skips OpusTags and decodes every other non-empty packet, dropping the
+// pre-skip samples from the front and, by the granule position of the input's last page, the
+// encoder's padding from the end (a granule that would cut more than that page is ignored).
 //
 // Bounds: a packet over 61440 bytes is refused, and decoding stops with an error before the
 // output would reach 2 hours of audio or the 32-bit size of the WAV data chunk. On failure the

@@ -382,15 +382,16 @@ class DemoVoiceTest(VoiceVideoBase):
             self.assertIn("Playback length: %dm:%02d.000s" % (duration // 60, duration % 60), info.stdout)
         self.assertGreaterEqual(duration, 1)
         self.assertEqual(granule - 312, duration * 48000)
+        # The last page's granule ends the audio: the padding of the last frame is not played.
         channels, rate, samples, _ = read_wav(os.path.join(files, "voice-wav", "%d.wav" % second_id))
         self.assertEqual((channels, rate), (1, 48000))
-        self.assertEqual(len(samples), 960 * packets - 312)
+        self.assertEqual(len(samples), granule - 312)
         if shutil.which("opusdec"):
             ref = os.path.join(self.work, "demo_opusdec.wav")
             subprocess.run(["opusdec", "--quiet", "--rate", "48000", "--no-dither", path, ref], check=True)
             _, _, theirs, _ = read_wav(ref)
             self.assertTrue(theirs)
-            self.assertEqual(samples[:len(theirs)], theirs)
+            self.assertEqual(samples, theirs)
 
 
 class LeavingTest(VoiceVideoBase):

@@ -17,6 +17,7 @@ namespace {
 struct Page {
     std::vector<uint8_t> lacing;
     std::string body;
+    int64_t granule = 0;
 };
 
 // One Ogg stream as bytes; CRCs are left 0 (the decoder does not read them).
@@ -41,6 +42,7 @@ struct Stream {
         for (const Page& p : pages) {
             std::string h(27, '\0');
             std::memcpy(&h[0], "OggS", 4);
+            for (int i = 0; i < 8; ++i) h[size_t(6 + i)] = char(uint64_t(p.granule) >> (8 * i));
             h[26] = char(p.lacing.size());
             out += h;
             out.append(p.lacing.begin(), p.lacing.end());
@@ -229,6 +231,73 @@ TEST_F(OggOpusDecoder, FilesAndLibraryFailures) {
     OpusDynApi none;
     EXPECT_FALSE(decode_oga_opus_to_wav(dir.file("in.ogg"), dir.file("out.wav"), error, &none));
     EXPECT_EQ(error, "opus: libzelOpus is missing");
+}
+
+// The last page's granule position ends the audio: the padding of the last frame is not
+// played. Granules that cannot be an end trim leave the audio whole.
+TEST_F(OggOpusDecoder, LastPageGranuleTrimsTheEnd) {
+    // 25 packets on pages of 10, 10 and 5: 24000 samples, pre-skip 312.
+    const int64_t whole = 25 * 960 - 312;
+    const struct {
+        const char* name;
+        int64_t middleGranule, lastGranule;
+        int64_t samples;
+    } cases[] = {
+        {"granules of a full last frame", 20 * 960, 25 * 960, whole},
+        {"end 100 samples into the last frame", 20 * 960, 24 * 960 + 100, 24 * 960 + 100 - 312},
+        {"end 1 sample into the last page", 20 * 960, 20 * 960 + 1, 20 * 960 + 1 - 312},
+        {"granule beyond the audio", 20 * 960, 40 * 960, whole},
+        {"granule 0 on every page", 0, 0, whole},
+        {"granule at the last page's start", 20 * 960, 20 * 960, whole},
+        {"granule inside an earlier page", 20 * 960, 15 * 960, whole},
+        {"no packet ends on the last page (-1)", 20 * 960, -1, whole},
+        {"a small granule on a middle page trims nothing", 100, 24 * 960 + 500, 24 * 960 + 500 - 312},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stream s = voice(25);
+        ASSERT_EQ(s.pages.size(), 5u);
+        s.pages[2].granule = 10 * 960;
+        s.pages[3].granule = c.middleGranule;
+        s.pages[4].granule = c.lastGranule;
+        std::string error;
+        EXPECT_EQ(decode(s.bytes(), error), c.samples) << error;
+    }
+}
+
+// Files opusenc made from audio that is not a whole number of 20 ms frames long: the decoder
+// gives exactly opusdec's samples, as many as went in, in mono and in stereo.
+TEST_F(OggOpusDecoder, SameLengthAsOpusdecForPartialFrames) {
+    if (!toolInstalled("opusenc") || !toolInstalled("opusdec")) GTEST_SKIP() << "opus-tools not installed";
+    const struct {
+        unsigned channels;
+        size_t samples;  // per channel
+    } cases[] = {{1, 1001}, {1, 48000 + 17}, {1, 5 * 48000 + 959}, {2, 2 * 48000 + 333}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.samples) + " samples");
+        Wav in;
+        in.rate = 48000;
+        in.channels = c.channels;
+        for (size_t i = 0; i < c.samples; ++i)
+            for (unsigned ch = 0; ch < c.channels; ++ch)
+                in.samples.push_back(int16_t(6000 * std::sin(double(i) * (0.05 + 0.03 * ch))));
+        ASSERT_TRUE(writeWav(dir.file("in.wav"), in));
+        ASSERT_EQ(runTool("opusenc --quiet " + quoted(dir.file("in.wav")) + " " + quoted(dir.file("in.opus"))).status,
+                  0);
+        std::string error;
+        ASSERT_TRUE(decode_oga_opus_to_wav(dir.file("in.opus"), dir.file("out.wav"), error)) << error;
+        ASSERT_EQ(runTool("opusdec --quiet --rate 48000 --no-dither " + quoted(dir.file("in.opus")) + " " +
+                          quoted(dir.file("ref.wav")))
+                      .status,
+                  0);
+        Wav ours, theirs;
+        ASSERT_TRUE(readWav(dir.file("out.wav"), ours));
+        ASSERT_TRUE(readWav(dir.file("ref.wav"), theirs));
+        EXPECT_EQ(ours.channels, c.channels);
+        EXPECT_EQ(theirs.samples.size(), c.samples * c.channels);
+        EXPECT_EQ(ours.samples.size(), theirs.samples.size());
+        EXPECT_TRUE(ours.samples == theirs.samples);
+    }
 }
 
 // The decoder's output equals opusdec's for the same file over opusdec's length.
