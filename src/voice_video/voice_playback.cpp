@@ -130,6 +130,9 @@ void VoicePlayback::startVoicePlayback(qint64 fileId, const QString &path) {
     } else {
         log(QStringLiteral("voice: play error=%1").arg(int(error)));
         setPlayingFileId(0);
+        // Whatever the player got to before it failed is undone: the next tap starts clean.
+        voicePlayer->stop();
+        voicePlayer->reset();
     }
     if (voicePendingFileId == fileId) setPendingFileId(0);
 }

@@ -12,6 +12,9 @@
 #include <QDataStream>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -47,8 +50,28 @@ struct PublishedState : QObject {
 
 class VoicePlaybackState : public ::testing::Test {
 protected:
+    static QString traceFile() {
+        static QTemporaryDir traceDir;
+        return traceDir.filePath(QStringLiteral("trace.jsonl"));
+    }
+    // The calls made on the media player, in order, from the trace.
+    static QStringList playerCalls() {
+        QStringList calls;
+        QFile f(traceFile());
+        if (!f.open(QIODevice::ReadOnly)) return calls;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o.value("kind").toString() == QLatin1String("media")) {
+                QString call = o.value("call").toString();
+                if (o.contains("result")) call += QLatin1Char('=') + QString::number(o.value("result").toInt());
+                calls << call;
+            }
+        }
+        return calls;
+    }
     static void SetUpTestSuite() {
         qputenv("CORVID_AUDIO_OUTPUT", "none");
+        qputenv("CORVID_PLATFORM_TRACE", traceFile().toLocal8Bit());
         static int argc = 1;
         static char name[] = "voice_playback_test";
         static char *argv[] = {name, nullptr};
@@ -124,6 +147,36 @@ TEST_F(VoicePlaybackState, APauseWhilePlayingIsPublishedAsItIs) {
     startPlaying();
     playback.onVoiceTapped(wav, 5);
     EXPECT_EQ(published.mediaState(), int(MediaState::Paused));
+}
+
+// A voice the player cannot play: the failure is logged, the player is stopped and reset right
+// after the failed play, nothing reads as playing, and the next voice plays.
+TEST_F(VoicePlaybackState, AFailedPlayStopsAndResetsThePlayer) {
+    startPlaying();
+    const QString broken = dir.filePath(QStringLiteral("voice_7.m4a"));
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a sound file at all");
+    f.close();
+    QFile::remove(traceFile());
+    playback.onVoiceTapped(broken, 7);
+    EXPECT_EQ(playback.voicePlayingFileId, 0);
+    EXPECT_EQ(playback.voicePendingFileId, 0);
+    EXPECT_EQ(published.property("voice_playing_file_id").toLongLong(), 0);
+    EXPECT_EQ(published.mediaState(), int(MediaState::Stopped));
+    EXPECT_EQ(playback.voicePlayer->mediaState(), MediaState::Unprepared);
+    ASSERT_FALSE(context.logLines.isEmpty());
+    EXPECT_TRUE(context.logLines.last().startsWith(QStringLiteral("voice: play error=")))
+        << context.logLines.last().toStdString();
+    const QStringList calls = playerCalls();
+    const int failed = calls.indexOf(QRegularExpression(QStringLiteral("^play=[1-9]")));
+    ASSERT_GE(failed, 0) << calls.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(calls.mid(failed + 1, 2), (QStringList{QStringLiteral("stop"), QStringLiteral("reset")}))
+        << calls.join(QLatin1Char(' ')).toStdString();
+
+    playback.onVoiceTapped(wav, 5);
+    EXPECT_EQ(playback.voicePlayingFileId, 5);
+    EXPECT_EQ(published.mediaState(), int(MediaState::Started));
 }
 
 }  // namespace
