@@ -18,7 +18,8 @@ class Camera;
 // The file a stopped recording left (empty when it failed) and its length.
 struct RecordedClip {
     QString path;
-    qint64 durationMs = 0;
+    // In 48 kHz samples; -1 when unknown (a recorder that did not stop in time).
+    qint64 sampleCount = 0;
     QString error;  // why nothing usable was recorded; empty on success
 };
 

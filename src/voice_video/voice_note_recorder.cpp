@@ -89,11 +89,12 @@ RecordedClip VoiceNoteRecorder::stopVoice() {
     thread->requestStop();
     if (!thread->wait(kStopTimeoutMs)) {
         finishThread(0);
+        clip.sampleCount = -1;
         clip.error = QStringLiteral("voice_rec: recorder did not stop");
         return clip;
     }
     clip.path = thread->filePath();
-    clip.durationMs = thread->sampleCount() / 48;  // 48 kHz samples
+    clip.sampleCount = thread->sampleCount();
     clip.error = thread->recordingError();
     m_thread = nullptr;
     delete thread;

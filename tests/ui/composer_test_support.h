@@ -86,7 +86,7 @@ struct FakeRecorder : ComposerRecorder {
     bool camera = false;
     bool cameraRecording = false;
     QTemporaryDir folder;
-    RecordedClip voiceClip{folder.filePath(QStringLiteral("voice_1.ogg")), 3000, QString()};
+    RecordedClip voiceClip{folder.filePath(QStringLiteral("voice_1.ogg")), 3000 * 48, QString()};
     bb::cascades::Container *captureBox = nullptr;
     bool capturing = false;
     QPair<qint64, qint64> videoTarget;

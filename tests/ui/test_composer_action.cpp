@@ -123,11 +123,63 @@ TEST_F(ComposerAction, LockedRecordingIsSentByTheNextPressWhateverItIs) {
     EXPECT_TRUE(text().isEditable());
 }
 
+// A voice recording belongs to the chat and the reply target of its start: leaving the chat
+// ends it unsent (its file goes, the user is told), nothing reaches the next chat, and a reply
+// chosen while recording does not move it.
+TEST_F(ComposerAction, VoiceRecordingStaysWithTheChatItStartedIn) {
+    putPreview(12, QStringLiteral("q"));
+    composer->setReplyToMessageId(12);
+    touch(TouchType::Down, 100, 500);
+    holdTimer->advance(200);
+    touch(TouchType::Move, 100, 400);
+    touch(TouchType::Up, 100, 400);
+    ASSERT_TRUE(composer->recording().recordLocked());
+    // Back to the chat list, then another chat.
+    composer->resetForChat();
+    chat.currentChatId = 0;
+    EXPECT_FALSE(composer->voiceRecording());
+    EXPECT_EQ(recorder->voiceStops, 1);
+    EXPECT_FALSE(composer->area().voiceRecordBar->isVisible());
+    EXPECT_EQ(part.toasts.last(), QStringLiteral("Voice message discarded"));
+    EXPECT_FALSE(QFile::exists(recorder->voiceClip.path));
+    EXPECT_TRUE(text().isEditable());
+    chat.currentChatId = 43;
+    composer->resetForChat();
+    // A tap on the next chat's button only switches the mode.
+    touch(TouchType::Down, 100, 500);
+    touch(TouchType::Up, 100, 500);
+    EXPECT_TRUE(part.lines.isEmpty()) << part.lines.join(",").toStdString();
+    EXPECT_EQ(part.toasts.last(), QStringLiteral("Video messages"));
+    EXPECT_EQ(recorder->voiceStarts, 1);
+    composer->recording().setVideoNoteMode(false);
+
+    // The reply target is the one of the start, also when another is chosen meanwhile.
+    part.toasts.clear();
+    putPreview(7, QStringLiteral("first"));
+    putPreview(8, QStringLiteral("second"));
+    composer->setReplyToMessageId(7);
+    touch(TouchType::Down, 100, 500);
+    holdTimer->advance(200);
+    composer->setReplyToMessageId(8);
+    touch(TouchType::Up, 100, 500);
+    ASSERT_EQ(part.lines.size(), 1);
+    EXPECT_EQ(part.lines.first(), QStringLiteral("sendvoice64 43 7 ") +
+                                      corvid::commandBase64(recorder->voiceClip.path) + QStringLiteral(" 3"));
+
+    // A press still waiting for its hold when the chat is left starts nothing.
+    touch(TouchType::Down, 100, 500);
+    holdTimer->advance(100);
+    composer->resetForChat();
+    holdTimer->advance(200);
+    EXPECT_EQ(recorder->voiceStarts, 2);
+    EXPECT_FALSE(composer->voiceRecording());
+}
+
 // Every packet counts 960 samples (20 ms): the length decides between "too short" and the
 // duration sent, rounded to the nearest second with halves up and never 0.
 TEST_F(ComposerAction, RecordingLengthGivesTheDurationSent) {
     const struct {
-        int packets;
+        int packets;  // -1: the length is unknown
         QString error;
         QString sentDuration;  // empty: nothing sent
         QString toast;
@@ -138,13 +190,21 @@ TEST_F(ComposerAction, RecordingLengthGivesTheDurationSent) {
         {75, {}, QStringLiteral("2"), {}},
         {500, QStringLiteral("voice_rec: capture failed"), {}, QStringLiteral("Voice message: recording error")},
         {500, QStringLiteral("voice_rec: recorder did not stop"), {}, QStringLiteral("Voice message: recording error")},
+        // Too short wins over the recorder's failure: the first packet never made it.
+        {0, QStringLiteral("voice_rec: opus_encode failed err=-1"), {}, QStringLiteral("Voice message: too short")},
+        {2,
+         QStringLiteral("voice_rec: ogg write failed: ogg: write failed"),
+         {},
+         QStringLiteral("Voice message: too short")},
+        // A recorder that did not stop has no known length: its failure is what the user hears of.
+        {-1, QStringLiteral("voice_rec: recorder did not stop"), {}, QStringLiteral("Voice message: recording error")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.packets);
         part.lines.clear();
         part.toasts.clear();
         part.logLines.clear();
-        recorder->voiceClip.durationMs = c.packets * 960 / 48;
+        recorder->voiceClip.sampleCount = c.packets < 0 ? -1 : c.packets * 960;
         recorder->voiceClip.error = c.error;
         touch(TouchType::Down, 100, 500);
         holdTimer->advance(250);
@@ -166,7 +226,7 @@ TEST_F(ComposerAction, RecordingLengthGivesTheDurationSent) {
 }
 
 TEST_F(ComposerAction, FailedOrShortRecordingsSendNothing) {
-    recorder->voiceClip.durationMs = 40;
+    recorder->voiceClip.sampleCount = 40 * 48;
     touch(TouchType::Down, 100, 500);
     holdTimer->advance(250);
     touch(TouchType::Up, 100, 500);
@@ -174,7 +234,7 @@ TEST_F(ComposerAction, FailedOrShortRecordingsSendNothing) {
     EXPECT_EQ(part.toasts.last(), QStringLiteral("Voice message: too short"));
 
     // A stop without sending (the application leaving the foreground) deletes the file quietly.
-    recorder->voiceClip.durationMs = 3000;
+    recorder->voiceClip.sampleCount = 3000 * 48;
     part.toasts.clear();
     touch(TouchType::Down, 100, 500);
     holdTimer->advance(250);

@@ -248,6 +248,7 @@ void ComposerController::updateComposerVisibilityForCurrentChat() {
 bool ComposerController::composerShown() const { return m_area->composerRow && m_area->composerRow->isVisible(); }
 
 void ComposerController::resetForChat() {
+    m_recording->leaveChat();
     setEmojiPanelVisible(false, false);
     clearReply();
     clearEdit(true);

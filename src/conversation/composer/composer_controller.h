@@ -66,8 +66,8 @@ public:
     void updateComposerVisibilityForCurrentChat();
     // The composer row is shown (the chat page shows "Join to comment" in a thread otherwise).
     bool composerShown() const;
-    // The chat page leaves its chat or opens another: no reply target, no panel, and an edit under
-    // way is abandoned (its draft comes back).
+    // The chat page leaves its chat or opens another: no reply target, no panel, an edit under
+    // way is abandoned (its draft comes back) and a voice recording ends unsent.
     void resetForChat();
 
     // The action button's icon: the microphone, the camera, send, or muted while recording.

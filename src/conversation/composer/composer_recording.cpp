@@ -25,9 +25,9 @@ using corvid::Command;
 
 namespace {
 constexpr int kHoldMs = 200;
-constexpr float kLockRise = 80;          // times the interface scale
-constexpr float kTapSlop = 20;           // times the interface scale
-constexpr qint64 kShortestVoiceMs = 50;  // 2400 samples at 48 kHz
+constexpr float kLockRise = 80;                 // times the interface scale
+constexpr float kTapSlop = 20;                  // times the interface scale
+constexpr qint64 kShortestVoiceSamples = 2400;  // 50 ms at 48 kHz
 constexpr qint64 kLargestVideoNoteBytes = 12582912;
 }  // namespace
 
@@ -58,6 +58,17 @@ ComposerRecording::~ComposerRecording() = default;
 void ComposerRecording::discardRecording() {
     if (m_voiceRecording) stopVoiceRecording(false);
     if (m_videoNoteCapturing) stopVideoNoteCapture(false);
+}
+
+void ComposerRecording::leaveChat() {
+    if (m_holdArmed && m_holdTimer->isActive()) {
+        m_holdTimer->stop();
+        m_holdArmed = false;
+    }
+    if (!m_voiceRecording) return;
+    m_context.appendLog(QStringLiteral("ui: voice recording discarded on leaving chat=%1\n").arg(m_voiceChatId));
+    stopVoiceRecording(false);
+    m_context.showToast(QStringLiteral("Voice message discarded"));
 }
 
 void ComposerRecording::onComposerActionTouch(TouchEvent *event) {
@@ -165,6 +176,8 @@ void ComposerRecording::startVoiceRecording() {
         return;
     }
     m_voiceRecording = true;
+    m_voiceChatId = m_openChat.currentChatId;
+    m_voiceReplyId = m_composer.effectiveReplyToMessageIdForSend();
     if (TextArea *text = m_composer.area().composerText) text->setEditable(false);
     m_recordLocked = false;
     m_composer.updateComposerActionIcon();
@@ -187,18 +200,22 @@ void ComposerRecording::stopVoiceRecording(bool send) {
     if (!clip.error.isEmpty()) m_context.appendLog(clip.error + QLatin1Char('\n'));
     if (TextArea *text = m_composer.area().composerText) text->setEditable(true);
     m_composer.updateComposerActionIcon();
-    const qint64 chatId = m_openChat.currentChatId;
-    const bool tooShort = clip.durationMs < kShortestVoiceMs;
+    const qint64 chatId = m_voiceChatId;
+    const qint64 reply = m_voiceReplyId;
+    m_voiceChatId = m_voiceReplyId = 0;
+    // A short recording is named as such also when its recorder failed: there was not enough
+    // to send either way.
+    const bool tooShort = clip.sampleCount >= 0 && clip.sampleCount < kShortestVoiceSamples;
     if (!send || !clip.error.isEmpty() || clip.path.isEmpty() || tooShort || chatId == 0) {
         if (send)
-            m_context.showToast(tooShort && clip.error.isEmpty() ? QStringLiteral("Voice message: too short")
-                                                                 : QStringLiteral("Voice message: recording error"));
+            m_context.showToast(tooShort ? QStringLiteral("Voice message: too short")
+                                         : QStringLiteral("Voice message: recording error"));
         if (!clip.path.isEmpty()) QFile::remove(clip.path);
         m_voiceStopInProgress = false;
         return;
     }
     // To the nearest second, halves up; never 0.
-    const qint64 seconds = std::max<qint64>(1, (clip.durationMs + 500) / 1000);
+    const qint64 seconds = std::max<qint64>(1, (clip.sampleCount + 24000) / 48000);
     const QFileInfo file(clip.path);
     if (!file.exists() || !file.isFile()) {
         m_context.appendLog(QStringLiteral("voice_rec: recorded file missing\n"));
@@ -207,7 +224,6 @@ void ComposerRecording::stopVoiceRecording(bool send) {
     }
     m_context.appendLog(
         QStringLiteral("ui: send voice chat=%1 dur=%2s path=%3\n").arg(chatId).arg(seconds).arg(clip.path));
-    const qint64 reply = m_composer.effectiveReplyToMessageIdForSend();
     QVector<corvid::CommandArg> args{chatId};
     if (reply >= 1) args << reply;
     args << clip.path << seconds;
@@ -216,7 +232,7 @@ void ComposerRecording::stopVoiceRecording(bool send) {
         m_context.showToast(QStringLiteral("Not sent"));
         return;
     }
-    m_composer.clearReply();
+    if (m_openChat.currentChatId == chatId) m_composer.clearReply();
 }
 
 void ComposerRecording::startVideoNoteCapture() {

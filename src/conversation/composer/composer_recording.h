@@ -3,7 +3,9 @@
 // a voice recording or, in video mode, a video-message capture (a tap switches between the
 // two); sliding up locks the recording, and a release (or, locked, a tap) sends it. A voice
 // message goes out as "sendvoice64" with its length in seconds, a clip as "sendvideonote64"
-// (or, above 12582912 bytes, "sendfile64") to the chat it was recorded in. The record panel
+// (or, above 12582912 bytes, "sendfile64") to the chat it was recorded in. A voice recording
+// ends unsent when its chat is left: a locked one sent on the way out would be a message the
+// user never confirmed, and one kept running would be sent into the next chat. The record panel
 // shows what runs. The recording itself is the recorder's (ComposerRecorder).
 //
 // The composer owns it and hands it itself: the text typed, the edit under way, the reply
@@ -44,6 +46,9 @@ public:
     void stopVoiceRecording(bool send);
     // Ends a voice recording or a video-message capture without sending it.
     void discardRecording();
+    // The open chat is left (or replaced): a voice recording made in it ends unsent, and a press
+    // that has not started one yet starts none.
+    void leaveChat();
     void startVideoNoteCapture();
     void stopVideoNoteCapture(bool send);
     // Sends a recorded clip to the chat it was recorded in: a video note up to 12582912 bytes,
@@ -78,6 +83,9 @@ private:
     bool m_holdStartedRecording = false;
     bool m_recordLocked = false;
     bool m_voiceRecording = false;
+    // Where the running voice recording goes: the chat and the reply target of its start.
+    qint64 m_voiceChatId = 0;
+    qint64 m_voiceReplyId = 0;
     // stopVoiceRecording runs; a second stop meanwhile does nothing.
     bool m_voiceStopInProgress = false;
     bool m_videoNoteCapturing = false;
