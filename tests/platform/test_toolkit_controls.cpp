@@ -111,6 +111,69 @@ TEST(ScrollView, ZoomStaysWithinLimitsAndReportsTheViewableArea) {
     EXPECT_EQ(view->viewableArea(), QRectF(0, 0, 400, 300));
 }
 
+// Initial scaling AspectFit (0): content larger than the view starts scaled down to show whole,
+// in the middle of the view; a reset goes back there; the fitted scale is the least a zoom
+// reaches. Content that fits already stays at scale 1, centred.
+TEST(ScrollView, InitialAspectFitShowsTheContentWholeAndCentred) {
+    struct Case {
+        const char* name;
+        qreal contentW, contentH;
+        float fitScale;
+        QRectF frame;  // where the content is laid out in the view
+    };
+    const Case cases[] = {
+        {"wide photo", 1280, 720, 0.3125f, QRectF(0, 37.5, 400, 225)},
+        {"tall photo", 600, 1200, 0.25f, QRectF(125, 0, 150, 300)},
+        {"photo that fits", 200, 100, 1.0f, QRectF(100, 100, 200, 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* root = new Container;
+        auto* view = new ScrollView;
+        view->setPreferredSize(400, 300);
+        view->scrollViewProperties()->setScrollMode(ScrollMode::Both);
+        view->scrollViewProperties()->setPinchToZoomEnabled(true);
+        view->scrollViewProperties()->setInitialScalingMethod(ScalingMethod::Type(0));
+        view->scrollViewProperties()->setMaxContentScale(6.0f);
+        auto* content = new Container;
+        content->setPreferredSize(c.contentW, c.contentH);
+        view->setContent(content);
+        root->add(view);
+        QSignalSpy areas(view, &ScrollView::viewableAreaChanged);
+        toolkit_test::show(root);
+        EXPECT_FLOAT_EQ(view->contentScale(), c.fitScale);
+        EXPECT_NEAR(content->x(), c.frame.x(), 1);
+        EXPECT_NEAR(content->y(), c.frame.y(), 1);
+        EXPECT_NEAR(content->width(), c.frame.width(), 1);
+        EXPECT_NEAR(content->height(), c.frame.height(), 1);
+        ASSERT_GE(areas.count(), 1);
+        EXPECT_FLOAT_EQ(areas.last().at(1).toFloat(), c.fitScale);
+        // The viewer's centring zoom at the reported scale keeps it so.
+        view->zoomToPoint(float(c.contentW / 2), float(c.contentH / 2), c.fitScale, ScrollAnimation::Smooth);
+        toolkit_test::settle();
+        EXPECT_FLOAT_EQ(view->contentScale(), c.fitScale);
+        EXPECT_NEAR(content->x(), c.frame.x(), 1);
+        EXPECT_NEAR(content->y(), c.frame.y(), 1);
+        // A zoom in, a zoom out beyond the fit, and a reset.
+        view->zoomToPoint(float(c.contentW / 2), float(c.contentH / 2), 2.0f, ScrollAnimation::Smooth);
+        toolkit_test::settle();
+        EXPECT_FLOAT_EQ(view->contentScale(), 2.0f);
+        view->zoomToPoint(0, 0, 0.01f, ScrollAnimation::Smooth);
+        toolkit_test::settle();
+        EXPECT_FLOAT_EQ(view->contentScale(), c.fitScale);
+        view->zoomToPoint(0, 0, 3.0f, ScrollAnimation::Smooth);
+        toolkit_test::settle();
+        areas.clear();
+        view->resetViewableArea(ScrollAnimation::None);
+        toolkit_test::settle();
+        EXPECT_FLOAT_EQ(view->contentScale(), c.fitScale);
+        EXPECT_NEAR(content->x(), c.frame.x(), 1);
+        EXPECT_NEAR(content->y(), c.frame.y(), 1);
+        ASSERT_GE(areas.count(), 1) << "a reset is reported";
+        EXPECT_FLOAT_EQ(areas.last().at(1).toFloat(), c.fitScale);
+    }
+}
+
 TEST(ImageView, ScalingMethodsDrawWhereTheyShould) {
     QTemporaryDir tmp;
     QImage picture(100, 50, QImage::Format_ARGB32);

@@ -19,6 +19,7 @@ void ScrollView::setContent(Control* content) {
     m_content = content;
     if (content) content->attachTo(m_viewport);
     m_offset = QPointF();
+    m_initialPending = true;
     changed();
 }
 
@@ -39,6 +40,20 @@ qreal ScrollView::contentNaturalWidth(qreal available) {
 
 qreal ScrollView::contentHeightAt(qreal width) { return m_content ? m_content->heightAt(width) : 0; }
 
+float ScrollView::initialScale() {
+    if (m_props->initialScalingMethod() != ScalingMethod::AspectFit) return 1.0f;
+    const QSizeF content = contentSizeUnscaled();
+    if (content.width() <= 0 || content.height() <= 0 || width() <= 0 || height() <= 0) return 1.0f;
+    return float(std::min<qreal>({1.0, width() / content.width(), height() / content.height()}));
+}
+
+float ScrollView::lowestScale() { return std::min({m_props->minContentScale(), 1.0f, initialScale()}); }
+
+QPointF ScrollView::centringShift() {
+    const QSizeF s = contentSizeUnscaled() * m_scale;
+    return QPointF(std::max<qreal>(0, (width() - s.width()) / 2), std::max<qreal>(0, (height() - s.height()) / 2));
+}
+
 void ScrollView::clampOffset() {
     const QSizeF s = contentSizeUnscaled() * m_scale;
     m_offset.setX(std::clamp<qreal>(m_offset.x(), 0, std::max<qreal>(0, s.width() - width())));
@@ -48,13 +63,21 @@ void ScrollView::clampOffset() {
 void ScrollView::layoutChildren() {
     m_viewport->setGeometry(rect());
     if (!m_content) return;
+    const QSizeF unscaled = contentSizeUnscaled();
+    if (m_initialPending && width() > 0 && height() > 0 && unscaled.width() > 0 && unscaled.height() > 0) {
+        m_initialPending = false;
+        m_scale = initialScale();
+        m_offset = QPointF();
+    }
     clampOffset();
-    const QSizeF s = contentSizeUnscaled() * m_scale;
-    m_content->applyFrame(QRectF(-m_offset, s));
+    m_shift = centringShift();
+    m_content->applyFrame(QRectF(m_shift - m_offset, unscaled * m_scale));
     notifyArea();
 }
 
-QRectF ScrollView::viewableArea() const { return QRectF(m_offset / m_scale, QSizeF(width(), height()) / m_scale); }
+QRectF ScrollView::viewableArea() const {
+    return QRectF((m_offset - m_shift) / m_scale, QSizeF(width(), height()) / m_scale);
+}
 
 void ScrollView::notifyArea() {
     const QRectF area = viewableArea();
@@ -73,9 +96,10 @@ void ScrollView::notifyArea() {
 }
 
 void ScrollView::zoomToPoint(float contentX, float contentY, float scale, ScrollAnimation::Type) {
-    const float lo = std::min(m_props->minContentScale(), 1.0f);
+    const float lo = lowestScale();
     const float hi = std::max(m_props->maxContentScale(), 1.0f);
     m_scale = m_props->pinchToZoomEnabled() ? std::clamp(scale, lo, hi) : 1.0f;
+    m_initialPending = false;  // a zoom asked for wins over the initial scaling
     // The point ends up in the middle of the view where the content allows.
     m_offset = QPointF(contentX * m_scale - width() / 2.0, contentY * m_scale - height() / 2.0);
     clampOffset();
@@ -85,6 +109,9 @@ void ScrollView::zoomToPoint(float contentX, float contentY, float scale, Scroll
 void ScrollView::resetViewableArea(ScrollAnimation::Type) {
     m_scale = 1.0f;
     m_offset = QPointF();
+    m_initialPending = true;
+    // The reset is reported even when the view ends where it stood.
+    m_lastScale = -1;
     changed();
 }
 

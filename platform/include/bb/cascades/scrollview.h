@@ -34,8 +34,9 @@ public:
     }
     float minContentScale() const { return m_min; }
     float maxContentScale() const { return m_max; }
-    // How the content starts: ScalingMethod value 2 (None) or 0 (AspectFit: the
-    // content is scaled to fit the view when it is larger).
+    // How the content starts, at the first layout and after each resetViewableArea():
+    // ScalingMethod value 2 (None) at scale 1, or 0 (AspectFit) scaled down to fit the view
+    // whole when it is larger. The fitted scale is also the least a zoom goes to.
     void setInitialScalingMethod(ScalingMethod::Type m) {
         m_initial = m;
         emit changed();
@@ -82,13 +83,22 @@ protected:
 
 private:
     QSizeF contentSizeUnscaled();
+    // The scale at which the initial scaling shows the content; 1 when it is not AspectFit or
+    // the content fits already.
+    float initialScale();
+    float lowestScale();
+    // Content smaller than the view sits in its middle.
+    QPointF centringShift();
     void clampOffset();
     void notifyArea();
     QPointer<Control> m_content;
     QWidget* m_viewport;
     ScrollViewProperties* m_props;
     float m_scale = 1.0f;
+    // The initial scaling is applied at the next layout that knows both sizes.
+    bool m_initialPending = true;
     QPointF m_offset;  // in scaled content pixels
+    QPointF m_shift;   // where content smaller than the view starts, to centre it
     QRectF m_lastArea;
     float m_lastScale = -1;
 };
