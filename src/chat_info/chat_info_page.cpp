@@ -19,6 +19,8 @@
 #include <bb/cascades/listview.h>
 #include <bb/system/Clipboard>
 
+#include <QTimer>
+
 using namespace bb::cascades;
 using corvid::Command;
 using corvid::EventMember;
@@ -75,7 +77,7 @@ void ChatInfoPage::attachSharedItemProviders(float scale) {
     }
     m_screen->setSharedItemProvider(SharedKind::File, new SharedFileItemProvider(scale, this));
     auto *links = new SharedLinkItemProvider(scale, this);
-    connect(links, &SharedLinkItemProvider::webLinkActivated, this, &ChatInfoPage::webLinkOpenRequested);
+    connect(links, &SharedLinkItemProvider::webLinkActivated, this, &ChatInfoPage::openLinkOnce);
     m_screen->setSharedItemProvider(SharedKind::Link, links);
 }
 
@@ -302,12 +304,19 @@ void ChatInfoPage::onChatInfoSharedTriggered(QVariantList indexPath) {
                 if (url.isEmpty())
                     m_context.showToast(QStringLiteral("No link"));
                 else
-                    emit webLinkOpenRequested(url);
+                    openLinkOnce(url);
                 break;
             }
         }
         return;
     }
+}
+
+void ChatInfoPage::openLinkOnce(const QString &url) {
+    if (m_linkOpenedThisTap) return;
+    m_linkOpenedThisTap = true;
+    QTimer::singleShot(0, this, [this] { m_linkOpenedThisTap = false; });
+    emit webLinkOpenRequested(url);
 }
 
 SharedTabState *ChatInfoPage::sharedEventTab(const QVariantMap &event, SharedKind *kind) {

@@ -104,6 +104,9 @@ private:
     // when the event is to be ignored.
     SharedTabState *sharedEventTab(const QVariantMap &event, SharedKind *kind);
     void setEmptyLabel(SharedKind kind, const QString &text, bool visible);
+    // A tap on a link in a links-tab bubble arrives twice, as the label's link and as the
+    // row's trigger, in either order: the first opens, the second belongs to the same tap.
+    void openLinkOnce(const QString &url);
 
     PartContext &m_context;
     Look &m_look;
@@ -112,6 +115,8 @@ private:
     QString m_tab = QStringLiteral("info");
     qint64 m_sharedChatId = 0;
     qint64 m_sharedRequestCounter = 0;
+    // A link was opened in this pass of the event loop.
+    bool m_linkOpenedThisTap = false;
     // The chat page's title of the chat the screen was opened for.
     qint64 m_titleHintChatId = 0;
     QString m_titleHint;

@@ -11,10 +11,12 @@
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "chat_info/chat_info_page.h"
 #include "chat_info/chat_info_view.h"
+#include "chat_info/shared_list_providers.h"
 #include "support/fake_part_context.h"
 #include "ui_kit/look.h"
 
@@ -332,6 +334,38 @@ TEST_F(ChatInfoFixture, EmptyTabsSayNothingIsThereAndLinksWithoutUrlSaySo) {
     EXPECT_EQ(context.toasts.last(), "No link");
     emit page->controls().shared[3].list->triggered(QVariantList{1});
     EXPECT_EQ(opened.last(), "link https://example.org");
+}
+
+// One tap on a link in a bubble reaches the page as the label's link and as the row's trigger,
+// in either order: the link opens once per tap, the first of the two deciding which.
+TEST_F(ChatInfoFixture, ALinkTapInTheLinksTabOpensOnce) {
+    record();
+    page->onOpenChatInfo();
+    tapTab("link");
+    item(
+        R"({"req":1,"chat_id":601,"kind":"link","id":6,"text":"see https://a.example/x","url":"https://a.example/x"})");
+    bb::cascades::ListView *list = page->controls().shared[size_t(SharedKind::Link)].list;
+    auto *links = qobject_cast<SharedLinkItemProvider *>(list->listItemProvider());
+    ASSERT_TRUE(links);
+    // What the bubble's label does with a tapped link.
+    const auto labelLink = [links](const QString &url) {
+        QMetaObject::invokeMethod(links, "onLinkActivated", Q_ARG(QString, url));
+    };
+
+    labelLink(QStringLiteral(" https://a.example/x "));
+    emit list->triggered(QVariantList{0});
+    EXPECT_EQ(opened, QStringList{"link https://a.example/x"});
+    QCoreApplication::processEvents();
+
+    emit list->triggered(QVariantList{0});
+    labelLink(QStringLiteral("https://other.example/"));
+    EXPECT_EQ(opened, (QStringList{"link https://a.example/x", "link https://a.example/x"}));
+    QCoreApplication::processEvents();
+
+    // The next tap is a tap of its own.
+    labelLink(QStringLiteral("https://other.example/"));
+    EXPECT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened.last(), "link https://other.example/");
 }
 
 TEST_F(ChatInfoFixture, AnotherChatRebindsTheListsAndDropsOldAnswers) {
