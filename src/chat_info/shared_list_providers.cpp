@@ -71,7 +71,7 @@ VisualNode *SharedFileItemProvider::createItem(ListView *list, const QString &) 
 
     auto *icon = named<ImageView>(row, "shared_file_icon");
     square(icon, m.fileIconSide);
-    icon->setScalingMethod(ScalingMethod::Fill);
+    icon->setScalingMethod(ScalingMethod::Type(0));  // aspect fit
     icon->setVerticalAlignment(VerticalAlignment::Center);
 
     auto *gap = named<Container>(row, nullptr);

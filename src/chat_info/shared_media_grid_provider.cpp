@@ -48,8 +48,9 @@ VisualNode *SharedMediaGridItemProvider::createItem(ListView *, const QString &)
     root->setBackground(Color::fromARGB(0xFF2A2A2A));
 
     auto *thumb = named<ImageView>(root, "shared_thumb");
-    // The toolkit's scaling values: 1 is aspect fit, 0 fill.
-    thumb->setScalingMethod(ScalingMethod::AspectFit);
+    // The toolkit's scaling values (bb/cascades/enums.h): 0 is aspect fit, 1 fill. The picture
+    // covers its whole cell; the play mark keeps its shape.
+    thumb->setScalingMethod(ScalingMethod::Type(1));
     fill(thumb);
 
     auto *overlay = named<Container>(root, "shared_overlay");
@@ -59,7 +60,7 @@ VisualNode *SharedMediaGridItemProvider::createItem(ListView *, const QString &)
 
     auto *play = named<ImageView>(overlay, "shared_play");
     play->setImageSource(local_file_url(osicon_path(QStringLiteral("play.png"))));
-    play->setScalingMethod(ScalingMethod::Fill);
+    play->setScalingMethod(ScalingMethod::Type(0));
     play->setPreferredSize(m.playSide, m.playSide);
     play->setMinWidth(m.playSide);
     play->setMaxWidth(m.playSide);

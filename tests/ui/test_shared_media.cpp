@@ -239,6 +239,30 @@ TEST(SharedMediaGrid, VideoCellsShowThePlayMarkAndTheDuration) {
     EXPECT_EQ(asked.at(0).at(0).toLongLong(), 8) << "a video cell asks for its thumbnail, not the video";
 }
 
+// The pictures of the cells and rows: the grid's picture fills its cell (1), the play mark and
+// the file-type icon keep their proportions (0).
+TEST(SharedMediaGrid, PicturesScaleAsTheCellsNeed) {
+    app();
+    SharedMediaGridItemProvider grid(1.0f);
+    SharedFileItemProvider files(1.0f);
+    std::unique_ptr<VisualNode> cell(grid.createItem(nullptr, QString()));
+    std::unique_ptr<VisualNode> row(files.createItem(nullptr, QString()));
+    const struct {
+        VisualNode *item;
+        const char *name;
+        ScalingMethod::Type scaling;
+    } cases[] = {
+        {cell.get(), "shared_thumb", ScalingMethod::Fill},
+        {cell.get(), "shared_play", ScalingMethod::AspectFit},
+        {row.get(), "shared_file_icon", ScalingMethod::AspectFit},
+    };
+    for (const auto &c : cases) {
+        auto *view = child<ImageView>(c.item, c.name);
+        ASSERT_TRUE(view) << c.name;
+        EXPECT_EQ(view->scalingMethod(), c.scaling) << c.name;
+    }
+}
+
 TEST(SharedLists, DocumentRowShowsKindTitleAndLine) {
     app();
     SharedFileItemProvider provider(1.0f);
