@@ -50,6 +50,8 @@ float ScrollView::initialScale() {
 float ScrollView::lowestScale() { return std::min({m_props->minContentScale(), 1.0f, initialScale()}); }
 
 QPointF ScrollView::centringShift() {
+    // Pages that scroll keep short content at their top; only a fitted picture is centred.
+    if (m_props->initialScalingMethod() != ScalingMethod::AspectFit) return QPointF();
     const QSizeF s = contentSizeUnscaled() * m_scale;
     return QPointF(std::max<qreal>(0, (width() - s.width()) / 2), std::max<qreal>(0, (height() - s.height()) / 2));
 }

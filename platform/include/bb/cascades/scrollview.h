@@ -36,7 +36,8 @@ public:
     float maxContentScale() const { return m_max; }
     // How the content starts, at the first layout and after each resetViewableArea():
     // ScalingMethod value 2 (None) at scale 1, or 0 (AspectFit) scaled down to fit the view
-    // whole when it is larger. The fitted scale is also the least a zoom goes to.
+    // whole when it is larger, and centred when smaller than the view. The fitted scale is also
+    // the least a zoom goes to.
     void setInitialScalingMethod(ScalingMethod::Type m) {
         m_initial = m;
         emit changed();
@@ -87,7 +88,7 @@ private:
     // the content fits already.
     float initialScale();
     float lowestScale();
-    // Content smaller than the view sits in its middle.
+    // With aspect fit, content smaller than the view sits in its middle; otherwise at the top left.
     QPointF centringShift();
     void clampOffset();
     void notifyArea();
