@@ -4,8 +4,10 @@
 #include "ui_kit/image_utils.h"
 #include "ui_kit/layout_helpers.h"
 #include "ui_kit/theme.h"
+#include "ui_kit/ui_scale.h"
 #include "viewers/video_fit.h"
 
+#include <bb/cascades/application.h>
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
 #include <bb/cascades/foreignwindowcontrol.h>
@@ -29,6 +31,15 @@ namespace {
 
 constexpr unsigned kStatusGrey = 0xFFB0B0B0;
 const char kSurfaceId[] = "corvidVideoSurface";
+// The save icon keeps its size at every scale, centred on its header-high button (and wider
+// than the button where the header is lower than 96).
+constexpr float kSaveIconSide = 96;
+
+// The native player draws into the surface only within the application's window group.
+QString windowGroupId() {
+    auto *app = bb::cascades::Application::instance();
+    return app && app->mainWindow() ? app->mainWindow()->groupId() : QString();
+}
 
 bool usable(const QString &path) {
     const QFileInfo info(path);
@@ -71,7 +82,15 @@ VideoViewer::VideoViewer(PartContext &context) : m_context(context) {
     Container *saveButton = look.makeIconButton(QStringLiteral("assets/osicons/ic_download.png"), &save);
     saveButton->setObjectName(QStringLiteral("video_viewer_save"));
     saveIcon = saveButton->findChild<ImageView *>();
-    if (saveIcon) saveIconShape = saveIcon->currentImage();
+    if (saveIcon) {
+        const float H = screen_metrics(look.uiScale()).H;
+        saveIcon->setPreferredSize(kSaveIconSide, kSaveIconSide);
+        saveIcon->setMinWidth(kSaveIconSide);
+        saveIcon->setMaxWidth(kSaveIconSide);
+        set_fixed_height(saveIcon, kSaveIconSide);
+        set_position(saveIcon, (H - kSaveIconSide) / 2, (H - kSaveIconSide) / 2);
+        saveIconShape = saveIcon->currentImage();
+    }
     headerBar->add(saveButton);
     connect(save, &TapHandler::tapped, this, &VideoViewer::onSaveVideo);
     videoPage->add(headerBar);
@@ -165,6 +184,7 @@ void VideoViewer::openVideoViewer(qint64 fileId, const QString &path, int hintW,
     videoHeight = hinted ? hintH : 0;
     updateVideoViewerSurfaceLayout();
     if (!videoPlayer) createPlayer();
+    videoPlayer->setWindowGroupId(windowGroupId());
     videoPlayer->setVideoOutput(bb::multimedia::VideoOutput::Type(1));
     videoPlayer->setWindowId(videoSurface->windowId());
     videoPlayer->stop();
