@@ -450,6 +450,44 @@ class LeavingTest(VoiceVideoBase):
         self.assertFalse(self.voice_sent(mark))
 
 
+class LeavingTheChatTest(VoiceVideoBase):
+    """A voice recording belongs to the chat it started in: going back from that chat ends a
+    locked recording unsent (its file goes, the toast says so), and the next chat opened gets
+    no recording panel and nothing sent by a tap on its button."""
+
+    def voice_out_files(self):
+        folder = os.path.join(self.t.data, "cache", "voice-out")
+        return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+
+    def test_locked_recording_then_another_chat(self):
+        s, t = self.s, self.t
+        maya = self.open_maya()
+        sofia = next(int(r["id"]) for r in s.rows(s.CHATS) if r.get("title") == "Sofia Rossi")
+        mark = s.requests.mark()
+        t.act({"cmd": "drag", "name": "composer_action", "hold": 400, "dx": 0, "dy": -200, "steps": 10})
+        self.assertTrue(wait_until(lambda: self.panel_text() == "Recording\u2026 locked (tap to send)", 5),
+                        self.panel_text())
+        self.assertTrue(wait_until(lambda: self.voice_out_files(), 5), "no recording file")
+        wait_until(lambda: False, 1.0)
+        t.act({"cmd": "tap", "name": "chat_back"})
+        self.assertTrue(wait_until(lambda: t.visible("chat_list_screen"), 10))
+        self.assertTrue(wait_until(lambda: "Voice message discarded" in self.toasts(), 5), self.toasts())
+        self.assertEqual(self.voice_out_files(), [])
+        self.assertIn("ui: voice recording discarded on leaving chat=%d" % maya, t.log())
+
+        s.open_chat(sofia, title="Sofia Rossi")
+        self.assertFalse(t.visible("voice_record_bar"))
+        self.assertEqual(self.panel_text(), "")
+        # A tap on Sofia's empty composer only switches the mode.
+        t.act({"cmd": "tap", "name": "composer_action"})
+        self.assertTrue(wait_until(lambda: "Video messages" in self.toasts(), 5), self.toasts())
+        wait_until(lambda: False, 1.5)
+        self.assertEqual(self.voice_sent(mark), [])
+        self.assertEqual([r for _, r in s.requests.since(mark, "sendMessage") if r.get("chat_id") == sofia], [])
+        self.assertNotIn("ui: send voice", t.log())
+        self.assertFalse(t.visible("voice_record_bar"))
+
+
 class CameraFailureTest(VoiceVideoBase):
     """Both units of the camera library failing: the user is told, the toolkit camera takes over,
     records and sends; the failed attempt leaves no capture folder."""
