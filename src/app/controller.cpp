@@ -298,13 +298,7 @@ void DuVezudOzoda::handleAuthState(const QVariantMap &event) {
     if (authorized) requestChatsOnce();
 }
 
-void DuVezudOzoda::dropPerLoginState() {
-    ownUserId = 0;
-    ownPhotoFileId = 0;
-    ownName.clear();
-    ownUsername.clear();
-    ownPhone.clear();
-}
+void DuVezudOzoda::dropPerLoginState() { m_ownAccount->forget(); }
 
 void DuVezudOzoda::handleCodeInfo(const QVariantMap &event) {
     const QString delivery = corvid::eventText(event, corvid::EventMember::Delivery);

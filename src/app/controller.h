@@ -7,6 +7,8 @@
 #include "app/backend_link.h"
 #include "app/events_pump.h"
 #include "app/life_markers.h"
+#include "app/own_account.h"
+#include "app/startup_steps.h"
 #include "app/ui_log.h"
 #include "ui_kit/lru_cache.h"
 #include "ui_kit/part_context.h"
@@ -154,9 +156,12 @@ public:
     // Login state.
     bool authorized = false;
     bool chatsRequested = false;
-    qint64 ownUserId = 0;
-    qint64 ownPhotoFileId = 0;
-    QString ownName, ownUsername, ownPhone;
+    // The own user record (OwnAccount keeps it).
+    qint64 ownUserId() const { return m_ownAccount->record().id; }
+    qint64 ownPhotoFileId() const { return m_ownAccount->record().photoFileId; }
+    QString ownName() const { return m_ownAccount->record().name; }
+    QString ownUsername() const { return m_ownAccount->record().username; }
+    QString ownPhone() const { return m_ownAccount->record().phone; }
     QString connectionState = QStringLiteral("unknown");
 
     // Side tables and caches.
@@ -220,12 +225,9 @@ public:
     Q_INVOKABLE void openChatFromRow(const QVariantMap &row);
     void openChatById(qint64 chatId, const QString &titleHint);
 
-    // Steps of the start-up that parts still to come complete. Each runs once, in
-    // registration order, after the screens exist and the backend has been started, on the
-    // first turn of the event loop: OpenFromHub (the application was opened to show a chat),
-    // then PendingShare (something shared into the application waits for a chat). A step
-    // registered after the start-up has run runs at once.
-    enum class StartupStep { OpenFromHub, PendingShare };
+    // Steps of the start-up that parts complete, run on the first turn of the event loop
+    // (StartupSteps keeps them).
+    using StartupStep = StartupSteps::Step;
     void registerStartupStep(StartupStep step, std::function<void()> action);
 
 public slots:
@@ -282,10 +284,6 @@ private:
     // The chat and user information screens and the searches, and their signals.
     void createInfoParts();
     void connectInfoParts();
-    // "me" and "user" events about the own account (controller_user_events.cpp).
-    void registerUserEvents();
-    // The side menu's copy of the own user record.
-    void pushOwnUser(qint64 namedPhoto);
     void createCallsPart();
     void createFilesPart();
     // "Save as…", the attach button and the sending of a picked file (controller_files.cpp).
@@ -329,6 +327,7 @@ private:
     std::unique_ptr<LifeMarkers> m_markers;
     std::unique_ptr<EventsPump> m_events;
     std::unique_ptr<BackendLink> m_link;
+    std::unique_ptr<OwnAccount> m_ownAccount;
 
     // Shell controls.
     bb::cascades::Page *m_rootPage = nullptr;
@@ -342,8 +341,7 @@ private:
     QVector<std::function<void(bool)>> m_foregroundHandlers;
     QVector<std::function<void()>> m_lowMemoryHandlers;
 
-    QHash<int, QVector<std::function<void()>>> m_startupSteps;
-    bool m_startupStepsRan = false;
+    StartupSteps m_startupSteps;
 
     // The parts, released before the scene (which holds their screens' controls); the files'
     // owner after them, as the parts hold connections to it.

@@ -46,7 +46,7 @@ void DuVezudOzoda::createParts() {
     // The information screens and the searches, after the chat list and the conversation
     // whose events they follow.
     createInfoParts();
-    registerUserEvents();
+    m_ownAccount = std::make_unique<OwnAccount>(*this, *m_uiLog);
     createProxyParts();
     createCallsPart();
     m_voiceVideoPart = std::make_unique<ConversationVoiceVideo>(*this, *m_conversationPart);
@@ -75,22 +75,10 @@ void DuVezudOzoda::connectChatListAndConversation() {
 }
 
 void DuVezudOzoda::registerStartupStep(StartupStep step, std::function<void()> action) {
-    if (!action) return;
-    if (m_startupStepsRan) {
-        action();
-        return;
-    }
-    m_startupSteps[int(step)].append(std::move(action));
+    m_startupSteps.add(step, std::move(action));
 }
 
-void DuVezudOzoda::runStartupSteps() {
-    if (m_startupStepsRan) return;
-    m_startupStepsRan = true;
-    for (StartupStep step : {StartupStep::OpenFromHub, StartupStep::PendingShare}) {
-        const QVector<std::function<void()>> actions = m_startupSteps.take(int(step));
-        for (const auto &action : actions) action();
-    }
-}
+void DuVezudOzoda::runStartupSteps() { m_startupSteps.run(); }
 
 // -- The look.
 

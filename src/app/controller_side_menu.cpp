@@ -14,6 +14,7 @@
 
 void DuVezudOzoda::createMenuParts() {
     m_sideMenuPart = std::make_unique<SideMenu>(*this);
+    connect(m_ownAccount.get(), &OwnAccount::changed, m_sideMenuPart.get(), &SideMenu::setOwnUser);
     m_interfacePart = std::make_unique<InterfacePage>(*this);
     connect(m_interfacePart.get(), &InterfacePage::themeChangeRequested, this, &DuVezudOzoda::applyTheme);
 }
