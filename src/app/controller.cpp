@@ -1,49 +1,43 @@
-// The controller's own job: the start-up order, the shell and the screens' containers, the
-// event dispatcher with the login and connection events, the login screen's actions, and the
-// members the design names, forwarded to the helper that does the work (UiLog, LifeMarkers,
-// EventsPump, BackendLink).
+// The controller's own job: the start-up order, the screens' stack, the event dispatcher with
+// the login and connection events, and what connects the parts to its own members. The jobs it
+// hands on each live in their own pair in src/app/ (docs/ARCHITECTURE.md lists them).
 #include "app/controller.h"
 
-#include "ui_kit/file_transfers.h"
-#include "ui_kit/info_tables.h"
-
-#include "chat_info/chat_info_page.h"
-#include "search/chat_search.h"
-#include "user_info/user_info_page.h"
-
-#include "calls/calls_controller.h"
-#include "chats/chat_list_controller.h"
-#include "conversation/conversation_controller.h"
-#include "conversation/conversation_voice_video.h"
-#include "files/files_cache_page.h"
-#include "files/files_part.h"
-#include "viewers/photo_viewer.h"
-#include "viewers/video_viewer.h"
-#include "login/login_screen.h"
-#include "ui_kit/look.h"
-#include "proxy/proxy_page.h"
-#include "updates/update_checker.h"
-#include "side_menu/side_menu.h"
-#include "interface_page/interface_page.h"
-#include "links/invocations.h"
-
-#include "ui_kit/env_list.h"
-#include "app/login_notices.h"
 #include "app/shell_probe.h"
-
+#include "calls/calls_controller.h"
+#include "chat_info/chat_info_page.h"
+#include "chats/chat_list_controller.h"
+#include "chats/chat_list_model.h"
 #include "common/app_paths.h"
+#include "common/data_folder.h"
 #include "common/event_catalog.h"
 #include "common/shared_settings.h"
+#include "conversation/conversation_controller.h"
 #include "event_link/command_lines.h"
 #include "event_link/event_fields.h"
+#include "files/files_cache_page.h"
+#include "files/files_part.h"
+#include "interface_page/interface_page.h"
+#include "links/invocations.h"
+#include "login/login_screen.h"
+#include "proxy/proxy_page.h"
+#include "side_menu/side_menu.h"
+#include "ui_kit/avatar_images.h"
+#include "ui_kit/chat_row.h"
+#include "ui_kit/data_file.h"
+#include "ui_kit/env_list.h"
+#include "ui_kit/file_transfers.h"
+#include "ui_kit/info_tables.h"
+#include "ui_kit/look.h"
+#include "user_info/user_info_page.h"
+#include "viewers/photo_viewer.h"
+#include "viewers/video_viewer.h"
 
 #include <bb/cascades/application.h>
-#include <bb/cascades/color.h>
+#include <bb/cascades/button.h>
 #include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>
-#include <bb/cascades/layouts.h>
 #include <bb/cascades/listview.h>
-#include <bb/cascades/pane.h>
 #include <bb/cascades/tabbedpane.h>
 #include <bb/cascades/textcontrols.h>
 #include <bb/system/InvokeManager.h>
@@ -53,21 +47,9 @@
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QPixmapCache>
 #include <QTimer>
 
 namespace {
-
-// A screen takes all the room the root stack has.
-bb::cascades::Container *fillingScreen(bb::cascades::Container *screen) {
-    using namespace bb::cascades;
-    auto *props = new StackLayoutProperties();
-    props->setSpaceQuota(1);
-    screen->setLayoutProperties(props);
-    screen->setHorizontalAlignment(HorizontalAlignment::Fill);
-    screen->setVerticalAlignment(VerticalAlignment::Fill);
-    return screen;
-}
 
 // The data folder is "../../data" from the program's own folder (the platform layer lets
 // CORVID_DATA_DIR move it, as it does for every program of the package).
@@ -76,9 +58,6 @@ QString dataFolderFor(const QString &appDir) {
                ? QString::fromStdString(corvid::app_data_dir_for(appDir.toStdString()))
                : corvid::platform::dataDir();
 }
-
-// Login actions: results other than Sent/Held leave the fields as typed and say so.
-bool delivered(SendResult result) { return result == SendResult::Sent || result == SendResult::Held; }
 
 }  // namespace
 
@@ -90,23 +69,23 @@ DuVezudOzoda::DuVezudOzoda(bb::cascades::Application *application)
       m_uiLog(std::make_unique<UiLog>(m_dataDir)),
       m_statusText(m_uiLog->statusText()) {
     connect(m_uiLog.get(), &UiLog::statusChanged, this, [this](const QString &text) {
-        if (m_loginPart) m_loginPart->setStatus(text);
+        if (m_parts) m_parts->login().setStatus(text);
     });
     // Markers first, so they exist even when a later step stops the start-up.
     m_markers = std::make_unique<LifeMarkers>(m_dataDir);
 
     loadUiPerfSettings();
 
-    // The files' owner registers for "file" before any part, so every part hears of an
-    // arrival after the queues and the path tables have taken it in.
-    m_files = std::make_unique<FileTransfers>(*this);
-    m_infoTables = std::make_unique<InfoTables>(*this);
-
     m_events = std::make_unique<EventsPump>(m_dataDir, *m_uiLog);
     connect(m_events.get(), &EventsPump::pollDue, this, &DuVezudOzoda::onPoll);
     connect(m_events.get(), &EventsPump::eventRead, this, &DuVezudOzoda::handleEventMap);
     // Backend mode, fixed for the life of the process.
     m_link = std::make_unique<BackendLink>(m_appDir, m_dataDir, *m_uiLog, *m_events);
+    m_lifecycle = std::make_unique<AppLifecycle>(*m_uiLog, *m_markers, *m_events, *m_link);
+    // The files' owner registers for "file" before any part, so every part hears of an
+    // arrival after the queues and the path tables have taken it in; it follows the life cycle.
+    m_files = std::make_unique<FileTransfers>(*this);
+    m_infoTables = std::make_unique<InfoTables>(*this);
     connect(m_link.get(), &BackendLink::toastRequested, this, &DuVezudOzoda::showToast);
     connect(m_link.get(), &BackendLink::phoneNumberFromSettings, this, [this](const QString &phone) {
         if (phoneField && phoneField->text().isEmpty()) phoneField->setText(phone);
@@ -166,51 +145,41 @@ void DuVezudOzoda::loadUiPerfSettings() {
 void DuVezudOzoda::buildShell() { setStatus(QStringLiteral("Starting\u2026")); }
 
 QList<bb::cascades::Container *> DuVezudOzoda::allScreens() const {
-    return {loginScreen,     chatListScreen,   chatScreen,  chatInfoScreen,    userInfoScreen,   accountScreen,
-            interfaceScreen, filesCacheScreen, proxyScreen, photoViewerScreen, videoViewerScreen};
+    return m_screens ? m_screens->screens() : QList<bb::cascades::Container *>();
 }
 
 void DuVezudOzoda::showOnlyScreen(bb::cascades::Container *screen) {
-    for (bb::cascades::Container *each : allScreens())
-        if (each) each->setVisible(each == screen);
+    if (m_screens) m_screens->showOnly(screen);
 }
 
+bb::cascades::Container *DuVezudOzoda::visibleScreen() const { return m_screens ? m_screens->visible() : nullptr; }
+
 void DuVezudOzoda::buildScreens() {
-    using namespace bb::cascades;
-    // One top-to-bottom stack under the root page: the screens (one visible at a time) and
-    // the hidden debug log. Each part builds its own screen.
+    // Each part builds its own screen.
     createParts();
-    m_rootContainer = new Container();
-    m_rootContainer->setObjectName(QStringLiteral("root"));
-    auto addScreen = [this](Container *screen) {
-        screen->setVisible(false);
-        m_rootContainer->add(screen);
-        return screen;
-    };
-    loginScreen = addScreen(fillingScreen(m_loginPart->screen()));
-    chatListScreen = addScreen(fillingScreen(m_chatListPart->screen()));
-    chatScreen = addScreen(fillingScreen(m_conversationPart->chatScreen().chatScreen));
-    chatInfoScreen = addScreen(fillingScreen(m_chatInfoPart->screen()));
-    userInfoScreen = addScreen(fillingScreen(m_userInfoPart->screen()));
-    accountScreen = addScreen(fillingScreen(m_sideMenuPart->accountScreen()));
-    interfaceScreen = addScreen(fillingScreen(m_interfacePart->screen()));
-    filesCacheScreen = addScreen(fillingScreen(m_filesPart->filesCachePage().screen()));
-    proxyScreen = addScreen(fillingScreen(m_proxyPart->screen()));
-    photoViewerScreen = addScreen(fillingScreen(m_filesPart->photoViewer().screen()));
-    videoViewerScreen = addScreen(fillingScreen(m_filesPart->videoViewer().screen()));
-    m_rootContainer->add(m_uiLog->view());
+    m_screens = std::make_unique<ScreenStack>();
+    loginScreen = m_screens->add(loginPart().screen());
+    chatListScreen = m_screens->add(chatListPart().screen());
+    chatScreen = m_screens->add(conversationPart().chatScreen().chatScreen);
+    chatInfoScreen = m_screens->add(chatInfoPart().screen());
+    userInfoScreen = m_screens->add(userInfoPart().screen());
+    accountScreen = m_screens->add(sideMenuPart().accountScreen());
+    interfaceScreen = m_screens->add(interfacePart().screen());
+    filesCacheScreen = m_screens->add(filesPart().filesCachePage().screen());
+    proxyScreen = m_screens->add(proxyPart().screen());
+    photoViewerScreen = m_screens->add(filesPart().photoViewer().screen());
+    videoViewerScreen = m_screens->add(filesPart().videoViewer().screen());
+    m_screens->addBelow(m_uiLog->view());
 
     // Not logged in yet: the login screen comes first.
     showOnlyScreen(loginScreen);
 
-    // The application owns the scene it shows; without one the controller owns the page.
-    m_rootPage = new Page(m_application ? nullptr : this);
-    m_rootPage->setObjectName(QStringLiteral("root_page"));
-    m_rootPage->setContent(m_rootContainer);
-    m_rootPage->setActionBarVisibility(ChromeVisibility::Hidden);
-    // The side menu's tabbed pane holds the root page and is the scene.
-    bb::cascades::TabbedPane *pane = m_sideMenuPart->buildPane(m_rootPage, m_application ? nullptr : this);
-    connectMenuParts();
+    // The application owns the scene it shows; without one the controller owns the page. The
+    // side menu's tabbed pane holds the root page and is the scene.
+    m_rootPage = m_screens->makePage(m_application ? nullptr : this);
+    bb::cascades::TabbedPane *pane = sideMenuPart().buildPane(m_rootPage, m_application ? nullptr : this);
+    // The menu's pages, once the pane's tabs exist.
+    m_menuPages = std::make_unique<MenuPages>(*this, *m_parts);
     if (m_application) m_application->setScene(pane);
 }
 
@@ -240,10 +209,10 @@ void DuVezudOzoda::handleEventMap(const QVariantMap &event) {
             setStatus(QStringLiteral("Need: ") + corvid::eventText(event, corvid::EventMember::What));
             break;
         case corvid::Event::CodeInfo:
-            handleCodeInfo(event);
+            m_loginFlow->handleCodeInfo(event);
             break;
         case corvid::Event::TdError:
-            handleTdError(event);
+            m_loginFlow->handleTdError(event);
             break;
         case corvid::Event::ConnectionState:
             handleConnectionState(event);
@@ -298,31 +267,6 @@ void DuVezudOzoda::handleAuthState(const QVariantMap &event) {
     if (authorized) requestChatsOnce();
 }
 
-void DuVezudOzoda::dropPerLoginState() {
-    ownUserId = 0;
-    ownPhotoFileId = 0;
-    ownName.clear();
-    ownUsername.clear();
-    ownPhone.clear();
-}
-
-void DuVezudOzoda::handleCodeInfo(const QVariantMap &event) {
-    const QString delivery = corvid::eventText(event, corvid::EventMember::Delivery);
-    appendLog(QStringLiteral("[event] code_info delivery=%1\n").arg(delivery));
-    const QString toast = code_delivery_toast(delivery);
-    if (!toast.isEmpty()) showToast(toast);
-}
-
-void DuVezudOzoda::handleTdError(const QVariantMap &event) {
-    const TdErrorNotice error = read_td_error(corvid::eventText(event, corvid::EventMember::Json));
-    if (error.message.isEmpty()) {
-        appendLog(QStringLiteral("[event] td_error\n"));
-        return;
-    }
-    if (error.concernsUser || !authorized) showToast(error.message);
-    appendLog(QStringLiteral("[event] td_error extra=%1 message=%2\n").arg(error.extra, error.message));
-}
-
 void DuVezudOzoda::handleConnectionState(const QVariantMap &event) {
     connectionState = corvid::eventText(event, corvid::EventMember::State);
     if (connectionState.isEmpty()) connectionState = QStringLiteral("unknown");
@@ -330,48 +274,15 @@ void DuVezudOzoda::handleConnectionState(const QVariantMap &event) {
     if (messagesList) messagesList->setProperty("td_connection_state", connectionState);
 }
 
-// -- The login screen's actions.
+// -- The login screen's actions (LoginFlow does the work).
 
-void DuVezudOzoda::onSendPhone() {
-    appendLog(QStringLiteral("ui: send phone\n"));
-    if (!phoneField) return;
-    const QString number = login_phone_number(phoneField->text());
-    phoneField->setText(number);
-    if (number.isEmpty()) {
-        showToast(QStringLiteral("Enter phone (+E.164)"));
-        return;
-    }
-    if (!delivered(sendLine(corvid::commandLine(corvid::Command::Phone, {number}))))
-        showToast(QStringLiteral("Not sent"));
-}
+void DuVezudOzoda::onSendPhone() { m_loginFlow->sendPhone(phoneField); }
+void DuVezudOzoda::onSendCode() { m_loginFlow->sendCode(codeField ? codeField->text() : QString()); }
+void DuVezudOzoda::onResendCode() { m_loginFlow->resendCode(); }
+void DuVezudOzoda::onSendPassword() { m_loginFlow->sendPassword(passwordField ? passwordField->text() : QString()); }
 
-void DuVezudOzoda::onSendCode() {
-    appendLog(QStringLiteral("ui: send code\n"));
-    const QString code = codeField ? codeField->text() : QString();
-    if (!delivered(sendLine(corvid::commandLine(corvid::Command::Code, {code})))) showToast(QStringLiteral("Not sent"));
-}
+// -- Forwarded to the helpers (most forwards are in the header).
 
-void DuVezudOzoda::onResendCode() {
-    appendLog(QStringLiteral("ui: resend code\n"));
-    if (!delivered(sendLine(corvid::commandLine(corvid::Command::Resend)))) showToast(QStringLiteral("Not sent"));
-}
-
-void DuVezudOzoda::onSendPassword() {
-    appendLog(QStringLiteral("ui: send password\n"));
-    const QString password = passwordField ? passwordField->text() : QString();
-    if (!delivered(sendLine(corvid::commandLine(corvid::Command::Password, {password}))))
-        showToast(QStringLiteral("Not sent"));
-}
-
-// -- Forwarded to the helpers.
-
-SendResult DuVezudOzoda::sendLine(const QString &line) { return m_link->sendLine(line); }
-void DuVezudOzoda::onRequestBackendState() { m_link->requestState(); }
-void DuVezudOzoda::onBackendRetryTimeout() { m_link->startAttempt(); }
-void DuVezudOzoda::onStdout() { m_link->readStdout(); }
-void DuVezudOzoda::onStderr() { m_link->readStderr(); }
-void DuVezudOzoda::onBackendStateChanged(QProcess::ProcessState state) { m_link->onStateChanged(state); }
-void DuVezudOzoda::onBackendError(QProcess::ProcessError error) { m_link->onError(error); }
 void DuVezudOzoda::onBackendFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     m_link->onFinished(exitCode, exitStatus);
 }
@@ -379,13 +290,13 @@ void DuVezudOzoda::onBackendFinished(int exitCode, QProcess::ExitStatus exitStat
 void DuVezudOzoda::onInitNotifications() {
     // The links part logs a failed start as it does every invocation's answer.
     if (bb::system::InvokeTargetReply *reply = m_link->startService(m_invokeManager))
-        connect(reply, &bb::system::InvokeTargetReply::finished, m_linksPart.get(), &Invocations::onInvokeFinished);
+        connect(reply, &bb::system::InvokeTargetReply::finished, &linksPart(), &Invocations::onInvokeFinished);
 }
 
 void DuVezudOzoda::onInvoked(const bb::system::InvokeRequest &request) {
-    if (m_linksPart->onInvoked(request) != Invocations::Route::Call) return;
+    if (linksPart().onInvoked(request) != Invocations::Route::Call) return;
     // "corvid://call": the call part answers it.
-    if (m_callsPart) m_callsPart->handleCallInvocation(request);
+    callsPart().handleCallInvocation(request);
 }
 
 void DuVezudOzoda::onChildCardDone(const bb::system::CardDoneMessage &) {}
@@ -396,16 +307,8 @@ void DuVezudOzoda::onPoll() {
     bool activity = m_link->drainOutput();
     if (m_events->dispatchNewLines()) activity = true;
     if (m_uiLog->viewOpen() && m_uiLog->tailBackendLog()) activity = true;
-    m_events->settleInterval(activity, backgroundMode);
+    m_events->settleInterval(activity, backgroundMode());
 }
-
-bool DuVezudOzoda::eventsFileWatched() const { return m_events->fileWatched(); }
-
-void DuVezudOzoda::setStatus(const QString &text) { m_uiLog->setStatus(text); }
-void DuVezudOzoda::appendLog(const QString &text) { m_uiLog->append(text); }
-void DuVezudOzoda::appendUiFileLog(const QString &text) { m_uiLog->appendToFile(text); }
-void DuVezudOzoda::handleOutput(const QString &text) { m_uiLog->takeStdout(text); }
-bool DuVezudOzoda::tailZuvovLog() { return m_uiLog->tailBackendLog(); }
 
 void DuVezudOzoda::onToggleDebugLog() {
     if (m_uiLog->toggleView()) m_events->keepActive();
@@ -419,53 +322,100 @@ void DuVezudOzoda::showToast(const QString &text) {
     toast->show();
 }
 
-// -- The application's state: the markers, the poll's pace and the parts' handlers.
+void DuVezudOzoda::onLowMemory(bb::LowMemoryWarningLevel::Type level) { m_lifecycle->lowMemory(int(level)); }
 
-void DuVezudOzoda::onUiRunningMarkerTick() { m_markers->runningTick(); }
-void DuVezudOzoda::onUiAliveMarkerTick() { m_markers->aliveTick(); }
+// -- The parts (InterfaceParts creates and connects them) and what reaches the controller.
 
-void DuVezudOzoda::onAppFullscreen() {
-    appendLog(QStringLiteral("app: fullscreen\n"));
-    m_markers->enterFront();
-    backgroundMode = false;
-    m_events->cameToFront();
-    for (const auto &handler : m_foregroundHandlers) handler(true);
+void DuVezudOzoda::createParts() {
+    m_parts = std::make_unique<InterfaceParts>(*this, *m_look, !bubblesDisabled);
+    LoginScreen &login = m_parts->login();
+    login.setStatus(m_statusText);
+    phoneField = login.phoneField;
+    codeField = login.codeField;
+    passwordField = login.passwordField;
+    m_loginFlow = std::make_unique<LoginFlow>(*this);
+    connect(login.phoneButton, &bb::cascades::Button::clicked, this, &DuVezudOzoda::onSendPhone);
+    connect(login.codeButton, &bb::cascades::Button::clicked, this, &DuVezudOzoda::onSendCode);
+    connect(login.resendButton, &bb::cascades::Button::clicked, this, &DuVezudOzoda::onResendCode);
+    connect(login.passwordButton, &bb::cascades::Button::clicked, this, &DuVezudOzoda::onSendPassword);
+    messagesList = conversationPart().messagesList();
+    chatsList = chatListPart().listView();
+    chatsModel = chatListPart().rows();
+    chatList = chatListPart().model();
+    chatItemProvider = chatListPart().itemProvider();
+    // After the parts whose "user" handlers run first (the information tables, the chat
+    // header, the message rows, the user information screen).
+    m_ownAccount = std::make_unique<OwnAccount>(*this, *m_uiLog);
+    connect(m_ownAccount.get(), &OwnAccount::changed, &sideMenuPart(), &SideMenu::setOwnUser);
+    connect(&interfacePart(), &InterfacePage::themeChangeRequested, this, &DuVezudOzoda::applyTheme);
+    connect(&linksPart(), &Invocations::chatListWanted, this, &DuVezudOzoda::requestChatsOnce);
 }
 
-void DuVezudOzoda::onAppThumbnailed() {
-    appendLog(QStringLiteral("app: thumbnailed\n"));
-    m_markers->leaveFront();
-    for (const auto &handler : m_foregroundHandlers) handler(false);
-    backgroundMode = true;
-    m_events->wentToBackground();
+void DuVezudOzoda::requestChatsOnce() {
+    if (chatsRequested) return;
+    chatsRequested = true;
+    sendLine(corvid::commandLine(corvid::Command::Chats, {60}));
 }
 
-void DuVezudOzoda::onAppInvisible() {
-    appendLog(QStringLiteral("app: invisible\n"));
-    m_markers->leaveFront();
+void DuVezudOzoda::registerStartupStep(StartupStep step, std::function<void()> action) {
+    m_startupSteps.add(step, std::move(action));
 }
 
-void DuVezudOzoda::onAppAsleep() {
-    appendLog(QStringLiteral("app: asleep\n"));
-    m_markers->leaveFront();
+// -- After a menu page closes.
+
+void DuVezudOzoda::showMainScreenAfterMenu() {
+    showOnlyScreen(!authorized ? loginScreen : (currentChatId() == 0 ? chatListScreen : chatScreen));
 }
 
-void DuVezudOzoda::onAppAwake() {
-    appendLog(QStringLiteral("app: awake\n"));
-    m_markers->awake(!backgroundMode);
+void DuVezudOzoda::applyTheme() { m_look->apply(m_application ? m_application->themeSupport() : nullptr); }
+
+// -- The open chat and the tracked call; parts built before their owners see none.
+
+const OpenChat &DuVezudOzoda::openChat() const {
+    static const OpenChat none;
+    return m_parts ? conversationPart().openChat() : none;
 }
 
-void DuVezudOzoda::onLowMemory(bb::LowMemoryWarningLevel::Type level) {
-    for (const auto &handler : m_lowMemoryHandlers) handler();
-    QPixmapCache::clear();
-    m_uiLog->clear();
-    m_events->slowForLowMemory();
-    if (m_uiLog->viewOpen()) appendLog(QStringLiteral("app: low_memory level=%1\n").arg(int(level)));
+const ActiveCallState &DuVezudOzoda::activeCall() const {
+    static const ActiveCallState none;
+    return m_parts ? callsPart().activeCall() : none;
 }
 
-void DuVezudOzoda::onAppAboutToQuit() {
-    appendLog(QStringLiteral("app: aboutToQuit\n"));
-    m_markers->quit();
-    for (const auto &handler : m_foregroundHandlers) handler(false);
-    m_link->stopForQuit();
+qint64 DuVezudOzoda::currentChatId() const { return conversationPart().openChat().currentChatId; }
+void DuVezudOzoda::openChatFromRow(const QVariantMap &row) { conversationPart().openChatFromRow(row); }
+void DuVezudOzoda::openChatById(qint64 chatId, const QString &titleHint) {
+    conversationPart().openChatById(chatId, titleHint);
+}
+
+// -- The chat list (ChatListController and its model do the work).
+
+QVariantMap DuVezudOzoda::chatRow(qint64 chatId) const {
+    return chatList ? chatList->rowForChat(chatId) : QVariantMap();
+}
+
+QList<QVariantMap> DuVezudOzoda::chatRows() const {
+    QList<QVariantMap> rows;
+    if (!chatsModel) return rows;
+    rows.reserve(chatsModel->size());
+    for (int i = 0; i < chatsModel->size(); ++i) rows.append(chatsModel->value(i).toMap());
+    return rows;
+}
+
+bool DuVezudOzoda::chatRowPrecedes(const QVariantMap &a, const QVariantMap &b) { return chat_row_precedes(a, b); }
+qint64 DuVezudOzoda::chatRowOrder(const QVariantMap &row) { return chat_row_order(row); }
+qint64 DuVezudOzoda::chatRowLastDate(const QVariantMap &row) { return chat_row_last_date(row); }
+qint64 DuVezudOzoda::chatRowId(const QVariantMap &row) { return chat_row_id(row); }
+int DuVezudOzoda::findChatIndexById(qint64 chatId) const { return chatList->findChatIndexById(chatId); }
+void DuVezudOzoda::upsertChatRow(const QVariantMap &row) { chatList->upsertChatRow(row); }
+void DuVezudOzoda::removeChatById(qint64 chatId) { chatList->removeChatById(chatId); }
+void DuVezudOzoda::sortChatsModelByOrder() { chatList->sortChatsModelByOrder(); }
+bool DuVezudOzoda::isAvatarFileIdUsed(qint64 fileId) const { return chatList->isAvatarFileIdUsed(fileId); }
+void DuVezudOzoda::onLoadChats() { chatListPart().loadChats(); }
+void DuVezudOzoda::forgetAccountChats() { chatListPart().forgetAccountChats(); }
+void DuVezudOzoda::setAvatarPathForFile(qint64 fileId, const QString &path) {
+    chatListPart().setAvatarPathForFile(fileId, path);
+}
+
+QString DuVezudOzoda::ensureRoundedAvatarPng(qint64 fileId, const QString &sourcePath) {
+    return ensure_rounded_avatar_png_in(dataFile(m_dataDir, corvid::data_folder::kAvatarCacheDir), fileId, sourcePath);
 }

@@ -1,13 +1,23 @@
 #pragma once
-// DuVezudOzoda: the one controller of the corvid interface, the top floor. It owns its helpers
-// (the status line and logs, the marker files, the events file's reader, the backend link),
-// the shared side tables and every part for the life of the application, and keeps the members
-// and slots the design names, forwarding to the helper or part that does the work.
-// docs/ARCHITECTURE.md is the map: which part owns what, and how an event and a tap travel.
+// DuVezudOzoda: the one controller of the corvid interface, the top floor. It keeps the members
+// and slots the design names and forwards them to the class that does the work, each in its own
+// pair in src/app/: InterfaceParts (creates, owns and connects the parts), MenuPages (the side
+// menu's pages), LoginFlow (the login's actions and notices), OwnAccount (the own user record),
+// StartupSteps, AppLifecycle (the application's states), ScreenStack (the screens), UiLog,
+// LifeMarkers, EventsPump and BackendLink. It owns the shared side tables (FileTransfers,
+// InfoTables, Look) and dispatches events. docs/ARCHITECTURE.md is the map.
+#include "app/app_lifecycle.h"
 #include "app/backend_link.h"
 #include "app/events_pump.h"
+#include "app/interface_parts.h"
 #include "app/life_markers.h"
+#include "app/login_flow.h"
+#include "app/menu_pages.h"
+#include "app/own_account.h"
+#include "app/screen_stack.h"
+#include "app/startup_steps.h"
 #include "app/ui_log.h"
+#include "ui_kit/look.h"
 #include "ui_kit/lru_cache.h"
 #include "ui_kit/part_context.h"
 #include "ui_kit/value_maps.h"
@@ -78,7 +88,7 @@ public:
 
     // The one road for commands to the backend. A caller that sends the user's own text
     // keeps it when the result is not Sent/Held and tells the user "Not sent".
-    SendResult sendLine(const QString &line) override;
+    SendResult sendLine(const QString &line) override { return m_link->sendLine(line); }
 
     // The event dispatcher: one parsed event of the events file.
     void handleEventMap(const QVariantMap &event);
@@ -89,16 +99,16 @@ public:
     // when the account's session ended (another account may log in next).
     void registerLoginResetHandler(std::function<void(bool realLogout)> handler) override;
     void registerForegroundHandler(std::function<void(bool foreground)> handler) override {
-        if (handler) m_foregroundHandlers.append(std::move(handler));
+        m_lifecycle->addForegroundHandler(std::move(handler));
     }
     void registerLowMemoryHandler(std::function<void()> handler) override {
-        if (handler) m_lowMemoryHandlers.append(std::move(handler));
+        m_lifecycle->addLowMemoryHandler(std::move(handler));
     }
 
-    void appendLog(const QString &text) override;
-    void appendUiFileLog(const QString &text) override;
-    void handleOutput(const QString &text);
-    bool tailZuvovLog();
+    void appendLog(const QString &text) override { m_uiLog->append(text); }
+    void appendUiFileLog(const QString &text) override { m_uiLog->appendToFile(text); }
+    void handleOutput(const QString &text) { m_uiLog->takeStdout(text); }
+    bool tailZuvovLog() { return m_uiLog->tailBackendLog(); }
     void showToast(const QString &text) override;
 
     // Read access for tests, the probe and other subsystems.
@@ -121,7 +131,7 @@ public:
     bool isAuthorized() const override { return authorized; }
     int currentPollInterval() const { return m_events->currentInterval(); }
     // Whether the events file is watched (false: the poll timer alone reads it).
-    bool eventsFileWatched() const;
+    bool eventsFileWatched() const { return m_events->fileWatched(); }
     int pollActivityCountdown() const { return m_events->activityCountdown(); }
     QStringList heldLoginLines() const { return m_link->heldLoginLines(); }
     QProcess::ProcessState backendState() const { return m_link->state(); }
@@ -154,9 +164,12 @@ public:
     // Login state.
     bool authorized = false;
     bool chatsRequested = false;
-    qint64 ownUserId = 0;
-    qint64 ownPhotoFileId = 0;
-    QString ownName, ownUsername, ownPhone;
+    // The own user record (OwnAccount keeps it).
+    qint64 ownUserId() const { return m_ownAccount->record().id; }
+    qint64 ownPhotoFileId() const { return m_ownAccount->record().photoFileId; }
+    QString ownName() const { return m_ownAccount->record().name; }
+    QString ownUsername() const { return m_ownAccount->record().username; }
+    QString ownPhone() const { return m_ownAccount->record().phone; }
     QString connectionState = QStringLiteral("unknown");
 
     // Side tables and caches.
@@ -164,35 +177,35 @@ public:
     // Interface switches.
     bool bubblesDisabled = false;
     bool uiDebug = false;
-    bool backgroundMode = false;
+    bool backgroundMode() const { return m_lifecycle->inBackground(); }
 
     // The parts (never null once the controller is constructed).
-    LoginScreen &loginPart() const { return *m_loginPart; }
-    ChatListController &chatListPart() const { return *m_chatListPart; }
-    ConversationController &conversationPart() const { return *m_conversationPart; }
+    LoginScreen &loginPart() const { return m_parts->login(); }
+    ChatListController &chatListPart() const { return m_parts->chatList(); }
+    ConversationController &conversationPart() const { return m_parts->conversation(); }
     // The chat and user information screens and the two searches.
-    ChatInfoPage &chatInfoPart() const { return *m_chatInfoPart; }
-    UserInfoPage &userInfoPart() const { return *m_userInfoPart; }
-    ChatSearch &searchPart() const { return *m_searchPart; }
-    ProxyPage &proxyPart() const { return *m_proxyPart; }
-    UpdateChecker &updatesPart() const { return *m_updatesPart; }
-    CallsController &callsPart() const { return *m_callsPart; }
-    ConversationVoiceVideo &voiceVideoPart() const { return *m_voiceVideoPart; }
-    FilesPart &filesPart() const { return *m_filesPart; }
-    SideMenu &sideMenuPart() const { return *m_sideMenuPart; }
-    InterfacePage &interfacePart() const { return *m_interfacePart; }
-    Invocations &linksPart() const { return *m_linksPart; }
+    ChatInfoPage &chatInfoPart() const { return m_parts->chatInfo(); }
+    UserInfoPage &userInfoPart() const { return m_parts->userInfo(); }
+    ChatSearch &searchPart() const { return m_parts->search(); }
+    ProxyPage &proxyPart() const { return m_parts->proxy(); }
+    UpdateChecker &updatesPart() const { return m_parts->updates(); }
+    CallsController &callsPart() const { return m_parts->calls(); }
+    ConversationVoiceVideo &voiceVideoPart() const { return m_parts->voiceVideo(); }
+    FilesPart &filesPart() const { return m_parts->files(); }
+    SideMenu &sideMenuPart() const { return m_parts->sideMenu(); }
+    InterfacePage &interfacePart() const { return m_parts->interfacePage(); }
+    Invocations &linksPart() const { return m_parts->links(); }
 
     // The look, by the names the design gives it (Look does the work).
-    bool darkTheme() const;
-    float uiScale() const;
+    bool darkTheme() const { return m_look->darkTheme(); }
+    float uiScale() const { return m_look->uiScale(); }
     // Reads "ui_theme.txt" into the look.
-    void loadThemeSetting();
+    void loadThemeSetting() { m_look->loadThemeSetting(); }
     // Applies the theme: the visual style, the menu icons, the chat screen's list and every
     // part registered with the look.
     void applyTheme();
-    QUrl tabMenuIconUrl() const;
-    QUrl backIconUrl() const;
+    QUrl tabMenuIconUrl() const { return m_look->tabMenuIconUrl(); }
+    QUrl backIconUrl() const { return m_look->backIconUrl(); }
 
     // The chat list, by the names the design gives it (ChatListController does the work).
     // The rows of chatsModel, kept in order; owned by the chat list part.
@@ -220,12 +233,9 @@ public:
     Q_INVOKABLE void openChatFromRow(const QVariantMap &row);
     void openChatById(qint64 chatId, const QString &titleHint);
 
-    // Steps of the start-up that parts still to come complete. Each runs once, in
-    // registration order, after the screens exist and the backend has been started, on the
-    // first turn of the event loop: OpenFromHub (the application was opened to show a chat),
-    // then PendingShare (something shared into the application waits for a chat). A step
-    // registered after the start-up has run runs at once.
-    enum class StartupStep { OpenFromHub, PendingShare };
+    // Steps of the start-up that parts complete, run on the first turn of the event loop
+    // (StartupSteps keeps them).
+    using StartupStep = StartupSteps::Step;
     void registerStartupStep(StartupStep step, std::function<void()> action);
 
 public slots:
@@ -235,133 +245,99 @@ public slots:
     void onSendPassword();
     void onToggleDebugLog();
 
-    void onAppThumbnailed();
-    void onAppFullscreen();
-    void onAppInvisible();
-    void onAppAsleep();
-    void onAppAwake();
-    void onAppAboutToQuit();
+    void onAppThumbnailed() { m_lifecycle->thumbnailed(); }
+    void onAppFullscreen() { m_lifecycle->fullscreen(); }
+    void onAppInvisible() { m_lifecycle->invisible(); }
+    void onAppAsleep() { m_lifecycle->asleep(); }
+    void onAppAwake() { m_lifecycle->awake(); }
+    void onAppAboutToQuit() { m_lifecycle->aboutToQuit(); }
     void onLowMemory(bb::LowMemoryWarningLevel::Type level);
 
     void onPoll();
 
     // The sidebar and the menu pages it opens (account, interface, proxy, files cache) and
-    // the update check. Each page's part fills in its own slots.
-    void onOpenMenu();
-    void onCloseMenu();
-    void onOpenAccount();
-    void onOpenInterface();
-    void onCloseInterface();
-    void onOpenProxy();
-    void onCloseProxy();
-    void onCheckUpdates();
-    void onOpenFilesCache();
-    void onCloseFilesCache();
+    // the update check (MenuPages does the work).
+    void onOpenMenu() { m_menuPages->openMenu(); }
+    void onCloseMenu() { m_menuPages->closeMenu(); }
+    void onOpenAccount() { m_menuPages->openAccount(); }
+    void onOpenInterface() { m_menuPages->openInterface(); }
+    void onCloseInterface() { m_menuPages->closeInterface(); }
+    void onOpenProxy() { m_menuPages->openProxy(); }
+    void onCloseProxy() { m_menuPages->closeProxy(); }
+    void onCheckUpdates() { m_menuPages->checkUpdates(); }
+    void onOpenFilesCache() { m_menuPages->openFilesCache(); }
+    void onCloseFilesCache() { m_menuPages->closeFilesCache(); }
 
 private slots:
-    void onStdout();
-    void onStderr();
-    void onBackendStateChanged(QProcess::ProcessState state);
-    void onBackendError(QProcess::ProcessError error);
+    void onStdout() { m_link->readStdout(); }
+    void onStderr() { m_link->readStderr(); }
+    void onBackendStateChanged(QProcess::ProcessState state) { m_link->onStateChanged(state); }
+    void onBackendError(QProcess::ProcessError error) { m_link->onError(error); }
     void onBackendFinished(int exitCode, QProcess::ExitStatus exitStatus);
-    void onBackendRetryTimeout();
+    void onBackendRetryTimeout() { m_link->startAttempt(); }
     void onInitNotifications();
-    void onRequestBackendState();
-    void onUiRunningMarkerTick();
-    void onUiAliveMarkerTick();
+    void onRequestBackendState() { m_link->requestState(); }
+    void onUiRunningMarkerTick() { m_markers->runningTick(); }
+    void onUiAliveMarkerTick() { m_markers->aliveTick(); }
     void onInvoked(const bb::system::InvokeRequest &request);
     void onChildCardDone(const bb::system::CardDoneMessage &message);
 
 private:
-    void setStatus(const QString &text);
+    void setStatus(const QString &text) { m_uiLog->setStatus(text); }
     void buildShell();
     void buildScreens();
+    // The parts (InterfaceParts), then what connects them to the controller's own members.
     void createParts();
-    // The chat list's and the conversation's signals to each other (controller_parts.cpp).
-    void connectChatListAndConversation();
-    // The chat and user information screens and the searches, and their signals.
-    void createInfoParts();
-    void connectInfoParts();
-    // "me" and "user" events about the own account (controller_user_events.cpp).
-    void registerUserEvents();
-    // The side menu's copy of the own user record.
-    void pushOwnUser(qint64 namedPhoto);
-    void createCallsPart();
-    void createFilesPart();
-    // "Save as…", the attach button and the sending of a picked file (controller_files.cpp).
-    void connectConversationToFiles();
-    // The voice and video-note steps of a file's arrival and the viewers' stop of the players.
-    void connectVoiceVideoToFiles();
     // The inline video note ends when a page opens over the chat (menu, account, interface,
     // proxy, files cache); a stop already under way is left to finish.
-    void stopVideoNotePlayback();
-    void createMenuParts();
-    void connectMenuParts();
-    void createLinksPart();
-    void connectLinksPart();
+    void stopVideoNotePlayback() { m_menuPages->stopVideoNotePlayback(); }
     // "chats 60", unless the chat list was asked for in this login already.
     void requestChatsOnce();
-    void runStartupSteps();
+    void runStartupSteps() { m_startupSteps.run(); }
     void loadUiPerfSettings();
 
-    // Login and connection events.
+    // Login and connection events (LoginFlow tells the code's delivery and the errors).
     void handleAuthState(const QVariantMap &event);
-    void handleCodeInfo(const QVariantMap &event);
-    void handleTdError(const QVariantMap &event);
     void handleConnectionState(const QVariantMap &event);
-    void dropPerLoginState();
+    void dropPerLoginState() { m_ownAccount->forget(); }
     // After a menu page closes: the login screen when not logged in, else the open chat, else
     // the chat list.
     void showMainScreenAfterMenu();
-    // The proxy page and the update check (controller_proxy.cpp).
-    void createProxyParts();
 
     bb::cascades::Application *m_application = nullptr;
     QString m_appDir;
     QString m_dataDir;
 
-    // The controller's helpers, each in its own .h/.cpp pair in src/app/: the status line and
-    // the logs, the marker files, the events file's reader and the backend link. Declared
-    // before the parts, so they outlive them.
+    // The controller's helpers: the status line and the logs, the marker files, the events
+    // file's reader, the backend link and the life cycle. Declared before the parts, so they
+    // outlive them.
     std::unique_ptr<UiLog> m_uiLog;
     // The status line's text by the name the parts' creation reads (UiLog keeps it).
     const QString &m_statusText;
     std::unique_ptr<LifeMarkers> m_markers;
     std::unique_ptr<EventsPump> m_events;
     std::unique_ptr<BackendLink> m_link;
+    std::unique_ptr<AppLifecycle> m_lifecycle;
+    std::unique_ptr<OwnAccount> m_ownAccount;
 
     // Shell controls.
     bb::cascades::Page *m_rootPage = nullptr;
-    bb::cascades::Container *m_rootContainer = nullptr;
+    std::unique_ptr<ScreenStack> m_screens;
     bb::MemoryInfo *m_memoryMonitor = nullptr;
     bb::system::InvokeManager *m_invokeManager = nullptr;
     QNetworkAccessManager *m_network = nullptr;
 
     std::array<QVector<EventHandler>, corvid::kEventTypeCount> m_eventHandlers;
     QVector<std::function<void(bool)>> m_loginResetHandlers;
-    QVector<std::function<void(bool)>> m_foregroundHandlers;
-    QVector<std::function<void()>> m_lowMemoryHandlers;
 
-    QHash<int, QVector<std::function<void()>>> m_startupSteps;
-    bool m_startupStepsRan = false;
+    StartupSteps m_startupSteps;
 
     // The parts, released before the scene (which holds their screens' controls); the files'
     // owner after them, as the parts hold connections to it.
     std::unique_ptr<FileTransfers> m_files;
     std::unique_ptr<InfoTables> m_infoTables;
     std::unique_ptr<Look> m_look;
-    std::unique_ptr<LoginScreen> m_loginPart;
-    std::unique_ptr<ConversationController> m_conversationPart;
-    std::unique_ptr<ConversationVoiceVideo> m_voiceVideoPart;
-    std::unique_ptr<ChatListController> m_chatListPart;
-    std::unique_ptr<ChatInfoPage> m_chatInfoPart;
-    std::unique_ptr<UserInfoPage> m_userInfoPart;
-    std::unique_ptr<ChatSearch> m_searchPart;
-    std::unique_ptr<ProxyPage> m_proxyPart;
-    std::unique_ptr<UpdateChecker> m_updatesPart;
-    std::unique_ptr<CallsController> m_callsPart;
-    std::unique_ptr<FilesPart> m_filesPart;
-    std::unique_ptr<SideMenu> m_sideMenuPart;
-    std::unique_ptr<InterfacePage> m_interfacePart;
-    std::unique_ptr<Invocations> m_linksPart;
+    std::unique_ptr<InterfaceParts> m_parts;
+    std::unique_ptr<LoginFlow> m_loginFlow;
+    std::unique_ptr<MenuPages> m_menuPages;
 };

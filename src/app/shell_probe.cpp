@@ -23,7 +23,7 @@ void register_shell_probe_commands(DuVezudOzoda &controller) {
             {"heldLoginWords", held},
             {"pollInterval", self->currentPollInterval()},
             {"pollCountdown", self->pollActivityCountdown()},
-            {"background", self->backgroundMode},
+            {"background", self->backgroundMode()},
             {"dataDir", self->dataDir()},
             {"log", self->logText()},
         });
