@@ -1,5 +1,6 @@
 #include "json_fields.h"
 
+#include "block_scan.h"
 #include "json_text.h"
 
 #include <cstring>
@@ -8,12 +9,6 @@
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-std::size_t find_bytes(std::string_view hay, std::string_view needle) {
-    if (needle.size() > hay.size()) return npos;
-    const void* p = memmem(hay.data(), hay.size(), needle.data(), needle.size());
-    return p ? static_cast<std::size_t>(static_cast<const char*>(p) - hay.data()) : npos;
-}
 
 // Position just after the first "name": (or "name":[ when `array`), or npos.
 std::size_t find_key_end(std::string_view json, std::string_view name, bool array) {
@@ -31,18 +26,22 @@ std::size_t find_key_end(std::string_view json, std::string_view name, bool arra
     key[name.size() + 1] = '"';
     key[name.size() + 2] = ':';
     if (array) key[name.size() + 3] = '[';
-    const std::size_t at = find_bytes(json, std::string_view(key, key_len));
+    const std::size_t at = block_scan::find_bytes(json, std::string_view(key, key_len));
     if (at == npos) return npos;
     const std::size_t end = at + key_len;
     return end < json.size() ? end : npos;
 }
 
-// Position of the value after the member key and any blanks, or npos.
-std::size_t find_value(std::string_view json, std::string_view name) {
-    std::size_t p = find_key_end(json, name, false);
+// Position of the value after a member key ending at `p` and any blanks, or npos.
+std::size_t skip_to_value(std::string_view json, std::size_t p) {
     if (p == npos) return npos;
     while (p < json.size() && is_blank_byte(static_cast<unsigned char>(json[p]))) ++p;
     return p < json.size() ? p : npos;
+}
+
+// Position of the value after the member key and any blanks, or npos.
+std::size_t find_value(std::string_view json, std::string_view name) {
+    return skip_to_value(json, find_key_end(json, name, false));
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -71,42 +70,9 @@ bool read_decimal(std::string_view json, std::size_t& p, std::int64_t& out) {
     return true;
 }
 
-// From just after an opening quote: index of the closing quote, or npos.
-std::size_t string_body_end(std::string_view json, std::size_t p) {
-    while (p < json.size()) {
-        const char c = json[p];
-        if (c == '\\') {
-            p += 2;
-        } else if (c == '"') {
-            return p;
-        } else {
-            ++p;
-        }
-    }
-    return npos;
-}
+std::size_t string_body_end(std::string_view json, std::size_t p) { return block_scan::string_body_end(json, p); }
 
-// From an opening brace: index of its matching closing brace, or npos.
-std::size_t object_end(std::string_view json, std::size_t p) {
-    int depth = 0;
-    bool in_string = false;
-    for (; p < json.size(); ++p) {
-        const char c = json[p];
-        if (in_string) {
-            if (c == '\\')
-                ++p;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '{') {
-            ++depth;
-        } else if (c == '}') {
-            if (--depth == 0) return p;
-        }
-    }
-    return npos;
-}
+std::size_t object_end(std::string_view json, std::size_t p) { return block_scan::object_end(json, p); }
 
 // Skips blanks and commas between array elements.
 std::size_t skip_separators(std::string_view json, std::size_t p) {
@@ -116,17 +82,16 @@ std::size_t skip_separators(std::string_view json, std::size_t p) {
 
 bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-}  // namespace
+// The value readers below start at the value's first byte (npos: no value) and give
+// the sentinels of the header.
 
-std::int64_t extract_json_int_field(std::string_view json, std::string_view name) {
-    std::size_t p = find_value(json, name);
+std::int64_t int_value_at(std::string_view json, std::size_t p) {
     if (p == npos) return -1;
     std::int64_t v = 0;
     return read_decimal(json, p, v) ? v : -1;
 }
 
-std::int64_t extract_json_int64_field_loose(std::string_view json, std::string_view name) {
-    std::size_t p = find_value(json, name);
+std::int64_t loose_int_value_at(std::string_view json, std::size_t p) {
     if (p == npos) return -1;
     const bool quoted = json[p] == '"';
     if (quoted) ++p;
@@ -137,8 +102,7 @@ std::int64_t extract_json_int64_field_loose(std::string_view json, std::string_v
     return p < json.size() && json[p] == '"' ? v : -1;
 }
 
-bool extract_json_bool_field(std::string_view json, std::string_view name, bool& out) {
-    const std::size_t p = find_value(json, name);
+bool bool_value_at(std::string_view json, std::size_t p, bool& out) {
     if (p == npos) return false;
     const std::string_view rest = json.substr(p);
     if (rest.size() >= 4 && rest.compare(0, 4, "true") == 0) {
@@ -152,12 +116,29 @@ bool extract_json_bool_field(std::string_view json, std::string_view name, bool&
     return false;
 }
 
-std::string extract_json_string_field(std::string_view json, std::string_view name) {
-    const std::size_t p = find_value(json, name);
+std::string string_value_at(std::string_view json, std::size_t p) {
     if (p == npos || json[p] != '"' || p + 1 >= json.size()) return std::string();
     const std::size_t end = string_body_end(json, p + 1);
     if (end == npos) return std::string();
     return json_unescape(json.substr(p + 1, end - p - 1));
+}
+
+}  // namespace
+
+std::int64_t extract_json_int_field(std::string_view json, std::string_view name) {
+    return int_value_at(json, find_value(json, name));
+}
+
+std::int64_t extract_json_int64_field_loose(std::string_view json, std::string_view name) {
+    return loose_int_value_at(json, find_value(json, name));
+}
+
+bool extract_json_bool_field(std::string_view json, std::string_view name, bool& out) {
+    return bool_value_at(json, find_value(json, name), out);
+}
+
+std::string extract_json_string_field(std::string_view json, std::string_view name) {
+    return string_value_at(json, find_value(json, name));
 }
 
 bool extract_json_string_from_pos(std::string_view json, std::size_t pos, std::string& out) {
@@ -168,17 +149,25 @@ bool extract_json_string_from_pos(std::string_view json, std::size_t pos, std::s
     return true;
 }
 
-std::string extract_json_object_raw_at(std::string_view json, std::size_t pos) {
-    if (pos >= json.size() || json[pos] != '{') return std::string();
+std::string_view extract_json_object_view_at(std::string_view json, std::size_t pos) {
+    if (pos >= json.size() || json[pos] != '{') return std::string_view();
     const std::size_t end = object_end(json, pos);
-    if (end == npos) return std::string();
-    return std::string(json.substr(pos, end - pos + 1));
+    if (end == npos) return std::string_view();
+    return json.substr(pos, end - pos + 1);
+}
+
+std::string extract_json_object_raw_at(std::string_view json, std::size_t pos) {
+    return std::string(extract_json_object_view_at(json, pos));
+}
+
+std::string_view extract_json_object_field_view(std::string_view json, std::string_view name) {
+    const std::size_t p = find_value(json, name);
+    if (p == npos) return std::string_view();
+    return extract_json_object_view_at(json, p);
 }
 
 std::string extract_json_object_field_raw(std::string_view json, std::string_view name) {
-    const std::size_t p = find_value(json, name);
-    if (p == npos) return std::string();
-    return extract_json_object_raw_at(json, p);
+    return std::string(extract_json_object_field_view(json, name));
 }
 
 std::vector<std::string> extract_json_string_array_field(std::string_view json, std::string_view name) {
@@ -196,9 +185,9 @@ std::vector<std::string> extract_json_string_array_field(std::string_view json, 
     return out;
 }
 
-std::vector<std::string> extract_json_object_array_field_raw(std::string_view json, std::string_view name,
-                                                             std::size_t max_count) {
-    std::vector<std::string> out;
+std::vector<std::string_view> extract_json_object_array_field_views(std::string_view json, std::string_view name,
+                                                                    std::size_t max_count) {
+    std::vector<std::string_view> out;
     std::size_t p = find_key_end(json, name, true);
     if (p == npos) return out;
     while (out.size() < max_count) {
@@ -206,10 +195,16 @@ std::vector<std::string> extract_json_object_array_field_raw(std::string_view js
         if (p >= json.size() || json[p] != '{') break;
         const std::size_t end = object_end(json, p);
         if (end == npos) break;
-        out.emplace_back(json.substr(p, end - p + 1));
+        out.push_back(json.substr(p, end - p + 1));
         p = end + 1;
     }
     return out;
+}
+
+std::vector<std::string> extract_json_object_array_field_raw(std::string_view json, std::string_view name,
+                                                             std::size_t max_count) {
+    const std::vector<std::string_view> views = extract_json_object_array_field_views(json, name, max_count);
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 std::vector<std::int64_t> extract_json_int64_array_field(std::string_view json, std::string_view name,
@@ -233,4 +228,38 @@ std::vector<std::int64_t> extract_json_int64_array_field(std::string_view json, 
         out.push_back(v);
     }
     return out;
+}
+
+JsonMembers::JsonMembers(std::string_view json, std::initializer_list<std::string_view> names) : json_(json) {
+    count_ = names.size() < kMaxNames ? names.size() : kMaxNames;
+    std::size_t k = 0;
+    for (std::string_view name : names) {
+        if (k == count_) break;
+        names_[k++] = name;
+    }
+    block_scan::find_member_keys(json_, names_.data(), count_, key_ends_.data());
+}
+
+std::size_t JsonMembers::value_pos(std::string_view name) const {
+    for (std::size_t k = 0; k < count_; ++k)
+        if (names_[k] == name) return skip_to_value(json_, key_ends_[k]);
+    return find_value(json_, name);
+}
+
+std::int64_t JsonMembers::int_field(std::string_view name) const { return int_value_at(json_, value_pos(name)); }
+
+std::int64_t JsonMembers::int64_field_loose(std::string_view name) const {
+    return loose_int_value_at(json_, value_pos(name));
+}
+
+bool JsonMembers::bool_field(std::string_view name, bool& out) const {
+    return bool_value_at(json_, value_pos(name), out);
+}
+
+std::string JsonMembers::string_field(std::string_view name) const { return string_value_at(json_, value_pos(name)); }
+
+std::string_view JsonMembers::object_field_view(std::string_view name) const {
+    const std::size_t p = value_pos(name);
+    if (p == npos) return std::string_view();
+    return extract_json_object_view_at(json_, p);
 }

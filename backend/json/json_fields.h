@@ -10,8 +10,10 @@
 // objects, an empty list for arrays, false (output untouched) for flag scanners.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +38,12 @@ bool extract_json_string_from_pos(std::string_view json, std::size_t pos, std::s
 
 // The raw text of an object value, braces included; "" when not a balanced object.
 std::string extract_json_object_field_raw(std::string_view json, std::string_view name);
+// The same text as a view into `json`, for readers that scan it at once without a copy.
+std::string_view extract_json_object_field_view(std::string_view json, std::string_view name);
 
 // The raw object starting at `pos` (which must hold '{'); "" otherwise.
 std::string extract_json_object_raw_at(std::string_view json, std::size_t pos);
+std::string_view extract_json_object_view_at(std::string_view json, std::size_t pos);
 
 // Maximum number of elements extract_json_string_array_field returns.
 constexpr std::size_t kJsonStringArrayMax = 16;
@@ -48,5 +53,32 @@ constexpr std::size_t kJsonStringArrayMax = 16;
 std::vector<std::string> extract_json_string_array_field(std::string_view json, std::string_view name);
 std::vector<std::string> extract_json_object_array_field_raw(std::string_view json, std::string_view name,
                                                              std::size_t max_count);
+std::vector<std::string_view> extract_json_object_array_field_views(std::string_view json, std::string_view name,
+                                                                    std::size_t max_count);
 std::vector<std::int64_t> extract_json_int64_array_field(std::string_view json, std::string_view name,
                                                          std::size_t max_count);
+
+// Several members of one text found in a single pass, for a reader that needs many:
+// each read gives exactly what the scanner of the same name above gives. A name not
+// given at construction is searched on its own; names past the first 16 are dropped.
+// The text must outlive the object.
+class JsonMembers {
+public:
+    static constexpr std::size_t kMaxNames = 16;
+
+    JsonMembers(std::string_view json, std::initializer_list<std::string_view> names);
+
+    std::int64_t int_field(std::string_view name) const;
+    std::int64_t int64_field_loose(std::string_view name) const;
+    bool bool_field(std::string_view name, bool& out) const;
+    std::string string_field(std::string_view name) const;
+    std::string_view object_field_view(std::string_view name) const;
+
+private:
+    std::size_t value_pos(std::string_view name) const;
+
+    std::string_view json_;
+    std::array<std::string_view, kMaxNames> names_{};
+    std::array<std::size_t, kMaxNames> key_ends_{};
+    std::size_t count_ = 0;
+};

@@ -1,5 +1,7 @@
 #include "json_text.h"
 
+#include "block_scan.h"
+
 #include <cstdio>
 #include <string.h>
 
@@ -153,10 +155,9 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 }
 
 bool json_contains(std::string_view json, std::string_view needle) {
-    // memmem rather than find: needles start with '"' or '{', which occur everywhere
-    // in JSON, and find() stops at each of them to compare.
-    if (needle.empty()) return true;
-    return needle.size() <= json.size() && memmem(json.data(), json.size(), needle.data(), needle.size()) != nullptr;
+    // A block search rather than find: needles start with '"' or '{', which occur
+    // everywhere in JSON, and find() stops at each of them to compare.
+    return block_scan::find_bytes(json, needle) != block_scan::npos;
 }
 
 bool json_starts_with(std::string_view json, std::string_view prefix) {

@@ -163,20 +163,22 @@ ChatFields read_chat_fields(EngineState& st, std::int64_t tag_chat_id, const std
     c.chat_id = tag_chat_id;
     std::int64_t object_id = extract_chat_id_from_chat_object(chat_json);
     if (object_id != 0) c.chat_id = object_id;
-    c.title = extract_json_string_field(own, "title");
-    c.chat_type = parse_chat_type(extract_json_object_field_raw(own, "type"));
-    c.unread_count = extract_json_int_field(own, "unread_count");
+    const JsonMembers members(
+        own, {"title", "type", "unread_count", "last_read_outbox_message_id", "basic_group_id", "supergroup_id"});
+    c.title = members.string_field("title");
+    c.chat_type = parse_chat_type(std::string(members.object_field_view("type")));
+    c.unread_count = members.int_field("unread_count");
     if (c.unread_count < 0) c.unread_count = 0;
-    c.last_read_outbox_message_id = extract_json_int_field(own, "last_read_outbox_message_id");
+    c.last_read_outbox_message_id = members.int_field("last_read_outbox_message_id");
     if (c.last_read_outbox_message_id < 0) c.last_read_outbox_message_id = 0;
     c.order = extract_chat_main_order(own);
     c.photo_small_id = extract_chat_photo_small_file_id(own);
     std::string last = extract_json_object_field_raw(chat_json, "last_message");
     c.has_last_message = !last.empty() && parse_first_message(st, last, c.last_message, kPreviewTextLimit, true);
     if (c.chat_type == "basic_group")
-        c.group_id = extract_json_int_field(own, "basic_group_id");
+        c.group_id = members.int_field("basic_group_id");
     else
-        c.group_id = extract_json_int_field(own, "supergroup_id");
+        c.group_id = members.int_field("supergroup_id");
     return c;
 }
 

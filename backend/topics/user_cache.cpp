@@ -79,10 +79,11 @@ bool update_user_cache_from_json(UserCache& cache, const std::string& text, std:
     std::int64_t id = 0;
     if (!read_int_at(text, p + marker.size(), id)) return false;
     UserInfo user;
-    user.first_name = extract_json_string_field(text, "first_name");
-    user.last_name = extract_json_string_field(text, "last_name");
-    user.username = extract_json_string_field(text, "editable_username");
-    if (user.username.empty()) user.username = extract_json_string_field(text, "username");
+    const JsonMembers members(text, {"first_name", "last_name", "editable_username", "username"});
+    user.first_name = members.string_field("first_name");
+    user.last_name = members.string_field("last_name");
+    user.username = members.string_field("editable_username");
+    if (user.username.empty()) user.username = members.string_field("username");
     if (user.username.empty()) user.username = extract_first_active_username(text);
     user.photo_small_id = extract_user_profile_photo_small_file_id(text, p);
     read_status(text, p, user);

@@ -1,6 +1,7 @@
 // Reads the members the backend needs from each object of a corpus of ZUVov
-// updates and answers, and parses the same texts with nlohmann::json for
-// comparison. Prints objects/s and bytes/s for both and the ratio of their times.
+// updates and answers, and parses the same texts with simdjson's DOM parser (when
+// libsimdjson-dev is installed) and nlohmann::json for comparison, in the same run.
+// Prints objects/s and bytes/s for each and the ratios of their times.
 //
 // The corpus is corpus.jsonl beside this file (one object per line); set
 // CORVID_BENCH_CORPUS to use another file, e.g. a request log of the simulator.
@@ -9,6 +10,9 @@
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#ifdef CORVID_HAVE_SIMDJSON
+#include <simdjson.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,12 @@
 #include <vector>
 
 namespace {
+
+#ifdef CORVID_HAVE_SIMDJSON
+constexpr bool kHaveSimdjson = true;
+#else
+constexpr bool kHaveSimdjson = false;
+#endif
 
 std::vector<std::string> load_corpus() {
     const char* path = std::getenv("CORVID_BENCH_CORPUS");
@@ -39,22 +49,20 @@ std::size_t corpus_bytes() {
     return n;
 }
 
-// What the message reader takes from one message object.
-std::int64_t read_message(const std::string& msg) {
-    std::int64_t acc = extract_json_int_field(msg, "id") + extract_json_int_field(msg, "chat_id") +
-                       extract_json_int_field(msg, "date");
+// What the message reader takes from one message object: its many members in one pass,
+// nested objects read in place.
+std::int64_t read_message(std::string_view msg) {
+    const JsonMembers m(msg, {"id", "chat_id", "date", "is_outgoing", "sender_id", "content", "reply_to"});
+    std::int64_t acc = m.int_field("id") + m.int_field("chat_id") + m.int_field("date");
     bool outgoing = false;
-    extract_json_bool_field(msg, "is_outgoing", outgoing);
-    const std::string sender = extract_json_object_field_raw(msg, "sender_id");
-    acc += extract_json_int_field(sender, "user_id");
-    const std::string content = extract_json_object_field_raw(msg, "content");
-    acc += static_cast<std::int64_t>(extract_json_string_field(content, "@type").size());
-    const std::string text = extract_json_object_field_raw(content, "text");
-    acc += static_cast<std::int64_t>(extract_json_string_field(text, "text").size());
-    acc += extract_json_int_field(content, "duration") + extract_json_int_field(content, "width");
-    acc += static_cast<std::int64_t>(extract_json_object_array_field_raw(msg, "reactions", 16).size());
-    const std::string reply = extract_json_object_field_raw(msg, "reply_to");
-    acc += extract_json_int_field(reply, "message_id");
+    m.bool_field("is_outgoing", outgoing);
+    acc += extract_json_int_field(m.object_field_view("sender_id"), "user_id");
+    const JsonMembers content(m.object_field_view("content"), {"@type", "text", "duration", "width"});
+    acc += static_cast<std::int64_t>(content.string_field("@type").size());
+    acc += static_cast<std::int64_t>(extract_json_string_field(content.object_field_view("text"), "text").size());
+    acc += content.int_field("duration") + content.int_field("width");
+    acc += static_cast<std::int64_t>(extract_json_object_array_field_views(msg, "reactions", 16).size());
+    acc += extract_json_int_field(m.object_field_view("reply_to"), "message_id");
     return acc + outgoing;
 }
 
@@ -63,32 +71,34 @@ std::int64_t read_object(const std::string& o) {
     std::int64_t acc = static_cast<std::int64_t>(json_contains(o, "\"@type\":\"updateFile\""));
     if (json_starts_with(o, "{\"@type\":\"updateNewMessage\"") ||
         json_starts_with(o, "{\"@type\":\"updateMessageSendSucceeded\"")) {
-        acc += read_message(extract_json_object_field_raw(o, "message"));
+        acc += read_message(extract_json_object_field_view(o, "message"));
     } else if (json_starts_with(o, "{\"@type\":\"messages\"")) {
-        for (const auto& m : extract_json_object_array_field_raw(o, "messages", 100)) acc += read_message(m);
+        for (const auto m : extract_json_object_array_field_views(o, "messages", 100)) acc += read_message(m);
         acc += json_has_extra(o, "history");
     } else if (json_starts_with(o, "{\"@type\":\"chat\"")) {
-        acc += extract_json_int_field(o, "id") + extract_json_int64_field_loose(o, "order") +
-               extract_json_int_field(o, "unread_count");
-        acc += static_cast<std::int64_t>(extract_json_string_field(o, "title").size());
-        acc += read_message(extract_json_object_field_raw(o, "last_message"));
+        const JsonMembers chat(o, {"id", "order", "unread_count", "title", "last_message"});
+        acc += chat.int_field("id") + chat.int64_field_loose("order") + chat.int_field("unread_count");
+        acc += static_cast<std::int64_t>(chat.string_field("title").size());
+        acc += read_message(chat.object_field_view("last_message"));
     } else if (json_starts_with(o, "{\"@type\":\"updateUser\"") || json_starts_with(o, "{\"@type\":\"user\"")) {
-        acc += extract_json_int_field(o, "id");
-        acc += static_cast<std::int64_t>(extract_json_string_field(o, "first_name").size() +
-                                         extract_json_string_field(o, "last_name").size() +
-                                         extract_json_string_field(o, "editable_username").size());
+        const JsonMembers user(o, {"id", "first_name", "last_name", "editable_username", "small"});
+        acc += user.int_field("id");
+        acc +=
+            static_cast<std::int64_t>(user.string_field("first_name").size() + user.string_field("last_name").size() +
+                                      user.string_field("editable_username").size());
         acc += static_cast<std::int64_t>(extract_json_string_array_field(o, "active_usernames").size());
-        acc += extract_json_int_field(extract_json_object_field_raw(o, "small"), "id");
+        acc += extract_json_int_field(user.object_field_view("small"), "id");
     } else if (json_starts_with(o, "{\"@type\":\"updateChatLastMessage\"")) {
-        acc += extract_json_int_field(o, "chat_id");
-        acc += read_message(extract_json_object_field_raw(o, "last_message"));
+        const JsonMembers update(o, {"chat_id", "last_message"});
+        acc += update.int_field("chat_id");
+        acc += read_message(update.object_field_view("last_message"));
     } else if (json_starts_with(o, "{\"@type\":\"chats\"")) {
         acc += static_cast<std::int64_t>(extract_json_int64_array_field(o, "chat_ids", 200).size());
     } else if (json_starts_with(o, "{\"@type\":\"updateDeleteMessages\"")) {
         acc += static_cast<std::int64_t>(extract_json_int64_array_field(o, "message_ids", 1024).size());
     } else {
-        acc += extract_json_int_field(o, "chat_id") + extract_json_int_field(o, "id") +
-               extract_json_int_field(o, "downloaded_size");
+        const JsonMembers any(o, {"chat_id", "id", "downloaded_size"});
+        acc += any.int_field("chat_id") + any.int_field("id") + any.int_field("downloaded_size");
     }
     return acc;
 }
@@ -117,26 +127,65 @@ void BM_NlohmannParse(benchmark::State& state) {
 }
 BENCHMARK(BM_NlohmannParse);
 
-// Console output plus the ratio of the two times at the end of the run.
+#ifdef CORVID_HAVE_SIMDJSON
+// The parser is reused and the texts are padded once beforehand: simdjson's best case,
+// so the ratio is not flattered by its set-up costs.
+void BM_SimdjsonDomParse(benchmark::State& state) {
+    std::vector<simdjson::padded_string> padded;
+    for (const auto& o : corpus()) padded.emplace_back(o);
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        for (const auto& o : padded) {
+            simdjson::dom::element doc;
+            const auto error = parser.parse(o).get(doc);
+            if (error) {
+                state.SkipWithError(simdjson::error_message(error));
+                return;
+            }
+            benchmark::DoNotOptimize(doc);
+        }
+    }
+    record_rates(state);
+}
+BENCHMARK(BM_SimdjsonDomParse);
+#endif
+
+// Console output plus the ratios of the times at the end of the run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                ns_per_pass_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // CPU times, which other work on a shared machine skews less than wall time; with
+        // --benchmark_repetitions the medians are compared, else the single runs.
+        for (const auto& r : runs) {
+            const std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                ns_per_pass_[name] = r.GetAdjustedCPUTime();
+                has_median_[name] = true;
+            } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !has_median_[name]) {
+                ns_per_pass_[name] = r.GetAdjustedCPUTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         const auto s = ns_per_pass_.find("BM_Scanners");
         const auto n = ns_per_pass_.find("BM_NlohmannParse");
+        const auto d = ns_per_pass_.find("BM_SimdjsonDomParse");
+        const bool have_scanners = s != ns_per_pass_.end() && s->second > 0;
         std::printf("corpus: %zu objects, %zu bytes\n", corpus().size(), corpus_bytes());
-        if (s != ns_per_pass_.end() && n != ns_per_pass_.end() && s->second > 0)
+        if (have_scanners && d != ns_per_pass_.end() && d->second > 0)
+            std::printf("ratio: scanner read time / simdjson DOM parse time = %.2f (goal <= 2)\n",
+                        s->second / d->second);
+        else if (!kHaveSimdjson)
+            std::printf("ratio to simdjson: unavailable (built without libsimdjson-dev)\n");
+        if (have_scanners && n != ns_per_pass_.end())
             std::printf("ratio: nlohmann parse time / scanner read time = %.2f\n", n->second / s->second);
     }
 
 private:
     std::map<std::string, double> ns_per_pass_;
+    std::map<std::string, bool> has_median_;
 };
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Feeds arbitrary bytes to the JSON text helpers and the member scanners, as ZUVov
 // answers, command arguments and Base64 texts. Besides the sanitizers' checks it
-// asserts the properties the rest of the backend builds on.
+// asserts the properties the rest of the backend builds on, and that every block
+// scanner (and the one-pass member reader) gives what the byte-at-a-time reference gives.
 #include "json_fields.h"
+#include "json_fields_reference.h"
 #include "json_text.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <string.h>
 
 namespace {
 
@@ -43,26 +46,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (split_once(in, ' ', head, tail)) require(head.size() + 1 + tail.size() == size);
     (void)is_hex_string_even(in);
 
+    namespace ref = reference_scanners;
+    const JsonMembers members(
+        in, {"id", "chat_id", "order", "text", "is_outgoing", "content", "sender_id", "@type", "date", "x\"y", ""});
     for (const char* name : kNames) {
-        (void)extract_json_int_field(in, name);
-        (void)extract_json_int64_field_loose(in, name);
-        bool flag = false;
-        (void)extract_json_bool_field(in, name, flag);
-        (void)extract_json_string_field(in, name);
+        const std::int64_t number = extract_json_int_field(in, name);
+        require(number == ref::extract_json_int_field(in, name) && number == members.int_field(name));
+        const std::int64_t loose = extract_json_int64_field_loose(in, name);
+        require(loose == ref::extract_json_int64_field_loose(in, name) && loose == members.int64_field_loose(name));
+        bool flag = false, ref_flag = false, members_flag = false;
+        const bool found = extract_json_bool_field(in, name, flag);
+        require(found == ref::extract_json_bool_field(in, name, ref_flag) && flag == ref_flag);
+        require(found == members.bool_field(name, members_flag) && flag == members_flag);
+        const std::string text = extract_json_string_field(in, name);
+        require(text == ref::extract_json_string_field(in, name) && text == members.string_field(name));
         const std::string obj = extract_json_object_field_raw(in, name);
         require(is_braced(obj) && obj.size() <= size);
-        for (const auto& o : extract_json_object_array_field_raw(in, name, 64)) require(is_braced(o) && !o.empty());
-        require(extract_json_string_array_field(in, name).size() <= kJsonStringArrayMax);
-        require(extract_json_int64_array_field(in, name, 32).size() <= 32);
+        require(obj == ref::extract_json_object_field_raw(in, name) && obj == members.object_field_view(name));
+        const auto objects = extract_json_object_array_field_raw(in, name, 64);
+        for (const auto& o : objects) require(is_braced(o) && !o.empty());
+        require(objects == ref::extract_json_object_array_field_raw(in, name, 64));
+        const auto strings = extract_json_string_array_field(in, name);
+        require(strings.size() <= kJsonStringArrayMax && strings == ref::extract_json_string_array_field(in, name));
+        const auto numbers = extract_json_int64_array_field(in, name, 32);
+        require(numbers.size() <= 32 && numbers == ref::extract_json_int64_array_field(in, name, 32));
     }
     // Positions at, around and past every quotation mark and brace, and past the end.
     for (std::size_t p = 0; p <= size + 1; ++p) {
         if (p < size && in[p] != '"' && in[p] != '{') continue;
-        std::string s;
-        (void)extract_json_string_from_pos(in, p + 1, s);
-        require(is_braced(extract_json_object_raw_at(in, p)));
+        std::string s = "untouched", ref_s = "untouched";
+        require(extract_json_string_from_pos(in, p + 1, s) == ref::extract_json_string_from_pos(in, p + 1, ref_s));
+        require(s == ref_s);
+        const std::string obj = extract_json_object_raw_at(in, p);
+        require(is_braced(obj) && obj == ref::extract_json_object_raw_at(in, p));
     }
     (void)json_has_extra(in, "getMe");
+    // The block search against memmem, for needles of several lengths taken from the input.
+    for (std::size_t len = 1; len <= 24 && len <= size; len += 5) {
+        const std::string_view needle = in.substr(size - len);
+        require(json_contains(in.substr(0, size - 1), needle) ==
+                (memmem(in.data(), size - 1, needle.data(), needle.size()) != nullptr));
+    }
     (void)json_contains(in, "\"@type\":\"updateFile\"");
     return 0;
 }
