@@ -7,7 +7,6 @@
 #include "calls/calls_controller.h"
 #include "chat_info/chat_info_page.h"
 #include "chats/chat_list_controller.h"
-#include "chats/chat_list_model.h"
 #include "common/app_paths.h"
 #include "common/data_folder.h"
 #include "common/event_catalog.h"
@@ -23,7 +22,6 @@
 #include "proxy/proxy_page.h"
 #include "side_menu/side_menu.h"
 #include "ui_kit/avatar_images.h"
-#include "ui_kit/chat_row.h"
 #include "ui_kit/data_file.h"
 #include "ui_kit/env_list.h"
 #include "ui_kit/file_transfers.h"
@@ -401,15 +399,6 @@ QList<QVariantMap> DuVezudOzoda::chatRows() const {
     return rows;
 }
 
-bool DuVezudOzoda::chatRowPrecedes(const QVariantMap &a, const QVariantMap &b) { return chat_row_precedes(a, b); }
-qint64 DuVezudOzoda::chatRowOrder(const QVariantMap &row) { return chat_row_order(row); }
-qint64 DuVezudOzoda::chatRowLastDate(const QVariantMap &row) { return chat_row_last_date(row); }
-qint64 DuVezudOzoda::chatRowId(const QVariantMap &row) { return chat_row_id(row); }
-int DuVezudOzoda::findChatIndexById(qint64 chatId) const { return chatList->findChatIndexById(chatId); }
-void DuVezudOzoda::upsertChatRow(const QVariantMap &row) { chatList->upsertChatRow(row); }
-void DuVezudOzoda::removeChatById(qint64 chatId) { chatList->removeChatById(chatId); }
-void DuVezudOzoda::sortChatsModelByOrder() { chatList->sortChatsModelByOrder(); }
-bool DuVezudOzoda::isAvatarFileIdUsed(qint64 fileId) const { return chatList->isAvatarFileIdUsed(fileId); }
 void DuVezudOzoda::onLoadChats() { chatListPart().loadChats(); }
 void DuVezudOzoda::forgetAccountChats() { chatListPart().forgetAccountChats(); }
 void DuVezudOzoda::setAvatarPathForFile(qint64 fileId, const QString &path) {

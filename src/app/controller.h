@@ -17,6 +17,8 @@
 #include "app/screen_stack.h"
 #include "app/startup_steps.h"
 #include "app/ui_log.h"
+#include "chats/chat_list_model.h"
+#include "ui_kit/chat_row.h"
 #include "ui_kit/look.h"
 #include "ui_kit/lru_cache.h"
 #include "ui_kit/part_context.h"
@@ -211,15 +213,15 @@ public:
     // The rows of chatsModel, kept in order; owned by the chat list part.
     ChatListModel *chatList = nullptr;
     ChatItemProvider *chatItemProvider = nullptr;
-    static bool chatRowPrecedes(const QVariantMap &a, const QVariantMap &b);
-    static qint64 chatRowOrder(const QVariantMap &row);
-    static qint64 chatRowLastDate(const QVariantMap &row);
-    static qint64 chatRowId(const QVariantMap &row);
-    int findChatIndexById(qint64 chatId) const;
-    void upsertChatRow(const QVariantMap &row);
-    void removeChatById(qint64 chatId);
-    void sortChatsModelByOrder();
-    bool isAvatarFileIdUsed(qint64 fileId) const;
+    static bool chatRowPrecedes(const QVariantMap &a, const QVariantMap &b) { return chat_row_precedes(a, b); }
+    static qint64 chatRowOrder(const QVariantMap &row) { return chat_row_order(row); }
+    static qint64 chatRowLastDate(const QVariantMap &row) { return chat_row_last_date(row); }
+    static qint64 chatRowId(const QVariantMap &row) { return chat_row_id(row); }
+    int findChatIndexById(qint64 chatId) const { return chatList->findChatIndexById(chatId); }
+    void upsertChatRow(const QVariantMap &row) { chatList->upsertChatRow(row); }
+    void removeChatById(qint64 chatId) { chatList->removeChatById(chatId); }
+    void sortChatsModelByOrder() { chatList->sortChatsModelByOrder(); }
+    bool isAvatarFileIdUsed(qint64 fileId) const { return chatList->isAvatarFileIdUsed(fileId); }
     void onLoadChats();
     QString ensureRoundedAvatarPng(qint64 fileId, const QString &sourcePath);
     void setAvatarPathForFile(qint64 fileId, const QString &path);
