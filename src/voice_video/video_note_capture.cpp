@@ -372,7 +372,9 @@ void VideoNoteCapture::onVideoNoteSizeTimeout() {
 }
 
 void VideoNoteCapture::onVideoNoteCaptureStopped(const QString &fileName) {
-    if (!videoNoteCaptureActive) return;
+    // A capture that has not started recording owns no file: the report is a late one of a
+    // recording the camera was closed on after its stop timed out, and must not end this one.
+    if (!videoNoteCaptureActive || !videoNoteRecording) return;
     std::fprintf(stderr, "ui: video_note captureStopped fileName=%s\n", utf8(fileName).constData());
     stopTimers();
     if (videoNoteCamHandleOpen) {

@@ -266,6 +266,21 @@ TEST_F(VideoNoteCaptureTest, StopTheCameraNeverAnswersEndsAfterTheWait) {
     ASSERT_TRUE(pump_until([this] { return !sent.empty(); }, 20000));
 }
 
+// A stop report that comes late for a recording given up on reaches the next capture before it
+// records: it is not that capture's, which goes on recording and sends its own file.
+TEST_F(VideoNoteCaptureTest, ALateStopReportOfAnEarlierRecordingLeavesTheNextCaptureRecording) {
+    failBothLibraryUnits();
+    capture->startVideoNoteCapture(5, 0);
+    ASSERT_TRUE(capture->active());
+    ASSERT_FALSE(capture->recording());
+    Q_EMIT camera->videoCaptureStopped(notesDir() + QStringLiteral("/cap-1/VID_1.mp4"));
+    EXPECT_TRUE(capture->active());
+    ASSERT_TRUE(recordingStarted());
+    capture->stopVideoNoteCapture(true);
+    ASSERT_TRUE(pump_until([this] { return !sent.empty(); }, 20000));
+    EXPECT_FALSE(sent[0].path.contains(QStringLiteral("/cap-1/")));
+}
+
 // A release before the camera control records: nothing is sent and no folder stays, whatever the
 // control answers afterwards.
 TEST_F(VideoNoteCaptureTest, StopBeforeRecordingSendsNothing) {
