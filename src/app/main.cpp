@@ -1,6 +1,7 @@
 // corvid: the touch interface. The controller builds every screen and starts the backend;
 // the event loop runs everything on this one thread.
 #include "app/controller.h"
+#include "ui_kit/app_fonts.h"
 
 // control.h first: the pane header needs the complete Control type.
 #include <bb/cascades/control.h>
@@ -48,6 +49,7 @@ int main(int argc, char **argv) {
     std::fputs("Nimbo: starting\n", stderr);
     std::fflush(stderr);
     bb::cascades::Application app(argc, argv);
+    use_application_fonts();
     quitOnTerminateSignals(app);
     int code = 0;
     {

@@ -160,6 +160,8 @@ void MessageFrameBinder::bind(const MessageItemControls &c, const MessageBindCon
 
     bind_side(c, b.v.outgoing);
     bindBubble(c, b);
+    // The sizer keeps the inline row only when its labels fit at the row's width.
+    if (c.bubble) c.bubble->setProperty("inline_candidate", b.v.inlineRow);
     set_shown(c.inlineRow, b.v.inlineRow);
     set_shown(c.multiCol, !b.v.inlineRow);
     bind_comments(c, b);

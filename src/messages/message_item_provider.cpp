@@ -21,7 +21,7 @@ MessageItemProvider::MessageItemProvider(ListView *list, float uiScale, bool bub
       m_bubblesEnabled(bubblesEnabled),
       m_uiScale(uiScale),
       m_touch(new MessageTouchHandler(this)),
-      m_sizer(new MessageRowSizer(uiScale, this)),
+      m_sizer(new MessageRowSizer(uiScale, bubblesEnabled, this)),
       m_media(new MessageMediaBinder(this)),
       m_frame(std::make_unique<MessageFrameBinder>(bubblesEnabled)),
       m_text(std::make_unique<MessageTextBinder>(bubblesEnabled)),

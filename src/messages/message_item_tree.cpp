@@ -264,6 +264,7 @@ void MessageItemTree::buildVoiceRow(Container *multi) const {
     set_quota(lbl, 1);
     auto *dur = f.label(top, "msg_voice_dur", 80, 0x99FFFFFFu);
     dur->setHorizontalAlignment(HorizontalAlignment::Right);
+    dur->setLeftMargin(12 * m.s);  // apart from a title cut at the room it has
     // The time line runs through the middle of the row: its empty part plays and pauses.
     f.timeRow(col, "msg_voice_time_row", "msg_voice_time", "msg_status_voice_gap", "msg_status_voice", true);
     auto *bar = f.progress(col, "msg_voice_progress", "msg_voice_progress_fill", "msg_voice_progress_rest");
@@ -292,6 +293,7 @@ void MessageItemTree::buildFileRow(Container *multi) const {
     set_quota(lbl, 1);
     auto *size = f.label(top, "msg_file_size", 80, 0x99FFFFFFu);
     size->setHorizontalAlignment(HorizontalAlignment::Right);
+    size->setLeftMargin(12 * f.metrics().s);  // apart from a long file name cut at the room it has
     // As in the voice row, the time line's empty part belongs to the row: a tap there keeps a
     // copy of the file; only the time and the status ask for the menu.
     f.timeRow(col, "msg_file_time_row", "msg_file_time", "msg_status_file_gap", "msg_status_file", true);

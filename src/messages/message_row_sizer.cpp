@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "messages/message_images.h"
+#include "messages/message_inline_fit.h"
 #include "messages/message_item_controls.h"
 #include "messages/message_metrics.h"
 #include "messages/message_palette.h"
@@ -14,6 +15,7 @@
 #include "messages/message_ui_helpers.h"
 #include "messages/message_wrap.h"
 #include "ui_kit/image_utils.h"
+#include "ui_kit/theme.h"
 
 using namespace bb::cascades;
 using namespace msgui;
@@ -75,26 +77,39 @@ void paint_video_note_background(const MessageItemControls &c, float mediaW) {
     }
 }
 
-// The picture, its box, the progress bar's inset on a round video message, and the round
-// mask over the video message's square picture.
-void size_media(const MessageItemControls &c, bool videoNote, float w, float h) {
-    size_exactly(c.mediaImg, w, h);
-    size_exactly(c.mediaBox, w, h);
-    if (c.videoProgress) {
-        c.videoProgress->setLeftMargin(videoNote ? 0.16f * w : 0);
-        c.videoProgress->setRightMargin(videoNote ? 0.16f * w : 0);
-        c.videoProgress->setBottomMargin(videoNote ? 0.12f * h : 0);
+// What shows around the disc of a video message: the list, or the bubble painted over it when
+// the message has one (a caption keeps the bubble).
+unsigned video_note_surround(const MessageItemControls &c, bool bubblesEnabled) {
+    const bool dark = row_is_dark(c);
+    const QColor list = QColor::fromRgba(list_background_color(dark));
+    if (!c.bubble || !bubblesEnabled || prop_bool(c.bubble, "msg_bg_disabled")) return list.rgba();
+    const bool out = prop_bool(c.bubble, "msg_outgoing");
+    const QColor bubble =
+        QColor::fromRgba(out ? msgcolour::outgoingBubble.pick(dark) : msgcolour::incomingBubble.pick(dark));
+    const double a = bubble.alphaF();
+    return QColor::fromRgbF(bubble.redF() * a + list.redF() * (1 - a), bubble.greenF() * a + list.greenF() * (1 - a),
+                            bubble.blueF() * a + list.blueF() * (1 - a))
+        .rgba();
+}
+
+// A text the binder found short enough for the inline row keeps it only when the labels fit
+// there at this width and scale; otherwise the multi-line block shows it, with the time on a
+// line of its own. Both blocks hold the same text and time, so only their visibility changes.
+void choose_inline_or_block(const MessageItemControls &c, const MessageMetrics &m, float lineWidth) {
+    if (!c.bubble || !c.inlineRow || !c.multiCol) return;
+    bool inlineRow = prop_bool(c.bubble, "inline_candidate");
+    if (inlineRow && c.textInline && c.timeInline) {
+        // The labels' maximum width is the line's, so a wider text reports the whole line and
+        // then does not fit with its time either.
+        constexpr qreal unbounded = 1e6;
+        InlineRowWidths widths;
+        widths.text = static_cast<float>(c.textInline->naturalWidth(unbounded));
+        widths.time = static_cast<float>(c.timeInline->naturalWidth(unbounded));
+        widths.status = c.statusInline && c.statusInline->isVisible();
+        inlineRow = inline_row_fits(widths, m, lineWidth);
     }
-    if (!c.videoNoteMask) return;
-    size_exactly(c.videoNoteMask, w, h);
-    if (!videoNote) return;
-    const int D = static_cast<int>(std::min(w, h) + 0.5f);
-    if (D <= 0) return;
-    const QString mask = ensure_circle_mask_png(D, row_is_dark(c) ? 0xFF000000u : 0xFFFFFFFFu);
-    if (!mask.isEmpty() && mask != prop_text(c.videoNoteMask, "mask_path")) {
-        c.videoNoteMask->setProperty("mask_path", mask);
-        c.videoNoteMask->setImageSource(local_file_url(mask));
-    }
+    set_shown(c.inlineRow, inlineRow);
+    set_shown(c.multiCol, !inlineRow);
 }
 
 // The reaction row under a bubble is exactly as wide as the bubble.
@@ -133,6 +148,11 @@ void MessageRowSizer::applyWrap(VisualNode *item) {
         if (in.videoNote && c.mediaBox) paint_video_note_background(c, r.mediaW);
         if (c.bubble && (c.bubble->maxWidth() != r.outer || c.bubble->preferredWidth() != r.outer))
             set_width(c.bubble, r.outer);
+    } else if (c.bubble && (prop_bool(c.bubble, "has_voice") || prop_bool(c.bubble, "has_file"))) {
+        // A voice or file row spreads over the whole bubble: its title takes the room left
+        // beside the duration or size, which then sit at the right edge, and the playback bar
+        // runs the bubble's width.
+        if (c.bubble->maxWidth() != r.bubble || c.bubble->preferredWidth() != r.bubble) set_width(c.bubble, r.bubble);
     } else if (c.bubble && (c.bubble->maxWidth() != r.bubble || c.bubble->isPreferredWidthSet())) {
         limit_width(c.bubble, r.bubble);
     }
@@ -145,12 +165,36 @@ void MessageRowSizer::applyWrap(VisualNode *item) {
             time->setMaxWidth(r.text);
         }
     }
-    if (in.mediaRow) size_media(c, in.videoNote, r.mediaW, r.mediaH);
+    if (in.mediaRow) sizeMedia(c, in.videoNote, r.mediaW, r.mediaH);
+    if (!in.mediaRow) choose_inline_or_block(c, message_metrics(m_uiScale), r.text);
 
     if (c.senderIn && c.senderIn->maxWidth() != r.text) {
         c.senderIn->setMinWidth(0);
         c.senderIn->setMaxWidth(r.text);
         c.senderIn->setText(c.senderIn->text());
+    }
+}
+
+// The picture, its box, the progress bar's inset on a round video message, and the round
+// mask over the video message's square picture.
+void MessageRowSizer::sizeMedia(const MessageItemControls &c, bool videoNote, float w, float h) const {
+    size_exactly(c.mediaImg, w, h);
+    size_exactly(c.mediaBox, w, h);
+    if (c.videoProgress) {
+        c.videoProgress->setLeftMargin(videoNote ? 0.16f * w : 0);
+        c.videoProgress->setRightMargin(videoNote ? 0.16f * w : 0);
+        c.videoProgress->setBottomMargin(videoNote ? 0.12f * h : 0);
+    }
+    if (!c.videoNoteMask) return;
+    size_exactly(c.videoNoteMask, w, h);
+    if (!videoNote) return;
+    const int D = static_cast<int>(std::min(w, h) + 0.5f);
+    if (D <= 0) return;
+    // The corners take the colour behind the disc, so the square picture shows as a circle.
+    const QString mask = ensure_circle_mask_png(D, video_note_surround(c, m_bubblesEnabled));
+    if (!mask.isEmpty() && mask != prop_text(c.videoNoteMask, "mask_path")) {
+        c.videoNoteMask->setProperty("mask_path", mask);
+        c.videoNoteMask->setImageSource(local_file_url(mask));
     }
 }
 

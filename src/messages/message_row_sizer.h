@@ -9,10 +9,13 @@
 
 #include <bb/cascades/control.h>
 
+struct MessageItemControls;
+
 class MessageRowSizer : public QObject {
     Q_OBJECT
 public:
-    MessageRowSizer(float uiScale, QObject *parent) : QObject(parent), m_uiScale(uiScale) {}
+    MessageRowSizer(float uiScale, bool bubblesEnabled, QObject *parent)
+        : QObject(parent), m_uiScale(uiScale), m_bubblesEnabled(bubblesEnabled) {}
 
     // The row item's own width, kept for the rows laid out before the list knows its width.
     static const char *widthPropertyName() { return "msg_item_w"; }
@@ -32,8 +35,10 @@ public slots:
 
 private:
     void applyIconBoxFrame(QObject *handlerSender, const QRectF &frame, bool voice);
+    void sizeMedia(const MessageItemControls &c, bool videoNote, float w, float h) const;
 
     float m_uiScale;
+    bool m_bubblesEnabled;
     float m_listWidth = 0;
     float m_listHeight = 0;
 };

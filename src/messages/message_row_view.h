@@ -64,7 +64,8 @@ struct MessageRowView {
 MessageRowView derive_message_row(const QVariantMap &row);
 
 // Whether a text is short enough for the one-line row: no line break and at most 42 UTF-16
-// code units (an emoji outside the basic plane counts two).
+// code units (an emoji outside the basic plane counts two). The sizer keeps such a row on one
+// line only when its labels also fit there by width (message_inline_fit.h).
 bool message_text_is_inline(const QString &text);
 // Whether a message text only names its media ("[photo]", "Voice", the file's name, ...).
 bool message_text_is_media_placeholder(const QString &text, const QString &mediaType, const QString &mediaName);

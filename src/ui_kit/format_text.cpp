@@ -19,6 +19,15 @@ QString day_month(const QDate &date) {
     return QString::number(date.day()) + QLatin1Char(' ') + month_short_en(date.month());
 }
 
+// The C and POSIX locales' short time format carries seconds ("08:53:13"); the rows show
+// the time of day in hours and minutes there, as every named locale does.
+QString short_time(const QTime &time, const QLocale &locale) {
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (locale.language() == QLocale::C || format == QLocale::c().timeFormat(QLocale::ShortFormat))
+        return time.toString(QStringLiteral("HH:mm"));
+    return locale.toString(time, format);
+}
+
 bool is_link_tail_char(QChar c) {
     static const QString tail = QStringLiteral(".,!?;:)]}\"'>");
     return tail.contains(c);
@@ -76,7 +85,7 @@ QString format_message_time_at(qint64 unixSeconds, const QDateTime &now, const Q
     const QDateTime when = local_date_time(unixSeconds);
     const QDate date = when.date();
     const QDate today = now.toLocalTime().date();
-    const QString time = locale.toString(when.time(), QLocale::ShortFormat);
+    const QString time = short_time(when.time(), locale);
     if (date == today) return time;
     if (date < today.addYears(-1)) return day_month(date) + QLatin1Char(' ') + QString::number(date.year());
     return day_month(date) + QLatin1Char(' ') + time;
@@ -88,7 +97,7 @@ QString format_last_activity_at(qint64 unixSeconds, const QDateTime &now, const 
     const QDate date = when.date();
     const QDate today = now.toLocalTime().date();
     const qint64 daysBack = date.daysTo(today);
-    if (daysBack == 0) return locale.toString(when.time(), QLocale::ShortFormat);
+    if (daysBack == 0) return short_time(when.time(), locale);
     if (daysBack >= 1 && daysBack <= 7) return weekday_short_en(date.dayOfWeek());
     if (date < today.addYears(-1)) return day_month(date) + QLatin1Char(' ') + QString::number(date.year());
     return day_month(date);

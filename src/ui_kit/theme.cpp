@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <bb/cascades/themesupport.h>
+
 namespace {
 
 const QString kThemeFile = QLatin1Char('/') + QLatin1String(corvid::data_folder::kThemeSetting);
@@ -50,6 +52,11 @@ RolePair role_pair(ThemeRole role) {
 }
 
 }  // namespace
+
+unsigned list_background_color(bool dark) {
+    using bb::cascades::VisualStyle;
+    return bb::cascades::ThemeSupport::windowColorOf(dark ? VisualStyle::Dark : VisualStyle::Bright).rgba();
+}
 
 bool theme_is_dark_from_text(const QString &text) {
     const QString word = text.trimmed().toLower();

@@ -31,6 +31,11 @@ enum class ThemeRole {
 // 32-bit ARGB colour of a role in the dark or the light theme.
 unsigned theme_color(ThemeRole role, bool dark);
 
+// 32-bit ARGB colour that shows behind a list without a background of its own: the
+// toolkit's window colour in the theme's visual style. Whatever is painted to blend into the
+// list (the corners around a round video message) takes this colour.
+unsigned list_background_color(bool dark);
+
 enum class ThemeIcon { Menu, Attach, Microphone, JumpToBottom };
 // Path of the icon's file relative to the application folder ("assets/osicons/...").
 QString theme_icon_path(ThemeIcon icon, bool dark);

@@ -2,7 +2,9 @@
 // back through the controls' object names, and a picture of the list for a person to check.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFontDatabase>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -18,6 +20,7 @@
 #include <bb/cascades/pane.h>
 #include <corvid/probe/probe.h>
 
+#include "ui_kit/app_fonts.h"
 #include "ui_kit/avatar_images.h"
 #include "chats/chat_item_provider.h"
 #include "ui_kit/chat_row.h"
@@ -185,6 +188,41 @@ TEST(ChatRowEmoji, TitleAndPreviewDrawEmojiInColour) {
     // The plain row is grey and white: the colour comes from the emoji alone.
     EXPECT_EQ(saturated_pixels(plainTitle), 0);
     EXPECT_EQ(saturated_pixels(f.control<Label>(1, "preview")), 0);
+}
+
+// Emoji that the usual text font also has (in black outlines) are drawn in colour with the
+// application's fonts, each of them; Japanese has its glyphs. The fonts come from the setup
+// script (fonts-noto-cjk, fonts-noto-color-emoji).
+TEST(ChatRowEmoji, ApplicationFontsDrawTextFontEmojiInColour) {
+    app();
+    const QFont before = QApplication::font();
+    ASSERT_TRUE(use_application_fonts()) << "scripts/setup.sh installs fonts-noto-cjk and fonts-noto-color-emoji";
+    EXPECT_EQ(QApplication::font().families(), application_font_families());
+    {
+        ListFixture f(1.0f, 720);
+        f.model->append(QVariant(chat(1, QString::fromUtf8("\xF0\x9F\x98\x82\xE2\x9D\xA4\xE2\x98\x95"), 0,
+                                      QString::fromUtf8("\xE4\xBB\x8A\xE6\x97\xA5\xE3\x81\xAF"))));
+        widget_test::settleLayout();
+        Label *title = f.control<Label>(0, "title");
+        ASSERT_TRUE(title);
+        ASSERT_GT(title->width(), 0);
+        const QImage image = title->grab().toImage();
+        const int third = int(title->naturalWidth(1e6)) / 3;
+        for (int k = 0; k < 3; ++k) {
+            int coloured = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = k * third; x < (k + 1) * third && x < image.width(); ++x) {
+                    const QColor colour = image.pixelColor(x, y);
+                    if (colour.alpha() > 128 && colour.hsvSaturation() > 60 && colour.value() > 80) ++coloured;
+                }
+            EXPECT_GT(coloured, 20) << "emoji " << k;
+        }
+        // The primary font has the Japanese letters: no fallback box.
+        const QFontMetricsF metrics(QApplication::font());
+        for (const QChar c : QString::fromUtf8("\xE4\xBB\x8A\xE6\x97\xA5\xE3\x81\xAF"))
+            EXPECT_TRUE(metrics.inFont(c)) << c.unicode();
+    }
+    QApplication::setFont(before);
 }
 
 TEST(ChatRowAvatar, PictureHidesTheLetterAndPlaceholder) {

@@ -88,6 +88,19 @@ TEST(TimeLabels, TodayFollowsTheLocaleShortTimeFormat) {
     EXPECT_EQ(format_last_activity_at(local_secs(2024, 3, 13, 14, 7), kNow, us).toStdString(), "2:07 PM");
 }
 
+// The C locale's own short format has seconds; the rows show hours and minutes there, on
+// today's rows and beside a date alike.
+TEST(TimeLabels, CLocaleShowsHoursAndMinutesWithoutSeconds) {
+    const QLocale c = QLocale::c();
+    const qint64 today = local_secs(2024, 3, 13, 8, 53) + 13;
+    const qint64 lastWeek = local_secs(2024, 3, 5, 8, 53) + 13;
+    EXPECT_EQ(format_last_activity_at(today, kNow, c).toStdString(), "08:53");
+    EXPECT_EQ(format_message_time_at(today, kNow, c).toStdString(), "08:53");
+    EXPECT_EQ(format_message_time_at(lastWeek, kNow, c).toStdString(), "5 Mar 08:53");
+    EXPECT_EQ(format_message_time_at(local_secs(2024, 3, 13, 23, 59) + 59, kNow, QLocale(QLocale::C)).toStdString(),
+              "23:59");
+}
+
 TEST(MonthNames, OnlyTwelveMonthsHaveNames) {
     EXPECT_EQ(month_short_en(1), "Jan");
     EXPECT_EQ(month_short_en(12), "Dec");

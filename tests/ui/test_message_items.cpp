@@ -146,7 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Scales, MessageItemTreeScale,
 // --- binding --------------------------------------------------------------------------------
 
 TEST(MessageBinding, InlineAndMultiLineTexts) {
-    Provider p;
+    // A list wide enough for the 42 letters and their time on one line: here the length rule
+    // alone decides (widths are InlineRows' matter).
+    Provider p(1.0f, true, 1440);
     VisualNode *item = p.make();
     const MessageItemControls c = p.controls(item);
     p.bind(item, msg(1, QString(42, QLatin1Char('x'))));
@@ -357,6 +359,42 @@ TEST(MediaBinding, VideoNoteRegistrationFollowsTheBox) {
     EXPECT_TRUE(p.provider->videoNoteBoxes().isEmpty());
     EXPECT_EQ(c.mediaBox->property("video_note_registered_id").toLongLong(), 0);
 }
+
+struct MaskCase {
+    bool dark;
+    QString caption;
+    QRgb corner;  // what lies behind the disc: the list, or the bubble over the list
+};
+
+class VideoNoteMask : public ::testing::TestWithParam<MaskCase> {};
+
+// The corners of the mask are painted in the colour behind the video message, so the square
+// picture shows as a circle with no square edge around it.
+TEST_P(VideoNoteMask, CornersTakeTheColourBehindTheDisc) {
+    const MaskCase &k = GetParam();
+    Provider p;
+    p.list->setProperty("ui_dark_theme", k.dark);
+    VisualNode *item = p.make();
+    const MessageItemControls c = p.controls(item);
+    p.bind(item, with(msg(45, k.caption), {{"media_type", "video_note"}, {"media_file_id", "14"}}));
+    const QString path = c.videoNoteMask->property("mask_path").toString();
+    ASSERT_FALSE(path.isEmpty());
+    const QImage mask(path);
+    ASSERT_FALSE(mask.isNull()) << path.toStdString();
+    const QRgb corner = mask.pixel(0, 0);
+    EXPECT_EQ(qAlpha(corner), 255);
+    EXPECT_NEAR(qRed(corner), qRed(k.corner), 1) << std::hex << corner;
+    EXPECT_NEAR(qGreen(corner), qGreen(k.corner), 1) << std::hex << corner;
+    EXPECT_NEAR(qBlue(corner), qBlue(k.corner), 1) << std::hex << corner;
+    EXPECT_EQ(qAlpha(mask.pixel(mask.width() / 2, mask.height() / 2)), 0);
+}
+
+// Incoming bubbles: 0xB32A2A2A (dark) and 0xFFFFF8E1 (light) over the list.
+INSTANTIATE_TEST_SUITE_P(Themes, VideoNoteMask,
+                         ::testing::Values(MaskCase{true, QString(), 0xFF121212u},
+                                           MaskCase{false, QString(), 0xFFF8F8F8u},
+                                           MaskCase{true, QStringLiteral("with a caption"), 0xFF232323u},
+                                           MaskCase{false, QStringLiteral("with a caption"), 0xFFFFF8E1u}));
 
 TEST(MediaBinding, VideoDownloadProgressAndPlayingVideoNoteRing) {
     Provider p;
@@ -884,7 +922,7 @@ TEST(TapZones, SuppressionAfterReplyTapAndLongPress) {
 // --- a laid-out list --------------------------------------------------------------------------------------
 
 struct ListFixture {
-    explicit ListFixture(bool dark, float width = 720, float height = 1280) {
+    explicit ListFixture(bool dark, float width = 720, float height = 1280, float scale = 1.0f) {
         app();
         root = new Container();
         root->setPreferredSize(width, height);
@@ -897,7 +935,7 @@ struct ListFixture {
         list->setProperty("ui_selection_mode", false);
         model = new ArrayDataModel(list);
         list->setDataModel(model);
-        provider = new MessageItemProvider(list, 1.0f, true);
+        provider = new MessageItemProvider(list, scale, true);
         list->setListItemProvider(provider);
         page = new Page();
         page->setContent(root);
@@ -909,6 +947,7 @@ struct ListFixture {
     }
     QWidget *window() const { return list->window(); }
     QPointF centreOf(QWidget *w) const { return QPointF(w->mapTo(window(), QPoint(w->width() / 2, w->height() / 2))); }
+    QRectF frameOf(QWidget *w) const { return QRectF(QPointF(w->mapTo(window(), QPoint(0, 0))), QSizeF(w->size())); }
     void tapAt(const QPointF &pos) {
         touchinput::press(window(), pos);
         touchinput::release(pos);
@@ -959,6 +998,101 @@ TEST(MessageList, BubbleGetsItsRoundedPictureOnceItHasASize) {
     EXPECT_EQ(b.bubble->property("msg_bg_w").toInt(), 0);
     EXPECT_EQ(b.bubble->background().argb() >> 24, 0u);
 }
+
+// A voice or a file row spans its bubble: the title keeps to the left, the duration or the
+// size to the right edge, with room between them even when a long name is cut.
+TEST(MessageList, VoiceAndFileTitlesKeepApartFromDurationAndSize) {
+    ListFixture f(true);
+    f.model->append(
+        QVariant(with(msg(20, ""), {{"media_type", "voice"}, {"media_file_id", "31"}, {"media_duration", "42"}})));
+    f.model->append(QVariant(with(
+        msg(21, ""),
+        {{"media_type", "file"}, {"media_file_id", "41"}, {"media_name", "budget.csv"}, {"media_size", "55193"}})));
+    f.model->append(QVariant(with(msg(22, "", true), {{"media_type", "file"},
+                                                      {"media_file_id", "42"},
+                                                      {"media_name", QString(80, QLatin1Char('W')) + ".pdf"},
+                                                      {"media_size", "2048"}})));
+    widget_test::settleLayout();
+    const float s = 1.0f;
+    struct Pair {
+        int row;
+        bool voice;
+    };
+    for (const Pair &pair : {Pair{0, true}, Pair{1, false}, Pair{2, false}}) {
+        const MessageItemControls c = MessageItemControls::findIn(f.list->itemForRow(pair.row));
+        Label *title = pair.voice ? c.voiceLabel : c.fileLabel;
+        Label *amount = pair.voice ? c.voiceDur : c.fileSize;
+        Container *column = pair.voice ? c.voiceCol : c.fileCol;
+        ASSERT_GT(amount->width(), 0) << pair.row;
+        const QRectF t = f.frameOf(title), a = f.frameOf(amount), col = f.frameOf(column);
+        EXPECT_GE(a.left() - t.right(), 12 * s - 1) << pair.row << " " << title->text().toStdString();
+        EXPECT_NEAR(a.right(), col.right(), 1.0) << pair.row;
+        // The whole amount shows.
+        EXPECT_GE(amount->width(), amount->naturalWidth(1e6) - 1) << pair.row;
+    }
+    // The voice bubble is its share of the width, not the width of its words.
+    const MessageItemControls voice = MessageItemControls::findIn(f.list->itemForRow(0));
+    EXPECT_NEAR(voice.bubble->width(), 0.65f * (f.provider->listWidth() - 36), 1.0);
+    // The short title does not reach the duration: blank room lies between them.
+    EXPECT_LT(voice.voiceLabel->naturalWidth(1e6) + 12, voice.voiceLabel->width());
+}
+
+struct InlineCase {
+    const char *name;
+    float scale;
+    QString text;
+    int daysBack;  // 0: today's time only; 800: a date with its year
+    bool outgoing;
+    int inlineRow;  // 1 inline, 0 the multi-line block, -1 whichever fits
+};
+
+class InlineRows : public ::testing::TestWithParam<InlineCase> {};
+
+// Whatever block a short text takes, its time shows whole inside the bubble.
+TEST_P(InlineRows, TheTimeIsNeverCut) {
+    const InlineCase &k = GetParam();
+    ListFixture f(true, 720, 1280, k.scale);
+    const qint64 date = QDateTime::currentSecsSinceEpoch() - qint64(k.daysBack) * 86400 - 60;
+    f.model->append(QVariant(with(msg(30, k.text, k.outgoing), {{"date", QString::number(date)}})));
+    widget_test::settleLayout();
+    const MessageItemControls c = MessageItemControls::findIn(f.list->itemForRow(0));
+    const bool inlineShown = c.inlineRow->isVisible();
+    EXPECT_NE(inlineShown, c.multiCol->isVisible()) << k.name;
+    if (k.inlineRow >= 0) {
+        EXPECT_EQ(inlineShown, k.inlineRow == 1) << k.name;
+    }
+    Label *time = inlineShown ? c.timeInline : c.time;
+    ASSERT_GT(time->width(), 0) << k.name;
+    EXPECT_GE(time->width(), time->naturalWidth(1e6) - 1) << k.name << " " << time->text().toStdString();
+    const float padX = c.bubble->property("pad_x").toFloat();
+    const QRectF bubble = f.frameOf(c.bubble);
+    EXPECT_LE(f.frameOf(time).right(), bubble.right() - padX + 1) << k.name;
+    if (k.daysBack > 400) {
+        const QString year = QString::number(QDateTime::fromSecsSinceEpoch(date).date().year());
+        EXPECT_TRUE(time->text().endsWith(year)) << k.name << " " << time->text().toStdString();
+    }
+    if (inlineShown) {
+        EXPECT_GE(c.textInline->width(), c.textInline->naturalWidth(1e6) - 1) << k.name;
+        if (k.outgoing) {
+            EXPECT_LE(f.frameOf(c.statusInline).right(), bubble.right() - padX + 1) << k.name;
+        }
+    }
+}
+
+const QString kMorning = QString::fromUtf8("Good morning everyone \xE2\x98\x95");
+const QString kFortyTwo = QStringLiteral("Wide words make a wide line: WWWWWWWWWWWWW");
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, InlineRows,
+    ::testing::Values(InlineCase{"short at 1.0", 1.0f, QStringLiteral("Hi"), 0, false, 1},
+                      InlineCase{"short outgoing at 1.3", 1.3f, QStringLiteral("Hi"), 0, true, 1},
+                      InlineCase{"short with a year at 1.0", 1.0f, QStringLiteral("Hi"), 800, true, 1},
+                      InlineCase{"morning at 1.0", 1.0f, kMorning, 0, false, -1},
+                      InlineCase{"morning with a date at 1.3", 1.3f, kMorning, 3, false, -1},
+                      InlineCase{"morning with a year at 1.3", 1.3f, kMorning, 800, true, -1},
+                      InlineCase{"42 wide letters with a year at 1.0", 1.0f, kFortyTwo, 800, true, 0},
+                      InlineCase{"42 wide letters at 1.3", 1.3f, kFortyTwo, 3, false, 0},
+                      InlineCase{"42 wide letters at 0.5", 0.5f, kFortyTwo, 0, false, -1}));
 
 QList<QVariantMap> every_kind_of_row() {
     const QString photo = picture_file(QStringLiteral("shot_photo.png"), 400, 260, QColor(200, 120, 40));

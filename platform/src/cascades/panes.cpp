@@ -127,8 +127,9 @@ void TabbedPane::setSidebarState(SidebarState::Type state) {
 
 void TabbedPane::rebuildSidebar() {
     m_sidebar->removeAll();
-    m_sidebar->setBackground(currentVisualStyle() == VisualStyle::Dark ? Color::fromARGB(0xF0202020)
-                                                                       : Color::fromARGB(0xF0F0F0F0));
+    // Opaque: the screen under the open menu must not read through its entries.
+    m_sidebar->setBackground(currentVisualStyle() == VisualStyle::Dark ? Color::fromARGB(0xFF202020)
+                                                                       : Color::fromARGB(0xFFF0F0F0));
     for (int i = 0; i < m_tabs.size(); ++i) {
         Tab* tab = m_tabs[i];
         auto* row = new Container;

@@ -31,8 +31,8 @@ QColor ThemeSupport::defaultTextColor() const {
     return m_style == VisualStyle::Dark ? QColor(0xf0, 0xf0, 0xf0) : QColor(0x26, 0x26, 0x26);
 }
 
-QColor ThemeSupport::windowColor() const {
-    return m_style == VisualStyle::Dark ? QColor(0x12, 0x12, 0x12) : QColor(0xf8, 0xf8, 0xf8);
+QColor ThemeSupport::windowColorOf(VisualStyle::Type style) {
+    return style == VisualStyle::Dark ? QColor(0x12, 0x12, 0x12) : QColor(0xf8, 0xf8, 0xf8);
 }
 
 VisualStyle::Type currentVisualStyle() {
@@ -90,7 +90,8 @@ void Window::showEvent(QShowEvent* event) {
 void Window::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Application* app = Application::instance();
-    p.fillRect(rect(), app && app->themeSupport() ? app->themeSupport()->windowColor() : QColor(0x12, 0x12, 0x12));
+    p.fillRect(rect(), app && app->themeSupport() ? app->themeSupport()->windowColor()
+                                                  : ThemeSupport::windowColorOf(VisualStyle::Dark));
 }
 
 bool Window::eventFilter(QObject* watched, QEvent* event) {

@@ -18,7 +18,10 @@ public:
 
     // Colours derived from the style.
     QColor defaultTextColor() const;
-    QColor windowColor() const;
+    QColor windowColor() const { return windowColorOf(m_style); }
+    // The window's colour in a style: what shows behind every control without a background
+    // of its own (the lists, for one).
+    static QColor windowColorOf(VisualStyle::Type style);
 
 signals:
     void visualStyleChanged(bb::cascades::VisualStyle::Type style);

@@ -1,0 +1,240 @@
+"""How message rows and the side menu look on the real program (demo account, real wirehost,
+simulated library), in both themes, checked on the screenshots' pixels: emoji in colour and
+Japanese in real glyphs, the round video message without square corners, voice and file
+titles apart from their duration and size, the side menu hiding the list, and a short text
+with its whole time at the interface scale 1.3. The pictures are kept under
+<build>/screenshots/row_looks/ for people to look at."""
+import os
+import struct
+import sys
+import unittest
+import zlib
+
+from corvid_harness import DemoSession, screenshot_dir, wait_until
+
+CHLOE = 1011  # Chloé Dubois's private chat
+CORVID_DEV = -1000000000601
+EMOJI = "\U0001F602\u2764\u2615"  # the text font has all three in black outlines
+JAPANESE = "\u4eca\u65e5\u306f\u3044\u3044\u5929\u6c17\u3067\u3059\u306d"
+MORNING = "Good morning everyone \u2615"
+# The colour the window shows behind the message and chat lists.
+LIST_BACKGROUND = {"dark": 0x121212, "bright": 0xF8F8F8}
+
+
+class Picture:
+    """An 8-bit RGB or RGBA PNG decoded once (standard library only)."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            data = f.read()
+        pos, idat = 8, b""
+        while pos < len(data):
+            length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+            body = data[pos + 8:pos + 8 + length]
+            if kind == b"IHDR":
+                self.width, self.height, depth, colour = struct.unpack(">IIBB", body[:10])
+                assert depth == 8 and colour in (2, 6), (depth, colour)
+                self.bpp = 4 if colour == 6 else 3
+            elif kind == b"IDAT":
+                idat += body
+            pos += 12 + length
+        raw, stride, bpp = zlib.decompress(idat), self.width * self.bpp, self.bpp
+        previous, self.lines = bytearray(stride), []
+        for row in range(self.height):
+            start = row * (stride + 1)
+            kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+            for i in range(stride):
+                a = line[i - bpp] if i >= bpp else 0
+                b = previous[i]
+                c = previous[i - bpp] if i >= bpp else 0
+                if kind == 1:
+                    line[i] = (line[i] + a) & 255
+                elif kind == 2:
+                    line[i] = (line[i] + b) & 255
+                elif kind == 3:
+                    line[i] = (line[i] + (a + b) // 2) & 255
+                elif kind == 4:
+                    p = a + b - c
+                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                    line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+            self.lines.append(line)
+            previous = line
+
+    def rgb(self, x, y):
+        px = self.lines[y][x * self.bpp:x * self.bpp + 3]
+        return (px[0] << 16) | (px[1] << 8) | px[2]
+
+
+def channels(rgb):
+    return (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255
+
+
+def near(a, b, tolerance=3):
+    return all(abs(x - y) <= tolerance for x, y in zip(channels(a), channels(b)))
+
+
+def saturated(rgb):
+    r, g, b = channels(rgb)
+    high, low = max(r, g, b), min(r, g, b)
+    # The bubbles and texts are grey or a faint cream (chroma 30 at most); emoji are coloured
+    # (the cup's brown has a chroma of about 40).
+    return high > 80 and high - low >= 36
+
+
+def find(node, name, row=None, inside_row=None):
+    """The first visible node of that name (within the list row `row` when given)."""
+    if row is not None and node.get("row", -1) >= 0:
+        inside_row = node["row"]
+    if node.get("name") == name and node.get("visible") and (row is None or inside_row == row):
+        return node
+    for child in node.get("children", []):
+        found = find(child, name, row, inside_row)
+        if found:
+            return found
+    return None
+
+
+class RowLooks(unittest.TestCase):
+    def setUp(self):
+        self.out = screenshot_dir("row_looks")
+
+    def shot(self, s, name):
+        path = os.path.join(self.out, name + ".png")
+        if os.path.exists(path):
+            os.remove(path)
+        s.wait_for_pictures()
+        s.tree.screenshot(path)
+        return Picture(path)
+
+    def messages_tree(self, s):
+        return s.tree.probe({"cmd": "tree", "name": s.MESSAGES})["tree"]
+
+    def show_last(self, s, text):
+        self.assertTrue(wait_until(lambda: any(r.get("text") == text for r in s.rows()), 10), text)
+        index = max(i for i, r in enumerate(s.rows()) if r.get("text") == text)
+        s.show_row(index)
+        self.assertTrue(wait_until(lambda: index in s.rows_on_screen(), 5), text)
+        return index
+
+    def label_of(self, s, index):
+        tree = self.messages_tree(s)
+        return find(tree, "msg_text_inline", index) or find(tree, "msg_text", index)
+
+    # -- the checks, one screen each ------------------------------------------------------------
+    def check_emoji_and_japanese(self, s, theme):
+        s.open_chat(CHLOE, title="Chlo\u00e9 Dubois")
+        for text in (JAPANESE, EMOJI):
+            s.control.send({"cmd": "incoming_message", "chat_id": CHLOE, "sender_user_id": CHLOE, "text": text})
+        japanese, emoji = self.show_last(s, JAPANESE), self.show_last(s, EMOJI)
+        self.assertTrue(wait_until(lambda: japanese in s.rows_on_screen(), 5))
+        picture = self.shot(s, "emoji_japanese_" + theme)
+
+        # Each of the three emoji has coloured pixels: none is drawn as a black outline.
+        label = self.label_of(s, emoji)
+        self.assertIsNotNone(label)
+        third = label["w"] // 3
+        for k in range(3):
+            count = sum(1 for y in range(label["y"], label["y"] + label["h"])
+                        for x in range(label["x"] + k * third, label["x"] + (k + 1) * third)
+                        if saturated(picture.rgb(x, y)))
+            self.assertGreater(count, 15, "emoji %d of %r drawn without colour (%s)" % (k, EMOJI, theme))
+
+        # Real glyphs: the columns of ink vary from glyph to glyph. Missing glyphs are drawn as
+        # the same empty box each, whose columns hold only a few different ink counts.
+        label = self.label_of(s, japanese)
+        self.assertIsNotNone(label)
+        background = picture.rgb(label["x"] + label["w"] - 1, label["y"])
+        inks = set()
+        for x in range(label["x"], label["x"] + label["w"]):
+            inks.add(sum(1 for y in range(label["y"], label["y"] + label["h"])
+                         if not near(picture.rgb(x, y), background, 40)))
+        self.assertGreater(len(inks), 12, "Japanese drawn as boxes (%s): ink counts %s" % (theme, sorted(inks)))
+
+    def show_kind(self, s, kind):
+        index = next(i for i in range(len(s.rows()) - 1, -1, -1) if s.rows()[i].get("media_type") == kind)
+        s.show_row(index)
+        self.assertTrue(wait_until(lambda: index in s.rows_on_screen(), 5), kind)
+        return index
+
+    def check_video_voice_file(self, s, theme):
+        s.open_chat(CORVID_DEV, title="Corvid Dev")
+        kinds = ("video_note", "voice", "file")
+        s.page_back(until=lambda rows: all(any(r.get("media_type") == k for r in rows) for k in kinds))
+
+        index = self.show_kind(s, "video_note")
+        picture = self.shot(s, "video_note_" + theme)
+        box = find(self.messages_tree(s), "msg_video_note_mask", index)
+        self.assertIsNotNone(box, "the video message shows no mask")
+        x0, y0, x1, y1 = box["x"], box["y"], box["x"] + box["w"] - 1, box["y"] + box["h"] - 1
+        for x, y in ((x0 + 1, y0 + 1), (x1 - 1, y0 + 1), (x0 + 1, y1 - 1), (x1 - 1, y1 - 1)):
+            self.assertTrue(near(picture.rgb(x, y), LIST_BACKGROUND[theme]),
+                            "corner (%d, %d) is %06x, the list is %06x (%s)"
+                            % (x, y, picture.rgb(x, y), LIST_BACKGROUND[theme], theme))
+
+        for kind, title, amount in (("voice", "msg_voice_label", "msg_voice_dur"),
+                                    ("file", "msg_file_label", "msg_file_size")):
+            index = self.show_kind(s, kind)
+            self.shot(s, "%s_row_%s" % (kind, theme))
+            tree = self.messages_tree(s)
+            left, right = find(tree, title, index), find(tree, amount, index)
+            self.assertTrue(left and right and right["text"], kind)
+            self.assertGreaterEqual(right["x"] - (left["x"] + left["w"]), 8,
+                                    "%s: %r touches %r" % (kind, left["text"], right["text"]))
+
+    def check_side_menu(self, s, theme):
+        s.back_to_list()
+        s.tree.act({"cmd": "tap", "path": ["chat_list_header", "menu_button"]})
+        self.assertTrue(wait_until(lambda: (s.tree.try_probe({"cmd": "tree", "name": "sidebar"}).get("tree") or {})
+                                   .get("visible"), 5), "the side menu did not open")
+        picture = self.shot(s, "side_menu_" + theme)
+        # Below its entries the menu is one plain colour, though chat rows lie behind it.
+        sidebar = s.tree.probe({"cmd": "tree", "name": "sidebar"})["tree"]
+        bottom = max(c["y"] + c["h"] for c in sidebar.get("children", [])) + 10
+        plain = picture.rgb(sidebar["x"] + 5, sidebar["y"] + sidebar["h"] - 5)
+        stray = [(x, y) for y in range(bottom, sidebar["y"] + sidebar["h"] - 1, 3)
+                 for x in range(sidebar["x"], sidebar["x"] + sidebar["w"], 3) if picture.rgb(x, y) != plain]
+        self.assertEqual(stray[:5], [], "the list shows through the side menu (%s)" % theme)
+        s.tree.act({"cmd": "tap", "path": ["chat_list_header", "menu_button"]})
+
+    def check_scaled_inline_row(self, theme):
+        s = DemoSession(theme=theme)
+        s.env["CORVID_UI_SCALE"] = "1.3"
+        try:
+            s.start()
+            s.open_chat(CHLOE, title="Chlo\u00e9 Dubois")
+            s.control.send({"cmd": "incoming_message", "chat_id": CHLOE, "sender_user_id": CHLOE, "text": MORNING})
+            index = self.show_last(s, MORNING)
+            self.shot(s, "inline_scale_1_3_" + theme)
+            tree = self.messages_tree(s)
+            bubble = find(tree, "msg_bubble", index)
+            time = find(tree, "msg_time_inline", index) or find(tree, "msg_time", index)
+            text = self.label_of(s, index)
+            self.assertTrue(bubble and time and text and time["text"], (bubble, time))
+            # Text and time lie inside the bubble, one after the other, not over its edge.
+            self.assertLessEqual(time["x"] + time["w"], bubble["x"] + bubble["w"])
+            self.assertLessEqual(text["x"] + text["w"], bubble["x"] + bubble["w"])
+            if time["name"] == "msg_time_inline":
+                self.assertLessEqual(text["x"] + text["w"], time["x"])
+        finally:
+            s.cleanup()
+
+    def looks(self, theme):
+        s = DemoSession(theme=theme)
+        try:
+            s.start()
+            self.check_emoji_and_japanese(s, theme)
+            self.check_video_voice_file(s, theme)
+            self.check_side_menu(s, theme)
+        finally:
+            s.cleanup()
+        self.check_scaled_inline_row(theme)
+
+    def test_dark_theme(self):
+        self.looks("dark")
+
+    def test_bright_theme(self):
+        self.looks("bright")
+
+
+if __name__ == "__main__":
+    sys.exit(unittest.main(verbosity=2))
