@@ -161,26 +161,44 @@ std::size_t object_end(std::string_view json, std::size_t pos) {
     bool skip_first = false;  // a backslash inside a string ended the previous block
     for (std::size_t i = pos; i < json.size(); i += kBlock) {
         const BlockMasks m = block_at(json, i);
-        if (m.backslash == 0 && !skip_first) {
-            // Without backslashes every quotation mark opens or closes a string, so the
-            // braces that count are found for the whole block at once.
-            const std::uint64_t inside = prefix_parity(m.quote) ^ (in_string ? ~std::uint64_t{0} : 0);
-            in_string = inside >> 63;
-            const std::uint64_t opens = m.open & ~inside;
-            const std::uint64_t closes = m.close & ~inside;
-            if (depth > 0 && static_cast<long long>(bit_count(closes)) < depth) {
-                depth += static_cast<long long>(bit_count(opens)) - static_cast<long long>(bit_count(closes));
+        if (!skip_first) {
+            // Inside a string the first backslash of a run makes the byte after it
+            // ordinary; found by visiting only the backslashes that escape.
+            std::uint64_t escaped = 0;
+            bool escapes_next_block = false;
+            for (std::uint64_t b = m.backslash; b;) {
+                const unsigned k = lowest_bit(b);
+                if (k == 63) {
+                    escapes_next_block = true;
+                    break;
+                }
+                escaped |= std::uint64_t{1} << (k + 1);
+                b &= bits_from(k + 2);
+            }
+            // Every unescaped quotation mark opens or closes a string, so the braces
+            // that count are found for the whole block at once. That holds only while
+            // every backslash stands inside a string (outside one it escapes nothing);
+            // otherwise the block is walked byte by byte below.
+            const std::uint64_t inside = prefix_parity(m.quote & ~escaped) ^ (in_string ? ~std::uint64_t{0} : 0);
+            if ((m.backslash & ~inside) == 0) {
+                in_string = inside >> 63;
+                skip_first = escapes_next_block;
+                const std::uint64_t opens = m.open & ~inside & ~escaped;
+                const std::uint64_t closes = m.close & ~inside & ~escaped;
+                if (depth > 0 && static_cast<long long>(bit_count(closes)) < depth) {
+                    depth += static_cast<long long>(bit_count(opens)) - static_cast<long long>(bit_count(closes));
+                    continue;
+                }
+                for (std::uint64_t braces = opens | closes; braces; braces &= braces - 1) {
+                    const unsigned k = lowest_bit(braces);
+                    if (opens >> k & 1) {
+                        ++depth;
+                    } else if (--depth == 0) {
+                        return i + k < json.size() ? i + k : npos;
+                    }
+                }
                 continue;
             }
-            for (std::uint64_t braces = opens | closes; braces; braces &= braces - 1) {
-                const unsigned k = lowest_bit(braces);
-                if (opens >> k & 1) {
-                    ++depth;
-                } else if (--depth == 0) {
-                    return i + k < json.size() ? i + k : npos;
-                }
-            }
-            continue;
         }
         const std::size_t end = json.size() - i < kBlock ? json.size() : i + kBlock;
         for (std::size_t p = i; p < end; ++p) {
