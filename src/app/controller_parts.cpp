@@ -60,7 +60,8 @@ void DuVezudOzoda::createParts() {
 
 // The chat list and the open chat: the list's events about the open chat and its taps reach the
 // conversation; opening a chat, leaving it and showing its page reach the list (where it
-// stands, its order, its scroll role, the read mark the chat was drawn with, a reload).
+// stands, its order, its scroll role, the read mark the chat was drawn with, a reload, an edited
+// last message).
 void DuVezudOzoda::connectChatListAndConversation() {
     ConversationController *conversation = m_conversationPart.get();
     ChatListController *chats = m_chatListPart.get();
@@ -72,6 +73,8 @@ void DuVezudOzoda::connectChatListAndConversation() {
     connect(conversation, &ConversationController::backToChats, chats, &ChatListController::showAfterChat);
     connect(conversation, &ConversationController::outboxReadMarkChosen, chats, &ChatListController::setReadOutboxMark);
     connect(conversation, &ConversationController::chatsReloadRequested, chats, &ChatListController::loadChats);
+    connect(conversation, &ConversationController::messageTextEdited, chats,
+            &ChatListController::applyMessageTextEdited);
 }
 
 void DuVezudOzoda::registerStartupStep(StartupStep step, std::function<void()> action) {
