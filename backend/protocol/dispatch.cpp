@@ -161,6 +161,7 @@ const UpdateRow kUpdateRows[] = {
     {"updateChatReadOutbox", Route::UpdateChatReadOutbox},
     {"updateChatOnlineMemberCount", Route::UpdateChatOnlineMemberCount},
     {"updateChatTitle", Route::UpdateChatTitle},
+    {"updateMessageIsPinned", Route::UpdateMessageIsPinned},
 };
 
 // The wire names of the recognised states, in the order they are tested.

@@ -63,7 +63,7 @@ using PassStepFn = void (*)(EngineState& st);
   X(UpdateConnectionState) X(UpdateChatNotificationSettings)                                \
   X(UpdateScopeNotificationSettings) X(UpdateDeleteMessages) X(UpdateChatLastMessage)       \
   X(UpdateChatPosition) X(UpdateChatReadInbox) X(UpdateChatReadOutbox)                      \
-  X(UpdateChatOnlineMemberCount) X(UpdateChatTitle)
+  X(UpdateChatOnlineMemberCount) X(UpdateChatTitle) X(UpdateMessageIsPinned)
 // clang-format on
 
 enum class Route : int {

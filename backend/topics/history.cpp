@@ -54,10 +54,8 @@ void send_page(EngineState& st, const Page& p, std::int32_t offset) {
 }
 
 void send_pinned_request(EngineState& st, std::int64_t chat_id) {
-    st.history.pinned_seq += 1;
     st.history.retry.chat_id = chat_id;
-    td_send_request(st, json_add_extra(make_get_chat_pinned_message(chat_id),
-                                       make_tag(Tag::Pinned, chat_id, st.history.pinned_seq)));
+    send_pinned_message_request(st, chat_id);
 }
 
 void arm_retry_chain(EngineState& st, const Page& p, std::int32_t offset) {
@@ -89,6 +87,12 @@ bool parse_history_tag(const std::string& tag, Page& p) {
 }
 
 }  // namespace
+
+void send_pinned_message_request(EngineState& st, std::int64_t chat_id) {
+    st.history.pinned_seq += 1;
+    td_send_request(st, json_add_extra(make_get_chat_pinned_message(chat_id),
+                                       make_tag(Tag::Pinned, chat_id, st.history.pinned_seq)));
+}
 
 void cmd_open(EngineState& st, const std::string& rest_in) {
     std::string rest = rest_in;

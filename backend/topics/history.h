@@ -32,7 +32,14 @@ struct HistoryState {
     HistoryRetryState retry;
     std::int64_t pinned_seq = 0;
     std::int64_t pinned_list_gen = 0;
+    // The pinned message the last pinned-message answer reported, and its chat (0: none).
+    std::int64_t pinned_chat_id = 0;
+    std::int64_t pinned_message_id = 0;
 };
+
+// Asks ZUVov which message of the chat is pinned now; the answer becomes pinned_message or
+// pinned_none.
+void send_pinned_message_request(EngineState& st, std::int64_t chat_id);
 
 void cmd_open(EngineState& st, const std::string& rest);
 void cmd_close(EngineState& st, const std::string& rest);

@@ -2,6 +2,7 @@
 
 #include "command_frame.h"
 #include "engine_state.h"
+#include "history.h"
 #include "json_fields.h"
 #include "json_text.h"
 #include "output_channels.h"
@@ -221,11 +222,7 @@ void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) 
     const auto f = tag_fields(Tag::Pin, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     emit_event(EventLine(Event::PinOk).i64(EventMember::ChatId, chat_id).i64(EventMember::Id, message_id));
-    if (chat_id != 0) {
-        st.history.pinned_seq += 1;
-        td_send_request(st, json_add_extra(make_get_chat_pinned_message(chat_id),
-                                           make_tag(Tag::Pinned, chat_id, st.history.pinned_seq)));
-    }
+    if (chat_id != 0) send_pinned_message_request(st, chat_id);
     dbg("TD_OK pinChatMessage chat_id=" + i64(chat_id) + " msg_id=" + i64(message_id));
 }
 

@@ -11,6 +11,7 @@
 #include "message_reader.h"
 #include "output_channels.h"
 #include "service_texts.h"
+#include "threads_pins.h"
 #include "topic_hooks.h"
 #include "user_cache.h"
 
@@ -162,7 +163,7 @@ void handle_update_connection_state(EngineState&, const std::string& json, const
     emit_event(EventLine(Event::ConnectionState).str(EventMember::State, connection_state_word(json)));
 }
 
-void handle_update_delete_messages(EngineState&, const std::string& json, const std::string&) {
+void handle_update_delete_messages(EngineState& st, const std::string& json, const std::string&) {
     const std::int64_t chat_id = chat_or_zero(extract_json_int_field(json, "chat_id"));
     if (chat_id == 0) return;
     // Ids ZUVov only dropped from its memory cache still exist: not deleted.
@@ -179,6 +180,7 @@ void handle_update_delete_messages(EngineState&, const std::string& json, const 
     }
     array += "]";
     emit_event(EventLine(Event::MessagesDeleted).i64(EventMember::ChatId, chat_id).raw(EventMember::MessageIds, array));
+    refresh_pinned_if_gone(st, chat_id, ids);
 }
 
 void install_message_update_hooks(TopicHooks& hooks) {

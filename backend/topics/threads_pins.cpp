@@ -1,7 +1,10 @@
 #include "threads_pins.h"
 
+#include <algorithm>
+
 #include "command_frame.h"
 #include "engine_state.h"
+#include "history.h"
 #include "json_fields.h"
 #include "json_text.h"
 #include "message_reader.h"
@@ -147,12 +150,30 @@ void handle_pinned_answer(EngineState& st, const std::string& json, const std::s
     if (!parse_first_message(st, json, m, kPreviewTextLimit, true)) return;
     if (chat_id == 0) chat_id = m.chat_id;
     if (chat_id == 0) return;
+    st.history.pinned_chat_id = chat_id;
+    st.history.pinned_message_id = m.id;
     emit_event(message_row(Event::PinnedMessage, chat_id, m));
 }
 
-void handle_pinned_error(EngineState&, const std::string&, const std::string& tag) {
+void handle_pinned_error(EngineState& st, const std::string&, const std::string& tag) {
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::Pinned, tag, 2), 0);
-    if (chat_id != 0) emit_event(EventLine(Event::PinnedNone).i64(EventMember::ChatId, chat_id));
+    if (chat_id == 0) return;
+    if (chat_id == st.history.pinned_chat_id) st.history.pinned_message_id = 0;
+    emit_event(EventLine(Event::PinnedNone).i64(EventMember::ChatId, chat_id));
+}
+
+void refresh_pinned_if_gone(EngineState& st, std::int64_t chat_id, const std::vector<std::int64_t>& gone_ids) {
+    const HistoryState& h = st.history;
+    if (chat_id == 0 || chat_id != h.open_chat_id || chat_id != h.pinned_chat_id || h.pinned_message_id == 0) return;
+    if (std::find(gone_ids.begin(), gone_ids.end(), h.pinned_message_id) == gone_ids.end()) return;
+    send_pinned_message_request(st, chat_id);
+    dbg("SEND getChatPinnedMessage (pinned message gone)");
+}
+
+void handle_update_message_is_pinned(EngineState& st, const std::string& json, const std::string&) {
+    bool pinned = true;
+    if (!extract_json_bool_field(json, "is_pinned", pinned) || pinned) return;
+    refresh_pinned_if_gone(st, extract_json_int_field(json, "chat_id"), {extract_json_int_field(json, "message_id")});
 }
 
 void cmd_pinned_list(EngineState& st, const std::string& rest) {
@@ -297,6 +318,7 @@ void install_thread_pin_hooks(TopicHooks& hooks) {
     hooks.set_route(Route::ErrorThreadOpen, handle_thread_open_error);
     hooks.set_route(Route::Pinned, handle_pinned_answer);
     hooks.set_route(Route::ErrorPinned, handle_pinned_error);
+    hooks.set_route(Route::UpdateMessageIsPinned, handle_update_message_is_pinned);
     hooks.set_route(Route::PinnedList, handle_pinned_list_answer);
     hooks.set_route(Route::ErrorPinnedList, handle_pinned_list_error);
     hooks.set_route(Route::MessageProperties, handle_properties_answer);

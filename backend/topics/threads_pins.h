@@ -1,12 +1,14 @@
 // Single messages and threads of an open chat: comment threads of channel posts
 // (thread_open finds the discussion chat and thread, opens it and loads its first
 // page; thread_more pages back), the pinned message and the list of pinned
-// messages, and per-message queries: what the user may do with a message (props),
-// its text for a reply preview (preview) and a read mark (read). Thread pages are
-// history pages: their answers go through the history page handler.
+// messages (asked again when the pinned one is deleted or unpinned), and per-message queries: what the user may do with
+// a message (props), its text for a reply preview (preview) and a read mark (read). Thread pages are history pages:
+// their answers go through the history page handler.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct EngineState;
 struct TopicHooks;
@@ -22,6 +24,11 @@ void handle_thread_info(EngineState& st, const std::string& json, const std::str
 void handle_thread_open_error(EngineState& st, const std::string& json, const std::string& tag);
 void handle_pinned_answer(EngineState& st, const std::string& json, const std::string& tag);
 void handle_pinned_error(EngineState& st, const std::string& json, const std::string& tag);
+// The open chat's pinned message, as last reported, is among messages that were deleted or
+// unpinned: the banner must not keep showing it, so the backend asks which one is pinned now.
+void refresh_pinned_if_gone(EngineState& st, std::int64_t chat_id, const std::vector<std::int64_t>& gone_ids);
+// updateMessageIsPinned: an unpin of the pinned message refreshes it.
+void handle_update_message_is_pinned(EngineState& st, const std::string& json, const std::string& tag);
 void handle_pinned_list_answer(EngineState& st, const std::string& json, const std::string& tag);
 void handle_pinned_list_error(EngineState& st, const std::string& json, const std::string& tag);
 void handle_properties_answer(EngineState& st, const std::string& json, const std::string& tag);

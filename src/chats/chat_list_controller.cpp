@@ -126,6 +126,10 @@ void ChatListController::updateScrollRole() {
 
 void ChatListController::setReadOutboxMark(qint64 chatId, qint64 mark) { m_model->setReadOutboxMark(chatId, mark); }
 
+void ChatListController::applyMessageTextEdited(qint64 chatId, qint64 messageId, const QString &text) {
+    m_model->applyMessageTextEdited(chatId, messageId, text);
+}
+
 // After a logout the next account must not see this one's chats, read marks or chat details.
 void ChatListController::forgetAccountChats() { m_model->clearAll(); }
 

@@ -81,6 +81,9 @@ public slots:
     // The read mark of the other side the open chat was drawn with; a later "chat_read_outbox"
     // is measured against it.
     void setReadOutboxMark(qint64 chatId, qint64 mark);
+    // A loaded message of the open chat was edited: when it is the chat's last message, the
+    // row's preview takes the new text in place.
+    void applyMessageTextEdited(qint64 chatId, qint64 messageId, const QString &text);
 
 private:
     void buildScreen(Look &look);

@@ -4,6 +4,7 @@
 #include "ui_kit/layout_helpers.h"
 
 #include "conversation/chat_screen_metrics.h"
+#include "conversation/composer/composer_metrics.h"
 #include "ui_kit/look.h"
 
 #include <bb/cascades/color.h>
@@ -312,10 +313,10 @@ void ChatScreen::buildMessageArea(const Look &look) {
 }
 
 void ChatScreen::buildJoinBar(const Look &look) {
-    // The composer row's height; the composer itself is built by its own part.
-    const float B = chat_screen_metrics(look.uiScale()).H;
+    // It stands where the composer row would: as high as the row's square buttons.
+    const float B = composer_metrics(look.uiScale()).B;
     joinToCommentBar = new Container();
-    joinToCommentBar->setObjectName(QStringLiteral("join_comment_button"));
+    joinToCommentBar->setObjectName(QStringLiteral("composer_join_to_comment"));
     joinToCommentBar->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     joinToCommentBar->setHorizontalAlignment(HorizontalAlignment::Fill);
     joinToCommentBar->setPreferredHeight(B);

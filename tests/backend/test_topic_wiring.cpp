@@ -107,4 +107,70 @@ TEST(TopicWiring, FailedChatAndPageKeepTheInterfaceMoving) {
     EXPECT_EQ(take_due_user_request(cap.st.users, INT64_MAX / 2), 77);
 }
 
+// The open chat's pinned message, once reported, is asked for again when it is deleted for
+// good or unpinned, so the banner never keeps a message that is gone; other deletions and pins,
+// other chats and a closed chat ask nothing.
+TEST(TopicWiring, ThePinnedMessageIsAskedForAgainWhenItGoes) {
+    const std::string pinned_40 =
+        "{\"@type\":\"message\",\"id\":40,\"sender_id\":{\"@type\":\"messageSenderUser\",\"user_id\":1},"
+        "\"chat_id\":5,\"is_outgoing\":true,\"date\":9,\"content\":{\"@type\":\"messageText\",\"text\":{\"@type\":"
+        "\"formattedText\",\"text\":\"pin me\",\"entities\":[]}},\"@extra\":\"pinned:5:1\"}";
+    auto deletion = [](int chat, const char* ids, bool from_cache = false) {
+        return "{\"@type\":\"updateDeleteMessages\",\"chat_id\":" + std::to_string(chat) + ",\"message_ids\":[" + ids +
+               "],\"is_permanent\":" + (from_cache ? "false" : "true") +
+               ",\"from_cache\":" + (from_cache ? "true" : "false") + "}";
+    };
+    auto pin_change = [](int id, bool pinned) {
+        return "{\"@type\":\"updateMessageIsPinned\",\"chat_id\":5,\"message_id\":" + std::to_string(id) +
+               ",\"is_pinned\":" + (pinned ? "true" : "false") + "}";
+    };
+    struct Case {
+        const char* name;
+        std::string before;  // a command line run after the pinned answer ("" for none)
+        std::string object;
+        bool asked;
+    } cases[] = {
+        {"pinned message deleted", "", deletion(5, "3,40"), true},
+        {"another message deleted", "", deletion(5, "3"), false},
+        {"same id in another chat", "", deletion(6, "40"), false},
+        {"only dropped from the cache", "", deletion(5, "40", true), false},
+        {"pinned message unpinned", "", pin_change(40, false), true},
+        {"pinned again", "", pin_change(40, true), false},
+        {"another message unpinned", "", pin_change(41, false), false},
+        {"chat closed before", "close 5", deletion(5, "40"), false},
+    };
+    TopicHooks hooks;
+    install_topic_hooks(hooks);
+    for (const auto& c : cases) {
+        EngineCapture cap;
+        cap.st.auth.state = kAuthReady;
+        run_command(cap.st, "open 5");
+        dispatch_td_object(cap.st, hooks, pinned_40);
+        ASSERT_EQ(cap.events_of("pinned_message").size(), 1u) << c.name;
+        if (!c.before.empty()) run_command(cap.st, c.before);
+        cap.clear();
+        dispatch_td_object(cap.st, hooks, c.object);
+        const std::vector<std::string> req = cap.requests();
+        if (c.asked) {
+            EXPECT_EQ(req, std::vector<std::string>{"{\"@type\":\"getChatPinnedMessage\",\"chat_id\":5,"
+                                                    "\"@extra\":\"pinned:5:2\"}"})
+                << c.name;
+        } else {
+            EXPECT_TRUE(req.empty()) << c.name;
+        }
+    }
+
+    // After the backend reported no pinned message, a deletion of the old one asks nothing.
+    EngineCapture cap;
+    cap.st.auth.state = kAuthReady;
+    run_command(cap.st, "open 5");
+    dispatch_td_object(cap.st, hooks, pinned_40);
+    dispatch_td_object(cap.st, hooks,
+                       "{\"@type\":\"error\",\"code\":404,\"message\":\"Not Found\",\"@extra\":\"pinned:5:2\"}");
+    EXPECT_EQ(cap.events_of("pinned_none").size(), 1u);
+    cap.clear();
+    dispatch_td_object(cap.st, hooks, deletion(5, "40"));
+    EXPECT_TRUE(cap.requests().empty());
+}
+
 }  // namespace

@@ -34,6 +34,8 @@ inline void connectChatListAndConversation(FakePartContext &context, ChatListCon
                      &ChatListController::setReadOutboxMark);
     QObject::connect(&conversation, &ConversationController::chatsReloadRequested, &chats,
                      &ChatListController::loadChats);
+    QObject::connect(&conversation, &ConversationController::messageTextEdited, &chats,
+                     &ChatListController::applyMessageTextEdited);
 }
 
 }  // namespace conversation_test

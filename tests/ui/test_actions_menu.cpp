@@ -60,40 +60,66 @@ INSTANTIATE_TEST_SUITE_P(
                   row("messageText", "", true, "hi"),
                   true,
                   {"Reply", kReactions, "Forward", "Pin message", "Delete", "Edit", "Copy", "Select"}},
-        EntryCase{"nothing_allowed", {}, row("messageText", "", false, "hi"), true, {kReactions, "Select"}},
-        EntryCase{"reactions_closed", {}, row("messageText", "", false, "hi"), false, {"Select"}},
-        // Pinning needs the backend's permission, even for a sent message.
+        EntryCase{
+            "nothing_allowed", {}, row("messageText", "", false, "hi"), true, {kReactions, "Pin message", "Select"}},
+        EntryCase{"reactions_closed", {}, row("messageText", "", false, "hi"), false, {"Pin message", "Select"}},
+        // A sent message is offered "Pin message" whatever can_be_pinned says.
         EntryCase{"sent_without_pin_right",
                   {"reply", "forward"},
                   row("messageText", "", false, "hi"),
                   false,
-                  {"Reply", "Forward", "Select"}},
+                  {"Reply", "Forward", "Pin message", "Select"}},
+        EntryCase{"row_missing_still_pins", {"reply"}, QVariantMap(), false, {"Reply", "Pin message", "Select"}},
+        EntryCase{"failed_never_pins",
+                  kAll,
+                  row("messageText", "failed", true, "hi"),
+                  true,
+                  {"Reply", "Forward", "Delete", "Edit", "Copy", "Select"}},
         EntryCase{"pending_never_pins_or_reacts",
                   kAll,
                   row("messageText", " pending ", true, "hi"),
                   true,
                   {"Reply", "Forward", "Delete", "Edit", "Copy", "Select"}},
-        EntryCase{"edit_only_for_text", {"edit"}, row("messagePhoto", "", true, "cap", "photo", 0), false, {"Select"}},
-        EntryCase{"photo_saves", {}, row("messagePhoto", "", false, "", "photo", 7), false, {kSaveAs, "Select"}},
-        EntryCase{"file_saves", {}, row("messageDocument", "", false, "", "file", 7), false, {kSaveAs, "Select"}},
-        EntryCase{"video_never_saves", {}, row("messageVideo", "", false, "", "video", 7), false, {"Select"}},
-        EntryCase{"blank_text_no_copy", {"copy"}, row("messageText", "", false, " \n "), false, {"Select"}},
-        EntryCase{"delete_for_self_only", {"self"}, row("messageText", "", false, "x"), false, {"Delete", "Select"}},
+        EntryCase{"edit_only_for_text",
+                  {"edit"},
+                  row("messagePhoto", "", true, "cap", "photo", 0),
+                  false,
+                  {"Pin message", "Select"}},
+        EntryCase{"photo_saves",
+                  {},
+                  row("messagePhoto", "", false, "", "photo", 7),
+                  false,
+                  {"Pin message", kSaveAs, "Select"}},
+        EntryCase{"file_saves",
+                  {},
+                  row("messageDocument", "", false, "", "file", 7),
+                  false,
+                  {"Pin message", kSaveAs, "Select"}},
+        EntryCase{
+            "video_never_saves", {}, row("messageVideo", "", false, "", "video", 7), false, {"Pin message", "Select"}},
+        EntryCase{
+            "blank_text_no_copy", {"copy"}, row("messageText", "", false, " \n "), false, {"Pin message", "Select"}},
+        EntryCase{"delete_for_self_only",
+                  {"self"},
+                  row("messageText", "", false, "x"),
+                  false,
+                  {"Pin message", "Delete", "Select"}},
         EntryCase{"heuristic_incoming",
                   {"heuristic"},
                   row("messageText", "", false, "hi"),
                   true,
-                  {"Reply", kReactions, "Forward", "Delete", "Copy", "Select"}},
+                  {"Reply", kReactions, "Forward", "Pin message", "Delete", "Copy", "Select"}},
         EntryCase{"heuristic_own_sent_text",
                   {"heuristic"},
                   row("messageText", "", true, "hi"),
                   false,
-                  {"Reply", "Forward", "Delete", "Edit", "Copy", "Select"}},
+                  {"Reply", "Forward", "Pin message", "Delete", "Edit", "Copy", "Select"}},
         EntryCase{"heuristic_own_failed",
                   {"heuristic"},
                   row("messageText", "failed", true, "hi"),
                   true,
                   {"Reply", "Forward", "Delete", "Copy", "Select"}},
+        // Without a row nothing says the message was sent: no "Pin message".
         EntryCase{"heuristic_row_missing",
                   {"heuristic"},
                   QVariantMap(),
@@ -118,7 +144,7 @@ TEST_F(ActionsTest, MenuWaitsForPropertiesAndOpensOnTheAnswerForTheOpenChat) {
     feed(propsEvent(100, 11, {"reply", "copy"}));
     const QJsonObject menu = newestOfKind("list_dialog");
     EXPECT_EQ(menu.value("title").toString(), "Message");
-    EXPECT_EQ(itemsOf(menu), (QStringList{"Reply", kReactions, "Copy", "Select"}));
+    EXPECT_EQ(itemsOf(menu), (QStringList{"Reply", kReactions, "Pin message", "Copy", "Select"}));
     EXPECT_FALSE(actions->menu().pendingTimer().isActive());
 }
 
@@ -140,7 +166,7 @@ TEST_F(ActionsTest, NoAnswerInTimeOpensTheHeuristicMenu) {
     ASSERT_TRUE(actions->menu().pendingTimer().isActive());
     actions->menu().onPendingMenuTimeout();
     EXPECT_EQ(itemsOf(newestOfKind("list_dialog")),
-              (QStringList{"Reply", kReactions, "Forward", "Delete", "Edit", "Copy", "Select"}));
+              (QStringList{"Reply", kReactions, "Forward", "Pin message", "Delete", "Edit", "Copy", "Select"}));
     feed(propsEvent(100, 11, {}));
     EXPECT_EQ(openUis().size(), 1) << "the late answer opens no second menu";
     EXPECT_TRUE(actions->messagePropertiesCache().contains(11));
@@ -151,7 +177,7 @@ TEST_F(ActionsTest, PropertiesErrorOpensTheHeuristicMenu) {
     actions->onMessageMenuRequested(11);
     feed(propsError(100, 11));
     EXPECT_EQ(itemsOf(newestOfKind("list_dialog")),
-              (QStringList{"Reply", kReactions, "Forward", "Delete", "Copy", "Select"}));
+              (QStringList{"Reply", kReactions, "Forward", "Pin message", "Delete", "Copy", "Select"}));
     EXPECT_TRUE(context.logLines.contains("[event] message_properties_error id=11 code=400 msg=MESSAGE_NOT_FOUND\n"));
 }
 
@@ -203,7 +229,7 @@ TEST_F(ActionsTest, CopyPutsTheExactTextOnTheClipboard) {
     putRow(textRow(11, "  line one\nline two  "));
     cacheProps(11, {"copy"});
     actions->onMessageMenuRequested(11);
-    answer({{"kind", "list_dialog"}, {"index", 1}});  // Reactions…, Copy, Select
+    answer({{"kind", "list_dialog"}, {"index", 2}});  // Reactions…, Pin message, Copy, Select
     bb::system::Clipboard clipboard;
     EXPECT_EQ(QString::fromUtf8(clipboard.value("text/plain")), "  line one\nline two  ");
     EXPECT_EQ(context.toasts, QStringList{"Copied"});

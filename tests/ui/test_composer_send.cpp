@@ -302,6 +302,42 @@ TEST_F(ComposerSend, VisibilityFollowsCanSendThenTheChatType) {
     }
 }
 
+// A group missing from a loaded chat list is one the user is not in: no composer until its
+// information says the user may write. An empty list tells nothing.
+TEST_F(ComposerSend, GroupsMissingFromTheChatListHideTheComposer) {
+    struct Case {
+        const char *type;
+        bool listed;
+        bool listEmpty;
+        int canSend;  // -1: not reported
+        bool shown;
+    };
+    const Case cases[] = {
+        {"supergroup", false, false, -1, false},
+        {"basic_group", false, false, -1, false},
+        {"supergroup", true, false, -1, true},
+        {"basic_group", true, false, -1, true},
+        {"supergroup", false, true, -1, true},
+        {"private", false, false, -1, true},
+        {"", false, false, -1, true},
+        {"channel", true, false, -1, false},
+        {"supergroup", false, false, 1, true},
+        {"supergroup", true, false, 0, false},
+    };
+    qint64 chatId = 200;
+    for (const Case &c : cases) {
+        chat.currentChatId = ++chatId;
+        chat.currentChatType = QString::fromLatin1(c.type);
+        part.rows.clear();
+        if (!c.listEmpty) part.rows.append(QVariantMap{{"id", "7"}});
+        if (c.listed) part.rows.append(QVariantMap{{"id", QString::number(chatId)}});
+        if (c.canSend >= 0) putChatInfo(chatId, QVariantMap{{"can_send", c.canSend == 1}});
+        composer->updateComposerVisibilityForCurrentChat();
+        EXPECT_EQ(composer->composerShown(), c.shown)
+            << c.type << " listed=" << c.listed << " empty=" << c.listEmpty << " can_send=" << c.canSend;
+    }
+}
+
 TEST_F(ComposerSend, HidingClosesPanelReplyAndEdit) {
     putRow(ownTextRow(5, QStringLiteral("old")));
     text().setText(QStringLiteral("draft"));

@@ -6,6 +6,7 @@
 #include "chats/chat_list_model.h"
 #include "conversation/chat_header.h"
 #include "conversation/composer/composer_controller.h"
+#include "conversation/composer/composer_metrics.h"
 #include "conversation/conversation_controller.h"
 #include "conversation_wiring_test_support.h"
 #include "event_link/command_lines.h"
@@ -128,7 +129,7 @@ TEST_F(ConversationFixture, TheChatPageStartsHiddenWithItsShellsClosed) {
     ChatScreen &page = conversation->chatScreen();
     EXPECT_FALSE(page.chatScreen->isVisible());
     for (const char *name : {"chat_back", "chat_title", "chat_subtitle", "messages_list", "jump_bottom_btn",
-                             "jump_bottom_icon", "join_comment_button", "chat_messages_stack",
+                             "jump_bottom_icon", "composer_join_to_comment", "chat_messages_stack",
                              "video_note_overlay_root", "video_note_overlay_box", "video_note_overlay_mask"})
         EXPECT_NE(page.chatScreen->findChild<QObject *>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(page.chatTitleLabel->text(), "Chat");
@@ -551,9 +552,11 @@ TEST_F(ConversationFixture, JoiningACommentThreadAsksForTheDiscussionChat) {
     EXPECT_FALSE(joinBar->isVisible());
     conversation->onJoinToComment(nullptr);
     EXPECT_TRUE(host.takeLines().isEmpty());
-    // The discussion chat reports that the user may not write in it.
+    // The discussion chat is missing from the chat list: the user is not in it, the bar shows at
+    // once, and stays when its information says the user may not write.
     openThread();
-    EXPECT_FALSE(joinBar->isVisible());
+    EXPECT_TRUE(joinBar->isVisible());
+    EXPECT_FALSE(conversation->composer().composerShown());
     event(R"({"type":"chat_info","chat_id":900,"can_send":false})");
     EXPECT_TRUE(joinBar->isVisible());
     conversation->onJoinToComment(nullptr);
@@ -568,6 +571,50 @@ TEST_F(ConversationFixture, JoiningACommentThreadAsksForTheDiscussionChat) {
     EXPECT_TRUE(joinBar->isVisible());
     conversation->onBackToChats(nullptr);
     EXPECT_FALSE(joinBar->isVisible());
+}
+
+// An edit of a loaded message reaches the chat list's preview when it is the chat's last
+// message; edits of other messages, of messages not loaded and of other chats leave it.
+TEST_F(ConversationFixture, AnEditedLastMessageChangesTheChatListPreview) {
+    auto preview = [this](qint64 chatId) {
+        return chatList->rows()->value(chatRow(chatId)).toMap().value("last_text").toString();
+    };
+    event(R"({"type":"message_new","chat_id":20,"id":600,"date":1,"content_type":"messageText","text":"other"})");
+    openAndLoad(10);
+    event(R"({"type":"message_new","chat_id":10,"id":501,"date":2,"content_type":"messageText","text":"first"})");
+    event(R"({"type":"message_new","chat_id":10,"id":502,"date":3,"content_type":"messageText","text":"last"})");
+    ASSERT_EQ(messages()->size(), 2);
+    ASSERT_EQ(preview(10), "last");
+    const int place = chatRow(10);
+
+    event(R"({"type":"message_update","chat_id":10,"id":501,"text":"first, edited"})");
+    EXPECT_EQ(preview(10), "last") << "not the last message";
+    event(R"({"type":"message_update","chat_id":10,"id":502,"text":"last,\nedited"})");
+    EXPECT_EQ(preview(10), "last, edited");
+    EXPECT_EQ(messages()->value(1).toMap().value("text").toString(), "last,\nedited");
+    EXPECT_EQ(chatRow(10), place) << "the row stays where it is";
+    event(R"({"type":"message_update","chat_id":10,"id":502,"text":""})");
+    EXPECT_EQ(preview(10), "last, edited") << "an empty text is not applied";
+
+    // The chat list follows only what the open chat's list holds.
+    event(R"({"type":"message_update","chat_id":20,"id":600,"text":"not open"})");
+    EXPECT_EQ(preview(20), "other");
+    event(R"({"type":"message_new","chat_id":10,"id":503,"date":4,"content_type":"messageText","text":"x"})");
+    event(R"({"type":"messages_deleted","chat_id":10,"message_ids":[503]})");
+    event(R"({"type":"message_update","chat_id":10,"id":503,"text":"not loaded"})");
+    EXPECT_EQ(preview(10), "x");
+}
+
+// The bar stands where the composer row would, exactly as high as the row's square buttons.
+TEST_F(ConversationFixture, TheJoinBarIsAsHighAsTheComposerButtons) {
+    Container *joinBar = conversation->chatScreen().joinToCommentBar;
+    const float B = composer_metrics(look->uiScale()).B;
+    EXPECT_GE(B, 60.0f);
+    EXPECT_LE(B, 84.0f);
+    EXPECT_FLOAT_EQ(joinBar->preferredHeight(), B);
+    EXPECT_FLOAT_EQ(joinBar->minHeight(), B);
+    EXPECT_FLOAT_EQ(joinBar->maxHeight(), B);
+    EXPECT_EQ(joinBar->objectName(), "composer_join_to_comment");
 }
 
 TEST_F(ConversationFixture, LosingTheLoginDropsTheOpenChat) {

@@ -38,9 +38,10 @@ QList<MenuEntry> properties_menu_entries(const MessageProperties &props, const M
     if (propertyFlag(props, propkey::reply)) out << kReply;
     if (isSent(row) && reactionsOpen) out << kReactions;
     if (propertyFlag(props, propkey::forward)) out << kForward;
-    // Pinning notifies every member: offered only where the backend allows it, and never for
-    // a message still being sent.
-    if (isSent(row) && propertyFlag(props, propkey::pin)) out << kPin;
+    // Offered for every sent message (also one whose row is not loaded): where the chat does
+    // not let the user pin, the backend's refusal comes back as a toast. A message still being
+    // sent has no final id to pin.
+    if (isSent(row)) out << kPin;
     if (canSaveAs(row)) out << kSaveAs;
     if (propertiesAllowDelete(props)) out << kDelete;
     if (propertyFlag(props, propkey::edit) && isText(row)) out << kEdit;
@@ -54,7 +55,7 @@ QList<MenuEntry> heuristic_menu_entries(const MenuRowValues &row, bool reactions
     out << kReply;
     if (isSent(row) && reactionsOpen) out << kReactions;
     out << kForward;
-    // No "Pin message": without the properties nobody knows whether pinning is allowed.
+    if (row.found && isSent(row)) out << kPin;
     if (canSaveAs(row)) out << kSaveAs;
     out << kDelete;
     if (row.outgoing && isSent(row) && isText(row)) out << kEdit;

@@ -234,9 +234,16 @@ void ComposerController::startEditMessage(qint64 messageId) {
 void ComposerController::updateComposerVisibilityForCurrentChat() {
     if (!m_area->composerRow) return;
     const OpenChat &chat = m_openChat;
-    const bool shown =
-        composer_visible_for_chat(chat.isOpen(), chat.currentChatType,
-                                  chat.isOpen() ? m_context.infoTables().chatInfo(chat.currentChatId) : QVariantMap());
+    ChatListing listing = ChatListing::Unknown;
+    if (chat.isOpen()) {
+        if (!m_context.chatRow(chat.currentChatId).isEmpty())
+            listing = ChatListing::Listed;
+        else if (!m_context.chatRows().isEmpty())
+            listing = ChatListing::Unlisted;
+    }
+    const bool shown = composer_visible_for_chat(
+        chat.isOpen(), chat.currentChatType,
+        chat.isOpen() ? m_context.infoTables().chatInfo(chat.currentChatId) : QVariantMap(), listing);
     m_area->composerRow->setVisible(shown);
     if (shown) return;
     setEmojiPanelVisible(false, false);

@@ -40,6 +40,9 @@ public:
 signals:
     // Rows left the list or the page buffer.
     void rowsRemoved(const QSet<qint64> &ids);
+    // A loaded message of the open chat took a new text (the chat list's preview follows when
+    // it is the chat's last message).
+    void messageTextEdited(qint64 chatId, qint64 messageId, const QString &text);
 
 private:
     bool isOpenChatEvent(const QVariantMap &event) const;

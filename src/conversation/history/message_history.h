@@ -162,6 +162,8 @@ signals:
     // Rows left the list ("messages_deleted"): the reply and edit targets and the selection
     // that named them follow.
     void rowsRemoved(const QSet<qint64> &ids);
+    // A loaded message of the open chat was edited ("message_update").
+    void messageTextEdited(qint64 chatId, qint64 messageId, const QString &text);
     // A comment thread's newest page is asked for with "thread_open" of its post.
     void newestThreadPageWanted(qint64 channelId, qint64 postId);
 
