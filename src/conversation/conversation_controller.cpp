@@ -98,6 +98,7 @@ void ConversationController::connectListSignals() {
         m_context.files().setPendingFileId(0);
     });
     connect(history, &MessageHistory::newestPageShown, m_listEnd.get(), &MessageListEnd::onNewestPageShown);
+    connect(history, &MessageHistory::incomingRowShownAtEnd, m_listEnd.get(), &MessageListEnd::onIncomingRowShownAtEnd);
     connect(history, &MessageHistory::rowsRemoved, this, &ConversationController::messageRowsRemoved);
     connect(history, &MessageHistory::newestThreadPageWanted, m_threads.get(), &CommentThreads::sendThreadOpen);
     connect(m_threads.get(), &CommentThreads::threadReady, this, &ConversationController::enterThread);

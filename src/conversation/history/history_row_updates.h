@@ -40,6 +40,8 @@ public:
 signals:
     // Rows left the list or the page buffer.
     void rowsRemoved(const QSet<qint64> &ids);
+    // A new message of the other side joined the list while it was at its end, where it shows.
+    void incomingRowShownAtEnd();
 
 private:
     bool isOpenChatEvent(const QVariantMap &event) const;

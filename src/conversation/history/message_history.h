@@ -162,6 +162,9 @@ signals:
     // Rows left the list ("messages_deleted"): the reply and edit targets and the selection
     // that named them follow.
     void rowsRemoved(const QSet<qint64> &ids);
+    // A new message of the other side joined the list at its end, on screen: the read mark
+    // may be due.
+    void incomingRowShownAtEnd();
     // A comment thread's newest page is asked for with "thread_open" of its post.
     void newestThreadPageWanted(qint64 channelId, qint64 postId);
 
