@@ -395,6 +395,8 @@ void ConversationController::updateComposerVisibilityForCurrentChat() {
     m_screen->joinToCommentBar->setVisible(!m_composer->composerShown() && m_openChat.threadMode);
 }
 
+void ConversationController::onBackendGone() { m_composer->onBackendGone(); }
+
 void ConversationController::scrollMessagesToEnd() { m_history->scrollToEnd(); }
 
 void ConversationController::scrollMessagesToEndAfterSend() { scrollMessagesToEnd(); }
