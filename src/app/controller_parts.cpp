@@ -2,6 +2,8 @@
 // the names the controller keeps for the work they do (the look, the chat list, the open chat).
 #include "app/controller.h"
 
+#include "app/backend_link.h"
+
 #include "ui_kit/data_file.h"
 
 #include "calls/calls_controller.h"
@@ -36,6 +38,9 @@ void DuVezudOzoda::createParts() {
     // The conversation first: it owns the open chat the chat list reads.
     m_conversationPart = std::make_unique<ConversationController>(*this, *m_look, !bubblesDisabled);
     messagesList = m_conversationPart->messagesList();
+    // Texts sent to a backend that ended before it took them go back to their chats.
+    connect(m_link.get(), &BackendLink::childFinished, m_conversationPart.get(),
+            &ConversationController::onBackendGone);
     m_chatListPart = std::make_unique<ChatListController>(*this, *m_look);
     connectChatListAndConversation();
     chatsList = m_chatListPart->listView();
