@@ -117,16 +117,16 @@ TEST_F(HistoryFixture, APullToTheTopDuringTheRestoreAsksForTheNextPage) {
     history->onMessagesAtBeginningChanged(true);
     history->onHistoryMoreTimeout();
     EXPECT_EQ(lines.last(), "history_more 100 1000 50");
+    // No event loop runs before the restore timer is fired by hand: under load its 30 ms could
+    // pass inside one.
     olderPage(2, 1000, 950, 999);
-    settle();
-    EXPECT_EQ(list->firstVisibleItem(), QVariantList{history->findMessageIndexById(1000)});
     ASSERT_TRUE(history->historyRestoreTimer().isActive());
+    EXPECT_EQ(list->firstVisibleItem(), QVariantList{history->findMessageIndexById(1000)});
 
     // The list reported leaving the top (the restore's scroll), then the user pulled it back.
     history->onMessagesAtBeginningChanged(false);
     history->onMessagesAtBeginningChanged(true);
     list->scrollToPosition(bb::cascades::ScrollPosition::Beginning, bb::cascades::ScrollAnimation::None);
-    settle();
     history->onHistoryRestoreTimeout();
     EXPECT_EQ(history->restoreTargetId(), 0);
     settle();
