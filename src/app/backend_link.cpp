@@ -239,6 +239,7 @@ void BackendLink::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
         return;
     }
     m_log.setStatus(QStringLiteral("Backend finished"));
+    emit childFinished();
 }
 
 SendResult BackendLink::sendLine(const QString &rawLine) {

@@ -70,6 +70,8 @@ public:
 
 signals:
     void toastRequested(const QString &text);
+    // The local backend process ended (crashed, killed or quit): lines it had not read are gone.
+    void childFinished();
     // The shared settings name a phone number (TG_PHONE_NUMBER) for the login form.
     void phoneNumberFromSettings(const QString &phone);
 

@@ -337,6 +337,8 @@ void DuVezudOzoda::createParts() {
     connect(login.resendButton, &bb::cascades::Button::clicked, this, &DuVezudOzoda::onResendCode);
     connect(login.passwordButton, &bb::cascades::Button::clicked, this, &DuVezudOzoda::onSendPassword);
     messagesList = conversationPart().messagesList();
+    // Texts sent to a backend that ended before it took them go back to their chats.
+    connect(m_link.get(), &BackendLink::childFinished, &conversationPart(), &ConversationController::onBackendGone);
     chatsList = chatListPart().listView();
     chatsModel = chatListPart().rows();
     chatList = chatListPart().model();

@@ -75,6 +75,8 @@ void InterfaceParts::connectChatListAndConversation() {
                      &ChatListController::setReadOutboxMark);
     QObject::connect(conversation, &ConversationController::chatsReloadRequested, chats,
                      &ChatListController::loadChats);
+    QObject::connect(conversation, &ConversationController::messageTextEdited, chats,
+                     &ChatListController::applyMessageTextEdited);
 }
 
 void InterfaceParts::connectCalls() {

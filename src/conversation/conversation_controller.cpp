@@ -98,6 +98,7 @@ void ConversationController::connectListSignals() {
         m_context.files().setPendingFileId(0);
     });
     connect(history, &MessageHistory::newestPageShown, m_listEnd.get(), &MessageListEnd::onNewestPageShown);
+    connect(history, &MessageHistory::incomingRowShownAtEnd, m_listEnd.get(), &MessageListEnd::onIncomingRowShownAtEnd);
     connect(history, &MessageHistory::rowsRemoved, this, &ConversationController::messageRowsRemoved);
     connect(history, &MessageHistory::messageTextEdited, this, &ConversationController::messageTextEdited);
     connect(history, &MessageHistory::newestThreadPageWanted, m_threads.get(), &CommentThreads::sendThreadOpen);
@@ -394,6 +395,8 @@ void ConversationController::updateComposerVisibilityForCurrentChat() {
     m_composer->updateComposerVisibilityForCurrentChat();
     m_screen->joinToCommentBar->setVisible(!m_composer->composerShown() && m_openChat.threadMode);
 }
+
+void ConversationController::onBackendGone() { m_composer->onBackendGone(); }
 
 void ConversationController::scrollMessagesToEnd() { m_history->scrollToEnd(); }
 

@@ -139,6 +139,8 @@ public slots:
     void onJoinToComment(bb::cascades::TapEvent *event);
     void onMessagesAtEndChanged(bool atEnd);
     void onJumpToBottom(bb::cascades::TapEvent *event);
+    // The backend process ended: texts it never took are given back.
+    void onBackendGone();
 
 private:
     void buildComposer(const Look &look);

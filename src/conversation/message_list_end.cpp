@@ -22,7 +22,13 @@ MessageListEnd::MessageListEnd(PartContext &context, const OpenChat &openChat, C
       m_openChat(openChat),
       m_screen(screen),
       m_history(history),
-      m_threads(threads) {}
+      m_threads(threads) {
+    m_context.registerForegroundHandler([this](bool foreground) {
+        m_foreground = foreground;
+        // Back in front at the list's end: what came meanwhile is on screen now.
+        if (foreground) maybeSendRead();
+    });
+}
 
 void MessageListEnd::maybeSendRead() {
     ArrayDataModel *rows = m_history.model();
@@ -54,6 +60,10 @@ void MessageListEnd::onAtEndChanged(bool atEnd) {
 void MessageListEnd::onNewestPageShown() {
     setJumpToBottomVisible(false);
     maybeSendRead();
+}
+
+void MessageListEnd::onIncomingRowShownAtEnd() {
+    if (m_foreground) maybeSendRead();
 }
 
 void MessageListEnd::onJumpToBottom(TapEvent *) {

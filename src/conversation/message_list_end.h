@@ -5,7 +5,8 @@
 // "read" names the newest message of the other side once the list is at its end, once per
 // message. The other side's: the mark the outgoing rows draw their read state with (the
 // list's "chat_last_read_outbox_message_id"); a moved mark redraws only the rows whose state
-// changed.
+// changed. A new message of the other side that lands on screen at the list's end is read
+// there and then, while the program is in front.
 #include "conversation/chat_screen.h"
 #include "ui_kit/open_chat.h"
 #include "ui_kit/part_context.h"
@@ -40,6 +41,8 @@ public slots:
     void onJumpToBottom(bb::cascades::TapEvent *event);
     // A first page ended with the list at its newest row.
     void onNewestPageShown();
+    // A new incoming message joined the list at its end.
+    void onIncomingRowShownAtEnd();
 
 private:
     PartContext &m_context;
@@ -48,4 +51,6 @@ private:
     MessageHistory &m_history;
     CommentThreads &m_threads;
     qint64 m_lastReadSentId = 0;
+    // The program is in front: what the list shows is seen.
+    bool m_foreground = true;
 };

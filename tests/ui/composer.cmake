@@ -7,5 +7,6 @@ corvid_add_gtest(ui_composer_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_composer_send.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_composer_action.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_composer_drafts.cpp
   LIBS corvid_test_fake_context corvid_composer
   LABELS ui)

@@ -494,6 +494,37 @@ TEST_F(ConversationFixture, ReadGoesToTheNewestIncomingMessageOnce) {
     EXPECT_EQ(host.takeLines(), QStringList{"read 10 5"});
 }
 
+// A message of the other side that lands on screen at the list's end is read at once, while
+// the program is in front; one that comes in the background is read on returning to it.
+TEST_F(ConversationFixture, AnIncomingMessageLandingAtTheEndIsReadWhileInFront) {
+    openAndLoad(10);
+    ASSERT_TRUE(history().messagesAtEnd());
+    const auto arrives = [this](qint64 chatId, qint64 id, bool outgoing) {
+        host.dispatch(QVariantMap{{"type", "message_new"},
+                                  {"chat_id", chatId},
+                                  {"id", id},
+                                  {"outgoing", outgoing},
+                                  {"content_type", "messageText"},
+                                  {"text", "hi"}});
+    };
+    arrives(10, 600, false);
+    EXPECT_EQ(host.takeLines(), QStringList{"read 10 600"});
+    arrives(10, 601, true);
+    arrives(20, 602, false);
+    EXPECT_TRUE(host.takeLines().isEmpty());
+
+    host.fireForeground(false);
+    arrives(10, 603, false);
+    EXPECT_TRUE(host.takeLines().isEmpty());
+    host.fireForeground(true);
+    EXPECT_EQ(host.takeLines(), QStringList{"read 10 603"});
+
+    // Away from the end the new row is not on screen: not read.
+    conversation->onMessagesAtEndChanged(false);
+    arrives(10, 604, false);
+    EXPECT_TRUE(host.takeLines().isEmpty());
+}
+
 TEST_F(ConversationFixture, OutgoingRowsAreRedrawnOnlyWhereTheirReadStateChanged) {
     openAndLoad(10);
     for (qint64 id = 8; id <= 16; ++id) {

@@ -109,6 +109,41 @@ TEST_F(HistoryFixture, AnOlderPageIsAskedForFromTheSeventhRowUp) {
     EXPECT_EQ(list->firstVisibleItem(), QVariantList{history->findMessageIndexById(1006)});
 }
 
+// The list returns to its row as soon as an older page is in; a pull back to the top while the
+// restore still runs is the user's: the list stays at the top and the next page is asked for.
+TEST_F(HistoryFixture, APullToTheTopDuringTheRestoreAsksForTheNextPage) {
+    firstPage(1, 1000, 1059);
+    history->onMessagesAtEndChanged(false);
+    history->onMessagesAtBeginningChanged(true);
+    history->onHistoryMoreTimeout();
+    EXPECT_EQ(lines.last(), "history_more 100 1000 50");
+    // No event loop runs before the restore timer is fired by hand: under load its 30 ms could
+    // pass inside one.
+    olderPage(2, 1000, 950, 999);
+    ASSERT_TRUE(history->historyRestoreTimer().isActive());
+    EXPECT_EQ(list->firstVisibleItem(), QVariantList{history->findMessageIndexById(1000)});
+
+    // The list reported leaving the top (the restore's scroll), then the user pulled it back.
+    history->onMessagesAtBeginningChanged(false);
+    history->onMessagesAtBeginningChanged(true);
+    list->scrollToPosition(bb::cascades::ScrollPosition::Beginning, bb::cascades::ScrollAnimation::None);
+    history->onHistoryRestoreTimeout();
+    EXPECT_EQ(history->restoreTargetId(), 0);
+    settle();
+    EXPECT_EQ(list->firstVisibleItem(), QVariantList{0}) << "the restore moved the list away from the top";
+    ASSERT_TRUE(history->historyMoreTimer().isActive());
+    history->onHistoryMoreTimeout();
+    EXPECT_EQ(lines.last(), "history_more 100 950 50");
+
+    // With no pull, a list still at the top when the restore runs goes back to its row.
+    olderPage(3, 950, 900, 949);
+    ASSERT_TRUE(history->messagesAtBeginning());
+    history->onHistoryRestoreTimeout();
+    settle();
+    EXPECT_EQ(list->firstVisibleItem(), QVariantList{history->findMessageIndexById(950)});
+    EXPECT_FALSE(history->historyMoreTimer().isActive());
+}
+
 TEST_F(HistoryFixture, AtBothEdgesAShortListAsksForOlderRowsAndALongOneDoesNot) {
     firstPage(1, 1000, 1004);
     history->onMessagesAtBeginningChanged(true);

@@ -4,6 +4,7 @@
 #include "conversation/composer/composer_text.h"
 #include "conversation/composer/composer_visibility.h"
 #include "conversation/composer/emoji_panel.h"
+#include "conversation/composer/send_errors.h"
 #include "conversation/history/message_history.h"
 #include "event_link/command_lines.h"
 #include "event_link/event_fields.h"
@@ -68,12 +69,19 @@ void ComposerController::registerEvents() {
     m_context.registerEventHandler(corvid::Event::EditError, [this](const QVariantMap &e) { handleEditError(e); });
     m_context.registerEventHandler(corvid::Event::MessageUpdate,
                                    [this](const QVariantMap &e) { handleMessageUpdate(e); });
-    m_context.registerLoginResetHandler([this](bool) {
-        // All chat state goes: no draft comes back.
+    m_context.registerEventHandler(corvid::Event::MessageNew, [this](const QVariantMap &e) { handleOwnMessageNew(e); });
+    m_context.registerEventHandler(corvid::Event::SendOk, [this](const QVariantMap &e) { handleSendOk(e); });
+    m_context.registerEventHandler(corvid::Event::TdError, [this](const QVariantMap &e) { handleTdError(e); });
+    // Every backend announces its start: one before it took the sends still unanswered.
+    m_context.registerEventHandler(corvid::Event::BackendRun, [this](const QVariantMap &) { onBackendGone(); });
+    m_context.registerLoginResetHandler([this](bool realLogout) {
         m_pendingEdits.clear();
         setEmojiPanelVisible(false, false);
         clearReply();
-        clearEdit(false);
+        // A backend that restarts keeps the user's texts; an account that ended takes them
+        // along, so the next account never sees them.
+        clearEdit(!realLogout);
+        if (realLogout) forgetAccountTexts();
     });
     // Leaving the foreground (quitting included) and low memory end a recording or a capture
     // without sending it.
@@ -154,6 +162,7 @@ void ComposerController::onSendMessage() {
             m_context.showToast(QStringLiteral("Not sent"));
             return;
         }
+        m_pendingSends.add(m_draftKey.valid() ? m_draftKey : openChatDraftKey(), text);
         clearReply();
         setComposerText(QString());
         emit sentIntoOpenChat();
@@ -259,6 +268,80 @@ void ComposerController::resetForChat() {
     setEmojiPanelVisible(false, false);
     clearReply();
     clearEdit(true);
+    switchDraftTo(openChatDraftKey());
+}
+
+// -- Drafts.
+
+DraftKey ComposerController::openChatDraftKey() const {
+    DraftKey key;
+    if (!m_openChat.isOpen()) return key;
+    key.chatId = m_openChat.currentChatId;
+    if (m_openChat.threadMode) key.threadId = m_openChat.messageThreadId;
+    return key;
+}
+
+void ComposerController::switchDraftTo(const DraftKey &key) {
+    if (key == m_draftKey) return;
+    m_drafts.keep(m_draftKey, composerTextValue());
+    m_draftKey = key;
+    setComposerText(m_drafts.take(key));
+}
+
+void ComposerController::forgetAccountTexts() {
+    m_drafts.clear();
+    m_pendingSends.takeLost();
+    m_draftKey = DraftKey();
+    setComposerText(QString());
+}
+
+// -- Sends whose pending message has not shown yet.
+
+void ComposerController::handleOwnMessageNew(const QVariantMap &event) {
+    if (!corvid::eventBool(event, EventMember::Outgoing)) return;
+    if (corvid::eventText(event, EventMember::SendingState) != QLatin1String("pending")) return;
+    if (corvid::eventText(event, EventMember::ContentType) != QLatin1String("messageText")) return;
+    m_pendingSends.messageSeen(corvid::eventInt64(event, EventMember::ChatId),
+                               corvid::eventInt64(event, EventMember::Id));
+}
+
+void ComposerController::handleSendOk(const QVariantMap &event) {
+    m_pendingSends.accepted(corvid::eventInt64(event, EventMember::ChatId),
+                            corvid::eventInt64(event, EventMember::MessageId));
+}
+
+void ComposerController::handleTdError(const QVariantMap &event) {
+    const TextSendError error = read_text_send_error(corvid::eventText(event, EventMember::Json));
+    if (error.chatId == 0) return;
+    const std::optional<PendingSend> send = m_pendingSends.refused(error.chatId);
+    if (!send) return;
+    m_context.appendLog(
+        QStringLiteral("ui: send refused chat=%1 msg=%2: text given back\n").arg(error.chatId).arg(error.message));
+    giveBack(*send);
+    m_context.showToast(error.message.isEmpty() ? QStringLiteral("Message not sent")
+                                                : QStringLiteral("Message not sent: ") + error.message);
+}
+
+void ComposerController::onBackendGone() {
+    const QVector<PendingSend> lost = m_pendingSends.takeLost();
+    if (lost.isEmpty()) return;
+    m_context.appendLog(QStringLiteral("ui: backend gone: %1 send(s) it never took given back\n").arg(lost.size()));
+    for (const PendingSend &send : lost) giveBack(send);
+    m_context.showToast(QStringLiteral("Message not sent"));
+}
+
+void ComposerController::giveBack(const PendingSend &send) {
+    if (send.target != m_draftKey) {
+        m_drafts.keep(send.target, draft_with_returned_text(send.text, m_drafts.draft(send.target)));
+        return;
+    }
+    // In edit mode the composer holds the edited message; the user's own text waits in the
+    // edit's draft and comes back with it.
+    if (m_editMessageId >= 1) {
+        m_composerDraft = draft_with_returned_text(send.text, m_composerDraft);
+        return;
+    }
+    setComposerText(draft_with_returned_text(send.text, composerTextValue()));
 }
 
 void ComposerController::onFocusComposer() {

@@ -7,12 +7,19 @@
 //
 // Sends and edits that the backend link did not take keep the text and say so. An edit sent
 // stays known until its "message_update" or its "edit_error"; on the error edit mode returns
-// with the edited text, so nothing typed is lost.
+// with the edited text, so nothing typed is lost. A text sent stays known until its pending
+// message shows (PendingSends): when the library refuses it, or the backend goes away before,
+// the text goes back to its chat's composer (or that chat's draft) with a toast.
+//
+// The composer's text belongs to the chat on screen: turning to another chat keeps it as that
+// chat's draft (ComposerDrafts) and shows the new chat's own.
 //
 // It reads the open chat and its loaded rows and reply previews (MessageHistory), which its
 // owner hands it; what the chat page must do comes as signals.
 #include "conversation/composer/composer_area.h"
+#include "conversation/composer/composer_drafts.h"
 #include "conversation/composer/hold_timer.h"
+#include "conversation/composer/pending_sends.h"
 #include "ui_kit/look.h"
 #include "ui_kit/open_chat.h"
 #include "ui_kit/part_context.h"
@@ -67,8 +74,14 @@ public:
     // The composer row is shown (the chat page shows "Join to comment" in a thread otherwise).
     bool composerShown() const;
     // The chat page leaves its chat or opens another: no reply target, no panel, an edit under
-    // way is abandoned (its draft comes back) and a voice recording ends unsent.
+    // way is abandoned (its draft comes back), a voice recording ends unsent, and the composer's
+    // text stays with the chat it was typed in while the chat now on screen gets its own draft back.
     void resetForChat();
+    // The chat whose text the composer holds (invalid when none is open).
+    const DraftKey &draftKey() const { return m_draftKey; }
+    // The drafts of the chats not on screen.
+    const ComposerDrafts &drafts() const { return m_drafts; }
+    const PendingSends &pendingSends() const { return m_pendingSends; }
 
     // The action button's icon: the microphone, the camera, send, or muted while recording.
     void updateComposerActionIcon();
@@ -94,6 +107,9 @@ signals:
 
 public slots:
     void onSendMessage();
+    // The backend went away (it ended, or another one started): the sends it never showed a
+    // pending message for come back.
+    void onBackendGone();
     void onFocusComposer();
     void onComposerTextChanging(const QString &text);
     void onReplyCancelTapped(bb::cascades::TapEvent *event);
@@ -107,6 +123,14 @@ private:
     void queueFocusComposer();
     void showEditBar(const QString &messageText);
     bool sent(SendResult result) const;
+    DraftKey openChatDraftKey() const;
+    void switchDraftTo(const DraftKey &key);
+    void handleOwnMessageNew(const QVariantMap &event);
+    void handleSendOk(const QVariantMap &event);
+    void handleTdError(const QVariantMap &event);
+    void forgetAccountTexts();
+    // The text of a send that did not go out, back where the user typed it.
+    void giveBack(const PendingSend &send);
 
     PartContext &m_context;
     const OpenChat &m_openChat;
@@ -118,4 +142,7 @@ private:
     qint64 m_editMessageId = 0;
     QString m_composerDraft;
     QHash<qint64, PendingEdit> m_pendingEdits;
+    DraftKey m_draftKey;
+    ComposerDrafts m_drafts;
+    PendingSends m_pendingSends;
 };

@@ -51,8 +51,7 @@ void HistoryPaging::reset() {
     m_fromMessageId = 0;
     m_generation = 0;
     m_restoreAnchorId = 0;
-    m_restoreTargetId = 0;
-    m_restoreTriesLeft = 0;
+    endRestore();
 }
 
 void HistoryPaging::stopTimers() {
@@ -93,8 +92,7 @@ void HistoryPaging::handleHistoryClear(const QVariantMap &event) {
     m_rows.keepOnlyLiveRows();
     m_context.files().dropQueuedMedia();
     m_restoreAnchorId = 0;
-    m_restoreTargetId = 0;
-    m_restoreTriesLeft = 0;
+    endRestore();
     m_restoreTimer.stop();
     m_rows.forgetPosition();
     m_rows.clearModel();
@@ -160,8 +158,7 @@ void HistoryPaging::endPage(bool pageIsFirst, bool hasCount, qint64 count) {
         emit newestPageShown();
     } else if (!pageIsFirst && m_restoreAnchorId >= 1 && m_olderPage) {
         m_restoreTargetId = m_restoreAnchorId;
-        m_restoreTriesLeft = 4;
-        m_restoreTimer.start(30);
+        armRestore();
     }
     m_restoreAnchorId = 0;
     m_loading = false;
@@ -233,6 +230,10 @@ void HistoryPaging::onFirstVisibleItemChanged(const QVariantList &indexPath) {
 
 void HistoryPaging::onAtBeginningChanged(bool atBeginning) {
     m_rows.setAtBeginning(atBeginning);
+    if (m_restoreTargetId >= 1) {
+        if (!atBeginning) m_restoreLeftTop = true;
+        if (atBeginning && m_restoreLeftTop) m_pulledDuringRestore = true;
+    }
     if (!atBeginning) return;
     m_rows.setFirstVisibleIndex(0);
     if (m_loading || m_noMore) return;
@@ -275,21 +276,46 @@ void HistoryPaging::requestMoreFrom(qint64 fromMessageId) {
 
 // -- Scroll restore.
 
+// The list goes back to the row that was first visible at once, so a pull made as soon as the
+// page shows starts from there and reaches the top as a pull of its own; the timer checks again
+// while the list settles.
+void HistoryPaging::armRestore() {
+    m_restoreTriesLeft = 4;
+    m_restoreLeftTop = false;
+    m_pulledDuringRestore = false;
+    const int index = m_rows.indexOf(m_restoreTargetId);
+    if (m_rows.list() && index >= 0)
+        m_rows.list()->scrollToItem(QVariantList{index}, bb::cascades::ScrollAnimation::None);
+    m_restoreTimer.start(30);
+}
+
+void HistoryPaging::endRestore() {
+    m_restoreTargetId = 0;
+    m_restoreTriesLeft = 0;
+    m_restoreLeftTop = false;
+    m_pulledDuringRestore = false;
+}
+
 void HistoryPaging::onRestoreTimeout() {
     m_restoreTimer.stop();
     if (m_restoreTargetId < 1) return;
     if (m_rows.atEnd() || m_rows.atBeginning()) {
         const qint64 target = m_restoreTargetId;
-        m_restoreTargetId = 0;
-        m_restoreTriesLeft = 0;
+        const bool pulledToTop = m_pulledDuringRestore && m_rows.atBeginning();
+        endRestore();
+        if (pulledToTop) {
+            // The user pulled the list back to the top: it stays there, and the pull asks for
+            // the next page (unless its own request is already under way).
+            if (!m_loading && !m_noMore && !m_moreTimer.isActive()) m_moreTimer.start(150);
+            return;
+        }
         const int index = m_rows.indexOf(target);
         if (m_rows.list() && index >= 0)
             m_rows.list()->scrollToItem(QVariantList{index}, bb::cascades::ScrollAnimation::None);
         return;
     }
     if (m_restoreTriesLeft <= 0 || --m_restoreTriesLeft <= 0) {
-        m_restoreTargetId = 0;
-        m_restoreTriesLeft = 0;
+        endRestore();
         return;
     }
     m_restoreTimer.start(120);

@@ -2,7 +2,10 @@
 // The open chat's history pages: the pages the backend delivers ("history_begin" ..
 // "history_end", only those of the generation asked for last), put into the list in one step
 // each; older pages while the user scrolls up, with the scroll restored to the row that was
-// first visible; a page whose "history_end" does not come, ended after kPageTimeoutMs; the
+// first visible (at once when the page ends, and again by the restore timer while the list
+// settles); a pull back to the top during that restore is the user's and asks for the next
+// page once the restore ends; a page whose "history_end" does not come, ended after
+// kPageTimeoutMs; the
 // jump to a message across pages; and the newest page asked for again (a refresh, a cleared
 // history, a comment thread's "thread_open").
 #include "conversation/history/history_rows.h"
@@ -87,6 +90,8 @@ private:
     void setPageLoading(bool older, qint64 fromMessageId);
     void endPage(bool pageIsFirst, bool hasCount, qint64 count);
     void flushPage(bool pageIsFirst);
+    void armRestore();
+    void endRestore();
     void giveUpJump(const QString &logLine);
     void sendHistoryJump(const QString &logLine);
 
@@ -110,6 +115,10 @@ private:
     qint64 m_restoreAnchorId = 0;
     qint64 m_restoreTargetId = 0;
     int m_restoreTriesLeft = 0;
+    // While a restore runs: the list was reported away from its top (the restore's own
+    // scroll), and then back at the top, which only the user's pull does.
+    bool m_restoreLeftTop = false;
+    bool m_pulledDuringRestore = false;
     qint64 m_jumpTarget = 0;
     int m_jumpAttemptsLeft = 0;
     bool m_jumpSent = false;

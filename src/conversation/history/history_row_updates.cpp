@@ -87,7 +87,9 @@ void HistoryRowUpdates::handleMessageNew(const QVariantMap &event) {
     const QVariantMap previous = model->isEmpty() ? QVariantMap() : model->value(model->size() - 1).toMap();
     annotateSenderGrouping(row, model->isEmpty() ? nullptr : &previous, ctx);
     model->append(QVariant(row));
-    if (m_rows.list() && (isOutgoing || (wasAtEnd && !m_paging.olderPage()))) m_rows.scrollToEnd();
+    const bool followsEnd = wasAtEnd && !m_paging.olderPage();
+    if (m_rows.list() && (isOutgoing || followsEnd)) m_rows.scrollToEnd();
+    if (!isOutgoing && followsEnd && m_rows.list()) emit incomingRowShownAtEnd();
 }
 
 void HistoryRowUpdates::handleMessageUpdate(const QVariantMap &event) {

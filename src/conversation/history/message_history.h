@@ -164,6 +164,9 @@ signals:
     void rowsRemoved(const QSet<qint64> &ids);
     // A loaded message of the open chat was edited ("message_update").
     void messageTextEdited(qint64 chatId, qint64 messageId, const QString &text);
+    // A new message of the other side joined the list at its end, on screen: the read mark
+    // may be due.
+    void incomingRowShownAtEnd();
     // A comment thread's newest page is asked for with "thread_open" of its post.
     void newestThreadPageWanted(qint64 channelId, qint64 postId);
 

@@ -1,0 +1,139 @@
+"""What the user types is never lost nor sent to the wrong chat, what lands on screen is read, and
+every pull to the top loads a page: corvid offscreen with the real wirehost and the simulated
+library, over the test probe.
+
+- A draft typed in Family is not in Corvid News Chat's composer, and is back in Family's when
+  Family opens again.
+- A send the library refuses (CHAT_WRITE_FORBIDDEN) brings its text back into the composer with a
+  toast; so does a send handed to a backend that was stopped and then killed before it read the
+  line. Pictures of the composer with the returned text, in both themes, go to
+  <build>/screenshots/drafts/.
+- A new incoming message in the open chat at its end is marked read ("viewMessages" names it)
+  and the chat keeps no unread count.
+- In the bench account's 5,000-message chat, ten pulls to the top, each made as soon as the page
+  before landed, each ask for the next older page."""
+import os
+import signal
+import time
+import unittest
+
+from corvid_harness import DemoSession, screenshot_dir, wait_until
+
+MAYA = 1001
+
+
+def chat_id_titled(session, title):
+    for row in session.rows(session.CHATS):
+        if row.get("title") == title:
+            return int(row["id"])
+    raise AssertionError("no chat titled %r" % title)
+
+
+def composer_text(session):
+    return session.tree.text_of("composer_text")
+
+
+def type_and_send(session, text):
+    session.tree.act({"cmd": "type", "name": "composer_text", "text": text})
+    session.tree.act({"cmd": "tap", "name": "composer_action"})
+
+
+def toasts(session):
+    return [x.get("body") for x in session.tree.trace("toast") if x.get("event") == "show"]
+
+
+class DraftsAndSends(unittest.TestCase):
+    def session(self, **options):
+        s = DemoSession(**options)
+        self.addCleanup(s.cleanup)
+        s.start()
+        return s
+
+    def test_a_draft_stays_with_its_chat(self):
+        s = self.session()
+        family = chat_id_titled(s, "Family")
+        news_chat = chat_id_titled(s, "Corvid News Chat")
+        s.open_chat(family)
+        s.tree.act({"cmd": "type", "name": "composer_text", "text": "only for the family"})
+        s.open_chat(news_chat)
+        self.assertEqual(composer_text(s), "")
+        s.open_chat(family)
+        self.assertEqual(composer_text(s), "only for the family")
+
+    def refused_send(self, theme):
+        s = self.session(theme=theme)
+        s.open_chat(MAYA)
+        s.control.send({"cmd": "fault", "request": "sendMessage", "times": 1,
+                        "error": {"code": 403, "message": "CHAT_WRITE_FORBIDDEN"}})
+        type_and_send(s, "words the chat refuses")
+        self.assertTrue(wait_until(lambda: "Message not sent: CHAT_WRITE_FORBIDDEN" in toasts(s), 10), toasts(s))
+        self.assertEqual(composer_text(s), "words the chat refuses")
+        self.assertFalse(any(r.get("text") == "words the chat refuses" for r in s.rows()), "no row was made")
+        path = os.path.join(screenshot_dir("drafts"), "refused_send_%s.png" % theme)
+        s.tree.screenshot(path)
+        self.assertGreater(os.path.getsize(path), 0)
+
+    def test_a_refused_send_gives_the_text_back_dark(self):
+        self.refused_send("dark")
+
+    def test_a_refused_send_gives_the_text_back_bright(self):
+        self.refused_send("bright")
+
+    def test_a_send_to_a_stopped_then_killed_backend_gives_the_text_back(self):
+        s = self.session()
+        s.open_chat(MAYA)
+        pids = s.tree.pids_of("wirehost")
+        self.assertEqual(len(pids), 1, pids)
+        mark = s.requests.mark()
+        os.kill(pids[0], signal.SIGSTOP)
+        try:
+            type_and_send(s, "never read by the backend")
+            self.assertTrue(wait_until(lambda: composer_text(s) == "", 5), "the send did not go out")
+        finally:
+            os.kill(pids[0], signal.SIGKILL)
+        self.assertTrue(wait_until(lambda: "Message not sent" in toasts(s), 10), toasts(s))
+        self.assertEqual(composer_text(s), "never read by the backend")
+        self.assertEqual(s.requests.since(mark, "sendMessage"), [])
+
+    def test_an_incoming_message_at_the_end_is_read(self):
+        s = self.session()
+        s.open_chat(MAYA)
+        mark = s.requests.mark()
+        s.control.send({"cmd": "incoming_message", "chat_id": MAYA, "sender_user_id": MAYA,
+                        "text": "read me where I land"})
+        new = []
+
+        def arrived():
+            new[:] = [e for e in s.tree.events("message_new") if e.get("text") == "read me where I land"]
+            return bool(new)
+        self.assertTrue(wait_until(arrived, 10), "no message_new")
+        message_id = int(new[0]["id"])
+
+        def marked():
+            return any(message_id in [int(i) for i in r.get("message_ids", [])]
+                       for _, r in s.requests.since(mark, "viewMessages", MAYA))
+        self.assertTrue(wait_until(marked, 10), s.requests.since(mark, "viewMessages"))
+
+        def no_badge():
+            row = next((r for r in s.rows(s.CHATS) if int(r["id"]) == MAYA), {})
+            return int(row.get("unread_count") or 0) == 0
+        self.assertTrue(wait_until(no_badge, 10), "the chat still counts unread messages")
+
+    def test_every_pull_right_after_a_page_asks_for_the_next(self):
+        s = self.session(scenario="bench")
+        long_history = chat_id_titled(s, "Long History")
+        s.open_chat(long_history)
+        for pull in range(10):
+            count = s.size()
+            asked = len(s.requests.since(0, "getChatHistory", long_history))
+            s.tree.act({"cmd": "scroll", "name": s.MESSAGES, "position": "beginning"})
+            self.assertTrue(wait_until(lambda: len(s.requests.since(0, "getChatHistory", long_history)) > asked, 2.5),
+                            "pull %d at %d rows asked for nothing" % (pull + 1, count))
+            self.assertTrue(wait_until(lambda: s.size() > count, 10), "pull %d brought no rows" % (pull + 1))
+        # The place is kept once the pulls stop: the list does not stay at the top.
+        time.sleep(0.5)
+        self.assertGreater(s.model().get("firstVisible") or 0, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

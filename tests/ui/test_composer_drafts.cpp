@@ -1,0 +1,251 @@
+// Drafts that stay with their chat, and sends whose text comes back when the library refuses
+// them or the backend goes away before their pending message.
+#include "composer_test_support.h"
+
+#include "conversation/composer/composer_drafts.h"
+#include "conversation/composer/pending_sends.h"
+#include "conversation/composer/send_errors.h"
+
+using namespace composer_test;
+
+namespace {
+
+const DraftKey kChat42{42, 0};
+const DraftKey kChat7{7, 0};
+
+// -- The bookkeeping on its own.
+
+TEST(ComposerDrafts, KeepsOneTextPerChatAndThreadAndDropsBlankOnes) {
+    ComposerDrafts drafts;
+    drafts.keep(kChat42, QStringLiteral("for Family"));
+    drafts.keep(DraftKey{42, 77}, QStringLiteral("for the thread"));
+    drafts.keep(kChat7, QStringLiteral("  \n "));
+    drafts.keep(DraftKey{}, QStringLiteral("no chat"));
+    EXPECT_EQ(drafts.size(), 2);
+    EXPECT_EQ(drafts.draft(DraftKey{42, 77}), QStringLiteral("for the thread"));
+    EXPECT_EQ(drafts.take(kChat42), QStringLiteral("for Family"));
+    EXPECT_EQ(drafts.take(kChat42), QString());
+    drafts.keep(DraftKey{42, 77}, QString());
+    EXPECT_EQ(drafts.size(), 0);
+}
+
+TEST(ComposerDrafts, ReturnedTextGoesInFrontOfWhatWasTypedSince) {
+    EXPECT_EQ(draft_with_returned_text(QStringLiteral("lost"), QString()), QStringLiteral("lost"));
+    EXPECT_EQ(draft_with_returned_text(QStringLiteral("lost"), QStringLiteral(" \n")), QStringLiteral("lost"));
+    EXPECT_EQ(draft_with_returned_text(QStringLiteral("lost"), QStringLiteral("new")), QStringLiteral("lost\nnew"));
+}
+
+TEST(PendingSends, AnswersAndPendingMessagesSettleSendsOfTheirChatInOrder) {
+    PendingSends sends;
+    sends.add(kChat42, QStringLiteral("one"));
+    sends.add(kChat7, QStringLiteral("elsewhere"));
+    sends.add(kChat42, QStringLiteral("two"));
+    sends.add(kChat42, QStringLiteral("three"));
+
+    // "one": its message shows first, then its answer names it.
+    sends.messageSeen(42, 100);
+    sends.accepted(42, 100);
+    // "two": the answer overtakes the message; the late message is not taken for "three".
+    sends.accepted(42, 101);
+    sends.messageSeen(42, 101);
+    ASSERT_EQ(sends.size(), 2);
+    EXPECT_EQ(sends.sends().at(1).text, QStringLiteral("three"));
+    EXPECT_EQ(sends.sends().at(1).messageId, 0);
+
+    // A refusal is the oldest send of its chat without a message.
+    const std::optional<PendingSend> refused = sends.refused(42);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->text, QStringLiteral("three"));
+    EXPECT_FALSE(sends.refused(42).has_value());
+    EXPECT_EQ(sends.size(), 1);
+}
+
+TEST(PendingSends, ABackendGoneLosesOnlyTheSendsWithoutAMessage) {
+    PendingSends sends;
+    sends.add(kChat42, QStringLiteral("has its pending row"));
+    sends.add(kChat42, QStringLiteral("unread in the pipe"));
+    sends.add(kChat7, QStringLiteral("also unread"));
+    sends.messageSeen(42, 100);
+    const QVector<PendingSend> lost = sends.takeLost();
+    ASSERT_EQ(lost.size(), 2);
+    EXPECT_EQ(lost.at(0).text, QStringLiteral("unread in the pipe"));
+    EXPECT_EQ(lost.at(1).target, kChat7);
+    EXPECT_EQ(sends.size(), 0);
+    EXPECT_TRUE(sends.takeLost().isEmpty());
+}
+
+TEST(SendErrors, OnlyATextSendsErrorNamesItsChat) {
+    struct Case {
+        const char *json;
+        qint64 chatId;
+        const char *message;
+    };
+    const Case cases[] = {
+        {R"({"@type":"error","code":403,"message":"CHAT_WRITE_FORBIDDEN","@extra":"send:-1000000000604:3"})",
+         -1000000000604, "CHAT_WRITE_FORBIDDEN"},
+        {R"({"@type":"error","code":400,"message":"Bad","@extra":"sendfile:42:3"})", 0, ""},
+        {R"({"@type":"error","code":400,"message":"Bad","@extra":"edit:42:5"})", 0, ""},
+        {R"({"@type":"error","code":400,"message":"Bad"})", 0, ""},
+        {R"({"@type":"error","code":400,"message":"Bad","@extra":"send:x:1"})", 0, ""},
+        {R"(not json)", 0, ""},
+    };
+    for (const Case &c : cases) {
+        const TextSendError error = read_text_send_error(QString::fromUtf8(c.json));
+        EXPECT_EQ(error.chatId, c.chatId) << c.json;
+        if (c.chatId != 0) {
+            EXPECT_EQ(error.message, QString::fromUtf8(c.message));
+        }
+    }
+}
+
+// -- The composer with them.
+
+struct ComposerDraftsFixture : ComposerFixture {
+    // The page turns to another chat (or a thread), as the conversation does it.
+    void openChat(qint64 chatId, qint64 threadId = 0) {
+        chat = OpenChat();
+        chat.currentChatId = chatId;
+        chat.currentChatType = QStringLiteral("supergroup");
+        if (threadId != 0) {
+            chat.threadMode = true;
+            chat.threadChatId = chatId;
+            chat.messageThreadId = threadId;
+        }
+        composer->resetForChat();
+    }
+    void send(const QString &body) {
+        text().setText(body);
+        composer->onSendMessage();
+    }
+    void deliverPendingRow(qint64 chatId, qint64 id) {
+        part.deliver(QVariantMap{{"type", "message_new"},
+                                 {"chat_id", chatId},
+                                 {"id", id},
+                                 {"outgoing", true},
+                                 {"sending_state", "pending"},
+                                 {"content_type", "messageText"},
+                                 {"text", "x"}});
+    }
+    void deliverRefusal(qint64 chatId, const QString &message) {
+        const QString json = QStringLiteral(R"({"@type":"error","code":403,"message":"%1","@extra":"send:%2:1"})")
+                                 .arg(message)
+                                 .arg(chatId);
+        part.deliver(QVariantMap{{"type", "td_error"}, {"json", json}});
+    }
+    void deliverBackendRun() { part.deliver(QVariantMap{{"type", "backend_run"}, {"pid", 99}, {"mono_ms", 1}}); }
+};
+
+TEST_F(ComposerDraftsFixture, ADraftStaysWithItsChatAndThread) {
+    openChat(42);
+    text().setText(QStringLiteral("for Family only"));
+    openChat(7);
+    EXPECT_EQ(typed(), QString());
+    text().setText(QStringLiteral("for the news chat"));
+    openChat(7, 77);
+    EXPECT_EQ(typed(), QString()) << "a comment thread has its own draft";
+    text().setText(QStringLiteral("a comment"));
+    openChat(42);
+    EXPECT_EQ(typed(), QStringLiteral("for Family only"));
+    openChat(7, 77);
+    EXPECT_EQ(typed(), QStringLiteral("a comment"));
+    // Leaving every chat shows no chat's text.
+    chat = OpenChat();
+    composer->resetForChat();
+    EXPECT_EQ(typed(), QString());
+    openChat(7);
+    EXPECT_EQ(typed(), QStringLiteral("for the news chat"));
+}
+
+TEST_F(ComposerDraftsFixture, AnEditUnderWayGivesTheTypedDraftBackBeforeTheChatChanges) {
+    openChat(42);
+    putRow(ownTextRow(5, QStringLiteral("old words")));
+    text().setText(QStringLiteral("typed first"));
+    composer->startEditMessage(5);
+    EXPECT_EQ(typed(), QStringLiteral("old words"));
+    openChat(7);
+    EXPECT_EQ(typed(), QString());
+    openChat(42);
+    EXPECT_EQ(typed(), QStringLiteral("typed first"));
+}
+
+TEST_F(ComposerDraftsFixture, BackendRestartKeepsDraftsAndAnEndedAccountDropsThem) {
+    openChat(42);
+    text().setText(QStringLiteral("kept"));
+    part.fireLoginReset(false);
+    chat = OpenChat();
+    composer->resetForChat();
+    openChat(7);
+    EXPECT_EQ(typed(), QString());
+    openChat(42);
+    EXPECT_EQ(typed(), QStringLiteral("kept"));
+
+    openChat(7);
+    text().setText(QStringLiteral("the old account's"));
+    part.fireLoginReset(true);
+    chat = OpenChat();
+    composer->resetForChat();
+    EXPECT_EQ(composer->drafts().size(), 0);
+    openChat(42);
+    EXPECT_EQ(typed(), QString());
+    openChat(7);
+    EXPECT_EQ(typed(), QString());
+}
+
+TEST_F(ComposerDraftsFixture, ARefusedSendGivesItsTextBackWithAToast) {
+    openChat(42);
+    send(QStringLiteral(" forbidden words "));
+    EXPECT_EQ(typed(), QString());
+    ASSERT_EQ(composer->pendingSends().size(), 1);
+    text().setText(QStringLiteral("typed meanwhile"));
+    deliverRefusal(42, QStringLiteral("CHAT_WRITE_FORBIDDEN"));
+    EXPECT_EQ(typed(), QStringLiteral("forbidden words\ntyped meanwhile"));
+    EXPECT_EQ(part.toasts.last(), QStringLiteral("Message not sent: CHAT_WRITE_FORBIDDEN"));
+    EXPECT_EQ(composer->pendingSends().size(), 0);
+
+    // Refusals of other requests or of chats with nothing pending change nothing.
+    part.toasts.clear();
+    deliverRefusal(7, QStringLiteral("CHAT_WRITE_FORBIDDEN"));
+    part.deliver(
+        QVariantMap{{"type", "td_error"}, {"json", R"({"@type":"error","message":"x","@extra":"edit:42:5"})"}});
+    EXPECT_TRUE(part.toasts.isEmpty());
+}
+
+TEST_F(ComposerDraftsFixture, ARefusedSendOfAChatLeftGoesToThatChatsDraft) {
+    openChat(42);
+    send(QStringLiteral("to Family"));
+    openChat(7);
+    text().setText(QStringLiteral("news text"));
+    deliverRefusal(42, QStringLiteral("CHAT_WRITE_FORBIDDEN"));
+    EXPECT_EQ(typed(), QStringLiteral("news text"));
+    EXPECT_EQ(part.toasts.last(), QStringLiteral("Message not sent: CHAT_WRITE_FORBIDDEN"));
+    openChat(42);
+    EXPECT_EQ(typed(), QStringLiteral("to Family"));
+}
+
+TEST_F(ComposerDraftsFixture, ARestartedBackendGivesBackTheSendsItNeverShowed) {
+    openChat(42);
+    send(QStringLiteral("went out"));
+    deliverPendingRow(42, 1000);
+    send(QStringLiteral("stuck in the pipe"));
+    part.toasts.clear();
+    deliverBackendRun();
+    EXPECT_EQ(typed(), QStringLiteral("stuck in the pipe"));
+    EXPECT_EQ(part.toasts, QStringList{QStringLiteral("Message not sent")});
+    EXPECT_EQ(composer->pendingSends().size(), 0);
+    // A second start has nothing left to give back.
+    deliverBackendRun();
+    EXPECT_EQ(part.toasts.size(), 1);
+}
+
+TEST_F(ComposerDraftsFixture, ATextReturnedDuringAnEditWaitsInTheEditsDraft) {
+    openChat(42);
+    send(QStringLiteral("refused"));
+    putRow(ownTextRow(5, QStringLiteral("old words")));
+    composer->startEditMessage(5);
+    deliverRefusal(42, QStringLiteral("CHAT_WRITE_FORBIDDEN"));
+    EXPECT_EQ(typed(), QStringLiteral("old words"));
+    composer->onEditCancelTapped(nullptr);
+    EXPECT_EQ(typed(), QStringLiteral("refused"));
+}
+
+}  // namespace
