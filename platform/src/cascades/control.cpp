@@ -1,5 +1,6 @@
 #include "bb/cascades/control.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <cmath>
 
@@ -9,6 +10,18 @@
 #include "layout_scheduler.h"
 
 namespace bb::cascades {
+
+namespace {
+
+// A field that is hidden keeps no keyboard focus: its cursor would go on blinking, and waking
+// the program, where nobody sees it. Qt hands the focus on only to a visible widget, and when
+// there is none (one screen hidden before the next is shown) the hidden one keeps it.
+void dropHiddenFocus(QWidget* hidden) {
+    for (QWidget* focused : {QApplication::focusWidget(), hidden->window()->focusWidget()})
+        if (focused && (focused == hidden || hidden->isAncestorOf(focused))) focused->clearFocus();
+}
+
+}  // namespace
 
 VisualNode::VisualNode(QWidget* parent) : QWidget(parent) {}
 
@@ -22,6 +35,7 @@ void VisualNode::setVisible(bool visible) {
     }
     const bool changedFlag = m_visible != visible;
     m_visible = visible;
+    if (!visible) dropHiddenFocus(this);
     // A node without a parent widget would become a window of its own if shown.
     if (parentWidget()) QWidget::setVisible(visible);
     if (changedFlag) {
