@@ -115,7 +115,8 @@ QTextDocument* Label::document(qreal width) const {
         m_doc->setDefaultTextOption(opt);
         m_doc->setHtml(m_text);
     }
-    const qreal w = m_multiline ? std::max<qreal>(1, width) : -1;
+    // A negative width asks for the text unwrapped (its natural width).
+    const qreal w = m_multiline && width >= 0 ? std::max<qreal>(1, width) : -1;
     if (m_doc->textWidth() != w) m_doc->setTextWidth(w);
     return m_doc;
 }
