@@ -9,7 +9,6 @@
 //   start_to_first_row        the controller started on the demo account (real wirehost and
 //                             the simulated library, logged in by an earlier run) until the
 //                             chat list holds a row and the window has drawn
-//   idle_wakeups_ui_fg / _bg  times the interface thread blocked per second while idle
 //   idle_wakeups_service      the same for corvid-service with its stand-in backend
 #include "app/controller.h"
 
@@ -193,18 +192,6 @@ void burstStall(InterfaceRun &run) {
     std::printf("burst_stall_ms %.2f\nburst_total_ms %.2f\n", double(longest) / 1e6, all);
 }
 
-void idleWakeups(InterfaceRun &run, int seconds) {
-    const std::string self = "/proc/self/task/" + std::to_string(::syscall(SYS_gettid)) + "/status";
-    for (bool background : {false, true}) {
-        if (background) run.ui->onAppThumbnailed();
-        waitIdle(3000);  // the poll's activity count-down runs out
-        const long before = blocksOf(self);
-        waitIdle(seconds * 1000);
-        const long after = blocksOf(self);
-        std::printf("idle_wakeups_ui_%s %.2f\n", background ? "bg" : "fg", double(after - before) / seconds);
-    }
-}
-
 // The steps of a start, seen from outside: the controller built, the status texts it
 // shows, and the first event lines of each kind the backend appends.
 const std::vector<const char *> kStartMarks = {
@@ -325,7 +312,6 @@ int main(int argc, char **argv) {
         InterfaceRun run;
         eventToModel(run, false, "event_to_model_fg");
         eventToModel(run, true, "event_to_model_bg");
-        idleWakeups(run, idleSeconds);
         burstStall(run);
     }
     startToFirstRow();

@@ -8,7 +8,9 @@ wirehost (with the simulated library, demo account, 0 ms latency):
   also given less the run-queue waits of the backend's and the bench's threads (schedstat),
   which tells a busy machine from a wait in the programs.
 The interface and the service: bench_latency_ui (event to model, the longest stall during a
-1,000-event burst, start to the first chat row, idle wake-ups).
+1,000-event burst, start to the first chat row, the service's idle wake-ups).
+corvid itself, offscreen through the test probe (corvid_harness), logged in on the demo account
+with its chat list shown: idle wake-ups of its interface thread, in front and in the background.
 """
 import argparse
 import os
@@ -17,7 +19,7 @@ import subprocess
 import tempfile
 import time
 
-from corvid_harness import Wirehost
+from corvid_harness import DemoSession, Wirehost
 
 READY = '"type":"backend_ready"'
 AUTH = '"type":"auth_state"'
@@ -134,6 +136,29 @@ def wirehost_numbers(program_dir, idle_seconds):
     return out
 
 
+def corvid_idle_numbers(program_dir, idle_seconds):
+    """corvid as it sits most of the time: the real program offscreen, logged in on the demo
+    account with its chat list shown and nothing arriving. Blocking waits of its interface
+    thread a second, in front, then in the background (the platform's thumbnail signal)."""
+    os.environ.setdefault("CORVID_PROGRAM_DIR", program_dir)
+    out = {}
+    session = DemoSession()
+    try:
+        session.start()
+        pid = session.tree.process.pid
+        for name, signal in (("idle_wakeups_ui_fg", None), ("idle_wakeups_ui_bg", "thumbnail")):
+            if signal:
+                session.tree.act({"cmd": "signal", "name": signal})
+            # The chat list's pictures written and the poll back at its idle pace.
+            time.sleep(15)
+            before = blocks(pid, True)
+            time.sleep(idle_seconds)
+            out[name] = (blocks(pid, True) - before) / idle_seconds
+    finally:
+        session.cleanup()
+    return out
+
+
 def ui_numbers(ui_bench, idle_seconds):
     out = {}
     if not ui_bench:
@@ -168,8 +193,8 @@ ROWS = [
     ("whole 1,000-event burst dispatched", "burst_total_ms", "ms", "-"),
     ("idle wake-ups, wirehost engine thread", "idle_wakeups_wirehost_engine", "/s", "<= 1"),
     ("idle wake-ups, wirehost all threads", "idle_wakeups_wirehost_process", "/s", "-"),
-    ("idle wake-ups, corvid foreground", "idle_wakeups_ui_fg", "/s", "<= 1"),
-    ("idle wake-ups, corvid background", "idle_wakeups_ui_bg", "/s", "<= 1"),
+    ("idle wake-ups, corvid logged in, foreground", "idle_wakeups_ui_fg", "/s", "<= 1"),
+    ("idle wake-ups, corvid logged in, background", "idle_wakeups_ui_bg", "/s", "<= 1"),
     ("idle wake-ups, corvid-service", "idle_wakeups_service", "/s", "<= 1"),
 ]
 
@@ -182,6 +207,7 @@ def main():
     args = ap.parse_args()
     numbers = wirehost_numbers(args.program_dir, args.idle_seconds)
     numbers.update(ui_numbers(args.ui_bench, args.idle_seconds))
+    numbers.update(corvid_idle_numbers(args.program_dir, args.idle_seconds))
     print("%-48s %12s   %s" % ("measure", "value", "goal"))
     for label, key, unit, goal in ROWS:
         value = numbers.get(key)

@@ -1,5 +1,6 @@
 // Panes, the side menu, scroll view zoom, image scaling, theme and data model notices.
 
+#include <QApplication>
 #include <QImage>
 #include <QSignalSpy>
 #include <QFile>
@@ -352,4 +353,37 @@ TEST(VisualNode, ContainerOpacityDimsItsChildren) {
     button->setOpacity(1.0f);
     EXPECT_GT(brightness(), 240);
     delete root;
+}
+
+// Screens are shown one at a time: the login form is hidden before the chat list is shown, so
+// no visible widget is there to take the focus over. The hidden field must not keep it (its
+// cursor would blink on, unseen, twice a second).
+TEST(VisualNode, AHiddenScreenKeepsNoFieldFocused) {
+    struct Case {
+        const char* what;
+        bool hideTheFieldItself;
+    };
+    for (const Case& c : {Case{"the screen around the field is hidden", false}, Case{"the field is hidden", true}}) {
+        auto* root = new Container;
+        auto* loginScreen = new Container(root);
+        auto* field = new TextField(loginScreen);
+        auto* chatList = new Container(root);
+        chatList->setVisible(false);
+        toolkit_test::show(root);
+        QApplication::setActiveWindow(root->window());
+        field->requestFocus();
+        ASSERT_TRUE(field->hasFocus()) << c.what;
+
+        if (c.hideTheFieldItself)
+            field->setVisible(false);
+        else
+            loginScreen->setVisible(false);
+        chatList->setVisible(true);
+        toolkit_test::settle();
+        EXPECT_FALSE(field->hasFocus()) << c.what;
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(!focused || !loginScreen->isAncestorOf(focused)) << c.what;
+        EXPECT_EQ(root->window()->focusWidget(), nullptr) << c.what;
+        delete root;
+    }
 }

@@ -46,7 +46,7 @@ void Container::removeAll() {
     const QList<Control*> kids = m_children;
     m_children.clear();
     for (Control* c : kids) delete c;
-    layout::invalidate();
+    layout::invalidateAround(this);
 }
 
 QList<Control*> Container::controls() const { return m_children; }
@@ -57,7 +57,7 @@ void Container::childEvent(QChildEvent* event) {
         for (int i = 0; i < m_children.size(); ++i) {
             if (static_cast<QObject*>(m_children[i]) == event->child()) {
                 m_children.removeAt(i);
-                layout::invalidate();
+                layout::invalidateAround(this);
                 break;
             }
         }

@@ -1,5 +1,6 @@
 #include "bb/cascades/control.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <cmath>
 
@@ -9,6 +10,18 @@
 #include "layout_scheduler.h"
 
 namespace bb::cascades {
+
+namespace {
+
+// A field that is hidden keeps no keyboard focus: its cursor would go on blinking, and waking
+// the program, where nobody sees it. Qt hands the focus on only to a visible widget, and when
+// there is none (one screen hidden before the next is shown) the hidden one keeps it.
+void dropHiddenFocus(QWidget* hidden) {
+    for (QWidget* focused : {QApplication::focusWidget(), hidden->window()->focusWidget()})
+        if (focused && (focused == hidden || hidden->isAncestorOf(focused))) focused->clearFocus();
+}
+
+}  // namespace
 
 VisualNode::VisualNode(QWidget* parent) : QWidget(parent) {}
 
@@ -22,22 +35,26 @@ void VisualNode::setVisible(bool visible) {
     }
     const bool changedFlag = m_visible != visible;
     m_visible = visible;
+    if (!visible) dropHiddenFocus(this);
     // A node without a parent widget would become a window of its own if shown.
     if (parentWidget()) QWidget::setVisible(visible);
     if (changedFlag) {
-        layout::invalidate();
+        // The node's parent lays out one child more or less.
+        if (parentWidget()) layout::invalidateAround(parentWidget());
         emit visibleChanged(visible);
     }
 }
 
 void VisualNode::attachTo(QWidget* parent) {
+    QWidget* const old = parentWidget();
     const bool visible = m_visible;
     m_reparenting = true;
     QWidget::setParent(parent);
     m_reparenting = false;
     m_visible = visible;
     if (parent) QWidget::setVisible(visible);
-    layout::invalidate();
+    if (old && old != parent) layout::invalidateAround(old);
+    if (parent) layout::invalidateAround(parent);
 }
 
 float VisualNode::paintOpacity() const {
@@ -54,14 +71,15 @@ void VisualNode::setOpacity(float opacity) {
     emit opacityChanged(opacity);
 }
 
+// The parent adds the translation when it places the node.
 void VisualNode::setTranslationX(float x) {
     m_translationX = x;
-    layout::invalidate();
+    if (parentWidget()) layout::invalidateAround(parentWidget());
 }
 
 void VisualNode::setTranslationY(float y) {
     m_translationY = y;
-    layout::invalidate();
+    if (parentWidget()) layout::invalidateAround(parentWidget());
 }
 
 void VisualNode::addGestureHandler(GestureHandler* handler) {
@@ -98,7 +116,7 @@ void VisualNode::addAttachedObject(QObject* object) {
     if (object && object->parent() != this) object->setParent(this);
 }
 
-void VisualNode::requestLayout() { layout::invalidate(); }
+void VisualNode::requestLayout() { layout::invalidateAround(this); }
 
 // --- Control ---------------------------------------------------------------
 
@@ -109,9 +127,48 @@ Control::Control(Container* parent) : VisualNode(nullptr) {
 Control::~Control() { delete m_layoutProperties; }
 
 void Control::changed() {
-    layout::invalidate();
+    expireLayout();
     update();
 }
+
+void Control::expireLayout() {
+    bool sizes = true;
+    for (Control* c = this; c;) {
+        if (sizes) {
+            c->m_cacheNatAvail = -1;
+            c->m_cacheHWidth = -1;
+        }
+        c->m_needsArrange = true;
+        Control* const up = parentControl(c);
+        if (up && !up->sizeFollowsChildren()) sizes = false;
+        c = up;
+    }
+    layout::schedule();
+}
+
+void Control::expireChildLayout() {
+    if (sizeFollowsChildren()) {
+        expireLayout();
+        return;
+    }
+    // The control keeps its size: it only places its children again, and the controls
+    // above it only need to reach it.
+    for (Control* c = this; c; c = parentControl(c)) c->m_needsArrange = true;
+    layout::schedule();
+}
+
+namespace layout {
+
+void invalidateAround(QWidget* w) {
+    Control* c = qobject_cast<Control*>(w);
+    if (!c) c = parentControl(w);
+    if (c)
+        c->expireChildLayout();
+    else
+        schedule();
+}
+
+}  // namespace layout
 
 #define CORVID_SETTER(name, field) \
     void Control::name(float v) {  \
@@ -225,10 +282,10 @@ void Control::applyFrame(const QRectF& frame) {
                   std::max(0, int(std::lround(frame.width()))), std::max(0, int(std::lround(frame.height()))));
     const bool resized = r.size() != size();
     if (geometry() != r) setGeometry(r);
-    // Children only need placing again when the size or anything measured changed.
-    if (!resized && m_arrangedGen == layout::generation() && m_arrangedOnce) return;
+    // Children only need placing again when the size or anything measured inside changed.
+    if (!resized && !m_needsArrange && m_arrangedGen == layout::generation()) return;
     m_arrangedGen = layout::generation();
-    m_arrangedOnce = true;
+    m_needsArrange = false;
     layoutChildren();
 }
 
@@ -282,8 +339,19 @@ bool LayoutUpdateHandler::deliverIfChanged() {
     return true;
 }
 
-void LayoutProperties::changed() { layout::invalidate(); }
+// Properties and layouts belong to the control they describe once it takes them.
+void LayoutProperties::changed() {
+    if (auto* owner = qobject_cast<QWidget*>(parent()))
+        layout::invalidateAround(owner);
+    else
+        layout::schedule();
+}
 
-void Layout::changed() { layout::invalidate(); }
+void Layout::changed() {
+    if (auto* owner = qobject_cast<QWidget*>(parent()))
+        layout::invalidateAround(owner);
+    else
+        layout::schedule();
+}
 
 }  // namespace bb::cascades

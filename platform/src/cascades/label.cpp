@@ -8,8 +8,20 @@
 #include <cmath>
 
 #include "bb/cascades/themesupport.h"
+#include "text_measure_cache.h"
 
 namespace bb::cascades {
+
+namespace {
+std::function<void(const QString&, bool)>& measureObserver() {
+    static std::function<void(const QString&, bool)> observer;
+    return observer;
+}
+}  // namespace
+
+void Label::setMeasureObserver(std::function<void(const QString&, bool)> observer) {
+    measureObserver() = std::move(observer);
+}
 
 qreal TextStyle::pixelSize() const {
     switch (m_fontSize) {
@@ -46,9 +58,11 @@ Label::~Label() { delete m_doc; }
 
 void Label::setText(const QString& text) {
     const bool differs = text != m_text;
-    m_text = text;
-    delete m_doc;
-    m_doc = nullptr;
+    if (differs) {
+        m_text = text;
+        delete m_doc;
+        m_doc = nullptr;
+    }
     changed();
     if (differs) emit textChanged(text);
 }
@@ -101,7 +115,8 @@ QTextDocument* Label::document(qreal width) const {
         m_doc->setDefaultTextOption(opt);
         m_doc->setHtml(m_text);
     }
-    const qreal w = m_multiline ? std::max<qreal>(1, width) : -1;
+    // A negative width asks for the text unwrapped (its natural width).
+    const qreal w = m_multiline && width >= 0 ? std::max<qreal>(1, width) : -1;
     if (m_doc->textWidth() != w) m_doc->setTextWidth(w);
     return m_doc;
 }
@@ -111,17 +126,27 @@ qreal Label::lineLimitHeight() const {
     return QFontMetricsF(font()).lineSpacing() * m_maxLines;
 }
 
+QString Label::measureKey(const QFont& font) const {
+    return font.key() + QLatin1Char('\x1f') + QString::number(int(m_format)) + QLatin1Char(m_multiline ? 'm' : 's') +
+           QString::number(alignmentFlags()) + QLatin1Char('\x1f') + m_text;
+}
+
+void Label::noteMeasurement(bool laidOut) const {
+    if (measureObserver()) measureObserver()(m_text, laidOut);
+}
+
 qreal Label::contentNaturalWidth(qreal available) {
-    if (m_format == TextFormat::Html) {
-        QTextDocument* d = document(-1);
-        d->setTextWidth(-1);
-        const qreal w = std::ceil(d->idealWidth());
-        return m_multiline ? std::min(w, available) : w;
-    }
-    const QFontMetricsF fm(font());
-    qreal w = 0;
-    for (const QString& line : m_text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
-    w = std::ceil(w) + 1;
+    noteMeasurement(false);
+    const QFont f = font();
+    const qreal w = TextMeasureCache::shared().naturalWidth(measureKey(f), [this, &f] {
+        noteMeasurement(true);
+        if (m_format == TextFormat::Html) return std::ceil(document(-1)->idealWidth());
+        const QFontMetricsF fm(f);
+        qreal widest = 0;
+        for (const QString& line : m_text.split(QLatin1Char('\n')))
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        return std::ceil(widest) + 1;
+    });
     return m_multiline ? std::min(w, available) : w;
 }
 
@@ -130,14 +155,18 @@ qreal Label::contentHeightAt(qreal width) {
     // rounded as in applyFrame), so it is measured there too: a frame a fraction of a pixel
     // below the text's natural width would otherwise count a second line that is never painted.
     width = qreal(std::lround(width));
-    const QFontMetricsF fm(font());
-    qreal h;
-    if (m_format == TextFormat::Html) {
-        h = document(width)->size().height();
-    } else if (m_multiline) {
-        h = fm.boundingRect(QRectF(0, 0, std::max<qreal>(1, width), 1e7), Qt::TextWordWrap, m_text).height();
-    } else {
-        h = fm.height();
+    noteMeasurement(false);
+    const QFont f = font();
+    const QFontMetricsF fm(f);
+    qreal h = fm.height();
+    if (m_format == TextFormat::Html || m_multiline) {
+        // Unwrapped text is as high at any width.
+        const qreal keyWidth = m_multiline ? width : -1;
+        h = TextMeasureCache::shared().heightAt(measureKey(f), keyWidth, [this, &fm, width] {
+            noteMeasurement(true);
+            if (m_format == TextFormat::Html) return document(width)->size().height();
+            return fm.boundingRect(QRectF(0, 0, std::max<qreal>(1, width), 1e7), Qt::TextWordWrap, m_text).height();
+        });
     }
     h = std::max(h, fm.height());
     return std::ceil(std::min(h, lineLimitHeight()));

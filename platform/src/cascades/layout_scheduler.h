@@ -15,11 +15,15 @@ class LayoutUpdateHandler;
 
 namespace layout {
 
-// Current measurement generation; bumps on every change so cached sizes expire.
+// Current measurement generation; a bump expires every cached size in every window, for
+// changes that reach all of them (a window's size, a new scene, the theme).
 quint64 generation();
 void invalidate();  // bump the generation and schedule a pass
-void schedule();    // schedule a pass without expiring measurements
-void flush();       // run a pending pass now (and its reports)
+// Expires the sizes of the nearest control at or above `w` and of those around it (see
+// Control::expireLayout) and schedules a pass; without a control, nothing was measured.
+void invalidateAround(QWidget* w);
+void schedule();  // schedule a pass without expiring measurements
+void flush();     // run a pending pass now (and its reports)
 bool inPass();
 void addWindow(Window* w);
 void removeWindow(Window* w);

@@ -119,7 +119,7 @@ void ListView::setListItemProvider(ListItemProvider* provider) {
     m_free.clear();
     std::fill(m_heights.begin(), m_heights.end(), -1);
     m_prefixDirty = true;
-    layout::invalidate();
+    expireChildLayout();
 }
 
 void ListView::setLayout(ListLayout* layout) {
@@ -129,10 +129,10 @@ void ListView::setLayout(ListLayout* layout) {
     layout->setParent(this);
     connect(layout, &ListLayout::changed, this, [this] {
         m_prefixDirty = true;
-        layout::invalidate();
+        expireChildLayout();
     });
     m_prefixDirty = true;
-    layout::invalidate();
+    expireChildLayout();
 }
 
 bool ListView::isGrid() const { return qobject_cast<GridListLayout*>(m_layout) != nullptr; }
@@ -457,7 +457,7 @@ void ListView::wheelEvent(QWheelEvent* event) {
 
 void ListView::afterRowChange() {
     m_prefixDirty = true;
-    layout::invalidate();
+    expireChildLayout();
 }
 
 void ListView::onItemAdded(QVariantList indexPath) {

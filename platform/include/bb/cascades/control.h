@@ -149,6 +149,12 @@ public:
     // Places the control at `frame` (in its parent's coordinates) and lays out its
     // children. Translation is added on top of the frame.
     void applyFrame(const QRectF& frame);
+    // Forgets this control's measured sizes and those of the controls around it whose size
+    // follows it, and has the next pass place their children again. Controls elsewhere in
+    // the window keep theirs.
+    void expireLayout();
+    // The same for a change among the children: a child came, went, moved or changed size.
+    void expireChildLayout();
     // The last frame the layout pass gave this control (without translation).
     QRectF layoutFrame() const { return m_frame; }
 
@@ -164,6 +170,9 @@ protected:
     virtual void layoutChildren() {}
     // Any setter that changes the size or look calls this.
     void changed();
+    // Whether the control's own size depends on its children's. A list's does not: a row
+    // that changes has the list place its rows again, and the screen around it stays.
+    virtual bool sizeFollowsChildren() const { return true; }
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -176,12 +185,12 @@ private:
     VerticalAlignment::Type m_vAlign = VerticalAlignment::Top;
     LayoutProperties* m_layoutProperties = nullptr;
     QRectF m_frame;
-    // Measurement cache, valid for one layout generation.
+    // Measurement cache, valid for one layout generation until the control expires it.
     quint64 m_cacheGen = 0;
     qreal m_cacheNatAvail = -1, m_cacheNat = 0;
     qreal m_cacheHWidth = -1, m_cacheH = 0;
     quint64 m_arrangedGen = 0;
-    bool m_arrangedOnce = false;
+    bool m_needsArrange = true;
 };
 
 // Nearest Control ancestor of a widget (skipping the toolkit's private widgets).

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 #include "color.h"
 #include "control.h"
@@ -73,7 +74,8 @@ public:
     explicit Label(Container* parent = nullptr);
     ~Label() override;
 
-    // Setting the same text again still re-measures the label.
+    // Setting the same text again still lays the label out again; its size comes from the
+    // sizes of texts already measured (by text, font, format and width).
     void setText(const QString& text);
     QString text() const { return m_text; }
     void resetText() { setText(QString()); }
@@ -90,6 +92,11 @@ public:
     // The link under a point (Html only), empty when none.
     QString linkAt(const QPointF& localPos) const;
 
+    // Called with the label's text whenever the layout asks a label for a size it does not
+    // hold (laidOut false), and again when the text itself had to be laid out for it, its size
+    // not known from any label (laidOut true). Tests count measurements with it. Empty: none.
+    static void setMeasureObserver(std::function<void(const QString& text, bool laidOut)> observer);
+
 signals:
     void textChanged(const QString& text);
     void linkActivated(const QString& link);
@@ -101,6 +108,8 @@ protected:
 
 private:
     QFont font() const;
+    QString measureKey(const QFont& font) const;
+    void noteMeasurement(bool laidOut) const;
     QTextDocument* document(qreal width) const;
     int alignmentFlags() const;
     qreal lineLimitHeight() const;

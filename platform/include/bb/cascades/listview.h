@@ -168,6 +168,8 @@ protected:
     qreal contentNaturalWidth(qreal available) override;
     qreal contentHeightAt(qreal width) override;
     void layoutChildren() override;
+    // The list is as large as its place gives it, whatever its rows hold.
+    bool sizeFollowsChildren() const override { return false; }
     void wheelEvent(QWheelEvent* event) override;
 
 private:
