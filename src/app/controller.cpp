@@ -249,7 +249,7 @@ void DuVezudOzoda::handleEventMap(const QVariantMap &event) {
             handleConnectionState(event);
             break;
         case corvid::Event::SendOk:
-            appendLog(QStringLiteral("[event] send_ok\n"));
+            appendLog(QStringLiteral("[event] send_ok"));
             break;
         case corvid::Event::TdClosed:
             setStatus(QStringLiteral("ZUVov closed"));
@@ -308,7 +308,7 @@ void DuVezudOzoda::dropPerLoginState() {
 
 void DuVezudOzoda::handleCodeInfo(const QVariantMap &event) {
     const QString delivery = corvid::eventText(event, corvid::EventMember::Delivery);
-    appendLog(QStringLiteral("[event] code_info delivery=%1\n").arg(delivery));
+    appendLog(QStringLiteral("[event] code_info delivery=%1").arg(delivery));
     const QString toast = code_delivery_toast(delivery);
     if (!toast.isEmpty()) showToast(toast);
 }
@@ -316,11 +316,11 @@ void DuVezudOzoda::handleCodeInfo(const QVariantMap &event) {
 void DuVezudOzoda::handleTdError(const QVariantMap &event) {
     const TdErrorNotice error = read_td_error(corvid::eventText(event, corvid::EventMember::Json));
     if (error.message.isEmpty()) {
-        appendLog(QStringLiteral("[event] td_error\n"));
+        appendLog(QStringLiteral("[event] td_error"));
         return;
     }
     if (error.concernsUser || !authorized) showToast(error.message);
-    appendLog(QStringLiteral("[event] td_error extra=%1 message=%2\n").arg(error.extra, error.message));
+    appendLog(QStringLiteral("[event] td_error extra=%1 message=%2").arg(error.extra, error.message));
 }
 
 void DuVezudOzoda::handleConnectionState(const QVariantMap &event) {
@@ -333,7 +333,7 @@ void DuVezudOzoda::handleConnectionState(const QVariantMap &event) {
 // -- The login screen's actions.
 
 void DuVezudOzoda::onSendPhone() {
-    appendLog(QStringLiteral("ui: send phone\n"));
+    appendLog(QStringLiteral("ui: send phone"));
     if (!phoneField) return;
     const QString number = login_phone_number(phoneField->text());
     phoneField->setText(number);
@@ -346,18 +346,18 @@ void DuVezudOzoda::onSendPhone() {
 }
 
 void DuVezudOzoda::onSendCode() {
-    appendLog(QStringLiteral("ui: send code\n"));
+    appendLog(QStringLiteral("ui: send code"));
     const QString code = codeField ? codeField->text() : QString();
     if (!delivered(sendLine(corvid::commandLine(corvid::Command::Code, {code})))) showToast(QStringLiteral("Not sent"));
 }
 
 void DuVezudOzoda::onResendCode() {
-    appendLog(QStringLiteral("ui: resend code\n"));
+    appendLog(QStringLiteral("ui: resend code"));
     if (!delivered(sendLine(corvid::commandLine(corvid::Command::Resend)))) showToast(QStringLiteral("Not sent"));
 }
 
 void DuVezudOzoda::onSendPassword() {
-    appendLog(QStringLiteral("ui: send password\n"));
+    appendLog(QStringLiteral("ui: send password"));
     const QString password = passwordField ? passwordField->text() : QString();
     if (!delivered(sendLine(corvid::commandLine(corvid::Command::Password, {password}))))
         showToast(QStringLiteral("Not sent"));
@@ -402,7 +402,7 @@ void DuVezudOzoda::onPoll() {
 bool DuVezudOzoda::eventsFileWatched() const { return m_events->fileWatched(); }
 
 void DuVezudOzoda::setStatus(const QString &text) { m_uiLog->setStatus(text); }
-void DuVezudOzoda::appendLog(const QString &text) { m_uiLog->append(text); }
+void DuVezudOzoda::appendCompleteLogLine(const QString &line) { m_uiLog->append(line); }
 void DuVezudOzoda::appendUiFileLog(const QString &text) { m_uiLog->appendToFile(text); }
 void DuVezudOzoda::handleOutput(const QString &text) { m_uiLog->takeStdout(text); }
 bool DuVezudOzoda::tailZuvovLog() { return m_uiLog->tailBackendLog(); }
@@ -425,7 +425,7 @@ void DuVezudOzoda::onUiRunningMarkerTick() { m_markers->runningTick(); }
 void DuVezudOzoda::onUiAliveMarkerTick() { m_markers->aliveTick(); }
 
 void DuVezudOzoda::onAppFullscreen() {
-    appendLog(QStringLiteral("app: fullscreen\n"));
+    appendLog(QStringLiteral("app: fullscreen"));
     m_markers->enterFront();
     backgroundMode = false;
     m_events->cameToFront();
@@ -433,7 +433,7 @@ void DuVezudOzoda::onAppFullscreen() {
 }
 
 void DuVezudOzoda::onAppThumbnailed() {
-    appendLog(QStringLiteral("app: thumbnailed\n"));
+    appendLog(QStringLiteral("app: thumbnailed"));
     m_markers->leaveFront();
     for (const auto &handler : m_foregroundHandlers) handler(false);
     backgroundMode = true;
@@ -441,17 +441,17 @@ void DuVezudOzoda::onAppThumbnailed() {
 }
 
 void DuVezudOzoda::onAppInvisible() {
-    appendLog(QStringLiteral("app: invisible\n"));
+    appendLog(QStringLiteral("app: invisible"));
     m_markers->leaveFront();
 }
 
 void DuVezudOzoda::onAppAsleep() {
-    appendLog(QStringLiteral("app: asleep\n"));
+    appendLog(QStringLiteral("app: asleep"));
     m_markers->leaveFront();
 }
 
 void DuVezudOzoda::onAppAwake() {
-    appendLog(QStringLiteral("app: awake\n"));
+    appendLog(QStringLiteral("app: awake"));
     m_markers->awake(!backgroundMode);
 }
 
@@ -460,11 +460,11 @@ void DuVezudOzoda::onLowMemory(bb::LowMemoryWarningLevel::Type level) {
     QPixmapCache::clear();
     m_uiLog->clear();
     m_events->slowForLowMemory();
-    if (m_uiLog->viewOpen()) appendLog(QStringLiteral("app: low_memory level=%1\n").arg(int(level)));
+    if (m_uiLog->viewOpen()) appendLog(QStringLiteral("app: low_memory level=%1").arg(int(level)));
 }
 
 void DuVezudOzoda::onAppAboutToQuit() {
-    appendLog(QStringLiteral("app: aboutToQuit\n"));
+    appendLog(QStringLiteral("app: aboutToQuit"));
     m_markers->quit();
     for (const auto &handler : m_foregroundHandlers) handler(false);
     m_link->stopForQuit();

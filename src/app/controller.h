@@ -95,7 +95,8 @@ public:
         if (handler) m_lowMemoryHandlers.append(std::move(handler));
     }
 
-    void appendLog(const QString &text) override;
+    // appendLog (PartContext) ends the line; the finished line goes to the UiLog.
+    void appendCompleteLogLine(const QString &line) override;
     void appendUiFileLog(const QString &text) override;
     void handleOutput(const QString &text);
     bool tailZuvovLog();

@@ -49,6 +49,6 @@ void DuVezudOzoda::onCloseProxy() {
 }
 
 void DuVezudOzoda::onCheckUpdates() {
-    appendLog(QStringLiteral("ui: check updates\n"));
+    appendLog(QStringLiteral("ui: check updates"));
     m_updatesPart->onCheckUpdates();
 }

@@ -49,7 +49,7 @@ void DuVezudOzoda::connectMenuParts() {
 }
 
 void DuVezudOzoda::onOpenMenu() {
-    appendLog(QStringLiteral("ui: menu\n"));
+    appendLog(QStringLiteral("ui: menu"));
     stopVideoNotePlayback();
     if (!m_sideMenuPart->rootPane()) {
         onOpenAccount();
@@ -59,7 +59,7 @@ void DuVezudOzoda::onOpenMenu() {
 }
 
 void DuVezudOzoda::onOpenAccount() {
-    appendLog(QStringLiteral("ui: account\n"));
+    appendLog(QStringLiteral("ui: account"));
     stopVideoNotePlayback();
     m_sideMenuPart->close();
     m_sideMenuPart->updateMenuMeHeader();
@@ -67,14 +67,14 @@ void DuVezudOzoda::onOpenAccount() {
 }
 
 void DuVezudOzoda::onCloseMenu() {
-    appendLog(QStringLiteral("ui: close menu\n"));
+    appendLog(QStringLiteral("ui: close menu"));
     m_sideMenuPart->close();
     if (authorized && currentChatId() == 0) sortChatsModelByOrder();
     showMainScreenAfterMenu();
 }
 
 void DuVezudOzoda::onOpenInterface() {
-    appendLog(QStringLiteral("ui: interface\n"));
+    appendLog(QStringLiteral("ui: interface"));
     stopVideoNotePlayback();
     m_sideMenuPart->close();
     m_interfacePart->refresh();
@@ -82,6 +82,6 @@ void DuVezudOzoda::onOpenInterface() {
 }
 
 void DuVezudOzoda::onCloseInterface() {
-    appendLog(QStringLiteral("ui: close interface\n"));
+    appendLog(QStringLiteral("ui: close interface"));
     onCloseMenu();
 }

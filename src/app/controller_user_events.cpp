@@ -19,7 +19,7 @@ void DuVezudOzoda::registerUserEvents() {
         ownUsername = now.username;
         ownPhone = now.phone;
         setStatus(QStringLiteral("ME id=%1").arg(ownUserId));
-        appendLog(QStringLiteral("ME id=%1\n").arg(ownUserId));
+        appendLog(QStringLiteral("ME id=%1").arg(ownUserId));
         pushOwnUser(corvid::eventInt64(event, EventMember::PhotoSmallId));
     });
     // A "user" event about the own account keeps the record's name and picture current.
