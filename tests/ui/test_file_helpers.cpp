@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -207,6 +211,69 @@ TEST(FilesCacheFolder, SizeSkipsHiddenAndLinksAndClearKeepsTheirTargets) {
     writeFile(cache + "/documents/.lock", "x");
     EXPECT_FALSE(files::removeTree(cache + "/documents"));
     EXPECT_FALSE(QFileInfo::exists(cache + "/documents/2.pdf"));
+}
+
+// Emptying the cache folder reports success only when everything listed went: a folder that is
+// a link is not entered (its target stays) and a pipe left behind counts as a failure.
+struct EmptyFolderCase {
+    const char *name;
+    std::function<void(const QString &cache, const QString &outside)> prepare;
+    bool result;
+    QStringList leftInCache;  // entries still there afterwards, hidden ones included
+};
+
+TEST(FilesCacheFolder, EmptyingReportsWhetherEverythingWent) {
+    const std::vector<EmptyFolderCase> cases = {
+        {"files and folders",
+         [](const QString &cache, const QString &) {
+             writeFile(cache + "/photos/1.jpg", "x");
+             writeFile(cache + "/2.pdf", "x");
+         },
+         true,
+         {}},
+        {"no folder yet", [](const QString &, const QString &) {}, true, {}},
+        {"only hidden entries",
+         [](const QString &cache, const QString &) { writeFile(cache + "/.keep", "x"); },
+         true,
+         {".keep"}},
+        {"a subfolder holding a hidden entry",
+         [](const QString &cache, const QString &) { writeFile(cache + "/docs/.lock", "x"); },
+         false,
+         {"docs"}},
+        {"a link inside goes, its target stays",
+         [](const QString &cache, const QString &outside) {
+             QDir().mkpath(cache);
+             ASSERT_EQ(::symlink(outside.toUtf8().constData(), (cache + "/linked").toUtf8().constData()), 0);
+         },
+         true,
+         {}},
+        {"the folder itself a link",
+         [](const QString &cache, const QString &outside) {
+             ASSERT_EQ(::symlink(outside.toUtf8().constData(), cache.toUtf8().constData()), 0);
+         },
+         false,
+         {"big.bin"}},
+        {"a pipe inside",
+         [](const QString &cache, const QString &) {
+             writeFile(cache + "/1.jpg", "x");
+             ASSERT_EQ(::mkfifo((cache + "/pipe").toUtf8().constData(), 0600), 0);
+         },
+         false,
+         {"pipe"}},
+        {"the folder a plain file", [](const QString &cache, const QString &) { writeFile(cache, "x"); }, false, {}},
+    };
+    for (const EmptyFolderCase &c : cases) {
+        QTemporaryDir dir;
+        const QString cache = dir.path() + "/cache";
+        const QString outside = dir.path() + "/outside";
+        writeFile(outside + "/big.bin", QByteArray(4096, 'x'));
+        c.prepare(cache, outside);
+        EXPECT_EQ(files::emptyFolder(cache), c.result) << c.name;
+        QStringList left = QDir(cache).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.sort();
+        EXPECT_EQ(left, c.leftInCache) << c.name;
+        EXPECT_EQ(readFile(outside + "/big.bin").size(), 4096) << c.name << ": a link's target stays";
+    }
 }
 
 TEST(VideoSurface, FitsTheVideoIntoTheBody) {
