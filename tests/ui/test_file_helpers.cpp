@@ -4,6 +4,7 @@
 #include "files/file_paths.h"
 #include "files/file_types.h"
 #include "files/safe_copy.h"
+#include "ui_kit/file_name_text.h"
 #include "viewers/video_fit.h"
 
 #include <QDir>
@@ -70,11 +71,25 @@ TEST(SafeFileNames, NamesFromMessagesKeepOnlyAHarmlessLastPart) {
         {"", "file_7"},
         {"dir/", "file_7"},
         {"  spaced name.txt  ", "spaced name.txt"},
+        {QString::fromUtf8("a\u200Fb\u200Ec\u061Cd.txt"), "abcd.txt"},
+        // A 255-byte cut keeps the extension, at a character boundary of the base.
+        {longName, QString(251, QChar('a')) + ".pdf"},
+        {QString(200, QChar(0x00e9)) + ".docx", QString(125, QChar(0x00e9)) + ".docx"},
+        {QString(300, QChar('b')) + QString::fromUtf8("\u202E") + ".txt", QString(251, QChar('b')) + ".txt"},
+        // An "extension" that leaves no room for the name is no extension: a plain cut.
+        {"a." + QString(300, QChar('x')), "a." + QString(253, QChar('x'))},
     };
     for (const auto &c : cases) EXPECT_EQ(files::safeFileName(c.given, 7), c.expected) << c.given.toStdString();
 
     const QString cut = files::safeFileName(longName, 7);
     EXPECT_EQ(cut.toUtf8().size(), 255);
+
+    // What the screens show: the same characters gone, nothing cut.
+    EXPECT_EQ(file_name_for_display(QString::fromUtf8(" invoice\u202Efdp.exe ")), "invoicefdp.exe");
+    EXPECT_EQ(file_name_for_display(QString::fromUtf8("a\u2066b\u2069c\u202Ad\u202Ce")), "abcde");
+    EXPECT_EQ(file_name_for_display(longName), longName);
+    EXPECT_EQ(file_name_for_display(QString::fromUtf8("\u05D0\u05D1.pdf")), QString::fromUtf8("\u05D0\u05D1.pdf"))
+        << "right-to-left letters themselves stay";
     const QString cutWide = files::safeFileName(multiByte, 7);
     EXPECT_LE(cutWide.toUtf8().size(), 255);
     EXPECT_EQ(cutWide, QString(127, QChar(0x00e9))) << "cut at a character boundary";
