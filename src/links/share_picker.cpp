@@ -3,6 +3,7 @@
 #include "event_link/command_lines.h"
 #include "links/link_checks.h"
 #include "ui_kit/chat_row.h"
+#include "ui_kit/device_paths.h"
 #include "ui_kit/value_maps.h"
 
 #include <bb/system/InvokeRequest.h>
@@ -167,7 +168,8 @@ void SharePicker::sendText(qint64 chatId, const QString &text) {
 
 void SharePicker::sendFile(qint64 chatId, QString path, const QString &text, const QString &mime) {
     if (path.startsWith(QLatin1String("file://"))) path = QUrl(path).toLocalFile();
-    path = QDir::cleanPath(path);
+    // Other programs name the device's folders as the pickers do.
+    path = local_path_for_device_path(QDir::cleanPath(path));
     // Another application names the file: only a readable regular file outside the
     // interface's own data and the shared settings may leave the device.
     QString realPath;
