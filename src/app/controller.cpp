@@ -33,6 +33,7 @@
 
 #include "common/app_paths.h"
 #include "common/event_catalog.h"
+#include "common/private_folder.h"
 #include "common/shared_settings.h"
 #include "event_link/command_lines.h"
 #include "event_link/event_fields.h"
@@ -52,6 +53,7 @@
 #include <corvid/platform/paths.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QPixmapCache>
 #include <QTimer>
@@ -89,6 +91,7 @@ DuVezudOzoda::DuVezudOzoda(bb::cascades::Application *application)
       m_dataDir(dataFolderFor(m_appDir)),
       m_uiLog(std::make_unique<UiLog>(m_dataDir)),
       m_statusText(m_uiLog->statusText()) {
+    corvid::make_private_folder(QFile::encodeName(m_dataDir).toStdString());
     connect(m_uiLog.get(), &UiLog::statusChanged, this, [this](const QString &text) {
         if (m_loginPart) m_loginPart->setStatus(text);
     });
