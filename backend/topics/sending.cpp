@@ -4,8 +4,10 @@
 
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "command_frame.h"
+#include "common/sendable_file.h"
 #include "engine_state.h"
 #include "json_fields.h"
 #include "json_text.h"
@@ -87,7 +89,17 @@ bool check_file(const EngineState& st, const char* word, const std::string& path
         print_line(std::string("ERR ") + word + " no_such_file");
         return false;
     }
-    if (is_private_backend_path(st, send_path)) {
+    // What is opened is checked, not its name: a kernel file (/proc, /sys) or a file of /dev
+    // looks like a regular file but is no stored file.
+    const corvid::SendableFileCheck opened = corvid::check_sendable_file(send_path);
+    if (opened.result != corvid::SendableFile::Ok) {
+        print_line(std::string("ERR ") + word + " no_such_file");
+        if (opened.result == corvid::SendableFile::PseudoFileSystem)
+            dbg(std::string("REFUSE ") + word + " reason=not_a_stored_file");
+        return false;
+    }
+    if (is_private_backend_path(st, send_path) ||
+        (opened.links > 1 && holds_private_file(st, opened.device, opened.inode))) {
         print_line(std::string("ERR ") + word + " forbidden_path");
         dbg(std::string("REFUSE ") + word + " reason=private_folder");
         return false;
@@ -129,16 +141,40 @@ std::int64_t leading_message_id(const std::string& json) {
     return parse_i64(json.substr(p, end - p), v) ? v : 0;
 }
 
+namespace {
+
+// The data folder beside the events file, resolved; empty when there is none.
+std::string data_folder(const EngineState& st) {
+    const std::size_t slash = st.settings.events_path.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return canonical(slash == 0 ? "/" : st.settings.events_path.substr(0, slash));
+}
+
+}  // namespace
+
+bool holds_private_file(const EngineState& st, dev_t device, ino_t inode) {
+    const std::string db = st.settings.db_dir.empty() ? std::string() : canonical(st.settings.db_dir);
+    if (!db.empty() && corvid::folder_holds_file(db, device, inode)) return true;
+    const std::string data = data_folder(st);
+    if (data.empty()) return false;
+    // The folders whose files may be sent on (as in is_private_backend_path) are not searched.
+    std::vector<std::string> open_folders;
+    if (!st.settings.files_dir.empty()) open_folders.push_back(canonical(st.settings.files_dir));
+    for (const char* recordings : {"/cache/voice-out", "/cache/video-notes"}) {
+        const std::string folder = data + recordings;
+        if (canonical(folder) == folder) open_folders.push_back(folder);
+    }
+    return corvid::folder_holds_file(data, device, inode, open_folders);
+}
+
 bool is_private_backend_path(const EngineState& st, const std::string& canonical_path) {
     const std::string db = st.settings.db_dir.empty() ? std::string() : canonical(st.settings.db_dir);
     if (inside(canonical_path, db)) return true;
     // The data folder (events file, logs, settings, the service's token) is
     // private too, apart from ZUVov's files folder, whose downloads may be sent on,
     // and the two folders the interface records voice and video messages into.
-    const std::size_t slash = st.settings.events_path.rfind('/');
-    if (slash == std::string::npos) return false;
-    const std::string data = canonical(slash == 0 ? "/" : st.settings.events_path.substr(0, slash));
-    if (!inside(canonical_path, data)) return false;
+    const std::string data = data_folder(st);
+    if (data.empty() || !inside(canonical_path, data)) return false;
     const std::string files = st.settings.files_dir.empty() ? std::string() : canonical(st.settings.files_dir);
     if (inside(canonical_path, files)) return false;
     for (const char* recordings : {"/cache/voice-out", "/cache/video-notes"}) {

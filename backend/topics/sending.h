@@ -9,6 +9,8 @@
 // those are refused, so no command line can upload the account's keys or logs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -25,6 +27,9 @@ std::int64_t leading_message_id(const std::string& json);
 
 // True when the canonical `path` lies inside a folder the backend keeps private.
 bool is_private_backend_path(const EngineState& st, const std::string& canonical_path);
+// True when a file of those private folders has this device and inode (a hard link to it
+// elsewhere has another path but the same identity).
+bool holds_private_file(const EngineState& st, dev_t device, ino_t inode);
 
 void cmd_send64(EngineState& st, const std::string& rest);
 // The usage check of send64, answered ahead of the login gate.

@@ -19,7 +19,7 @@ void AppLifecycle::addLowMemoryHandler(std::function<void()> handler) {
 }
 
 void AppLifecycle::fullscreen() {
-    m_log.append(QStringLiteral("app: fullscreen\n"));
+    m_log.append(QStringLiteral("app: fullscreen"));
     m_markers.enterFront();
     m_background = false;
     m_events.cameToFront();
@@ -27,7 +27,7 @@ void AppLifecycle::fullscreen() {
 }
 
 void AppLifecycle::thumbnailed() {
-    m_log.append(QStringLiteral("app: thumbnailed\n"));
+    m_log.append(QStringLiteral("app: thumbnailed"));
     m_markers.leaveFront();
     for (const auto &handler : m_foregroundHandlers) handler(false);
     m_background = true;
@@ -35,17 +35,17 @@ void AppLifecycle::thumbnailed() {
 }
 
 void AppLifecycle::invisible() {
-    m_log.append(QStringLiteral("app: invisible\n"));
+    m_log.append(QStringLiteral("app: invisible"));
     m_markers.leaveFront();
 }
 
 void AppLifecycle::asleep() {
-    m_log.append(QStringLiteral("app: asleep\n"));
+    m_log.append(QStringLiteral("app: asleep"));
     m_markers.leaveFront();
 }
 
 void AppLifecycle::awake() {
-    m_log.append(QStringLiteral("app: awake\n"));
+    m_log.append(QStringLiteral("app: awake"));
     m_markers.awake(!m_background);
 }
 
@@ -54,11 +54,11 @@ void AppLifecycle::lowMemory(int level) {
     QPixmapCache::clear();
     m_log.clear();
     m_events.slowForLowMemory();
-    if (m_log.viewOpen()) m_log.append(QStringLiteral("app: low_memory level=%1\n").arg(level));
+    if (m_log.viewOpen()) m_log.append(QStringLiteral("app: low_memory level=%1").arg(level));
 }
 
 void AppLifecycle::aboutToQuit() {
-    m_log.append(QStringLiteral("app: aboutToQuit\n"));
+    m_log.append(QStringLiteral("app: aboutToQuit"));
     m_markers.quit();
     for (const auto &handler : m_foregroundHandlers) handler(false);
     m_link.stopForQuit();

@@ -89,8 +89,7 @@ QStringList BackendLink::buildEnvironment() {
         QStringList refused;
         load_env_file(env, folder + QLatin1Char('/') + QLatin1String(name), settings_key_allowed_for_backend, &refused);
         for (const QString &key : refused)
-            m_log.append(
-                QStringLiteral("ui: settings %1: key %2 not allowed, ignored\n").arg(QLatin1String(name), key));
+            m_log.append(QStringLiteral("ui: settings %1: key %2 not allowed, ignored").arg(QLatin1String(name), key));
     }
     if (get_env_value(env, QStringLiteral("LOG_TO_SHARED")) == QLatin1String("1")) {
         const QString logs = folder + QStringLiteral("/logs");
@@ -111,18 +110,17 @@ void BackendLink::startAttempt() {
 
     const QString program = m_appDir + QStringLiteral("/wirehost");
     const bool programExists = QFileInfo::exists(program);
-    m_log.append(QStringLiteral("appDir=") + m_appDir + QLatin1Char('\n'));
-    m_log.append(QStringLiteral("dataDir=") + m_dataDir + QLatin1Char('\n'));
-    m_log.append(QStringLiteral("homeDir=") + QDir::homePath() + QLatin1Char('\n'));
-    m_log.append(QStringLiteral("cwd=") + QDir::currentPath() + QLatin1Char('\n'));
-    m_log.append(QStringLiteral("backendExists=") + (programExists ? QStringLiteral("true") : QStringLiteral("false")) +
-                 QLatin1Char('\n'));
-    m_log.append(QStringLiteral("eventsFile=") + m_events.path() + QLatin1Char('\n'));
+    m_log.append(QStringLiteral("appDir=") + m_appDir);
+    m_log.append(QStringLiteral("dataDir=") + m_dataDir);
+    m_log.append(QStringLiteral("homeDir=") + QDir::homePath());
+    m_log.append(QStringLiteral("cwd=") + QDir::currentPath());
+    m_log.append(QStringLiteral("backendExists=") + (programExists ? QStringLiteral("true") : QStringLiteral("false")));
+    m_log.append(QStringLiteral("eventsFile=") + m_events.path());
     m_log.appendToFile(QStringLiteral("startBackendAttempt use_service_backend=%1\n").arg(m_serviceMode ? 1 : 0));
 
     if (m_serviceMode) {
         m_log.setStatus(QStringLiteral("Backend: service"));
-        m_log.append(QStringLiteral("ui: backend via headless service (cmd port %1)\n").arg(m_servicePort));
+        m_log.append(QStringLiteral("ui: backend via headless service (cmd port %1)").arg(m_servicePort));
         m_log.appendToFile(QStringLiteral("backend: service\n"));
         return;
     }
@@ -143,7 +141,7 @@ void BackendLink::startChild(const QString &program, bool programExists) {
         connect(&m_backend, &QProcess::readyReadStandardError, this, &BackendLink::readStderr);
     }
 
-    m_log.append(QStringLiteral("backend: starting ") + program + QLatin1Char('\n'));
+    m_log.append(QStringLiteral("backend: starting ") + program);
     m_log.appendToFile(QStringLiteral("backend: starting %1\n").arg(program));
 
     if (m_backend.state() != QProcess::NotRunning) {
@@ -164,14 +162,14 @@ void BackendLink::startChild(const QString &program, bool programExists) {
     }
 
     const QString errorText = m_backend.errorString();
-    m_log.append(QStringLiteral("backend: failed to start: ") + errorText + QLatin1Char('\n'));
+    m_log.append(QStringLiteral("backend: failed to start: ") + errorText);
     m_log.setStatus(QStringLiteral("Backend failed to start"));
     const bool missingProgram =
         m_backend.error() == QProcess::FailedToStart &&
         (errorText.contains(QLatin1String("No such file or directory"), Qt::CaseInsensitive) || !programExists);
     if (missingProgram && m_retryCount < ui_timing::kMissingProgramRetries) {
         const int delay = ui_timing::retryDelayMs(m_retryCount);
-        m_log.append(QStringLiteral("backend: retry in %1 ms\n").arg(delay));
+        m_log.append(QStringLiteral("backend: retry in %1 ms").arg(delay));
         ++m_retryCount;
         m_retryTimer->start(delay);
         m_log.setStatus(QStringLiteral("Backend retry %1/%2").arg(m_retryCount).arg(ui_timing::kMissingProgramRetries));
@@ -212,12 +210,12 @@ void BackendLink::readStderr() {
 }
 
 void BackendLink::onStateChanged(QProcess::ProcessState state) {
-    m_log.append(QStringLiteral("backend: state=%1\n").arg(stateNumber(state)));
+    m_log.append(QStringLiteral("backend: state=%1").arg(stateNumber(state)));
     // Held lines are replayed by the start attempt itself, right before "ping".
 }
 
 void BackendLink::onError(QProcess::ProcessError error) {
-    m_log.append(QStringLiteral("backend: process error=%1 (%2)\n").arg(int(error)).arg(m_backend.errorString()));
+    m_log.append(QStringLiteral("backend: process error=%1 (%2)").arg(int(error)).arg(m_backend.errorString()));
     m_log.setStatus(QStringLiteral("Backend error"));
 }
 
@@ -225,12 +223,12 @@ void BackendLink::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     // Whatever the child wrote last is still waiting in the channels.
     readStdout();
     readStderr();
-    const QString line = QStringLiteral("backend: finished exitCode=%1 status=%2\n").arg(exitCode).arg(int(exitStatus));
+    const QString line = QStringLiteral("backend: finished exitCode=%1 status=%2").arg(exitCode).arg(int(exitStatus));
     m_log.append(line);
     m_log.appendToFile(line);
     if (exitStatus == QProcess::NormalExit && exitCode == 9 && m_retryCount < ui_timing::kLockedDatabaseRetries) {
         const int delay = ui_timing::retryDelayMs(m_retryCount);
-        m_log.append(QStringLiteral("backend: tdlib db locked, retry in %1 ms\n").arg(delay));
+        m_log.append(QStringLiteral("backend: tdlib db locked, retry in %1 ms").arg(delay));
         ++m_retryCount;
         m_retryTimer->start(delay);
         m_log.setStatus(QStringLiteral("Backend waiting for ZUVov lock %1/%2")
@@ -251,7 +249,7 @@ SendResult BackendLink::sendLine(const QString &rawLine) {
     if (command_line_has_control_char(line)) {
         // A line feed inside a line would be a second command to the backend.
         const QString refused =
-            QStringLiteral("ui: refused command with control characters: %1\n").arg(loggable_command_line(line));
+            QStringLiteral("ui: refused command with control characters: %1").arg(loggable_command_line(line));
         m_log.append(refused);
         m_log.appendToFile(refused);
         return SendResult::Refused;
@@ -277,13 +275,13 @@ SendResult BackendLink::sendLine(const QString &rawLine) {
     SendResult result;
     if (is_login_command_word(word)) {
         m_authQueue.hold(line);
-        m_log.append(QStringLiteral("backend: not running (queued %1)\n").arg(word));
+        m_log.append(QStringLiteral("backend: not running (queued %1)").arg(word));
         m_log.appendToFile(QStringLiteral("backend: not running; queued auth cmd=%1 state=%2\n")
                                .arg(word)
                                .arg(stateNumber(m_backend.state())));
         result = SendResult::Held;
     } else {
-        m_log.append(QStringLiteral("backend: not running\n"));
+        m_log.append(QStringLiteral("backend: not running"));
         m_log.appendToFile(QStringLiteral("backend: not running; drop cmd=%1 state=%2\n")
                                .arg(word.left(80))
                                .arg(stateNumber(m_backend.state())));
@@ -312,7 +310,7 @@ SendResult BackendLink::sendLocal(const QString &line) {
     const QByteArray bytes = line.toUtf8() + '\n';
     const qint64 written = m_backend.write(bytes);
     if (written < 0) {
-        m_log.append(QStringLiteral("backend: write failed: ") + m_backend.errorString() + QLatin1Char('\n'));
+        m_log.append(QStringLiteral("backend: write failed: ") + m_backend.errorString());
         if (react)
             m_log.appendToFile(QStringLiteral("react: sendLine write failed err=%1\n").arg(m_backend.errorString()));
         return SendResult::Failed;
@@ -333,15 +331,14 @@ SendResult BackendLink::sendDatagram(const QString &line) {
     if (m_serviceToken.isEmpty()) {
         const corvid::ServiceTokenResult token = corvid::load_or_create_service_token(m_dataDir.toStdString());
         if (token.token.empty()) {
-            m_log.append(
-                QStringLiteral("ui: service token unavailable: %1\n").arg(QString::fromStdString(token.error)));
+            m_log.append(QStringLiteral("ui: service token unavailable: %1").arg(QString::fromStdString(token.error)));
             return SendResult::Failed;
         }
         m_serviceToken = QByteArray::fromStdString(token.token);
     }
     const std::optional<QByteArray> datagram = build_service_datagram(m_serviceToken, line);
     if (!datagram) {
-        m_log.append(QStringLiteral("ui: command too long for the service (%1 bytes), not sent: %2\n")
+        m_log.append(QStringLiteral("ui: command too long for the service (%1 bytes), not sent: %2")
                          .arg(line.toUtf8().size())
                          .arg(loggable_command_line(line, 80)));
         emit toastRequested(QStringLiteral("Not sent: too long"));
@@ -350,7 +347,7 @@ SendResult BackendLink::sendDatagram(const QString &line) {
     if (m_commandSocket < 0) {
         m_commandSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (m_commandSocket < 0) {
-            m_log.append(QStringLiteral("ui: service cmd socket() failed errno=%1\n").arg(errno));
+            m_log.append(QStringLiteral("ui: service cmd socket() failed errno=%1").arg(errno));
             m_commandSocket = -1;
             return SendResult::Failed;
         }
@@ -362,7 +359,7 @@ SendResult BackendLink::sendDatagram(const QString &line) {
     const ssize_t sent = ::sendto(m_commandSocket, datagram->constData(), static_cast<size_t>(datagram->size()), 0,
                                   reinterpret_cast<const sockaddr *>(&to), sizeof to);
     if (sent < 0) {
-        m_log.append(QStringLiteral("ui: service cmd sendto failed errno=%1\n").arg(errno));
+        m_log.append(QStringLiteral("ui: service cmd sendto failed errno=%1").arg(errno));
         return SendResult::Failed;
     }
     return SendResult::Sent;
@@ -376,7 +373,7 @@ bb::system::InvokeTargetReply *BackendLink::startService(bb::system::InvokeManag
     request.setUri(QStringLiteral("local:///"));
     bb::system::InvokeTargetReply *reply = invokeManager ? invokeManager->invoke(request) : nullptr;
     if (!reply)
-        m_log.append(QStringLiteral("ui: invoke headless failed (no reply) verb=%1\n").arg(QStringLiteral("START")));
+        m_log.append(QStringLiteral("ui: invoke headless failed (no reply) verb=%1").arg(QStringLiteral("START")));
     if (m_serviceMode) QTimer::singleShot(800, this, &BackendLink::requestState);
     return reply;
 }
@@ -385,7 +382,7 @@ void BackendLink::requestState() { sendLine(corvid::commandLine(corvid::Command:
 
 void BackendLink::stopForQuit() {
     if (!m_serviceMode && m_backend.state() == QProcess::Running) {
-        m_log.append(QStringLiteral("backend: stopping (ui exit)\n"));
+        m_log.append(QStringLiteral("backend: stopping (ui exit)"));
         // Straight to the child, not through sendLine: nothing may hold or refuse it now.
         m_backend.write("quit\n");
         m_backend.waitForBytesWritten(ui_timing::kQuitWriteWaitMs);

@@ -216,7 +216,7 @@ void DuVezudOzoda::handleEventMap(const QVariantMap &event) {
             handleConnectionState(event);
             break;
         case corvid::Event::SendOk:
-            appendLog(QStringLiteral("[event] send_ok\n"));
+            appendLog(QStringLiteral("[event] send_ok"));
             break;
         case corvid::Event::TdClosed:
             setStatus(QStringLiteral("ZUVov closed"));

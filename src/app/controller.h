@@ -107,7 +107,8 @@ public:
         m_lifecycle->addLowMemoryHandler(std::move(handler));
     }
 
-    void appendLog(const QString &text) override { m_uiLog->append(text); }
+    // appendLog (PartContext) ends the line; the finished line goes to the UiLog.
+    void appendCompleteLogLine(const QString &line) override { m_uiLog->append(line); }
     void appendUiFileLog(const QString &text) override { m_uiLog->appendToFile(text); }
     void handleOutput(const QString &text) { m_uiLog->takeStdout(text); }
     bool tailZuvovLog() { return m_uiLog->tailBackendLog(); }

@@ -49,7 +49,7 @@ void EventsPump::emptyOversizedFile() {
     if (m_offsetInitialised) dispatchNewLines();
     QFile file(m_path);
     if (file.open(QIODevice::ReadWrite) && file.resize(0)) {
-        m_log.append(QStringLiteral("ui: events file emptied before backend start (%1 bytes)\n").arg(info.size()));
+        m_log.append(QStringLiteral("ui: events file emptied before backend start (%1 bytes)").arg(info.size()));
         m_tail.skipToEnd();
     }
 }
@@ -62,7 +62,7 @@ void EventsPump::start() {
     }
     if (!m_watch->watch(m_path)) {
         static bool logged = false;
-        if (!logged) m_log.append(QStringLiteral("[event] no file watch, the events file is read on the poll only\n"));
+        if (!logged) m_log.append(QStringLiteral("[event] no file watch, the events file is read on the poll only"));
         logged = true;
     }
 }
@@ -75,7 +75,7 @@ void EventsPump::handleLine(const std::string &raw) {
     bb::data::JsonDataAccess json;
     const QVariant value = json.loadFromBuffer(bytes);
     if (json.hasError()) {
-        m_log.append(QStringLiteral("[event] json parse error\n"));
+        m_log.append(QStringLiteral("[event] json parse error"));
         return;
     }
     if (static_cast<QMetaType::Type>(value.type()) != QMetaType::QVariantMap) return;
@@ -102,9 +102,9 @@ bool EventsPump::dispatchNewLines() {
             const corvid::EventsTail::Result read = m_tail.readNewLines();
             if (!read.opened || read.bytesRead == 0) break;
             activity = true;
-            if (read.restarted) m_log.append(QStringLiteral("[event] events file restarted, reading from the top\n"));
+            if (read.restarted) m_log.append(QStringLiteral("[event] events file restarted, reading from the top"));
             if (read.droppedLongLines > 0)
-                m_log.append(QStringLiteral("[event] over-long line dropped count=%1\n").arg(read.droppedLongLines));
+                m_log.append(QStringLiteral("[event] over-long line dropped count=%1").arg(read.droppedLongLines));
             for (const std::string &raw : read.lines) m_lineQueue.push_back(raw);
             moreInFile = read.more;
             continue;

@@ -17,7 +17,7 @@ bool delivered(SendResult result) { return result == SendResult::Sent || result 
 LoginFlow::LoginFlow(PartContext &context) : QObject(nullptr), m_context(context) {}
 
 void LoginFlow::sendPhone(bb::cascades::TextField *field) {
-    m_context.appendLog(QStringLiteral("ui: send phone\n"));
+    m_context.appendLog(QStringLiteral("ui: send phone"));
     if (!field) return;
     const QString number = login_phone_number(field->text());
     field->setText(number);
@@ -30,26 +30,26 @@ void LoginFlow::sendPhone(bb::cascades::TextField *field) {
 }
 
 void LoginFlow::sendCode(const QString &code) {
-    m_context.appendLog(QStringLiteral("ui: send code\n"));
+    m_context.appendLog(QStringLiteral("ui: send code"));
     if (!delivered(m_context.sendLine(corvid::commandLine(corvid::Command::Code, {code}))))
         m_context.showToast(QStringLiteral("Not sent"));
 }
 
 void LoginFlow::resendCode() {
-    m_context.appendLog(QStringLiteral("ui: resend code\n"));
+    m_context.appendLog(QStringLiteral("ui: resend code"));
     if (!delivered(m_context.sendLine(corvid::commandLine(corvid::Command::Resend))))
         m_context.showToast(QStringLiteral("Not sent"));
 }
 
 void LoginFlow::sendPassword(const QString &password) {
-    m_context.appendLog(QStringLiteral("ui: send password\n"));
+    m_context.appendLog(QStringLiteral("ui: send password"));
     if (!delivered(m_context.sendLine(corvid::commandLine(corvid::Command::Password, {password}))))
         m_context.showToast(QStringLiteral("Not sent"));
 }
 
 void LoginFlow::handleCodeInfo(const QVariantMap &event) {
     const QString delivery = corvid::eventText(event, corvid::EventMember::Delivery);
-    m_context.appendLog(QStringLiteral("[event] code_info delivery=%1\n").arg(delivery));
+    m_context.appendLog(QStringLiteral("[event] code_info delivery=%1").arg(delivery));
     const QString toast = code_delivery_toast(delivery);
     if (!toast.isEmpty()) m_context.showToast(toast);
 }
@@ -57,9 +57,9 @@ void LoginFlow::handleCodeInfo(const QVariantMap &event) {
 void LoginFlow::handleTdError(const QVariantMap &event) {
     const TdErrorNotice error = read_td_error(corvid::eventText(event, corvid::EventMember::Json));
     if (error.message.isEmpty()) {
-        m_context.appendLog(QStringLiteral("[event] td_error\n"));
+        m_context.appendLog(QStringLiteral("[event] td_error"));
         return;
     }
     if (error.concernsUser || !m_context.isAuthorized()) m_context.showToast(error.message);
-    m_context.appendLog(QStringLiteral("[event] td_error extra=%1 message=%2\n").arg(error.extra, error.message));
+    m_context.appendLog(QStringLiteral("[event] td_error extra=%1 message=%2").arg(error.extra, error.message));
 }

@@ -85,7 +85,7 @@ void MenuPages::registerProbeCommands() {
 }
 
 void MenuPages::openMenu() {
-    m_context.appendLog(QStringLiteral("ui: menu\n"));
+    m_context.appendLog(QStringLiteral("ui: menu"));
     stopVideoNotePlayback();
     if (!m_parts.sideMenu().rootPane()) {
         openAccount();
@@ -95,7 +95,7 @@ void MenuPages::openMenu() {
 }
 
 void MenuPages::openAccount() {
-    m_context.appendLog(QStringLiteral("ui: account\n"));
+    m_context.appendLog(QStringLiteral("ui: account"));
     stopVideoNotePlayback();
     SideMenu &menu = m_parts.sideMenu();
     menu.close();
@@ -104,7 +104,7 @@ void MenuPages::openAccount() {
 }
 
 void MenuPages::closeMenu() {
-    m_context.appendLog(QStringLiteral("ui: close menu\n"));
+    m_context.appendLog(QStringLiteral("ui: close menu"));
     m_parts.sideMenu().close();
     if (m_context.isAuthorized() && m_context.openChat().currentChatId == 0)
         m_parts.chatList().model()->sortChatsModelByOrder();
@@ -112,7 +112,7 @@ void MenuPages::closeMenu() {
 }
 
 void MenuPages::openInterface() {
-    m_context.appendLog(QStringLiteral("ui: interface\n"));
+    m_context.appendLog(QStringLiteral("ui: interface"));
     stopVideoNotePlayback();
     m_parts.sideMenu().close();
     m_parts.interfacePage().refresh();
@@ -120,7 +120,7 @@ void MenuPages::openInterface() {
 }
 
 void MenuPages::closeInterface() {
-    m_context.appendLog(QStringLiteral("ui: close interface\n"));
+    m_context.appendLog(QStringLiteral("ui: close interface"));
     closeMenu();
 }
 
@@ -137,7 +137,7 @@ void MenuPages::closeProxy() {
 }
 
 void MenuPages::checkUpdates() {
-    m_context.appendLog(QStringLiteral("ui: check updates\n"));
+    m_context.appendLog(QStringLiteral("ui: check updates"));
     m_parts.updates().onCheckUpdates();
 }
 

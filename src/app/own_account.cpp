@@ -14,7 +14,7 @@ OwnAccount::OwnAccount(PartContext &context, UiLog &log) : m_log(log) {
 void OwnAccount::handleMe(const QVariantMap &event) {
     m_record = own_user_after_me(m_record, event);
     m_log.setStatus(QStringLiteral("ME id=%1").arg(m_record.id));
-    m_log.append(QStringLiteral("ME id=%1\n").arg(m_record.id));
+    m_log.append(QStringLiteral("ME id=%1").arg(m_record.id));
     tell(corvid::eventInt64(event, EventMember::PhotoSmallId));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/status_lines.h"
 #include "ui_kit/data_file.h"
+#include "ui_kit/log_line.h"
 
 #include <bb/cascades/textcontrols.h>
 
@@ -35,7 +36,8 @@ void UiLog::setStatus(const QString &text) {
     emit statusChanged(text);
 }
 
-void UiLog::append(const QString &text) {
+void UiLog::append(const QString &line) {
+    const QString text = complete_log_line(line);
     m_logText.append(text);
     if (m_logText.size() > kLogKeepChars) m_logText = m_logText.right(kLogKeepChars);
     if (viewOpen()) {
@@ -107,12 +109,12 @@ void UiLog::takeStderr(const QString &text) { takeChannelText(m_stderrBuffer, te
 void UiLog::takeChannelText(QString &buffer, const QString &text) {
     const LineSplit split = take_complete_lines(buffer, text, kMaxPendingOutputChars);
     if (split.droppedChars > 0)
-        append(QStringLiteral("ui: backend output without line feed dropped (%1 chars)\n").arg(split.droppedChars));
+        append(QStringLiteral("ui: backend output without line feed dropped (%1 chars)").arg(split.droppedChars));
     for (const QString &line : split.lines) {
         const std::optional<StatusLineEffect> effect = status_for_output_line(line);
         if (!effect) continue;
         setStatus(effect->statusText);
-        if (effect->appendToLog) append(line.trimmed() + QLatin1Char('\n'));
+        if (effect->appendToLog) append(line.trimmed());
     }
 }
 
@@ -144,7 +146,7 @@ bool UiLog::tailBackendLog() {
         bool backendLine = false;
         const std::optional<StatusLineEffect> effect = status_for_backend_log_line(line, &backendLine);
         if (!backendLine) continue;
-        append(line + QLatin1Char('\n'));
+        append(line);
         if (effect) setStatus(effect->statusText);
     }
     m_backendLogPartial.remove(0, start);

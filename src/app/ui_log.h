@@ -25,7 +25,8 @@ public:
     // The last kLogKeepChars characters; shown in the view while it is open (and then echoed
     // on standard error).
     const QString &logText() const { return m_logText; }
-    void append(const QString &text);
+    // One line, given without its end (the line feed is added here).
+    void append(const QString &line);
     // One line with a UTC stamp in "ui_debug.log" (nothing before the first backend start).
     void appendToFile(const QString &text);
 

@@ -65,14 +65,14 @@ void CallsController::handleCallUpdateEvent(const QVariantMap &event) {
     const QString outgoingWord = outgoing ? QStringLiteral("true") : QStringLiteral("false");
     if (code != 0 || !message.trimmed().isEmpty())
         m_context.appendLog(QStringLiteral("[event] call_update call_id=%1 user_id=%2 outgoing=%3 state=%4 code=%5 "
-                                           "message=%6\n")
+                                           "message=%6")
                                 .arg(callId)
                                 .arg(userId)
                                 .arg(outgoingWord, state)
                                 .arg(code)
                                 .arg(message.left(200)));
     else
-        m_context.appendLog(QStringLiteral("[event] call_update call_id=%1 user_id=%2 outgoing=%3 state=%4\n")
+        m_context.appendLog(QStringLiteral("[event] call_update call_id=%1 user_id=%2 outgoing=%3 state=%4")
                                 .arg(callId)
                                 .arg(userId)
                                 .arg(outgoingWord, state));
@@ -80,7 +80,7 @@ void CallsController::handleCallUpdateEvent(const QVariantMap &event) {
 }
 
 void CallsController::handleCallSignalingEvent(const QVariantMap &event) {
-    m_context.appendLog(QStringLiteral("[event] call_signaling call_id=%1 b64_len=%2\n")
+    m_context.appendLog(QStringLiteral("[event] call_signaling call_id=%1 b64_len=%2")
                             .arg(corvid::eventInt64(event, EventMember::CallId))
                             .arg(corvid::eventInt64(event, EventMember::B64Len)));
 }
@@ -301,11 +301,11 @@ bool CallsController::handleCallInvocation(const bb::system::InvokeRequest &requ
     const CallUri uri = parseCallUri(request.uri());
     if (!uri.isCall) return false;
     QString autoAction = uri.autoAction;
-    if (uri.autoUnknown) m_context.appendLog(QStringLiteral("ui: call invocation: unknown auto ignored\n"));
+    if (uri.autoUnknown) m_context.appendLog(QStringLiteral("ui: call invocation: unknown auto ignored"));
     // Answering or declining without the user's eyes is for the service's own dialog only.
     if (!autoAction.isEmpty() && !invocationFromOwnService(request, m_context.appDir())) {
         m_context.appendLog(
-            QStringLiteral("ui: call invocation auto=%1 not from corvid-service: showing the call instead\n")
+            QStringLiteral("ui: call invocation auto=%1 not from corvid-service: showing the call instead")
                 .arg(autoAction));
         autoAction.clear();
     }
@@ -314,7 +314,7 @@ bool CallsController::handleCallInvocation(const bb::system::InvokeRequest &requ
     if (!background && !declining && uri.chatId >= 1)
         emit openChatRequested(uri.chatId, callDisplayNameForUserId(uri.userId));
     if (uri.callId < 1) {
-        m_context.appendLog(QStringLiteral("ui: call invocation without a call id\n"));
+        m_context.appendLog(QStringLiteral("ui: call invocation without a call id"));
         return true;
     }
     ActiveCallState &call = m_activeCall;

@@ -133,7 +133,7 @@ void ChatInfoPage::onOpenChatInfo(const QString &titleHint) {
     if (chatId == 0 || !screen()) return;
     m_titleHintChatId = chatId;
     m_titleHint = titleHint;
-    m_context.appendLog(QStringLiteral("ui: open chat info\n"));
+    m_context.appendLog(QStringLiteral("ui: open chat info"));
     if (m_sharedChatId != chatId) resetChatInfoSharedStateForChat(chatId);
     m_tab = QStringLiteral("info");
     refreshChatInfoTabs();
@@ -143,7 +143,7 @@ void ChatInfoPage::onOpenChatInfo(const QString &titleHint) {
 }
 
 void ChatInfoPage::onCloseChatInfo(TapEvent *) {
-    m_context.appendLog(QStringLiteral("ui: close chat info\n"));
+    m_context.appendLog(QStringLiteral("ui: close chat info"));
     m_context.showMainScreen();
 }
 

@@ -1,5 +1,6 @@
 #include "chat_info/shared_item_texts.h"
 
+#include "ui_kit/file_name_text.h"
 #include "ui_kit/format_text.h"
 
 #include <QDir>
@@ -91,9 +92,9 @@ QString shared_file_icon_path(const QString &kind) {
 }
 
 QString shared_file_title(const QString &name) {
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty()) return QStringLiteral("File");
-    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString shown = file_name_for_display(name);
+    if (shown.isEmpty()) return QStringLiteral("File");
+    return shown.mid(shown.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 QString shared_file_sub_text(const QString &sizeText, const QString &dateText) {

@@ -34,7 +34,8 @@ QString shared_file_kind(const QString &name);
 QStringList shared_file_kinds();
 // "assets/filetypes/ca_doctype_<kind>.png" under the program's folder.
 QString shared_file_icon_path(const QString &kind);
-// The file-name part of a document name, "File" when empty.
+// The file-name part of a document name without control or direction characters, "File"
+// when nothing is left.
 QString shared_file_title(const QString &name);
 // "<size> • <date>", either alone when the other is empty, or empty.
 QString shared_file_sub_text(const QString &sizeText, const QString &dateText);

@@ -106,7 +106,7 @@ void SharedFileItemProvider::updateItem(ListView *, VisualNode *item, const QStr
     const qint64 size = row.value(QStringLiteral("size")).toLongLong();
     const qint64 date = row.value(QStringLiteral("date")).toLongLong();
     if (auto *icon = item->findChild<ImageView *>(QStringLiteral("shared_file_icon"))) {
-        const QUrl url = local_file_url(shared_file_icon_path(shared_file_kind(name)));
+        const QUrl url = local_file_url(shared_file_icon_path(shared_file_kind(shared_file_title(name))));
         if (icon->imageSource() != url) icon->setImageSource(url);
     }
     if (auto *title = item->findChild<Label *>(QStringLiteral("shared_file_title")))

@@ -95,7 +95,7 @@ void ChatListController::applyLook(const Look &look) {
 }
 
 void ChatListController::loadChats() {
-    m_host.appendLog(QStringLiteral("ui: load chats\n"));
+    m_host.appendLog(QStringLiteral("ui: load chats"));
     m_host.sendLine(corvid::commandLine(corvid::Command::Chats, {60}));
 }
 
@@ -196,7 +196,7 @@ void ChatListController::handleChatDeleted(const QVariantMap &event) {
 
 void ChatListController::handleChatsBegin(const QVariantMap &) {
     m_model->beginBulkLoad();
-    m_host.appendLog(QStringLiteral("[event] chats_begin\n"));
+    m_host.appendLog(QStringLiteral("[event] chats_begin"));
 }
 
 void ChatListController::handleChat(const QVariantMap &event) {
@@ -210,7 +210,7 @@ void ChatListController::handleChat(const QVariantMap &event) {
 }
 
 void ChatListController::handleChatsEnd(const QVariantMap &) {
-    m_host.appendLog(QStringLiteral("[event] chats_end\n"));
+    m_host.appendLog(QStringLiteral("[event] chats_end"));
     m_model->endBulkLoad();
 }
 
@@ -262,7 +262,7 @@ void ChatListController::handleChatJoined(const QVariantMap &event) {
 void ChatListController::handleActionError(const QVariantMap &event) {
     const QString message = corvid::eventText(event, EventMember::Message);
     const QString action = corvid::eventText(event, EventMember::Action);
-    m_host.appendLog(QStringLiteral("[event] action_error action=%1 chat_id=%2 code=%3 message=%4\n")
+    m_host.appendLog(QStringLiteral("[event] action_error action=%1 chat_id=%2 code=%3 message=%4")
                          .arg(action)
                          .arg(corvid::eventInt64(event, EventMember::ChatId))
                          .arg(corvid::eventInt32(event, EventMember::Code))

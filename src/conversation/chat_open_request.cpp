@@ -27,10 +27,10 @@ void ChatOpenRequest::onTimeout() {
     const qint64 chatId = m_pendingChatId;
     if (chatId == 0) return;
     m_history.beginFirstPage();
-    m_context.appendLog(QStringLiteral("ui: open chat %1\n").arg(chatId));
+    m_context.appendLog(QStringLiteral("ui: open chat %1").arg(chatId));
     const qint64 anchor = m_history.pendingJumpMessageId();
     if (anchor >= 1) {
-        m_context.appendLog(QStringLiteral("ui: open chat %1 anchor=%2\n").arg(chatId).arg(anchor));
+        m_context.appendLog(QStringLiteral("ui: open chat %1 anchor=%2").arg(chatId).arg(anchor));
         m_context.sendLine(corvid::commandLine(Command::Open, {chatId, anchor}));
     } else {
         m_context.sendLine(corvid::commandLine(Command::Open, {chatId}));

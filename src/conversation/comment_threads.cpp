@@ -24,7 +24,7 @@ void CommentThreads::registerEventHandlers() {
 void CommentThreads::sendThreadOpen(qint64 channelId, qint64 postId) {
     m_openChat.pendingThreadOpenChannelId = channelId;
     m_openChat.pendingThreadOpenPostId = postId;
-    m_context.appendLog(QStringLiteral("ui: thread_open channel=%1 post=%2\n").arg(channelId).arg(postId));
+    m_context.appendLog(QStringLiteral("ui: thread_open channel=%1 post=%2").arg(channelId).arg(postId));
     m_context.sendLine(corvid::commandLine(Command::ThreadOpen, {channelId, postId, 60}));
 }
 
@@ -49,10 +49,10 @@ void CommentThreads::handleThreadInfo(const QVariantMap &event) {
         m_openChat.threadMode ? (m_openChat.threadOriginChannelId == channel && m_openChat.threadOriginPostId == post)
                               : m_openChat.currentChatId == channel;
     if (!pending || !channelShown) {
-        m_context.appendLog(QStringLiteral("ui: thread_info ignored channel=%1 post=%2\n").arg(channel).arg(post));
+        m_context.appendLog(QStringLiteral("ui: thread_info ignored channel=%1 post=%2").arg(channel).arg(post));
         return;
     }
-    m_context.appendLog(QStringLiteral("ui: thread_info channel=%1 post=%2 thread_chat=%3 thread_id=%4\n")
+    m_context.appendLog(QStringLiteral("ui: thread_info channel=%1 post=%2 thread_chat=%3 thread_id=%4")
                             .arg(channel)
                             .arg(post)
                             .arg(threadChat)
@@ -65,7 +65,7 @@ void CommentThreads::handleThreadOpenError(const QVariantMap &event) {
     const qint64 post = corvid::eventInt64(event, EventMember::PostMessageId);
     const int code = corvid::eventInt32(event, EventMember::Code);
     const QString message = corvid::eventText(event, EventMember::Message);
-    m_context.appendLog(QStringLiteral("ui: thread_open_error channel=%1 post=%2 code=%3 msg=%4\n")
+    m_context.appendLog(QStringLiteral("ui: thread_open_error channel=%1 post=%2 code=%3 msg=%4")
                             .arg(channel)
                             .arg(post)
                             .arg(code)
@@ -80,7 +80,7 @@ void CommentThreads::handleThreadOpenError(const QVariantMap &event) {
 
 void CommentThreads::onJoinToComment(bb::cascades::TapEvent *) {
     if (!m_openChat.threadMode || m_openChat.currentChatId == 0) return;
-    m_context.appendLog(QStringLiteral("ui: join_to_comment chat_id=%1\n").arg(m_openChat.currentChatId));
+    m_context.appendLog(QStringLiteral("ui: join_to_comment chat_id=%1").arg(m_openChat.currentChatId));
     m_context.showToast(QStringLiteral("Joining\u2026"));
     m_context.sendLine(corvid::commandLine(Command::Join, {m_openChat.currentChatId}));
 }

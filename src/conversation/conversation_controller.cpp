@@ -324,19 +324,19 @@ void ConversationController::clearOpenChat() {
 }
 
 void ConversationController::onBackToChats(TapEvent *) {
-    m_context.appendLog(QStringLiteral("ui: back to chats\n"));
+    m_context.appendLog(QStringLiteral("ui: back to chats"));
     // Leaving a chat or a comment thread ends what plays in it.
     emit mediaPlaybackMustStop();
 
     if (m_openChat.threadMode && m_openChat.threadOriginChannelId != 0) {
         // Back from comments: the channel opens again, at the post.
-        m_context.appendLog(QStringLiteral("ui: back from comments\n"));
+        m_context.appendLog(QStringLiteral("ui: back from comments"));
         const qint64 threadChat = m_openChat.currentChatId;
         const qint64 channel = m_openChat.threadOriginChannelId;
         const qint64 post = m_openChat.threadOriginPostId;
         m_openChat.clearThreadContext();
         if (threadChat != 0) {
-            m_context.appendLog(QStringLiteral("ui: close chat %1\n").arg(threadChat));
+            m_context.appendLog(QStringLiteral("ui: close chat %1").arg(threadChat));
             m_context.sendLine(corvid::commandLine(Command::Close, {threadChat}));
         }
         // The channel opens around the post.
@@ -346,7 +346,7 @@ void ConversationController::onBackToChats(TapEvent *) {
     }
 
     if (m_openChat.currentChatId != 0) {
-        m_context.appendLog(QStringLiteral("ui: close chat %1\n").arg(m_openChat.currentChatId));
+        m_context.appendLog(QStringLiteral("ui: close chat %1").arg(m_openChat.currentChatId));
         m_context.sendLine(corvid::commandLine(Command::Close, {m_openChat.currentChatId}));
     }
     clearOpenChat();
@@ -381,7 +381,7 @@ void ConversationController::onSearchPicked() {
     if (isSignalConnected(QMetaMethod::fromSignal(&ConversationController::searchRequested)))
         emit searchRequested();
     else
-        m_context.appendLog(QStringLiteral("ui: search: no in-chat search\n"));
+        m_context.appendLog(QStringLiteral("ui: search: no in-chat search"));
 }
 
 // -- Read marks, the jump-to-bottom button and the composer.

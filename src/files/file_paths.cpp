@@ -1,6 +1,7 @@
 #include "files/file_paths.h"
 
 #include "corvid/platform/paths.h"
+#include "ui_kit/device_paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,9 +47,7 @@ bool isInSharedFolder(const QString &path) {
 }
 
 QString pickedPath(const QString &answer) {
-    const QString local = cleanedPath(localPathFromUrl(answer.trimmed()));
-    if (local.startsWith(QLatin1String("/accounts/")) && !local.startsWith(sharedRoot())) return devicePathOf(local);
-    return local;
+    return local_path_for_device_path(cleanedPath(localPathFromUrl(answer.trimmed())));
 }
 
 }  // namespace files

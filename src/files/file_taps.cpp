@@ -31,7 +31,7 @@ void FileTaps::onFileTapped(const QString &hint, qint64 fileId, const QString &n
         return;
     }
     if (local.isEmpty()) {
-        m_context.appendLog(QStringLiteral("ui: file download file_id=%1\n").arg(fileId));
+        m_context.appendLog(QStringLiteral("ui: file download file_id=%1").arg(fileId));
         transfers.setPendingFileId(fileId);
         transfers.copyToDownloadsOnArrival(fileId, name);
         transfers.requestForUser(fileId);
@@ -39,12 +39,12 @@ void FileTaps::onFileTapped(const QString &hint, qint64 fileId, const QString &n
     }
     const QString made = files::copyFileToSharedDownloads(fileId, local, name);
     if (made.isEmpty()) {
-        m_context.appendLog(QStringLiteral("ui: file save failed file_id=%1\n").arg(fileId));
+        m_context.appendLog(QStringLiteral("ui: file save failed file_id=%1").arg(fileId));
         return;
     }
     transfers.cancelNotifyOnArrival(fileId);
     transfers.rememberSharedCopy(fileId, made);
-    m_context.appendLog(QStringLiteral("ui: file saved: %1\n").arg(made));
+    m_context.appendLog(QStringLiteral("ui: file saved: %1").arg(made));
     postFileDownloadedNotification(made, name);
 }
 
@@ -72,7 +72,7 @@ void FileTaps::onFileIconTapped(const QString &hint, qint64 fileId, const QStrin
         transfers.requestForUser(fileId);
         return;
     }
-    m_context.appendLog(QStringLiteral("ui: file download file_id=%1\n").arg(fileId));
+    m_context.appendLog(QStringLiteral("ui: file download file_id=%1").arg(fileId));
     transfers.setPendingFileId(fileId);
     if (!display.isEmpty()) transfers.notifyOnArrival(fileId, display);
     transfers.requestForUser(fileId);
@@ -89,7 +89,7 @@ QString FileTaps::resolveLocalPathForFileId(qint64 fileId, const QString &hint) 
 
 void FileTaps::invokeOpenFile(const QString &path) {
     if (!files::isUsableFile(path)) {
-        m_context.appendLog(QStringLiteral("ui: invoke missing file: %1\n").arg(path));
+        m_context.appendLog(QStringLiteral("ui: invoke missing file: %1").arg(path));
         return;
     }
     bb::system::InvokeRequest request;
@@ -99,12 +99,12 @@ void FileTaps::invokeOpenFile(const QString &path) {
     request.setFileTransferMode(bb::system::FileTransferMode::Type(files::transferModeForPath(path)));
     bb::system::InvokeTargetReply *reply = m_invoke->invoke(request);
     if (!reply) {
-        m_context.appendLog(QStringLiteral("ui: invoke failed (no reply) path=%1\n").arg(path));
+        m_context.appendLog(QStringLiteral("ui: invoke failed (no reply) path=%1").arg(path));
         return;
     }
     reply->setProperty("invoke_path", path);
     connect(reply, &bb::system::InvokeTargetReply::finished, this, [this, reply] {
-        m_context.appendLog(QStringLiteral("ui: invoke finished error=%1 path=%2\n")
+        m_context.appendLog(QStringLiteral("ui: invoke finished error=%1 path=%2")
                                 .arg(int(reply->error()))
                                 .arg(reply->property("invoke_path").toString()));
         reply->deleteLater();
@@ -113,7 +113,7 @@ void FileTaps::invokeOpenFile(const QString &path) {
 
 void FileTaps::postFileDownloadedNotification(const QString &path, const QString &name) {
     if (!files::isUsableFile(path)) {
-        m_context.appendLog(QStringLiteral("ui: notify missing file: %1\n").arg(path));
+        m_context.appendLog(QStringLiteral("ui: notify missing file: %1").arg(path));
         return;
     }
     const QString given = files::fileNamePart(name);

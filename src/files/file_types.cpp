@@ -8,6 +8,8 @@
 #include <QHash>
 
 #include <sys/stat.h>
+
+#include <cerrno>
 #include <unistd.h>
 
 namespace files {
@@ -80,13 +82,23 @@ qint64 dirSizeBytes(const QString &path) {
 bool removeTree(const QString &path) {
     struct stat st {};
     const QByteArray native = QFile::encodeName(path);
-    if (::lstat(native.constData(), &st) != 0) return true;
+    if (::lstat(native.constData(), &st) != 0) return errno == ENOENT;
     if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return ::unlink(native.constData()) == 0;
-    if (!S_ISDIR(st.st_mode)) return true;
+    if (!S_ISDIR(st.st_mode)) return false;
     bool ok = true;
     const QStringList names = QDir(path).entryList(kListed);
     for (const QString &name : names) ok = removeTree(path + QLatin1Char('/') + name) && ok;
     return ::rmdir(native.constData()) == 0 && ok;
+}
+
+bool emptyFolder(const QString &folder) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return false;
+    bool ok = true;
+    const QStringList names = QDir(folder).entryList(kListed);
+    for (const QString &name : names) ok = removeTree(folder + QLatin1Char('/') + name) && ok;
+    return ok;
 }
 
 }  // namespace files

@@ -17,7 +17,12 @@ QString sizeText(qint64 bytes);
 // followed, so a link loop cannot make the scan run away.
 qint64 dirSizeBytes(const QString &path);
 // Deletes a path and everything (not hidden) below it; links are removed as links. False when
-// something could not be removed (the rest is still tried).
+// something could not be removed (the rest is still tried), including what is neither a file,
+// a link nor a folder (a pipe, a socket, a device), which is left in place.
 bool removeTree(const QString &path);
+// Deletes every entry (not hidden) of a folder; the folder itself stays. True when the folder
+// does not exist or every entry went. A folder that is a link, or no folder, is not entered
+// (its target may lie anywhere): nothing is removed and the result is false.
+bool emptyFolder(const QString &folder);
 
 }  // namespace files

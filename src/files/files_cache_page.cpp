@@ -11,9 +11,6 @@
 #include <bb/cascades/label.h>
 #include <bb/cascades/layouts.h>
 
-#include <QDir>
-#include <QFileInfo>
-
 using namespace bb::cascades;
 
 namespace {
@@ -113,12 +110,7 @@ void FilesCachePage::onFilesCacheClear() {
         if (statusLabel) statusLabel->setText(QStringLiteral("Cache dir is not set"));
         return;
     }
-    bool ok = true;
-    const QFileInfo info(dir);
-    if (info.exists() && info.isDir() && !info.isSymLink()) {
-        const QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-        for (const QString &name : names) ok = files::removeTree(dir + QLatin1Char('/') + name) && ok;
-    }
+    const bool ok = files::emptyFolder(dir);
     emit clearRequested();
     if (statusLabel)
         statusLabel->setText(ok ? QStringLiteral("Cache cleared")

@@ -59,25 +59,25 @@ void FilesPart::connectArrivalIntents() {
 void FilesPart::copyArrivedToDownloads(qint64 fileId, const QString &path, const QString &name) {
     const QString copy = files::copyFileToSharedDownloads(fileId, path, name);
     if (copy.isEmpty()) {
-        m_context.appendLog(QStringLiteral("ui: file download save failed file_id=%1\n").arg(fileId));
+        m_context.appendLog(QStringLiteral("ui: file download save failed file_id=%1").arg(fileId));
         return;
     }
     m_context.files().cancelNotifyOnArrival(fileId);
     m_context.files().rememberSharedCopy(fileId, copy);
-    m_context.appendLog(QStringLiteral("ui: file downloaded: %1\n").arg(copy));
+    m_context.appendLog(QStringLiteral("ui: file downloaded: %1").arg(copy));
     m_taps->postFileDownloadedNotification(copy, name);
 }
 
 void FilesPart::saveArrivedAs(qint64 fileId, const QString &path, const QString &destination) {
     const QString written = files::copyFileToPath(path, destination);
     if (written.isEmpty()) {
-        m_context.appendLog(QStringLiteral("ui: save_as failed file_id=%1 dest=%2\n").arg(fileId).arg(destination));
+        m_context.appendLog(QStringLiteral("ui: save_as failed file_id=%1 dest=%2").arg(fileId).arg(destination));
         m_context.showToast(QStringLiteral("Save failed"));
         return;
     }
     m_context.files().cancelNotifyOnArrival(fileId);
     m_context.files().rememberSharedCopy(fileId, written);
-    m_context.appendLog(QStringLiteral("ui: save_as ok file_id=%1 path=%2\n").arg(fileId).arg(written));
+    m_context.appendLog(QStringLiteral("ui: save_as ok file_id=%1 path=%2").arg(fileId).arg(written));
     m_taps->postFileDownloadedNotification(written, QString());
 }
 

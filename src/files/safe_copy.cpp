@@ -1,6 +1,7 @@
 #include "files/safe_copy.h"
 
 #include "files/file_paths.h"
+#include "ui_kit/file_name_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,11 +17,6 @@ namespace {
 
 constexpr int kMaxNameBytes = 255;
 constexpr int kMaxClash = 999;
-
-bool isUnsafeChar(uint c) {
-    return c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
 
 // Keeps whole characters while the UTF-8 form fits in maxBytes.
 QString cutToBytes(const QString &text, int maxBytes) {
@@ -46,6 +42,19 @@ void splitName(const QString &name, QString &base, QString &ext) {
         base = name.left(dot);
         ext = name.mid(dot + 1);
     }
+}
+
+// A name cut to maxBytes keeps its extension (what the file opens with) whenever some of the
+// base is left in front of it.
+QString cutKeepingExtension(const QString &name, int maxBytes) {
+    if (name.toUtf8().size() <= maxBytes) return name;
+    QString base, ext;
+    splitName(name, base, ext);
+    if (!ext.isEmpty()) {
+        const QString kept = cutToBytes(base, maxBytes - 1 - ext.toUtf8().size()).trimmed();
+        if (!kept.isEmpty()) return kept + QLatin1Char('.') + ext;
+    }
+    return cutToBytes(name, maxBytes).trimmed();
 }
 
 // Writes source into a new file at target; false with errno EEXIST when the name is taken.
@@ -87,13 +96,9 @@ QString safeFileName(const QString &name, qint64 fileId) {
     QString part = name;
     const int cut = std::max(part.lastIndexOf(QLatin1Char('/')), part.lastIndexOf(QLatin1Char('\\')));
     part = part.mid(cut + 1);
-    QString kept;
-    const QVector<uint> codes = part.toUcs4();
-    for (uint c : codes)
-        if (!isUnsafeChar(c)) kept += QString::fromUcs4(&c, 1);
-    kept = kept.trimmed();
+    QString kept = file_name_for_display(part);
     while (kept.startsWith(QLatin1Char('.'))) kept.remove(0, 1);
-    kept = cutToBytes(kept, kMaxNameBytes).trimmed();
+    kept = cutKeepingExtension(kept.trimmed(), kMaxNameBytes);
     if (kept.isEmpty()) return QStringLiteral("file_%1").arg(fileId);
     return kept;
 }

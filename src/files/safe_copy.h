@@ -1,7 +1,7 @@
 #pragma once
 // Copies of received files into folders the user sees. Names come from messages, so they are
 // made safe first (no folder parts, control or direction characters, leading dots; at most 255
-// bytes) and a copy never replaces anything: the target is created exclusively, and a taken
+// bytes, the extension kept) and a copy never replaces anything: the target is created exclusively, and a taken
 // name gets " (1)", " (2)" ... before its extension, also when another writer takes it first.
 #include <QString>
 

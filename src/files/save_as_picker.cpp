@@ -78,7 +78,7 @@ void SaveAsPicker::onFileSelected(const QStringList &selected) {
     const QString hint = m_picker->property("saveas_src_hint").toString();
     cleanup();
     if (fileId < 1 || destination.isEmpty()) {
-        m_context.appendLog(QStringLiteral("ui: save_as invalid destination\n"));
+        m_context.appendLog(QStringLiteral("ui: save_as invalid destination"));
         return;
     }
     const QString source = m_taps.resolveLocalPathForFileId(fileId, hint);
@@ -90,11 +90,11 @@ void SaveAsPicker::onFileSelected(const QStringList &selected) {
     }
     const QString written = files::copyFileToPath(source, destination);
     if (written.isEmpty()) {
-        m_context.appendLog(QStringLiteral("ui: save_as failed file_id=%1 dest=%2\n").arg(fileId).arg(destination));
+        m_context.appendLog(QStringLiteral("ui: save_as failed file_id=%1 dest=%2").arg(fileId).arg(destination));
         m_context.showToast(QStringLiteral("Save failed"));
         return;
     }
     m_context.files().rememberSharedCopy(fileId, written);
-    m_context.appendLog(QStringLiteral("ui: save_as ok file_id=%1 path=%2\n").arg(fileId).arg(written));
+    m_context.appendLog(QStringLiteral("ui: save_as ok file_id=%1 path=%2").arg(fileId).arg(written));
     m_taps.postFileDownloadedNotification(written, QString());
 }

@@ -2,6 +2,7 @@
 
 #include "links/link_checks.h"
 #include "ui_kit/env_list.h"
+#include "ui_kit/log_line.h"
 #include "ui_kit/open_chat.h"
 
 #include <bb/cascades/container.h>
@@ -20,7 +21,7 @@ void HubOpenRequest::cancel() {
 
 void HubOpenRequest::log(const QString &line) {
     m_context.appendLog(line);
-    std::fputs(line.toUtf8().constData(), stderr);
+    std::fputs(complete_log_line(line).toUtf8().constData(), stderr);
 }
 
 bool HubOpenRequest::chatScreenShown() const {
@@ -47,7 +48,7 @@ void HubOpenRequest::load() {
     if (parse_hub_id(get_env_value(env, QStringLiteral("HUB_CHAT_ID")), &id) && id != 0) m_chatId = id;
     if (parse_hub_id(get_env_value(env, QStringLiteral("HUB_MESSAGE_ID")), &id) && id >= 1) m_messageId = id;
     const QString reason = get_env_value(env, QStringLiteral("HUB_REASON")).trimmed();
-    m_context.appendLog(QStringLiteral("ui: hub_open loaded mode=%1 chat_id=%2 message_id=%3 reason=%4\n")
+    m_context.appendLog(QStringLiteral("ui: hub_open loaded mode=%1 chat_id=%2 message_id=%3 reason=%4")
                             .arg(m_mode)
                             .arg(m_chatId)
                             .arg(m_messageId)
@@ -59,31 +60,31 @@ void HubOpenRequest::load() {
 void HubOpenRequest::tryApply() {
     if (m_mode.isEmpty() || !m_context.isAuthorized()) return;
     if (m_mode == QLatin1String("chats")) {
-        log(QStringLiteral("ui: hub_open apply mode=chats\n"));
+        log(QStringLiteral("ui: hub_open apply mode=chats"));
         emit backToChatsRequested();
         cancel();
         return;
     }
     if (m_chatId == 0) {
-        log(QStringLiteral("ui: hub_open missing chat_id (fallback to chats)\n"));
+        log(QStringLiteral("ui: hub_open missing chat_id (fallback to chats)"));
         emit backToChatsRequested();
         cancel();
         return;
     }
     const qint64 chatId = m_chatId, messageId = m_messageId;
     if (m_context.openChat().currentChatId == chatId && chatScreenShown()) {
-        log(QStringLiteral("ui: hub_open already in chat %1\n").arg(chatId));
+        log(QStringLiteral("ui: hub_open already in chat %1").arg(chatId));
         cancel();
         if (messageId >= 1) emit jumpRequested(messageId, true);
         return;
     }
     const QVariantMap row = m_context.chatRow(chatId);
     if (row.isEmpty()) {
-        log(QStringLiteral("ui: hub_open waiting for chat row id=%1\n").arg(chatId));
+        log(QStringLiteral("ui: hub_open waiting for chat row id=%1").arg(chatId));
         emit chatListWanted();
         return;
     }
-    log(QStringLiteral("ui: hub_open open chat_id=%1 message_id=%2\n").arg(chatId).arg(messageId));
+    log(QStringLiteral("ui: hub_open open chat_id=%1 message_id=%2").arg(chatId).arg(messageId));
     cancel();
     emit openChatRequested(row);
     if (messageId >= 1) emit jumpRequested(messageId, false);

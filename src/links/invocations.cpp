@@ -68,7 +68,7 @@ bool Invocations::importProxyLink(const QString &link, const QString &reason) {
 
 Invocations::Route Invocations::onInvoked(const InvokeRequest &request) {
     const QUrl uri = request.uri();
-    m_context.appendLog(QStringLiteral("ui: invoked action=%1 uri=%2\n").arg(request.action(), uri_for_log(uri)));
+    m_context.appendLog(QStringLiteral("ui: invoked action=%1 uri=%2").arg(request.action(), uri_for_log(uri)));
     if (request.action() == QLatin1String("bb.action.SHARE")) {
         m_share->handleShareInvoke(request);
         return Route::Handled;
@@ -98,8 +98,7 @@ bool Invocations::handleTgUrl(const QUrl &url, const QString &reason) {
     const QString command = tg_link_command(url);
     if (command == QLatin1String("proxy")) {
         if (!importProxyLink(url.toString(QUrl::FullyEncoded), reason)) {
-            m_context.appendLog(
-                QStringLiteral("ui: tg proxy invalid uri=%1 reason=%2\n").arg(uri_for_log(url), reason));
+            m_context.appendLog(QStringLiteral("ui: tg proxy invalid uri=%1 reason=%2").arg(uri_for_log(url), reason));
             m_context.showToast(QStringLiteral("Invalid proxy link"));
         }
         return true;
@@ -109,7 +108,7 @@ bool Invocations::handleTgUrl(const QUrl &url, const QString &reason) {
         return true;
     }
     m_context.appendLog(
-        QStringLiteral("ui: tg unsupported cmd=%1 uri=%2 reason=%3\n").arg(command, uri_for_log(url), reason));
+        QStringLiteral("ui: tg unsupported cmd=%1 uri=%2 reason=%3").arg(command, uri_for_log(url), reason));
     m_context.showToast(QStringLiteral("Unsupported tg link"));
     return true;
 }
@@ -119,21 +118,21 @@ void Invocations::handleResolve(const QUrl &url, const QString &reason) {
     // The name goes into a command line: only a plain user name may (no blanks, no line
     // feeds, no control characters).
     if (!tg_username_valid(name)) {
-        m_context.appendLog((name.isEmpty() ? QStringLiteral("ui: tg resolve missing domain uri=%1 reason=%2\n")
-                                            : QStringLiteral("ui: tg resolve invalid username uri=%1 reason=%2\n"))
+        m_context.appendLog((name.isEmpty() ? QStringLiteral("ui: tg resolve missing domain uri=%1 reason=%2")
+                                            : QStringLiteral("ui: tg resolve invalid username uri=%1 reason=%2"))
                                 .arg(uri_for_log(url), reason));
         m_context.showToast(QStringLiteral("Invalid tg link"));
         return;
     }
     m_pendingUserName = name;
     m_resolveSent = false;
-    m_context.appendLog(QStringLiteral("ui: tg resolve pending username=%1 reason=%2\n").arg(name, reason));
+    m_context.appendLog(QStringLiteral("ui: tg resolve pending username=%1 reason=%2").arg(name, reason));
     if (!m_context.isAuthorized()) {
         m_context.showToast(QStringLiteral("Open @%1 after login").arg(name));
         return;
     }
     m_resolveSent = true;
-    m_context.appendLog(QStringLiteral("ui: tg resolve send username=%1\n").arg(name));
+    m_context.appendLog(QStringLiteral("ui: tg resolve send username=%1").arg(name));
     if (!sent(m_context.sendLine(corvid::commandLine(Command::Resolve, {name})))) m_resolveSent = false;
 }
 
@@ -141,12 +140,12 @@ void Invocations::sendPendingResolve() {
     const QString name = m_pendingUserName.trimmed();
     if (name.isEmpty() || m_resolveSent) return;
     m_resolveSent = true;
-    m_context.appendLog(QStringLiteral("ui: tg resolve send username=%1\n").arg(name));
+    m_context.appendLog(QStringLiteral("ui: tg resolve send username=%1").arg(name));
     m_context.sendLine(corvid::commandLine(Command::Resolve, {name}));
 }
 
 void Invocations::handleTgResolve(const QVariantMap &event) {
-    m_context.appendLog(QStringLiteral("ui: tg_resolve username=%1 chat_id=%2\n")
+    m_context.appendLog(QStringLiteral("ui: tg_resolve username=%1 chat_id=%2")
                             .arg(corvid::eventText(event, EventMember::Username))
                             .arg(corvid::eventInt64(event, EventMember::ChatId)));
     const ResolveOutcome outcome = tg_resolve_outcome(event, m_pendingUserName);
@@ -163,7 +162,7 @@ void Invocations::handleTgResolve(const QVariantMap &event) {
 }
 
 void Invocations::handleTgResolveError(const QVariantMap &event) {
-    m_context.appendLog(QStringLiteral("ui: tg_resolve_error username=%1 code=%2 msg=%3\n")
+    m_context.appendLog(QStringLiteral("ui: tg_resolve_error username=%1 code=%2 msg=%3")
                             .arg(corvid::eventText(event, EventMember::Username))
                             .arg(corvid::eventInt64(event, EventMember::Code))
                             .arg(corvid::eventText(event, EventMember::Message)));
@@ -183,12 +182,12 @@ void Invocations::onWebLinkActivated(const QString &link) {
     if (text.isEmpty()) return;
     const QString address = web_link_with_scheme(text);
     if (address.isEmpty()) {
-        m_context.appendLog(QStringLiteral("ui: invoke url ignored (no scheme): %1\n").arg(uri_for_log(text)));
+        m_context.appendLog(QStringLiteral("ui: invoke url ignored (no scheme): %1").arg(uri_for_log(text)));
         return;
     }
     const QUrl url(address);
     if (!web_link_openable(url)) {
-        m_context.appendLog(QStringLiteral("ui: invoke url invalid/blocked: %1\n").arg(uri_for_log(address)));
+        m_context.appendLog(QStringLiteral("ui: invoke url invalid/blocked: %1").arg(uri_for_log(address)));
         return;
     }
     InvokeRequest request;
@@ -196,7 +195,7 @@ void Invocations::onWebLinkActivated(const QString &link) {
     request.setUri(url);
     bb::system::InvokeTargetReply *reply = m_invoke->invoke(request);
     if (!reply) {
-        m_context.appendLog(QStringLiteral("ui: invoke failed (no reply) url=%1\n").arg(uri_for_log(address)));
+        m_context.appendLog(QStringLiteral("ui: invoke failed (no reply) url=%1").arg(uri_for_log(address)));
         return;
     }
     reply->setProperty("invoke_path", address);
@@ -210,7 +209,7 @@ void Invocations::onInvokeFinished() {
     std::fprintf(stderr, "ui: invoke finished error=%d code=%d path=%s\n", int(reply->error()), reply->errorCode(),
                  path.toUtf8().constData());
     if (reply->error() != bb::system::InvokeReplyError::None)
-        m_context.appendLog(QStringLiteral("ui: invoke error=%1 code=%2 path=%3\n")
+        m_context.appendLog(QStringLiteral("ui: invoke error=%1 code=%2 path=%3")
                                 .arg(int(reply->error()))
                                 .arg(reply->errorCode())
                                 .arg(path));

@@ -1,7 +1,9 @@
 #include "links/link_checks.h"
 
+#include "common/sendable_file.h"
 #include "ui_kit/format_text.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextCodec>
@@ -92,13 +94,32 @@ bool inside(const QString &path, const QString &folder) {
 
 SharedFileCheck check_shared_file(const QString &path, const QString &dataDir, const QString &settingsDir,
                                   QString *realPath) {
-    const QFileInfo info(path);
-    const QString real = info.canonicalFilePath();
+    const QString real = QFileInfo(path).canonicalFilePath();
     if (real.isEmpty()) return SharedFileCheck::Missing;
-    const QFileInfo target(real);
-    if (!target.isFile()) return SharedFileCheck::NotRegular;
+    const corvid::SendableFileCheck opened = corvid::check_sendable_file(QFile::encodeName(real).toStdString());
+    switch (opened.result) {
+        case corvid::SendableFile::Ok:
+            break;
+        case corvid::SendableFile::Missing:
+            return SharedFileCheck::Missing;
+        case corvid::SendableFile::NotRegular:
+            return SharedFileCheck::NotRegular;
+        case corvid::SendableFile::PseudoFileSystem:
+            return SharedFileCheck::PseudoFile;
+        case corvid::SendableFile::Unreadable:
+            return SharedFileCheck::Unreadable;
+    }
     if (inside(real, dataDir) || inside(real, settingsDir)) return SharedFileCheck::Private;
-    if (!target.isReadable()) return SharedFileCheck::Unreadable;
+    // Another name of a private file (a hard link) is only found by its identity; a file with
+    // a single name has none elsewhere.
+    if (opened.links > 1) {
+        for (const QString &folder : {dataDir, settingsDir}) {
+            const QString realFolder = QFileInfo(folder).canonicalFilePath();
+            if (!realFolder.isEmpty() &&
+                corvid::folder_holds_file(QFile::encodeName(realFolder).toStdString(), opened.device, opened.inode))
+                return SharedFileCheck::Private;
+        }
+    }
     if (realPath) *realPath = real;
     return SharedFileCheck::Ok;
 }

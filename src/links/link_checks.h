@@ -30,8 +30,10 @@ bool web_link_openable(const QUrl &url);
 QString shared_data_text(const QByteArray &data);
 
 // Why a shared file may not be sent; Ok when it may. The real path (links resolved) must be a
-// readable regular file outside the application data folder and the shared settings folder.
-enum class SharedFileCheck { Ok, Missing, NotRegular, Unreadable, Private };
+// readable regular file of a file system that stores files (not /proc, /sys or /dev: checked on
+// the opened file), outside the application data folder and the shared settings folder and no
+// second name (hard link) of a file in them.
+enum class SharedFileCheck { Ok, Missing, NotRegular, PseudoFile, Unreadable, Private };
 SharedFileCheck check_shared_file(const QString &path, const QString &dataDir, const QString &settingsDir,
                                   QString *realPath = nullptr);
 

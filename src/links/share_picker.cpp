@@ -3,6 +3,7 @@
 #include "event_link/command_lines.h"
 #include "links/link_checks.h"
 #include "ui_kit/chat_row.h"
+#include "ui_kit/device_paths.h"
 #include "ui_kit/value_maps.h"
 
 #include <bb/system/InvokeRequest.h>
@@ -49,7 +50,7 @@ void SharePicker::handleShareInvoke(const InvokeRequest &request) {
     const QString mime = request.mimeType().trimmed();
     const QUrl uri = request.uri();
     const QByteArray data = request.data();
-    m_context.appendLog(QStringLiteral("ui: share mime=%1 uri=%2 data_len=%3 meta=%4\n")
+    m_context.appendLog(QStringLiteral("ui: share mime=%1 uri=%2 data_len=%3 meta=%4")
                             .arg(mime, uri_for_log(uri))
                             .arg(data.size())
                             .arg(request.metadata().keys().join(QLatin1Char(','))));
@@ -156,7 +157,7 @@ void SharePicker::onShareDialogFinished() {
 
 void SharePicker::sendText(qint64 chatId, const QString &text) {
     if (text.isEmpty()) return;
-    m_context.appendLog(QStringLiteral("ui: share send text chat=%1 len=%2\n").arg(chatId).arg(text.size()));
+    m_context.appendLog(QStringLiteral("ui: share send text chat=%1 len=%2").arg(chatId).arg(text.size()));
     const QString line = corvid::commandLine(Command::Send64, {chatId, text});
     if (line.size() >= kMaxCommandLineBytes) {
         m_context.showToast(QStringLiteral("Not sent"));
@@ -167,7 +168,8 @@ void SharePicker::sendText(qint64 chatId, const QString &text) {
 
 void SharePicker::sendFile(qint64 chatId, QString path, const QString &text, const QString &mime) {
     if (path.startsWith(QLatin1String("file://"))) path = QUrl(path).toLocalFile();
-    path = QDir::cleanPath(path);
+    // Other programs name the device's folders as the pickers do.
+    path = local_path_for_device_path(QDir::cleanPath(path));
     // Another application names the file: only a readable regular file outside the
     // interface's own data and the shared settings may leave the device.
     QString realPath;
@@ -182,7 +184,7 @@ void SharePicker::sendFile(qint64 chatId, QString path, const QString &text, con
         m_context.showToast(QStringLiteral("Not sent"));
         return;
     }
-    m_context.appendLog(QStringLiteral("ui: share send file chat=%1 name=%2 mime=%3\n")
+    m_context.appendLog(QStringLiteral("ui: share send file chat=%1 name=%2 mime=%3")
                             .arg(chatId)
                             .arg(QFileInfo(realPath).fileName(), mime));
     if (sent(m_context.sendLine(line))) m_context.showToast(QStringLiteral("Sharing\u2026"));

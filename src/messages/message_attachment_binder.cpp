@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui_kit/file_name_text.h"
 #include "ui_kit/format_text.h"
 #include "messages/message_palette.h"
 #include "messages/message_ui_helpers.h"
@@ -151,7 +152,8 @@ void MessageAttachmentBinder::bindFileRow(const MessageItemControls &c, const Me
     paint_icon_background(c.fileIconBox, c.fileIconBg, "file_bg_path", b.dark);
 
     const unsigned timeColour = msgcolour::timeLabel.pick(b.dark);
-    set_label(c.fileLabel, name.isEmpty() ? QStringLiteral("File") : name);
+    const QString shownName = file_name_for_display(name);
+    set_label(c.fileLabel, shownName.isEmpty() ? QStringLiteral("File") : shownName);
     set_text_colour(c.fileLabel, msgcolour::messageText(b.dark, m_bubblesEnabled, v.outgoing));
     const qint64 size = rowInt(b.row, rowkey::mediaSize);
     set_label(c.fileSize, size >= 1 ? format_bytes_compact(size) : QString());

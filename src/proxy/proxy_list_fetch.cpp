@@ -16,8 +16,8 @@ QStringList ProxyListFetch::publicProxyListUrls() const {
 }
 
 void ProxyListFetch::start(bool ignoreSsl) {
-    m_context.appendLog(ignoreSsl ? QStringLiteral("ui: proxy fetch list (ignore SSL)\n")
-                                  : QStringLiteral("ui: proxy fetch list\n"));
+    m_context.appendLog(ignoreSsl ? QStringLiteral("ui: proxy fetch list (ignore SSL)")
+                                  : QStringLiteral("ui: proxy fetch list"));
     if (running()) {
         m_context.showToast(QStringLiteral("Proxy list fetch is already running"));
         return;
@@ -76,18 +76,18 @@ void ProxyListFetch::onProxyListSslErrors(const QList<QSslError> &errors) {
     QStringList texts;
     for (const QSslError &e : errors) texts << e.errorString();
     const QString joined = texts.join(QStringLiteral("; "));
-    m_context.appendLog(QStringLiteral("ui: proxy list sslErrors: %1\n").arg(joined.left(800)));
+    m_context.appendLog(QStringLiteral("ui: proxy list sslErrors: %1").arg(joined.left(800)));
     proxyListLastError = QStringLiteral("SSL: %1").arg(joined.left(240));
     if (proxyListIgnoreSsl) {
         reply->ignoreSslErrors();
-        m_context.appendLog(QStringLiteral("ui: proxy list ignoring SSL errors\n"));
+        m_context.appendLog(QStringLiteral("ui: proxy list ignoring SSL errors"));
     }
     emit changed();
 }
 
 void ProxyListFetch::failSource(const QString &error, const QUrl &url, int code, int http) {
     proxyListLastError = QStringLiteral("%1 (code %2, http %3)").arg(error).arg(code).arg(http);
-    m_context.appendLog(QStringLiteral("ui: proxy list fetch error url=%1 code=%2 http=%3 err=%4\n")
+    m_context.appendLog(QStringLiteral("ui: proxy list fetch error url=%1 code=%2 http=%3 err=%4")
                             .arg(url.toString())
                             .arg(code)
                             .arg(http)
@@ -95,7 +95,7 @@ void ProxyListFetch::failSource(const QString &error, const QUrl &url, int code,
     if (proxyListSourceIndex + 1 < proxyListSources.size()) {
         ++proxyListSourceIndex;
         proxyListRedirectCount = 0;
-        m_context.appendLog(QStringLiteral("ui: proxy list retry next source %1/%2\n")
+        m_context.appendLog(QStringLiteral("ui: proxy list retry next source %1/%2")
                                 .arg(proxyListSourceIndex + 1)
                                 .arg(proxyListSources.size()));
         startProxyListRequestForUrl(QUrl(proxyListSources.at(proxyListSourceIndex)));
@@ -136,7 +136,7 @@ void ProxyListFetch::onProxyListFinished() {
         } else {
             ++proxyListRedirectCount;
             m_context.appendLog(
-                QStringLiteral("ui: proxy list redirect %1 -> %2\n").arg(replyUrl.toString(), resolved.toString()));
+                QStringLiteral("ui: proxy list redirect %1 -> %2").arg(replyUrl.toString(), resolved.toString()));
             startProxyListRequestForUrl(resolved);
         }
         return;

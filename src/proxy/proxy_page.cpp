@@ -197,14 +197,14 @@ void ProxyPage::applyLook(const Look &look) {
 // -- Opening and closing.
 
 void ProxyPage::openPage() {
-    m_context.appendLog(QStringLiteral("ui: proxy\n"));
+    m_context.appendLog(QStringLiteral("ui: proxy"));
     loadProxyListCacheIfAny();
     updateProxyScreenText();
     m_context.sendLine(corvid::commandLine(corvid::Command::ProxyGet));
 }
 
 void ProxyPage::closePage() {
-    m_context.appendLog(QStringLiteral("ui: close proxy\n"));
+    m_context.appendLog(QStringLiteral("ui: close proxy"));
     m_fetch->stop();
     m_runs->stopAllForClose();
     updateProxyScreenText();
@@ -246,7 +246,7 @@ void ProxyPage::onProxyFetchList() { m_fetch->start(false); }
 void ProxyPage::onProxyFetchListInsecure() { m_fetch->start(true); }
 
 void ProxyPage::onProxyLoadShared() {
-    m_context.appendLog(QStringLiteral("ui: proxy load shared file\n"));
+    m_context.appendLog(QStringLiteral("ui: proxy load shared file"));
     m_fetch->stop();
     m_runs->onProxyStop();
     const QString path = proxySharedImportPath();
@@ -288,7 +288,7 @@ bool ProxyPage::handleProxyLink(const QUrl &uri, const QString &reason) {
             showProxyImportDialog(candidate, reason);
         } else {
             m_context.appendLog(
-                QStringLiteral("ui: tg proxy invalid uri=%1 reason=%2\n").arg(proxy_link_for_log(text), reason));
+                QStringLiteral("ui: tg proxy invalid uri=%1 reason=%2").arg(proxy_link_for_log(text), reason));
             m_context.showToast(QStringLiteral("Invalid proxy link"));
         }
         return true;

@@ -47,7 +47,7 @@ bool ProxyRuns::stopTryAndNext(bool *anyStopped) {
     bool enabling = false;
     bool stopped = false;
     if (proxyTryRun.active) {
-        m_context.appendLog(QStringLiteral("ui: proxy try stop\n"));
+        m_context.appendLog(QStringLiteral("ui: proxy try stop"));
         enabling |= m_probe.forgetEnablingStage(proxyTryRun);
         proxyTryRun.active = false;
         proxyTryRun.stage = 0;
@@ -55,7 +55,7 @@ bool ProxyRuns::stopTryAndNext(bool *anyStopped) {
         stopped = true;
     }
     if (proxyNextRun.active) {
-        m_context.appendLog(QStringLiteral("ui: proxy next stop\n"));
+        m_context.appendLog(QStringLiteral("ui: proxy next stop"));
         enabling |= m_probe.forgetEnablingStage(proxyNextRun);
         proxyNextRun.stopTimer();
         clearProxyNextState();
@@ -68,7 +68,7 @@ bool ProxyRuns::stopTryAndNext(bool *anyStopped) {
 // -- Sequential try.
 
 void ProxyRuns::onProxyTrySequential() {
-    m_context.appendLog(QStringLiteral("ui: proxy try sequential\n"));
+    m_context.appendLog(QStringLiteral("ui: proxy try sequential"));
     if (proxyTryRun.active) {
         m_context.showToast(QStringLiteral("Proxy try is already running"));
         return;
@@ -90,11 +90,7 @@ void ProxyRuns::startProxyTryAttempt() {
         const MtprotoProxyCandidate entry = *c;
         const int number = proxyTryRun.index + 1;
         beginTest(proxyTryRun, entry, [&](qint64) {
-            return QStringLiteral("ui: proxy try %1/%2 %3:%4\n")
-                .arg(number)
-                .arg(count)
-                .arg(entry.server)
-                .arg(entry.port);
+            return QStringLiteral("ui: proxy try %1/%2 %3:%4").arg(number).arg(count).arg(entry.server).arg(entry.port);
         });
         emit stateChanged();
         return;
@@ -107,7 +103,7 @@ void ProxyRuns::startProxyTryAttempt() {
 
 void ProxyRuns::failAndAdvanceProxyTry(const QString &reason) {
     if (!proxyTryRun.active) return;
-    m_context.appendLog(QStringLiteral("ui: proxy try failed: %1\n").arg(reason.left(240)));
+    m_context.appendLog(QStringLiteral("ui: proxy try failed: %1").arg(reason.left(240)));
     proxyTryRun.stopTimer();
     if (m_probe.forgetEnablingStage(proxyTryRun)) m_context.sendLine(corvid::commandLine(Command::ProxyDisable));
     ++proxyTryRun.index;
@@ -137,7 +133,7 @@ void ProxyRuns::succeedProxyTry() {
 // -- Next server.
 
 void ProxyRuns::onProxyNextServer() {
-    m_context.appendLog(QStringLiteral("ui: proxy next server\n"));
+    m_context.appendLog(QStringLiteral("ui: proxy next server"));
     if (m_list.isEmpty()) {
         m_context.showToast(QStringLiteral("Load proxy list first"));
         return;
@@ -172,11 +168,7 @@ void ProxyRuns::startProxyNextAttempt(int index) {
     proxyNextRun.active = true;
     const int count = m_list.size();
     beginTest(proxyNextRun, entry, [&](qint64) {
-        return QStringLiteral("ui: proxy next %1/%2 %3:%4\n")
-            .arg(index + 1)
-            .arg(count)
-            .arg(entry.server)
-            .arg(entry.port);
+        return QStringLiteral("ui: proxy next %1/%2 %3:%4").arg(index + 1).arg(count).arg(entry.server).arg(entry.port);
     });
     emit stateChanged();
     m_context.showToast(QStringLiteral("Testing proxy…"));
@@ -184,7 +176,7 @@ void ProxyRuns::startProxyNextAttempt(int index) {
 
 void ProxyRuns::failProxyNext(const QString &reason) {
     if (!proxyNextRun.active) return;
-    m_context.appendLog(QStringLiteral("ui: proxy next failed: %1\n").arg(reason.left(240)));
+    m_context.appendLog(QStringLiteral("ui: proxy next failed: %1").arg(reason.left(240)));
     proxyNextRun.stopTimer();
     m_probe.forgetEnablingStage(proxyNextRun);
     clearProxyNextState();
@@ -234,7 +226,7 @@ void ProxyRuns::startProxyImportAttempt(const MtprotoProxyCandidate &c, const QS
     proxyImportRun.active = true;
     proxyImportRun.candidate = c;
     beginTest(proxyImportRun, c, [&](qint64 seq) {
-        return QStringLiteral("ui: proxy import start reason=%1 seq=%2 %3:%4\n")
+        return QStringLiteral("ui: proxy import start reason=%1 seq=%2 %3:%4")
             .arg(reason)
             .arg(seq)
             .arg(c.server)
@@ -245,7 +237,7 @@ void ProxyRuns::startProxyImportAttempt(const MtprotoProxyCandidate &c, const QS
 
 void ProxyRuns::failProxyImport(const QString &reason) {
     if (!proxyImportRun.active) return;
-    m_context.appendLog(QStringLiteral("ui: proxy import failed: %1\n").arg(reason.left(240)));
+    m_context.appendLog(QStringLiteral("ui: proxy import failed: %1").arg(reason.left(240)));
     proxyImportRun.stopTimer();
     if (m_probe.forgetEnablingStage(proxyImportRun)) m_context.sendLine(corvid::commandLine(Command::ProxyDisable));
     clearProxyImportState();
@@ -296,7 +288,7 @@ void ProxyRuns::stopAllForClose() {
 }
 
 void ProxyRuns::onProxyDisable() {
-    m_context.appendLog(QStringLiteral("ui: proxy disable\n"));
+    m_context.appendLog(QStringLiteral("ui: proxy disable"));
     bool stopped = false;
     stopTryAndNext(&stopped);
     if (stopped) emit stateChanged();
@@ -335,7 +327,7 @@ void ProxyRuns::handleProxyStateEvent(const QVariantMap &event) {
 }
 
 void ProxyRuns::handleProxyStateErrorEvent(const QVariantMap &event) {
-    m_context.appendLog(QStringLiteral("ui: proxy_state_error code=%1 msg=%2\n")
+    m_context.appendLog(QStringLiteral("ui: proxy_state_error code=%1 msg=%2")
                             .arg(corvid::eventInt32(event, EventMember::Code))
                             .arg(corvid::eventText(event, EventMember::Message).left(240)));
     emit stateChanged();
@@ -348,7 +340,7 @@ void ProxyRuns::handleProxyTestOkEvent(const QVariantMap &event) {
     run->stopTimer();
     if (run == &proxyImportRun) {
         const MtprotoProxyCandidate c = run->candidate;
-        m_context.appendLog(QStringLiteral("ui: proxy import test ok, enabling %1:%2\n").arg(c.server).arg(c.port));
+        m_context.appendLog(QStringLiteral("ui: proxy import test ok, enabling %1:%2").arg(c.server).arg(c.port));
         m_probe.sendTrial(*run, c);
         restartTimer(*run);
         m_context.showToast(QStringLiteral("Enabling proxy…"));
@@ -362,8 +354,8 @@ void ProxyRuns::handleProxyTestOkEvent(const QVariantMap &event) {
     }
     const MtprotoProxyCandidate c = *entry;
     const bool next = run == &proxyNextRun;
-    m_context.appendLog((next ? QStringLiteral("ui: proxy next test ok, enabling %1:%2\n")
-                              : QStringLiteral("ui: proxy test ok, enabling %1:%2\n"))
+    m_context.appendLog((next ? QStringLiteral("ui: proxy next test ok, enabling %1:%2")
+                              : QStringLiteral("ui: proxy test ok, enabling %1:%2"))
                             .arg(c.server)
                             .arg(c.port));
     m_probe.sendTrial(*run, c);

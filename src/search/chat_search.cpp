@@ -68,7 +68,7 @@ void ChatSearch::reset() {
 }
 
 void ChatSearch::onSearch(bb::cascades::TapEvent *) {
-    m_context.appendLog(QStringLiteral("ui: search\n"));
+    m_context.appendLog(QStringLiteral("ui: search"));
     dropDialog(searchPrompt);
     dropDialog(searchListDialog);
     QString context;

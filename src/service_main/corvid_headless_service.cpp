@@ -1,11 +1,12 @@
 #include "service_main/corvid_headless_service.h"
 
-#include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <bb/system/InvokeManager>
 #include <bb/system/InvokeRequest>
 #include <bps/bps.h>
 
+#include "common/private_folder.h"
 #include "common/service_token.h"
 #include "service_main/backend_supervisor.h"
 #include "service_main/call_alerts.h"
@@ -47,7 +48,7 @@ CorvidHeadlessService::CorvidHeadlessService(ServiceConfig cfg, QObject *parent)
     const int bpsError = bps_initialize();
     bpsInitialized = bpsError == BPS_SUCCESS;
     service_log("bps_initialize err=%d", bpsError);
-    QDir().mkpath(config.dataDir);
+    corvid::make_private_folder(QFile::encodeName(config.dataDir).toStdString());
     invokeManager = new bb::system::InvokeManager(this);
     connect(invokeManager, &bb::system::InvokeManager::invoked, this, &CorvidHeadlessService::onInvoked);
     if (config.timeScale != 1.0) service_log("time scale %.3f (tick %d ms)", config.timeScale, config.scaled(1000));

@@ -66,7 +66,7 @@ QString FileTransfers::wantAvatar(qint64 fileId) {
 }
 
 void FileTransfers::sendAvatarRequest(qint64 fileId) {
-    m_context.appendLog(QStringLiteral("ui: download avatar file_id=%1\n").arg(fileId));
+    m_context.appendLog(QStringLiteral("ui: download avatar file_id=%1").arg(fileId));
     m_context.sendLine(corvid::commandLine(corvid::Command::Download, {fileId}));
 }
 
@@ -106,7 +106,7 @@ void FileTransfers::requestForUser(qint64 fileId) {
 }
 
 void FileTransfers::sendMediaRequest(qint64 fileId) {
-    m_context.appendLog(QStringLiteral("ui: download media file_id=%1\n").arg(fileId));
+    m_context.appendLog(QStringLiteral("ui: download media file_id=%1").arg(fileId));
     // The file the user waits for reports its progress.
     const corvid::Command command = fileId == m_pendingFileId ? corvid::Command::DownloadP : corvid::Command::Download;
     m_context.sendLine(corvid::commandLine(command, {fileId}));

@@ -28,7 +28,7 @@ float Look::detectUiScale(bool debug, const std::function<void(const QString &)>
     const QString overrideText = qEnvironmentVariable("CORVID_UI_SCALE");
     float scale = 1.0f;
     if (ui_scale_override(overrideText, &scale)) {
-        log(QStringLiteral("ui: CORVID_UI_SCALE=%1\n").arg(scale, 0, 'f', 2));
+        log(QStringLiteral("ui: CORVID_UI_SCALE=%1").arg(scale, 0, 'f', 2));
         m_scale = scale;
         return scale;
     }
@@ -42,7 +42,7 @@ float Look::detectUiScale(bool debug, const std::function<void(const QString &)>
         if (fontScale < 1.0f) fontScale = 1.0f;
         fixed = small_ui_scale(fontScale);
         hasFixed = true;
-        log(QStringLiteral("ui: system_font_pt=%1 font_h=%2 base8_h=%3 font_scale=%4 small_effective=%5\n")
+        log(QStringLiteral("ui: system_font_pt=%1 font_h=%2 base8_h=%3 font_scale=%4 small_effective=%5")
                 .arg(systemPt, 0, 'f', 1)
                 .arg(fontH)
                 .arg(base8H)
@@ -81,7 +81,7 @@ float Look::detectUiScale(bool debug, const std::function<void(const QString &)>
                      pixels.width(), pixels.height(), mm.width(), mm.height(), ppm.width(), ppm.height(), mmX, mmY,
                      ppmX, ppmY, used, source, automatic);
     }
-    log(QStringLiteral("ui: display_px=%1x%2 ui_scale=%3\n")
+    log(QStringLiteral("ui: display_px=%1x%2 ui_scale=%3")
             .arg(pixels.width())
             .arg(pixels.height())
             .arg(result, 0, 'f', 2));

@@ -6,6 +6,7 @@
 // what one part must tell another goes through Qt signals of the part that owns the fact,
 // connected by the controller. docs/ARCHITECTURE.md has the whole map.
 #include "common/event_catalog.h"
+#include "ui_kit/log_line.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -40,7 +41,9 @@ public:
     // The one road for commands to the backend.
     virtual SendResult sendLine(const QString &line) = 0;
     virtual void showToast(const QString &text) = 0;
-    virtual void appendLog(const QString &text) = 0;
+    // One line of the on-screen log, given without its end: the line feed is added here, so
+    // no caller can leave it out or double it.
+    void appendLog(const QString &line) { appendCompleteLogLine(complete_log_line(line)); }
     // A diagnostic line for the interface's debug file, not the on-screen log.
     virtual void appendUiFileLog(const QString &) {}
 
@@ -92,4 +95,6 @@ public:
 
 protected:
     ~PartContext() = default;
+    // Where appendLog's finished line (ending in exactly one line feed) goes.
+    virtual void appendCompleteLogLine(const QString &line) = 0;
 };

@@ -58,7 +58,7 @@ void UpdateChecker::startUpdateManifestRequest() {
     cleanupUpdateManifestRequest();
     const QUrl url = updateManifestUrl();
     if (!url.isValid() || url.isEmpty()) {
-        m_context.appendLog(QStringLiteral("ui: update manifest error try=0 err=no update host is set\n"));
+        m_context.appendLog(QStringLiteral("ui: update manifest error try=0 err=no update host is set"));
         // Nothing failed: there is nowhere to ask (CORVID_UPDATE_HOST, README).
         m_context.showToast(QStringLiteral("No update server is set"));
         return;
@@ -89,14 +89,14 @@ void UpdateChecker::onUpdateManifestFinished() {
     cleanupUpdateManifestRequest();
     if (error.isEmpty() && body.size() > kMaxManifestBytes) error = QStringLiteral("manifest larger than 64 KiB");
     if (!error.isEmpty()) {
-        m_context.appendLog(QStringLiteral("ui: update manifest error try=0 err=%1\n").arg(error));
+        m_context.appendLog(QStringLiteral("ui: update manifest error try=0 err=%1").arg(error));
         m_context.showToast(QStringLiteral("Update check failed"));
         return;
     }
     UpdateManifest manifest;
     switch (parse_update_manifest(body, manifest)) {
         case ManifestVerdict::InvalidJson:
-            m_context.appendLog(QStringLiteral("ui: update manifest parse failed\n"));
+            m_context.appendLog(QStringLiteral("ui: update manifest parse failed"));
             m_context.showToast(QStringLiteral("Update check failed (invalid JSON)"));
             return;
         case ManifestVerdict::InvalidManifest:
@@ -201,25 +201,25 @@ void UpdateChecker::onUpdateDownloadFinished() {
 
     if (tooLarge) {
         m_context.appendLog(
-            QStringLiteral("ui: update size mismatch got=%1 want=%2\n").arg(m_received).arg(updateManifest.size_bytes));
+            QStringLiteral("ui: update size mismatch got=%1 want=%2").arg(m_received).arg(updateManifest.size_bytes));
         failDownload(QStringLiteral("Update download failed (corrupted file)"));
         return;
     }
     if (!error.isEmpty()) {
-        m_context.appendLog(QStringLiteral("ui: update download error try=0 err=%1\n").arg(error));
+        m_context.appendLog(QStringLiteral("ui: update download error try=0 err=%1").arg(error));
         failDownload(QStringLiteral("Update download failed"));
         return;
     }
     if (updateManifest.size_bytes >= 1 && m_received != updateManifest.size_bytes) {
         m_context.appendLog(
-            QStringLiteral("ui: update size mismatch got=%1 want=%2\n").arg(m_received).arg(updateManifest.size_bytes));
+            QStringLiteral("ui: update size mismatch got=%1 want=%2").arg(m_received).arg(updateManifest.size_bytes));
         failDownload(QStringLiteral("Update download failed (corrupted file)"));
         return;
     }
     const QString got = QString::fromLatin1(m_digest.result().toHex());
     const QString want = updateManifest.sha256.trimmed();
     if (want.isEmpty() || got.compare(want, Qt::CaseInsensitive) != 0) {
-        m_context.appendLog(QStringLiteral("ui: update digest mismatch\n"));
+        m_context.appendLog(QStringLiteral("ui: update digest mismatch"));
         failDownload(QStringLiteral("Update download failed (corrupted file)"));
         return;
     }
@@ -240,7 +240,7 @@ void UpdateChecker::cleanupUpdateDownload(bool keep) {
     release(m_downloadReply, this);
     if (!m_packageFile) return;
     if (keep) {
-        if (!m_packageFile->commit()) m_context.appendLog(QStringLiteral("ui: update package could not be saved\n"));
+        if (!m_packageFile->commit()) m_context.appendLog(QStringLiteral("ui: update package could not be saved"));
     } else {
         m_packageFile->cancelWriting();
         m_packageFile->commit();  // discards the temporary file, leaves any earlier package

@@ -133,7 +133,7 @@ void UserInfoPage::registerEventHandlers() {
 
 void UserInfoPage::onSenderAvatarTapped(qint64 userId, QString name, QString avatarPath, qint64 photoFileId) {
     if (userId < 1 || !m_screen) return;
-    m_context.appendLog(QStringLiteral("ui: open user info user_id=%1\n").arg(userId));
+    m_context.appendLog(QStringLiteral("ui: open user info user_id=%1").arg(userId));
     m_userId = userId;
     // The row's picture: shown when it is here, fetched and shown on arrival when not.
     m_photoFileId = std::max<qint64>(photoFileId, 0);
@@ -171,12 +171,12 @@ void UserInfoPage::forgetUser() {
 
 void UserInfoPage::onUserInfoSendTapped(TapEvent *) {
     if (m_userId < 1) return;
-    m_context.appendLog(QStringLiteral("ui: open user chat user_id=%1\n").arg(m_userId));
+    m_context.appendLog(QStringLiteral("ui: open user chat user_id=%1").arg(m_userId));
     m_context.sendLine(corvid::commandLine(Command::OpenUserChat, {m_userId}));
 }
 
 void UserInfoPage::onCloseUserInfo(TapEvent *) {
-    m_context.appendLog(QStringLiteral("ui: close user info\n"));
+    m_context.appendLog(QStringLiteral("ui: close user info"));
     m_context.showMainScreen();
 }
 
@@ -206,7 +206,7 @@ void UserInfoPage::handleOpenUserChat(const QVariantMap &event) {
 
 void UserInfoPage::handleOpenUserChatError(const QVariantMap &event) {
     const QString message = corvid::eventText(event, EventMember::Message);
-    m_context.appendLog(QStringLiteral("ui: open_user_chat_error user_id=%1 code=%2 msg=%3\n")
+    m_context.appendLog(QStringLiteral("ui: open_user_chat_error user_id=%1 code=%2 msg=%3")
                             .arg(corvid::eventInt64(event, EventMember::UserId))
                             .arg(corvid::eventInt32(event, EventMember::Code))
                             .arg(message));

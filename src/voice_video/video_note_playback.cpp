@@ -44,7 +44,7 @@ void VideoNotePlayback::publish(const char *key, const QVariant &value) {
     if (m_surfaces.messagesList) m_surfaces.messagesList->setProperty(key, value);
 }
 
-void VideoNotePlayback::log(const QString &line) { m_context.appendLog(line + QLatin1Char('\n')); }
+void VideoNotePlayback::log(const QString &line) { m_context.appendLog(line); }
 
 Container *VideoNotePlayback::findMediaBoxInList(qint64 messageId) const {
     ListView *list = m_surfaces.messagesList;

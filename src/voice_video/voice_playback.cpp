@@ -34,7 +34,7 @@ void VoicePlayback::publish(const char *key, const QVariant &value) {
     if (m_stateTarget) m_stateTarget->setProperty(key, value);
 }
 
-void VoicePlayback::log(const QString &line) { m_context.appendLog(line + QLatin1Char('\n')); }
+void VoicePlayback::log(const QString &line) { m_context.appendLog(line); }
 
 void VoicePlayback::ensurePlayer() {
     if (!voicePlayer) {

@@ -38,6 +38,11 @@ protected:
         std::ofstream(dir + "/media/note.mp4", std::ios::binary)
             << mp4w::movie({mp4w::trak("vide", 240, 240, 1000, 7600)});
         std::ofstream(dir + "/media/broken.mp4") << "not an mp4";
+        // Second names: of the database's file (private) and of a download (may be sent on).
+        link((dir + "/data/db/td.binlog").c_str(), (dir + "/media/holiday.jpg").c_str());
+        link((dir + "/data/files/photo.jpg").c_str(), (dir + "/media/photo-copy.jpg").c_str());
+        symlink("/proc/self/environ", (dir + "/media/environ.txt").c_str());
+        mkfifo((dir + "/media/pipe").c_str(), 0600);
         cap.st.auth.state = kAuthReady;
         cap.st.settings.db_dir = dir + "/data/db";
         cap.st.settings.files_dir = dir + "/data/files";
@@ -84,6 +89,13 @@ TEST_F(Sending, CommandLinesGiveTheirReplyAndRequest) {
         {cmd_sendfile64, "5 " + b64(dir + "/media"), "ERR sendfile64 no_such_file", ""},
         {cmd_sendfile64, "5 " + b64(dir + "/data/db/td.binlog"), "ERR sendfile64 forbidden_path", ""},
         {cmd_sendfile64, "5 " + b64(dir + "/media/../data/token"), "ERR sendfile64 forbidden_path", ""},
+        {cmd_sendfile64, "5 " + b64(dir + "/media/holiday.jpg"), "ERR sendfile64 forbidden_path", ""},
+        {cmd_sendfile64, "5 " + b64(dir + "/media/photo-copy.jpg"), "OK sendfile64", "photo-copy.jpg"},
+        {cmd_sendfile64, "5 " + b64("/proc/self/environ"), "ERR sendfile64 no_such_file", ""},
+        {cmd_sendfile64, "5 " + b64(dir + "/media/environ.txt"), "ERR sendfile64 no_such_file", ""},
+        {cmd_sendvoice64, "5 " + b64("/proc/self/status") + " 2", "ERR sendvoice64 no_such_file", ""},
+        {cmd_sendvideonote64, "5 " + b64("/dev/zero"), "ERR sendvideonote64 no_such_file", ""},
+        {cmd_sendfile64, "5 " + b64(dir + "/media/pipe"), "ERR sendfile64 no_such_file", ""},
         {cmd_sendvoice64, "5 " + b64(dir + "/data/cache/voice-out/voice_1.ogg") + " 2", "OK sendvoice64",
          "voice_1.ogg"},
         {cmd_sendvideonote64, "5 " + b64(dir + "/data/cache/video-notes/cap-1/VID_1.mp4"), "OK sendvideonote64",

@@ -41,9 +41,9 @@ public:
         return sendResult;
     }
     void showToast(const QString &text) override { toasts.append(text); }
-    void appendLog(const QString &text) override {
-        log += text;
-        logLines.append(text);
+    void appendCompleteLogLine(const QString &line) override {
+        log += line;
+        logLines.append(line);
     }
     void appendUiFileLog(const QString &text) override { uiFileLog.append(text); }
     void registerEventHandler(corvid::Event type, EventHandler handler) override {

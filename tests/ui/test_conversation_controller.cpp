@@ -730,7 +730,7 @@ TEST_F(ConversationFixture, APickedFileGoesToItsChatWithTheCaptionOfThatChat) {
         conversation->sendPickedFile(c.chatId, c.replyId, path);
         host.sendResult = SendResult::Sent;
         EXPECT_EQ(host.takeLines(), QStringList{c.line});
-        EXPECT_EQ(host.logLines, QStringList{QString("ui: send file chat=%1 name=report 1.pdf").arg(c.chatId)});
+        EXPECT_EQ(host.logLines, QStringList{QString("ui: send file chat=%1 name=report 1.pdf\n").arg(c.chatId)});
         EXPECT_EQ(conversation->composer().composerTextValue().isEmpty(), c.composerEmptied);
         EXPECT_EQ(conversation->composer().replyToMessageId(), c.composerEmptied ? 0 : 9);
     }

@@ -9,6 +9,10 @@
 #include "conversation/conversation_controller.h"
 #include "ui_kit/download_queue.h"
 #include "conversation/history/message_history.h"
+#include "files/files_cache_page.h"
+#include "files/files_part.h"
+#include "viewers/photo_viewer.h"
+#include "viewers/video_viewer.h"
 #include "common/event_catalog.h"
 #include "links/invocations.h"
 #include "login/login_screen.h"
@@ -23,6 +27,8 @@
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
 #include <bb/cascades/textcontrols.h>
+#include <bb/multimedia/MediaError.h>
+#include <bb/multimedia/MediaState.h>
 
 #include <QApplication>
 #include <QDir>
@@ -37,7 +43,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -472,6 +480,75 @@ TEST_F(DispatchFixture, BackendLogTailStartsWhenTheViewOpens) {
     EXPECT_FALSE(ui->logText().contains("Ignored"));
     EXPECT_TRUE(ui->logText().contains("[backend] NEED code\n"));
     ui->onToggleDebugLog();
+}
+
+// Every line the interface writes to its log ends with exactly one line feed, whoever wrote
+// it: a line left open runs into the next one ("ui: files cacheui: close files cache"), a
+// doubled one leaves blank lines, and outside text with its own breaks must not start lines
+// of its own.
+struct LogAction {
+    const char *name;
+    std::function<void(DuVezudOzoda &)> run;
+};
+
+TEST_F(DispatchFixture, EveryLogLineEndsWithExactlyOneLineFeed) {
+    using bb::multimedia::MediaError;
+    using bb::multimedia::MediaState;
+    const std::vector<LogAction> actions = {
+        {"open and close the side menu",
+         [](DuVezudOzoda &c) {
+             c.onOpenMenu();
+             c.onCloseMenu();
+         }},
+        {"files cache page",
+         [](DuVezudOzoda &c) {
+             c.onOpenFilesCache();
+             c.filesPart().filesCachePage().onFilesCacheRecalculate();
+             c.filesPart().filesCachePage().onFilesCacheClear();
+             c.onCloseFilesCache();
+         }},
+        {"photo viewer closed", [](DuVezudOzoda &c) { c.filesPart().photoViewer().onCloseMediaViewer(); }},
+        {"video player states and errors",
+         [](DuVezudOzoda &c) {
+             c.filesPart().videoViewer().onVideoMediaStateChanged(MediaState::Prepared);
+             c.filesPart().videoViewer().onVideoMediaStateChanged(MediaState::Started);
+             c.filesPart().videoViewer().onVideoError(MediaError::SourceUnavailable, 0);
+         }},
+        {"events",
+         [](DuVezudOzoda &c) {
+             c.handleEventMap({{"type", "send_ok"}});
+             c.handleEventMap({{"type", "code_info"}, {"delivery", "sms"}});
+             c.handleEventMap({{"type", "td_error"}});
+         }},
+        {"backend status lines", [](DuVezudOzoda &c) { c.handleOutput("FATAL disk full\nFATAL again\n"); }},
+        {"a caller that still ends its line", [](DuVezudOzoda &c) { c.appendLog("ui: ended\n"); }},
+        {"outside text with line breaks", [](DuVezudOzoda &c) { c.appendLog("ui: name=a\r\nb\nc\n\n"); }},
+    };
+    const QRegularExpression lineStart("^(ui|video|voice|backend|app|react): |^\\[event\\] |^FATAL ");
+    const QRegularExpression prefixInside("\\S(ui|video|voice|backend|app|react): |\\S\\[event\\] ");
+    for (const LogAction &action : actions) {
+        ui->onLowMemory(bb::LowMemoryWarningLevel::LowPriority);  // an empty log
+        action.run(*ui);
+        const QString text = ui->logText();
+        ASSERT_FALSE(text.isEmpty()) << action.name;
+        EXPECT_TRUE(text.endsWith('\n')) << action.name << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains("\n\n")) << action.name << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains('\r')) << action.name;
+        QStringList lines = text.split('\n');
+        lines.removeLast();
+        for (const QString &line : lines) {
+            EXPECT_TRUE(lineStart.match(line).hasMatch()) << action.name << ": " << line.toStdString();
+            EXPECT_FALSE(prefixInside.match(line).hasMatch()) << action.name << ": " << line.toStdString();
+        }
+    }
+}
+
+// Outside text keeps its words on the one line it was logged with.
+TEST_F(DispatchFixture, ALogLineWithBreaksInsideStaysOneLine) {
+    ui->onLowMemory(bb::LowMemoryWarningLevel::LowPriority);
+    ui->appendLog("ui: name=a\r\nb\n");
+    ui->appendLog("ui: next");
+    EXPECT_EQ(ui->logText(), "ui: name=a  b\nui: next\n");
 }
 
 }  // namespace

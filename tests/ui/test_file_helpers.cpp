@@ -4,6 +4,7 @@
 #include "files/file_paths.h"
 #include "files/file_types.h"
 #include "files/safe_copy.h"
+#include "ui_kit/file_name_text.h"
 #include "viewers/video_fit.h"
 
 #include <QDir>
@@ -13,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -66,11 +71,25 @@ TEST(SafeFileNames, NamesFromMessagesKeepOnlyAHarmlessLastPart) {
         {"", "file_7"},
         {"dir/", "file_7"},
         {"  spaced name.txt  ", "spaced name.txt"},
+        {QString::fromUtf8("a\u200Fb\u200Ec\u061Cd.txt"), "abcd.txt"},
+        // A 255-byte cut keeps the extension, at a character boundary of the base.
+        {longName, QString(251, QChar('a')) + ".pdf"},
+        {QString(200, QChar(0x00e9)) + ".docx", QString(125, QChar(0x00e9)) + ".docx"},
+        {QString(300, QChar('b')) + QString::fromUtf8("\u202E") + ".txt", QString(251, QChar('b')) + ".txt"},
+        // An "extension" that leaves no room for the name is no extension: a plain cut.
+        {"a." + QString(300, QChar('x')), "a." + QString(253, QChar('x'))},
     };
     for (const auto &c : cases) EXPECT_EQ(files::safeFileName(c.given, 7), c.expected) << c.given.toStdString();
 
     const QString cut = files::safeFileName(longName, 7);
     EXPECT_EQ(cut.toUtf8().size(), 255);
+
+    // What the screens show: the same characters gone, nothing cut.
+    EXPECT_EQ(file_name_for_display(QString::fromUtf8(" invoice\u202Efdp.exe ")), "invoicefdp.exe");
+    EXPECT_EQ(file_name_for_display(QString::fromUtf8("a\u2066b\u2069c\u202Ad\u202Ce")), "abcde");
+    EXPECT_EQ(file_name_for_display(longName), longName);
+    EXPECT_EQ(file_name_for_display(QString::fromUtf8("\u05D0\u05D1.pdf")), QString::fromUtf8("\u05D0\u05D1.pdf"))
+        << "right-to-left letters themselves stay";
     const QString cutWide = files::safeFileName(multiByte, 7);
     EXPECT_LE(cutWide.toUtf8().size(), 255);
     EXPECT_EQ(cutWide, QString(127, QChar(0x00e9))) << "cut at a character boundary";
@@ -207,6 +226,69 @@ TEST(FilesCacheFolder, SizeSkipsHiddenAndLinksAndClearKeepsTheirTargets) {
     writeFile(cache + "/documents/.lock", "x");
     EXPECT_FALSE(files::removeTree(cache + "/documents"));
     EXPECT_FALSE(QFileInfo::exists(cache + "/documents/2.pdf"));
+}
+
+// Emptying the cache folder reports success only when everything listed went: a folder that is
+// a link is not entered (its target stays) and a pipe left behind counts as a failure.
+struct EmptyFolderCase {
+    const char *name;
+    std::function<void(const QString &cache, const QString &outside)> prepare;
+    bool result;
+    QStringList leftInCache;  // entries still there afterwards, hidden ones included
+};
+
+TEST(FilesCacheFolder, EmptyingReportsWhetherEverythingWent) {
+    const std::vector<EmptyFolderCase> cases = {
+        {"files and folders",
+         [](const QString &cache, const QString &) {
+             writeFile(cache + "/photos/1.jpg", "x");
+             writeFile(cache + "/2.pdf", "x");
+         },
+         true,
+         {}},
+        {"no folder yet", [](const QString &, const QString &) {}, true, {}},
+        {"only hidden entries",
+         [](const QString &cache, const QString &) { writeFile(cache + "/.keep", "x"); },
+         true,
+         {".keep"}},
+        {"a subfolder holding a hidden entry",
+         [](const QString &cache, const QString &) { writeFile(cache + "/docs/.lock", "x"); },
+         false,
+         {"docs"}},
+        {"a link inside goes, its target stays",
+         [](const QString &cache, const QString &outside) {
+             QDir().mkpath(cache);
+             ASSERT_EQ(::symlink(outside.toUtf8().constData(), (cache + "/linked").toUtf8().constData()), 0);
+         },
+         true,
+         {}},
+        {"the folder itself a link",
+         [](const QString &cache, const QString &outside) {
+             ASSERT_EQ(::symlink(outside.toUtf8().constData(), cache.toUtf8().constData()), 0);
+         },
+         false,
+         {"big.bin"}},
+        {"a pipe inside",
+         [](const QString &cache, const QString &) {
+             writeFile(cache + "/1.jpg", "x");
+             ASSERT_EQ(::mkfifo((cache + "/pipe").toUtf8().constData(), 0600), 0);
+         },
+         false,
+         {"pipe"}},
+        {"the folder a plain file", [](const QString &cache, const QString &) { writeFile(cache, "x"); }, false, {}},
+    };
+    for (const EmptyFolderCase &c : cases) {
+        QTemporaryDir dir;
+        const QString cache = dir.path() + "/cache";
+        const QString outside = dir.path() + "/outside";
+        writeFile(outside + "/big.bin", QByteArray(4096, 'x'));
+        c.prepare(cache, outside);
+        EXPECT_EQ(files::emptyFolder(cache), c.result) << c.name;
+        QStringList left = QDir(cache).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.sort();
+        EXPECT_EQ(left, c.leftInCache) << c.name;
+        EXPECT_EQ(readFile(outside + "/big.bin").size(), 4096) << c.name << ": a link's target stays";
+    }
 }
 
 TEST(VideoSurface, FitsTheVideoIntoTheBody) {

@@ -91,22 +91,43 @@ TEST(SharedFiles, OnlyReadableRegularFilesOutsideThePrivateFolders) {
     ASSERT_EQ(mkfifo(QFile::encodeName(outside + "/pipe").constData(), 0600), 0);
     write(outside + "/locked.txt");
     ASSERT_TRUE(QFile::setPermissions(outside + "/locked.txt", QFileDevice::Permissions()));
+    // A second name of a private file, and a file with two names of its own.
+    ASSERT_EQ(::link(QFile::encodeName(data + "/zuvov.db").constData(),
+                     QFile::encodeName(outside + "/hardlinked.db").constData()),
+              0);
+    write(outside + "/twice.txt");
+    ASSERT_EQ(::link(QFile::encodeName(outside + "/twice.txt").constData(),
+                     QFile::encodeName(outside + "/twice-again.txt").constData()),
+              0);
+    // Kernel files that look regular, reached directly and through a link.
+    ASSERT_TRUE(QFile::link("/proc/self/environ", outside + "/environ.txt"));
 
     struct Case {
         QString path;
         SharedFileCheck expected;
     };
     const Case cases[] = {
-        {outside + "/notes.txt", SharedFileCheck::Ok},        {outside + "/../out/./notes.txt", SharedFileCheck::Ok},
-        {data + "/zuvov.db", SharedFileCheck::Private},       {outside + "/innocent.txt", SharedFileCheck::Private},
-        {settings + "/tg_api.env", SharedFileCheck::Private}, {outside, SharedFileCheck::NotRegular},
-        {outside + "/pipe", SharedFileCheck::NotRegular},     {outside + "/missing.txt", SharedFileCheck::Missing},
+        {outside + "/notes.txt", SharedFileCheck::Ok},
+        {outside + "/../out/./notes.txt", SharedFileCheck::Ok},
+        {data + "/zuvov.db", SharedFileCheck::Private},
+        {outside + "/innocent.txt", SharedFileCheck::Private},
+        {settings + "/tg_api.env", SharedFileCheck::Private},
+        {outside, SharedFileCheck::NotRegular},
+        {outside + "/pipe", SharedFileCheck::NotRegular},
+        {outside + "/missing.txt", SharedFileCheck::Missing},
+        {outside + "/hardlinked.db", SharedFileCheck::Private},
+        {outside + "/twice.txt", SharedFileCheck::Ok},
+        {"/proc/self/environ", SharedFileCheck::PseudoFile},
+        {outside + "/environ.txt", SharedFileCheck::PseudoFile},
+        {"/proc/self/status", SharedFileCheck::PseudoFile},
+        {"/dev/zero", SharedFileCheck::NotRegular},
+        {"/dev/null", SharedFileCheck::NotRegular},
     };
     for (const Case &c : cases) {
         QString real;
         EXPECT_EQ(check_shared_file(c.path, data, settings, &real), c.expected) << c.path.toStdString();
         if (c.expected == SharedFileCheck::Ok) {
-            EXPECT_EQ(real, QFileInfo(outside + "/notes.txt").canonicalFilePath());
+            EXPECT_EQ(real, QFileInfo(c.path).canonicalFilePath());
         }
     }
     // Root reads everything; the check matters for other users only.

@@ -501,6 +501,14 @@ TEST(AttachmentRows, FileNameSizeAndStaleSharedCopy) {
                                     {"file_shared_path", "/nonexistent/doc.pdf"}}));
     EXPECT_EQ(c.fileLabel->text(), QStringLiteral("<b>x</b>.pdf"));
     EXPECT_EQ(c.fileSize->text(), QStringLiteral("2.0 KB"));
+    // A direction override would make "invoice<RLO>fdp.exe" read "invoiceexe.pdf": the row shows
+    // the name without it, and keeps the sender's name for the taps.
+    const QString override = QString::fromUtf8("invoice\u202Efdp.exe");
+    p.bind(item, with(msg(70, ""), {{"media_type", "file"}, {"media_file_id", "41"}, {"media_name", override}}));
+    EXPECT_EQ(c.fileLabel->text(), QStringLiteral("invoicefdp.exe"));
+    EXPECT_EQ(c.fileCol->property("media_name").toString(), override);
+    p.bind(item, with(msg(70, ""), {{"media_type", "file"}, {"media_file_id", "41"}, {"media_name", "\u202E\u200F"}}));
+    EXPECT_EQ(c.fileLabel->text(), QStringLiteral("File"));
     EXPECT_TRUE(c.fileIcon->imageSource().toLocalFile().endsWith(QStringLiteral("ic_download.png")));
     EXPECT_FLOAT_EQ(c.fileIcon->opacity(), 0.4f);
     EXPECT_EQ(c.fileCol->property("media_path").toString(), QString());

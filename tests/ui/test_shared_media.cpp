@@ -107,6 +107,8 @@ TEST(SharedItemTexts, DocumentTitleAndSecondLine) {
     EXPECT_EQ(shared_file_title(QStringLiteral("  ")), QStringLiteral("File"));
     EXPECT_EQ(shared_file_title(QStringLiteral("docs/2024/report.pdf")), QStringLiteral("report.pdf"));
     EXPECT_EQ(shared_file_title(QStringLiteral(" a b.txt ")), QStringLiteral("a b.txt"));
+    EXPECT_EQ(shared_file_title(QString::fromUtf8("docs/invoice\u202Efdp.exe")), QStringLiteral("invoicefdp.exe"));
+    EXPECT_EQ(shared_file_title(QString::fromUtf8("\u2067\u2069")), QStringLiteral("File"));
 
     const struct {
         qint64 size;

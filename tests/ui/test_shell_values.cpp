@@ -3,6 +3,7 @@
 #include "app/auth_command_queue.h"
 #include "app/command_line.h"
 #include "ui_kit/env_list.h"
+#include "ui_kit/log_line.h"
 #include "ui_kit/lru_cache.h"
 #include "app/service_datagram.h"
 #include "app/status_lines.h"
@@ -15,6 +16,29 @@
 #include <list>
 
 namespace {
+
+// ---- Log lines ---------------------------------------------------------------------------
+
+struct LogLineCase {
+    const char *given;
+    const char *stored;
+};
+
+// Whatever a caller hands over becomes exactly one line with one line feed at its end.
+TEST(LogLine, EveryEntryIsOneLineWithOneLineFeed) {
+    const LogLineCase cases[] = {
+        {"ui: files cache", "ui: files cache\n"},
+        {"ui: files cache\n", "ui: files cache\n"},
+        {"ui: files cache\n\n", "ui: files cache\n"},
+        {"ui: files cache\r\n", "ui: files cache\n"},
+        {"ui: name=a\nb", "ui: name=a b\n"},
+        {"ui: name=a\r\nb\n", "ui: name=a  b\n"},
+        {"", "\n"},
+        {"\n", "\n"},
+    };
+    for (const LogLineCase &c : cases)
+        EXPECT_EQ(complete_log_line(QString::fromUtf8(c.given)), QString::fromUtf8(c.stored)) << c.given;
+}
 
 // ---- LRU cache -------------------------------------------------------------------------
 

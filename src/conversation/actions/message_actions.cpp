@@ -150,7 +150,7 @@ void MessageActions::handleMessageProperties(const QVariantMap &event) {
 void MessageActions::handleMessagePropertiesError(const QVariantMap &event) {
     qint64 id = 0;
     if (!answerFor(event, m_openChat.currentChatId, &id)) return;
-    m_context.appendLog(QStringLiteral("[event] message_properties_error id=%1 code=%2 msg=%3\n")
+    m_context.appendLog(QStringLiteral("[event] message_properties_error id=%1 code=%2 msg=%3")
                             .arg(id)
                             .arg(corvid::eventInt32(event, EventMember::Code))
                             .arg(corvid::eventText(event, EventMember::Message)));
@@ -163,7 +163,7 @@ void MessageActions::handleMessagePropertiesError(const QVariantMap &event) {
 
 void MessageActions::handleDeleteError(const QVariantMap &event) {
     const QString message = corvid::eventText(event, EventMember::Message);
-    m_context.appendLog(QStringLiteral("[event] delete_error code=%1 msg=%2\n")
+    m_context.appendLog(QStringLiteral("[event] delete_error code=%1 msg=%2")
                             .arg(corvid::eventInt32(event, EventMember::Code))
                             .arg(message));
     m_context.showToast(message.isEmpty() ? QStringLiteral("Delete failed")

@@ -78,7 +78,7 @@ void MessageMenu::onPendingMenuTimeout() {
     const qint64 id = m_pendingMessageId;
     if (id < 1) return;
     m_pendingMessageId = 0;
-    m_context.appendLog(QStringLiteral("ui: message menu without properties id=%1\n").arg(id));
+    m_context.appendLog(QStringLiteral("ui: message menu without properties id=%1").arg(id));
     showMessageMenuHeuristic(id);
 }
 

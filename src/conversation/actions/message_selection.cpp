@@ -92,7 +92,7 @@ void MessageSelection::apply(bool on) {
     if (m_bar.selectionBar) m_bar.selectionBar->setVisible(on);
     updateCountLabel();
     updateHeaderActions();
-    m_context.appendLog(QStringLiteral("ui: selection_mode=%1\n").arg(on ? "true" : "false"));
+    m_context.appendLog(QStringLiteral("ui: selection_mode=%1").arg(on ? "true" : "false"));
 }
 
 void MessageSelection::toggle(qint64 messageId) { toggleOne(messageId); }
@@ -113,7 +113,7 @@ void MessageSelection::toggleOne(qint64 messageId) {
     }
     updateCountLabel();
     updateHeaderActions();
-    m_context.appendLog(QStringLiteral("ui: selection toggle message_id=%1 selected=%2 count=%3\n")
+    m_context.appendLog(QStringLiteral("ui: selection toggle message_id=%1 selected=%2 count=%3")
                             .arg(messageId)
                             .arg(nowSelected ? "true" : "false")
                             .arg(m_selected.size()));
@@ -163,7 +163,7 @@ void MessageSelection::updateHeaderActions() {
 
 void MessageSelection::onCancelTapped(bb::cascades::TapEvent *) {
     if (!m_active) return;
-    m_context.appendLog(QStringLiteral("ui: selection cancel\n"));
+    m_context.appendLog(QStringLiteral("ui: selection cancel"));
     setSelectionMode(false);
 }
 

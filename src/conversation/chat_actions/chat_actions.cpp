@@ -68,7 +68,7 @@ void ChatActions::onChatActionDialogFinished(SystemUiResult::Type value) {
 }
 
 void ChatActions::onOverflow(bb::cascades::TapEvent *) {
-    m_context.appendLog(QStringLiteral("ui: overflow\n"));
+    m_context.appendLog(QStringLiteral("ui: overflow"));
     dropDialog(overflowDialog);
     if (!chatPageVisible()) return;
     const ActiveCallState &call = m_context.activeCall();
@@ -107,7 +107,7 @@ void ChatActions::onOverflowDialogFinished(SystemUiResult::Type) {
 }
 
 void ChatActions::runOverflowAction(const QString &key, qint64 chatId) {
-    m_context.appendLog(QStringLiteral("ui: overflow pick %1\n").arg(key));
+    m_context.appendLog(QStringLiteral("ui: overflow pick %1").arg(key));
     if (key == QLatin1String("search")) {
         emit searchRequested();
     } else if (key == QLatin1String("call_start")) {

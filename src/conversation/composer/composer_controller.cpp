@@ -144,7 +144,7 @@ qint64 ComposerController::effectiveReplyToMessageIdForSend() const {
 
 void ComposerController::onSendMessage() {
     if (!m_openChat.isOpen()) {
-        m_context.appendLog(QStringLiteral("ui: select chat first\n"));
+        m_context.appendLog(QStringLiteral("ui: select chat first"));
         return;
     }
     if (m_emoji->isOpen()) setEmojiPanelVisible(false, false);
@@ -153,7 +153,7 @@ void ComposerController::onSendMessage() {
     const qint64 chatId = m_openChat.currentChatId;
     if (m_editMessageId < 1) {
         if (text.isEmpty()) return;
-        m_context.appendLog(QStringLiteral("ui: send message chat=%1\n").arg(chatId));
+        m_context.appendLog(QStringLiteral("ui: send message chat=%1").arg(chatId));
         const qint64 reply = effectiveReplyToMessageIdForSend();
         const QString line = reply >= 1 ? corvid::commandLine(corvid::Command::Send64, {chatId, reply, text})
                                         : corvid::commandLine(corvid::Command::Send64, {chatId, text});
@@ -173,7 +173,7 @@ void ComposerController::onSendMessage() {
         return;
     }
     const qint64 messageId = m_editMessageId;
-    m_context.appendLog(QStringLiteral("ui: edit message chat=%1 id=%2\n").arg(chatId).arg(messageId));
+    m_context.appendLog(QStringLiteral("ui: edit message chat=%1 id=%2").arg(chatId).arg(messageId));
     if (!sent(m_context.sendLine(corvid::commandLine(corvid::Command::Edit64, {chatId, messageId, text})))) {
         m_context.showToast(QStringLiteral("Not sent"));
         return;
@@ -325,7 +325,7 @@ void ComposerController::handleTdError(const QVariantMap &event) {
 void ComposerController::onBackendGone() {
     const QVector<PendingSend> lost = m_pendingSends.takeLost();
     if (lost.isEmpty()) return;
-    m_context.appendLog(QStringLiteral("ui: backend gone: %1 send(s) it never took given back\n").arg(lost.size()));
+    m_context.appendLog(QStringLiteral("ui: backend gone: %1 send(s) it never took given back").arg(lost.size()));
     for (const PendingSend &send : lost) giveBack(send);
     m_context.showToast(QStringLiteral("Message not sent"));
 }
@@ -357,7 +357,7 @@ void ComposerController::onEditCancelTapped(TapEvent *) { clearEdit(true); }
 void ComposerController::handleEditError(const QVariantMap &event) {
     const qint64 code = corvid::eventInt64(event, EventMember::Code);
     const QString message = corvid::eventText(event, EventMember::Message);
-    m_context.appendLog(QStringLiteral("[event] edit_error code=%1 msg=%2\n").arg(code).arg(message));
+    m_context.appendLog(QStringLiteral("[event] edit_error code=%1 msg=%2").arg(code).arg(message));
     m_context.showToast(message.isEmpty() ? QStringLiteral("Edit failed") : QStringLiteral("Edit failed: ") + message);
 
     const qint64 messageId = corvid::eventInt64(event, EventMember::Id);

@@ -43,8 +43,7 @@ ComposerRecording::ComposerRecording(PartContext &context, const OpenChat &openC
       m_holdTimer(std::move(holdTimer)) {
     if (!m_holdTimer) m_holdTimer = make_qt_hold_timer(this, [this] { onVoiceRecordHoldTimeout(); });
     ComposerRecorder *rec = m_recorder.get();
-    connect(rec, &ComposerRecorder::logLine, this,
-            [this](const QString &line) { m_context.appendLog(line + QLatin1Char('\n')); });
+    connect(rec, &ComposerRecorder::logLine, this, [this](const QString &line) { m_context.appendLog(line); });
     connect(rec, &ComposerRecorder::playbackMustStop, &composer, &ComposerController::mediaPlaybackMustStop);
     connect(rec, &ComposerRecorder::videoNoteToast, this, [this](const QString &text) { m_context.showToast(text); });
     connect(rec, &ComposerRecorder::videoNoteChanged, this, &ComposerRecording::onVideoNoteCaptureChanged);
@@ -66,7 +65,7 @@ void ComposerRecording::leaveChat() {
         m_holdArmed = false;
     }
     if (!m_voiceRecording) return;
-    m_context.appendLog(QStringLiteral("ui: voice recording discarded on leaving chat=%1\n").arg(m_voiceChatId));
+    m_context.appendLog(QStringLiteral("ui: voice recording discarded on leaving chat=%1").arg(m_voiceChatId));
     stopVoiceRecording(false);
     m_context.showToast(QStringLiteral("Voice message discarded"));
 }
@@ -165,7 +164,7 @@ void ComposerRecording::startVoiceRecording() {
     if (m_voiceRecording) return;
     m_recordLocked = false;
     if (!m_openChat.isOpen()) {
-        m_context.appendLog(QStringLiteral("ui: select chat first\n"));
+        m_context.appendLog(QStringLiteral("ui: select chat first"));
         m_context.showToast(QStringLiteral("Select a chat first"));
         return;
     }
@@ -197,7 +196,7 @@ void ComposerRecording::stopVoiceRecording(bool send) {
     const RecordedClip clip = m_recorder->stopVoice();
     m_voiceRecording = false;
     updateVoiceRecordPanel();
-    if (!clip.error.isEmpty()) m_context.appendLog(clip.error + QLatin1Char('\n'));
+    if (!clip.error.isEmpty()) m_context.appendLog(clip.error);
     if (TextArea *text = m_composer.area().composerText) text->setEditable(true);
     m_composer.updateComposerActionIcon();
     const qint64 chatId = m_voiceChatId;
@@ -218,12 +217,12 @@ void ComposerRecording::stopVoiceRecording(bool send) {
     const qint64 seconds = std::max<qint64>(1, (clip.sampleCount + 24000) / 48000);
     const QFileInfo file(clip.path);
     if (!file.exists() || !file.isFile()) {
-        m_context.appendLog(QStringLiteral("voice_rec: recorded file missing\n"));
+        m_context.appendLog(QStringLiteral("voice_rec: recorded file missing"));
         m_voiceStopInProgress = false;
         return;
     }
     m_context.appendLog(
-        QStringLiteral("ui: send voice chat=%1 dur=%2s path=%3\n").arg(chatId).arg(seconds).arg(clip.path));
+        QStringLiteral("ui: send voice chat=%1 dur=%2s path=%3").arg(chatId).arg(seconds).arg(clip.path));
     QVector<corvid::CommandArg> args{chatId};
     if (reply >= 1) args << reply;
     args << clip.path << seconds;
@@ -280,7 +279,7 @@ void ComposerRecording::sendVideoNoteFile(qint64 chatId, qint64 replyId, const Q
     local = QDir::cleanPath(local);
     const QFileInfo file(local);
     if (!file.exists() || !file.isFile()) {
-        m_context.appendLog(QStringLiteral("ui: video_note missing file: %1\n").arg(local));
+        m_context.appendLog(QStringLiteral("ui: video_note missing file: %1").arg(local));
         return;
     }
     // A clip above the largest video note goes as a file.
@@ -290,7 +289,7 @@ void ComposerRecording::sendVideoNoteFile(qint64 chatId, qint64 replyId, const Q
     args << local;
     if (asFile)
         m_context.appendLog(
-            QStringLiteral("ui: video_note too big (%1 bytes), sending as file: %2\n").arg(file.size()).arg(local));
+            QStringLiteral("ui: video_note too big (%1 bytes), sending as file: %2").arg(file.size()).arg(local));
     if (!sent(m_context.sendLine(corvid::commandLine(asFile ? Command::SendFile64 : Command::SendVideoNote64, args)))) {
         m_context.showToast(QStringLiteral("Not sent"));
         return;

@@ -96,7 +96,7 @@ void HistoryPaging::handleHistoryClear(const QVariantMap &event) {
     m_restoreTimer.stop();
     m_rows.forgetPosition();
     m_rows.clearModel();
-    m_context.appendLog(QStringLiteral("[event] history_clear\n"));
+    m_context.appendLog(QStringLiteral("[event] history_clear"));
     emit historyCleared();
 }
 
@@ -132,7 +132,7 @@ void HistoryPaging::handleHistoryEnd(const QVariantMap &event) {
     // An end without a page in flight (a page already ended here after its timeout) has
     // nothing to put in and must not move the list.
     if (!m_loading) return;
-    m_context.appendLog(QStringLiteral("[event] history_end\n"));
+    m_context.appendLog(QStringLiteral("[event] history_end"));
     endPage(corvid::eventBool(event, EventMember::Clear), true, corvid::eventInt64(event, EventMember::Count));
 }
 
@@ -140,7 +140,7 @@ void HistoryPaging::onPageTimeout() {
     m_pageTimeoutTimer.stop();
     if (!m_loading) return;
     m_context.appendLog(
-        QStringLiteral("ui: history page timed out chat=%1 gen=%2\n").arg(currentChatId()).arg(m_generation));
+        QStringLiteral("ui: history page timed out chat=%1 gen=%2").arg(currentChatId()).arg(m_generation));
     // What arrived of the page is shown; without a count the page says nothing about older
     // history.
     endPage(!m_olderPage, false, 0);
@@ -151,7 +151,7 @@ void HistoryPaging::endPage(bool pageIsFirst, bool hasCount, qint64 count) {
     flushPage(pageIsFirst);
     if (m_loading && m_olderPage && m_fromMessageId >= 1 && hasCount && (count < 1 || !m_pageHadOlder)) {
         m_noMore = true;
-        m_context.appendLog(QStringLiteral("[event] history_no_more\n"));
+        m_context.appendLog(QStringLiteral("[event] history_no_more"));
     }
     if (pageIsFirst && m_jumpTarget < 1) {
         m_rows.scrollToEnd();
@@ -265,7 +265,7 @@ void HistoryPaging::requestMoreFrom(qint64 fromMessageId) {
     if (fromMessageId < 1) return;
     m_rows.dropPageRows();
     setPageLoading(true, fromMessageId);
-    m_context.appendLog(QStringLiteral("ui: history_more chat=%1 from=%2\n").arg(currentChatId()).arg(fromMessageId));
+    m_context.appendLog(QStringLiteral("ui: history_more chat=%1 from=%2").arg(currentChatId()).arg(fromMessageId));
     const OpenChat &chat = m_openChat;
     if (chat.threadMode && chat.messageThreadId >= 1)
         m_context.sendLine(
@@ -359,7 +359,7 @@ void HistoryPaging::sendHistoryJump(const QString &logLine) {
     // A comment thread has no page around a message of its own: a whole-chat page would fill
     // the thread with the discussion chat's other messages.
     if (m_openChat.threadMode) {
-        giveUpJump(QStringLiteral("ui: jump-to-message: not in loaded thread history (give up)\n"));
+        giveUpJump(QStringLiteral("ui: jump-to-message: not in loaded thread history (give up)"));
         return;
     }
     m_jumpSent = true;
@@ -380,25 +380,25 @@ void HistoryPaging::attemptJump() {
     }
     if (m_loading) return;  // the page's end tries again
     if (m_noMore) {
-        giveUpJump(QStringLiteral("ui: jump-to-message: not found (no more history)\n"));
+        giveUpJump(QStringLiteral("ui: jump-to-message: not found (no more history)"));
         return;
     }
     const qint64 oldest = m_rows.oldestLoadedId();
     if (oldest == 0) return;
     if (m_jumpTarget >= oldest) {
         if (m_jumpSent)
-            giveUpJump(QStringLiteral("ui: jump-to-message: not in loaded history range (give up)\n"));
+            giveUpJump(QStringLiteral("ui: jump-to-message: not in loaded history range (give up)"));
         else
-            sendHistoryJump(QStringLiteral("ui: jump-to-message: history_jump chat=%1 msg=%2\n"));
+            sendHistoryJump(QStringLiteral("ui: jump-to-message: history_jump chat=%1 msg=%2"));
         return;
     }
     if (m_jumpAttemptsLeft > 0) {
         --m_jumpAttemptsLeft;
         requestMoreFrom(oldest);
     } else if (m_jumpSent) {
-        giveUpJump(QStringLiteral("ui: jump-to-message: not found (give up)\n"));
+        giveUpJump(QStringLiteral("ui: jump-to-message: not found (give up)"));
     } else {
-        sendHistoryJump(QStringLiteral("ui: jump-to-message: fallback history_jump chat=%1 msg=%2\n"));
+        sendHistoryJump(QStringLiteral("ui: jump-to-message: fallback history_jump chat=%1 msg=%2"));
     }
 }
 
@@ -406,10 +406,10 @@ void HistoryPaging::attemptJump() {
 
 void HistoryPaging::onRefresh() {
     if (currentChatId() == 0) {
-        m_context.appendLog(QStringLiteral("ui: select chat first\n"));
+        m_context.appendLog(QStringLiteral("ui: select chat first"));
         return;
     }
-    m_context.appendLog(QStringLiteral("ui: refresh history chat=%1\n").arg(currentChatId()));
+    m_context.appendLog(QStringLiteral("ui: refresh history chat=%1").arg(currentChatId()));
     requestNewestPage(60);
 }
 

@@ -188,7 +188,7 @@ void PinnedPanel::handlePinnedListItem(const QVariantMap &event) {
 void PinnedPanel::handlePinnedListEnd(const QVariantMap &) {}
 
 void PinnedPanel::handlePinOk(const QVariantMap &event) {
-    m_context.appendLog(QStringLiteral("[event] pin_ok chat_id=%1 msg_id=%2\n")
+    m_context.appendLog(QStringLiteral("[event] pin_ok chat_id=%1 msg_id=%2")
                             .arg(corvid::eventInt64(event, EventMember::ChatId))
                             .arg(corvid::eventInt64(event, EventMember::Id)));
     m_context.showToast(QStringLiteral("Pinned"));
@@ -196,7 +196,7 @@ void PinnedPanel::handlePinOk(const QVariantMap &event) {
 
 void PinnedPanel::handlePinError(const QVariantMap &event) {
     const QString message = corvid::eventText(event, EventMember::Message);
-    m_context.appendLog(QStringLiteral("[event] pin_error chat_id=%1 msg_id=%2 code=%3 message=%4\n")
+    m_context.appendLog(QStringLiteral("[event] pin_error chat_id=%1 msg_id=%2 code=%3 message=%4")
                             .arg(corvid::eventInt64(event, EventMember::ChatId))
                             .arg(corvid::eventInt64(event, EventMember::Id))
                             .arg(corvid::eventInt32(event, EventMember::Code))

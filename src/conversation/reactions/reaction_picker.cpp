@@ -220,7 +220,7 @@ void ReactionPicker::handleReactionOk(const QVariantMap &event) {
     m_context.appendUiFileLog(
         QStringLiteral("react: ok chat_id=%1 msg_id=%2 mode=%3\n").arg(chatId).arg(messageId).arg(mode));
     m_context.appendLog(
-        QStringLiteral("[event] reaction_ok chat_id=%1 msg_id=%2 mode=%3\n").arg(chatId).arg(messageId).arg(mode));
+        QStringLiteral("[event] reaction_ok chat_id=%1 msg_id=%2 mode=%3").arg(chatId).arg(messageId).arg(mode));
     PendingPick done;
     takePendingPick(event, &done);
 }
@@ -237,7 +237,7 @@ void ReactionPicker::handleReactionError(const QVariantMap &event) {
                                   .arg(mode)
                                   .arg(code)
                                   .arg(message.left(200)));
-    m_context.appendLog(QStringLiteral("[event] reaction_error chat_id=%1 msg_id=%2 mode=%3 code=%4 message=%5\n")
+    m_context.appendLog(QStringLiteral("[event] reaction_error chat_id=%1 msg_id=%2 mode=%3 code=%4 message=%5")
                             .arg(chatId)
                             .arg(messageId)
                             .arg(mode)

@@ -1,0 +1,173 @@
+"""Files shared into corvid by other applications and file names from other people, end to end
+(demo account, real wirehost, simulated library): kernel files, devices, pipes and second names of
+the account's private files are refused with "Can't access file" and send nothing; ordinary files
+in the shared documents are sent, also when named by their device path; a document whose name
+holds a direction override shows the name without it. Pictures of that file row in both themes go
+to the screenshot folder (share_safety/)."""
+import os
+import shutil
+import subprocess
+import unittest
+
+from corvid_harness import DemoSession, ProbeError, SystemUi, find_node, screenshot_dir, wait_until
+
+MAYA = 1001
+OVERRIDE_NAME = "invoice\u202efdp.exe"
+
+
+class Sharing(SystemUi):
+    """Share invocations from another application and the chat picked for them."""
+
+    def __init__(self, session):
+        super().__init__(session.tree)
+        self.s = session
+        target = os.path.join(self.t.native, "corvid-invoke")
+        if not os.path.exists(target):
+            shutil.copy2(os.path.join(os.environ["CORVID_PROGRAM_DIR"], "corvid-invoke"), target)
+
+    def invoke(self, *args):
+        env = {k: os.environ[k] for k in ("PATH", "HOME", "LANG") if k in os.environ}
+        env.update({"QT_QPA_PLATFORM": "offscreen", "XDG_RUNTIME_DIR": self.t.root})
+        done = subprocess.run([os.path.join(self.t.native, "corvid-invoke"), "--target", "com.nimbo.corvid"] +
+                              list(args), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=30)
+        if done.returncode != 0:
+            raise ProbeError("corvid-invoke %r: %s" % (args, done.stderr.decode(errors="replace")))
+
+    def share_to_maya(self, uri):
+        """Shares the file URI and picks Maya Patel; the request log's mark and the toast count
+        from before."""
+        self.s.back_to_list()
+        mark, toasts = self.s.requests.mark(), len(self.toasts())
+        self.invoke("--action", "bb.action.SHARE", "--uri", uri)
+        picker = self.dialog("list_dialog", "Share to")
+        self.answer(kind="list_dialog", indices=[picker["items"].index("Maya Patel")], result="confirm")
+        return mark, toasts
+
+    def documents(self):
+        folder = os.path.join(self.t.root, "device", "accounts", "1000", "shared", "documents")
+        os.makedirs(folder, exist_ok=True)
+        return folder
+
+
+def sent_paths(requests):
+    paths = []
+    for _, r in requests:
+        content = r.get("input_message_content") or {}
+        paths.append(((content.get("document") or {}).get("path")))
+    return paths
+
+
+def file_label_of_row(session, index):
+    """The text of the file name label in the message row at index (on screen)."""
+    tree = session.tree.try_probe({"cmd": "tree", "name": DemoSession.MESSAGES, "all": True}).get("tree", {})
+    found = []
+
+    def walk(node):
+        if node.get("row", -1) == index:
+            label = find_node(node, "msg_file_label")
+            if label:
+                found.append(label.get("text", ""))
+            return
+        for child in node.get("children", []):
+            walk(child)
+    walk(tree)
+    return found[0] if found else None
+
+
+class ShareSafety(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = DemoSession(theme="dark")
+        try:
+            cls.s.start()
+        except Exception:
+            cls.s.cleanup()
+            raise
+        cls.m = Sharing(cls.s)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.cleanup()
+
+    def test_1_kernel_files_devices_pipes_and_private_files_are_refused(self):
+        s, m = self.s, self.m
+        root = s.tree.root
+        key = os.path.join(s.tree.data, "zuvov-db", "db.key")
+        self.assertTrue(wait_until(lambda: os.path.isfile(key), 10), "the backend made no database key")
+        pipe = os.path.join(root, "pipe")
+        os.mkfifo(pipe)
+        key_link = os.path.join(m.documents(), "key.txt")
+        os.symlink(key, key_link)
+        cases = ["file:///proc/self/environ", "file:///dev/zero", "file://" + pipe, "file://" + key_link]
+        # A second name of the key is only told apart on the same file system.
+        key_copy = os.path.join(m.documents(), "key-copy.bin")
+        try:
+            os.link(key, key_copy)
+            cases.append("file://" + key_copy)
+        except OSError:
+            pass
+        for uri in cases:
+            with self.subTest(uri=uri):
+                mark, toasts = m.share_to_maya(uri)
+                self.assertTrue(m.wait_toast("Can't access file", toasts), m.toasts()[toasts:])
+                self.assertEqual(s.requests.since(mark, "sendMessage"), [])
+                log = s.tree.try_probe({"cmd": "shell"}).get("log", "")
+                self.assertNotIn("ui: share send file", log[-400:])
+
+    def test_2_an_ordinary_file_in_documents_is_sent(self):
+        s, m = self.s, self.m
+        plan = os.path.join(m.documents(), "plan.txt")
+        with open(plan, "w") as f:
+            f.write("the plan\n")
+        mark, _ = m.share_to_maya("file://" + plan)
+        self.assertTrue(wait_until(lambda: s.requests.since(mark, "sendMessage", MAYA), 10))
+        self.assertEqual(sent_paths(s.requests.since(mark, "sendMessage", MAYA)), [os.path.realpath(plan)])
+
+    def test_3_a_share_named_by_its_device_path_is_sent(self):
+        s, m = self.s, self.m
+        agenda = os.path.join(m.documents(), "agenda.txt")
+        with open(agenda, "w") as f:
+            f.write("the agenda\n")
+        mark, toasts = m.share_to_maya("file:///accounts/1000/shared/documents/agenda.txt")
+        self.assertTrue(wait_until(lambda: s.requests.since(mark, "sendMessage", MAYA), 10), m.toasts()[toasts:])
+        self.assertEqual(sent_paths(s.requests.since(mark, "sendMessage", MAYA)), [os.path.realpath(agenda)])
+        self.assertNotIn("Can't access file", m.toasts()[toasts:])
+
+    def test_4_a_name_with_a_direction_override_shows_without_it(self):
+        check_override_row(self, self.s, "dark")
+
+
+def check_override_row(test, s, theme):
+    """Injects a document named with U+202E into Maya's chat; its row shows the name without
+    the override, and a picture of it is kept."""
+    if s.chat_title() != "Maya Patel" or not s.tree.visible("chat_screen"):
+        s.open_chat(MAYA, title="Maya Patel")
+
+    def newest():
+        for i, r in reversed(list(enumerate(s.rows()))):
+            if r.get("media_name") == OVERRIDE_NAME:
+                return i
+        return None
+    s.control.send({"cmd": "incoming_message", "chat_id": MAYA,
+                    "document": {"name": OVERRIDE_NAME, "mime": "application/pdf", "size": 48000}})
+    test.assertTrue(wait_until(lambda: newest() is not None, 15), "no row for the document")
+    index = newest()
+    s.show_row(index)
+    test.assertTrue(wait_until(lambda: file_label_of_row(s, index) is not None, 10))
+    test.assertEqual(file_label_of_row(s, index), "invoicefdp.exe")
+    s.tree.act({"cmd": "settle"})
+    s.tree.screenshot(os.path.join(screenshot_dir("share_safety"), "override_name_row_%s.png" % theme))
+
+
+class BrightPicture(unittest.TestCase):
+    def test_a_name_with_a_direction_override_in_the_bright_theme(self):
+        s = DemoSession(theme="bright")
+        try:
+            s.start()
+            check_override_row(self, s, "bright")
+        finally:
+            s.cleanup()
+
+
+if __name__ == "__main__":
+    unittest.main()
