@@ -59,7 +59,11 @@ bool marker_is_fresh(const std::string &path, int64_t limitMs, int64_t nowMs) {
 bool write_marker_file(const std::string &path, int64_t nowMs) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
-    ::fchmod(fd, 0600);
+    // Only a file others could read is narrowed: a change of mode is an event for every watch
+    // on the folder (the interface's events-file watch among them), and the marker is rewritten
+    // every few seconds.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || (st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
     std::string line = std::to_string(nowMs) + "\n";
     bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     ::close(fd);

@@ -1,7 +1,9 @@
 #include "common/marker_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/time.h>
 
 #include "support/temp_dir.h"
@@ -71,6 +73,25 @@ TEST(MarkerFile, WriteIsPrivateAndReadsBack) {
     ASSERT_EQ(::stat(dir.file("ui_alive.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(corvid::read_marker_stamp(dir.file("ui_alive.txt")), kNow);
+}
+
+// Rewriting a marker that is already private changes no file attributes, so a watch on the data
+// folder (which hears attribute changes of its files) is not woken every few seconds.
+TEST(MarkerFile, RewritingAPrivateMarkerLeavesFolderWatchesAsleep) {
+    TempDir dir;
+    ASSERT_TRUE(corvid::write_marker_file(dir.file("ui_running.txt"), kNow));
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(::inotify_add_watch(fd, dir.path().c_str(), IN_ATTRIB | IN_CREATE | IN_MOVE | IN_DELETE), 0);
+    ASSERT_TRUE(corvid::write_marker_file(dir.file("ui_running.txt"), kNow + 5000));
+    char buffer[4096];
+    EXPECT_LT(::read(fd, buffer, sizeof buffer), 0) << "the folder watch was woken";
+    ::chmod(dir.file("ui_running.txt").c_str(), 0644);
+    ASSERT_TRUE(corvid::write_marker_file(dir.file("ui_running.txt"), kNow + 10000));
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("ui_running.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::close(fd);
 }
 
 }  // namespace
