@@ -5,12 +5,10 @@ titles apart from their duration and size, the side menu hiding the list, and a 
 with its whole time at the interface scale 1.3. The pictures are kept under
 <build>/screenshots/row_looks/ for people to look at."""
 import os
-import struct
 import sys
 import unittest
-import zlib
 
-from corvid_harness import DemoSession, screenshot_dir, wait_until
+from corvid_harness import DemoSession, Picture, screenshot_dir, wait_until
 
 CHLOE = 1011  # Chloé Dubois's private chat
 CORVID_DEV = -1000000000601
@@ -19,50 +17,6 @@ JAPANESE = "\u4eca\u65e5\u306f\u3044\u3044\u5929\u6c17\u3067\u3059\u306d"
 MORNING = "Good morning everyone \u2615"
 # The colour the window shows behind the message and chat lists.
 LIST_BACKGROUND = {"dark": 0x121212, "bright": 0xF8F8F8}
-
-
-class Picture:
-    """An 8-bit RGB or RGBA PNG decoded once (standard library only)."""
-
-    def __init__(self, path):
-        with open(path, "rb") as f:
-            data = f.read()
-        pos, idat = 8, b""
-        while pos < len(data):
-            length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-            body = data[pos + 8:pos + 8 + length]
-            if kind == b"IHDR":
-                self.width, self.height, depth, colour = struct.unpack(">IIBB", body[:10])
-                assert depth == 8 and colour in (2, 6), (depth, colour)
-                self.bpp = 4 if colour == 6 else 3
-            elif kind == b"IDAT":
-                idat += body
-            pos += 12 + length
-        raw, stride, bpp = zlib.decompress(idat), self.width * self.bpp, self.bpp
-        previous, self.lines = bytearray(stride), []
-        for row in range(self.height):
-            start = row * (stride + 1)
-            kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-            for i in range(stride):
-                a = line[i - bpp] if i >= bpp else 0
-                b = previous[i]
-                c = previous[i - bpp] if i >= bpp else 0
-                if kind == 1:
-                    line[i] = (line[i] + a) & 255
-                elif kind == 2:
-                    line[i] = (line[i] + b) & 255
-                elif kind == 3:
-                    line[i] = (line[i] + (a + b) // 2) & 255
-                elif kind == 4:
-                    p = a + b - c
-                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                    line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-            self.lines.append(line)
-            previous = line
-
-    def rgb(self, x, y):
-        px = self.lines[y][x * self.bpp:x * self.bpp + 3]
-        return (px[0] << 16) | (px[1] << 8) | px[2]
 
 
 def channels(rgb):

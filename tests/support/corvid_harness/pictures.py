@@ -5,44 +5,55 @@ import struct
 import zlib
 
 
+class Picture:
+    """An 8-bit RGB or RGBA PNG decoded once (standard library only)."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            data = f.read()
+        pos, idat = 8, b""
+        while pos < len(data):
+            length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+            body = data[pos + 8:pos + 8 + length]
+            if kind == b"IHDR":
+                self.width, self.height, depth, colour = struct.unpack(">IIBB", body[:10])
+                assert depth == 8 and colour in (2, 6), (depth, colour)
+                self.bpp = 4 if colour == 6 else 3
+            elif kind == b"IDAT":
+                idat += body
+            pos += 12 + length
+        raw, stride, bpp = zlib.decompress(idat), self.width * self.bpp, self.bpp
+        previous, self.lines = bytearray(stride), []
+        for row in range(self.height):
+            start = row * (stride + 1)
+            kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+            for i in range(stride):
+                a = line[i - bpp] if i >= bpp else 0
+                b = previous[i]
+                c = previous[i - bpp] if i >= bpp else 0
+                if kind == 1:
+                    line[i] = (line[i] + a) & 255
+                elif kind == 2:
+                    line[i] = (line[i] + b) & 255
+                elif kind == 3:
+                    line[i] = (line[i] + (a + b) // 2) & 255
+                elif kind == 4:
+                    p = a + b - c
+                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                    line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+            self.lines.append(line)
+            previous = line
+
+    def rgb(self, x, y):
+        px = self.lines[y][x * self.bpp:x * self.bpp + 3]
+        return (px[0] << 16) | (px[1] << 8) | px[2]
+
+
 def png_pixel(path, x, y):
     """The ARGB value of one pixel of an 8-bit RGB or RGBA PNG (standard library only)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pos, idat, width, height, colour = 8, b"", 0, 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and colour in (2, 6), (depth, colour)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    bpp = 4 if colour == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    previous = bytearray(stride)
-    for row in range(y + 1):
-        start = row * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = previous[i]
-            c = previous[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        previous = line
-    px = previous[x * bpp:(x + 1) * bpp]
-    alpha = px[3] if bpp == 4 else 255
+    picture = Picture(path)
+    px = picture.lines[y][x * picture.bpp:(x + 1) * picture.bpp]
+    alpha = px[3] if picture.bpp == 4 else 255
     return (alpha << 24) | (px[0] << 16) | (px[1] << 8) | px[2]
 
 
