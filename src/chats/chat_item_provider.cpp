@@ -1,5 +1,4 @@
 #include "chats/chat_item_provider.h"
-#include "ui_kit/bubble_background.h"
 #include "ui_kit/layout_helpers.h"
 
 #include <QDir>
