@@ -8,6 +8,10 @@ fling: the bench account (ZUVOV_SIM_SCENARIO=bench) has one group of 5,000 messa
   flung to its beginning at 240 px a frame, each frame scrolling, laying out and repainting
   (the probe's "fling"). Reported: paging time, frames, mean / p99 / slowest frame, binds per
   second of wall time, items created. Goal: slowest frame at most 16 ms.
+  Memory: corvid's resident set (VmRSS) at the chat list before opening, after paging, after the fling and 10 s after going
+  back to the chat list, and the number of files in data/ui-cache after the fling. Goal: at
+  most 80 MB with the chat paged in and flung, at most 45 MB 10 s after leaving it, at most a
+  few dozen files.
 open: the demo account at 0 ms library latency; for each of the first 20 chats of the list,
   from the chat list: tap the row, then poll every 5 ms (UI log, events file, the message
   list's painted frames). Times, all CLOCK_MONOTONIC:
@@ -62,10 +66,43 @@ def percentile(values, p):
     return ordered[k]
 
 
+def resident_mb(tree):
+    """corvid's resident set in MB (NaN when the process cannot be read)."""
+    for pid in tree.pids_of("corvid"):
+        try:
+            with open("/proc/%d/status" % pid) as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        return int(line.split()[1]) / 1024.0
+        except OSError:
+            pass
+    return float("nan")
+
+
+def files_by_kind(folder):
+    """Files of a folder, counted by their name's leading words without digits
+    ("bubble_bg_100x40_r12_c..." counts as "bubble_bg")."""
+    kinds = {}
+    try:
+        names = [entry.name for entry in os.scandir(folder) if entry.is_file()]
+    except OSError:
+        names = []
+    for name in names:
+        words = []
+        for word in name.split(".")[0].split("_"):
+            if any(ch.isdigit() for ch in word):
+                break
+            words.append(word)
+        kind = "_".join(words) or name
+        kinds[kind] = kinds.get(kind, 0) + 1
+    return len(names), kinds
+
+
 def bench_fling(step):
     s = DemoSession(scenario="bench")
     try:
         s.start()
+        rss_list = resident_mb(s.tree)
         began = time.monotonic()
         s.open_chat(LONG_HISTORY, title="Long History")
         opened = time.monotonic()
@@ -81,10 +118,16 @@ def bench_fling(step):
                 break
             pages += 1
         paged = time.monotonic()
+        rss_paged = resident_mb(s.tree)
         total_rows = s.size()
         s.tree.act({"cmd": "scroll", "name": s.MESSAGES, "position": "end"})
         s.tree.act({"cmd": "settle"})
         fling = s.tree.probe({"cmd": "fling", "name": s.MESSAGES, "dy": -step}, timeout=600)
+        rss_flung = resident_mb(s.tree)
+        ui_cache_files, ui_cache_kinds = files_by_kind(os.path.join(s.tree.data, "ui-cache"))
+        s.back_to_list()
+        time.sleep(10)
+        rss_left = resident_mb(s.tree)
         frames = fling.get("frames", [])
         seconds = fling.get("seconds", 0) or float("nan")
         print("== fling: %d-row chat, paged through the backend, flung end to beginning" % total_rows)
@@ -99,6 +142,12 @@ def bench_fling(step):
         print("binds                  %d" % fling.get("binds", 0))
         print("binds per second       %.0f  (wall clock, painting included)" % (fling.get("binds", 0) / seconds))
         print("items created          %d" % fling.get("created", 0))
+        print("RSS at the chat list   %.1f  (before opening the chat)" % rss_list)
+        print("RSS after paging MB    %.1f" % rss_paged)
+        print("RSS after fling MB     %.1f  (goal <= 80)" % rss_flung)
+        print("RSS 10 s after leaving %.1f  (goal <= 45)" % rss_left)
+        print("ui-cache files         %d  (after the fling: %s)"
+              % (ui_cache_files, ", ".join("%s %d" % kv for kv in sorted(ui_cache_kinds.items()))))
         sys.stdout.flush()
     finally:
         s.cleanup()

@@ -2,6 +2,7 @@
 
 #include "ui_kit/format_text.h"
 #include "chat_info/shared_item_texts.h"
+#include "ui_kit/bubble_background.h"
 #include "ui_kit/image_utils.h"
 #include "ui_kit/layout_helpers.h"
 
@@ -231,9 +232,9 @@ void SharedLinkItemProvider::onLinkBubbleLayoutFrameChanged(QRectF layoutFrame) 
         return;
     const QColor colour = dark ? QColor::fromRgba(outgoing ? 0xB32F5F88 : 0xB32A2A2A)
                                : QColor::fromRgba(outgoing ? 0xFFD7E6FF : 0xFFFFF8E1);
-    const QString png = ensure_bubble_bg_png(w, h, shared_list_metrics(scale).bubbleRadius, colour);
-    if (png.isEmpty()) return;  // tried again at the next layout change
-    bubble->setBackground(ImagePaint(local_file_url(png), RepeatPattern::NoRepeat));
+    const ImagePaint paint = rounded_rect_paint(shared_list_metrics(scale).bubbleRadius, colour);
+    if (paint.isNull()) return;  // tried again at the next layout change
+    bubble->setBackground(paint);
     bubble->setClipContentToBounds(true);
     bubble->setProperty("msg_bg_w", w);
     bubble->setProperty("msg_bg_h", h);

@@ -19,6 +19,7 @@
 
 #include "ui_kit/chat_row.h"
 #include "ui_kit/format_text.h"
+#include "ui_kit/bubble_background.h"
 #include "ui_kit/image_utils.h"
 #include "ui_kit/ui_scale.h"
 #include "ui_kit/value_maps.h"
@@ -279,11 +280,11 @@ void ChatItemProvider::updateItem(ListView *, VisualNode *item, const QString &,
                 }
             }
             const QColor colour = placeholder_avatar_color(chat_row_id(row), title);
-            const QString background = ensure_bubble_bg_png(side, side, radius, colour);
-            if (background.isEmpty())
+            const ImagePaint background = rounded_rect_paint(radius, colour);
+            if (background.isNull())
                 avatar->setBackground(Color::fromARGB(kPlaceholderFallback));
             else
-                avatar->setBackground(ImagePaint(local_file_url(background)));
+                avatar->setBackground(background);
         } else {
             avatar->setBackground(Color::fromARGB(0x00000000u));
         }

@@ -14,6 +14,7 @@
 #include "event_link/event_fields.h"
 #include "messages/message_item_provider.h"
 #include "ui_kit/file_transfers.h"
+#include "ui_kit/free_memory.h"
 #include "ui_kit/info_tables.h"
 #include "ui_kit/value_maps.h"
 #include "voice_video/voice_note_recorder.h"
@@ -353,6 +354,8 @@ void ConversationController::onBackToChats(TapEvent *) {
     // The chat list, in order again, shows where it stood when the chat was opened.
     emit backToChats();
     updateScrollRole();
+    // The rows of a chat paged far back are gone now; the memory they took is given back.
+    return_free_memory_soon(this);
 }
 
 void ConversationController::onLoginLost() {

@@ -7,6 +7,7 @@
 #include "ui_kit/format_text.h"
 #include "messages/message_palette.h"
 #include "messages/message_ui_helpers.h"
+#include "ui_kit/bubble_background.h"
 #include "ui_kit/image_utils.h"
 #include "ui_kit/value_maps.h"
 
@@ -15,12 +16,12 @@ using namespace msgui;
 
 namespace {
 
-void set_image_background(Container *c, const QString &png, unsigned fallback) {
+void set_image_background(Container *c, const ImagePaint &paint, unsigned fallback) {
     if (!c) return;
-    if (png.isEmpty())
+    if (paint.isNull())
         c->setBackground(Color::fromARGB(fallback));
     else
-        c->setBackground(ImagePaint(local_file_url(png), RepeatPattern::NoRepeat));
+        c->setBackground(paint);
 }
 
 void set_fixed_width(Control *c, float w) {
@@ -79,9 +80,9 @@ void bind_avatar(const MessageItemControls &c, const MessageBindContext &b, cons
                               v.showSender ? rowInt(b.row, rowkey::senderPhotoSmallId) : qint64(0));
         if (v.showSender && avatarPath.isEmpty()) {
             const int d = static_cast<int>(b.m.avatar);
-            const QString png =
-                ensure_bubble_bg_png(d, d, rounded_square_radius(d), placeholder_avatar_color(senderId, senderName));
-            set_image_background(c.avatar, png, msgcolour::placeholderFallback);
+            set_image_background(
+                c.avatar, rounded_rect_paint(rounded_square_radius(d), placeholder_avatar_color(senderId, senderName)),
+                msgcolour::placeholderFallback);
         } else if (v.showSender) {
             c.avatar->setBackground(Color::fromARGB(msgcolour::transparent));
         }
@@ -193,7 +194,7 @@ void MessageFrameBinder::bindBubble(const MessageItemControls &c, const MessageB
         const int h = static_cast<int>(prop_int64(bubble, "msg_bg_h"));
         if (w > 0 && h > 0) {
             const int r = std::max(8, static_cast<int>(18 * b.m.s + 0.5f));
-            set_image_background(bubble, ensure_bubble_bg_png(w, h, r, QColor::fromRgba(colour)), colour);
+            set_image_background(bubble, rounded_rect_paint(r, QColor::fromRgba(colour)), colour);
         } else {
             bubble->setBackground(Color::fromARGB(colour));
         }

@@ -14,6 +14,7 @@
 #include "messages/message_row_view.h"
 #include "messages/message_ui_helpers.h"
 #include "messages/message_wrap.h"
+#include "ui_kit/bubble_background.h"
 #include "ui_kit/image_utils.h"
 #include "ui_kit/theme.h"
 
@@ -234,9 +235,9 @@ void MessageRowSizer::onBubbleFrameChanged(const QRectF &frame) {
         prop_bool(bubble, "msg_bg_dark", !dark) == dark)
         return;
     const unsigned colour = out ? msgcolour::outgoingBubble.pick(dark) : msgcolour::incomingBubble.pick(dark);
-    const QString png = ensure_bubble_bg_png(wb, hb, message_bubble_radius(m_uiScale), QColor::fromRgba(colour));
-    if (png.isEmpty()) return;  // the next frame change tries again
-    bubble->setBackground(ImagePaint(local_file_url(png), RepeatPattern::NoRepeat));
+    const ImagePaint paint = rounded_rect_paint(message_bubble_radius(m_uiScale), QColor::fromRgba(colour));
+    if (paint.isNull()) return;  // the next frame change tries again
+    bubble->setBackground(paint);
     bubble->setClipContentToBounds(true);
     bubble->setProperty("msg_bg_w", wb);
     bubble->setProperty("msg_bg_h", hb);

@@ -13,6 +13,7 @@ corvid_add_gtest(ui_chats_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_theme_setting.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_scale_setting.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_image_utils.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_bubble_background.cpp
   LIBS corvid_chats corvid_ui_kit Qt5::Test
   LABELS ui
   ENV TZ=UTC)

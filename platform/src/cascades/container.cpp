@@ -140,11 +140,12 @@ void Container::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), m_bgColor.toQColor());
         return;
     }
-    const QImage img = loadCachedImage(localPathForUrl(m_bgPaint.imageSource()));
+    const Image held = m_bgPaint.image();
+    const QImage img = held.isNull() ? loadCachedImage(localPathForUrl(m_bgPaint.imageSource())) : held.toQImage();
     if (img.isNull()) return;
     if (m_bgPaint.repeatPattern() == RepeatPattern::NoRepeat) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(rect()), img);
+        drawNineSlice(p, QRectF(rect()), img, held.nineSliceMargins());
     } else {
         p.drawTiledPixmap(rect(), QPixmap::fromImage(img));
     }

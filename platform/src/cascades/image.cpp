@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 
 #include "bb/cascades/color.h"
 
@@ -53,13 +54,18 @@ QString localPathForUrl(const QUrl& url) {
 
 namespace {
 constexpr int kMaxDecodedSide = 4096;
+// The decoded pictures kept for reuse, in bytes: about a screenful of photos and avatars
+// scrolled back and forth. The interface as a whole stays within 80 MB with a long chat paged
+// in, so the cache may take a fifth of that; pictures on screen are held by their views
+// anyway (shared, not copied), and one larger than the budget is decoded but not kept.
+constexpr int kDecodedCacheBytes = 16 * 1024 * 1024;
 }  // namespace
 
 QImage loadCachedImage(const QString& path) {
     if (path.isEmpty()) return {};
     const QFileInfo info(path);
     if (!info.isFile()) return {};
-    static QCache<QString, QImage> cache(64 * 1024 * 1024);  // cost in bytes
+    static QCache<QString, QImage> cache(kDecodedCacheBytes);
     const QString key = path + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
                         QString::number(info.lastModified().toMSecsSinceEpoch());
     if (QImage* hit = cache.object(key)) return *hit;
@@ -74,6 +80,32 @@ QImage loadCachedImage(const QString& path) {
     if (img.isNull()) return {};
     cache.insert(key, new QImage(img), std::max<int>(1, int(img.sizeInBytes())));
     return img;
+}
+
+void drawNineSlice(QPainter& painter, const QRectF& target, const QImage& image, const QMargins& margins) {
+    if (image.isNull() || target.isEmpty()) return;
+    if (margins.isNull()) {
+        painter.drawImage(target, image);
+        return;
+    }
+    // Source columns and rows: [0, l) [l, w - r) [w - r, w), the same for the rows.
+    const qreal sl = margins.left(), sr = margins.right(), st = margins.top(), sb = margins.bottom();
+    const qreal sw = image.width(), sh = image.height();
+    const qreal fx = sl + sr > target.width() ? target.width() / (sl + sr) : 1.0;
+    const qreal fy = st + sb > target.height() ? target.height() / (st + sb) : 1.0;
+    const qreal tl = sl * fx, tr = sr * fx, tt = st * fy, tb = sb * fy;
+    const qreal sx[4] = {0, sl, sw - sr, sw};
+    const qreal sy[4] = {0, st, sh - sb, sh};
+    const qreal tx[4] = {target.left(), target.left() + tl, target.right() - tr, target.right()};
+    const qreal ty[4] = {target.top(), target.top() + tt, target.bottom() - tb, target.bottom()};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const QRectF to(QPointF(tx[col], ty[row]), QPointF(tx[col + 1], ty[row + 1]));
+            const QRectF from(QPointF(sx[col], sy[row]), QPointF(sx[col + 1], sy[row + 1]));
+            if (to.width() <= 0 || to.height() <= 0 || from.width() <= 0 || from.height() <= 0) continue;
+            painter.drawImage(to, image, from);
+        }
+    }
 }
 
 Image::Image(const QUrl& source) : m_source(source), m_image(loadCachedImage(localPathForUrl(source))) {}

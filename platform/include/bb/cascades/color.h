@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "enums.h"
+#include "image.h"
 
 namespace bb::cascades {
 
@@ -42,12 +43,17 @@ public:
     ImagePaint() = default;
     explicit ImagePaint(const QUrl& imageSource, RepeatPattern::Type repeat = RepeatPattern::NoRepeat)
         : m_source(imageSource), m_repeat(repeat) {}
+    // A picture held in memory (nine-slice when it has margins): nothing is read from disk.
+    explicit ImagePaint(const Image& image, RepeatPattern::Type repeat = RepeatPattern::NoRepeat)
+        : m_image(image), m_repeat(repeat) {}
     QUrl imageSource() const { return m_source; }
+    Image image() const { return m_image; }
     RepeatPattern::Type repeatPattern() const { return m_repeat; }
-    bool isNull() const { return m_source.isEmpty(); }
+    bool isNull() const { return m_source.isEmpty() && m_image.isNull(); }
 
 private:
     QUrl m_source;
+    Image m_image;
     RepeatPattern::Type m_repeat = RepeatPattern::NoRepeat;
 };
 

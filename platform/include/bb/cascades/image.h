@@ -2,7 +2,11 @@
 // A picture for an ImageView or a Tab: loaded from a file or made from ImageData.
 
 #include <QImage>
+#include <QMargins>
 #include <QUrl>
+
+class QPainter;
+class QRectF;
 
 #include "../imagedata.h"
 
@@ -16,11 +20,21 @@ public:
     bool isNull() const { return m_image.isNull(); }
     QUrl source() const { return m_source; }
     QImage toQImage() const { return m_image; }
+    // A nine-slice image (the device reads these margins from the asset's metadata): the
+    // corners keep their pixels, the edges stretch along one axis and the middle along both,
+    // so one small picture serves every size. Empty margins: the picture is simply scaled.
+    void setNineSliceMargins(const QMargins& margins) { m_nineSlice = margins; }
+    QMargins nineSliceMargins() const { return m_nineSlice; }
 
 private:
     QUrl m_source;
     QImage m_image;
+    QMargins m_nineSlice;
 };
+
+// Draws a picture into target by its nine-slice margins; where target is narrower or lower
+// than two margins, the margins shrink in proportion so the corners still meet.
+void drawNineSlice(QPainter& painter, const QRectF& target, const QImage& image, const QMargins& margins);
 
 // Resolves "file:///...", plain paths and "asset:///x" (the application's
 // assets folder) to a local file path; empty for anything else.
