@@ -170,9 +170,5 @@ void EventsPump::slowForLowMemory() {
 void EventsPump::restartTimer(int interval) {
     m_currentInterval = interval;
     const int testInterval = ui_timing::testPollIntervalMs();
-    const int ms = testInterval > 0 ? testInterval : interval;
-    // A whole-second pace fires on the second, with the marker timers, so an idle interface
-    // wakes once for both instead of once for each.
-    m_timer->setTimerType(ms % 1000 == 0 ? Qt::VeryCoarseTimer : Qt::CoarseTimer);
-    m_timer->start(ms);
+    m_timer->start(testInterval > 0 ? testInterval : interval);
 }

@@ -9,15 +9,11 @@
 
 LifeMarkers::LifeMarkers(const QString &dataDir, QObject *parent) : QObject(parent), m_dataDir(dataDir) {
     writeRunning();
-    // The markers are read with seconds to spare (15 s and 60 s); firing on the second lets
-    // them share the events poll's wake-up.
     m_runningTimer = new QTimer(this);
-    m_runningTimer->setTimerType(Qt::VeryCoarseTimer);
     connect(m_runningTimer, &QTimer::timeout, this, &LifeMarkers::runningTick);
     m_runningTimer->start(ui_timing::runningMarkerIntervalMs());
     writeAlive();
     m_aliveTimer = new QTimer(this);
-    m_aliveTimer->setTimerType(Qt::VeryCoarseTimer);
     connect(m_aliveTimer, &QTimer::timeout, this, &LifeMarkers::aliveTick);
     m_aliveTimer->start(ui_timing::aliveMarkerIntervalMs());
 }
