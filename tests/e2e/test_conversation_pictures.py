@@ -57,8 +57,7 @@ class ConversationPictures(unittest.TestCase):
                 if index < 0:
                     missing.append(name)
                     continue
-                s.show_row(index)
-                self.assertTrue(wait_until(lambda: index in s.rows_on_screen(), 5), name)
+                self.assertTrue(s.bring_into_view(index), name)
                 shot("kind_" + name)
             self.assertEqual(missing, [], "kinds without a row in Corvid Dev; content types seen: %s"
                              % sorted({r.get("content_type") for r in rows}))

@@ -12,7 +12,7 @@ import sys
 import time
 import unittest
 
-from corvid_harness import DemoSession, SystemUi, started_demo_session, wait_until
+from corvid_harness import DemoSession, ProbeError, SystemUi, started_demo_session, wait_until
 
 CORVID_DEV = -1000000000601
 MAYA = 1001
@@ -35,8 +35,12 @@ class Actions(SystemUi):
     def bubble_tap(self, index):
         self.s.tap_in_row(index, "msg_bubble")
 
+    def show(self, index):
+        if not self.s.bring_into_view(index):
+            raise ProbeError("row %d did not come on screen" % index)
+
     def long_press(self, index):
-        self.s.show_row(index)
+        self.show(index)
         self.t.act({"cmd": "longpress", "list": self.s.MESSAGES, "row": index, "name": "msg_bubble"})
         # The rows ignore taps for a moment after a long press (its own lifting finger).
         time.sleep(0.8)

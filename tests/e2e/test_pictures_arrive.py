@@ -148,7 +148,7 @@ class PicturesArrive(unittest.TestCase):
             index = next(i for i in range(len(rows) - 1, -1, -1)
                          if rows[i].get("outgoing") != "true" and int(rows[i].get("sender_photo_small_id") or 0) > 0
                          and not rows[i].get("sender_avatar_path"))
-            s.show_row(index)
+            self.assertTrue(s.bring_into_view(index), index)
             self.assertTrue(t.act({"cmd": "tap", "list": s.MESSAGES, "row": index, "name": "msg_avatar"}))
             self.assertTrue(wait_until(lambda: t.visible("user_info_screen"), 5))
             user = int(rows[index]["sender_user_id"])

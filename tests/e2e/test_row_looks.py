@@ -66,8 +66,7 @@ class RowLooks(unittest.TestCase):
     def show_last(self, s, text):
         self.assertTrue(wait_until(lambda: any(r.get("text") == text for r in s.rows()), 10), text)
         index = max(i for i, r in enumerate(s.rows()) if r.get("text") == text)
-        s.show_row(index)
-        self.assertTrue(wait_until(lambda: index in s.rows_on_screen(), 5), text)
+        self.assertTrue(s.bring_into_view(index), text)
         return index
 
     def label_of(self, s, index):
@@ -106,8 +105,7 @@ class RowLooks(unittest.TestCase):
 
     def show_kind(self, s, kind):
         index = next(i for i in range(len(s.rows()) - 1, -1, -1) if s.rows()[i].get("media_type") == kind)
-        s.show_row(index)
-        self.assertTrue(wait_until(lambda: index in s.rows_on_screen(), 5), kind)
+        self.assertTrue(s.bring_into_view(index), kind)
         return index
 
     def check_video_voice_file(self, s, theme):

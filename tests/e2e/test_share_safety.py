@@ -152,7 +152,7 @@ def check_override_row(test, s, theme):
                     "document": {"name": OVERRIDE_NAME, "mime": "application/pdf", "size": 48000}})
     test.assertTrue(wait_until(lambda: newest() is not None, 15), "no row for the document")
     index = newest()
-    s.show_row(index)
+    test.assertTrue(s.bring_into_view(index), index)
     test.assertTrue(wait_until(lambda: file_label_of_row(s, index) is not None, 10))
     test.assertEqual(file_label_of_row(s, index), "invoicefdp.exe")
     s.tree.act({"cmd": "settle"})

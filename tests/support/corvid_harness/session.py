@@ -103,6 +103,17 @@ class DemoSession:
     def show_row(self, index, name=MESSAGES):
         self.tree.act({"cmd": "scroll", "name": name, "row": index})
 
+    def bring_into_view(self, index, name=MESSAGES, timeout=5):
+        """Scrolls to a row until it is on screen. The scroll is asked again while waiting: just
+        after an older page arrives the list puts its previous first row back, and on a loaded
+        machine that can land after our scroll."""
+        def shown():
+            if index in self.rows_on_screen(name):
+                return True
+            self.show_row(index, name)
+            return index in self.rows_on_screen(name)
+        return wait_until(shown, timeout)
+
     def tap_in_row(self, index, control=None, name=MESSAGES, timeout=10):
         """Taps a row (or a control inside it) once it is on screen and the control shows
         (a comments button, for example, shows once the channel's details have arrived)."""
