@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from corvid_harness import DemoSession, SystemUi, find_node, screenshot_dir, wait_until
+from corvid_harness import SystemUi, find_node, screenshot_dir, started_demo_session, wait_until
 
 MAYA = 1001
 BERLIN = -1000000000602  # a supergroup the user is a plain member of
@@ -72,12 +72,7 @@ class ChatGapsDark(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.s = DemoSession(theme=cls.theme)
-        try:
-            cls.s.start()
-        except Exception:
-            cls.s.cleanup()
-            raise
+        cls.s = started_demo_session(theme=cls.theme)
         cls.g = Gaps(cls.s)
 
     @classmethod
@@ -153,12 +148,7 @@ class PinnedBanner(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.s = DemoSession(theme=cls.theme)
-        try:
-            cls.s.start()
-        except Exception:
-            cls.s.cleanup()
-            raise
+        cls.s = started_demo_session(theme=cls.theme)
         cls.g = Gaps(cls.s)
 
     @classmethod
@@ -226,12 +216,7 @@ class JoinBar(unittest.TestCase):
         path = os.path.join(cls.scenario_dir, "demo_left_discussion.json")
         with open(path, "w", encoding="utf-8") as f:
             json.dump(scenario, f, ensure_ascii=False)
-        cls.s = DemoSession(scenario=path, theme=cls.theme)
-        try:
-            cls.s.start()
-        except Exception:
-            cls.s.cleanup()
-            raise
+        cls.s = started_demo_session(scenario=path, theme=cls.theme)
         cls.g = Gaps(cls.s)
 
     @classmethod

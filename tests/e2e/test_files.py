@@ -14,7 +14,7 @@ import sys
 import time
 import unittest
 
-from corvid_harness import DemoSession, ProbeError, find_node, png_pixel, wait_until
+from corvid_harness import DemoSession, ProbeError, find_node, png_pixel, started_demo_session, wait_until
 
 MAYA = 1001
 
@@ -52,12 +52,7 @@ def size_text(n):
 class Files(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.s = DemoSession()
-        try:
-            cls.s.start()
-        except Exception:
-            cls.s.cleanup()
-            raise
+        cls.s = started_demo_session()
         cls.shared = os.path.join(cls.s.tree.root, "device", "accounts", "1000", "shared")
 
     @classmethod

@@ -9,7 +9,8 @@ import shutil
 import subprocess
 import unittest
 
-from corvid_harness import DemoSession, ProbeError, SystemUi, find_node, screenshot_dir, wait_until
+from corvid_harness import (DemoSession, ProbeError, SystemUi, find_node, screenshot_dir, started_demo_session,
+                            wait_until)
 
 MAYA = 1001
 OVERRIDE_NAME = "invoice\u202efdp.exe"
@@ -77,12 +78,7 @@ def file_label_of_row(session, index):
 class ShareSafety(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.s = DemoSession(theme="dark")
-        try:
-            cls.s.start()
-        except Exception:
-            cls.s.cleanup()
-            raise
+        cls.s = started_demo_session(theme="dark")
         cls.m = Sharing(cls.s)
 
     @classmethod
