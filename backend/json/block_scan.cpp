@@ -23,45 +23,54 @@ struct BlockMasks {
     std::uint64_t colon = 0;
 };
 
+// Which masks a scan needs; the others are not computed.
+enum MaskSet : unsigned { kQuote = 1, kBackslash = 2, kOpen = 4, kClose = 8, kColon = 16 };
+
 #if defined(__SSE2__)
-inline std::uint64_t lane_mask(__m128i bytes, char c, unsigned lane) {
-    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
-    return static_cast<std::uint64_t>(bits) << (16 * lane);
+inline std::uint64_t byte_mask(const __m128i (&lanes)[4], char c) {
+    const __m128i wanted = _mm_set1_epi8(c);
+    const auto lane_bits = [&](unsigned lane) {
+        return static_cast<std::uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lanes[lane], wanted))));
+    };
+    return lane_bits(0) | lane_bits(1) << 16 | lane_bits(2) << 32 | lane_bits(3) << 48;
+}
+#else
+inline std::uint64_t byte_mask(const char* p, char c) {
+    std::uint64_t m = 0;
+    for (unsigned k = 0; k < kBlock; ++k)
+        if (p[k] == c) m |= std::uint64_t{1} << k;
+    return m;
 }
 #endif
 
 // Classifies the 64 bytes at `p`, which must all be readable.
+template <unsigned Wanted>
 inline BlockMasks classify(const char* p) {
     BlockMasks m;
 #if defined(__SSE2__)
-    for (unsigned lane = 0; lane < 4; ++lane) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
-        m.quote |= lane_mask(bytes, '"', lane);
-        m.backslash |= lane_mask(bytes, '\\', lane);
-        m.open |= lane_mask(bytes, '{', lane);
-        m.close |= lane_mask(bytes, '}', lane);
-        m.colon |= lane_mask(bytes, ':', lane);
-    }
+    __m128i bytes[4];
+    for (unsigned lane = 0; lane < 4; ++lane)
+        bytes[lane] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
 #else
-    for (unsigned k = 0; k < kBlock; ++k) {
-        const std::uint64_t bit = std::uint64_t{1} << k;
-        if (p[k] == '"') m.quote |= bit;
-        if (p[k] == '\\') m.backslash |= bit;
-        if (p[k] == '{') m.open |= bit;
-        if (p[k] == '}') m.close |= bit;
-        if (p[k] == ':') m.colon |= bit;
-    }
+    const char* bytes = p;
 #endif
+    if constexpr ((Wanted & kQuote) != 0) m.quote = byte_mask(bytes, '"');
+    if constexpr ((Wanted & kBackslash) != 0) m.backslash = byte_mask(bytes, '\\');
+    if constexpr ((Wanted & kOpen) != 0) m.open = byte_mask(bytes, '{');
+    if constexpr ((Wanted & kClose) != 0) m.close = byte_mask(bytes, '}');
+    if constexpr ((Wanted & kColon) != 0) m.colon = byte_mask(bytes, ':');
     return m;
 }
 
 // The block starting at `pos`; past the end of the text it reads zero bytes, which
 // none of the scans looks for.
+template <unsigned Wanted>
 inline BlockMasks block_at(std::string_view text, std::size_t pos) {
-    if (text.size() - pos >= kBlock) return classify(text.data() + pos);
+    if (text.size() - pos >= kBlock) return classify<Wanted>(text.data() + pos);
     char padded[kBlock] = {};
     std::memcpy(padded, text.data() + pos, text.size() - pos);
-    return classify(padded);
+    return classify<Wanted>(padded);
 }
 
 inline unsigned lowest_bit(std::uint64_t m) { return static_cast<unsigned>(__builtin_ctzll(m)); }
@@ -94,6 +103,22 @@ std::size_t find_bytes_plain(std::string_view hay, std::string_view needle, std:
     return p ? static_cast<std::size_t>(static_cast<const char*>(p) - hay.data()) : npos;
 }
 
+// Bit L: some name in `pending` is L bytes long (L < 63).
+std::uint64_t pending_lengths(const std::string_view* names, std::uint64_t pending) {
+    std::uint64_t lengths = 0;
+    for (; pending; pending &= pending - 1) {
+        const std::size_t size = names[lowest_bit(pending)].size();
+        if (size < 63) lengths |= std::uint64_t{1} << size;
+    }
+    return lengths;
+}
+
+bool has_long_name(const std::string_view* names, std::uint64_t pending) {
+    for (; pending; pending &= pending - 1)
+        if (names[lowest_bit(pending)].size() >= 63) return true;
+    return false;
+}
+
 }  // namespace
 
 // Which two bytes of a needle the block search probes: JSON needles begin and end with
@@ -117,6 +142,26 @@ std::size_t find_bytes(std::string_view hay, std::string_view needle, std::size_
         const __m128i byte2 = _mm_set1_epi8(needle[probe2]);
         const char* h = hay.data();
         std::size_t i = from;
+        // 64 positions a round, tested together: most rounds hold no candidate.
+        for (; i + last + 64 <= n; i += 64) {
+            __m128i hits[4];
+            for (unsigned lane = 0; lane < 4; ++lane) {
+                const char* p = h + i + 16 * lane;
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + probe1));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + probe2));
+                hits[lane] = _mm_and_si128(_mm_cmpeq_epi8(a, byte1), _mm_cmpeq_epi8(b, byte2));
+            }
+            const __m128i any = _mm_or_si128(_mm_or_si128(hits[0], hits[1]), _mm_or_si128(hits[2], hits[3]));
+            if (_mm_movemask_epi8(any) == 0) continue;
+            for (unsigned lane = 0; lane < 4; ++lane) {
+                unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hits[lane]));
+                while (m) {
+                    const std::size_t at = i + 16 * lane + static_cast<unsigned>(__builtin_ctz(m));
+                    if (std::memcmp(h + at, needle.data(), needle.size()) == 0) return at;
+                    m &= m - 1;
+                }
+            }
+        }
         for (; i + last + 16 <= n; i += 16) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + probe1));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + probe2));
@@ -128,7 +173,13 @@ std::size_t find_bytes(std::string_view hay, std::string_view needle, std::size_
                 m &= m - 1;
             }
         }
-        return find_bytes_plain(hay, needle, i);
+        // The last few positions, too few for a vector.
+        for (; i + last < n; ++i) {
+            if (h[i + probe1] == needle[probe1] && h[i + probe2] == needle[probe2] &&
+                std::memcmp(h + i, needle.data(), needle.size()) == 0)
+                return i;
+        }
+        return npos;
     }
 #endif
     return find_bytes_plain(hay, needle, from);
@@ -137,7 +188,7 @@ std::size_t find_bytes(std::string_view hay, std::string_view needle, std::size_
 std::size_t string_body_end(std::string_view json, std::size_t pos) {
     std::size_t i = pos;
     while (i < json.size()) {
-        const BlockMasks m = block_at(json, i);
+        const BlockMasks m = block_at<kQuote | kBackslash>(json, i);
         std::uint64_t stops = m.quote | m.backslash;
         std::size_t next = i + kBlock;
         while (stops) {
@@ -160,7 +211,7 @@ std::size_t object_end(std::string_view json, std::size_t pos) {
     bool in_string = false;
     bool skip_first = false;  // a backslash inside a string ended the previous block
     for (std::size_t i = pos; i < json.size(); i += kBlock) {
-        const BlockMasks m = block_at(json, i);
+        const BlockMasks m = block_at<kQuote | kBackslash | kOpen | kClose>(json, i);
         if (!skip_first) {
             // Inside a string the first backslash of a run makes the byte after it
             // ordinary; found by visiting only the backslashes that escape.
@@ -228,14 +279,10 @@ void find_member_keys(std::string_view json, const std::string_view* names, std:
     // Names settled before the walk: empty ones, those past the 64 the walk tracks, and
     // those holding a quotation mark (their key can start inside the name).
     std::uint64_t settled = 0;
-    std::size_t pending = 0;
     for (std::size_t k = 0; k < count; ++k) {
         key_ends[k] = npos;
         const bool walked = k < 64 && !names[k].empty() && names[k].find('"') == std::string_view::npos;
-        if (walked) {
-            ++pending;
-            continue;
-        }
+        if (walked) continue;
         if (k < 64) settled |= std::uint64_t{1} << k;
         if (names[k].empty()) continue;
         std::string key;
@@ -247,24 +294,38 @@ void find_member_keys(std::string_view json, const std::string_view* names, std:
     // A key whose name holds no quotation mark runs from one mark to the very next,
     // which a colon follows. Only marks followed by a colon are visited, in order, each
     // paired with the mark before it, so each name's first match is the one find_bytes
-    // would find. Names are filtered by their length first.
+    // would find. Candidates are filtered by the lengths of the names still pending,
+    // and names of up to 8 bytes are compared as one word.
     const std::size_t walked_count = count < 64 ? count : 64;
-    std::uint64_t lengths = 0;  // bit L: some pending name is L bytes long (L < 63)
-    bool long_names = false;
+    std::uint64_t pending_names = 0;
+    std::uint64_t name_words[64];
     for (std::size_t k = 0; k < walked_count; ++k) {
         if (settled >> k & 1) continue;
-        if (names[k].size() < 63)
-            lengths |= std::uint64_t{1} << names[k].size();
-        else
-            long_names = true;
+        pending_names |= std::uint64_t{1} << k;
+        name_words[k] = 0;
+        if (names[k].size() <= 8) std::memcpy(&name_words[k], names[k].data(), names[k].size());
     }
+    std::uint64_t lengths = pending_lengths(names, pending_names);
+    bool long_names = has_long_name(names, pending_names);
     std::size_t previous_quote = npos;  // the last mark of the blocks before
-    for (std::size_t i = 0; i < json.size() && pending > 0; i += kBlock) {
-        const BlockMasks m = block_at(json, i);
+    std::uint64_t previous_block_quotes = 0;
+    for (std::size_t i = 0; i < json.size() && pending_names; i += kBlock) {
+        const BlockMasks m = block_at<kQuote | kColon>(json, i);
         // Marks followed by a colon; a colon opening the next block is checked by hand.
         std::uint64_t closing = m.quote & (m.colon >> 1);
         if (m.quote >> 63 && i + kBlock < json.size() && json[i + kBlock] == ':') closing |= std::uint64_t{1} << 63;
-        for (; closing && pending > 0; closing &= closing - 1) {
+        if (!long_names) {
+            // Only marks standing a pending name's length after another mark can close
+            // a wanted key; marks of the block before count as well.
+            std::uint64_t after_name = 0;
+            for (std::uint64_t left = lengths; left; left &= left - 1) {
+                const unsigned distance = lowest_bit(left) + 1;
+                after_name |= m.quote << distance | previous_block_quotes >> (64 - distance);
+            }
+            closing &= after_name;
+        }
+        previous_block_quotes = m.quote;
+        for (; closing && pending_names; closing &= closing - 1) {
             const unsigned k = lowest_bit(closing);
             const std::uint64_t before = m.quote & ((std::uint64_t{1} << k) - 1);
             const std::size_t open = before ? i + 63 - static_cast<unsigned>(__builtin_clzll(before)) : previous_quote;
@@ -273,12 +334,31 @@ void find_member_keys(std::string_view json, const std::string_view* names, std:
             const std::size_t length = q - open - 1;
             if (length < 63 ? !(lengths >> length & 1) : !long_names) continue;
             const char* candidate = json.data() + open + 1;
-            for (std::size_t n = 0; n < walked_count; ++n) {
-                if (settled >> n & 1 || names[n].size() != length) continue;
-                if (std::memcmp(names[n].data(), candidate, length) != 0) continue;
-                settled |= std::uint64_t{1} << n;
-                --pending;
+            std::uint64_t candidate_word = 0;
+            if (length <= 8) {
+                // The 8 bytes from the candidate lie inside the text when the text goes on
+                // that far; the bytes past the name are masked off.
+                if (json.size() - (open + 1) >= 8) {
+                    std::memcpy(&candidate_word, candidate, 8);
+                    if (length < 8) candidate_word &= (std::uint64_t{1} << (8 * length)) - 1;
+                } else {
+                    std::memcpy(&candidate_word, candidate, length);
+                }
+            }
+            bool matched = false;
+            for (std::uint64_t left = pending_names; left; left &= left - 1) {
+                const unsigned n = lowest_bit(left);
+                if (names[n].size() != length) continue;
+                if (length <= 8 ? name_words[n] != candidate_word
+                                : std::memcmp(names[n].data(), candidate, length) != 0)
+                    continue;
+                pending_names &= ~(std::uint64_t{1} << n);
+                matched = true;
                 if (q + 2 < json.size()) key_ends[n] = q + 2;
+            }
+            if (matched) {
+                lengths = pending_lengths(names, pending_names);
+                long_names = has_long_name(names, pending_names);
             }
         }
         if (m.quote) previous_quote = i + 63 - static_cast<unsigned>(__builtin_clzll(m.quote));

@@ -2,6 +2,7 @@
 // scanner on tricky texts, on the same texts shifted across the 64-byte block edges,
 // on every cut of real ZUVov objects, and on seeded random damage to them. The
 // multi-member reader must agree with the single scanners.
+#include "block_scan.h"
 #include "json_fields.h"
 #include "json_fields_reference.h"
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string.h>
 #include <vector>
 
 namespace {
@@ -198,6 +200,57 @@ TEST(JsonScannersDifferential, MembersReadInOnePassMatchTheirScanners) {
     EXPECT_EQ(m.string_field("@type"), "message");
     EXPECT_EQ(m.int_field("user_id"), 7);
     EXPECT_EQ(m.int_field("missing"), -1);
+}
+
+// Names of the lengths where the one-pass reader changes how it compares (8 and 9 bytes)
+// and filters candidates (62 and 63 bytes and more), whose keys stand across block edges
+// and follow longer and shorter keys that end the same way.
+TEST(JsonScannersDifferential, MembersOfEveryNameLengthAcrossBlockEdges) {
+    const std::string n8 = "reply_to", n9 = "sender_id", n62(62, 'n'), n63(63, 'n'), n70(70, 'n');
+    for (std::size_t shift = 0; shift <= 140; ++shift) {
+        const std::string text = "{\"pad\":\"" + std::string(shift, 'p') + "\",\"x" + n8 + "\":1,\"" + n8 + "\":2,\"" +
+                                 n9.substr(1) + "\":3,\"" + n9 + "\":4,\"" + n63 + "\":5,\"" + n62 + "\":6,\"" + n70 +
+                                 "\":7,\"" + n63 + "\":8,\"id\":9}";
+        const JsonMembers members(text, {n8, n9, n62, n63, n70, "id", "absent"});
+        for (const std::string& name : {n8, n9, n62, n63, n70, std::string("id"), std::string("absent")}) {
+            ASSERT_EQ(members.int_field(name), reference_scanners::extract_json_int_field(text, name))
+                << name.size() << "-byte name after " << shift << " bytes";
+        }
+        // Each cut short inside the last keys, where the compared words reach the end.
+        for (std::size_t cut = text.size() - 90; cut <= text.size(); ++cut) {
+            const std::string head = text.substr(0, cut);
+            const JsonMembers cut_members(head, {n8, n63, n70, "id"});
+            for (const std::string& name : {n8, n63, n70, std::string("id")})
+                ASSERT_EQ(cut_members.int_field(name), reference_scanners::extract_json_int_field(head, name))
+                    << name.size() << "-byte name, cut at " << cut;
+        }
+    }
+}
+
+// The key search against memmem: needles from a real object, searched from every start
+// in the object shifted against the 64-byte rounds and cut short.
+TEST(JsonScannersDifferential, KeySearchFindsWhatMemmemFinds) {
+    const auto objects = corpus_objects();
+    ASSERT_FALSE(objects.empty());
+    const std::string object = objects.front().substr(0, 300);
+    for (std::size_t shift = 0; shift <= 64; shift += 7) {
+        const std::string hay = std::string(shift, ' ') + object;
+        for (std::size_t length : {1u, 2u, 3u, 9u, 20u, 70u}) {
+            for (std::size_t at = 0; at + length <= hay.size(); at += 13) {
+                const std::string needle = hay.substr(at, length);
+                for (std::size_t from = 0; from <= hay.size() + 1; from += 5) {
+                    const void* found = from <= hay.size()
+                                            ? memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size())
+                                            : nullptr;
+                    const std::size_t want =
+                        found ? static_cast<std::size_t>(static_cast<const char*>(found) - hay.data())
+                              : block_scan::npos;
+                    ASSERT_EQ(block_scan::find_bytes(hay, needle, from), want)
+                        << "needle " << needle << " from " << from << " shift " << shift;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
