@@ -59,6 +59,13 @@ bool has_long_name(const std::string_view* names, std::uint64_t pending) {
     return false;
 }
 
+// Names are short: a plain loop beats a call to memchr.
+inline bool holds_quote(std::string_view name) {
+    for (const char c : name)
+        if (c == '"') return true;
+    return false;
+}
+
 // Which two bytes of a needle the block search probes: JSON needles begin and end with
 // quotation marks and braces, which stand everywhere in JSON text, so the probes move
 // inwards to a rarer byte where the needle has one.

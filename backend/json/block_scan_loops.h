@@ -283,7 +283,7 @@ void find_member_keys(std::string_view json, const std::string_view* names, std:
     std::uint64_t settled = 0;
     for (std::size_t k = 0; k < count; ++k) {
         key_ends[k] = npos;
-        const bool walked = k < 64 && !names[k].empty() && names[k].find('"') == std::string_view::npos;
+        const bool walked = k < 64 && !names[k].empty() && !holds_quote(names[k]);
         if (walked) continue;
         if (k < 64) settled |= std::uint64_t{1} << k;
         if (names[k].empty()) continue;
