@@ -43,22 +43,6 @@ std::size_t find_bytes_plain(std::string_view hay, std::string_view needle, std:
     return p ? static_cast<std::size_t>(static_cast<const char*>(p) - hay.data()) : npos;
 }
 
-// Bit L: some name in `pending` is L bytes long (L < 63).
-std::uint64_t pending_lengths(const std::string_view* names, std::uint64_t pending) {
-    std::uint64_t lengths = 0;
-    for (; pending; pending &= pending - 1) {
-        const std::size_t size = names[lowest_bit(pending)].size();
-        if (size < 63) lengths |= std::uint64_t{1} << size;
-    }
-    return lengths;
-}
-
-bool has_long_name(const std::string_view* names, std::uint64_t pending) {
-    for (; pending; pending &= pending - 1)
-        if (names[lowest_bit(pending)].size() >= 63) return true;
-    return false;
-}
-
 // Names are short: a plain loop beats a call to memchr.
 inline bool holds_quote(std::string_view name) {
     for (const char c : name)

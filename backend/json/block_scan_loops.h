@@ -299,42 +299,46 @@ void find_member_keys(std::string_view json, const std::string_view* names, std:
     // would find. Candidates are filtered by the lengths of the names still pending,
     // and names of up to 8 bytes are compared as one word.
     const std::size_t walked_count = count < 64 ? count : 64;
-    std::uint64_t pending_names = 0;
+    constexpr std::size_t kLongSlot = 63;  // all names of 63 bytes and more
+    std::uint64_t by_length[64];           // by slot (the length, or kLongSlot): pending names
+    std::uint64_t slots = 0;               // bit per slot holding a pending name
     std::uint64_t name_words[64];
     for (std::size_t k = 0; k < walked_count; ++k) {
         if (settled >> k & 1) continue;
-        pending_names |= std::uint64_t{1} << k;
+        const std::size_t slot = names[k].size() < kLongSlot ? names[k].size() : kLongSlot;
+        if (!(slots >> slot & 1)) by_length[slot] = 0;
+        slots |= std::uint64_t{1} << slot;
+        by_length[slot] |= std::uint64_t{1} << k;
         name_words[k] = 0;
         if (names[k].size() <= 8) std::memcpy(&name_words[k], names[k].data(), names[k].size());
     }
-    std::uint64_t lengths = pending_lengths(names, pending_names);
-    bool long_names = has_long_name(names, pending_names);
     std::size_t previous_quote = npos;  // the last mark of the blocks before
     std::uint64_t previous_block_quotes = 0;
-    for (std::size_t i = 0; i < json.size() && pending_names; i += kBlock) {
+    for (std::size_t i = 0; i < json.size() && slots; i += kBlock) {
         const BlockMasks m = block_at<kQuote | kColon>(json, i);
         // Marks followed by a colon; a colon opening the next block is checked by hand.
         std::uint64_t closing = m.quote & (m.colon >> 1);
         if (m.quote >> 63 && i + kBlock < json.size() && json[i + kBlock] == ':') closing |= std::uint64_t{1} << 63;
-        if (!long_names) {
+        if (!(slots >> kLongSlot & 1)) {
             // Only marks standing a pending name's length after another mark can close
             // a wanted key; marks of the block before count as well.
             std::uint64_t after_name = 0;
-            for (std::uint64_t left = lengths; left; left &= left - 1) {
+            for (std::uint64_t left = slots; left; left &= left - 1) {
                 const unsigned distance = lowest_bit(left) + 1;
                 after_name |= m.quote << distance | previous_block_quotes >> (64 - distance);
             }
             closing &= after_name;
         }
         previous_block_quotes = m.quote;
-        for (; closing && pending_names; closing &= closing - 1) {
+        for (; closing && slots; closing &= closing - 1) {
             const unsigned k = lowest_bit(closing);
             const std::uint64_t before = m.quote & ((std::uint64_t{1} << k) - 1);
             const std::size_t open = before ? i + 63 - static_cast<unsigned>(__builtin_clzll(before)) : previous_quote;
             if (open == npos) continue;
             const std::size_t q = i + k;
             const std::size_t length = q - open - 1;
-            if (length < 63 ? !(lengths >> length & 1) : !long_names) continue;
+            const std::size_t slot = length < kLongSlot ? length : kLongSlot;
+            if (!(slots >> slot & 1)) continue;
             const char* candidate = json.data() + open + 1;
             std::uint64_t candidate_word = 0;
             if (length <= 8) {
@@ -347,21 +351,15 @@ void find_member_keys(std::string_view json, const std::string_view* names, std:
                     std::memcpy(&candidate_word, candidate, length);
                 }
             }
-            bool matched = false;
-            for (std::uint64_t left = pending_names; left; left &= left - 1) {
+            for (std::uint64_t left = by_length[slot]; left; left &= left - 1) {
                 const unsigned n = lowest_bit(left);
-                if (names[n].size() != length) continue;
                 if (length <= 8 ? name_words[n] != candidate_word
-                                : std::memcmp(names[n].data(), candidate, length) != 0)
+                                : names[n].size() != length || std::memcmp(names[n].data(), candidate, length) != 0)
                     continue;
-                pending_names &= ~(std::uint64_t{1} << n);
-                matched = true;
+                by_length[slot] &= ~(std::uint64_t{1} << n);
                 if (q + 2 < json.size()) key_ends[n] = q + 2;
             }
-            if (matched) {
-                lengths = pending_lengths(names, pending_names);
-                long_names = has_long_name(names, pending_names);
-            }
+            if (by_length[slot] == 0) slots &= ~(std::uint64_t{1} << slot);
         }
         if (m.quote) previous_quote = i + 63 - static_cast<unsigned>(__builtin_clzll(m.quote));
     }
