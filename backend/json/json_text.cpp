@@ -161,6 +161,10 @@ bool json_contains(std::string_view json, std::string_view needle) {
     return block_scan::find_bytes(json, needle) != block_scan::npos;
 }
 
+std::size_t json_find(std::string_view json, std::string_view needle, std::size_t from) {
+    return block_scan::find_bytes(json, needle, from);
+}
+
 bool json_starts_with(std::string_view json, std::string_view prefix) {
     return json.size() >= prefix.size() && json.compare(0, prefix.size(), prefix) == 0;
 }
