@@ -8,6 +8,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The wider loops need a compiler that builds single functions for AVX2 on x86-64.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BLOCK_SCAN_HAS_WIDE 1
+#include <immintrin.h>
+#else
+#define BLOCK_SCAN_HAS_WIDE 0
+#endif
 
 namespace block_scan {
 namespace {
@@ -23,68 +30,10 @@ struct BlockMasks {
     std::uint64_t colon = 0;
 };
 
-#if defined(__SSE2__)
-inline std::uint64_t lane_mask(__m128i bytes, char c, unsigned lane) {
-    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
-    return static_cast<std::uint64_t>(bits) << (16 * lane);
-}
-#endif
-
-// Classifies the 64 bytes at `p`, which must all be readable.
-inline BlockMasks classify(const char* p) {
-    BlockMasks m;
-#if defined(__SSE2__)
-    for (unsigned lane = 0; lane < 4; ++lane) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
-        m.quote |= lane_mask(bytes, '"', lane);
-        m.backslash |= lane_mask(bytes, '\\', lane);
-        m.open |= lane_mask(bytes, '{', lane);
-        m.close |= lane_mask(bytes, '}', lane);
-        m.colon |= lane_mask(bytes, ':', lane);
-    }
-#else
-    for (unsigned k = 0; k < kBlock; ++k) {
-        const std::uint64_t bit = std::uint64_t{1} << k;
-        if (p[k] == '"') m.quote |= bit;
-        if (p[k] == '\\') m.backslash |= bit;
-        if (p[k] == '{') m.open |= bit;
-        if (p[k] == '}') m.close |= bit;
-        if (p[k] == ':') m.colon |= bit;
-    }
-#endif
-    return m;
-}
-
-// The block starting at `pos`; past the end of the text it reads zero bytes, which
-// none of the scans looks for.
-inline BlockMasks block_at(std::string_view text, std::size_t pos) {
-    if (text.size() - pos >= kBlock) return classify(text.data() + pos);
-    char padded[kBlock] = {};
-    std::memcpy(padded, text.data() + pos, text.size() - pos);
-    return classify(padded);
-}
+// Which masks a scan needs; the others are not computed.
+enum MaskSet : unsigned { kQuote = 1, kBackslash = 2, kOpen = 4, kClose = 8, kColon = 16 };
 
 inline unsigned lowest_bit(std::uint64_t m) { return static_cast<unsigned>(__builtin_ctzll(m)); }
-
-// By hand: without -mpopcnt the builtin is a library call.
-inline unsigned bit_count(std::uint64_t m) {
-    m = m - ((m >> 1) & 0x5555555555555555ULL);
-    m = (m & 0x3333333333333333ULL) + ((m >> 2) & 0x3333333333333333ULL);
-    m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<unsigned>((m * 0x0101010101010101ULL) >> 56);
-}
-
-// Bit k becomes the parity of bits 0..k: with quotation marks as input, the bits from
-// an opening mark up to (not including) its closing mark.
-inline std::uint64_t prefix_parity(std::uint64_t x) {
-    x ^= x << 1;
-    x ^= x << 2;
-    x ^= x << 4;
-    x ^= x << 8;
-    x ^= x << 16;
-    x ^= x << 32;
-    return x;
-}
 
 inline std::uint64_t bits_from(unsigned k) { return k >= 64 ? 0 : ~std::uint64_t{0} << k; }
 
@@ -94,195 +43,76 @@ std::size_t find_bytes_plain(std::string_view hay, std::string_view needle, std:
     return p ? static_cast<std::size_t>(static_cast<const char*>(p) - hay.data()) : npos;
 }
 
-}  // namespace
+// Names are short: a plain loop beats a call to memchr.
+inline bool holds_quote(std::string_view name) {
+    for (const char c : name)
+        if (c == '"') return true;
+    return false;
+}
 
 // Which two bytes of a needle the block search probes: JSON needles begin and end with
 // quotation marks and braces, which stand everywhere in JSON text, so the probes move
 // inwards to a rarer byte where the needle has one.
 inline bool is_common_in_json(char c) { return c == '"' || c == '{' || c == '}' || c == ','; }
 
-std::size_t find_bytes(std::string_view hay, std::string_view needle, std::size_t from) {
-    if (needle.empty()) return from <= hay.size() ? from : npos;
-#if defined(__SSE2__)
-    // Candidates are the positions where both probed bytes stand; only those are
-    // compared in full.
-    const std::size_t n = hay.size();
-    const std::size_t last = needle.size() - 1;
-    if (needle.size() >= 2 && from < n) {
-        std::size_t probe1 = 0;
-        std::size_t probe2 = last;
-        if (needle.size() >= 3 && is_common_in_json(needle[0])) probe1 = 1;
-        while (probe2 > probe1 + 1 && is_common_in_json(needle[probe2])) --probe2;
-        const __m128i byte1 = _mm_set1_epi8(needle[probe1]);
-        const __m128i byte2 = _mm_set1_epi8(needle[probe2]);
-        const char* h = hay.data();
-        std::size_t i = from;
-        for (; i + last + 16 <= n; i += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + probe1));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + probe2));
-            unsigned m = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, byte1), _mm_cmpeq_epi8(b, byte2))));
-            while (m) {
-                const unsigned j = static_cast<unsigned>(__builtin_ctz(m));
-                if (std::memcmp(h + i + j, needle.data(), needle.size()) == 0) return i + j;
-                m &= m - 1;
-            }
-        }
-        return find_bytes_plain(hay, needle, i);
-    }
+namespace baseline {
+#define BLOCK_SCAN_WIDE 0
+#include "block_scan_loops.h"
+#undef BLOCK_SCAN_WIDE
+}  // namespace baseline
+
+#if BLOCK_SCAN_HAS_WIDE
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt,pclmul"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,popcnt,pclmul")
 #endif
-    return find_bytes_plain(hay, needle, from);
+namespace wide {
+#define BLOCK_SCAN_WIDE 1
+#include "block_scan_loops.h"
+#undef BLOCK_SCAN_WIDE
+}  // namespace wide
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+bool wide_available() {
+#if BLOCK_SCAN_HAS_WIDE
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("pclmul");
+#else
+    return false;
+#endif
 }
 
-std::size_t string_body_end(std::string_view json, std::size_t pos) {
-    std::size_t i = pos;
-    while (i < json.size()) {
-        const BlockMasks m = block_at(json, i);
-        std::uint64_t stops = m.quote | m.backslash;
-        std::size_t next = i + kBlock;
-        while (stops) {
-            const unsigned k = lowest_bit(stops);
-            if (m.quote >> k & 1) return i + k < json.size() ? i + k : npos;
-            // A backslash: the byte after it is ordinary, whatever it is.
-            if (k + 2 >= kBlock) {
-                next = i + k + 2;
-                break;
-            }
-            stops &= bits_from(k + 2);
-        }
-        i = next;
-    }
-    return npos;
+// Read before the first scan; a scan run by another static initializer before this one
+// is set takes the baseline loops, which give the same results.
+bool use_wide = wide_available();
+
+}  // namespace
+
+void use_baseline_loops(bool baseline) { use_wide = !baseline && wide_available(); }
+
+#if BLOCK_SCAN_HAS_WIDE
+#define BLOCK_SCAN_DISPATCH(call) return use_wide ? wide::call : baseline::call
+#else
+#define BLOCK_SCAN_DISPATCH(call) return baseline::call
+#endif
+
+std::size_t find_bytes(std::string_view hay, std::string_view needle, std::size_t from) {
+    BLOCK_SCAN_DISPATCH(find_bytes(hay, needle, from));
 }
 
-std::size_t object_end(std::string_view json, std::size_t pos) {
-    long long depth = 0;
-    bool in_string = false;
-    bool skip_first = false;  // a backslash inside a string ended the previous block
-    for (std::size_t i = pos; i < json.size(); i += kBlock) {
-        const BlockMasks m = block_at(json, i);
-        if (!skip_first) {
-            // Inside a string the first backslash of a run makes the byte after it
-            // ordinary; found by visiting only the backslashes that escape.
-            std::uint64_t escaped = 0;
-            bool escapes_next_block = false;
-            for (std::uint64_t b = m.backslash; b;) {
-                const unsigned k = lowest_bit(b);
-                if (k == 63) {
-                    escapes_next_block = true;
-                    break;
-                }
-                escaped |= std::uint64_t{1} << (k + 1);
-                b &= bits_from(k + 2);
-            }
-            // Every unescaped quotation mark opens or closes a string, so the braces
-            // that count are found for the whole block at once. That holds only while
-            // every backslash stands inside a string (outside one it escapes nothing);
-            // otherwise the block is walked byte by byte below.
-            const std::uint64_t inside = prefix_parity(m.quote & ~escaped) ^ (in_string ? ~std::uint64_t{0} : 0);
-            if ((m.backslash & ~inside) == 0) {
-                in_string = inside >> 63;
-                skip_first = escapes_next_block;
-                const std::uint64_t opens = m.open & ~inside & ~escaped;
-                const std::uint64_t closes = m.close & ~inside & ~escaped;
-                if (depth > 0 && static_cast<long long>(bit_count(closes)) < depth) {
-                    depth += static_cast<long long>(bit_count(opens)) - static_cast<long long>(bit_count(closes));
-                    continue;
-                }
-                for (std::uint64_t braces = opens | closes; braces; braces &= braces - 1) {
-                    const unsigned k = lowest_bit(braces);
-                    if (opens >> k & 1) {
-                        ++depth;
-                    } else if (--depth == 0) {
-                        return i + k < json.size() ? i + k : npos;
-                    }
-                }
-                continue;
-            }
-        }
-        const std::size_t end = json.size() - i < kBlock ? json.size() : i + kBlock;
-        for (std::size_t p = i; p < end; ++p) {
-            if (skip_first) {
-                skip_first = false;
-                continue;
-            }
-            const char c = json[p];
-            if (in_string) {
-                if (c == '\\')
-                    skip_first = true;
-                else if (c == '"')
-                    in_string = false;
-            } else if (c == '"') {
-                in_string = true;
-            } else if (c == '{') {
-                ++depth;
-            } else if (c == '}') {
-                if (--depth == 0) return p;
-            }
-        }
-    }
-    return npos;
-}
+std::size_t string_body_end(std::string_view json, std::size_t pos) { BLOCK_SCAN_DISPATCH(string_body_end(json, pos)); }
+
+std::size_t object_end(std::string_view json, std::size_t pos) { BLOCK_SCAN_DISPATCH(object_end(json, pos)); }
 
 void find_member_keys(std::string_view json, const std::string_view* names, std::size_t count, std::size_t* key_ends) {
-    // Names settled before the walk: empty ones, those past the 64 the walk tracks, and
-    // those holding a quotation mark (their key can start inside the name).
-    std::uint64_t settled = 0;
-    std::size_t pending = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        key_ends[k] = npos;
-        const bool walked = k < 64 && !names[k].empty() && names[k].find('"') == std::string_view::npos;
-        if (walked) {
-            ++pending;
-            continue;
-        }
-        if (k < 64) settled |= std::uint64_t{1} << k;
-        if (names[k].empty()) continue;
-        std::string key;
-        key.reserve(names[k].size() + 3);
-        key.append(1, '"').append(names[k]).append("\":");
-        const std::size_t at = find_bytes(json, key);
-        if (at != npos && at + key.size() < json.size()) key_ends[k] = at + key.size();
-    }
-    // A key whose name holds no quotation mark runs from one mark to the very next,
-    // which a colon follows. Only marks followed by a colon are visited, in order, each
-    // paired with the mark before it, so each name's first match is the one find_bytes
-    // would find. Names are filtered by their length first.
-    const std::size_t walked_count = count < 64 ? count : 64;
-    std::uint64_t lengths = 0;  // bit L: some pending name is L bytes long (L < 63)
-    bool long_names = false;
-    for (std::size_t k = 0; k < walked_count; ++k) {
-        if (settled >> k & 1) continue;
-        if (names[k].size() < 63)
-            lengths |= std::uint64_t{1} << names[k].size();
-        else
-            long_names = true;
-    }
-    std::size_t previous_quote = npos;  // the last mark of the blocks before
-    for (std::size_t i = 0; i < json.size() && pending > 0; i += kBlock) {
-        const BlockMasks m = block_at(json, i);
-        // Marks followed by a colon; a colon opening the next block is checked by hand.
-        std::uint64_t closing = m.quote & (m.colon >> 1);
-        if (m.quote >> 63 && i + kBlock < json.size() && json[i + kBlock] == ':') closing |= std::uint64_t{1} << 63;
-        for (; closing && pending > 0; closing &= closing - 1) {
-            const unsigned k = lowest_bit(closing);
-            const std::uint64_t before = m.quote & ((std::uint64_t{1} << k) - 1);
-            const std::size_t open = before ? i + 63 - static_cast<unsigned>(__builtin_clzll(before)) : previous_quote;
-            if (open == npos) continue;
-            const std::size_t q = i + k;
-            const std::size_t length = q - open - 1;
-            if (length < 63 ? !(lengths >> length & 1) : !long_names) continue;
-            const char* candidate = json.data() + open + 1;
-            for (std::size_t n = 0; n < walked_count; ++n) {
-                if (settled >> n & 1 || names[n].size() != length) continue;
-                if (std::memcmp(names[n].data(), candidate, length) != 0) continue;
-                settled |= std::uint64_t{1} << n;
-                --pending;
-                if (q + 2 < json.size()) key_ends[n] = q + 2;
-            }
-        }
-        if (m.quote) previous_quote = i + 63 - static_cast<unsigned>(__builtin_clzll(m.quote));
-    }
+    BLOCK_SCAN_DISPATCH(find_member_keys(json, names, count, key_ends));
 }
 
 }  // namespace block_scan

@@ -32,4 +32,9 @@ std::size_t object_end(std::string_view json, std::size_t pos);
 // name gives npos. One walk over the quotation marks serves names without one.
 void find_member_keys(std::string_view json, const std::string_view* names, std::size_t count, std::size_t* key_ends);
 
+// The scans run the widest loops the processor has (AVX2 on x86-64 where present); with
+// `baseline` true they run the SSE2 or plain ones, so that tests hold both against the
+// byte-at-a-time reference on any machine. Not for use while another thread scans.
+void use_baseline_loops(bool baseline);
+
 }  // namespace block_scan

@@ -46,26 +46,26 @@ std::size_t find_value(std::string_view json, std::string_view name) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads an optional '-' and at least one digit from `p`. Values outside the
-// signed 64-bit range are treated as malformed.
+// Reads an optional '-' and at least one digit from `p`, leaving `p` after the last
+// digit. Values outside the signed 64-bit range are treated as malformed.
 bool read_decimal(std::string_view json, std::size_t& p, std::int64_t& out) {
     bool negative = false;
     if (p < json.size() && json[p] == '-') {
         negative = true;
         ++p;
     }
-    const std::uint64_t limit = negative ? (std::uint64_t{1} << 63) : (std::uint64_t{1} << 63) - 1;
-    std::uint64_t value = 0;
     const std::size_t start = p;
-    bool overflow = false;
-    for (; p < json.size() && is_digit(json[p]); ++p) {
-        const unsigned d = static_cast<unsigned>(json[p] - '0');
-        if (value > (limit - d) / 10)
-            overflow = true;
-        else
-            value = value * 10 + d;
-    }
-    if (p == start || overflow) return false;
+    while (p < json.size() && is_digit(json[p])) ++p;
+    if (p == start) return false;
+    // Past its leading zeros a number within 64 bits has at most 19 digits, and 19
+    // digits never overflow the unsigned accumulator, so the range is checked once.
+    std::size_t first = start;
+    while (first < p && json[first] == '0') ++first;
+    if (p - first > 19) return false;
+    std::uint64_t value = 0;
+    for (std::size_t k = first; k < p; ++k) value = value * 10 + static_cast<unsigned>(json[k] - '0');
+    const std::uint64_t limit = negative ? (std::uint64_t{1} << 63) : (std::uint64_t{1} << 63) - 1;
+    if (value > limit) return false;
     out = negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
     return true;
 }

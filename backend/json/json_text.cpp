@@ -3,6 +3,7 @@
 #include "block_scan.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string.h>
 
 bool is_blank_byte(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -160,6 +161,10 @@ bool json_contains(std::string_view json, std::string_view needle) {
     return block_scan::find_bytes(json, needle) != block_scan::npos;
 }
 
+std::size_t json_find(std::string_view json, std::string_view needle, std::size_t from) {
+    return block_scan::find_bytes(json, needle, from);
+}
+
 bool json_starts_with(std::string_view json, std::string_view prefix) {
     return json.size() >= prefix.size() && json.compare(0, prefix.size(), prefix) == 0;
 }
@@ -221,13 +226,13 @@ std::string json_unescape(std::string_view s) {
     const std::size_t n = s.size();
     std::size_t i = 0;
     while (i < n) {
-        const char c = s[i];
-        if (c != '\\') {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        if (i + 1 >= n) break;  // a trailing backslash is dropped
+        // Most texts hold few escapes: the run up to the next backslash is copied whole.
+        const void* backslash = std::memchr(s.data() + i, '\\', n - i);
+        const std::size_t run_end =
+            backslash ? static_cast<std::size_t>(static_cast<const char*>(backslash) - s.data()) : n;
+        out.append(s.data() + i, run_end - i);
+        i = run_end;
+        if (i + 1 >= n) break;  // the end, or a trailing backslash, which is dropped
         const char e = s[i + 1];
         switch (e) {
             case '"':

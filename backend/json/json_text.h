@@ -52,6 +52,9 @@ bool ends_with(std::string_view s, std::string_view suffix);
 
 // Plain byte tests that know nothing of JSON structure.
 bool json_contains(std::string_view json, std::string_view needle);
+// Index of the first `needle` at or after `from`, as std::string::find gives it (npos
+// when absent), by the block search that skips the quotation marks find() stops at.
+std::size_t json_find(std::string_view json, std::string_view needle, std::size_t from = 0);
 bool json_starts_with(std::string_view json, std::string_view prefix);
 
 // Four hex digits at `pos` as one 16-bit code unit.

@@ -29,7 +29,7 @@ bool read_int_at(const std::string& text, size_t pos, int64_t& value) {
 
 // Integer right after the first occurrence of `pattern` at or after `from`; -1 absent.
 int64_t int_after(const std::string& text, const std::string& pattern, size_t from = 0) {
-    size_t p = text.find(pattern, from);
+    size_t p = json_find(text, pattern, from);
     if (p == std::string::npos) return -1;
     int64_t v = -1;
     if (!read_int_at(text, p + pattern.size(), v)) return -1;
@@ -39,12 +39,12 @@ int64_t int_after(const std::string& text, const std::string& pattern, size_t fr
 // End (one past the closing brace) of the object value of the first `"key":{` at or
 // after `from`; npos when the key is absent or its value is not a balanced object.
 size_t object_end_after_key(const std::string& text, const std::string& key, size_t from, size_t* begin_out = nullptr) {
-    size_t k = text.find("\"" + key + "\":", from);
+    size_t k = json_find(text, "\"" + key + "\":", from);
     if (k == std::string::npos) return std::string::npos;
     size_t v = k + key.size() + 3;
     while (v < text.size() && (text[v] == ' ' || text[v] == '\t' || text[v] == '\n' || text[v] == '\r')) ++v;
     if (v >= text.size() || text[v] != '{') return std::string::npos;
-    std::string raw = extract_json_object_raw_at(text, v);
+    const std::string_view raw = extract_json_object_view_at(text, v);
     if (raw.empty()) return std::string::npos;
     if (begin_out) *begin_out = v;
     return v + raw.size();
@@ -59,14 +59,14 @@ std::string string_at(const std::string& text, size_t pos) {
 }
 
 std::string string_after(const std::string& text, const std::string& pattern, size_t from = 0) {
-    size_t p = text.find(pattern, from);
+    size_t p = json_find(text, pattern, from);
     if (p == std::string::npos) return std::string();
     return string_at(text, p + pattern.size());
 }
 
 // Thumbnail file id after the first `"thumbnail":` at or after `from`.
 int64_t thumbnail_file_id_after(const std::string& text, size_t from) {
-    size_t t = text.find("\"thumbnail\":", from);
+    size_t t = json_find(text, "\"thumbnail\":", from);
     if (t == std::string::npos) return 0;
     int64_t id = int_after(text, "\"file\":{\"@type\":\"file\",\"id\":", t);
     if (id < 1) id = int_after(text, "\"photo\":{\"@type\":\"file\",\"id\":", t);
@@ -80,8 +80,8 @@ size_t own_content_pos(const std::string& seg) {
     size_t from = 0;
     size_t reply_end = object_end_after_key(seg, "reply_to", 0);
     if (reply_end != std::string::npos) from = reply_end;
-    size_t p = seg.find("\"content\":{", from);
-    if (p == std::string::npos && from != 0) p = seg.find("\"content\":{", 0);
+    size_t p = json_find(seg, "\"content\":{", from);
+    if (p == std::string::npos && from != 0) p = json_find(seg, "\"content\":{", 0);
     return p;
 }
 
@@ -109,18 +109,18 @@ bool extract_video_like(const std::string& text, const char* content_marker, con
     duration = 0;
     width = 0;
     height = 0;
-    size_t c = text.find(content_marker);
+    size_t c = json_find(text, content_marker);
     if (c == std::string::npos) return false;
-    size_t base = text.find(base_marker, c);
+    size_t base = json_find(text, base_marker, c);
     if (base == std::string::npos) base = c;
     const std::string file_marker = "\"video\":{\"@type\":\"file\",\"id\":";
-    size_t thumb = text.find("\"thumbnail\":", base);
-    size_t file = text.find(file_marker, base);
+    size_t thumb = json_find(text, "\"thumbnail\":", base);
+    size_t file = json_find(text, file_marker, base);
     size_t limit = std::min(thumb, file);
     if (limit == std::string::npos) limit = text.size();
     auto bounded_int = [&](const char* key, int64_t lo, int64_t hi) -> int32_t {
         std::string k = std::string("\"") + key + "\":";
-        size_t p = text.find(k, base);
+        size_t p = json_find(text, k, base);
         if (p == std::string::npos || p >= limit) return 0;
         int64_t v = 0;
         if (!read_int_at(text, p + k.size(), v)) return 0;
@@ -154,30 +154,30 @@ bool cut_utf8_to_limit(std::string& text, size_t max_bytes) {
 }
 
 std::string extract_message_sending_state(const std::string& text) {
-    if (text.find("\"sending_state\":") == std::string::npos) return std::string();
-    if (text.find("\"@type\":\"messageSendingStateFailed\"") != std::string::npos) return "failed";
-    if (text.find("\"@type\":\"messageSendingStatePending\"") != std::string::npos) return "pending";
+    if (json_find(text, "\"sending_state\":") == std::string::npos) return std::string();
+    if (json_find(text, "\"@type\":\"messageSendingStateFailed\"") != std::string::npos) return "failed";
+    if (json_find(text, "\"@type\":\"messageSendingStatePending\"") != std::string::npos) return "pending";
     return std::string();
 }
 
 int64_t extract_reply_to_message_id(const std::string& text) {
-    size_t p = text.find("\"reply_to\":{\"@type\":\"messageReplyToMessage\"");
+    size_t p = json_find(text, "\"reply_to\":{\"@type\":\"messageReplyToMessage\"");
     if (p == std::string::npos) return 0;
     int64_t id = int_after(text, "\"message_id\":", p);
     return id >= 1 ? id : 0;
 }
 
 int64_t extract_message_topic_thread_id(const std::string& text) {
-    std::string topic = extract_json_object_field_raw(text, "topic_id");
+    const std::string_view topic = extract_json_object_field_view(text, "topic_id");
     if (topic.empty() || !json_starts_with(topic, "{\"@type\":\"messageTopicThread\"")) return 0;
     int64_t id = extract_json_int_field(topic, "message_thread_id");
     return id > 0 ? id : 0;
 }
 
 int32_t extract_message_reply_count(const std::string& text) {
-    std::string info = extract_json_object_field_raw(text, "interaction_info");
+    const std::string_view info = extract_json_object_field_view(text, "interaction_info");
     if (info.empty()) return 0;
-    std::string reply = extract_json_object_field_raw(info, "reply_info");
+    const std::string_view reply = extract_json_object_field_view(info, "reply_info");
     if (reply.empty()) return 0;
     int64_t n = extract_json_int_field(reply, "reply_count");
     if (n < 0) return 0;
@@ -189,11 +189,13 @@ bool extract_message_photo_best_file(const std::string& text, int64_t& file_id, 
     file_id = 0;
     width = 0;
     height = 0;
-    size_t p = text.find("\"@type\":\"messagePhoto\"");
+    size_t p = json_find(text, "\"@type\":\"messagePhoto\"");
     if (p == std::string::npos) return false;
     const std::string plain = "\"@type\":\"photoSize\"";
     const std::string progressive = "\"@type\":\"photoSizeProgressive\"";
-    auto next_element = [&](size_t from) { return std::min(text.find(plain, from), text.find(progressive, from)); };
+    auto next_element = [&](size_t from) {
+        return std::min(json_find(text, plain, from), json_find(text, progressive, from));
+    };
     struct Candidate {
         bool set = false;
         int64_t id = 0, area = 0;
@@ -233,7 +235,7 @@ bool extract_message_photo_best_file(const std::string& text, int64_t& file_id, 
 bool extract_message_voice_note_file(const std::string& text, int64_t& file_id, int32_t& duration) {
     file_id = 0;
     duration = 0;
-    size_t p = text.find("\"voice_note\":{\"@type\":\"voiceNote\"");
+    size_t p = json_find(text, "\"voice_note\":{\"@type\":\"voiceNote\"");
     if (p == std::string::npos) return false;
     int64_t d = int_after(text, "\"duration\":", p);
     if (d >= 1 && d <= 86399) duration = static_cast<int32_t>(d);
@@ -247,17 +249,17 @@ bool extract_message_document_file(const std::string& text, int64_t& file_id, in
     file_id = 0;
     size = 0;
     name.clear();
-    size_t p = text.find("\"@type\":\"messageDocument\"");
+    size_t p = json_find(text, "\"@type\":\"messageDocument\"");
     if (p == std::string::npos) return false;
     name = string_after(text, "\"file_name\":\"", p);
     const std::string file_marker = "\"document\":{\"@type\":\"file\",\"id\":";
-    size_t f = text.find(file_marker, p);
+    size_t f = json_find(text, file_marker, p);
     if (f == std::string::npos) return false;
     int64_t id = -1;
     if (!read_int_at(text, f + file_marker.size(), id) || id < 1) return false;
     file_id = id;
-    size_t s = text.find("\"size\":", f + file_marker.size());
-    size_t local = text.find("\"local\":{", f + file_marker.size());
+    size_t s = json_find(text, "\"size\":", f + file_marker.size());
+    size_t local = json_find(text, "\"local\":{", f + file_marker.size());
     if (s != std::string::npos && (local == std::string::npos || s < local)) {
         int64_t v = 0;
         if (read_int_at(text, s + 7, v) && v >= 1) size = v;
@@ -266,15 +268,15 @@ bool extract_message_document_file(const std::string& text, int64_t& file_id, in
 }
 
 int64_t extract_message_document_thumbnail_file_id(const std::string& text) {
-    size_t p = text.find("\"@type\":\"messageDocument\"");
+    size_t p = json_find(text, "\"@type\":\"messageDocument\"");
     if (p == std::string::npos) return 0;
     return thumbnail_file_id_after(text, p);
 }
 
 bool is_message_document_video(const std::string& text) {
-    size_t p = text.find("\"@type\":\"messageDocument\"");
+    size_t p = json_find(text, "\"@type\":\"messageDocument\"");
     if (p == std::string::npos) return false;
-    if (text.find("\"mime_type\":\"video/", p) != std::string::npos) return true;
+    if (json_find(text, "\"mime_type\":\"video/", p) != std::string::npos) return true;
     std::string name = to_lower_ascii(string_after(text, "\"file_name\":\"", p));
     for (const char* ext : {".mp4", ".mkv", ".webm", ".mov", ".avi", ".3gp"})
         if (ends_with_ci(name, ext)) return true;
@@ -302,7 +304,7 @@ std::string extract_message_reactions_event_json_array(const std::string& text) 
     std::string reactions = extract_json_object_field_raw(info, "reactions");
     if (reactions.empty()) return std::string();
     const std::string key = "\"reactions\":[";
-    size_t p = reactions.find(key);
+    size_t p = json_find(reactions, key);
     if (p == std::string::npos) return std::string();
     p += key.size();
     std::string out;
@@ -319,7 +321,7 @@ std::string extract_message_reactions_event_json_array(const std::string& text) 
         if (element.empty()) break;
         p += element.size();
         ++examined;
-        size_t e = element.find(emoji_marker);
+        size_t e = json_find(element, emoji_marker);
         if (e == std::string::npos) continue;
         std::string emoji = string_at(element, e + emoji_marker.size());
         if (emoji.empty()) continue;
@@ -339,7 +341,7 @@ std::string extract_message_reactions_event_json_array(const std::string& text) 
 
 bool find_message_segment(const std::string& text, size_t from, size_t& begin, size_t& end, int64_t& message_id) {
     const std::string pattern = kMessagePattern;
-    size_t p = text.find(pattern, from);
+    size_t p = json_find(text, pattern, from);
     if (p == std::string::npos) return false;
     size_t digits = p + pattern.size();
     int64_t id = 0;
@@ -347,7 +349,7 @@ bool find_message_segment(const std::string& text, size_t from, size_t& begin, s
     size_t after = digits;
     if (after < text.size() && (text[after] == '-' || text[after] == '+')) ++after;
     while (after < text.size() && text[after] >= '0' && text[after] <= '9') ++after;
-    size_t next = text.find(pattern, after);
+    size_t next = json_find(text, pattern, after);
     begin = p;
     end = next == std::string::npos ? text.size() : next;
     message_id = id;
@@ -360,12 +362,12 @@ void read_message_segment(EngineState& st, const std::string& seg, int64_t chat_
     out.id = message_id;
     int64_t date = extract_json_int_field(seg, "date");
     out.date = date < 0 ? 0 : date;
-    out.outgoing = seg.find("\"is_outgoing\":true") != std::string::npos;
+    out.outgoing = json_find(seg, "\"is_outgoing\":true") != std::string::npos;
     out.sending_state = extract_message_sending_state(seg);
     out.reply_to_message_id = extract_reply_to_message_id(seg);
     out.message_thread_id = extract_message_topic_thread_id(seg);
     out.reply_count = extract_message_reply_count(seg);
-    out.forwarded = seg.find("\"forward_info\":{") != std::string::npos;
+    out.forwarded = json_find(seg, "\"forward_info\":{") != std::string::npos;
 
     // Everything about text and media comes from the message's own content object.
     std::string content;

@@ -1,8 +1,11 @@
 // Routes every object of the corpus through dispatch_td_object with handlers that
 // only count, measuring what the dispatcher's ordered substring tests cost per
-// object. CORVID_BENCH_CORPUS overrides the corpus file as in the scanner bench.
+// object; and reads the first message of every object as the message reader does
+// for new messages and chat rows. CORVID_BENCH_CORPUS overrides the corpus file as in
+// the scanner bench.
 #include "dispatch.h"
 #include "engine_state.h"
+#include "message_reader.h"
 #include "topic_hooks.h"
 
 #include <benchmark/benchmark.h>
@@ -45,6 +48,23 @@ void BM_DispatchRouting(benchmark::State& state) {
         static_cast<double>(g_routed) / static_cast<double>(state.iterations() ? state.iterations() : 1);
 }
 BENCHMARK(BM_DispatchRouting);
+
+void BM_MessageReader(benchmark::State& state) {
+    static const std::vector<std::string> corpus = load_corpus();
+    std::size_t bytes = 0;
+    for (const auto& o : corpus) bytes += o.size();
+    EngineState st;
+    for (auto _ : state) {
+        for (const auto& o : corpus) {
+            MessagePreview preview;
+            benchmark::DoNotOptimize(parse_first_message(st, o, preview, kFullTextLimit, false));
+            benchmark::DoNotOptimize(preview);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(corpus.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_MessageReader);
 
 }  // namespace
 

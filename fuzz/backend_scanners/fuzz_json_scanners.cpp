@@ -2,6 +2,7 @@
 // answers, command arguments and Base64 texts. Besides the sanitizers' checks it
 // asserts the properties the rest of the backend builds on, and that every block
 // scanner (and the one-pass member reader) gives what the byte-at-a-time reference gives.
+#include "block_scan.h"
 #include "json_fields.h"
 #include "json_fields_reference.h"
 #include "json_text.h"
@@ -24,28 +25,10 @@ const char* const kNames[] = {"id",        "chat_id",          "order",       "t
                               "sender_id", "active_usernames", "message_ids", "proxies", "@type",       "@extra",
                               "date"};
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view in(reinterpret_cast<const char*>(data), size);
-
-    // Escaping gives back every byte string unchanged and leaves no raw control byte.
-    const std::string escaped = json_escape(in);
-    for (unsigned char c : escaped) require(c >= 0x20);
-    require(json_unescape(escaped) == in);
-    (void)json_unescape(in);
-
-    std::string decoded;
-    (void)base64_decode(in, decoded);
-    require(decoded.size() <= size * 3 / 4 + 1);
-
-    std::int64_t value = 0;
-    (void)parse_i64(in, value);
-    (void)trim(in);
-    std::string head, tail;
-    if (split_once(in, ' ', head, tail)) require(head.size() + 1 + tail.size() == size);
-    (void)is_hex_string_even(in);
-
+// Every block scanner (and the one-pass member reader) against the byte-at-a-time
+// reference, with whichever block loops are in use.
+void check_scanners(std::string_view in) {
+    const std::size_t size = in.size();
     namespace ref = reference_scanners;
     const JsonMembers members(
         in, {"id", "chat_id", "order", "text", "is_outgoing", "content", "sender_id", "@type", "date", "x\"y", ""});
@@ -88,5 +71,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (memmem(in.data(), size - 1, needle.data(), needle.size()) != nullptr));
     }
     (void)json_contains(in, "\"@type\":\"updateFile\"");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view in(reinterpret_cast<const char*>(data), size);
+
+    // Escaping gives back every byte string unchanged and leaves no raw control byte.
+    const std::string escaped = json_escape(in);
+    for (unsigned char c : escaped) require(c >= 0x20);
+    require(json_unescape(escaped) == in);
+    (void)json_unescape(in);
+
+    std::string decoded;
+    (void)base64_decode(in, decoded);
+    require(decoded.size() <= size * 3 / 4 + 1);
+
+    std::int64_t value = 0;
+    (void)parse_i64(in, value);
+    (void)trim(in);
+    std::string head, tail;
+    if (split_once(in, ' ', head, tail)) require(head.size() + 1 + tail.size() == size);
+    (void)is_hex_string_even(in);
+
+    // Both sets of block loops: the widest this machine has, then the baseline ones.
+    for (bool baseline : {false, true}) {
+        block_scan::use_baseline_loops(baseline);
+        check_scanners(in);
+    }
+    block_scan::use_baseline_loops(false);
     return 0;
 }

@@ -257,6 +257,9 @@ TEST(JsonText, UnescapeTable) {
         {"\\u007f\\u0080\\u07ff\\u0800\\uffff", "\x7f\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
         {"\\\"\\/\\\\\\b\\f\\n\\r\\t", "\"/\\\b\f\n\r\t"},
         {"\xC3\xA9\xff", "\xC3\xA9\xff"},
+        {"plain text", "plain text"},
+        {"ab\\ncd\\tef", "ab\ncd\tef"},
+        {"\\\\x\\\\", "\\x\\"},
     };
     for (const auto& c : cases) EXPECT_EQ(json_unescape(c.in), c.want) << c.in;
 }
