@@ -300,8 +300,10 @@ void DuVezudOzoda::onInvoked(const bb::system::InvokeRequest &request) {
 void DuVezudOzoda::onChildCardDone(const bb::system::CardDoneMessage &) {}
 
 // The poll tick: the local backend's output, the events file and, while the log view is open,
-// the backend's own log; any of them sets the pace of the next ticks.
+// the backend's own log; any of them sets the pace of the next ticks. The marker files due for
+// their refresh are rewritten in the same wake-up.
 void DuVezudOzoda::onPoll() {
+    m_markers->pollTick(m_events->tickInterval());
     bool activity = m_link->drainOutput();
     if (m_events->dispatchNewLines()) activity = true;
     if (m_uiLog->viewOpen() && m_uiLog->tailBackendLog()) activity = true;
