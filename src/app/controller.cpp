@@ -3,6 +3,7 @@
 // hands on each live in their own pair in src/app/ (docs/ARCHITECTURE.md lists them).
 #include "app/controller.h"
 
+#include "app/online_state_refresh.h"
 #include "app/shell_probe.h"
 #include "calls/calls_controller.h"
 #include "chat_info/chat_info_page.h"
@@ -94,6 +95,7 @@ DuVezudOzoda::DuVezudOzoda(bb::cascades::Application *application)
     m_invokeManager = new bb::system::InvokeManager(this);
     connect(m_invokeManager, &bb::system::InvokeManager::invoked, this, &DuVezudOzoda::onInvoked);
     connect(m_invokeManager, &bb::system::InvokeManager::childCardDone, this, &DuVezudOzoda::onChildCardDone);
+    new OnlineStateRefresh(this);
     m_network = new QNetworkAccessManager(this);
 
     // The look of this run, before any control is made: the interface scale and the theme.

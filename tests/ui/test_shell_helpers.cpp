@@ -1,17 +1,24 @@
 // The controller's helpers on their own: the log's output channels and its file's run
 // boundary, the events reader's order under a handler that runs an event loop and its read of
-// unread events before an oversized file is emptied, and the marker files' refresh on the
-// poll's ticks.
+// unread events before an oversized file is emptied, the marker files' refresh on the poll's
+// ticks, and the online state asked again when the host's addresses change.
 #include "app/events_pump.h"
 #include "app/life_markers.h"
+#include "app/online_state_refresh.h"
 #include "app/ui_log.h"
 
+#include "support/loopback_alias.h"
 #include "support/pump_until.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+#include <QNetworkConfigurationManager>
+QT_WARNING_POP
 
 #include <gtest/gtest.h>
 
@@ -223,6 +230,27 @@ TEST_F(MarkersFixture, AfterALongStallEachMarkerIsRewrittenOnceThenEveryInterval
     EXPECT_EQ(runningWrites, (std::vector<qint64>{41000, 46000, 51000}));
     EXPECT_EQ(aliveWrites, (std::vector<qint64>{41000}));
 }
+
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+// The network access manager's online state comes from Qt's bearer management, whose own poll
+// is slowed to a safety net: a change of the host's addresses makes it look again at once.
+// Changing addresses needs the network admin right; without it the case is skipped.
+TEST(OnlineStateRefresh, AChangeOfTheHostsAddressesAsksForTheOnlineStateAgain) {
+    OnlineStateRefresh refresh;
+    ASSERT_TRUE(refresh.followsLinkNotices());
+    QNetworkConfigurationManager manager;
+    int updates = 0;
+    QObject::connect(&manager, &QNetworkConfigurationManager::updateCompleted, [&] { ++updates; });
+    // Whatever the start-up itself asked for has come in.
+    pump_until([] { return false; }, 500);
+    const int before = updates;
+    if (!set_loopback_alias(88, true)) GTEST_SKIP() << "may not change the loopback link's addresses here";
+    const bool asked = pump_until([&] { return updates > before; }, 5000);
+    set_loopback_alias(88, false);
+    EXPECT_TRUE(asked);
+}
+QT_WARNING_POP
 
 }  // namespace
 
