@@ -3,6 +3,7 @@
 // hands on each live in their own pair in src/app/ (docs/ARCHITECTURE.md lists them).
 #include "app/controller.h"
 
+#include "app/online_state_refresh.h"
 #include "app/shell_probe.h"
 #include "calls/calls_controller.h"
 #include "chat_info/chat_info_page.h"
@@ -94,6 +95,7 @@ DuVezudOzoda::DuVezudOzoda(bb::cascades::Application *application)
     m_invokeManager = new bb::system::InvokeManager(this);
     connect(m_invokeManager, &bb::system::InvokeManager::invoked, this, &DuVezudOzoda::onInvoked);
     connect(m_invokeManager, &bb::system::InvokeManager::childCardDone, this, &DuVezudOzoda::onChildCardDone);
+    new OnlineStateRefresh(this);
     m_network = new QNetworkAccessManager(this);
 
     // The look of this run, before any control is made: the interface scale and the theme.
@@ -300,8 +302,10 @@ void DuVezudOzoda::onInvoked(const bb::system::InvokeRequest &request) {
 void DuVezudOzoda::onChildCardDone(const bb::system::CardDoneMessage &) {}
 
 // The poll tick: the local backend's output, the events file and, while the log view is open,
-// the backend's own log; any of them sets the pace of the next ticks.
+// the backend's own log; any of them sets the pace of the next ticks. The marker files due for
+// their refresh are rewritten in the same wake-up.
 void DuVezudOzoda::onPoll() {
+    m_markers->pollTick(m_events->tickInterval());
     bool activity = m_link->drainOutput();
     if (m_events->dispatchNewLines()) activity = true;
     if (m_uiLog->viewOpen() && m_uiLog->tailBackendLog()) activity = true;

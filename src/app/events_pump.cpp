@@ -167,6 +167,8 @@ void EventsPump::slowForLowMemory() {
     restartTimer(kLowMemoryMs);
 }
 
+int EventsPump::tickInterval() const { return m_timer->interval(); }
+
 void EventsPump::restartTimer(int interval) {
     m_currentInterval = interval;
     const int testInterval = ui_timing::testPollIntervalMs();

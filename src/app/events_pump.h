@@ -47,6 +47,8 @@ public:
     void slowForLowMemory();
 
     int currentInterval() const { return m_currentInterval; }
+    // The interval the poll timer really ticks at (a test may have set its own).
+    int tickInterval() const;
     int activityCountdown() const { return m_activityCountdown; }
     // Whether the file is watched (false: the poll timer alone reads it).
     bool fileWatched() const;

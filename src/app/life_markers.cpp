@@ -4,18 +4,29 @@
 #include "common/marker_file.h"
 #include "ui_kit/data_file.h"
 
+#include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
 
-LifeMarkers::LifeMarkers(const QString &dataDir, QObject *parent) : QObject(parent), m_dataDir(dataDir) {
+qint64 LifeMarkers::steadyClockMs() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
+LifeMarkers::LifeMarkers(const QString &dataDir, Clock clock, QObject *parent)
+    : QObject(parent),
+      m_dataDir(dataDir),
+      m_clock(std::move(clock)),
+      m_runningRefresh(ui_timing::runningMarkerIntervalMs()),
+      m_aliveRefresh(ui_timing::aliveMarkerIntervalMs()) {
+    const qint64 now = m_clock();
     writeRunning();
-    m_runningTimer = new QTimer(this);
-    connect(m_runningTimer, &QTimer::timeout, this, &LifeMarkers::runningTick);
-    m_runningTimer->start(ui_timing::runningMarkerIntervalMs());
+    m_runningRefresh.start(now);
     writeAlive();
-    m_aliveTimer = new QTimer(this);
-    connect(m_aliveTimer, &QTimer::timeout, this, &LifeMarkers::aliveTick);
-    m_aliveTimer->start(ui_timing::aliveMarkerIntervalMs());
+    m_aliveRefresh.start(now);
 }
 
 void LifeMarkers::writeRunning() {
@@ -30,6 +41,12 @@ void LifeMarkers::writeAlive() {
 
 void LifeMarkers::deleteMarker(const char *name) { QFile::remove(dataFile(m_dataDir, name)); }
 
+void LifeMarkers::pollTick(int tickMs) {
+    const qint64 now = m_clock();
+    if (m_runningRefresh.due(now, tickMs)) runningTick();
+    if (m_aliveRefresh.due(now, tickMs)) aliveTick();
+}
+
 void LifeMarkers::runningTick() {
     if (m_inFront) writeRunning();
 }
@@ -41,12 +58,12 @@ void LifeMarkers::aliveTick() {
 void LifeMarkers::enterFront() {
     m_inFront = true;
     writeRunning();
-    if (!m_runningTimer->isActive()) m_runningTimer->start(ui_timing::runningMarkerIntervalMs());
+    if (!m_runningRefresh.isActive()) m_runningRefresh.start(m_clock());
 }
 
 void LifeMarkers::leaveFront() {
     m_inFront = false;
-    m_runningTimer->stop();
+    m_runningRefresh.stop();
     deleteMarker(corvid::data_folder::kUiRunningMarker);
 }
 
@@ -60,6 +77,6 @@ void LifeMarkers::awake(bool inFront) {
 void LifeMarkers::quit() {
     leaveFront();
     m_alive = false;
-    m_aliveTimer->stop();
+    m_aliveRefresh.stop();
     deleteMarker(corvid::data_folder::kUiAliveMarker);
 }

@@ -57,15 +57,22 @@ bool marker_is_fresh(const std::string &path, int64_t limitMs, int64_t nowMs) {
 }
 
 bool write_marker_file(const std::string &path, int64_t nowMs) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // The new stamp goes over the old one in place instead of after a truncation: emptying the
+    // file frees its block, which on a disk mounted with discard makes every rewrite (every few
+    // seconds) wait for the disk, and a reader in between would find an empty marker. A longer
+    // old content is cut after the new line.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     // Only a file others could read is narrowed: a change of mode is an event for every watch
     // on the folder (the interface's events-file watch among them), and the marker is rewritten
     // every few seconds.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || (st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
-    std::string line = std::to_string(nowMs) + "\n";
-    bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || (st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
+    const std::string line = std::to_string(nowMs) + "\n";
+    const auto length = static_cast<off_t>(line.size());
+    bool ok = ::pwrite(fd, line.data(), line.size(), 0) == static_cast<ssize_t>(line.size());
+    if (ok && (!known || st.st_size > length)) ok = ::ftruncate(fd, length) == 0;
     ::close(fd);
     return ok;
 }

@@ -21,7 +21,7 @@ std::optional<int64_t> read_marker_stamp(const std::string &path);
 // Whether the marker at path was written at most limitMs before nowMs.
 bool marker_is_fresh(const std::string &path, int64_t limitMs, int64_t nowMs);
 
-// Rewrites the marker (truncated, mode 0600) with nowMs and a line feed.
+// Rewrites the marker (mode 0600) with nowMs and a line feed, over the old stamp in place.
 bool write_marker_file(const std::string &path, int64_t nowMs);
 
 }  // namespace corvid

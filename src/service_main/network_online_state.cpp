@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-#include "service_main/link_change_watch.h"
+#include "events_watch/link_change_watch.h"
 #include "service_main/service_log.h"
 
 // Qt 5.15 marks the bearer classes deprecated (Qt 6 drops them), yet they are Qt 5's only

@@ -6,6 +6,9 @@
 #include <unistd.h>
 #include <sys/time.h>
 
+#include <atomic>
+#include <thread>
+
 #include "support/temp_dir.h"
 
 namespace {
@@ -92,6 +95,28 @@ TEST(MarkerFile, RewritingAPrivateMarkerLeavesFolderWatchesAsleep) {
     ASSERT_EQ(::stat(dir.file("ui_running.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ::close(fd);
+}
+
+// The service and the backend read the markers while the interface rewrites them: a reader
+// must always find a stamp, never a file emptied for the next one.
+TEST(MarkerFile, AReaderAlwaysFindsAStampWhileTheMarkerIsRewritten) {
+    TempDir dir;
+    const std::string path = dir.file("ui_running.txt");
+    ASSERT_TRUE(corvid::write_marker_file(path, kNow));
+    std::atomic<bool> writing{true};
+    std::atomic<int> reads{0};
+    std::atomic<int> missing{0};
+    std::thread reader([&] {
+        while (writing.load() || reads.load() < 1000) {
+            if (!corvid::read_marker_stamp(path)) missing.fetch_add(1);
+            reads.fetch_add(1);
+        }
+    });
+    for (int64_t i = 1; i <= 20000; ++i) ASSERT_TRUE(corvid::write_marker_file(path, kNow + i));
+    writing = false;
+    reader.join();
+    EXPECT_EQ(missing.load(), 0) << "of " << reads.load() << " reads";
+    EXPECT_EQ(corvid::read_marker_stamp(path), kNow + 20000);
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ target_link_libraries(ui_events_wake_tests PRIVATE corvid_ui corvid_test_support
 gtest_discover_tests(ui_events_wake_tests DISCOVERY_TIMEOUT 120
   PROPERTIES LABELS ui TIMEOUT 120 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 
-# The controller's helpers on their own (the log's channels and file, the events reader).
+# The controller's helpers on their own (the log's channels and file, the events reader, the
+# markers' refresh, the online state's refresh).
 add_executable(ui_shell_helpers_tests ${CMAKE_CURRENT_LIST_DIR}/test_shell_helpers.cpp)
 target_link_libraries(ui_shell_helpers_tests PRIVATE corvid_ui corvid_test_support_qt GTest::gtest Threads::Threads)
 gtest_discover_tests(ui_shell_helpers_tests DISCOVERY_TIMEOUT 120

@@ -1,12 +1,12 @@
 #pragma once
 // Tells when the host's links or addresses change, from the kernel's own route notices
 // (a netlink socket), so the online state can be asked again at that moment instead of on a
-// timer that wakes the service every few seconds while nothing happens.
+// timer that wakes the program every few seconds while nothing happens.
 #include <QObject>
 
 class QSocketNotifier;
 
-namespace corvid::service {
+namespace corvid {
 
 class LinkChangeWatch : public QObject {
     Q_OBJECT
@@ -28,4 +28,4 @@ private:
     QSocketNotifier *notifier_ = nullptr;
 };
 
-}  // namespace corvid::service
+}  // namespace corvid

@@ -1,4 +1,4 @@
-#include "service_main/link_change_watch.h"
+#include "events_watch/link_change_watch.h"
 
 #include <QSocketNotifier>
 
@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace corvid::service {
+namespace corvid {
 
 LinkChangeWatch::LinkChangeWatch(QObject *parent) : QObject(parent) {
     const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
@@ -51,4 +51,4 @@ void LinkChangeWatch::onReadable() {
     if (any) emit changed();
 }
 
-}  // namespace corvid::service
+}  // namespace corvid
