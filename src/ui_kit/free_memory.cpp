@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <bb/cascades/image.h>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -12,9 +14,11 @@ constexpr int kAfterCloseMs = 1000;
 }  // namespace
 
 void return_free_memory_soon(QObject *context) {
+    QTimer::singleShot(kAfterCloseMs, context, [] {
+        // Its views are gone by now: the pictures only they showed are no one's.
+        bb::cascades::releaseUnsharedCachedImages();
 #if defined(__GLIBC__)
-    QTimer::singleShot(kAfterCloseMs, context, [] { malloc_trim(0); });
-#else
-    (void)context;
+        malloc_trim(0);
 #endif
+    });
 }

@@ -1,6 +1,7 @@
 // ListView: virtualised rows, recycling, rebinding on replace, exact scroll edges,
 // keeping the view steady when rows arrive.
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <map>
@@ -213,4 +214,40 @@ TEST_F(ListFixture, RemovingARowShiftsTheOthersUp) {
     toolkit_test::settle();
     EXPECT_TRUE(list->shownRows().isEmpty());
     EXPECT_TRUE(state->isAtBeginning() && state->isAtEnd());
+}
+
+TEST_F(ListFixture, ReleasingRecycledItemsDeletesThemAndLaterRowsGetNewOnes) {
+    build(1000);
+    QList<QPointer<VisualNode>> emptied;
+    for (int row : list->shownRows()) emptied.append(list->itemForRow(row));
+    ASSERT_FALSE(emptied.isEmpty());
+
+    // An emptied list keeps its items for the next rows...
+    model->clear();
+    toolkit_test::settle();
+    const int created = provider->created;
+    for (const auto& item : emptied) EXPECT_FALSE(item.isNull());
+
+    // ...until they are released; then they go, with what they hold.
+    list->releaseRecycledItems();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto& item : emptied) EXPECT_TRUE(item.isNull());
+
+    QVariantList values;
+    for (int i = 0; i < 50; ++i) values.append(rowValue(i));
+    model->append(values);
+    toolkit_test::settle();
+    EXPECT_GT(provider->created, created) << "the next rows are drawn on new items";
+    ASSERT_NE(list->itemForRow(0), nullptr);
+    EXPECT_EQ(list->itemForRow(0)->findChild<Label*>("row_label")->text(), "row 0");
+
+    // Items on screen are not the list's to drop: they stay and keep their rows.
+    const QPointer<VisualNode> shown = list->itemForRow(1);
+    list->releaseRecycledItems();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(list->itemForRow(1), shown.data());
+    list->scrollToPosition(ScrollPosition::End);
+    toolkit_test::settle();
+    EXPECT_EQ(list->itemForRow(49)->findChild<Label*>("row_label")->text(), "row 49");
 }

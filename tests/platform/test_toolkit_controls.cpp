@@ -254,6 +254,42 @@ TEST(ImageView, PicturesTooLargeToDecodeAreRefusedLongOnesScaled) {
     EXPECT_EQ(loadCachedImage(plain).size(), QSize(300, 200));
 }
 
+TEST(ImageCache, KeepsAtMostItsBudgetAndReleasesWhatNoViewHolds) {
+    toolkit_test::app();
+    QTemporaryDir tmp;
+    // Pictures of 4 MB decoded each: five of them are more than the budget.
+    const int side = 1024;
+    const qint64 pictureBytes = qint64(side) * side * 4;
+    ASSERT_LT(decodedImageCacheBudget(), 5 * pictureBytes);
+    QStringList paths;
+    for (int i = 0; i < 5; ++i) {
+        QImage picture(side, side, QImage::Format_ARGB32);
+        picture.fill(QColor(40 * i, 0, 0, 200));
+        paths << tmp.path() + QString("/picture%1.png").arg(i);
+        ASSERT_TRUE(picture.save(paths.last()));
+    }
+    releaseUnsharedCachedImages();
+    const qint64 before = decodedImageCacheBytes();
+    for (const QString& path : paths) {
+        EXPECT_EQ(loadCachedImage(path).size(), QSize(side, side));
+        EXPECT_LE(decodedImageCacheBytes(), decodedImageCacheBudget()) << path.toStdString();
+    }
+
+    // One picture still shown by a view, the others held by nothing but the cache.
+    auto* view = new ImageView;
+    view->setImageSource(QUrl::fromLocalFile(paths[4]));
+    ASSERT_FALSE(view->currentImage().isNull());
+    const qint64 withShown = decodedImageCacheBytes();
+    ASSERT_GE(withShown, before + 2 * pictureBytes);
+    releaseUnsharedCachedImages();
+    EXPECT_EQ(decodedImageCacheBytes(), before + pictureBytes) << "only the shown picture stays";
+    // A dropped picture is decoded again when it is asked for.
+    EXPECT_EQ(loadCachedImage(paths[3]).pixelColor(5, 5), QColor(120, 0, 0, 200));
+    delete view;
+    releaseUnsharedCachedImages();
+    EXPECT_EQ(decodedImageCacheBytes(), before);
+}
+
 TEST(Theme, VisualStyleChangesDefaultTextColour) {
     ThemeSupport* theme = toolkit_test::app()->themeSupport();
     ASSERT_NE(theme, nullptr);

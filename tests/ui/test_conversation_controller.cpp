@@ -265,6 +265,27 @@ TEST_F(ConversationFixture, BackLeavesTheChatAndReturnsToTheListAtItsAnchor) {
     EXPECT_TRUE(chatListScreen()->isVisible());
 }
 
+TEST_F(ConversationFixture, LeavingAChatDeletesTheItemsOfItsRowsAndTheNextChatGetsNewOnes) {
+    openAndLoad(20);
+    for (qint64 id = 1; id <= 30; ++id) messages()->append(message(id, id % 2 == 0));
+    messageList()->applyFrame(QRectF(0, 0, 720, 1280));
+    widget_test::settleLayout();
+    QList<QPointer<VisualNode>> items;
+    for (int row : messageList()->shownRows()) items.append(messageList()->itemForRow(row));
+    ASSERT_FALSE(items.isEmpty());
+
+    conversation->onBackToChats(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto &item : items) EXPECT_TRUE(item.isNull());
+
+    openAndLoad(10);
+    messages()->append(message(40, false));
+    messageList()->applyFrame(QRectF(0, 0, 720, 1280));
+    widget_test::settleLayout();
+    ASSERT_NE(messageList()->itemForRow(0), nullptr);
+    EXPECT_NE(MessageItemControls::findIn(messageList()->itemForRow(0)).root, nullptr);
+}
+
 TEST_F(ConversationFixture, AnOpenChatThatWasLeftOrDeletedIsClosedAndTheListShown) {
     for (const char *json : {R"({"type":"chat_left","chat_id":20})", R"({"type":"chat_deleted","chat_id":10})"}) {
         const QVariantMap gone = ev(json);

@@ -502,4 +502,13 @@ TEST_F(HistoryFixture, LookupsByIdDoNotScanTheRowsForEachEvent) {
     EXPECT_EQ(history->findMessageIndexById(1100), -1);
 }
 
+TEST_F(HistoryFixture, LeavingTheChatEmptiesTheIdIndex) {
+    firstPage(1, 1000, 1199);
+    EXPECT_EQ(history->findMessageIndexById(1100), 100);
+    EXPECT_EQ(history->messageIdIndex().entryCount(), 200);
+    history->resetForLeftChat();
+    EXPECT_EQ(history->messageIdIndex().entryCount(), 0) << "no entries wait for rows that are gone";
+    EXPECT_EQ(history->findMessageIndexById(1100), -1);
+}
+
 }  // namespace

@@ -55,17 +55,37 @@ QString localPathForUrl(const QUrl& url) {
 namespace {
 constexpr int kMaxDecodedSide = 4096;
 // The decoded pictures kept for reuse, in bytes: about a screenful of photos and avatars
-// scrolled back and forth. The interface as a whole stays within 80 MB with a long chat paged
-// in, so the cache may take a fifth of that; pictures on screen are held by their views
-// anyway (shared, not copied), and one larger than the budget is decoded but not kept.
-constexpr int kDecodedCacheBytes = 16 * 1024 * 1024;
+// scrolled back and forth. The interface stays within 80 MB with a long chat paged in and
+// flung, and this is a fifth of that; pictures on screen are held by their views anyway
+// (shared, not copied), and one larger than the budget is decoded but not kept. Leaving a
+// chat gives back all that only its rows held (releaseUnsharedCachedImages), so the chat list
+// stays within its 45 MB whatever was read before.
+constexpr qint64 kDecodedCacheBytes = 16 * 1024 * 1024;
+
+QCache<QString, QImage>& decodedCache() {
+    static QCache<QString, QImage> cache(int{kDecodedCacheBytes});
+    return cache;
+}
 }  // namespace
+
+qint64 decodedImageCacheBudget() { return kDecodedCacheBytes; }
+
+qint64 decodedImageCacheBytes() { return decodedCache().totalCost(); }
+
+void releaseUnsharedCachedImages() {
+    QCache<QString, QImage>& cache = decodedCache();
+    const QList<QString> keys = cache.keys();
+    for (const QString& key : keys) {
+        const QImage* image = cache.object(key);
+        if (image && image->isDetached()) cache.remove(key);
+    }
+}
 
 QImage loadCachedImage(const QString& path) {
     if (path.isEmpty()) return {};
     const QFileInfo info(path);
     if (!info.isFile()) return {};
-    static QCache<QString, QImage> cache(kDecodedCacheBytes);
+    QCache<QString, QImage>& cache = decodedCache();
     const QString key = path + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
                         QString::number(info.lastModified().toMSecsSinceEpoch());
     if (QImage* hit = cache.object(key)) return *hit;

@@ -448,6 +448,13 @@ void ListView::refresh() {
     layout::flush();
 }
 
+void ListView::releaseRecycledItems() {
+    // Deferred: the signal that led here may have come from one of them.
+    for (const QList<VisualNode*>& items : qAsConst(m_free))
+        for (VisualNode* item : items) item->deleteLater();
+    m_free.clear();
+}
+
 void ListView::wheelEvent(QWheelEvent* event) {
     scroll(float(-event->angleDelta().y()));
     event->accept();

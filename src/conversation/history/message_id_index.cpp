@@ -17,8 +17,15 @@ void MessageIdIndex::attach(bb::cascades::ArrayDataModel *model) {
     using bb::cascades::DataModel;
     m_connections << QObject::connect(model, &DataModel::itemAdded, [this](QVariantList p) { onAdded(p); });
     m_connections << QObject::connect(model, &DataModel::itemUpdated, [this](QVariantList p) { onUpdated(p); });
-    m_connections << QObject::connect(model, &DataModel::itemRemoved, [this](QVariantList) { m_stale = true; });
-    m_connections << QObject::connect(model, &DataModel::itemsChanged, [this] { m_stale = true; });
+    m_connections << QObject::connect(model, &DataModel::itemRemoved, [this](QVariantList) { markStale(); });
+    m_connections << QObject::connect(model, &DataModel::itemsChanged, [this] { markStale(); });
+}
+
+void MessageIdIndex::markStale() {
+    m_stale = true;
+    // The next lookup builds the map anew; until then it would only hold the memory of the
+    // rows gone (a long chat's thousands of entries once the chat is left).
+    m_rows = {};
 }
 
 void MessageIdIndex::onAdded(const QVariantList &indexPath) {
@@ -26,7 +33,7 @@ void MessageIdIndex::onAdded(const QVariantList &indexPath) {
     const int row = indexPath.value(0).toInt();
     // Only an append keeps the other rows where they were.
     if (row != m_model->size() - 1) {
-        m_stale = true;
+        markStale();
         return;
     }
     const qint64 id = rowInt(m_model->value(row).toMap(), rowkey::id);

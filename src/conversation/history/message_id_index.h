@@ -24,9 +24,12 @@ public:
     int indexOf(qint64 id) const;
     // How often the map was rebuilt (for tests and benchmarks).
     int rebuildCount() const { return m_rebuilds; }
+    // The ids the map holds now (for tests).
+    int entryCount() const { return int(m_rows.size()); }
 
 private:
     void rebuild() const;
+    void markStale();
     void onAdded(const QVariantList &indexPath);
     void onUpdated(const QVariantList &indexPath);
 

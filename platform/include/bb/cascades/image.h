@@ -43,5 +43,11 @@ QString localPathForUrl(const QUrl& url);
 // time, so a file rewritten in place is read again. A picture whose header declares more
 // than 4096 x 4096 pixels is not decoded (null); a longer side is decoded scaled to 4096.
 QImage loadCachedImage(const QString& path);
+// The most the cache keeps, in bytes of decoded pixels, and what it keeps now.
+qint64 decodedImageCacheBudget();
+qint64 decodedImageCacheBytes();
+// Drops the cached pictures that nothing else holds (no view shows them); those on screen
+// stay, as they cost nothing more. A screen that was left calls it once its views are gone.
+void releaseUnsharedCachedImages();
 
 }  // namespace bb::cascades

@@ -157,6 +157,10 @@ public:
 
     // Makes the item layout match the model and the scroll position now.
     void refresh();
+    // Deletes the items kept for reuse (those of rows no longer shown) and whatever they hold;
+    // rows shown later get new items. Items on screen stay. A screen that leaves a long list
+    // calls it after emptying the model, so the items of its busiest moment do not stay.
+    void releaseRecycledItems();
     void emitTriggered(const QVariantList& indexPath) { emit triggered(indexPath); }
 
 signals:
