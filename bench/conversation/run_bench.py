@@ -139,6 +139,9 @@ def bench_fling(step):
         print("mean frame ms          %.3f" % (statistics.mean(frames) if frames else float("nan")))
         print("p99 frame ms           %.3f" % percentile(frames, 99))
         print("slowest frame ms       %.3f  (goal <= 16)" % (max(frames) if frames else float("nan")))
+        first_rows = fling.get("firstRows", [])
+        slowest = sorted(range(min(len(frames), len(first_rows))), key=lambda i: -frames[i])[:5]
+        print("slowest frames         %s" % ", ".join("%.1f ms at row %d" % (frames[i], first_rows[i]) for i in slowest))
         print("binds                  %d" % fling.get("binds", 0))
         print("binds per second       %.0f  (wall clock, painting included)" % (fling.get("binds", 0) / seconds))
         print("items created          %d" % fling.get("created", 0))

@@ -163,6 +163,11 @@ TEST_F(ProbeLists, FlingRunsFrameByFrameToTheEdge) {
     // Each 240 px frame brings about two 120 px rows into view, each bound once.
     EXPECT_GE(up.value("binds").toDouble(), frames);
     EXPECT_LE(up.value("binds").toDouble(), 40);
+    // Each frame tells the first row it showed, moving up to row 0.
+    const QJsonArray firstRows = up.value("firstRows").toArray();
+    ASSERT_EQ(firstRows.size(), frames);
+    for (int i = 1; i < frames; ++i) EXPECT_LT(firstRows[i].toInt(), firstRows[i - 1].toInt()) << i;
+    EXPECT_EQ(firstRows.last().toInt(), 0);
     const QJsonObject capped = call("fling", {{"name", "probe_list"}, {"dy", 240}, {"max_frames", 3}});
     EXPECT_EQ(capped.value("frames").toArray().size(), 3);
     EXPECT_FALSE(capped.value("atEnd").toBool());

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "bb/cascades/themesupport.h"
+#include "plain_text_painter.h"
 #include "text_measure_cache.h"
 
 namespace bb::cascades {
@@ -46,10 +47,12 @@ qreal TextStyle::pixelSize() const {
     }
 }
 
-Label::Label(Container* parent) : Control(parent), m_style(new TextStyle(this)) {
+Label::Label(Container* parent)
+    : Control(parent), m_style(new TextStyle(this)), m_plainPainter(std::make_unique<PlainTextPainter>()) {
     connect(m_style, &TextStyle::changed, this, [this] {
         delete m_doc;
         m_doc = nullptr;
+        m_plainPainter->clear();
         changed();
     });
 }
@@ -62,6 +65,7 @@ void Label::setText(const QString& text) {
         m_text = text;
         delete m_doc;
         m_doc = nullptr;
+        m_plainPainter->clear();
     }
     changed();
     if (differs) emit textChanged(text);
@@ -195,7 +199,7 @@ void Label::paintEvent(QPaintEvent*) {
         flags |= Qt::TextWordWrap | Qt::AlignTop;
     else
         flags |= Qt::AlignVCenter;
-    p.drawText(QRectF(0, 0, width(), m_multiline ? limit : height()), flags, m_text);
+    m_plainPainter->paint(p, QRectF(0, 0, width(), m_multiline ? limit : height()), flags, m_text);
 }
 
 QString Label::linkAt(const QPointF& localPos) const {

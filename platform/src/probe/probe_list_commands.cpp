@@ -199,6 +199,7 @@ QJsonObject cmdFling(const QJsonObject& req) {
     const qint64 bindsBefore = list->bindCount();
     const int createdBefore = list->createdItemCount();
     QJsonArray frameMs;
+    QJsonArray firstRows;  // the first visible row after each frame, to find what a slow one showed
     QElapsedTimer total;
     total.start();
     for (int frame = 0; frame < maxFrames; ++frame) {
@@ -209,8 +210,10 @@ QJsonObject cmdFling(const QJsonObject& req) {
         flushLayout();
         QCoreApplication::processEvents();
         frameMs.append(double(t.nsecsElapsed()) / 1e6);
+        firstRows.append(list->firstVisibleItem().value(0, -1).toInt());
     }
     return okReply(QJsonObject{{"frames", frameMs},
+                               {"firstRows", firstRows},
                                {"seconds", double(total.nsecsElapsed()) / 1e9},
                                {"binds", double(list->bindCount() - bindsBefore)},
                                {"created", list->createdItemCount() - createdBefore},

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 #include "color.h"
 #include "control.h"
@@ -13,6 +14,8 @@
 class QTextDocument;
 
 namespace bb::cascades {
+
+class PlainTextPainter;
 
 class TextStyle : public QObject {
     Q_OBJECT
@@ -119,7 +122,8 @@ private:
     bool m_multiline = false;
     int m_maxLines = 0;
     TextStyle* m_style;
-    mutable QTextDocument* m_doc = nullptr;  // Html layout, rebuilt on change
+    mutable QTextDocument* m_doc = nullptr;            // Html layout, rebuilt on change
+    std::unique_ptr<PlainTextPainter> m_plainPainter;  // plain text's lines, kept between paints
 };
 
 }  // namespace bb::cascades

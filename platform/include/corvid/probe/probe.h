@@ -36,7 +36,8 @@
 //   {"cmd":"trigger","name":LIST,"row":R}  the row's "triggered" (as a tap on it), also while
 //        the list is hidden
 //   {"cmd":"fling","name":LIST[,"dy":-240][,"max_frames":N]}  scrolls dy pixels a frame
-//        until the edge it moves to: per-frame milliseconds, binds, items created
+//        until the edge it moves to: per-frame milliseconds and first visible rows, binds,
+//        items created
 
 #include <QJsonObject>
 #include <QString>

@@ -1,0 +1,118 @@
+#include "plain_text_painter.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextOption>
+#include <atomic>
+#include <cmath>
+
+namespace bb::cascades {
+
+namespace {
+
+std::atomic<long long> g_layouts{0};
+
+constexpr int kKeptFlags = Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask | Qt::TextWordWrap;
+// QPainter::drawText shows only the first of several length variants that fits.
+constexpr QChar kLengthVariantSeparator(ushort(0x9c));
+
+// The text as drawText lays it out: line feeds break lines, carriage returns and tabs (without
+// tab expansion) are spaces.
+QString textAsDrawn(QString text) {
+    for (QChar& c : text) {
+        if (c == QLatin1Char('\n'))
+            c = QChar::LineSeparator;
+        else if (c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+}  // namespace
+
+long long PlainTextPainter::layoutCount() { return g_layouts.load(); }
+
+void PlainTextPainter::clear() {
+    m_layout.reset();
+    m_text.clear();
+}
+
+bool PlainTextPainter::canKeepLines(const QPainter& painter, int flags, const QString& text) const {
+    const QFont& font = painter.font();
+    return painter.isActive() && (flags & ~kKeptFlags) == 0 && painter.layoutDirection() == Qt::LeftToRight &&
+           !font.underline() && !font.overline() && !font.strikeOut() && !text.contains(kLengthVariantSeparator);
+}
+
+// As drawText: lines are placed on whole pixels one under the other, a font's leading apart, and
+// no more lines are made once they fill the rectangle's height.
+void PlainTextPainter::layOut(const QFont& font, qreal width, qreal height, int flags, const QString& text) {
+    ++g_layouts;
+    m_layout = std::make_unique<QTextLayout>(textAsDrawn(text), font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    // Lines are aligned when painted, except for justified text.
+    option.setAlignment(flags & Qt::AlignJustify ? Qt::AlignJustify : Qt::AlignLeft);
+    m_layout->setTextOption(option);
+    m_layout->setCacheEnabled(true);
+
+    const qreal lineWidth = flags & Qt::TextWordWrap ? std::max<qreal>(0, width) : qreal(0x01000000);
+    const qreal leading = QFontMetricsF(font).leading();
+    qreal bottom = -leading;
+    qreal widest = 0;
+    m_layout->beginLayout();
+    for (;;) {
+        QTextLine line = m_layout->createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(lineWidth);
+        bottom = std::ceil(bottom + leading);
+        line.setPosition(QPointF(0, bottom));
+        bottom += line.ascent() + line.descent();
+        widest = std::max(widest, line.naturalTextWidth());
+        if (bottom >= height) break;
+    }
+    m_layout->endLayout();
+
+    m_text = text;
+    m_font = font;
+    m_width = width;
+    m_height = height;
+    m_flags = flags;
+    m_linesWidth = widest;
+    m_linesHeight = bottom;
+}
+
+void PlainTextPainter::paint(QPainter& painter, const QRectF& rect, int flags, const QString& text) {
+    if (!canKeepLines(painter, flags, text)) {
+        clear();
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    if (text.isEmpty() || painter.pen().style() == Qt::NoPen) return;
+    if (!m_layout || text != m_text || flags != m_flags || rect.width() != m_width || rect.height() != m_height ||
+        painter.font() != m_font)
+        layOut(painter.font(), rect.width(), rect.height(), flags, text);
+
+    qreal top = 0;
+    if (flags & Qt::AlignBottom)
+        top = rect.height() - m_linesHeight;
+    else if (flags & Qt::AlignVCenter)
+        top = (rect.height() - m_linesHeight) / 2;
+    const auto leftOf = [&](qreal lineWidth) -> qreal {
+        if (flags & Qt::AlignRight) return rect.width() - lineWidth;
+        if (flags & Qt::AlignHCenter) return (rect.width() - lineWidth) / 2;
+        return 0;
+    };
+    const QRectF bounds(rect.x() + leftOf(m_linesWidth), rect.y() + top, m_linesWidth, m_linesHeight);
+    const bool clip = !rect.contains(bounds);
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    for (int i = 0; i < m_layout->lineCount(); ++i) {
+        const QTextLine line = m_layout->lineAt(i);
+        line.draw(&painter, QPointF(rect.x() + leftOf(line.horizontalAdvance()), rect.y() + top));
+    }
+    if (clip) painter.restore();
+}
+
+}  // namespace bb::cascades
