@@ -43,6 +43,10 @@ ConversationController::ConversationController(PartContext &context, Look &look,
     m_openChatEvents = std::make_unique<OpenChatEvents>(m_context, m_openChat, *m_header, *m_listEnd, *m_history);
 
     m_openRequest = std::make_unique<ChatOpenRequest>(m_context, *m_history);
+    // Long enough for a quick return to a chat (or another chat) to reuse the row items.
+    m_leftChatRelease.setSingleShot(true);
+    m_leftChatRelease.setInterval(1000);
+    connect(&m_leftChatRelease, &QTimer::timeout, this, &ConversationController::releaseLeftChatMemory);
     m_extras = std::make_unique<ConversationExtras>(m_context, m_openChat, *m_screen, *m_history, look.uiScale());
     connectExtras();
     connectListSignals();
@@ -354,7 +358,15 @@ void ConversationController::onBackToChats(TapEvent *) {
     // The chat list, in order again, shows where it stood when the chat was opened.
     emit backToChats();
     updateScrollRole();
-    // The rows of a chat paged far back are gone now; the memory they took is given back.
+    // The rows of a chat paged far back are gone now; the memory they took is given back
+    // once it is clear that no chat is opened again at once (which would reuse the items).
+    m_leftChatRelease.start();
+}
+
+void ConversationController::releaseLeftChatMemory() {
+    m_leftChatRelease.stop();
+    if (m_openChat.currentChatId != 0) return;
+    messagesList()->releaseRecycledItems();
     return_free_memory_soon(this);
 }
 

@@ -24,6 +24,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -71,6 +72,8 @@ public:
     // The chat whose "open" waits for the open timer (0: none), and the timer.
     qint64 pendingOpenChatId() const;
     const QTimer &openChatTimer() const;
+    // Runs a second after leaving a chat: then releaseLeftChatMemory.
+    const QTimer &leftChatReleaseTimer() const { return m_leftChatRelease; }
     // The message id of the last "read" sent for the open chat.
     qint64 lastReadSentId() const;
 
@@ -126,6 +129,10 @@ public slots:
     void onChatTriggered(QVariantList indexPath);
     void onOpenChatTimeout();
     void onBackToChats(bb::cascades::TapEvent *event);
+    // With the chat list still shown (no chat opened since), gives back what only the chat left
+    // needed: the message list's items, then the pictures only they showed, the text sizes
+    // measured and the heap's free pages. A chat opened meanwhile keeps all of it.
+    void releaseLeftChatMemory();
     // The history's jump to a message of the open chat.
     void jumpToMessage(qint64 messageId);
     // The confirmation of a chat action for the open chat (the chat information screen's).
@@ -170,4 +177,5 @@ private:
     std::unique_ptr<MessageActions> m_actions;
     std::unique_ptr<ConversationExtras> m_extras;
     std::unique_ptr<ChatOpenRequest> m_openRequest;
+    QTimer m_leftChatRelease;
 };

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <bb/cascades/image.h>
+#include <bb/cascades/text_measurements.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -17,6 +18,7 @@ void return_free_memory_soon(QObject *context) {
     QTimer::singleShot(kAfterCloseMs, context, [] {
         // Its views are gone by now: the pictures only they showed are no one's.
         bb::cascades::releaseUnsharedCachedImages();
+        bb::cascades::releaseTextMeasurements();
 #if defined(__GLIBC__)
         malloc_trim(0);
 #endif

@@ -14,6 +14,7 @@
 #include "bb/cascades/label.h"
 #include "bb/cascades/scrollview.h"
 #include "bb/cascades/tabbedpane.h"
+#include "bb/cascades/text_measurements.h"
 #include "bb/cascades/textcontrols.h"
 #include "bb/cascades/themesupport.h"
 #include "toolkit_test_support.h"
@@ -288,6 +289,33 @@ TEST(ImageCache, KeepsAtMostItsBudgetAndReleasesWhatNoViewHolds) {
     delete view;
     releaseUnsharedCachedImages();
     EXPECT_EQ(decodedImageCacheBytes(), before);
+}
+
+TEST(TextMeasurements, ReleasedSizesAreMeasuredAgainAlike) {
+    toolkit_test::app();
+    const QString text = QStringLiteral("A text that wraps onto a few lines when it is laid out narrow enough");
+    QStringList laidOut;
+    Label::setMeasureObserver([&](const QString& measured, bool wasLaidOut) {
+        if (wasLaidOut && measured == text) laidOut << measured;
+    });
+    auto sizeOfFreshLabel = [&] {
+        Label label;
+        label.setMultiline(true);
+        label.setText(text);
+        return QSizeF(label.naturalWidth(2000), label.heightAt(120));
+    };
+    const QSizeF first = sizeOfFreshLabel();
+    const int layouts = laidOut.size();
+    EXPECT_GE(layouts, 1);
+    EXPECT_GE(measuredTextCount(), 1);
+    EXPECT_EQ(sizeOfFreshLabel(), first);
+    EXPECT_EQ(laidOut.size(), layouts) << "a text measured before is not laid out again";
+
+    releaseTextMeasurements();
+    EXPECT_EQ(measuredTextCount(), 0);
+    EXPECT_EQ(sizeOfFreshLabel(), first);
+    EXPECT_GT(laidOut.size(), layouts) << "after the release the text is laid out again";
+    Label::setMeasureObserver(nullptr);
 }
 
 TEST(Theme, VisualStyleChangesDefaultTextColour) {

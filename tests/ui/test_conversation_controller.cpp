@@ -265,25 +265,40 @@ TEST_F(ConversationFixture, BackLeavesTheChatAndReturnsToTheListAtItsAnchor) {
     EXPECT_TRUE(chatListScreen()->isVisible());
 }
 
-TEST_F(ConversationFixture, LeavingAChatDeletesTheItemsOfItsRowsAndTheNextChatGetsNewOnes) {
+TEST_F(ConversationFixture, ASecondAfterLeavingAChatTheItemsOfItsRowsAreDeleted) {
+    auto fillAndShow = [&](qint64 firstId) {
+        for (qint64 id = firstId; id < firstId + 30; ++id) messages()->append(message(id, id % 2 == 0));
+        messageList()->applyFrame(QRectF(0, 0, 720, 1280));
+        widget_test::settleLayout();
+        QList<QPointer<VisualNode>> items;
+        for (int row : messageList()->shownRows()) items.append(messageList()->itemForRow(row));
+        return items;
+    };
     openAndLoad(20);
-    for (qint64 id = 1; id <= 30; ++id) messages()->append(message(id, id % 2 == 0));
-    messageList()->applyFrame(QRectF(0, 0, 720, 1280));
-    widget_test::settleLayout();
-    QList<QPointer<VisualNode>> items;
-    for (int row : messageList()->shownRows()) items.append(messageList()->itemForRow(row));
+    const QList<QPointer<VisualNode>> items = fillAndShow(1);
     ASSERT_FALSE(items.isEmpty());
 
     conversation->onBackToChats(nullptr);
+    ASSERT_TRUE(conversation->leftChatReleaseTimer().isActive());
+    EXPECT_EQ(conversation->leftChatReleaseTimer().interval(), 1000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto &item : items) EXPECT_FALSE(item.isNull()) << "kept for a quick return";
+    conversation->releaseLeftChatMemory();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const auto &item : items) EXPECT_TRUE(item.isNull());
 
+    // A chat opened before the second is up keeps the items it shows.
     openAndLoad(10);
-    messages()->append(message(40, false));
-    messageList()->applyFrame(QRectF(0, 0, 720, 1280));
-    widget_test::settleLayout();
-    ASSERT_NE(messageList()->itemForRow(0), nullptr);
-    EXPECT_NE(MessageItemControls::findIn(messageList()->itemForRow(0)).root, nullptr);
+    const QList<QPointer<VisualNode>> shown = fillAndShow(40);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_NE(MessageItemControls::findIn(shown.first()).root, nullptr);
+    conversation->onBackToChats(nullptr);
+    openAndLoad(20);
+    const QList<QPointer<VisualNode>> reused = fillAndShow(1);
+    conversation->releaseLeftChatMemory();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto &item : reused) EXPECT_FALSE(item.isNull());
+    EXPECT_FALSE(conversation->leftChatReleaseTimer().isActive());
 }
 
 TEST_F(ConversationFixture, AnOpenChatThatWasLeftOrDeletedIsClosedAndTheListShown) {

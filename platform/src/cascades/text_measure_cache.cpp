@@ -1,5 +1,7 @@
 #include "text_measure_cache.h"
 
+#include "bb/cascades/text_measurements.h"
+
 namespace bb::cascades {
 
 TextMeasureCache& TextMeasureCache::shared() {
@@ -29,5 +31,9 @@ qreal TextMeasureCache::heightAt(const QString& key, qreal width, const std::fun
     sizes->heights.append(qMakePair(width, h));
     return h;
 }
+
+void releaseTextMeasurements() { TextMeasureCache::shared().clear(); }
+
+int measuredTextCount() { return TextMeasureCache::shared().textCount(); }
 
 }  // namespace bb::cascades

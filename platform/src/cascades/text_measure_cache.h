@@ -21,6 +21,9 @@ public:
     qreal naturalWidth(const QString& key, const std::function<qreal()>& measure);
     // The height the text takes when laid out `width` wide.
     qreal heightAt(const QString& key, qreal width, const std::function<qreal()>& measure);
+    // Forgets every size; texts are measured again when asked.
+    void clear() { m_sizes.clear(); }
+    int textCount() const { return m_sizes.size(); }
 
 private:
     struct Sizes {

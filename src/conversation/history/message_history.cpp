@@ -74,9 +74,6 @@ void MessageHistory::resetForOpenedChat() {
 void MessageHistory::resetForLeftChat() {
     clearRowsAndPaging();
     m_paging->cancelJump();
-    // The items of a long chat's rows (and the pictures and text layouts they hold) would
-    // otherwise wait, unused, for the next chat; it gets new ones as its rows come.
-    if (m_rows.list()) m_rows.list()->releaseRecycledItems();
 }
 
 void MessageHistory::beginFirstPage() { m_paging->beginFirstPage(); }
