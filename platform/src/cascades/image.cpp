@@ -58,8 +58,8 @@ constexpr int kMaxDecodedSide = 4096;
 // scrolled back and forth. The interface stays within 80 MB with a long chat paged in and
 // flung, and this is a fifth of that; pictures on screen are held by their views anyway
 // (shared, not copied), and one larger than the budget is decoded but not kept. Leaving a
-// chat gives back all that only its rows held (releaseUnsharedCachedImages), so the chat list
-// stays within its 45 MB whatever was read before.
+// chat gives back the pictures only its rows held (releaseUnsharedCachedImages): the chat
+// list's pictures are its own, however many were read before.
 constexpr qint64 kDecodedCacheBytes = 16 * 1024 * 1024;
 
 QCache<QString, QImage>& decodedCache() {
