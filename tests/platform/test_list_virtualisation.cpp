@@ -251,3 +251,44 @@ TEST_F(ListFixture, ReleasingRecycledItemsDeletesThemAndLaterRowsGetNewOnes) {
     toolkit_test::settle();
     EXPECT_EQ(list->itemForRow(49)->findChild<Label*>("row_label")->text(), "row 49");
 }
+
+// Scrolling towards the beginning through rows never measured: each row measured on the way
+// changes the height guessed for all the others, and what is on screen must still move by the
+// scrolled distance alone, as a fling through a long chat does frame by frame.
+TEST_F(ListFixture, ScrollingUpThroughUnmeasuredRowsMovesTheScreenByTheScrollOnly) {
+    // Mostly short rows with a tall one now and then, as texts with a picture among them.
+    build(3000, [](int i) { return i % 23 == 0 ? 600 : 50 + (i * 37) % 90; });
+    list->scrollToPosition(ScrollPosition::End);
+    toolkit_test::settle();
+    for (int frame = 0; frame < 150; ++frame) {
+        const int row = state->firstVisibleItem().value(0).toInt();
+        const int yBefore = list->itemForRow(row)->y();
+        const int bindsBefore = int(provider->binds.size());
+        list->scroll(-240);
+        toolkit_test::settle();
+        ASSERT_FALSE(state->isAtBeginning());
+        auto* item = list->itemForRow(row);
+        ASSERT_NE(item, nullptr) << "frame " << frame << ": row " << row << " left the screen";
+        EXPECT_EQ(item->y(), yBefore + 240) << "frame " << frame << ", row " << row;
+        // A 240 px step brings in at most the few rows that fit in it (and the margin).
+        EXPECT_LE(int(provider->binds.size()) - bindsBefore, 8) << "frame " << frame;
+    }
+}
+
+// A list scrolled to its beginning is at its beginning, also when its first rows were never
+// measured (a page of older rows just put in front of them).
+TEST_F(ListFixture, ScrollingToTheBeginningOverUnmeasuredRowsReachesIt) {
+    build(60, [](int i) { return 50 + (i * 37) % 90; });
+    list->scrollToItem(QVariantList{30});
+    toolkit_test::settle();
+    QVariantList page;
+    for (int i = 0; i < 50; ++i) page.append(rowValue(-50 + i, i % 5 == 0 ? 500 : 40));
+    model->insert(0, page);
+    toolkit_test::settle();
+    list->scrollToPosition(ScrollPosition::Beginning);
+    toolkit_test::settle();
+    EXPECT_TRUE(state->isAtBeginning());
+    EXPECT_EQ(state->firstVisibleItem().value(0).toInt(), 0);
+    ASSERT_NE(list->itemForRow(0), nullptr);
+    EXPECT_EQ(list->itemForRow(0)->y(), 0);
+}

@@ -193,9 +193,8 @@ int ListView::lineAtOffset(qreal y) {
     return std::clamp(int(it - m_prefix.begin()) - 1, 0, n - 1);
 }
 
-void ListView::setLineHeight(int line, qreal h, int anchorLine) {
+void ListView::setLineHeight(int line, qreal h) {
     qreal& slot = m_heights[size_t(line)];
-    const qreal before = lineHeight(line);
     if (slot < 0) {
         m_measuredSum += h;
         ++m_measuredCount;
@@ -203,12 +202,8 @@ void ListView::setLineHeight(int line, qreal h, int anchorLine) {
         m_measuredSum += h - slot;
     }
     slot = h;
-    const qreal after = lineHeight(line);
-    if (after != before) {
-        m_prefixDirty = true;
-        // Rows above the first visible one changing height must not move what is on screen.
-        if (line < anchorLine) m_offset += after - before;
-    }
+    // The guessed height of every row not measured yet follows the measured ones.
+    m_prefixDirty = true;
 }
 
 VisualNode* ListView::obtainItem(const QString& type) {
@@ -272,6 +267,14 @@ void ListView::realize(bool remeasureLive) {
         const int lastRow = std::min(m_rowCount - 1, (lastLine + 1) * columns() - 1);
         for (int row : m_live.keys())
             if (row < firstRow || row > lastRow) recycle(row);
+        // Rows measured above what is on screen, and the guessed height of all those not
+        // measured yet, must not move it: the first row on screen whose height is known stays
+        // where it is (a row measured for the first time moves those under it). A list at its
+        // beginning stays there.
+        int kept = anchor;
+        if (!grid && m_offset > 0)
+            while (kept < lastLine && m_heights[size_t(kept)] < 0) ++kept;
+        const qreal keptTopOnScreen = lines > 0 ? lineTop(kept) - m_offset : 0;
         bool heightsChanged = false;
         for (int row = firstRow; row <= lastRow; ++row) {
             auto it = m_live.find(row);
@@ -288,12 +291,12 @@ void ListView::realize(bool remeasureLive) {
             auto* ctl = qobject_cast<Control*>(it->item);
             const qreal h = ctl && ctl->isVisible() ? ctl->heightAt(itemW) : 0;
             if (m_heights[size_t(row)] != h) {
-                const qreal before = m_offset;
-                setLineHeight(row, h, anchor);
-                heightsChanged = heightsChanged || m_prefixDirty || before != m_offset;
+                setLineHeight(row, h);
+                heightsChanged = true;
             }
         }
         if (!heightsChanged) break;
+        if (lines > 0) m_offset = lineTop(kept) - keptTopOnScreen;
         remeasureLive = false;
     }
     m_offset = std::clamp<qreal>(m_offset, 0, maxOffset());

@@ -202,7 +202,7 @@ private:
     void recycle(int row);
     void recycleAll();
     VisualNode* obtainItem(const QString& type);
-    void setLineHeight(int line, qreal h, int anchorLine);
+    void setLineHeight(int line, qreal h);
     void updateEdges();
     void notifyHandlers();
     void applyPending();
