@@ -378,6 +378,10 @@ class BeforeLogin(unittest.TestCase):
             t.start(**s.env)
             m = Menu(s)
             self.assertTrue(wait_until(lambda: t.visible("phone_field"), 15))
+            # The login form shows before the backend's first login state arrives; that state
+            # shows the login screen alone, closing any page opened over it, so the steps below
+            # wait for it (a loaded machine can take seconds to start the backend).
+            self.assertTrue(wait_until(lambda: t.status() == "Need: phone", 30), t.status())
             mark = s.requests.mark()
             m.invoke("--uri", "tg://resolve?domain=mayap")
             self.assertTrue(m.wait_toast("Open @mayap after login"))
