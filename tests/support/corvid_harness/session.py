@@ -190,16 +190,19 @@ class DemoSession:
             wait_until(lambda: (self.model().get("firstVisible") or 0) > 0, 2)
         return self.rows()
 
-    def wait_for_pictures(self, timeout=5):
-        """Waits until every picture in the rows on screen has arrived (or the time is up)."""
+    def wait_for_pictures(self, timeout=10):
+        """Waits until every picture in the rows on screen has arrived (or the time is up). A
+        shown media picture counts from the start: until its download ends it has no source at
+        all, and media downloads are paced one after another."""
         def arrived():
             tree = self.tree.try_probe({"cmd": "tree", "name": self.MESSAGES}).get("tree", {})
             missing = []
 
             def walk(node):
-                if node.get("name") in ("msg_media_img", "msg_avatar_img") and node.get("visible") \
-                        and node.get("image") and not node.get("hasImage"):
-                    missing.append(node.get("name"))
+                name = node.get("name")
+                if name in ("msg_media_img", "msg_avatar_img") and node.get("visible") and not node.get("hasImage") \
+                        and (name == "msg_media_img" or node.get("image")):
+                    missing.append(name)
                 for child in node.get("children", []):
                     walk(child)
             walk(tree)
