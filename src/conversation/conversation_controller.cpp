@@ -367,7 +367,10 @@ void ConversationController::releaseLeftChatMemory() {
     m_leftChatRelease.stop();
     if (m_openChat.currentChatId != 0) return;
     messagesList()->releaseRecycledItems();
-    return_free_memory_soon(this);
+    // Reopening a chat starts these afresh anyway.
+    if (m_provider) m_provider->forgetChatState();
+    FileTransfers &files = m_context.files();
+    return_free_memory_soon(this, [&files] { files.repackRememberedPaths(); });
 }
 
 void ConversationController::onLoginLost() {

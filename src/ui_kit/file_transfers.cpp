@@ -121,6 +121,18 @@ void FileTransfers::forgetMediaPaths() {
     setPendingFileId(0);
 }
 
+void FileTransfers::repackRememberedPaths() {
+    // A deep copy: the remembered path is usually the last holder of the event's string.
+    const auto fresh = [](const QString &path) { return QString(path.constData(), path.size()); };
+    m_avatarPaths.repack(fresh);
+    m_mediaPaths.repack(fresh);
+    m_sharedCopies.repack(fresh);
+    QSet<qint64> avatarIds;
+    avatarIds.reserve(m_avatarIds.size());
+    for (const qint64 id : qAsConst(m_avatarIds)) avatarIds.insert(id);
+    m_avatarIds.swap(avatarIds);
+}
+
 // -- Shared copies.
 
 QString FileTransfers::knownSharedCopy(qint64 fileId) const {

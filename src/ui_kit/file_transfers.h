@@ -69,6 +69,8 @@ public:
     // Forgets every known media path and what was to happen on arrival (the files cache was
     // emptied).
     void forgetMediaPaths();
+    // Moves the remembered paths into new allocations; see LruCache::repack.
+    void repackRememberedPaths();
 
     // -- Copies in the shared downloads folder (a tap on a file row, Save as).
     // The copy when one was made and still exists; a copy that went away is forgotten.

@@ -59,6 +59,23 @@ public:
 
     int size() const { return static_cast<int>(entries.size()); }
 
+    // Rebuilds the map in new allocations, oldest entry first, with each value passed through
+    // `copy`. Entries that outlived a burst of short-lived allocations sit scattered between
+    // the freed ones and keep each of those pages resident; rebuilt after the burst is freed,
+    // they pack into a few pages and the allocator can return the rest.
+    template <typename Copy>
+    void repack(Copy copy) {
+        std::unordered_map<K, Entry> packedEntries;
+        packedEntries.reserve(entries.size());
+        std::list<K> packedRecency;
+        for (auto key = recency.rbegin(); key != recency.rend(); ++key) {
+            packedRecency.push_front(*key);
+            packedEntries.emplace(*key, Entry{copy(entries.at(*key).value), packedRecency.begin()});
+        }
+        entries.swap(packedEntries);
+        recency.swap(packedRecency);
+    }
+
     // Keys, most recently used first (for tests and diagnostics).
     std::list<K> keysByRecency() const { return recency; }
 

@@ -1,14 +1,16 @@
 """How message rows and the side menu look on the real program (demo account, real wirehost,
 simulated library), in both themes, checked on the screenshots' pixels: emoji in colour and
-Japanese in real glyphs, the round video message without square corners, voice and file
+Japanese in real glyphs (also after the program let go of the fonts' glyphs on leaving a
+chat, which leaves the chat list's pixels as they were), the round video message without square corners, voice and file
 titles apart from their duration and size, the side menu hiding the list, and a short text
 with its whole time at the interface scale 1.3. The pictures are kept under
 <build>/screenshots/row_looks/ for people to look at."""
 import os
 import sys
+import time
 import unittest
 
-from corvid_harness import DemoSession, Picture, screenshot_dir, wait_until
+from corvid_harness import DemoSession, Picture, SystemUi, screenshot_dir, wait_until
 
 CHLOE = 1011  # Chloé Dubois's private chat
 CORVID_DEV = -1000000000601
@@ -78,9 +80,12 @@ class RowLooks(unittest.TestCase):
         s.open_chat(CHLOE, title="Chlo\u00e9 Dubois")
         for text in (JAPANESE, EMOJI):
             s.control.send({"cmd": "incoming_message", "chat_id": CHLOE, "sender_user_id": CHLOE, "text": text})
+        self.assert_emoji_and_japanese_drawn(s, "emoji_japanese_" + theme, theme)
+
+    def assert_emoji_and_japanese_drawn(self, s, name, theme):
         japanese, emoji = self.show_last(s, JAPANESE), self.show_last(s, EMOJI)
         self.assertTrue(wait_until(lambda: japanese in s.rows_on_screen(), 5))
-        picture = self.shot(s, "emoji_japanese_" + theme)
+        picture = self.shot(s, name)
 
         # Each of the three emoji has coloured pixels: none is drawn as a black outline.
         label = self.label_of(s, emoji)
@@ -90,7 +95,7 @@ class RowLooks(unittest.TestCase):
             count = sum(1 for y in range(label["y"], label["y"] + label["h"])
                         for x in range(label["x"] + k * third, label["x"] + (k + 1) * third)
                         if saturated(picture.rgb(x, y)))
-            self.assertGreater(count, 15, "emoji %d of %r drawn without colour (%s)" % (k, EMOJI, theme))
+            self.assertGreater(count, 15, "emoji %d of %r drawn without colour (%s)" % (k, EMOJI, name))
 
         # Real glyphs: the columns of ink vary from glyph to glyph. Missing glyphs are drawn as
         # the same empty box each, whose columns hold only a few different ink counts.
@@ -101,7 +106,44 @@ class RowLooks(unittest.TestCase):
         for x in range(label["x"], label["x"] + label["w"]):
             inks.add(sum(1 for y in range(label["y"], label["y"] + label["h"])
                          if not near(picture.rgb(x, y), background, 40)))
-        self.assertGreater(len(inks), 12, "Japanese drawn as boxes (%s): ink counts %s" % (theme, sorted(inks)))
+        self.assertGreater(len(inks), 12, "Japanese drawn as boxes (%s): ink counts %s" % (name, sorted(inks)))
+
+    def chat_list_labels(self, s):
+        """The visible texts of the chat list with their places."""
+        labels = set()
+
+        def walk(node):
+            if node.get("visible") is False:
+                return
+            if node.get("text") and node.get("w", 0) > 0 and node.get("h", 0) > 0:
+                labels.add((node.get("name"), node["text"], node["x"], node["y"], node["w"], node["h"]))
+            for child in node.get("children", []):
+                walk(child)
+        walk(s.tree.try_probe({"cmd": "tree", "name": s.CHATS}).get("tree", {}))
+        return labels
+
+    def check_drawn_alike_after_release(self, s, theme):
+        """A second after leaving a chat the program lets go of the fonts' glyphs and the
+        labels' laid-out texts: the chat list's texts are drawn as before it, and the chat's
+        emoji and Japanese are drawn again."""
+        s.back_to_list()
+        # The login's toast floats over the list for a while.
+        toasts = lambda: [ui for ui in SystemUi(s.tree).open_uis() if ui.get("kind") == "toast"]
+        self.assertTrue(wait_until(lambda: not toasts(), 15), toasts())
+        left, left_labels = self.shot(s, "chat_list_left_" + theme), self.chat_list_labels(s)
+        time.sleep(3)
+        s.tree.act({"cmd": "settle"})
+        released, released_labels = self.shot(s, "chat_list_released_" + theme), self.chat_list_labels(s)
+        # Only the texts: a chat's picture can arrive meanwhile.
+        compared = left_labels & released_labels
+        self.assertGreater(len(compared), 10, (theme, sorted(left_labels ^ released_labels)))
+        differing = [text for _, text, x0, y0, w, h in sorted(compared)
+                     if any(left.rgb(x, y) != released.rgb(x, y)
+                            for y in range(max(0, y0), min(left.height, y0 + h))
+                            for x in range(max(0, x0), min(left.width, x0 + w)))]
+        self.assertEqual(differing, [], "texts drawn otherwise after the release (%s)" % theme)
+        s.open_chat(CHLOE, title="Chlo\u00e9 Dubois")
+        self.assert_emoji_and_japanese_drawn(s, "emoji_japanese_released_" + theme, theme)
 
     def show_kind(self, s, kind):
         index = next(i for i in range(len(s.rows()) - 1, -1, -1) if s.rows()[i].get("media_type") == kind)
@@ -175,6 +217,7 @@ class RowLooks(unittest.TestCase):
         try:
             s.start()
             self.check_emoji_and_japanese(s, theme)
+            self.check_drawn_alike_after_release(s, theme)
             self.check_video_voice_file(s, theme)
             self.check_side_menu(s, theme)
         finally:

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "bb/cascades/label.h"
+#include "bb/cascades/text_measurements.h"
 #include "cascades/plain_text_painter.h"
 #include "toolkit_test_support.h"
 
@@ -239,3 +240,21 @@ TEST(LabelPaintTest, ARepaintedLabelKeepsItsLines) {
 }
 
 }  // namespace
+
+// After the release every label lays its text out again at its next paint, with the same
+// pixels; later paints keep the new lines.
+TEST(LabelPaintTest, ReleasedLabelsLayTheirTextOutAgainAlike) {
+    auto* label = new Label;
+    label->setText(QStringLiteral("released and painted again ") + kEmoji);
+    toolkit_test::show(label);
+    toolkit_test::settle();
+    const QImage before = label->grab().toImage();
+    releaseShapedTexts();
+    long long layouts = PlainTextPainter::layoutCount();
+    const QImage after = label->grab().toImage();
+    EXPECT_EQ(PlainTextPainter::layoutCount() - layouts, 1);
+    EXPECT_TRUE(after == before);
+    layouts = PlainTextPainter::layoutCount();
+    label->grab();
+    EXPECT_EQ(PlainTextPainter::layoutCount(), layouts);
+}

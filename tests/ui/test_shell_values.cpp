@@ -43,7 +43,8 @@ TEST(LogLine, EveryEntryIsOneLineWithOneLineFeed) {
 // ---- LRU cache -------------------------------------------------------------------------
 
 struct LruStep {
-    char op;  // 'i' insert, 'v' value, 'c' contains, 'r' remove, 't' trim to capacity `key`, 'x' clear
+    char op;  // 'i' insert, 'v' value, 'c' contains, 'r' remove, 't' trim to capacity `key`, 'x' clear,
+              // 'p' repack
     qint64 key;
 };
 struct LruCase {
@@ -80,6 +81,9 @@ TEST_P(LruCases, KeepsTheMostRecentlyUsed) {
             case 'x':
                 cache.clear();
                 break;
+            case 'p':
+                cache.repack([](const QString &v) { return QString(v.constData(), v.size()); });
+                break;
         }
     }
     EXPECT_EQ(cache.keysByRecency(), c.keysAfter) << c.name;
@@ -98,7 +102,24 @@ INSTANTIATE_TEST_SUITE_P(
         LruCase{"absent read changes nothing", 2, {{'i', 1}, {'i', 2}, {'v', 9}}, {2, 1}},
         LruCase{"lower capacity then trim", 5, {{'i', 1}, {'i', 2}, {'i', 3}, {'i', 4}, {'t', 2}}, {4, 3}},
         LruCase{"remove and re-insert", 3, {{'i', 1}, {'i', 2}, {'r', 1}, {'r', 7}, {'i', 1}}, {1, 2}},
-        LruCase{"clear keeps capacity", 2, {{'i', 1}, {'i', 2}, {'x', 0}, {'i', 3}, {'i', 4}, {'i', 5}}, {5, 4}}));
+        LruCase{"clear keeps capacity", 2, {{'i', 1}, {'i', 2}, {'x', 0}, {'i', 3}, {'i', 4}, {'i', 5}}, {5, 4}},
+        LruCase{"repack keeps the order", 3, {{'i', 1}, {'i', 2}, {'i', 3}, {'v', 1}, {'p', 0}}, {1, 3, 2}},
+        LruCase{"repacked oldest goes first", 3, {{'i', 1}, {'i', 2}, {'i', 3}, {'p', 0}, {'i', 4}}, {4, 3, 2}},
+        LruCase{"repacked read protects", 3, {{'i', 1}, {'i', 2}, {'i', 3}, {'p', 0}, {'v', 1}, {'i', 4}}, {4, 1, 3}},
+        LruCase{"repacked remove", 3, {{'i', 1}, {'i', 2}, {'p', 0}, {'r', 2}, {'i', 3}, {'v', 1}}, {1, 3}},
+        LruCase{"repack of an empty map", 2, {{'p', 0}, {'i', 1}}, {1}}));
+
+// The repacked values are the copies `repack` made, not the strings held before.
+TEST(LruCache, RepackStoresTheCopies) {
+    LruCache<qint64, QString> cache;
+    cache.insert(1, QStringLiteral("/data/files/photo one.jpg"));
+    cache.insert(2, QStringLiteral("/data/files/photo two.jpg"));
+    const QString before = cache.value(1);
+    cache.repack([](const QString &v) { return QString(v.constData(), v.size()); });
+    EXPECT_EQ(cache.value(1), before);
+    EXPECT_NE(cache.value(1).constData(), before.constData());
+    EXPECT_EQ(cache.value(2), QStringLiteral("/data/files/photo two.jpg"));
+}
 
 TEST(LruCache, IntValuesDefaultToZero) {
     LruCache<qint64, int> cache;

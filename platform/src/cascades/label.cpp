@@ -1,12 +1,14 @@
 #include "bb/cascades/label.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextOption>
 #include <cmath>
 
+#include "bb/cascades/text_measurements.h"
 #include "bb/cascades/themesupport.h"
 #include "plain_text_painter.h"
 #include "text_measure_cache.h"
@@ -69,6 +71,17 @@ void Label::setText(const QString& text) {
     }
     changed();
     if (differs) emit textChanged(text);
+}
+
+void Label::releaseShapedText() {
+    delete m_doc;
+    m_doc = nullptr;
+    m_plainPainter->clear();
+}
+
+void releaseShapedTexts() {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* label = qobject_cast<Label*>(widget)) label->releaseShapedText();
 }
 
 void Label::setTextFormat(TextFormat::Type f) {

@@ -90,6 +90,9 @@ public:
     void setMaxLineCount(int lines);
     int maxLineCount() const { return m_maxLines; }
     TextStyle* textStyle() const { return m_style; }
+    // Drops the text laid out for painting (and the font engines it holds); it is laid out
+    // again at the next paint or measurement.
+    void releaseShapedText();
 
     bool handleTap(const QPointF& localPos) override;
     // The link under a point (Html only), empty when none.
