@@ -48,27 +48,32 @@ QImage load_picture_region_checked(const QString &path, const QRect &clip, const
     return image;
 }
 
-QString ensure_circle_thumb_png(const QString &thumbPath) {
-    return ensure_circle_thumb_png_in(ui_cache_dir(), thumbPath);
+QString ensure_circle_thumb_png_in(const QString &cacheDir, const QString &thumbPath) {
+    const QString path = circle_thumb_path_in(cacheDir, thumbPath);
+    if (path.isEmpty()) return QString();
+    if (QFileInfo(path).isFile()) return path;
+    QDir().mkpath(cacheDir);
+    return write_circle_thumb_png(thumbPath, path) ? path : QString();
 }
 
-QString ensure_circle_thumb_png_in(const QString &cacheDir, const QString &thumbPath) {
+QString circle_thumb_path_in(const QString &cacheDir, const QString &thumbPath) {
     const QFileInfo info(thumbPath);
     if (!info.isFile()) return QString();
     const QString key = info.absoluteFilePath() + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
                         QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('|') +
                         QString::number(320);
     const QString hash = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
-    const QString path = QDir(cacheDir).filePath(QStringLiteral("circle_thumb_") + hash + QStringLiteral(".png"));
-    if (QFileInfo(path).isFile()) return path;
-    QDir().mkpath(cacheDir);
+    return QDir(cacheDir).filePath(QStringLiteral("circle_thumb_") + hash + QStringLiteral(".png"));
+}
+
+bool write_circle_thumb_png(const QString &thumbPath, const QString &path) {
     const QSize size = picture_header_size(thumbPath);
-    if (!picture_size_allowed(size)) return QString();
+    if (!picture_size_allowed(size)) return false;
     const int m = std::min(size.width(), size.height());
     const int t = std::min(m, 320);
     const QRect square((size.width() - m) / 2, (size.height() - m) / 2, m, m);
     const QImage picture = load_picture_region_checked(thumbPath, square, QSize(t, t));
-    if (picture.isNull()) return QString();
+    if (picture.isNull()) return false;
     QImage round(t, t, QImage::Format_ARGB32_Premultiplied);
     round.fill(Qt::transparent);
     {
@@ -80,7 +85,7 @@ QString ensure_circle_thumb_png_in(const QString &cacheDir, const QString &thumb
         painter.setClipPath(clip);
         painter.drawImage(QPointF(0, 0), picture);
     }
-    return save_png_atomically(round, path) ? path : QString();
+    return save_png_atomically(round, path);
 }
 
 QString ensure_circle_mask_png(int d, unsigned argb) { return ensure_circle_mask_png_in(ui_cache_dir(), d, argb); }

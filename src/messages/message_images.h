@@ -24,8 +24,12 @@ QImage load_picture_region_checked(const QString &path, const QRect &clip, const
 
 // The round copy of a video message's thumbnail in `cacheDir` ("circle_thumb_<sha1>.png",
 // keyed by path, size, modification time and 320); empty when it cannot be made.
-QString ensure_circle_thumb_png(const QString &thumbPath);
 QString ensure_circle_thumb_png_in(const QString &cacheDir, const QString &thumbPath);
+// The two steps of it: where the copy is kept (empty when the thumbnail is not a file), and
+// making it there (false when the thumbnail cannot be read or the copy not written). The
+// second reads and writes files only, so it may run off the interface thread.
+QString circle_thumb_path_in(const QString &cacheDir, const QString &thumbPath);
+bool write_circle_thumb_png(const QString &thumbPath, const QString &path);
 
 // A square of side d in `argb` with a transparent disc cut out
 // ("circle_cutout_mask_v2_<d>_c<aarrggbb>.png"); empty outside 1..2048 or when unwritable.

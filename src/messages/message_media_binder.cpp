@@ -1,5 +1,7 @@
 #include "messages/message_media_binder.h"
 
+#include <QDir>
+#include <QRunnable>
 #include <bb/cascades/color.h>
 
 #include <algorithm>
@@ -316,10 +318,7 @@ QString MessageMediaBinder::showVideoThumbnail(ImageView *img, const MessageBind
     const QString thumb = is_regular_file(rowThumb) ? rowThumb : QString();
     if (!rowThumb.isEmpty() && thumb.isEmpty() && thumbId >= 1) m_requestedFileIds.remove(thumbId);
     QString picture = thumb;
-    if (b.v.videoNote && !thumb.isEmpty()) {
-        const QString round = ensure_circle_thumb_png(thumb);
-        if (!round.isEmpty()) picture = round;
-    }
+    if (b.v.videoNote && !thumb.isEmpty()) picture = roundThumbnail(img, thumb);
     if (picture.isEmpty()) {
         if (img) img->resetImageSource();
         requestFileOnce(thumbId);
@@ -361,6 +360,47 @@ void MessageMediaBinder::bindVideo(const MessageItemControls &c, const MessageBi
         bind_video_note_ring(c, progress, b.dark);
     else
         bind_video_bar(c, progress, b.dark);
+}
+
+MessageMediaBinder::MessageMediaBinder(QObject *parent) : QObject(parent) {
+    m_roundThumbnailMaker.setMaxThreadCount(1);
+}
+
+MessageMediaBinder::~MessageMediaBinder() { m_roundThumbnailMaker.waitForDone(); }
+
+QString MessageMediaBinder::roundThumbnail(ImageView *img, const QString &thumb) {
+    const QString cacheDir = ui_cache_dir();
+    const QString round = circle_thumb_path_in(cacheDir, thumb);
+    if (round.isEmpty()) return thumb;
+    if (is_regular_file(round)) return round;
+    if (m_roundThumbnailsFailed.contains(round)) return thumb;
+    const bool making = m_waitingForRound.contains(round);
+    if (img)
+        m_waitingForRound[round].append(img);
+    else
+        m_waitingForRound[round];
+    if (!making) {
+        m_roundThumbnailMaker.start(QRunnable::create([this, cacheDir, thumb, round] {
+            QDir().mkpath(cacheDir);
+            const bool made = write_circle_thumb_png(thumb, round);
+            // Delivered on the interface thread; dropped with the binder.
+            QMetaObject::invokeMethod(
+                this, [this, thumb, round, made] { roundThumbnailMade(thumb, round, made); }, Qt::QueuedConnection);
+        }));
+    }
+    return thumb;
+}
+
+void MessageMediaBinder::roundThumbnailMade(const QString &thumb, const QString &round, bool made) {
+    const QVector<QPointer<ImageView>> views = m_waitingForRound.take(round);
+    if (!made) {
+        m_roundThumbnailsFailed.insert(round);
+        return;
+    }
+    // A view recycled for another row meanwhile shows another picture and is left alone.
+    const QUrl square = local_file_url(thumb);
+    for (const QPointer<ImageView> &view : views)
+        if (view && view->imageSource() == square) show_picture(view, round);
 }
 
 void MessageMediaBinder::requestFileOnce(qint64 fileId) {

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QThreadPool>
+#include <QVector>
 
 #include "messages/message_bind_context.h"
 #include "messages/message_item_controls.h"
@@ -18,7 +20,9 @@ class MessageMediaBinder : public QObject {
 public:
     using VideoNoteBoxes = QHash<qint64, QPointer<bb::cascades::Container>>;
 
-    explicit MessageMediaBinder(QObject *parent) : QObject(parent) {}
+    explicit MessageMediaBinder(QObject *parent);
+    // Waits for the round thumbnail being made.
+    ~MessageMediaBinder() override;
 
     // `videoNoteBoxes` follows the box to the video message it shows now.
     void bind(const MessageItemControls &c, const MessageBindContext &b, VideoNoteBoxes &videoNoteBoxes);
@@ -34,7 +38,17 @@ private:
     // Shows the video's thumbnail (round for a video message) or asks for it; returns the
     // thumbnail's path, empty while it is missing.
     QString showVideoThumbnail(bb::cascades::ImageView *img, const MessageBindContext &b, qint64 thumbId);
+    // The round copy of a video message's thumbnail when it exists. Otherwise the square
+    // thumbnail is returned (the round mask over the box shows it the same) and the copy is
+    // made off the interface thread, a decode and a PNG written being too slow for a bind
+    // while the list scrolls; views still showing the square one then show the copy.
+    QString roundThumbnail(bb::cascades::ImageView *img, const QString &thumb);
+    void roundThumbnailMade(const QString &thumb, const QString &round, bool made);
     void requestFileOnce(qint64 fileId);
 
     QSet<qint64> m_requestedFileIds;
+    QThreadPool m_roundThumbnailMaker;
+    // Round copy being made -> the views that showed its square thumbnail meanwhile.
+    QHash<QString, QVector<QPointer<bb::cascades::ImageView>>> m_waitingForRound;
+    QSet<QString> m_roundThumbnailsFailed;
 };

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <bb/cascades/application.h>
@@ -337,6 +339,53 @@ TEST(MediaBinding, PictureTooLargeToDecodeIsNotShown) {
     EXPECT_TRUE(c.mediaBox->isVisible());
     EXPECT_TRUE(c.mediaImg->imageSource().isEmpty());
     EXPECT_TRUE(c.mediaImg->currentImage().isNull());
+}
+
+// A video message's round thumbnail is made off the interface thread: the bind shows the
+// square one, the round copy replaces it once written, later binds show the copy at once, and
+// a view bound to another row meanwhile keeps its own picture.
+TEST(MediaBinding, VideoNoteThumbnailTurnsRoundAfterTheBind) {
+    Provider p;
+    const auto shows_round = [](ImageView *img) {
+        return QFileInfo(img->imageSource().toLocalFile()).fileName().startsWith(QStringLiteral("circle_thumb_"));
+    };
+    const auto wait_for = [](const std::function<bool()> &done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        QCoreApplication::processEvents();
+        return done();
+    };
+    const QString thumb = picture_file(QStringLiteral("note_thumb.png"), 120, 90, Qt::darkRed);
+    const QVariantMap note = with(msg(60, ""), {{"media_type", "video_note"},
+                                                {"media_file_id", "61"},
+                                                {"media_thumb_file_id", "62"},
+                                                {"media_thumb_path", thumb}});
+    VisualNode *a = p.make(), *b = p.make();
+    ImageView *imgA = p.controls(a).mediaImg, *imgB = p.controls(b).mediaImg;
+    p.bind(a, note);
+    EXPECT_EQ(imgA->imageSource(), local_file_url(thumb));
+    ASSERT_TRUE(wait_for([&] { return shows_round(imgA); }));
+    const QString round = imgA->imageSource().toLocalFile();
+    EXPECT_TRUE(QFileInfo(round).isFile());
+    EXPECT_EQ(QImage(round).size(), QSize(90, 90));
+    EXPECT_EQ(QImage(round).pixelColor(0, 0).alpha(), 0) << "transparent outside the circle";
+    p.bind(b, with(note, {{"id", "63"}}));
+    EXPECT_EQ(imgB->imageSource().toLocalFile(), round) << "made once, then shown at once";
+
+    const QString otherThumb = picture_file(QStringLiteral("note_thumb_2.png"), 80, 80, Qt::darkBlue);
+    const QString photo = picture_file(QStringLiteral("recycled_photo.png"), 40, 30);
+    const QVariantMap otherNote = with(note, {{"media_thumb_file_id", "65"}, {"media_thumb_path", otherThumb}});
+    p.bind(a, with(otherNote, {{"id", "68"}}));
+    p.bind(b, with(otherNote, {{"id", "64"}}));
+    p.bind(b, with(msg(66, ""), {{"media_type", "photo"}, {"media_file_id", "67"}, {"media_path", photo}}));
+    // `a` turning round tells that the copy's arrival was handled.
+    ASSERT_TRUE(wait_for(
+        [&] { return imgA->imageSource().toLocalFile() == circle_thumb_path_in(ui_cache_dir(), otherThumb); }));
+    EXPECT_EQ(imgB->imageSource(), local_file_url(photo));
 }
 
 TEST(MediaBinding, VideoNoteRegistrationFollowsTheBox) {
