@@ -375,10 +375,8 @@ QString MessageMediaBinder::roundThumbnail(ImageView *img, const QString &thumb)
     if (is_regular_file(round)) return round;
     if (m_roundThumbnailsFailed.contains(round)) return thumb;
     const bool making = m_waitingForRound.contains(round);
-    if (img)
-        m_waitingForRound[round].append(img);
-    else
-        m_waitingForRound[round];
+    QVector<QPointer<ImageView>> &waiting = m_waitingForRound[round];  // its entry marks the copy as being made
+    if (img) waiting.append(img);
     if (!making) {
         m_roundThumbnailMaker.start(QRunnable::create([this, cacheDir, thumb, round] {
             QDir().mkpath(cacheDir);
