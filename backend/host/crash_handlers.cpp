@@ -282,6 +282,7 @@ void backend_terminate_handler() {
         write_report_line(line, len);
     }
     if (g_output.events_fd >= 0) {
+        close_events_for_fatal_report();
         char event[64];
         std::size_t len = append_fatal_event_head(event, sizeof event, 0);
         len = append_member_key(event, sizeof event, len, EventMember::Kind);
@@ -301,6 +302,7 @@ void fatal_signal_handler(int sig, siginfo_t* info, void* ucontext) {
     write_report_line(line, n);
 
     if (g_output.events_fd >= 0) {
+        close_events_for_fatal_report();
         char event[512];
         std::size_t m = format_fatal_signal_event(event, sizeof event, sig, info, regs, g_backend_base, g_tdjson_base);
         write_best_effort(g_output.events_fd, event, m);

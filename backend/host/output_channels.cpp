@@ -1,8 +1,10 @@
 #include "output_channels.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <time.h>
 #include <unistd.h>
 
 #include "crash_handlers.h"
@@ -133,18 +135,46 @@ bool hub_mode_passes(std::string_view line) {
     return known && hub_mode_passes(*known);
 }
 
+namespace {
+
+// Lock-free, so the crash handlers may touch them. A writer announces itself before it
+// looks at the fence; the handler raises the fence before it counts the writers: each
+// writer either sees the fence or is counted and waited for.
+std::atomic<int> g_event_lines_being_written{0};
+std::atomic<bool> g_events_closed{false};
+
+class EventWrite {
+public:
+    EventWrite() { g_event_lines_being_written.fetch_add(1); }
+    ~EventWrite() { g_event_lines_being_written.fetch_sub(1); }
+    bool allowed() const { return !g_events_closed.load(); }
+};
+
+}  // namespace
+
+void close_events_for_fatal_report() {
+    g_events_closed.store(true);
+    // The thread the signal stopped may be a writer itself: the wait is bounded.
+    const struct timespec step = {0, 1000000};
+    for (int waited = 0; waited < 100 && g_event_lines_being_written.load() > 0; ++waited) nanosleep(&step, nullptr);
+}
+
+void reopen_events_after_fatal_report_for_tests() { g_events_closed.store(false); }
+
 void emit_event_json_line(std::string_view line) {
     const OutputChannels& out = published_output_channels();
     if (out.events_fd < 0) return;
     if (out.hub_mode && !hub_mode_passes(line)) return;
-    write_whole_line(out.events_fd, line);
+    const EventWrite write;
+    if (write.allowed()) write_whole_line(out.events_fd, line);
 }
 
 void emit_event(const EventLine& event) {
     const OutputChannels& out = published_output_channels();
     if (out.events_fd < 0) return;
     if (out.hub_mode && !hub_mode_passes(event.type())) return;
-    write_whole_line(out.events_fd, event.line());
+    const EventWrite write;
+    if (write.allowed()) write_whole_line(out.events_fd, event.line());
 }
 
 void emit_event_type_state(std::string_view type, EventMember member, std::string_view value) {

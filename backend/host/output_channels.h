@@ -79,3 +79,11 @@ void emit_event(const EventLine& event);
 // {"type":"<type>","<member>":"<value>"}, the value escaped. A type outside the
 // event catalog is not written.
 void emit_event_type_state(std::string_view type, EventMember member, std::string_view value);
+
+// For the crash handlers, before they write their backend_fatal line: from now on no
+// event line is written, and a line another thread is writing at this moment is
+// waited for (at most about 100 ms), so that the fatal line is the file's last one.
+// Async-signal-safe.
+void close_events_for_fatal_report();
+// Opens them again (tests only: a process that closed them ends right after).
+void reopen_events_after_fatal_report_for_tests();

@@ -1,7 +1,9 @@
 // Output channels: the hub-mode event filter, log line cutting and escaping.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "engine_capture.h"
@@ -79,6 +81,40 @@ TEST(EventLines, HubModeFiltersWritesAndNormalModeWritesAll) {
     EXPECT_EQ(slurp(f.fd),
               "{\"type\":\"auth_state\",\"state\":\"Ready\"}\n"
               "{\"type\":\"need\",\"what\":\"a\\\"b\\n\"}\n");
+}
+
+// The crash handlers close the events before their fatal line: a line another thread
+// writes afterwards would follow it, and readers take the last line for the way the
+// backend ended.
+TEST(EventLines, TheFatalReportStaysTheLastLine) {
+    TempFd f;
+    OutputChannels channels;
+    channels.events_fd = f.fd;
+    ScopedOutputChannels scoped{channels};
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        while (!stop.load()) {
+            emit_event_type_state("auth_state", EventMember::State, "Ready");
+            written.fetch_add(1);
+        }
+    });
+    while (written.load() < 50) std::this_thread::yield();
+    close_events_for_fatal_report();
+    const std::string fatal = "{\"type\":\"backend_fatal\",\"kind\":\"signal\"}\n";
+    write_best_effort(f.fd, fatal.data(), fatal.size());
+    const int before = written.load();
+    while (written.load() < before + 50) std::this_thread::yield();
+    emit_event_json_line(R"({"type":"backend_ready","client_id":1})");
+    stop.store(true);
+    writer.join();
+    reopen_events_after_fatal_report_for_tests();
+    const std::string text = slurp(f.fd);
+    ASSERT_GE(text.size(), fatal.size());
+    EXPECT_EQ(text.substr(text.size() - fatal.size()), fatal);
+    EXPECT_NE(text.find("\"state\":\"Ready\""), std::string::npos);
+    emit_event_type_state("auth_state", EventMember::State, "Closed");
+    EXPECT_NE(slurp(f.fd).find("Closed"), std::string::npos) << "open again";
 }
 
 TEST(LogLines, LongEntryIsCutTo2047BytesAndStillEndsItsLine) {
