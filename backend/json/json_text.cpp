@@ -332,3 +332,7 @@ std::string base64_encode(std::string_view bytes) {
     }
     return out;
 }
+
+std::string json_quoted(std::string_view s) { return "\"" + json_escape(s) + "\""; }
+
+std::string num(std::int64_t v) { return std::to_string(v); }

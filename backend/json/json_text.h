@@ -62,6 +62,10 @@ bool parse_hex4(std::string_view s, std::size_t pos, std::uint32_t& out);
 
 // The body of a JSON string (no surrounding quotation marks) for any byte string.
 std::string json_escape(std::string_view s);
+// A JSON string with its quotation marks, for building requests.
+std::string json_quoted(std::string_view s);
+// The decimal text of a number, for requests and log lines.
+std::string num(std::int64_t v);
 
 // Decodes the body of a JSON string; surrogate pairs become one code point,
 // lone surrogates are written as they stand. Never fails.

@@ -19,8 +19,6 @@ constexpr std::size_t kEnvVersionsLogBytes = 120;
 constexpr std::size_t kReadyVersionsShown = 6;
 constexpr std::size_t kMaxServers = 32;
 
-std::string num(std::int64_t v) { return std::to_string(v); }
-
 bool parse_id(const std::string& s, std::int64_t& out) {
     out = 0;
     return parse_i64(s, out) && out >= 1;

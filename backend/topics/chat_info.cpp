@@ -20,9 +20,6 @@ namespace {
 constexpr std::size_t kMaxReactionsLooked = 64;
 constexpr std::size_t kMaxPublicUsernameBytes = 64;
 
-std::string quoted(const std::string& s) { return "\"" + json_escape(s) + "\""; }
-std::string num(std::int64_t v) { return std::to_string(v); }
-
 bool parse_arg(const std::string& rest, std::int64_t& out) {
     out = 0;
     return parse_i64(rest, out);
@@ -33,7 +30,7 @@ std::string make_create_private_chat(std::int64_t user_id) {
 }
 
 std::string make_search_public_chat(const std::string& username) {
-    return "{\"@type\":\"searchPublicChat\",\"username\":" + quoted(username) + "}";
+    return "{\"@type\":\"searchPublicChat\",\"username\":" + json_quoted(username) + "}";
 }
 
 std::string make_get_basic_group_full_info(std::int64_t id) {

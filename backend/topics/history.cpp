@@ -53,6 +53,25 @@ void send_page(EngineState& st, const Page& p, std::int32_t offset) {
                                        make_history_extra(p.chat_id, p.gen, p.clear, p.from_message_id, p.limit)));
 }
 
+// A page under the history's next generation: the page whose generation is newest when its answer
+// comes is the one the interface keeps.
+Page next_page(EngineState& st, std::int64_t chat_id, bool clear, std::int64_t from_message_id, std::int32_t limit) {
+    st.history.gen += 1;
+    Page p;
+    p.chat_id = chat_id;
+    p.gen = st.history.gen;
+    p.clear = clear;
+    p.from_message_id = from_message_id;
+    p.limit = limit;
+    return p;
+}
+
+// Announces the page and asks the library for it.
+void request_page(EngineState& st, const Page& p, std::int32_t offset) {
+    emit_history_begin(p);
+    send_page(st, p, offset);
+}
+
 void send_pinned_request(EngineState& st, std::int64_t chat_id) {
     st.history.retry.chat_id = chat_id;
     send_pinned_message_request(st, chat_id);
@@ -103,20 +122,8 @@ void cmd_open(EngineState& st, const std::string& rest_in) {
     }
     std::int64_t anchor = 0;
     if (!rest.empty() && !parse_i64(rest, anchor)) anchor = 0;
-    st.history.gen += 1;
-    Page p;
-    p.chat_id = chat_id;
-    p.gen = st.history.gen;
-    p.clear = true;
-    std::int32_t offset = 0;
-    if (anchor >= 1) {
-        p.from_message_id = anchor;
-        offset = -40;
-        p.limit = 81;
-    } else {
-        p.from_message_id = 0;
-        p.limit = 30;
-    }
+    const std::int32_t offset = anchor >= 1 ? -40 : 0;
+    const Page p = next_page(st, chat_id, true, anchor >= 1 ? anchor : 0, anchor >= 1 ? 81 : 30);
     emit_history_begin(p);
     st.history.open_chat_id = chat_id;
     td_send_request(st, json_add_extra(make_open_chat(chat_id), make_tag(Tag::Open, chat_id)));
@@ -150,14 +157,8 @@ void cmd_history(EngineState& st, const std::string& rest_in) {
     }
     std::int64_t limit = 30;
     parse_i64(rest, limit);
-    st.history.gen += 1;
-    Page p;
-    p.chat_id = chat_id;
-    p.gen = st.history.gen;
-    p.clear = true;
-    p.limit = clamp32(limit, 1, kMaxPageMessages);
-    emit_history_begin(p);
-    send_page(st, p, 0);
+    const Page p = next_page(st, chat_id, true, 0, clamp32(limit, 1, kMaxPageMessages));
+    request_page(st, p, 0);
     send_pinned_request(st, chat_id);
     print_line("OK history");
     dbg("SEND getChatHistory + getChatPinnedMessage");
@@ -175,15 +176,7 @@ void cmd_history_more(EngineState& st, const std::string& rest_in) {
     }
     std::int64_t limit = 50;
     parse_i64(rest, limit);
-    st.history.gen += 1;
-    Page p;
-    p.chat_id = chat_id;
-    p.gen = st.history.gen;
-    p.clear = false;
-    p.from_message_id = from;
-    p.limit = clamp32(limit, 1, kMaxPageMessages);
-    emit_history_begin(p);
-    send_page(st, p, -1);
+    request_page(st, next_page(st, chat_id, false, from, clamp32(limit, 1, kMaxPageMessages)), -1);
     print_line("OK history_more");
     dbg("SEND getChatHistory (more)");
 }
@@ -203,16 +196,8 @@ void cmd_history_jump(EngineState& st, const std::string& rest_in) {
     if (!rest.empty() && parse_i64(rest, after)) after = clamp32(after, 0, 99);
     std::int64_t limit = before + after + 1;
     if (limit > kMaxPageMessages) limit = kMaxPageMessages;
-    std::int32_t offset = static_cast<std::int32_t>(-after);
-    st.history.gen += 1;
-    Page p;
-    p.chat_id = chat_id;
-    p.gen = st.history.gen;
-    p.clear = true;
-    p.from_message_id = message_id;
-    p.limit = static_cast<std::int32_t>(limit);
-    emit_history_begin(p);
-    send_page(st, p, offset);
+    request_page(st, next_page(st, chat_id, true, message_id, static_cast<std::int32_t>(limit)),
+                 static_cast<std::int32_t>(-after));
     print_line("OK history_jump");
     dbg("SEND getChatHistory (jump/around)");
 }
@@ -231,18 +216,8 @@ void handle_history_answer_at(EngineState& st, const std::string& json, const st
         from = end;
         MessagePreview m;
         read_message_segment(st, seg, p.chat_id, message_id, m);
-        std::int64_t sender = extract_sender_user_id(seg);
-        std::string sender_name;
-        std::int64_t sender_photo = 0;
-        if (sender >= 1) {
-            queue_user_request(st.users, sender);
-            auto it = st.users.users.find(sender);
-            if (it != st.users.users.end()) {
-                sender_name = user_display_name(it->second);
-                sender_photo = it->second.photo_small_id;
-            }
-        }
-        emit_message_event(p.chat_id, p.gen, m, sender, sender_name, sender_photo);
+        const MessageSender sender = look_up_message_sender(st.users, seg);
+        emit_message_event(p.chat_id, p.gen, m, sender.user_id, sender.name, sender.photo_small_id);
         ++count;
     }
     std::int64_t total_count = extract_json_int_field(json, "total_count");
@@ -281,15 +256,8 @@ void run_history_retry_step_at(EngineState& st, std::int64_t now_ms) {
         r.deadline_ms = 0;
         return;
     }
-    st.history.gen += 1;
-    Page p;
-    p.chat_id = r.chat_id;
-    p.gen = st.history.gen;
-    p.clear = r.from_message_id != 0 || r.offset != 0;
-    p.from_message_id = r.from_message_id;
-    p.limit = r.limit;
-    emit_history_begin(p);
-    send_page(st, p, r.offset);
+    const Page p = next_page(st, r.chat_id, r.from_message_id != 0 || r.offset != 0, r.from_message_id, r.limit);
+    request_page(st, p, r.offset);
     dbg(p.clear ? "SEND getChatHistory (retry:clear)" : "SEND getChatHistory (retry:append)");
     r.gen = p.gen;
     r.deadline_ms = 0;

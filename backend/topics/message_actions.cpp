@@ -15,13 +15,11 @@ namespace {
 constexpr std::size_t kMaxEmojiBytes = 64;
 constexpr std::size_t kReactLogArgBytes = 160;
 
-std::string i64(std::int64_t v) { return std::to_string(v); }
-
 bool nonzero(const std::string& token, std::int64_t& out) { return parse_i64(token, out) && out != 0; }
 
 std::string id_array(const std::vector<std::int64_t>& ids) {
     std::string out = "[";
-    for (std::size_t i = 0; i < ids.size(); ++i) out += (i ? "," : "") + i64(ids[i]);
+    for (std::size_t i = 0; i < ids.size(); ++i) out += (i ? "," : "") + num(ids[i]);
     return out + "]";
 }
 
@@ -92,7 +90,7 @@ void cmd_forward(EngineState& st, const std::string& rest) {
         return;
     }
     td_send_request(
-        st, json_add_extra("{\"@type\":\"forwardMessages\",\"chat_id\":" + i64(to) + ",\"from_chat_id\":" + i64(from) +
+        st, json_add_extra("{\"@type\":\"forwardMessages\",\"chat_id\":" + num(to) + ",\"from_chat_id\":" + num(from) +
                                ",\"message_ids\":" + id_array(ids) + ",\"options\":" + make_message_send_options() +
                                ",\"send_copy\":false,\"remove_caption\":false}",
                            make_tag(Tag::Forward, to, from)));
@@ -122,7 +120,7 @@ void cmd_delete(EngineState& st, const std::string& rest) {
         return;
     }
     td_send_request(
-        st, json_add_extra("{\"@type\":\"deleteMessages\",\"chat_id\":" + i64(chat_id) +
+        st, json_add_extra("{\"@type\":\"deleteMessages\",\"chat_id\":" + num(chat_id) +
                                ",\"message_ids\":" + id_array(ids) + ",\"revoke\":" + (revoke ? "true" : "false") + "}",
                            make_tag(Tag::Delete, chat_id, revoke ? "all" : "self")));
     print_line("OK delete");
@@ -151,14 +149,14 @@ void cmd_react(EngineState& st, const std::string& rest) {
     }
     const bool add = mode == "add";
     std::string req = std::string("{\"@type\":\"") + (add ? "addMessageReaction" : "removeMessageReaction") +
-                      "\",\"chat_id\":" + i64(chat_id) + ",\"message_id\":" + i64(message_id) +
+                      "\",\"chat_id\":" + num(chat_id) + ",\"message_id\":" + num(message_id) +
                       ",\"reaction_type\":" + make_reaction_type_emoji(emoji);
     req += add ? ",\"is_big\":false,\"update_recent_reactions\":true}" : "}";
     td_send_request(st, json_add_extra(req, make_tag(Tag::React, chat_id, message_id, mode)));
     print_line("OK react");
-    dbg("CMD react chat_id=" + i64(chat_id) + " msg_id=" + i64(message_id) + " emoji=" + emoji + " mode=" + mode);
-    dbg(std::string("SEND ") + (add ? "addMessageReaction" : "removeMessageReaction") + " chat_id=" + i64(chat_id) +
-        " msg_id=" + i64(message_id) + " emoji=" + emoji);
+    dbg("CMD react chat_id=" + num(chat_id) + " msg_id=" + num(message_id) + " emoji=" + emoji + " mode=" + mode);
+    dbg(std::string("SEND ") + (add ? "addMessageReaction" : "removeMessageReaction") + " chat_id=" + num(chat_id) +
+        " msg_id=" + num(message_id) + " emoji=" + emoji);
 }
 
 void cmd_pin(EngineState& st, const std::string& rest) {
@@ -175,13 +173,13 @@ void cmd_pin(EngineState& st, const std::string& rest) {
     const bool disable_notification = parse_i64(next_param(r), flag) && flag != 0;
     flag = 0;
     const bool only_for_self = parse_i64(r, flag) && flag != 0;
-    td_send_request(st, json_add_extra("{\"@type\":\"pinChatMessage\",\"chat_id\":" + i64(chat_id) +
-                                           ",\"message_id\":" + i64(message_id) +
+    td_send_request(st, json_add_extra("{\"@type\":\"pinChatMessage\",\"chat_id\":" + num(chat_id) +
+                                           ",\"message_id\":" + num(message_id) +
                                            ",\"disable_notification\":" + (disable_notification ? "true" : "false") +
                                            ",\"only_for_self\":" + (only_for_self ? "true" : "false") + "}",
                                        make_tag(Tag::Pin, chat_id, message_id)));
     print_line("OK pin");
-    dbg("SEND pinChatMessage chat_id=" + i64(chat_id) + " msg_id=" + i64(message_id) + " disable_notification=" +
+    dbg("SEND pinChatMessage chat_id=" + num(chat_id) + " msg_id=" + num(message_id) + " disable_notification=" +
         (disable_notification ? "1" : "0") + " only_for_self=" + (only_for_self ? "1" : "0"));
 }
 
@@ -207,7 +205,7 @@ EventLine reaction_head(Event type, const std::vector<std::string>& f) {
 void handle_react_ok(EngineState&, const std::string&, const std::string& tag) {
     const auto f = tag_fields(Tag::React, tag, 3);
     emit_event(reaction_head(Event::ReactionOk, f));
-    dbg("TD_OK react chat_id=" + i64(request_tag_number(f, 0)) + " msg_id=" + i64(request_tag_number(f, 1)));
+    dbg("TD_OK react chat_id=" + num(request_tag_number(f, 0)) + " msg_id=" + num(request_tag_number(f, 1)));
 }
 
 void handle_react_error(EngineState&, const std::string& json, const std::string& tag) {
@@ -215,7 +213,7 @@ void handle_react_error(EngineState&, const std::string& json, const std::string
     EventLine line = reaction_head(Event::ReactionError, f);
     add_error(json, line);
     emit_event(line);
-    dbg("TD_ERROR react chat_id=" + i64(request_tag_number(f, 0)) + " msg_id=" + i64(request_tag_number(f, 1)));
+    dbg("TD_ERROR react chat_id=" + num(request_tag_number(f, 0)) + " msg_id=" + num(request_tag_number(f, 1)));
 }
 
 void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) {
@@ -223,7 +221,7 @@ void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) 
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     emit_event(EventLine(Event::PinOk).i64(EventMember::ChatId, chat_id).i64(EventMember::Id, message_id));
     if (chat_id != 0) send_pinned_message_request(st, chat_id);
-    dbg("TD_OK pinChatMessage chat_id=" + i64(chat_id) + " msg_id=" + i64(message_id));
+    dbg("TD_OK pinChatMessage chat_id=" + num(chat_id) + " msg_id=" + num(message_id));
 }
 
 void handle_pin_error(EngineState&, const std::string& json, const std::string& tag) {
@@ -232,8 +230,8 @@ void handle_pin_error(EngineState&, const std::string& json, const std::string& 
     line.i64(EventMember::ChatId, request_tag_number(f, 0)).i64(EventMember::Id, request_tag_number(f, 1));
     add_error(json, line);
     emit_event(line);
-    dbg("TD_ERROR pinChatMessage chat_id=" + i64(request_tag_number(f, 0)) +
-        " msg_id=" + i64(request_tag_number(f, 1)));
+    dbg("TD_ERROR pinChatMessage chat_id=" + num(request_tag_number(f, 0)) +
+        " msg_id=" + num(request_tag_number(f, 1)));
 }
 
 void install_message_action_hooks(TopicHooks& hooks) {

@@ -35,34 +35,43 @@ void add_media_and_reactions(EventLine& e, const MessagePreview& m) {
     if (!m.reactions_json.empty()) e.raw(EventMember::Reactions, m.reactions_json);
 }
 
-EventLine message_event(std::int64_t chat_id, std::int64_t gen, const MessagePreview& m, std::int64_t sender_user_id,
-                        const std::string& sender_name, std::int64_t sender_photo_small_id) {
-    EventLine e(Event::Message);
-    e.i64(EventMember::ChatId, chat_id);
-    if (gen >= 1) e.i64(EventMember::Gen, gen);
+// "message" and "message_new" carry the same members of a message. They differ in their type,
+// in "gen" (history pages only) and in where the reply members stand, an order the readers of
+// both have always seen.
+struct MessageEventShape {
+    Event type;
+    std::int64_t chat_id;
+    std::int64_t gen;
+    bool reply_before_content;
+};
+
+EventLine message_members(const MessageEventShape& shape, const MessagePreview& m, std::int64_t sender_user_id,
+                          const std::string& sender_name, std::int64_t sender_photo_small_id) {
+    EventLine e(shape.type);
+    e.i64(EventMember::ChatId, shape.chat_id);
+    if (shape.gen >= 1) e.i64(EventMember::Gen, shape.gen);
     e.i64(EventMember::Id, m.id).boolean(EventMember::Outgoing, m.outgoing);
     add_str(e, EventMember::SendingState, m.sending_state);
     if (m.date >= 1) e.i64(EventMember::Date, m.date);
+    if (shape.reply_before_content) add_reply_fields(e, m);
     add_str(e, EventMember::ContentType, m.content_type);
     add_str(e, EventMember::Text, m.text);
     add_sender(e, sender_user_id, sender_name, sender_photo_small_id);
-    add_reply_fields(e, m);
+    if (!shape.reply_before_content) add_reply_fields(e, m);
     add_media_and_reactions(e, m);
     return e;
 }
 
+EventLine message_event(std::int64_t chat_id, std::int64_t gen, const MessagePreview& m, std::int64_t sender_user_id,
+                        const std::string& sender_name, std::int64_t sender_photo_small_id) {
+    return message_members({Event::Message, chat_id, gen, false}, m, sender_user_id, sender_name,
+                           sender_photo_small_id);
+}
+
 EventLine message_new_event(const MessagePreview& m, std::int64_t sender_user_id, const std::string& sender_name,
                             std::int64_t sender_photo_small_id) {
-    EventLine e(Event::MessageNew);
-    e.i64(EventMember::ChatId, m.chat_id).i64(EventMember::Id, m.id).boolean(EventMember::Outgoing, m.outgoing);
-    add_str(e, EventMember::SendingState, m.sending_state);
-    if (m.date >= 1) e.i64(EventMember::Date, m.date);
-    add_reply_fields(e, m);
-    add_str(e, EventMember::ContentType, m.content_type);
-    add_str(e, EventMember::Text, m.text);
-    add_sender(e, sender_user_id, sender_name, sender_photo_small_id);
-    add_media_and_reactions(e, m);
-    return e;
+    return message_members({Event::MessageNew, m.chat_id, 0, true}, m, sender_user_id, sender_name,
+                           sender_photo_small_id);
 }
 
 }  // namespace
@@ -86,4 +95,9 @@ void emit_message_event(std::int64_t chat_id, std::int64_t gen, const MessagePre
 void emit_message_new_event(const MessagePreview& m, std::int64_t sender_user_id, const std::string& sender_name,
                             std::int64_t sender_photo_small_id) {
     emit_event(message_new_event(m, sender_user_id, sender_name, sender_photo_small_id));
+}
+
+void emit_message_list_end(EventLine end, const std::string& log_head, std::uint32_t count, std::int64_t total) {
+    dbg(log_head + " emitted=" + num(count) + " total_count=" + num(total));
+    emit_event(end.i64(EventMember::Count, count).i64(EventMember::TotalCount, total));
 }

@@ -30,19 +30,9 @@ void handle_update_new_message(EngineState& st, const std::string& json, const s
     if (!parse_first_message(st, json, m, kFullTextLimit, false)) return;
     if (m.chat_id == 0 || m.id == 0) return;
     request_live_chat(st, m.chat_id);
-    std::string sender_name;
-    std::int64_t sender_photo = 0;
-    const std::int64_t sender = extract_sender_user_id(json);
-    if (sender >= 1) {
-        queue_user_request(st.users, sender);
-        auto it = st.users.users.find(sender);
-        if (it != st.users.users.end()) {
-            sender_name = user_display_name(it->second);
-            sender_photo = it->second.photo_small_id;
-        }
-    }
-    emit_message_new_event(m, sender >= 1 ? sender : 0, sender_name, sender_photo);
-    run_hub_decision(st, m, sender_name);
+    const MessageSender sender = look_up_message_sender(st.users, json);
+    emit_message_new_event(m, sender.user_id, sender.name, sender.photo_small_id);
+    run_hub_decision(st, m, sender.name);
 }
 
 void handle_update_message_interaction_info(EngineState&, const std::string& json, const std::string&) {

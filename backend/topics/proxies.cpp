@@ -14,9 +14,6 @@ namespace {
 constexpr std::size_t kMaxProxies = 512;
 constexpr std::size_t kErrorLogBytes = 160;
 
-std::string num(std::int64_t v) { return std::to_string(v); }
-std::string quoted(const std::string& s) { return "\"" + json_escape(s) + "\""; }
-
 bool has_control_or_blank(const std::string& s) {
     for (unsigned char c : s) {
         if (c <= 0x20 || c == 0x7F) return true;
@@ -25,8 +22,8 @@ bool has_control_or_blank(const std::string& s) {
 }
 
 std::string proxy_object(const ProxyCandidate& p) {
-    return "{\"@type\":\"proxy\",\"server\":" + quoted(p.server) + ",\"port\":" + num(p.port) +
-           ",\"type\":{\"@type\":\"proxyTypeMtproto\",\"secret\":" + quoted(p.secret) + "}}";
+    return "{\"@type\":\"proxy\",\"server\":" + json_quoted(p.server) + ",\"port\":" + num(p.port) +
+           ",\"type\":{\"@type\":\"proxyTypeMtproto\",\"secret\":" + json_quoted(p.secret) + "}}";
 }
 
 std::string error_for_log(const std::string& message) {

@@ -6,6 +6,7 @@
 #include "engine_state.h"
 #include "json_fields.h"
 #include "json_text.h"
+#include "message_events.h"
 #include "link_scan.h"
 #include "message_reader.h"
 #include "output_channels.h"
@@ -23,9 +24,6 @@ constexpr std::uint32_t kMaxSharedItems = 120;
 constexpr std::size_t kMaxLinkTextBytes = 256;
 constexpr std::size_t kMaxLinkUrlBytes = 320;
 constexpr std::int32_t kDefaultLimit = 60;
-
-std::string num(std::int64_t v) { return std::to_string(v); }
-std::string quoted(const std::string& s) { return "\"" + json_escape(s) + "\""; }
 
 bool parse_number(const std::string& s, std::int64_t& out) {
     out = 0;
@@ -61,8 +59,9 @@ bool decode_query(const std::string& b64, std::string& query, const char*& failu
 std::string make_search_chat_messages(std::int64_t chat_id, const std::string& query, std::int64_t from,
                                       std::int32_t limit, const char* filter) {
     return "{\"@type\":\"searchChatMessages\",\"chat_id\":" + num(chat_id) +
-           ",\"topic_id\":null,\"query\":" + quoted(query) + ",\"sender_id\":null,\"from_message_id\":" + num(from) +
-           ",\"offset\":0,\"limit\":" + num(limit) + ",\"filter\":{\"@type\":\"" + filter + "\"}}";
+           ",\"topic_id\":null,\"query\":" + json_quoted(query) +
+           ",\"sender_id\":null,\"from_message_id\":" + num(from) + ",\"offset\":0,\"limit\":" + num(limit) +
+           ",\"filter\":{\"@type\":\"" + filter + "\"}}";
 }
 
 const char* shared_filter(const std::string& kind) {
@@ -275,7 +274,7 @@ void cmd_search_server64(EngineState& st, const std::string& line) {
     }
     forget_search(st, req);
     emit_event(EventLine(Event::SearchBegin).i64(EventMember::Req, req));
-    td_send_request(st, json_add_extra("{\"@type\":\"searchPublicChats\",\"query\":" + quoted(query) + "}",
+    td_send_request(st, json_add_extra("{\"@type\":\"searchPublicChats\",\"query\":" + json_quoted(query) + "}",
                                        make_tag(Tag::SearchServer, req)));
     print_line("OK search_server64");
     dbg("SEND searchPublicChats");
@@ -450,14 +449,9 @@ void handle_chat_search_answer(EngineState& st, const std::string& json, const s
         emit_event(ev);
         ++count;
     }
-    const std::int64_t total = extract_json_int_field(json, "total_count");
-    dbg("CHAT_SEARCH chat_id=" + num(chat_id) + " req=" + num(req) + " emitted=" + num(count) +
-        " total_count=" + num(total));
-    emit_event(EventLine(Event::ChatSearchEnd)
-                   .i64(EventMember::Req, req)
-                   .i64(EventMember::ChatId, chat_id)
-                   .i64(EventMember::Count, count)
-                   .i64(EventMember::TotalCount, total));
+    emit_message_list_end(EventLine(Event::ChatSearchEnd).i64(EventMember::Req, req).i64(EventMember::ChatId, chat_id),
+                          "CHAT_SEARCH chat_id=" + num(chat_id) + " req=" + num(req), count,
+                          extract_json_int_field(json, "total_count"));
 }
 
 void handle_shared_answer(EngineState& st, const std::string& json, const std::string& tag) {

@@ -7,6 +7,7 @@
 #include "history.h"
 #include "json_fields.h"
 #include "json_text.h"
+#include "message_events.h"
 #include "message_reader.h"
 #include "output_channels.h"
 #include "request_tags.h"
@@ -18,8 +19,6 @@ namespace {
 constexpr std::uint32_t kMaxPinnedItems = 100;
 
 std::int64_t clamp_limit(std::int64_t v) { return v < 1 ? 1 : (v > 100 ? 100 : v); }
-
-std::string i64(std::int64_t v) { return std::to_string(v); }
 
 // Parameters of a command: required numbers with their test, optional limit.
 struct Params {
@@ -79,8 +78,8 @@ void cmd_thread_open(EngineState& st, const std::string& rest) {
     const std::int64_t limit = clamp_limit(p.limit);
     st.history.gen += 1;
     const std::string tag = make_tag(Tag::ThreadOpen, p.values[0], p.values[1], st.history.gen, limit);
-    td_send_request(st, json_add_extra("{\"@type\":\"getMessageThread\",\"chat_id\":" + i64(p.values[0]) +
-                                           ",\"message_id\":" + i64(p.values[1]) + "}",
+    td_send_request(st, json_add_extra("{\"@type\":\"getMessageThread\",\"chat_id\":" + num(p.values[0]) +
+                                           ",\"message_id\":" + num(p.values[1]) + "}",
                                        tag));
     print_line("OK thread_open");
     dbg("SEND getMessageThread");
@@ -186,10 +185,10 @@ void cmd_pinned_list(EngineState& st, const std::string& rest) {
                    .i64(EventMember::ChatId, chat_id)
                    .i64(EventMember::Gen, st.history.pinned_list_gen));
     td_send_request(
-        st, json_add_extra("{\"@type\":\"searchChatMessages\",\"chat_id\":" + i64(chat_id) +
+        st, json_add_extra("{\"@type\":\"searchChatMessages\",\"chat_id\":" + num(chat_id) +
                                ",\"topic_id\":null,\"query\":\"\",\"sender_id\":null,\"from_message_id\":0,"
                                "\"offset\":0,\"limit\":" +
-                               i64(clamp_limit(p.limit)) + ",\"filter\":{\"@type\":\"searchMessagesFilterPinned\"}}",
+                               num(clamp_limit(p.limit)) + ",\"filter\":{\"@type\":\"searchMessagesFilterPinned\"}}",
                            make_tag(Tag::PinnedList, chat_id, st.history.pinned_list_gen)));
     print_line("OK pinned_list");
     dbg("SEND searchChatMessages (pinned)");
@@ -210,14 +209,9 @@ void handle_pinned_list_answer(EngineState& st, const std::string& json, const s
         emit_event(message_row(Event::PinnedListItem, chat_id, m));
         ++count;
     }
-    const std::int64_t total = extract_json_int_field(json, "total_count");
-    dbg("PINNED_LIST chat_id=" + i64(chat_id) + " gen=" + i64(gen) + " emitted=" + i64(count) +
-        " total_count=" + i64(total));
-    emit_event(EventLine(Event::PinnedListEnd)
-                   .i64(EventMember::ChatId, chat_id)
-                   .i64(EventMember::Gen, gen)
-                   .i64(EventMember::Count, count)
-                   .i64(EventMember::TotalCount, total));
+    emit_message_list_end(EventLine(Event::PinnedListEnd).i64(EventMember::ChatId, chat_id).i64(EventMember::Gen, gen),
+                          "PINNED_LIST chat_id=" + num(chat_id) + " gen=" + num(gen), count,
+                          extract_json_int_field(json, "total_count"));
 }
 
 void handle_pinned_list_error(EngineState&, const std::string&, const std::string& tag) {
@@ -234,8 +228,8 @@ void cmd_props(EngineState& st, const std::string& rest) {
     Params p;
     const bool ok = read_params(rest, {Need::NonZero, Need::NonZero}, 0, false, p);
     if (!usage_ok(ok, "ERR usage props <chat_id> <message_id>")) return;
-    td_send_request(st, json_add_extra("{\"@type\":\"getMessageProperties\",\"chat_id\":" + i64(p.values[0]) +
-                                           ",\"message_id\":" + i64(p.values[1]) + "}",
+    td_send_request(st, json_add_extra("{\"@type\":\"getMessageProperties\",\"chat_id\":" + num(p.values[0]) +
+                                           ",\"message_id\":" + num(p.values[1]) + "}",
                                        make_tag(Tag::Props, p.values[0], p.values[1])));
     print_line("OK props");
     dbg("SEND getMessageProperties");
@@ -271,8 +265,8 @@ void cmd_preview(EngineState& st, const std::string& rest) {
     Params p;
     const bool ok = read_params(rest, {Need::NonZero, Need::NonZero}, 0, false, p);
     if (!usage_ok(ok, "ERR usage preview <chat_id> <message_id>")) return;
-    td_send_request(st, json_add_extra("{\"@type\":\"getMessage\",\"chat_id\":" + i64(p.values[0]) +
-                                           ",\"message_id\":" + i64(p.values[1]) + "}",
+    td_send_request(st, json_add_extra("{\"@type\":\"getMessage\",\"chat_id\":" + num(p.values[0]) +
+                                           ",\"message_id\":" + num(p.values[1]) + "}",
                                        make_tag(Tag::Preview, p.values[0], p.values[1])));
     print_line("OK preview");
     dbg("SEND getMessage (preview)");
@@ -294,8 +288,8 @@ void cmd_read(EngineState& st, const std::string& rest) {
     Params p;
     const bool ok = read_params(rest, {Need::NonZero, Need::Positive}, 0, false, p);
     if (!usage_ok(ok, "ERR usage read <chat_id> <message_id>")) return;
-    td_send_request(st, json_add_extra("{\"@type\":\"viewMessages\",\"chat_id\":" + i64(p.values[0]) +
-                                           ",\"message_ids\":[" + i64(p.values[1]) +
+    td_send_request(st, json_add_extra("{\"@type\":\"viewMessages\",\"chat_id\":" + num(p.values[0]) +
+                                           ",\"message_ids\":[" + num(p.values[1]) +
                                            "],\"source\":{\"@type\":\"messageSourceChatHistory\"},\"force_read\":true}",
                                        make_tag(Tag::Read, p.values[0], p.values[1])));
     print_line("OK read");
@@ -304,7 +298,7 @@ void cmd_read(EngineState& st, const std::string& rest) {
 
 void handle_read_ok(EngineState&, const std::string&, const std::string& tag) {
     const auto f = tag_fields(Tag::Read, tag, 2);
-    dbg("TD_OK read chat_id=" + i64(request_tag_number(f, 0)) + " msg_id=" + i64(request_tag_number(f, 1)));
+    dbg("TD_OK read chat_id=" + num(request_tag_number(f, 0)) + " msg_id=" + num(request_tag_number(f, 1)));
 }
 
 void install_thread_pin_hooks(TopicHooks& hooks) {

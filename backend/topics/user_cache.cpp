@@ -197,6 +197,20 @@ std::int64_t extract_sender_user_id(const std::string& text) {
     return v;
 }
 
+MessageSender look_up_message_sender(UserCache& cache, const std::string& message_json) {
+    MessageSender sender;
+    const std::int64_t id = extract_sender_user_id(message_json);
+    if (id < 1) return sender;
+    sender.user_id = id;
+    queue_user_request(cache, id);
+    auto it = cache.users.find(id);
+    if (it != cache.users.end()) {
+        sender.name = user_display_name(it->second);
+        sender.photo_small_id = it->second.photo_small_id;
+    }
+    return sender;
+}
+
 std::int64_t take_due_user_request(UserCache& cache, std::int64_t now_ms) {
     // Failed requests whose delay has passed join the queue again.
     for (std::size_t i = 0; i < cache.retries.size();) {

@@ -66,6 +66,16 @@ std::string extract_first_active_username(const std::string& text);
 std::string extract_username_guess(const std::string& text);
 std::int64_t extract_sender_user_id(const std::string& text);
 
+// The user who sent a message, as its rows show it: id (0 when a chat sent it), cached name
+// and small picture. A sender not cached yet is queued for a getUser; the "user" event that
+// follows its answer names it.
+struct MessageSender {
+    std::int64_t user_id = 0;
+    std::string name;
+    std::int64_t photo_small_id = 0;
+};
+MessageSender look_up_message_sender(UserCache& cache, const std::string& message_json);
+
 // The next getUser request due at `now_ms`, or 0 when none may leave yet. Removes
 // the id from the queue and sets the pacing time; the caller sends the request.
 std::int64_t take_due_user_request(UserCache& cache, std::int64_t now_ms);
