@@ -3,13 +3,12 @@
 corvid on the call; the dialog's Answer reaches the library as acceptCall and a connected call
 dismisses the alerts. The service logs every call update it reads, with whether corvid was in front. While the device is locked the dialog and the invocation wait: unlocking
 brings corvid up once, a lock that outlasts the wait gives up with a log line."""
-import json
 import os
 import socket
 import sys
 import unittest
 
-from corvid_harness import CorvidTree, RequestLog, SimControl, login_demo, wait_until
+from corvid_harness import CorvidTree, ProbeClient, RequestLog, SimControl, login_demo, wait_until
 
 SOFIA = 1005
 
@@ -56,24 +55,11 @@ class ServiceSession:
             raise AssertionError("the started corvid did not quit")
 
     def service_probe(self, request):
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-            s.settimeout(5)
-            s.connect(self.service_probe_path)
-            s.sendall(json.dumps(request).encode() + b"\n")
-            reply = b""
-            while not reply.endswith(b"\n"):
-                chunk = s.recv(65536)
-                if not chunk:
-                    break
-                reply += chunk
-        return json.loads(reply or b"{}")
+        return ProbeClient(self.service_probe_path).probe(request)
 
     def service_dialogs(self):
-        try:
-            return [d for d in self.service_probe({"cmd": "listDialogs"}).get("open", [])
-                    if d.get("kind") == "notification_dialog"]
-        except OSError:
-            return []
+        reply = ProbeClient(self.service_probe_path).try_probe({"cmd": "listDialogs"})
+        return [d for d in reply.get("open", []) if d.get("kind") == "notification_dialog"]
 
     def stderr(self):
         with open(self.tree.stderr_path, encoding="utf-8", errors="replace") as f:

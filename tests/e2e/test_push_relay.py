@@ -8,7 +8,6 @@ authority made for the run, the relay is read when CORVID_TLS_EXTRA_CA names tha
 refused, with a logged error, when it does not. Waits are scaled by CORVID_SERVICE_TIME_SCALE;
 the online state is pinned (CORVID_SERVICE_ONLINE) so the machine's own links do not matter."""
 import http.server
-import json
 import os
 import re
 import socket
@@ -20,7 +19,7 @@ import time
 import unittest
 import urllib.parse
 
-from corvid_harness import CorvidTree, wait_until
+from corvid_harness import CorvidTree, ProbeClient, wait_until
 
 TOKEN = "s3cr3t-relay-token"
 
@@ -106,6 +105,7 @@ class HeraldService:
             f.write("# relay\nHERALD_POLL_URL=\"%s\"\nHERALD_TIMEOUT_MS=2000\nHERALD_POLL_DELAY_ON_EVENTS_MS=0\n"
                     "HERALD_NOTIFY_COALESCE_MS=abc\nbroken line\n=5\n%s" % (self.url, extra_settings))
         self.probe_path = os.path.join(self.tree.root, "service.sock")
+        self.service_probe = ProbeClient(self.probe_path)
         self.process = None
 
     def start(self, **extra_env):
@@ -143,11 +143,7 @@ class HeraldService:
                               capture_output=True, timeout=30).returncode
 
     def probe(self, request):
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-            s.settimeout(5)
-            s.connect(self.probe_path)
-            s.sendall(json.dumps(request).encode() + b"\n")
-            return json.loads(s.makefile().readline())
+        return self.service_probe.probe(request)
 
     def queries(self):
         return [dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(p).query)) for _, p, _ in self.relay.requests]
