@@ -10,7 +10,6 @@ the online state is pinned (CORVID_SERVICE_ONLINE) so the machine's own links do
 import http.server
 import os
 import re
-import socket
 import ssl
 import subprocess
 import sys
