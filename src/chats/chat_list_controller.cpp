@@ -134,13 +134,7 @@ void ChatListController::applyMessageTextEdited(qint64 chatId, qint64 messageId,
 void ChatListController::forgetAccountChats() { m_model->clearAll(); }
 
 void ChatListController::setAvatarPathForFile(qint64 fileId, const QString &path) {
-    if (fileId < 1 || path.isEmpty() || !m_rows || m_rows->isEmpty()) return;
-    for (int i = 0; i < m_rows->size(); ++i) {
-        QVariantMap row = m_rows->value(i).toMap();
-        if (rowInt(row, rowkey::photoSmallId) != fileId) continue;
-        row.insert(rowkey::avatarPath, path);
-        m_rows->replace(i, QVariant(row));
-    }
+    if (m_model) m_model->applyAvatarPath(fileId, path);
 }
 
 void ChatListController::on(corvid::Event type, void (ChatListController::*handler)(const QVariantMap &)) {

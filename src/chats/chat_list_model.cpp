@@ -27,6 +27,18 @@ void copyTexts(QVariantMap &row, const QVariantMap &event, std::initializer_list
         if (eventHas(event, m.member)) row.insert(m.key, eventText(event, m.member));
 }
 
+qint64 avatarFileOf(const QVariantMap &row) { return rowInt(row, rowkey::photoSmallId); }
+
+void indexAvatar(QMultiHash<qint64, qint64> &chatsByAvatar, const QVariantMap &row) {
+    const qint64 fileId = avatarFileOf(row);
+    if (fileId >= 1) chatsByAvatar.insert(fileId, chat_row_id(row));
+}
+
+void unindexAvatar(QMultiHash<qint64, qint64> &chatsByAvatar, const QVariantMap &row) {
+    const qint64 fileId = avatarFileOf(row);
+    if (fileId >= 1) chatsByAvatar.remove(fileId, chat_row_id(row));
+}
+
 }  // namespace
 
 ChatListModel::ChatListModel(bb::cascades::ArrayDataModel *model, QObject *parent) : QObject(parent), rows(model) {
@@ -36,10 +48,13 @@ ChatListModel::ChatListModel(bb::cascades::ArrayDataModel *model, QObject *paren
 void ChatListModel::rebuildIndex() const {
     rowIds.clear();
     rowIndex.clear();
+    chatsByAvatar.clear();
     if (!rows) return;
     rowIds.reserve(rows->size());
     for (int i = 0; i < rows->size(); ++i) {
-        const qint64 id = chat_row_id(rows->value(i).toMap());
+        const QVariantMap row = rows->value(i).toMap();
+        const qint64 id = chat_row_id(row);
+        indexAvatar(chatsByAvatar, row);
         rowIds.append(id);
         // The first row of an id wins, as a walk from the top would find it.
         if (!rowIndex.contains(id)) rowIndex.insert(id, i);
@@ -63,6 +78,7 @@ int ChatListModel::findChatIndexById(qint64 chatId) const {
 void ChatListModel::insertRowAt(int index, const QVariantMap &row) {
     if (!indexMatchesRows()) rebuildIndex();
     rows->insert(index, QVariant(row));
+    indexAvatar(chatsByAvatar, row);
     const qint64 id = chat_row_id(row);
     rowIds.insert(index, id);
     for (auto it = rowIndex.begin(); it != rowIndex.end(); ++it)
@@ -74,6 +90,7 @@ void ChatListModel::insertRowAt(int index, const QVariantMap &row) {
 void ChatListModel::appendRow(const QVariantMap &row) {
     if (!indexMatchesRows()) rebuildIndex();
     rows->append(QVariant(row));
+    indexAvatar(chatsByAvatar, row);
     const qint64 id = chat_row_id(row);
     rowIds.append(id);
     if (!rowIndex.contains(id)) rowIndex.insert(id, rowIds.size() - 1);
@@ -81,6 +98,7 @@ void ChatListModel::appendRow(const QVariantMap &row) {
 
 void ChatListModel::removeRowAt(int index) {
     if (!indexMatchesRows()) rebuildIndex();
+    unindexAvatar(chatsByAvatar, rows->value(index).toMap());
     rows->removeAt(index);
     const qint64 id = rowIds[index];
     rowIds.remove(index);
@@ -90,6 +108,13 @@ void ChatListModel::removeRowAt(int index) {
     // Another row of the same id (never made by the model itself) takes its place.
     const int again = rowIds.indexOf(id);
     if (again >= 0) rowIndex.insert(id, again);
+}
+
+void ChatListModel::replaceRowAt(int index, const QVariantMap &row) {
+    if (!indexMatchesRows()) rebuildIndex();
+    unindexAvatar(chatsByAvatar, rows->value(index).toMap());
+    rows->replace(index, QVariant(row));
+    indexAvatar(chatsByAvatar, row);
 }
 
 void ChatListModel::resetRows(const QVariantList &ordered) {
@@ -141,7 +166,7 @@ void ChatListModel::upsertChatRow(QVariantMap row) {
     const bool orderSame = chat_row_order(current) == oldOrder;
     const bool dateSame = chat_row_last_date(current) == oldDate;
     if ((orderSame && (oldOrder != 0 || dateSame)) || bulkLoad) {
-        rows->replace(index, QVariant(current));
+        replaceRowAt(index, current);
         return;
     }
     removeRowAt(index);
@@ -169,10 +194,21 @@ void ChatListModel::sortChatsModelByOrder() {
 
 bool ChatListModel::isAvatarFileIdUsed(qint64 fileId) const {
     if (!rows || fileId < 1) return false;
-    for (int i = 0; i < rows->size(); ++i) {
-        if (rowInt(rows->value(i).toMap(), rowkey::photoSmallId) == fileId) return true;
+    if (!indexMatchesRows()) rebuildIndex();
+    return chatsByAvatar.contains(fileId);
+}
+
+void ChatListModel::applyAvatarPath(qint64 fileId, const QString &path) {
+    if (!rows || fileId < 1 || path.isEmpty() || rows->isEmpty()) return;
+    if (!indexMatchesRows()) rebuildIndex();
+    for (const qint64 chatId : chatsByAvatar.values(fileId)) {
+        const int index = findChatIndexById(chatId);
+        if (index < 0) continue;
+        QVariantMap row = rows->value(index).toMap();
+        if (avatarFileOf(row) != fileId) continue;
+        row.insert(rowkey::avatarPath, path);
+        replaceRowAt(index, row);
     }
-    return false;
 }
 
 void ChatListModel::beginBulkLoad() {
@@ -331,5 +367,5 @@ void ChatListModel::applyMessageTextEdited(qint64 chatId, qint64 messageId, cons
     QVariantMap row = rows->value(index).toMap();
     if (rowInt(row, rowkey::lastMessageId) != messageId) return;
     row.insert(rowkey::lastText, chat_list_preview_text(text));
-    rows->replace(index, QVariant(row));
+    replaceRowAt(index, row);
 }

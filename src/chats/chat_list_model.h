@@ -8,11 +8,13 @@
 // The chat events' effects on the rows live here too (apply*), so the controller's
 // handlers only add what concerns the screens (the open chat, toasts, downloads).
 //
-// Beside the rows the model keeps their chat ids in row order and each id's row index, so
-// an event finds its row without walking (and decoding) the rows. Every change of the rows
+// Beside the rows the model keeps their chat ids in row order, each id's row index and the
+// chats of each small picture's file id, so an event or an arriving picture finds its rows
+// without walking (and decoding) the rows. Every change of the rows
 // goes through the few helpers that keep both up to date; a model changed from outside is
 // noticed on the next look-up (a row count or an id that does not match) and re-indexed.
 #include <QHash>
+#include <QMultiHash>
 #include <QObject>
 #include <QVariantMap>
 #include <QVector>
@@ -34,6 +36,8 @@ public:
     void removeChatById(qint64 chatId);
     void sortChatsModelByOrder();
     bool isAvatarFileIdUsed(qint64 fileId) const;
+    // A small chat picture is on disk: every row showing that file takes its path.
+    void applyAvatarPath(qint64 fileId, const QString &path);
 
     // Follows the list view's at-beginning state.
     void setAtBeginning(bool atBeginning) { chatsAtBeginning = atBeginning; }
@@ -89,13 +93,15 @@ private:
     void insertRowAt(int index, const QVariantMap &row);
     void appendRow(const QVariantMap &row);
     void removeRowAt(int index);
+    void replaceRowAt(int index, const QVariantMap &row);
     void resetRows(const QVariantList &ordered);
     void rebuildIndex() const;
     bool indexMatchesRows() const;
 
     bb::cascades::ArrayDataModel *rows;
-    mutable QVector<qint64> rowIds;       // chat id of each row, in row order
-    mutable QHash<qint64, int> rowIndex;  // chat id -> row index
+    mutable QVector<qint64> rowIds;                    // chat id of each row, in row order
+    mutable QHash<qint64, int> rowIndex;               // chat id -> row index
+    mutable QMultiHash<qint64, qint64> chatsByAvatar;  // small picture file id -> chat ids of its rows
     bool chatsAtBeginning = true;
     bool bulkLoad = false;
     QHash<qint64, qint64> lastMessageIds;

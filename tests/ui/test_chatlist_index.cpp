@@ -1,5 +1,6 @@
 // The chat list's id index: after any mix of merges that move rows, removals, bulk loads
 // and changes made to the rows from outside, every look-up agrees with a walk over the rows.
+// The same holds for the index of the rows' small pictures, which an arriving picture uses.
 #include <gtest/gtest.h>
 
 #include <bb/cascades/datamodel.h>
@@ -101,6 +102,62 @@ TEST_F(ChatIndexFixture, AgreesWithTheRowsUnderRandomChanges) {
         }
         ASSERT_TRUE(indexAgreesWithRows(80)) << "step " << step;
     }
+}
+
+QVariantMap pictureRow(qint64 id, qint64 order, qint64 photo) {
+    QVariantMap r = chatRow(id, order);
+    r.insert(QStringLiteral("photo_small_id"), QString::number(photo));
+    return r;
+}
+
+QString avatarPathAt(const bb::cascades::ArrayDataModel &model, int index) {
+    return model.value(index).toMap().value(QStringLiteral("avatar_path")).toString();
+}
+
+TEST_F(ChatIndexFixture, AnArrivingPictureReachesExactlyTheRowsShowingItsFile) {
+    list.upsertChatRow(pictureRow(1, 10, 501));
+    list.upsertChatRow(pictureRow(2, 20, 502));
+    list.upsertChatRow(pictureRow(3, 30, 501));  // two chats may show one file
+    list.upsertChatRow(pictureRow(4, 40, 504));
+    list.upsertChatRow(pictureRow(4, 40, 505));    // a new picture: the old file no longer reaches it
+    list.upsertChatRow(pictureRow(2, 5000, 502));  // moves to the top
+    list.removeChatById(1);
+    EXPECT_TRUE(list.isAvatarFileIdUsed(501));
+    EXPECT_TRUE(list.isAvatarFileIdUsed(505));
+    EXPECT_FALSE(list.isAvatarFileIdUsed(504));
+
+    list.applyAvatarPath(501, QStringLiteral("/p/501.jpg"));
+    list.applyAvatarPath(504, QStringLiteral("/p/504.jpg"));
+    list.applyAvatarPath(502, QStringLiteral("/p/502.jpg"));
+    const struct {
+        qint64 chat;
+        const char *path;
+    } expected[] = {{2, "/p/502.jpg"}, {3, "/p/501.jpg"}, {4, ""}};
+    for (const auto &e : expected) {
+        const int index = list.findChatIndexById(e.chat);
+        ASSERT_GE(index, 0) << e.chat;
+        EXPECT_EQ(avatarPathAt(model, index), QString::fromUtf8(e.path)) << e.chat;
+    }
+}
+
+TEST_F(ChatIndexFixture, PicturesOfRowsChangedFromOutsideOrReloadedAreFoundAgain) {
+    for (qint64 id = 1; id <= 3; ++id) list.upsertChatRow(pictureRow(id, id * 100, 700 + id));
+    // The top row (chat 3) replaced behind the model's back, and one more row: the count tells
+    // the model its indexes are stale.
+    model.replace(0, QVariant(pictureRow(9, 300, 799)));
+    model.append(QVariant(pictureRow(12, 1, 712)));
+    list.applyAvatarPath(799, QStringLiteral("/p/799.jpg"));
+    list.applyAvatarPath(712, QStringLiteral("/p/712.jpg"));
+    EXPECT_EQ(avatarPathAt(model, list.findChatIndexById(9)), QStringLiteral("/p/799.jpg"));
+    EXPECT_EQ(avatarPathAt(model, list.findChatIndexById(12)), QStringLiteral("/p/712.jpg"));
+    EXPECT_FALSE(list.isAvatarFileIdUsed(703));
+
+    list.beginBulkLoad();
+    list.upsertChatRow(pictureRow(5, 1, 705));
+    list.endBulkLoad();
+    EXPECT_FALSE(list.isAvatarFileIdUsed(701));
+    list.applyAvatarPath(705, QStringLiteral("/p/705.jpg"));
+    EXPECT_EQ(avatarPathAt(model, 0), QStringLiteral("/p/705.jpg"));
 }
 
 }  // namespace
