@@ -5,7 +5,7 @@
 #include "events_watch/events_file_watch.h"
 #include "ui_kit/data_file.h"
 
-#include <bb/data/JsonDataAccess>
+#include "event_link/event_fields.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -70,16 +70,13 @@ void EventsPump::start() {
 bool EventsPump::fileWatched() const { return m_watch && m_watch->watching(); }
 
 void EventsPump::handleLine(const std::string &raw) {
-    const QByteArray bytes = QByteArray::fromStdString(raw).trimmed();
-    if (bytes.isEmpty()) return;
-    bb::data::JsonDataAccess json;
-    const QVariant value = json.loadFromBuffer(bytes);
-    if (json.hasError()) {
-        m_log.append(QStringLiteral("[event] json parse error"));
+    corvid::EventLineFault fault = corvid::EventLineFault::None;
+    const std::optional<QVariantMap> event = corvid::parseEventLine(QByteArray::fromStdString(raw), &fault);
+    if (event) {
+        emit eventRead(*event);
         return;
     }
-    if (static_cast<QMetaType::Type>(value.type()) != QMetaType::QVariantMap) return;
-    emit eventRead(value.toMap());
+    if (fault == corvid::EventLineFault::BrokenJson) m_log.append(QStringLiteral("[event] json parse error"));
 }
 
 bool EventsPump::dispatchNewLines() {

@@ -25,12 +25,25 @@ QMetaType::Type typeOf(const QVariant &value) { return static_cast<QMetaType::Ty
 
 }  // namespace
 
-std::optional<QVariantMap> parseEventLine(const QByteArray &line) {
+std::optional<QVariantMap> parseEventLine(const QByteArray &line, EventLineFault *fault) {
+    EventLineFault ignored;
+    EventLineFault &why = fault ? *fault : ignored;
+    why = EventLineFault::None;
     const QByteArray bytes = line.trimmed();
-    if (bytes.isEmpty()) return std::nullopt;
+    if (bytes.isEmpty()) {
+        why = EventLineFault::Blank;
+        return std::nullopt;
+    }
     bb::data::JsonDataAccess json;
     const QVariant value = json.loadFromBuffer(bytes);
-    if (json.hasError() || typeOf(value) != QMetaType::QVariantMap) return std::nullopt;
+    if (json.hasError()) {
+        why = EventLineFault::BrokenJson;
+        return std::nullopt;
+    }
+    if (typeOf(value) != QMetaType::QVariantMap) {
+        why = EventLineFault::NotAnObject;
+        return std::nullopt;
+    }
     return value.toMap();
 }
 
@@ -40,10 +53,7 @@ std::optional<Event> eventType(const QVariantMap &event) {
     return event_type_from_name(type.toString().toStdString());
 }
 
-bool eventHas(const QVariantMap &event, EventMember member) { return event.contains(keyOf(member)); }
-
-qint64 eventInt64(const QVariantMap &event, EventMember member) {
-    const QVariant value = event.value(keyOf(member));
+qint64 valueAsInt64(const QVariant &value) {
     switch (typeOf(value)) {
         case QMetaType::Double:
         case QMetaType::Float: {
@@ -60,21 +70,19 @@ qint64 eventInt64(const QVariantMap &event, EventMember member) {
     }
 }
 
-int eventInt32(const QVariantMap &event, EventMember member) {
-    const qint64 value = eventInt64(event, member);
-    return value > INT32_MAX || value < INT32_MIN ? 0 : static_cast<int>(value);
+int valueAsInt32(const QVariant &value) {
+    const qint64 wide = valueAsInt64(value);
+    return wide > INT32_MAX || wide < INT32_MIN ? 0 : static_cast<int>(wide);
 }
 
-bool eventBool(const QVariantMap &event, EventMember member) {
-    const QVariant value = event.value(keyOf(member));
+bool valueAsBool(const QVariant &value) {
     if (typeOf(value) == QMetaType::Bool) return value.toBool();
     if (typeOf(value) == QMetaType::QString)
         return value.toString() == QLatin1String("true") || value.toString() == QLatin1String("1");
-    return eventInt64(event, member) != 0;
+    return valueAsInt64(value) != 0;
 }
 
-QString eventText(const QVariantMap &event, EventMember member) {
-    const QVariant value = event.value(keyOf(member));
+QString valueAsText(const QVariant &value) {
     if (typeOf(value) == QMetaType::Bool) return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     if (typeOf(value) == QMetaType::Double) {
         const double d = value.toDouble();
@@ -82,6 +90,16 @@ QString eventText(const QVariantMap &event, EventMember member) {
     }
     return value.toString();
 }
+
+bool eventHas(const QVariantMap &event, EventMember member) { return event.contains(keyOf(member)); }
+
+qint64 eventInt64(const QVariantMap &event, EventMember member) { return valueAsInt64(event.value(keyOf(member))); }
+
+int eventInt32(const QVariantMap &event, EventMember member) { return valueAsInt32(event.value(keyOf(member))); }
+
+bool eventBool(const QVariantMap &event, EventMember member) { return valueAsBool(event.value(keyOf(member))); }
+
+QString eventText(const QVariantMap &event, EventMember member) { return valueAsText(event.value(keyOf(member))); }
 
 QVariantList eventList(const QVariantMap &event, EventMember member) {
     const QVariant value = event.value(keyOf(member));

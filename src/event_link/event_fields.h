@@ -26,12 +26,22 @@
 
 namespace corvid {
 
+// Why a line gave no event.
+enum class EventLineFault { None, Blank, BrokenJson, NotAnObject };
+
 // The members of one events-file line; none for a line that is not one JSON object
-// (a blank line, broken JSON, an array).
-std::optional<QVariantMap> parseEventLine(const QByteArray &line);
+// (a blank line, broken JSON, an array), with the reason in `fault` when asked.
+std::optional<QVariantMap> parseEventLine(const QByteArray &line, EventLineFault *fault = nullptr);
 
 // The event's catalog type; none for a missing "type" or one outside the catalog.
 std::optional<Event> eventType(const QVariantMap &event);
+
+// The same readers for a value taken out of an event and kept (a side table's value, an
+// element of a list member).
+qint64 valueAsInt64(const QVariant &value);
+int valueAsInt32(const QVariant &value);
+bool valueAsBool(const QVariant &value);
+QString valueAsText(const QVariant &value);
 
 bool eventHas(const QVariantMap &event, EventMember member);
 qint64 eventInt64(const QVariantMap &event, EventMember member);

@@ -1,27 +1,23 @@
 #include "ui_kit/chat_row.h"
 
+#include "ui_kit/value_maps.h"
+
 #include <QTextBoundaryFinder>
 
 namespace {
-
-qint64 row_decimal(const QVariantMap &row, const QString &key) {
-    bool ok = false;
-    const qint64 value = row.value(key).toString().toLongLong(&ok, 10);
-    return ok ? value : 0;
-}
 
 constexpr int kPreviewMaxChars = 240;
 
 }  // namespace
 
-qint64 chat_row_order(const QVariantMap &row) { return row_decimal(row, QStringLiteral("order")); }
+qint64 chat_row_order(const QVariantMap &row) { return rowInt(row, rowkey::order); }
 
 qint64 chat_row_last_date(const QVariantMap &row) {
-    const qint64 date = row_decimal(row, QStringLiteral("last_date"));
+    const qint64 date = rowInt(row, rowkey::lastDate);
     return date < 0 ? 0 : date;
 }
 
-qint64 chat_row_id(const QVariantMap &row) { return row_decimal(row, QStringLiteral("id")); }
+qint64 chat_row_id(const QVariantMap &row) { return rowInt(row, rowkey::id); }
 
 bool chat_row_precedes(const QVariantMap &a, const QVariantMap &b) {
     const qint64 orderA = chat_row_order(a);

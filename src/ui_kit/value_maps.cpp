@@ -1,5 +1,7 @@
 #include "ui_kit/value_maps.h"
 
+#include "event_link/event_fields.h"
+
 QString textInt(qint64 value) { return QString::number(value); }
 
 QString textBool(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
@@ -14,49 +16,13 @@ bool rowBool(const QVariantMap &row, const QString &key) { return row.value(key)
 
 QString rowText(const QVariantMap &row, const QString &key) { return row.value(key).toString(); }
 
-qint64 valueInt64(const QVariantMap &table, const QString &key) {
-    const QVariant value = table.value(key);
-    bool ok = false;
-    qint64 result = 0;
-    switch (static_cast<QMetaType::Type>(value.type())) {
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double d = value.toDouble();
-            if (d >= -9.2e18 && d <= 9.2e18) result = static_cast<qint64>(d);
-            ok = true;
-            break;
-        }
-        case QMetaType::Bool:
-            return 0;
-        default:
-            result = value.toString().trimmed().toLongLong(&ok, 10);
-    }
-    return ok ? result : 0;
-}
+qint64 valueInt64(const QVariantMap &table, const QString &key) { return corvid::valueAsInt64(table.value(key)); }
 
-int valueInt32(const QVariantMap &table, const QString &key) {
-    const qint64 value = valueInt64(table, key);
-    if (value > INT32_MAX || value < INT32_MIN) return 0;
-    return static_cast<int>(value);
-}
+int valueInt32(const QVariantMap &table, const QString &key) { return corvid::valueAsInt32(table.value(key)); }
 
-bool valueBool(const QVariantMap &table, const QString &key) {
-    const QVariant value = table.value(key);
-    if (static_cast<QMetaType::Type>(value.type()) == QMetaType::Bool) return value.toBool();
-    if (static_cast<QMetaType::Type>(value.type()) == QMetaType::QString)
-        return value.toString() == QLatin1String("true") || value.toString() == QLatin1String("1");
-    return valueInt64(table, key) != 0;
-}
+bool valueBool(const QVariantMap &table, const QString &key) { return corvid::valueAsBool(table.value(key)); }
 
-QString valueText(const QVariantMap &table, const QString &key) {
-    const QVariant value = table.value(key);
-    if (static_cast<QMetaType::Type>(value.type()) == QMetaType::Bool) return textBool(value.toBool());
-    if (static_cast<QMetaType::Type>(value.type()) == QMetaType::Double) {
-        const double d = value.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d))) return QString::number(static_cast<qint64>(d));
-    }
-    return value.toString();
-}
+QString valueText(const QVariantMap &table, const QString &key) { return corvid::valueAsText(table.value(key)); }
 
 bool mergeIntoRow(QVariantMap &row, const QVariantMap &update) {
     bool changed = false;

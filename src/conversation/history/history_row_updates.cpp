@@ -15,24 +15,6 @@ using corvid::EventMember;
 
 namespace {
 
-// An element of "message_ids": a number, or its decimal text; anything else is 0.
-qint64 idOf(const QVariant &value) {
-    switch (static_cast<QMetaType::Type>(value.type())) {
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double d = value.toDouble();
-            return d >= -9.2e18 && d <= 9.2e18 ? static_cast<qint64>(d) : 0;
-        }
-        case QMetaType::Bool:
-            return 0;
-        default: {
-            bool ok = false;
-            const qint64 id = value.toString().trimmed().toLongLong(&ok, 10);
-            return ok ? id : 0;
-        }
-    }
-}
-
 bool applySenderInfo(QVariantMap &row, const QString &name, qint64 photo, const QString &cachedAvatar) {
     bool changed = false;
     if (!name.isEmpty() && rowText(row, rowkey::senderName) != name) {
@@ -146,7 +128,7 @@ void HistoryRowUpdates::handleMessagesDeleted(const QVariantMap &event) {
     if (!isOpenChatEvent(event)) return;
     QList<qint64> deleted;
     for (const QVariant &value : corvid::eventList(event, EventMember::MessageIds)) {
-        const qint64 id = idOf(value);
+        const qint64 id = corvid::valueAsInt64(value);
         if (id >= 1) deleted.append(m_rows.resolve(id));
     }
     removeMessages(deleted);

@@ -135,9 +135,8 @@ void PinnedPanel::onPinnedHeaderTapped(TapEvent *) {
 void PinnedPanel::onPinnedItemTriggered(const QVariantList &indexPath) {
     if (!m_model || indexPath.isEmpty()) return;
     const QVariantMap row = m_model->value(indexPath.last().toInt()).toMap();
-    bool ok = false;
-    const qint64 id = row.value(rowkey::id).toString().toLongLong(&ok, 10);
-    if (!ok || id < 1 || currentChatId() == 0) return;
+    const qint64 id = rowInt(row, rowkey::id);
+    if (id < 1 || currentChatId() == 0) return;
     collapseAndJump(id);
 }
 
