@@ -41,7 +41,8 @@ public:
         Failed       // the child's input is closed (it ended or is ending)
     };
     // Writes the line and an LF without waiting. While an earlier line is unfinished, its rest
-    // goes first and a new line only once it is out, so no line is ever glued to part of one.
+    // goes first and the new line only once it is out (else Full, and the line is not taken),
+    // so no line is ever glued to part of another.
     WriteResult writeLine(const std::string &line);
     // Writes the rest of an unfinished line; Written when none is left.
     WriteResult finishLine();
