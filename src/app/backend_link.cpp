@@ -259,6 +259,14 @@ SendResult BackendLink::sendLine(const QString &rawLine) {
                                .arg(m_serviceMode ? 1 : 0)
                                .arg(line.left(240)));
 
+    if (m_serviceMode && !m_serviceStartAnswered && is_login_command_word(word)) {
+        // START replaces the backend the service runs: a login step sent before the service
+        // has taken START would reach a backend that START ends.
+        m_authQueue.hold(line);
+        m_log.append(QStringLiteral("ui: service not started yet (held %1)").arg(word));
+        m_log.appendToFile(QStringLiteral("backend: service not started; held auth cmd=%1\n").arg(word));
+        return SendResult::Held;
+    }
     if (m_serviceMode) {
         const SendResult result = sendDatagram(line);
         if (react)
@@ -374,8 +382,24 @@ bb::system::InvokeTargetReply *BackendLink::startService(bb::system::InvokeManag
     bb::system::InvokeTargetReply *reply = invokeManager ? invokeManager->invoke(request) : nullptr;
     if (!reply)
         m_log.append(QStringLiteral("ui: invoke headless failed (no reply) verb=%1").arg(QStringLiteral("START")));
-    if (m_serviceMode) QTimer::singleShot(800, this, &BackendLink::requestState);
+    if (m_serviceMode) {
+        QTimer::singleShot(800, this, &BackendLink::requestState);
+        // Answered or failed, the held login lines go out then: nothing better will come.
+        if (reply)
+            connect(reply, &bb::system::InvokeTargetReply::finished, this, &BackendLink::onServiceStartAnswered);
+        else
+            onServiceStartAnswered();
+    }
     return reply;
+}
+
+void BackendLink::onServiceStartAnswered() {
+    if (m_serviceStartAnswered) return;
+    m_serviceStartAnswered = true;
+    if (m_authQueue.isEmpty()) return;
+    const QStringList held = m_authQueue.takeAll();
+    m_log.appendToFile(QStringLiteral("backend: service started; sending held auth cmds=%1\n").arg(held.size()));
+    for (const QString &line : held) sendDatagram(line);
 }
 
 void BackendLink::requestState() { sendLine(corvid::commandLine(corvid::Command::State)); }

@@ -6,7 +6,8 @@
 //   locked database are retried with growing delays, and login lines sent while no child runs
 //   are held and replayed to the next child before "ping";
 // - service: command datagrams to corvid-service on the loopback, each carrying the install's
-//   token ("service.token").
+//   token ("service.token"); login lines wait until the service has answered the START
+//   invocation, which replaces any backend it ran before.
 // It also starts the service (the START invocation) and ends the child when the interface
 // quits. sendLine is the one road for commands (DuVezudOzoda::sendLine forwards here).
 #include "app/auth_command_queue.h"
@@ -37,8 +38,9 @@ public:
                 QObject *parent = nullptr);
     ~BackendLink() override;
 
-    // Refuses lines with control characters; a login line while no child runs is held, any
-    // other line is not sent; either schedules a start.
+    // Refuses lines with control characters. Local mode: a login line while no child runs is
+    // held, any other line is not sent; either schedules a start. Service mode: a login line
+    // is held until the service has answered START.
     SendResult sendLine(const QString &line);
 
     // One start attempt (service mode: only the facts in the log and the status).
@@ -62,6 +64,8 @@ public:
     void stopForQuit();
 
     bool serviceMode() const { return m_serviceMode; }
+    // Service mode: the START invocation was answered (or could not be made).
+    bool serviceStartAnswered() const { return m_serviceStartAnswered; }
     QProcess::ProcessState state() const { return m_backend.state(); }
     int retryCount() const { return m_retryCount; }
     QStringList heldLoginLines() const { return m_authQueue.lines(); }
@@ -79,6 +83,7 @@ private:
     QStringList buildEnvironment();
     void startChild(const QString &program, bool programExists);
     void flushHeldLoginLines();
+    void onServiceStartAnswered();
     void scheduleStartFromSendLine(const QString &word);
     SendResult sendLocal(const QString &line);
     SendResult sendDatagram(const QString &line);
@@ -92,6 +97,7 @@ private:
 
     QProcess m_backend;
     bool m_serviceMode = true;
+    bool m_serviceStartAnswered = false;
     bool m_processSignalsConnected = false;
     AuthCommandQueue m_authQueue;
     qint64 m_lastStartToastSecs = 0;

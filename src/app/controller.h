@@ -131,6 +131,7 @@ public:
     void showMainScreen() override { showMainScreenAfterMenu(); }
     QString filesDir() const override { return m_link->filesDir(); }
     bool serviceMode() const { return m_link->serviceMode(); }
+    bool serviceStartAnswered() const { return m_link->serviceStartAnswered(); }
     bool isAuthorized() const override { return authorized; }
     int currentPollInterval() const { return m_events->currentInterval(); }
     // Whether the events file is watched (false: the poll timer alone reads it).

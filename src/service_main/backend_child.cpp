@@ -4,7 +4,6 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -18,6 +17,8 @@ BackendChild::~BackendChild() {
 
 void BackendChild::forget() {
     pid_ = -1;
+    // An unfinished line stays for takeUnfinishedLine(): the next child gets it whole.
+    unfinishedRest_.clear();
     if (stdinFd_ >= 0) ::close(stdinFd_);
     stdinFd_ = -1;
 }
@@ -180,31 +181,46 @@ SpawnResult BackendChild::spawn(const std::string &program, const std::vector<st
     return result;
 }
 
-BackendChild::WriteResult BackendChild::writeLine(const std::string &line, int timeoutMs) {
-    if (pid_ <= 0 || stdinFd_ < 0) return WriteResult::NotRunning;
-    std::string data = line + "\n";
-    size_t done = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (done < data.size()) {
-        ssize_t n = ::write(stdinFd_, data.data() + done, data.size() - done);
+BackendChild::WriteResult BackendChild::writeRest() {
+    while (!unfinishedRest_.empty()) {
+        const ssize_t n = ::write(stdinFd_, unfinishedRest_.data(), unfinishedRest_.size());
         if (n > 0) {
-            done += static_cast<size_t>(n);
+            unfinishedRest_.erase(0, size_t(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return WriteResult::TimedOut;
-            struct pollfd pfd {
-                stdinFd_, POLLOUT, 0
-            };
-            ::poll(&pfd, 1, static_cast<int>(left.count()));
-            continue;
-        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return WriteResult::Full;
         return WriteResult::Failed;
     }
+    unfinishedLine_.clear();
     return WriteResult::Written;
+}
+
+BackendChild::WriteResult BackendChild::finishLine() {
+    if (pid_ <= 0 || stdinFd_ < 0) return WriteResult::NotRunning;
+    return writeRest();
+}
+
+BackendChild::WriteResult BackendChild::writeLine(const std::string &line) {
+    const WriteResult before = finishLine();
+    if (before != WriteResult::Written) return before;
+    unfinishedLine_ = line;
+    unfinishedRest_ = line + "\n";
+    const size_t size = unfinishedRest_.size();
+    const WriteResult r = writeRest();
+    if (r == WriteResult::Written) return r;
+    if (r == WriteResult::Full && unfinishedRest_.size() < size) return WriteResult::Started;
+    // Nothing of it went in, or the child will never read it: the caller keeps it.
+    unfinishedLine_.clear();
+    unfinishedRest_.clear();
+    return r;
+}
+
+std::string BackendChild::takeUnfinishedLine() {
+    std::string line = std::move(unfinishedLine_);
+    unfinishedLine_.clear();
+    unfinishedRest_.clear();
+    return line;
 }
 
 BackendChild::Reaped BackendChild::reap() {

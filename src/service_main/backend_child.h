@@ -1,8 +1,8 @@
 #pragma once
 // One backend child process: spawned (fork and exec, so that its stack limit is set before the
-// program runs) with its standard input on a pipe and its output in two files, fed one line at
-// a time, reaped without blocking, and stopped by closing its input, SIGTERM, and SIGKILL when
-// it has not ended within the grace time.
+// program runs) with its standard input on a non-blocking pipe and its output in two files, fed
+// one line at a time without ever waiting for the pipe, reaped without blocking, and stopped by
+// closing its input, SIGTERM, and SIGKILL when it has not ended within the grace time.
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -33,9 +33,25 @@ public:
     SpawnResult spawn(const std::string &program, const std::vector<std::string> &env, const std::string &outPath,
                       const std::string &errPath, size_t stackLimitKb = 0);
 
-    enum class WriteResult { Written, NotRunning, Failed, TimedOut };
-    // Writes the line and an LF; waits at most timeoutMs for room in the pipe.
-    WriteResult writeLine(const std::string &line, int timeoutMs = 1000);
+    enum class WriteResult {
+        Written,     // the whole line and its LF are in the pipe
+        Started,     // the pipe took the line's start; the rest goes first, by finishLine()
+        Full,        // the pipe has no room: nothing of the line went in
+        NotRunning,  // no child
+        Failed       // the child's input is closed (it ended or is ending)
+    };
+    // Writes the line and an LF without waiting. While an earlier line is unfinished, its rest
+    // goes first and the new line only once it is out (else Full, and the line is not taken),
+    // so no line is ever glued to part of another.
+    WriteResult writeLine(const std::string &line);
+    // Writes the rest of an unfinished line; Written when none is left.
+    WriteResult finishLine();
+    bool lineUnfinished() const { return !unfinishedRest_.empty(); }
+    // The whole line whose start the child took and whose rest it did not: it never ran it.
+    // Empty when there is none; forgotten by the call.
+    std::string takeUnfinishedLine();
+    // Write end of the child's input pipe (non-blocking), -1 when no child runs.
+    int inputFd() const { return stdinFd_; }
 
     struct Reaped {
         bool ended = false;
@@ -53,8 +69,11 @@ public:
 
 private:
     void forget();
+    WriteResult writeRest();
     pid_t pid_ = -1;
     int stdinFd_ = -1;
+    std::string unfinishedLine_;  // the line whose rest is below
+    std::string unfinishedRest_;  // bytes of it (with the LF) the pipe has not taken yet
 };
 
 }  // namespace corvid::service

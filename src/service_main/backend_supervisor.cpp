@@ -3,6 +3,7 @@
 #include "common/data_folder.h"
 
 #include <QDir>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -26,17 +27,12 @@ BackendSupervisor::BackendSupervisor(const ServiceConfig &config, std::string ev
 
 void BackendSupervisor::handleCommandLine(const std::string &line) {
     wanted_ = true;
+    queueLine(line);
     if (!backend_.running()) {
-        queueLine(line);
         start();
         return;
     }
-    if (!pendingCommandLines_.empty()) {
-        queueLine(line);
-        flushPendingLines();
-        return;
-    }
-    forwardLine(line);
+    flushPendingLines();
 }
 
 void BackendSupervisor::release() {
@@ -44,42 +40,67 @@ void BackendSupervisor::release() {
     if (backend_.running()) stop();
 }
 
-void BackendSupervisor::queueLine(const std::string &line, bool atFront) {
-    if (atFront)
-        pendingCommandLines_.push_front(line);
-    else
-        pendingCommandLines_.push_back(line);
+void BackendSupervisor::queueLine(const std::string &line) {
+    pendingCommandLines_.push_back(line);
     while (pendingCommandLines_.size() > size_t(kMaxPendingCommandLines)) {
         pendingCommandLines_.pop_front();
-        service_log("command queue full; oldest line dropped");
+        if (droppedLines_++ == 0)
+            service_log("command queue full (%d lines); dropping the oldest until the backend reads again",
+                        kMaxPendingCommandLines);
     }
 }
 
-bool BackendSupervisor::forwardLine(const std::string &line) {
-    switch (backend_.writeLine(line)) {
-        case BackendChild::WriteResult::Written:
-            return true;
-        case BackendChild::WriteResult::NotRunning:
-            queueLine(line);
-            return false;
-        case BackendChild::WriteResult::TimedOut:
-            service_log("backend not reading its input; a command line was lost");
-            return false;
-        case BackendChild::WriteResult::Failed:
-            // The backend has ended since the last tick: keep the line for the next one.
-            service_log("backend write failed errno=%d; line kept for the next backend", errno);
-            queueLine(line, true);
-            reap();
-            return false;
+void BackendSupervisor::keepUnfinishedLine() {
+    std::string line = backend_.takeUnfinishedLine();
+    if (!line.empty()) pendingCommandLines_.push_front(std::move(line));
+}
+
+void BackendSupervisor::watchInput(bool on) {
+    if (!on || !backend_.running()) {
+        delete inputNotifier_;
+        inputNotifier_ = nullptr;
+        return;
     }
-    return false;
+    if (!inputNotifier_) {
+        inputNotifier_ = new QSocketNotifier(backend_.inputFd(), QSocketNotifier::Write, this);
+        connect(inputNotifier_, &QSocketNotifier::activated, this, &BackendSupervisor::flushPendingLines);
+    }
+    inputNotifier_->setEnabled(true);
 }
 
 void BackendSupervisor::flushPendingLines() {
-    while (!pendingCommandLines_.empty() && backend_.running()) {
-        std::string line = std::move(pendingCommandLines_.front());
-        pendingCommandLines_.pop_front();
-        if (!forwardLine(line)) break;
+    if (!backend_.running()) return;
+    BackendChild::WriteResult r = backend_.finishLine();
+    while (r == BackendChild::WriteResult::Written && !pendingCommandLines_.empty()) {
+        r = backend_.writeLine(pendingCommandLines_.front());
+        if (r == BackendChild::WriteResult::Written || r == BackendChild::WriteResult::Started)
+            pendingCommandLines_.pop_front();
+    }
+    switch (r) {
+        case BackendChild::WriteResult::Written:
+            watchInput(false);
+            if (droppedLines_ > 0) {
+                service_log("command queue: %lld oldest lines were dropped while the backend did not read",
+                            static_cast<long long>(droppedLines_));
+                droppedLines_ = 0;
+            }
+            return;
+        case BackendChild::WriteResult::Started:
+        case BackendChild::WriteResult::Full:
+            // The backend reads slower than lines come, or not at all: the rest waits here
+            // until its pipe has room, and the event loop goes on.
+            watchInput(true);
+            return;
+        case BackendChild::WriteResult::NotRunning:
+            return;
+        case BackendChild::WriteResult::Failed:
+            // The backend has ended since the last tick: its lines are kept for the next one.
+            if (!inputBroken_) service_log("backend write failed errno=%d; lines kept for the next backend", errno);
+            inputBroken_ = true;
+            watchInput(false);
+            keepUnfinishedLine();
+            reap();
+            return;
     }
 }
 
@@ -150,16 +171,20 @@ void BackendSupervisor::start() {
         return;
     }
     service_log("backend started pid=%d", int(r.pid));
+    inputBroken_ = false;
     nextStartAt_ = 0;
     startedAt_ = now;
-    if (backend_.writeLine("ping") != BackendChild::WriteResult::Written) service_log("backend ping not written");
-    // Lines queued before the start go first, in the order they arrived.
+    // "ping" first, then the lines queued before the start in the order they arrived.
+    pendingCommandLines_.push_front("ping");
     flushPendingLines();
 }
 
 void BackendSupervisor::stop() {
     service_log("backend stopping");
+    watchInput(false);
     const bool graceful = backend_.stop(1200);
+    // A line it had only in part never ran: the next backend gets it whole.
+    keepUnfinishedLine();
     if (!graceful) service_log("backend killed after 1200 ms");
 }
 
@@ -167,6 +192,10 @@ void BackendSupervisor::reap() {
     if (!backend_.running()) return;
     const pid_t pid = backend_.pid();
     BackendChild::Reaped r = backend_.reap();
+    if (!backend_.running()) {
+        watchInput(false);
+        keepUnfinishedLine();
+    }
     if (r.pollFailed) {
         service_log("waitpid(%d) failed errno=%d (%s)", int(pid), r.pollErrno, std::strerror(r.pollErrno));
         return;

@@ -1,8 +1,9 @@
 #pragma once
 // The service's one backend child: started for the first command line, fed the lines in the
-// order they arrived (queued while it starts or after it ended), reaped on the tick, restarted
-// after the waits of restart_backoff.h, and stopped when the service is stopped or no longer
-// wants it.
+// order they arrived (queued while it starts, after it ended, and while its pipe is full, and
+// written as the pipe takes them, so a backend that stops reading never stalls the service),
+// reaped on the tick, restarted after the waits of restart_backoff.h, and stopped when the
+// service is stopped or no longer wants it.
 #include <QObject>
 #include <deque>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "service_main/backend_child.h"
 #include "service_main/service_config.h"
+
+class QSocketNotifier;
 
 namespace corvid::service {
 
@@ -47,11 +50,14 @@ signals:
 private:
     void start();
     void stop();
+    // Writes the queued lines while the backend's pipe takes them; never waits for it.
     void flushPendingLines();
-    bool forwardLine(const std::string &line);
     void applyRestartRule(int exitCode);
     std::vector<std::string> buildBackendEnvironment();
-    void queueLine(const std::string &line, bool atFront = false);
+    void queueLine(const std::string &line);
+    void keepUnfinishedLine();
+    // Wakes flushPendingLines when the backend's pipe has room again.
+    void watchInput(bool on);
 
     const ServiceConfig config_;
     const std::string eventsPath_;
@@ -62,7 +68,12 @@ private:
     qint64 restartAttempts_ = 0;
     qint64 nextStartAt_ = 0;
     qint64 startedAt_ = 0;
+    // Lines the backend has not taken yet: queued while none runs, while it starts, and while
+    // it does not read (its pipe is full); at most kMaxPendingCommandLines, the oldest dropped.
     std::deque<std::string> pendingCommandLines_;
+    qint64 droppedLines_ = 0;  // dropped since the queue last emptied
+    QSocketNotifier *inputNotifier_ = nullptr;
+    bool inputBroken_ = false;  // the running backend's input is closed; told once
 };
 
 }  // namespace corvid::service

@@ -14,7 +14,11 @@
 namespace corvid::service {
 
 CommandSocket::CommandSocket(quint16 port, std::string token, QObject *parent)
-    : QObject(parent), port_(port), token_(std::move(token)) {}
+    : QObject(parent), port_(port), token_(std::move(token)) {
+    clock_.start();
+    dropsDue_.setSingleShot(true);
+    connect(&dropsDue_, &QTimer::timeout, this, &CommandSocket::logDueDrops);
+}
 
 CommandSocket::~CommandSocket() {
     if (fd_ >= 0) ::close(fd_);
@@ -58,11 +62,19 @@ void CommandSocket::drain() {
         const size_t got = std::min(full, sizeof buffer);
         ParsedDatagram parsed = parse_command_datagram(std::string_view(buffer, got), full, token_);
         if (parsed.verdict != DatagramVerdict::Accepted) {
-            service_log("cmd datagram dropped: %s (%zu bytes)", datagram_verdict_text(parsed.verdict), full);
+            const std::string line = drops_.note(parsed.verdict, full, clock_.elapsed());
+            if (!line.empty()) service_log("%s", line.c_str());
+            if (!dropsDue_.isActive() && drops_.nextDueAt() >= 0)
+                dropsDue_.start(int(std::max<qint64>(0, drops_.nextDueAt() - clock_.elapsed())));
             continue;
         }
         for (const std::string &line : parsed.lines) emit commandLine(line);
     }
+}
+
+void CommandSocket::logDueDrops() {
+    for (const std::string &line : drops_.takeDue(clock_.elapsed())) service_log("%s", line.c_str());
+    if (drops_.nextDueAt() >= 0) dropsDue_.start(int(std::max<qint64>(0, drops_.nextDueAt() - clock_.elapsed())));
 }
 
 }  // namespace corvid::service

@@ -1,8 +1,13 @@
 #pragma once
 // The service's UDP command socket on 127.0.0.1: each datagram that carries the install's
-// token hands its command lines on, in order; every other datagram is dropped and logged.
+// token hands its command lines on, in order; every other datagram is dropped and logged, at
+// most one line a second for each reason (dropped_datagram_log.h).
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <string>
+
+#include "service_main/dropped_datagram_log.h"
 
 class QSocketNotifier;
 
@@ -23,11 +28,15 @@ signals:
 
 private:
     void drain();
+    void logDueDrops();
 
     const quint16 port_;
     const std::string token_;
     int fd_ = -1;
     QSocketNotifier *notifier_ = nullptr;
+    DroppedDatagramLog drops_;
+    QElapsedTimer clock_;
+    QTimer dropsDue_;
 };
 
 }  // namespace corvid::service

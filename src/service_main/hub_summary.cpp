@@ -7,6 +7,15 @@
 
 namespace corvid::service {
 
+namespace {
+void setOrDrop(QHash<qint64, int> &counts, qint64 chatId, int value) {
+    if (value > 0)
+        counts.insert(chatId, value);
+    else
+        counts.remove(chatId);
+}
+}  // namespace
+
 QString HubSummary::simplifyLine(const QString &text) {
     QString t = text;
     t.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -32,6 +41,19 @@ bool HubSummary::enqueueMessage(const QVariantMap &event, qint64 nowMs, bool ena
         const qint64 date = eventInt64(event, EventMember::Date);
         if (date >= 1 && (newestDate_ == 0 || date > newestDate_)) newestDate_ = date;
     }
+    if (chatId == 0) {
+        ++chatlessMessages_;
+    } else {
+        notifiedChats_.insert(chatId);
+        const int rises = unpairedRises_.value(chatId, 0);
+        if (rises > 0) {
+            // The chat's count rose for this message before its notice came: counted already.
+            setOrDrop(unpairedRises_, chatId, rises - 1);
+        } else {
+            unpairedNotices_.insert(chatId, unpairedNotices_.value(chatId, 0) + 1);
+            countNewInChat(chatId, 1);
+        }
+    }
     if (chatId >= 1) {
         QString title = simplifyLine(eventText(event, EventMember::ChatTitle));
         if (title.isEmpty()) title = QStringLiteral("Chat");
@@ -42,7 +64,6 @@ bool HubSummary::enqueueMessage(const QVariantMap &event, qint64 nowMs, bool ena
         QString line = simplifyLine(QStringLiteral("%1: %2").arg(title, text));
         if (line.size() > kMaxLineChars) line = line.left(kMaxLineChars) + QChar(0x2026);
         chatIds_.insert(chatId);
-        ++messagesByChat_[chatId];
         HubSummaryLine entry;
         entry.chatId = chatId;
         entry.date = std::max<qint64>(0, eventInt64(event, EventMember::Date));
@@ -53,6 +74,35 @@ bool HubSummary::enqueueMessage(const QVariantMap &event, qint64 nowMs, bool ena
     return pendingCount_ != 0;
 }
 
+void HubSummary::countNewInChat(qint64 chatId, qint64 n) {
+    pendingUnreadByChat_.insert(chatId, int(pendingUnreadByChat_.value(chatId, 0) + n));
+    pendingUnreadChats_.insert(chatId);
+    pendingUnreadTotal_ += n;
+}
+
+void HubSummary::takeBackReadInChat(qint64 chatId, qint64 fall, int count) {
+    auto it = pendingUnreadByChat_.find(chatId);
+    if (it != pendingUnreadByChat_.end()) {
+        const int p = it.value();
+        if (p >= 1) {
+            const qint64 d = std::min<qint64>(fall, p);
+            pendingUnreadTotal_ = pendingUnreadTotal_ < d ? 0 : pendingUnreadTotal_ - d;
+            const qint64 rest = p - d;
+            if (rest < 1) {
+                pendingUnreadByChat_.erase(it);
+                pendingUnreadChats_.remove(chatId);
+            } else {
+                it.value() = int(rest);
+            }
+        }
+    } else if (count == 0) {
+        pendingUnreadChats_.remove(chatId);
+    }
+    // What is read no longer waits for its other report.
+    setOrDrop(unpairedRises_, chatId, std::min(unpairedRises_.value(chatId, 0), count));
+    setOrDrop(unpairedNotices_, chatId, std::min(unpairedNotices_.value(chatId, 0), count));
+}
+
 bool HubSummary::applyChatUnread(qint64 chatId, int count, qint64 nowMs, bool enabled, bool uiActive) {
     if (!enabled || chatId == 0) return false;
     if (count < 0) count = 0;
@@ -60,46 +110,41 @@ bool HubSummary::applyChatUnread(qint64 chatId, int count, qint64 nowMs, bool en
     const int previous = lastUnreadByChat_.value(chatId, 0);
     lastUnreadByChat_.insert(chatId, count);
 
-    auto dropChat = [this, chatId]() {
-        pendingUnreadByChat_.remove(chatId);
-        pendingUnreadChats_.remove(chatId);
-    };
     if (uiActive) {
         if (count == 0) {
             const int pending = pendingUnreadByChat_.value(chatId, 0);
             if (pending > 0 && pendingUnreadTotal_ >= pending) pendingUnreadTotal_ -= pending;
-            dropChat();
+            pendingUnreadByChat_.remove(chatId);
+            pendingUnreadChats_.remove(chatId);
+            unpairedRises_.remove(chatId);
+            unpairedNotices_.remove(chatId);
         }
         return false;
     }
-    const qint64 base = known ? previous : std::max<qint64>(0, qint64(count) - messagesByChat_.value(chatId, 0));
-    const qint64 delta = qint64(count) - base;
+    if (!known) {
+        // The chat's base: the notices already counted are in this count, and notices beyond
+        // it were of messages read since.
+        const int notices = unpairedNotices_.value(chatId, 0);
+        if (notices > count) takeBackReadInChat(chatId, notices - count, count);
+        unpairedNotices_.remove(chatId);
+        return false;
+    }
+    const qint64 delta = qint64(count) - previous;
     if (delta == 0) return false;
-    if (delta > 0) {
-        pendingUnreadByChat_.insert(chatId, pendingUnreadByChat_.value(chatId, 0) + int(delta));
-        pendingUnreadChats_.insert(chatId);
-        pendingUnreadTotal_ += delta;
-        pendingCount_ += delta;
-        if (firstPendingAt_ == 0) firstPendingAt_ = nowMs;
-        return pendingCount_ != 0;
+    if (delta < 0) {
+        takeBackReadInChat(chatId, -delta, count);
+        return false;
     }
-    auto it = pendingUnreadByChat_.find(chatId);
-    if (it != pendingUnreadByChat_.end()) {
-        const int p = it.value();
-        if (p >= 1) {
-            const qint64 d = std::min<qint64>(-delta, p);
-            pendingUnreadTotal_ = pendingUnreadTotal_ < d ? 0 : pendingUnreadTotal_ - d;
-            const qint64 rest = p - d;
-            if (rest < 1) {
-                dropChat();
-            } else {
-                it.value() = int(rest);
-            }
-        }
-    } else if (count == 0) {
-        dropChat();
-    }
-    return false;
+    const int notices = unpairedNotices_.value(chatId, 0);
+    const qint64 paired = std::min<qint64>(delta, notices);
+    setOrDrop(unpairedNotices_, chatId, int(notices - paired));
+    const qint64 rise = delta - paired;
+    if (rise == 0) return false;
+    unpairedRises_.insert(chatId, int(unpairedRises_.value(chatId, 0) + rise));
+    countNewInChat(chatId, rise);
+    pendingCount_ += rise;
+    if (firstPendingAt_ == 0) firstPendingAt_ = nowMs;
+    return pendingCount_ != 0;
 }
 
 qint64 HubSummary::armDelayMs(qint64 nowMs) const {
@@ -148,10 +193,13 @@ HubSummary::Decision HubSummary::takeDue(qint64 nowMs, bool enabled, bool uiActi
         d.delayMs = armDelayMs(nowMs);
         return d;
     }
-    const bool unreadSource = !pendingUnreadChats_.isEmpty() && pendingUnreadTotal_ != 0;
-    const qint64 count = unreadSource ? pendingUnreadTotal_ : messageCount_;
-    const int chats = unreadSource ? pendingUnreadChats_.size() : chatIds_.size();
-    if (uiAlive && (unreadSource || !chatIds_.isEmpty()) && lines_.isEmpty() && firstPendingAt_ >= 1 &&
+    // New messages still unread, by chat; once all of them are read, what was notified.
+    const qint64 unread = pendingUnreadTotal_ + chatlessMessages_;
+    const bool unreadSource = unread != 0;
+    const qint64 count = unreadSource ? unread : messageCount_;
+    const int chats = unreadSource ? pendingUnreadChats_.size() : notifiedChats_.size();
+    // A rise without its notice yet may still bring the message's line.
+    if (uiAlive && (!unpairedRises_.isEmpty() || !chatIds_.isEmpty()) && lines_.isEmpty() && firstPendingAt_ >= 1 &&
         std::max<qint64>(0, nowMs - firstPendingAt_) < timings_.detailWaitMs) {
         d.kind = Decision::RecheckDetail;
         d.delayMs = timings_.detailRecheckMs;
@@ -185,7 +233,10 @@ void HubSummary::markPosted(qint64 nowMs, const QString &body) {
 void HubSummary::clear() {
     chatIds_.clear();
     lines_.clear();
-    messagesByChat_.clear();
+    notifiedChats_.clear();
+    chatlessMessages_ = 0;
+    unpairedNotices_.clear();
+    unpairedRises_.clear();
     lastUnreadByChat_.clear();
     pendingUnreadByChat_.clear();
     pendingUnreadChats_.clear();

@@ -3,11 +3,16 @@
 // "chat_unread" events into one Hub notification. This class holds the state and makes the
 // decisions; the service owns the notify timer and talks to the platform.
 //
-// It counts what arrived while it was kept (from one clear() to the next). A chat's unread
-// count says nothing about when its messages came, so the chat's first count sets its base and
-// only a rise above the base counts; the messages of that chat already seen here arrived while
-// it was kept, so the base lies that many below the first count. Only chats the backend notifies
-// about (private ones, unmuted) get lines.
+// It counts what arrived while it was kept (from one clear() to the next), each message once.
+// Two reports tell of a chat's new messages: one "hub_notify_message" per message the backend
+// notifies about, and the chat's unread count, whose rises count too (a muted chat has no
+// notices). A chat's first count says nothing about when its messages came, so it sets the
+// chat's base and only rises above it count. The two reports of one message come in either
+// order (a notice waits while the backend fetches a chat it did not know, its count does not),
+// so each chat pairs notices with unread rises: a notice without an unpaired rise counts, and
+// so does a rise beyond the unpaired notices; a chat's first count pairs with the notices
+// already seen. Every chat with an id counts as a chat; only chats with positive ids (private
+// ones) get lines.
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -77,6 +82,8 @@ public:
 
 private:
     QString buildBody(qint64 count, int chats, qint64 pending) const;
+    void countNewInChat(qint64 chatId, qint64 n);
+    void takeBackReadInChat(qint64 chatId, qint64 fall, int count);
 
     HubSummaryTimings timings_;
     qint64 pendingCount_ = 0;
@@ -85,8 +92,12 @@ private:
     QList<HubSummaryLine> lines_;  // newest first
     qint64 newestDate_ = 0;
     qint64 messageCount_ = 0;
-    QHash<qint64, int> messagesByChat_;  // "hub_notify_message" events per chat
+    QSet<qint64> notifiedChats_;          // chats of "hub_notify_message" events, any id but 0
+    qint64 chatlessMessages_ = 0;         // "hub_notify_message" events with chat id 0
+    QHash<qint64, int> unpairedNotices_;  // counted notices no unread rise has paired yet
+    QHash<qint64, int> unpairedRises_;    // counted unread rises no notice has paired yet
     QHash<qint64, int> lastUnreadByChat_;
+    // New messages by chat (notices and unread rises, each message once), less those read since.
     QHash<qint64, int> pendingUnreadByChat_;
     QSet<qint64> pendingUnreadChats_;
     qint64 pendingUnreadTotal_ = 0;

@@ -1,12 +1,15 @@
 """Service mode: corvid sends every command line as a token-carrying datagram to
 corvid-service, which runs the backend; the login and the chat list work the same way, and
-quitting the interface leaves the service's backend running."""
+quitting the interface leaves the service's backend running. A login step taken before the
+service has answered the interface's START (which replaces the backend it ran) still reaches
+the backend that stays."""
 import os
+import signal
 import socket
 import sys
 import unittest
 
-from corvid_harness import CorvidTree, wait_until
+from corvid_harness import CorvidTree, Picture, find_node, screenshot_dir, wait_until
 
 
 def free_udp_port():
@@ -34,6 +37,68 @@ class ServiceModeLogin(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(t.data, "ui_alive.txt")))
         # The service keeps its backend for notifications.
         self.assertTrue(t.pids_of("wirehost"))
+
+
+class EarlyLoginStep(unittest.TestCase):
+    """The phone number sent at once after the start, while the service (running since an
+    earlier interface) has not taken START yet: held until it has, then it reaches the backend
+    START leaves, and the code step shows, in both themes."""
+
+    def run_theme(self, theme):
+        t = CorvidTree(programs=("corvid", "corvid-service", "wirehost", "libtdjson.so.1.8.61", "libz.so.2"))
+        service = None
+        try:
+            t.install_assets()
+            t.set_theme(theme)
+            port = free_udp_port()
+            service = t.start_service(CORVID_SERVICE_PORT=port)
+            # The service cannot answer START until it runs again: the phone number comes first.
+            os.kill(service.pid, signal.SIGSTOP)
+            try:
+                t.start(UI_USE_SERVICE_BACKEND="1", CORVID_SERVICE_PORT=port)
+                self.assertTrue(wait_until(lambda: t.visible("phone_field"), 15), t.status())
+                t.act({"cmd": "type", "name": "phone_field", "text": "+15550001234"})
+                t.act({"cmd": "tap", "name": "phone_button"})
+                self.assertTrue(wait_until(lambda: "service not started yet (held phone)" in t.log(), 5), t.log())
+            finally:
+                os.kill(service.pid, signal.SIGCONT)
+            self.assertTrue(wait_until(lambda: "code" in t.status().lower() and t.visible("code_field"), 20),
+                            t.status())
+            # The backend took the number: it asked for the code.
+            toasts = [x.get("body") for x in t.trace("toast") if x.get("event") == "show"]
+            self.assertIn("Code sent via SMS", toasts)
+            self.assertEqual(t.pids_of("corvid-service"), [service.pid])
+            t.act({"cmd": "settle"})
+            shot = os.path.join(screenshot_dir("service_login"), "code_step_%s.png" % theme)
+            t.screenshot(shot)
+            picture = Picture(shot)
+            field = find_node(t.try_probe({"cmd": "tree", "name": "code_field", "all": True}).get("tree", {}),
+                              "code_field")
+            self.assertTrue(field and field["w"] > 0 and field["h"] > 0, field)
+            # The page behind the form is the theme's: dark or light.
+            corner = picture.rgb(2, picture.height - 3)
+            brightness = ((corner >> 16) + ((corner >> 8) & 255) + (corner & 255)) // 3
+            if theme == "dark":
+                self.assertLess(brightness, 80, hex(corner))
+            else:
+                self.assertGreater(brightness, 175, hex(corner))
+            # The code field is drawn where the probe says, with its hint ("Code") at its start.
+            hint = {picture.rgb(x, y) for x in range(field["x"] + 2, field["x"] + 80)
+                    for y in range(field["y"] + 4, field["y"] + field["h"] - 4)}
+            self.assertGreater(len(hint), 2, "the code field shows no hint")
+            t.act({"cmd": "type", "name": "code_field", "text": "12345"})
+            t.act({"cmd": "tap", "name": "code_button"})
+            self.assertTrue(wait_until(lambda: t.visible("chat_list_screen") and len(t.rows()) >= 10, 20),
+                            t.status())
+        finally:
+            t.cleanup()
+            if service:
+                service.wait(5)
+
+    def test_early_phone_number_reaches_the_code_step(self):
+        for theme in ("dark", "bright"):
+            with self.subTest(theme=theme):
+                self.run_theme(theme)
 
 
 if __name__ == "__main__":

@@ -89,6 +89,54 @@ TEST_F(BackendChildTest, WriteToEndedChildFailsWithoutEndingUs) {
     EXPECT_EQ(child.writeLine("state"), BackendChild::WriteResult::NotRunning);
 }
 
+// A child that stops reading: its pipe fills, and every further write returns at once. A line
+// the pipe took in part is finished before any other, so no line is glued to part of one.
+TEST_F(BackendChildTest, FullPipeTakesNothingMoreWithoutWaitingAndLinesArriveWhole) {
+    using W = BackendChild::WriteResult;
+    ASSERT_TRUE(spawn());
+    ASSERT_TRUE(pinged());
+    ASSERT_EQ(::kill(child.pid(), SIGSTOP), 0);
+    auto line = [](int i) { return "fill-" + std::to_string(i) + "-" + std::string(10000, 'x'); };
+    int taken = 0;
+    W r = W::Written;
+    while (taken < 1000 && (r = child.writeLine(line(taken))) == W::Written) ++taken;
+    ASSERT_TRUE(r == W::Started || r == W::Full) << int(r);
+    if (r == W::Started) ++taken;
+    EXPECT_EQ(child.lineUnfinished(), r == W::Started);
+    EXPECT_EQ(child.writeLine("next"), W::Full);
+    EXPECT_EQ(child.finishLine(), r == W::Started ? W::Full : W::Written);
+
+    ASSERT_EQ(::kill(child.pid(), SIGCONT), 0);
+    W next = W::Full;
+    ASSERT_TRUE(wait_until([&] {
+        next = child.writeLine("next");
+        return next == W::Written || next == W::Started;
+    }));
+    ASSERT_TRUE(wait_until([&] { return child.finishLine() == W::Written; }));
+    ASSERT_TRUE(wait_until([&] { return dir.read("log").find("line next\n") != std::string::npos; }));
+    std::string expected = "line ping\n";
+    for (int i = 0; i < taken; ++i) expected += "line " + line(i) + "\n";
+    expected += "line next\n";
+    EXPECT_NE(dir.read("log").find(expected), std::string::npos) << "lines lost, cut or glued";
+}
+
+// The line a child took only in part is handed back whole once the child is gone.
+TEST_F(BackendChildTest, LineTakenInPartIsHandedBackWholeWhenTheChildStops) {
+    using W = BackendChild::WriteResult;
+    ASSERT_TRUE(spawn());
+    ASSERT_TRUE(pinged());
+    ASSERT_EQ(::kill(child.pid(), SIGSTOP), 0);
+    const std::string big(100000, 'y');  // larger than the pipe: taken in part at most
+    W r = child.writeLine(big);
+    while (r == W::Written) r = child.writeLine(big);
+    ASSERT_EQ(r, W::Started);
+    ::kill(child.pid(), SIGCONT);
+    child.stop(1200);
+    EXPECT_EQ(child.takeUnfinishedLine(), big);
+    EXPECT_EQ(child.takeUnfinishedLine(), "");
+    EXPECT_EQ(child.writeLine("state"), W::NotRunning);
+}
+
 TEST_F(BackendChildTest, StopEndsChildGracefullyOrByKill) {
     ASSERT_TRUE(spawn());
     EXPECT_TRUE(child.stop(1200));

@@ -1,4 +1,5 @@
 #include "service_main/command_datagram.h"
+#include "service_main/dropped_datagram_log.h"
 
 #include <gtest/gtest.h>
 
@@ -67,3 +68,33 @@ TEST(Datagram, FullSizeDatagramIsAccepted) {
 }
 
 }  // namespace
+
+// A flood of dropped datagrams costs at most one log line a second for each reason.
+TEST(DroppedDatagramLog, TellsTheFirstDropAtOnceAndCountsTheRestOncePerSecond) {
+    DroppedDatagramLog log;
+    const auto wrong = DatagramVerdict::WrongToken, missing = DatagramVerdict::MissingToken;
+    struct Step {
+        DatagramVerdict verdict;
+        int64_t at;
+        const char *told;  // "": only counted
+    } steps[] = {
+        {wrong, 0, "cmd datagram dropped: wrong token (40 bytes)"},
+        {wrong, 10, ""},
+        {missing, 20, "cmd datagram dropped: no token line (40 bytes)"},
+        {wrong, 999, ""},
+    };
+    for (const Step &s : steps) EXPECT_EQ(log.note(s.verdict, 40, s.at), s.told) << s.at;
+    EXPECT_EQ(log.nextDueAt(), 1000);
+    EXPECT_TRUE(log.takeDue(999).empty());
+    EXPECT_EQ(log.takeDue(1000),
+              std::vector<std::string>{"cmd datagram dropped: wrong token, 2 more in the last second"});
+    // The flood goes on: counted again, told again a second later.
+    for (int64_t t = 1000; t < 2000; ++t) EXPECT_EQ(log.note(wrong, 40, t), "");
+    EXPECT_EQ(log.takeDue(2000),
+              std::vector<std::string>{"cmd datagram dropped: wrong token, 1000 more in the last second"});
+    // Quiet for a second: nothing to tell, and the next drop is told at once.
+    EXPECT_TRUE(log.takeDue(3000).empty());
+    EXPECT_EQ(log.nextDueAt(), -1);
+    EXPECT_EQ(log.note(wrong, 7, 3500), "cmd datagram dropped: wrong token (7 bytes)");
+    EXPECT_EQ(log.note(missing, 7, 3500), "cmd datagram dropped: no token line (7 bytes)");
+}

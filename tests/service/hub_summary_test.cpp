@@ -134,6 +134,84 @@ TEST(HubSummary, CountsOnlyWhatArrivedWhileItWasKept) {
     }
 }
 
+// One report of the events file: a message's notice ("hub_notify_message", when `title` is
+// set) or a chat's unread count.
+struct Report {
+    qint64 chat;
+    int unread;
+    const char *title = nullptr;
+};
+Report notice(qint64 chat, const char *title) { return {chat, 0, title}; }
+Report unread(qint64 chat, int count) { return {chat, count}; }
+
+// The posted summary's body (as UTF-8, so that a failure shows it as text).
+std::string summaryOf(const QList<Report> &reports) {
+    HubSummary s;
+    for (const Report &r : reports) {
+        if (r.title)
+            s.enqueueMessage(message(r.chat, r.title, "hi"), T0, true, false);
+        else
+            s.applyChatUnread(r.chat, r.unread, T0, true, false);
+    }
+    const auto d = s.takeDue(T0 + 5000, true, false, false);
+    return d.kind == Kind::Post ? d.body.toStdString() : "(no post)";
+}
+
+// A message's notice and the count it raises come in either order: the backend holds a notice
+// while it fetches a chat it did not know, and writes the chat's count at once.
+TEST(HubSummary, EachNotifiedMessageCountsOnceInWhateverOrderItsReportsCome) {
+    constexpr qint64 kHikers = -1000000000601, kLiam = 1002, kMaria = 1007;  // 12, 0 and 5 unread
+    const std::string mixed = "3 new messages from 3 chats\nMaria: hi\nLiam: hi";
+    const struct {
+        const char *what;
+        QList<Report> reports;
+        std::string body;
+    } cases[] = {
+        {"each notice before its count",
+         {notice(kHikers, "Weekend Hikers"), unread(kHikers, 13), notice(kLiam, "Liam"), unread(kLiam, 1),
+          notice(kMaria, "Maria"), unread(kMaria, 6)},
+         mixed},
+        {"each count before its notice",
+         {unread(kHikers, 13), notice(kHikers, "Weekend Hikers"), unread(kLiam, 1), notice(kLiam, "Liam"),
+          unread(kMaria, 6), notice(kMaria, "Maria")},
+         mixed},
+        {"all counts, then all notices",
+         {unread(kHikers, 13), unread(kLiam, 1), unread(kMaria, 6), notice(kHikers, "Weekend Hikers"),
+          notice(kLiam, "Liam"), notice(kMaria, "Maria")},
+         mixed},
+        {"the counts known before, then notices and counts mixed",
+         {unread(kHikers, 12), unread(kLiam, 0), unread(kMaria, 5), unread(kHikers, 13), notice(kLiam, "Liam"),
+          notice(kHikers, "Weekend Hikers"), unread(kMaria, 6), unread(kLiam, 1), notice(kMaria, "Maria")},
+         mixed},
+        {"three private chats, counts first",
+         {unread(1001, 1), unread(1002, 1), unread(1003, 6), notice(1001, "A"), notice(1002, "B"), notice(1003, "C")},
+         "3 new messages from 3 chats\nC: hi\nB: hi\nA: hi"},
+        {"two messages into a chat not fetched yet: count, notice, count, notice",
+         {unread(1001, 1), notice(1001, "A"), unread(1001, 2), notice(1001, "A")},
+         "2 new messages from 1 chat\nA: hi\nA: hi"},
+        {"two messages into a chat not fetched yet: both counts, then both notices",
+         {unread(1001, 1), unread(1001, 2), notice(1001, "A"), notice(1001, "A")},
+         "2 new messages from 1 chat\nA: hi\nA: hi"},
+        {"a notice of a message read before the chat's first count",
+         {notice(1001, "A"), unread(1001, 0), unread(1001, 1), notice(1001, "A")},
+         "1 new message from 1 chat\nA: hi\nA: hi"},
+        {"a rise without a notice (a muted chat) and a notice of another chat",
+         {unread(kHikers, 12), unread(kHikers, 13), unread(kLiam, 1), notice(kLiam, "Liam")},
+         "2 new messages from 2 chats\nLiam: hi"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(summaryOf(c.reports), c.body) << c.what;
+}
+
+TEST(HubSummary, BurstIntoChatsNotFetchedYetCountsEveryMessage) {
+    QList<Report> burst;
+    for (qint64 chat = 5001; chat <= 5500; ++chat) {
+        // Each chat's first count comes before its first notice, which waits for the chat.
+        burst << unread(chat, 1) << notice(chat, "C") << unread(chat, 2) << notice(chat, "C");
+    }
+    const std::string body = summaryOf(burst);
+    EXPECT_EQ(body.substr(0, body.find('\n')), "1000 new messages from 500 chats");
+}
+
 TEST(HubSummary, TimingRules) {
     HubSummary s;  // coalesce 5000, min interval 5000
     s.enqueueMessage(message(1, "A", "x"), T0, true, false);

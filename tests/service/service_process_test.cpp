@@ -8,7 +8,11 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <poll.h>
+#include <regex>
+#include <sstream>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 
 #include "common/marker_file.h"
@@ -126,6 +130,135 @@ TEST(ServiceProcess, MissingBackendProgramIsLoggedAndRetried) {
     h.sendCommands("state");
     ASSERT_TRUE(wait_until([&] { return H::count(h.serviceLog(), "posix_spawn failed") >= 2; }));
     EXPECT_FALSE(process_gone(service));
+}
+
+// One request line to a probe socket; the reply line, or "" when none came before the deadline.
+std::string probe_reply(const std::string &path, const std::string &request, int deadlineMs) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+        ::write(fd, (request + "\n").data(), request.size() + 1) == ssize_t(request.size() + 1)) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+        char buffer[4096];
+        while (reply.find('\n') == std::string::npos) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) break;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            reply.append(buffer, size_t(n));
+        }
+    }
+    ::close(fd);
+    return reply.substr(0, reply.find('\n'));
+}
+
+// Bytes waiting in the receive queue of the UDP socket bound to 127.0.0.1:port (from
+// /proc/net/udp); -1 when there is no such socket.
+long udp_receive_queue(unsigned short port) {
+    std::ifstream in("/proc/net/udp");
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, address, remote, state, queues;
+        fields >> slot >> address >> remote >> state >> queues;
+        if (address == local) return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+    }
+    return -1;
+}
+
+// The lines the stand-in backend got, in order, from its log.
+std::vector<std::string> backend_lines(const std::string &log) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("line ", 0) == 0) lines.push_back(line.substr(5));
+    return lines;
+}
+
+// A backend that stops reading fills its input pipe; the service keeps the lines that do not
+// fit in a bounded queue and stays responsive; once the backend reads again it gets every kept
+// line whole and in order.
+TEST(ServiceProcess, BackendThatStopsReadingNeverStallsTheService) {
+    H h;
+    const std::string probe = h.tree.file("service_probe.sock");
+    h.start({"CORVID_SERVICE_CONTROL=" + probe});
+    h.sendCommands("state");
+    ASSERT_TRUE(wait_until([&] { return h.backendLog().find("line state") != std::string::npos; }));
+    const pid_t backend = backend_pid(h.backendLog());
+    ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+
+    // Lines of 3001 bytes with the LF: the pipe (64 KiB) takes its share of them, the last one
+    // in part, and the queue (200 lines) the rest; the oldest queued lines are dropped.
+    constexpr int kLines = 300;
+    auto fill = [](int i) {
+        std::string line = "fill-" + std::to_string(i) + "-";
+        return line + std::string(3000 - line.size(), 'x');
+    };
+    // Ten lines a datagram, each sent once the service has read the one before: the socket's
+    // receive queue would not hold them all.
+    for (int i = 0; i < kLines; i += 10) {
+        std::string lines;
+        for (int j = i; j < i + 10; ++j) lines += fill(j) + "\n";
+        h.sendCommands(lines);
+        ASSERT_TRUE(wait_until([&] { return udp_receive_queue(h.port) == 0; })) << "the service stopped reading";
+    }
+    h.sendCommands("after");
+    ASSERT_TRUE(wait_until([&] { return h.serviceLog().find("command queue full") != std::string::npos; }))
+        << h.serviceLog();
+    // The service answers at once, although the backend has not read a line since.
+    EXPECT_EQ(probe_reply(probe, R"({"cmd":"setOnline","online":true})", 1000), R"({"ok":true})");
+    EXPECT_EQ(H::count(h.serviceLog(), "command queue full"), 1) << h.serviceLog();
+
+    ASSERT_EQ(::kill(backend, SIGCONT), 0);
+    ASSERT_TRUE(wait_until([&] { return h.backendLog().find("line after") != std::string::npos; })) << h.serviceLog();
+    const std::vector<std::string> got = backend_lines(h.backendLog());
+    ASSERT_GE(got.size(), 2u + 200u);
+    EXPECT_EQ(got[0], "ping");
+    EXPECT_EQ(got[1], "state");
+    EXPECT_EQ(got.back(), "after");
+    // Whole lines, in the order sent, the newest 200 among them: a gap only where lines were dropped.
+    int previous = -1, gaps = 0;
+    for (size_t i = 2; i + 1 < got.size(); ++i) {
+        const int n = std::atoi(got[i].c_str() + 5);
+        EXPECT_EQ(got[i], fill(n)) << "line " << i << " is not whole";
+        EXPECT_GT(n, previous);
+        if (n != previous + 1) ++gaps;
+        previous = n;
+    }
+    EXPECT_EQ(previous, kLines - 1);
+    EXPECT_EQ(gaps, 1);
+    EXPECT_NE(h.serviceLog().find("oldest lines were dropped while the backend did not read"), std::string::npos);
+}
+
+// A flood of datagrams the service drops costs at most one log line a second for each reason;
+// the lines count what they stand for.
+TEST(ServiceProcess, FloodOfDroppedDatagramsIsCountedNotLoggedEach) {
+    H h;
+    h.start();
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3000; ++i) h.send("ping");
+    const std::regex counted("no token line, ([0-9]+) more in the last second\n");
+    auto countedSoFar = [&] {
+        const std::string log = h.serviceLog();
+        long long sum = 0;
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), counted); it != std::sregex_iterator(); ++it)
+            sum += std::stoll((*it)[1].str());
+        return sum;
+    };
+    // The kernel may drop some of the flood before the service reads it.
+    ASSERT_TRUE(wait_until([&] { return countedSoFar() >= 100; })) << h.serviceLog();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+    const std::string log = h.serviceLog();
+    EXPECT_EQ(H::count(log, "cmd datagram dropped: no token line (4 bytes)"), 1) << log;
+    EXPECT_LE(H::count(log, "cmd datagram dropped"), 2 + seconds.count()) << log;
+    EXPECT_LE(countedSoFar(), 2999);
 }
 
 const char *kTwoMessages =

@@ -9,7 +9,11 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -34,6 +38,28 @@ struct ServiceBackedUiFixture : ::testing::Test {
         ui = std::make_unique<DuVezudOzoda>(nullptr);
     }
     void TearDown() override { ui.reset(); }
+
+    // Runs the event loop until the interface's START invocation (half a second after its
+    // start) is answered and "state" (800 ms after START) has come; no service program lies
+    // beside the tests, so START fails, which lets the held login lines go out too. The
+    // command lines that came meanwhile, in order; empty when it took longer than 10 s.
+    QStringList startService() {
+        QStringList lines;
+        QElapsedTimer clock;
+        clock.start();
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            while (service.hasPendingDatagrams()) {
+                const QByteArray data = service.receiveDatagram().data();
+                lines.append(QString::fromUtf8(data.mid(data.indexOf('\n') + 1)));
+            }
+            if ((ui->serviceStartAnswered() && lines.contains("state")) || clock.elapsed() > 10000) loop.quit();
+        });
+        check.start(20);
+        loop.exec();
+        return ui->serviceStartAnswered() && lines.contains("state") ? lines : QStringList{};
+    }
 
     virtual void moreSettings() {}
 };

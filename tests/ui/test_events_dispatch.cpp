@@ -226,6 +226,7 @@ TEST_F(DispatchFixture, ATypeOutsideTheCatalogReachesNoHandler) {
 }
 
 TEST_F(DispatchFixture, PhoneNumberKeepsDigitsAndOneLeadingPlus) {
+    ASSERT_EQ(startService(), QStringList{"state"});
     bb::cascades::TextField phone;
     ui->phoneField = &phone;
     struct Case {
@@ -250,7 +251,32 @@ TEST_F(DispatchFixture, PhoneNumberKeepsDigitsAndOneLeadingPlus) {
     ui->phoneField = nullptr;
 }
 
+// START replaces the service's backend: login steps taken before the service has answered it
+// wait (the newest of each word), other lines go at once.
+TEST_F(DispatchFixture, LoginLinesWaitUntilTheServiceHasAnsweredStart) {
+    bb::cascades::TextField phone, code;
+    ui->phoneField = &phone;
+    ui->codeField = &code;
+    phone.setText("+15550100");
+    ui->onSendPhone();
+    phone.setText("+15550199");
+    ui->onSendPhone();
+    code.setText("12345");
+    ui->onSendCode();
+    EXPECT_EQ(ui->sendLine("chats 60"), SendResult::Sent);
+    EXPECT_EQ(sentLines(), QStringList{"chats 60"});
+    EXPECT_EQ(ui->heldLoginLines(), (QStringList{"phone +15550199", "code 12345"}));
+    EXPECT_EQ(startService(), (QStringList{"phone +15550199", "code 12345", "state"}));
+    EXPECT_EQ(ui->heldLoginLines(), QStringList{});
+    // Once answered, login lines go at once.
+    ui->onSendCode();
+    EXPECT_EQ(sentLines(), QStringList{"code 12345"});
+    ui->phoneField = nullptr;
+    ui->codeField = nullptr;
+}
+
 TEST_F(DispatchFixture, CodeAndPasswordAreSentAsTypedAndNeverLogged) {
+    ASSERT_EQ(startService(), QStringList{"state"});
     bb::cascades::TextField code, password;
     ui->codeField = &code;
     ui->passwordField = &password;

@@ -25,7 +25,8 @@ class CorvidTree:
         self.stderr_path = os.path.join(self.root, "corvid.stderr")
 
     # -- the program ------------------------------------------------------------------------
-    def start(self, **extra_env):
+    def environment(self, **extra_env):
+        """The environment corvid starts with (and a service the bus starts for it inherits)."""
         env = {k: os.environ[k] for k in ("PATH", "HOME", "LANG", "ASAN_OPTIONS") if k in os.environ}
         env.update(DEMO_CREDENTIALS)
         env.update({
@@ -37,6 +38,29 @@ class CorvidTree:
             "CORVID_SERVICE_PORT": "1",
         })
         env.update({k: str(v) for k, v in extra_env.items()})
+        return env
+
+    def start_service(self, **extra_env):
+        """Starts the tree's corvid-service as if an earlier interface had (its log in
+        service.stderr); returns once it takes invocations and command datagrams."""
+        env = self.environment(**extra_env)
+        env.pop("CORVID_UI_CONTROL")
+        log_path = os.path.join(self.root, "service.stderr")
+        with open(log_path, "ab") as log:
+            process = subprocess.Popen([os.path.join(self.native, "corvid-service")], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=log)
+        invoke_socket = os.path.join(self.data, "invoke-com.nimbo.corvid.service.sock")
+
+        def ready():
+            with open(log_path, "rb") as f:
+                listening = b"cmd socket listening" in f.read()
+            return listening and os.path.exists(invoke_socket)
+        if not wait_until(ready, 10):
+            raise ProbeError("corvid-service did not come up")
+        return process
+
+    def start(self, **extra_env):
+        env = self.environment(**extra_env)
         self.stderr = open(self.stderr_path, "wb")
         self.process = subprocess.Popen([os.path.join(self.native, "corvid")], env=env,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
