@@ -75,8 +75,6 @@ void InterfaceParts::connectChatListAndConversation() {
                      &ChatListController::setReadOutboxMark);
     QObject::connect(conversation, &ConversationController::chatsReloadRequested, chats,
                      &ChatListController::loadChats);
-    QObject::connect(conversation, &ConversationController::messageTextEdited, chats,
-                     &ChatListController::applyMessageTextEdited);
 }
 
 void InterfaceParts::connectCalls() {

@@ -32,9 +32,9 @@ TdErrorNotice read_td_error(const QString &json) {
     if (notice.message.isEmpty()) return notice;
     notice.extra = error.value(QStringLiteral("@extra")).toString();
     using corvid::RequestTag;
-    for (RequestTag tag :
-         {RequestTag::SetPhone, RequestTag::CheckCode, RequestTag::CheckPassword, RequestTag::Resend,
-          RequestTag::SendVideoNote, RequestTag::SendVoice, RequestTag::SendFile, RequestTag::Send, RequestTag::React})
+    notice.textSend = corvid::extraHasTag(notice.extra, RequestTag::Send);
+    for (RequestTag tag : {RequestTag::SetPhone, RequestTag::CheckCode, RequestTag::CheckPassword, RequestTag::Resend,
+                           RequestTag::SendVideoNote, RequestTag::SendVoice, RequestTag::SendFile, RequestTag::React})
         notice.concernsUser = notice.concernsUser || corvid::extraHasTag(notice.extra, tag);
     return notice;
 }

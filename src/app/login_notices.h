@@ -14,5 +14,8 @@ struct TdErrorNotice {
     // A failure of a login step or of what the user sent or reacted with: the user is told
     // even while logged in.
     bool concernsUser = false;
+    // A refused text send: the composer tells the user ("Message not sent: ...") and gives the
+    // text back, so the error is only logged here.
+    bool textSend = false;
 };
 TdErrorNotice read_td_error(const QString &json);

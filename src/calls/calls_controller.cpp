@@ -112,8 +112,14 @@ void CallsController::handleCallUpdateEvent(qint64 callId, qint64 userId, bool o
     }
 
     if (s == kDiscarded || s == kError) {
-        const QString shownName = call.callId == callId ? call.peerName : resolveCallDisplayName(chatId, userId, name);
-        updateCallStatusToast(callId, s, outgoing, shownName, code, message);
+        // The end of another call (one rung over the tracked call and left unanswered) does not
+        // replace the status of the call that goes on; while the tracked call still rings,
+        // unanswered, no status stands and the end is told.
+        const bool tracked = call.callId == callId;
+        if (tracked || !trackedCallHasStatus()) {
+            const QString shownName = tracked ? call.peerName : resolveCallDisplayName(chatId, userId, name);
+            updateCallStatusToast(callId, s, outgoing, shownName, code, message);
+        }
         call.endRequested = false;
         if (m_dialog.callId() == callId) m_dialog.drop();
         if (call.callId == callId) call.reset();
@@ -127,7 +133,7 @@ void CallsController::handleCallUpdateEvent(qint64 callId, qint64 userId, bool o
     }
 
     // An incoming ringing call shows no toast: the dialog stands for it.
-    if (call.callId == callId && !call.callState.isEmpty() && (call.outgoing || call.callState != kPending))
+    if (call.callId == callId && trackedCallHasStatus())
         updateCallStatusToast(callId, call.callState, call.outgoing, call.peerName, code, message);
 
     updateChatCallButtonState();
@@ -194,6 +200,11 @@ bool CallsController::inCallWithOpenChatPeer() const {
     const qint64 peer = m_context.infoTables().peerUserIdOfChat(chatId);
     return peer >= 1 && m_activeCall.peerUserId >= 1 && peer == m_activeCall.peerUserId &&
            (!m_activeCall.callState.isEmpty() || m_activeCall.callId >= 1);
+}
+
+bool CallsController::trackedCallHasStatus() const {
+    const ActiveCallState &call = m_activeCall;
+    return !call.callState.isEmpty() && (call.outgoing || call.callState != kPending);
 }
 
 void CallsController::onChatCallTapped(bb::cascades::TapEvent *) {

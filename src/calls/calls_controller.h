@@ -82,6 +82,9 @@ private:
     void trackAnsweredCall(qint64 callId, qint64 userId, qint64 chatId, const QString &shownName);
     // The open chat's peer is the tracked call's party.
     bool inCallWithOpenChatPeer() const;
+    // A call is tracked and the status toast stands for it: placed by the user, or answered
+    // (a ringing incoming call has its dialog instead).
+    bool trackedCallHasStatus() const;
     // The trimmed title of the chat's row in the chat list (empty when not listed).
     QString chatRowTitle(qint64 chatId) const;
     void hangUp();

@@ -126,10 +126,6 @@ void ChatListController::updateScrollRole() {
 
 void ChatListController::setReadOutboxMark(qint64 chatId, qint64 mark) { m_model->setReadOutboxMark(chatId, mark); }
 
-void ChatListController::applyMessageTextEdited(qint64 chatId, qint64 messageId, const QString &text) {
-    m_model->applyMessageTextEdited(chatId, messageId, text);
-}
-
 // After a logout the next account must not see this one's chats, read marks or chat details.
 void ChatListController::forgetAccountChats() { m_model->clearAll(); }
 
@@ -172,6 +168,8 @@ void ChatListController::registerEventHandlers() {
     on(corvid::Event::ActionError, &ChatListController::handleActionError);
     // The chat row side of a new message; the message list has its own handler.
     on(corvid::Event::MessageNew, &ChatListController::handleMessageNew);
+    // An edit reaches the preview of any chat in the list, whether or not it is open.
+    on(corvid::Event::MessageUpdate, &ChatListController::handleMessageUpdate);
 }
 
 void ChatListController::handleChatLastMessage(const QVariantMap &event) { m_model->applyChatLastMessage(event); }
@@ -181,6 +179,14 @@ void ChatListController::handleChatPosition(const QVariantMap &event) { m_model-
 void ChatListController::handleChatUnread(const QVariantMap &event) { m_model->applyChatUnread(event); }
 
 void ChatListController::handleMessageNew(const QVariantMap &event) { m_model->applyMessageNew(event); }
+
+void ChatListController::handleMessageUpdate(const QVariantMap &event) {
+    // An edit to an empty text is not applied, as the message list does not apply it either.
+    const QString text = corvid::eventText(event, EventMember::Text);
+    if (text.isEmpty()) return;
+    m_model->applyMessageTextEdited(corvid::eventInt64(event, EventMember::ChatId),
+                                    corvid::eventInt64(event, EventMember::Id), text);
+}
 
 void ChatListController::handleChatLeft(const QVariantMap &event) { handleChatGone(event, QStringLiteral("Left")); }
 

@@ -81,9 +81,6 @@ public slots:
     // The read mark of the other side the open chat was drawn with; a later "chat_read_outbox"
     // is measured against it.
     void setReadOutboxMark(qint64 chatId, qint64 mark);
-    // A loaded message of the open chat was edited: when it is the chat's last message, the
-    // row's preview takes the new text in place.
-    void applyMessageTextEdited(qint64 chatId, qint64 messageId, const QString &text);
 
 private:
     void buildScreen(Look &look);
@@ -109,6 +106,9 @@ private:
     void handleChatJoined(const QVariantMap &event);
     void handleActionError(const QVariantMap &event);
     void handleMessageNew(const QVariantMap &event);
+    // A message's text was edited ("message_update"): when it is its chat's last message, the
+    // row's preview takes the new text in place.
+    void handleMessageUpdate(const QVariantMap &event);
 
     PartContext &m_host;
     std::unique_ptr<ChatListModel> m_model;

@@ -105,7 +105,6 @@ void ConversationController::connectListSignals() {
     connect(history, &MessageHistory::newestPageShown, m_listEnd.get(), &MessageListEnd::onNewestPageShown);
     connect(history, &MessageHistory::incomingRowShownAtEnd, m_listEnd.get(), &MessageListEnd::onIncomingRowShownAtEnd);
     connect(history, &MessageHistory::rowsRemoved, this, &ConversationController::messageRowsRemoved);
-    connect(history, &MessageHistory::messageTextEdited, this, &ConversationController::messageTextEdited);
     connect(history, &MessageHistory::newestThreadPageWanted, m_threads.get(), &CommentThreads::sendThreadOpen);
     connect(m_threads.get(), &CommentThreads::threadReady, this, &ConversationController::enterThread);
     connect(m_openChatEvents.get(), &OpenChatEvents::composerVisibilityMayChange, this,

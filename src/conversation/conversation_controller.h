@@ -117,9 +117,6 @@ signals:
     void outboxReadMarkChosen(qint64 chatId, qint64 mark);
     // Voice and video-message playback must end (a chat is left, a recording starts).
     void mediaPlaybackMustStop();
-    // A loaded message of the open chat was edited: the chat list's preview of the chat's last
-    // message follows.
-    void messageTextEdited(qint64 chatId, qint64 messageId, const QString &text);
 
 public slots:
     // Opening and leaving.

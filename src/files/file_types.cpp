@@ -6,6 +6,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
+#include <QPair>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -67,16 +69,31 @@ constexpr QDir::Filters kListed = QDir::AllEntries | QDir::NoDotAndDotDot | QDir
 
 }  // namespace
 
-qint64 dirSizeBytes(const QString &path) {
+namespace {
+
+// A folder by its device and inode: reached a second time through a link, it is not counted
+// again, and a link back to a folder above cannot make the scan go round.
+using FolderKey = QPair<quint64, quint64>;
+
+qint64 sizeBelow(const QString &path, QSet<FolderKey> &seen) {
     struct stat st {};
-    const QByteArray native = QFile::encodeName(path);
-    if (::lstat(native.constData(), &st) != 0) return 0;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
     if (S_ISREG(st.st_mode)) return st.st_size;
     if (!S_ISDIR(st.st_mode)) return 0;
+    const FolderKey key(quint64(st.st_dev), quint64(st.st_ino));
+    if (seen.contains(key)) return 0;
+    seen.insert(key);
     qint64 total = 0;
     const QStringList names = QDir(path).entryList(kListed);
-    for (const QString &name : names) total += dirSizeBytes(path + QLatin1Char('/') + name);
+    for (const QString &name : names) total += sizeBelow(path + QLatin1Char('/') + name, seen);
     return total;
+}
+
+}  // namespace
+
+qint64 dirSizeBytes(const QString &path) {
+    QSet<FolderKey> seen;
+    return sizeBelow(path, seen);
 }
 
 bool removeTree(const QString &path) {

@@ -13,8 +13,9 @@ int transferModeForPath(const QString &path);
 // "1023 B", "1.0 KB", "1024.0 KB", "1.00 GB".
 QString sizeText(qint64 bytes);
 
-// Bytes of the regular files below a path, hidden entries left out; links to folders are not
-// followed, so a link loop cannot make the scan run away.
+// Bytes of the regular files below a path, hidden entries left out. Links are followed (a
+// cache folder may be a link to where the files lie), each folder counted once, so a link
+// loop cannot make the scan run away.
 qint64 dirSizeBytes(const QString &path);
 // Deletes a path and everything (not hidden) below it; links are removed as links. False when
 // something could not be removed (the rest is still tried), including what is neither a file,

@@ -8,6 +8,7 @@
 #include "messages/message_palette.h"
 #include "messages/message_ui_helpers.h"
 #include "ui_kit/bubble_background.h"
+#include "ui_kit/chat_row.h"
 #include "ui_kit/image_utils.h"
 #include "ui_kit/value_maps.h"
 
@@ -53,7 +54,10 @@ void bind_sender_lines(const MessageItemControls &c, const MessageBindContext &b
     const MessageRowView &v = b.v;
     if (c.senderIn) {
         c.senderIn->setVisible(v.showSender);
-        set_label(c.senderIn, v.showSender ? (senderName.isEmpty() ? QStringLiteral("...") : senderName) : QString());
+        // A name with line breaks is shown on the one line the label has, as the chat list does.
+        set_label(c.senderIn, v.showSender
+                                  ? (senderName.isEmpty() ? QStringLiteral("...") : chat_list_one_line(senderName))
+                                  : QString());
         set_text_colour(c.senderIn, msgcolour::senderLine.pick(b.dark));
     }
     set_shown(c.senderInGap, v.showSender);

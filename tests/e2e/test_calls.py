@@ -3,10 +3,12 @@ probe, with the library's request log: a ringing call opens its chat and one "In
 dialog; Answer accepts it and the status toast follows the call to "In call with %1" with
 "End"; mute reaches the backend (which refuses it); End hangs up; the header's call button
 places a call and its icon follows; a failed call shows its failure text; a second call's
-dialog replaces the first without declining it; a call URI from another program with "auto"
+dialog replaces the first without declining it, and when the second is answered the first's end
+leaves the status of the call that goes on; a call URI from another program with "auto"
 shows the dialog instead of answering. Screenshots of the dialog and the status toast in both
 themes go to build/artifacts/calls/."""
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -82,6 +84,15 @@ class CallSession:
         if not wait_until(lambda: len(self.tree.events("call_update")) > before, 10):
             raise AssertionError("no call_update for the incoming call")
         return int(self.tree.events("call_update")[-1]["call_id"])
+
+    def discard_other_call(self, test, call_id):
+        """The library discards a call that is not the tracked one; returns once the interface
+        has handled it, having shown no "Call ended" for it."""
+        shown = len(self.toasts())
+        self.control.send({"cmd": "call_state", "call_id": call_id, "state": "discarded"})
+        line = re.compile(r"\[event\] call_update call_id=%d .*state=callStateDiscarded" % call_id)
+        test.assertTrue(wait_until(lambda: line.search(self.tree.log()), 10), self.tree.log()[-800:])
+        test.assertNotIn("Call ended", self.toast_bodies()[shown:])
 
     def screenshot(self, name):
         os.makedirs(ARTIFACTS, exist_ok=True)
@@ -194,6 +205,12 @@ class ForegroundCalls(unittest.TestCase):
         self.wait_toast("In call with Sofia Rossi", "End")
         self.assertTrue(wait_until(lambda: s.call_icon().endswith(IN_CALL), 5), s.call_icon())
 
+        # Priya's call, left ringing, is discarded: the status keeps telling the call with Sofia.
+        s.discard_other_call(self, first)
+        last = s.toasts()[-1]
+        self.assertEqual((last.get("body"), last.get("button")), ("In call with Sofia Rossi", "End"))
+        self.assertTrue(s.call_icon().endswith(IN_CALL), s.call_icon())
+
         # The overflow's entries are the answered call's: the mute entry keeps its word, as the
         # backend refuses muting, and "End call" hangs up the answered call, not the first.
         for _ in range(2):
@@ -248,8 +265,11 @@ class CallScreenshots(unittest.TestCase):
             s = CallSession(theme)
             try:
                 s.start()
-                call = s.ring(SOFIA)
+                # Priya's call rings first and is left ringing; Sofia's is answered.
+                other = s.ring(PRIYA)
                 self.assertTrue(wait_until(lambda: s.open_dialogs(), 10))
+                call = s.ring(SOFIA)
+                self.assertTrue(wait_until(lambda: [d["body"] for d in s.open_dialogs()] == ["From Sofia Rossi"], 10))
                 self.assertTrue(wait_until(lambda: s.tree.text_of("chat_title") == "Sofia Rossi", 10))
                 self.assertTrue(wait_until(lambda: len(s.tree.rows("messages_list")) > 3, 15))
                 s.tree.try_probe({"cmd": "settle"})
@@ -259,6 +279,10 @@ class CallScreenshots(unittest.TestCase):
                 self.assertTrue(wait_until(lambda: "In call with Sofia Rossi" in s.toast_bodies(), 10))
                 s.tree.try_probe({"cmd": "settle"})
                 s.screenshot("call_toast_%s.png" % theme)
+                s.discard_other_call(self, other)
+                self.assertEqual(s.toast_bodies()[-1], "In call with Sofia Rossi")
+                s.tree.try_probe({"cmd": "settle"})
+                s.screenshot("call_toast_after_other_call_ended_%s.png" % theme)
             finally:
                 s.cleanup()
 

@@ -1,6 +1,6 @@
 """The chat list and the open chat keep up with what happens to a chat, end to end (demo account,
 real wirehost, simulated library): an edit of a chat's last message reaches the chat list's
-preview, a group never shows the call button (also while its details are late), a sent message
+preview, from the open chat and, drawn in both themes, for a chat that is not open; a group never shows the call button (also while its details are late), a sent message
 offers "Pin message" even where the library says it cannot be pinned, and the pinned banner
 follows the deletion of the pinned message (no jump to a message that is gone). The "Join to
 comment" bar shows in a discussion group the user has left, as high as the composer's buttons.
@@ -12,9 +12,10 @@ import tempfile
 import time
 import unittest
 
-from corvid_harness import SystemUi, find_node, screenshot_dir, started_demo_session, wait_until
+from corvid_harness import Picture, SystemUi, find_node, screenshot_dir, started_demo_session, wait_until
 
 MAYA = 1001
+SOFIA = 1005
 BERLIN = -1000000000602  # a supergroup the user is a plain member of
 CORVID_NEWS = -1000000000603  # a channel whose posts have comments
 CORVID_NEWS_CHAT = -1000000000604  # its discussion group
@@ -35,6 +36,19 @@ class Gaps:
 
     def node(self, name):
         return find_node(self.t.try_probe({"cmd": "tree", "all": True}).get("tree", {}), name)
+
+    def in_row(self, list_name, index, name):
+        """The node of that name inside the list's item of row `index`."""
+        def walk(node, row):
+            row = node["row"] if node.get("row", -1) >= 0 else row
+            if node.get("name") == name and row == index:
+                return node
+            for child in node.get("children", []):
+                found = walk(child, row)
+                if found:
+                    return found
+            return None
+        return walk(self.t.try_probe({"cmd": "tree", "name": list_name}).get("tree", {}), None)
 
     def chat_row(self, chat_id):
         for row in self.s.rows(self.s.CHATS):
@@ -154,6 +168,30 @@ class PinnedBanner(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.s.cleanup()
+
+    def test_a_closed_chats_edit_changes_its_row(self):
+        """With the chat list on screen, an edit of Sofia's last message (her chat not open)
+        changes her row's preview in place, drawn."""
+        s, g, t = self.s, self.g, self.s.tree
+        self.assertTrue(t.visible("chat_list_screen"))
+        index = s.index_of(SOFIA, name=s.CHATS)
+        self.assertGreaterEqual(index, 0)
+        self.assertTrue(s.bring_into_view(index, name=s.CHATS))
+        last_id = int(g.chat_row(SOFIA)["last_message_id"])
+        before = Picture(g.screenshot("closed_chat_before_edit_%s.png" % self.theme))
+        edited = "Edited while the list showed (%s)" % self.theme
+        s.control.send({"cmd": "edit_message", "chat_id": SOFIA, "message_id": last_id, "text": edited})
+        self.assertTrue(wait_until(lambda: g.chat_row(SOFIA).get("last_text") == edited, 10), g.chat_row(SOFIA))
+        self.assertEqual(s.index_of(SOFIA, name=s.CHATS), index, "the row stays where it is")
+
+        def preview():
+            return g.in_row(s.CHATS, index, "preview") or {}
+        self.assertTrue(wait_until(lambda: preview().get("text") == edited, 10), preview())
+        label = preview()
+        after = Picture(g.screenshot("closed_chat_after_edit_%s.png" % self.theme))
+        changed = sum(1 for y in range(label["y"], label["y"] + label["h"])
+                      for x in range(label["x"], label["x"] + label["w"]) if before.rgb(x, y) != after.rgb(x, y))
+        self.assertGreater(changed, 50, "the preview's pixels did not change")
 
     def test_the_banner_follows_the_deletion_of_its_message(self):
         s, g, t = self.s, self.g, self.s.tree

@@ -4,8 +4,8 @@ library, over the test probe.
 
 - A draft typed in Family is not in Corvid News Chat's composer, and is back in Family's when
   Family opens again.
-- A send the library refuses (CHAT_WRITE_FORBIDDEN) brings its text back into the composer with a
-  toast; so does a send handed to a backend that was stopped and then killed before it read the
+- A send the library refuses (CHAT_WRITE_FORBIDDEN) brings its text back into the composer with
+  one toast; so does a send handed to a backend that was stopped and then killed before it read the
   line. Pictures of the composer with the returned text, in both themes, go to
   <build>/screenshots/drafts/.
 - A new incoming message in the open chat at its end is marked read ("viewMessages" names it)
@@ -67,6 +67,10 @@ class DraftsAndSends(unittest.TestCase):
                         "error": {"code": 403, "message": "CHAT_WRITE_FORBIDDEN"}})
         type_and_send(s, "words the chat refuses")
         self.assertTrue(wait_until(lambda: "Message not sent: CHAT_WRITE_FORBIDDEN" in toasts(s), 10), toasts(s))
+        # One toast tells it: the error's own word is not shown besides (both would come from
+        # the one "td_error" event, so the second would be in the trace by now).
+        self.assertEqual([b for b in toasts(s) if "CHAT_WRITE_FORBIDDEN" in (b or "")],
+                         ["Message not sent: CHAT_WRITE_FORBIDDEN"], toasts(s))
         self.assertEqual(composer_text(s), "words the chat refuses")
         self.assertFalse(any(r.get("text") == "words the chat refuses" for r in s.rows()), "no row was made")
         path = os.path.join(screenshot_dir("drafts"), "refused_send_%s.png" % theme)

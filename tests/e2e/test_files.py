@@ -401,6 +401,23 @@ class Files(unittest.TestCase):
         self.assertEqual(s.tree.text_of("files_cache_size"), "Size: 0 B")
         self.assertTrue(os.path.isdir(folder))
 
+        # The cache folder made a link to a folder elsewhere: the size is measured behind it.
+        real = folder + "-real"
+        os.rename(folder, real)
+        os.symlink(real, folder)
+        try:
+            with open(os.path.join(real, "behind-the-link.bin"), "wb") as f:
+                f.write(b"x" * 3000)
+            def measured_behind():
+                s.tree.act({"cmd": "tap", "name": "files_cache_recalc"})
+                return s.tree.text_of("files_cache_size") == "Size: " + size_text(sum_of_regular_files(real))
+            self.assertTrue(wait_until(measured_behind, 10), s.tree.text_of("files_cache_size"))
+            self.assertNotEqual(s.tree.text_of("files_cache_size"), "Size: 0 B")
+            self.shot("files_cache_linked")
+        finally:
+            os.unlink(folder)
+            os.rename(real, folder)
+
 
 class LightPictures(unittest.TestCase):
     """The new pages in the light theme."""

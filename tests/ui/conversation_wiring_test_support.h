@@ -34,8 +34,6 @@ inline void connectChatListAndConversation(FakePartContext &context, ChatListCon
                      &ChatListController::setReadOutboxMark);
     QObject::connect(&conversation, &ConversationController::chatsReloadRequested, &chats,
                      &ChatListController::loadChats);
-    QObject::connect(&conversation, &ConversationController::messageTextEdited, &chats,
-                     &ChatListController::applyMessageTextEdited);
 }
 
 }  // namespace conversation_test

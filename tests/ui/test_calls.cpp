@@ -187,12 +187,59 @@ TEST_F(CallsTest, TheAnsweredSecondCallIsTheTrackedOne) {
                                 QString());
     ASSERT_TRUE(calls.callStatusToast());
     EXPECT_EQ(calls.callStatusToast()->body(), QStringLiteral("Connecting to Sofia Rossi..."));
-    // The first call's news changes nothing of the tracked one.
+    // The first call's news changes nothing of the tracked one, nor does its end.
     ring(calls, 12, 1007);
     EXPECT_EQ(calls.activeCall().callId, 13);
+    calls.handleCallUpdateEvent(12, 1007, false, QStringLiteral("callStateDiscarded"), 1007, QString(), 0, QString());
+    EXPECT_EQ(calls.activeCall().callId, 13);
+    EXPECT_EQ(calls.callStatusToast()->body(), QStringLiteral("Connecting to Sofia Rossi..."));
+    EXPECT_EQ(calls.callStatusToast()->button()->label(), QStringLiteral("End"));
     calls.discardActiveCall();
     EXPECT_EQ(host.lines.last(), QStringLiteral("call_discard 13"));
     EXPECT_EQ(calls.callStatusToast()->body(), QStringLiteral("Ending call..."));
+}
+
+// Another call ends (discarded or failed) while the tracked one goes on: the status keeps
+// telling the tracked call, with its "End". Only while the tracked call still rings unanswered,
+// when no status stands for it, is the other call's end told.
+TEST_F(CallsTest, AnotherCallsEndLeavesTheStatusOfTheCallThatGoesOn) {
+    const struct {
+        const char *trackedState;
+        bool trackedOutgoing;
+        const char *otherEnd;
+        const char *body;
+        bool endButton;
+    } cases[] = {
+        {"callStateReady", false, "callStateDiscarded", "In call with Sofia Rossi", true},
+        {"callStateReady", false, "callStateError", "In call with Sofia Rossi", true},
+        {"callStateExchangingKeys", true, "callStateDiscarded", "Connecting to Sofia Rossi...", true},
+        {"callStatePending", true, "callStateError", "Calling Sofia Rossi...", true},
+        {"callStatePending", false, "callStateDiscarded", "Call ended", false},
+        {"callStatePending", false, "callStateError", "Call failed: (403) USER_PRIVACY_RESTRICTED", false},
+    };
+    qint64 id = 100;
+    for (const auto &c : cases) {
+        const qint64 tracked = ++id, other = ++id;
+        const std::string label = std::string(c.trackedState) + (c.trackedOutgoing ? " out, " : " in, ") + c.otherEnd;
+        calls.handleCallUpdateEvent(tracked, 1005, c.trackedOutgoing, QString::fromLatin1(c.trackedState), 1005,
+                                    QString(), 0, QString());
+        ASSERT_EQ(calls.activeCall().callId, tracked) << label;
+        ring(calls, other, 1007);
+        calls.handleCallUpdateEvent(other, 1007, false, QString::fromLatin1(c.otherEnd), 1007, QString(), 403,
+                                    QStringLiteral("USER_PRIVACY_RESTRICTED"));
+        EXPECT_EQ(calls.activeCall().callId, tracked) << label;
+        EXPECT_EQ(calls.activeCall().callState, QString::fromLatin1(c.trackedState)) << label;
+        ASSERT_TRUE(calls.callStatusToast()) << label;
+        EXPECT_EQ(calls.callStatusToast()->body(), QString::fromLatin1(c.body)) << label;
+        EXPECT_EQ(calls.callStatusToast()->button()->label(), c.endButton ? QStringLiteral("End") : QString()) << label;
+        EXPECT_FALSE(openDialogBodies().contains(QStringLiteral("From Priya Nair"))) << label;
+        // The tracked call's own end is told.
+        calls.handleCallUpdateEvent(tracked, 1005, c.trackedOutgoing, QStringLiteral("callStateDiscarded"), 1005,
+                                    QString(), 0, QString());
+        EXPECT_EQ(calls.activeCall().callId, 0) << label;
+        EXPECT_EQ(calls.callStatusToast()->body(), QStringLiteral("Call ended")) << label;
+    }
+    EXPECT_TRUE(host.lines.isEmpty()) << host.lines.join(QLatin1Char('|')).toStdString();
 }
 
 // The backend has no voice path and refuses "call_mute"; the interface never hears that, so it

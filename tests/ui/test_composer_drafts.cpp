@@ -202,9 +202,13 @@ TEST_F(ComposerDraftsFixture, ARefusedSendGivesItsTextBackWithAToast) {
     EXPECT_EQ(part.toasts.last(), QStringLiteral("Message not sent: CHAT_WRITE_FORBIDDEN"));
     EXPECT_EQ(composer->pendingSends().size(), 0);
 
-    // Refusals of other requests or of chats with nothing pending change nothing.
+    // A refused send of a chat with nothing pending (a share) gives nothing back but is still
+    // told; refusals of other requests change nothing.
     part.toasts.clear();
     deliverRefusal(7, QStringLiteral("CHAT_WRITE_FORBIDDEN"));
+    EXPECT_EQ(typed(), QStringLiteral("forbidden words\ntyped meanwhile"));
+    EXPECT_EQ(part.toasts, QStringList{QStringLiteral("Message not sent: CHAT_WRITE_FORBIDDEN")});
+    part.toasts.clear();
     part.deliver(
         QVariantMap{{"type", "td_error"}, {"json", R"({"@type":"error","message":"x","@extra":"edit:42:5"})"}});
     EXPECT_TRUE(part.toasts.isEmpty());

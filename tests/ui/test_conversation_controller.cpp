@@ -640,8 +640,9 @@ TEST_F(ConversationFixture, JoiningACommentThreadAsksForTheDiscussionChat) {
     EXPECT_FALSE(joinBar->isVisible());
 }
 
-// An edit of a loaded message reaches the chat list's preview when it is the chat's last
-// message; edits of other messages, of messages not loaded and of other chats leave it.
+// An edit reaches a chat's preview in the list when it is the chat's last message, whether
+// the chat is open or not and whether its list holds the message or not; edits of other
+// messages and edits to an empty text leave it.
 TEST_F(ConversationFixture, AnEditedLastMessageChangesTheChatListPreview) {
     auto preview = [this](qint64 chatId) {
         return chatList->rows()->value(chatRow(chatId)).toMap().value("last_text").toString();
@@ -663,13 +664,25 @@ TEST_F(ConversationFixture, AnEditedLastMessageChangesTheChatListPreview) {
     event(R"({"type":"message_update","chat_id":10,"id":502,"text":""})");
     EXPECT_EQ(preview(10), "last, edited") << "an empty text is not applied";
 
-    // The chat list follows only what the open chat's list holds.
-    event(R"({"type":"message_update","chat_id":20,"id":600,"text":"not open"})");
+    // A chat that is not open: its row follows the edit of its last message, in place.
+    const int otherPlace = chatRow(20);
+    event(R"({"type":"message_update","chat_id":20,"id":599,"text":"not its last"})");
     EXPECT_EQ(preview(20), "other");
+    event(R"({"type":"message_update","chat_id":20,"id":600,"text":"closed,\nedited"})");
+    EXPECT_EQ(preview(20), "closed, edited");
+    EXPECT_EQ(chatRow(20), otherPlace);
+    event(R"({"type":"message_update","chat_id":20,"id":600,"text":""})");
+    EXPECT_EQ(preview(20), "closed, edited");
+    EXPECT_EQ(messages()->value(1).toMap().value("text").toString(), "last,\nedited") << "the open chat's list";
+    // The row's own last message id decides, not what the message list holds.
     event(R"({"type":"message_new","chat_id":10,"id":503,"date":4,"content_type":"messageText","text":"x"})");
     event(R"({"type":"messages_deleted","chat_id":10,"message_ids":[503]})");
     event(R"({"type":"message_update","chat_id":10,"id":503,"text":"not loaded"})");
-    EXPECT_EQ(preview(10), "x");
+    EXPECT_EQ(preview(10), "not loaded");
+    // A chat without a row gets none.
+    const int rowsBefore = chatList->rows()->size();
+    event(R"({"type":"message_update","chat_id":777,"id":1,"text":"no row"})");
+    EXPECT_EQ(chatList->rows()->size(), rowsBefore);
 }
 
 // The bar stands where the composer row would, exactly as high as the row's square buttons.

@@ -136,16 +136,25 @@ TEST_F(DispatchFixture, PendingUserNameIsResolvedOnceWhenAuthorized) {
     EXPECT_EQ(sentLines(), (QStringList{"chats 60", "resolve durov"}));
 }
 
+// Each error the user is told about is told once: a refused text send only in the composer's
+// words, whether the user is logged in or not. (A failed forward is the message actions' to tell.)
 TEST_F(DispatchFixture, TdErrorToastsForLoginAndSendingOrWhileLoggedOut) {
     struct Case {
         bool authorized;
         const char *extra;
-        bool toast;
+        QStringList toasts;  // "%1" is the error's message
     };
     const Case cases[] = {
-        {true, "checkCode", true},  {true, "send:5:1", true},   {true, "sendfile:1", true},
-        {true, "react:1:2", true},  {true, "forward:1", false}, {true, "Send:1", false},
-        {true, "setPhoneX", false}, {false, "forward:1", true}, {false, "", true},
+        {true, "checkCode", {"%1"}},
+        {true, "send:5:1", {"Message not sent: %1"}},
+        {false, "send:5:2", {"Message not sent: %1"}},
+        {true, "sendfile:1", {"%1"}},
+        {true, "react:1:2", {"%1"}},
+        {true, "forward:1", {"Forward failed: %1"}},
+        {true, "Send:1", {}},
+        {true, "setPhoneX", {}},
+        {false, "forward:1", {"%1", "Forward failed: %1"}},
+        {false, "", {"%1"}},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -153,9 +162,12 @@ TEST_F(DispatchFixture, TdErrorToastsForLoginAndSendingOrWhileLoggedOut) {
                            : R"({"type":"auth_state","state":"WaitCode"})");
         const QString message = QString("failure %1").arg(++n);
         const QJsonObject error{{"@type", "error"}, {"code", 400}, {"message", message}, {"@extra", c.extra}};
+        const int before = toasts().size();
         ui->handleEventMap(QVariantMap{
             {"type", "td_error"}, {"json", QString::fromUtf8(QJsonDocument(error).toJson(QJsonDocument::Compact))}});
-        EXPECT_EQ(toasts().contains(message), c.toast) << c.extra << " authorized=" << c.authorized;
+        QStringList expected;
+        for (const QString &toast : c.toasts) expected << toast.arg(message);
+        EXPECT_EQ(toasts().mid(before), expected) << c.extra << " authorized=" << c.authorized;
         EXPECT_TRUE(ui->logText().contains(QString("[event] td_error extra=%1 message=%2").arg(c.extra, message)));
     }
     event(R"({"type":"td_error","json":"not json"})");

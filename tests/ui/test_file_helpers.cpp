@@ -203,7 +203,9 @@ TEST(FileTypes, SizeTexts) {
     for (const auto &c : cases) EXPECT_EQ(files::sizeText(c.bytes), c.text) << c.bytes;
 }
 
-TEST(FilesCacheFolder, SizeSkipsHiddenAndLinksAndClearKeepsTheirTargets) {
+// The size follows links, to folders and to files, and counts a folder reached twice once: a
+// loop back to the top and a second link to the same folder add nothing.
+TEST(FilesCacheFolder, SizeSkipsHiddenFollowsLinksOnceAndClearKeepsTheirTargets) {
     QTemporaryDir dir;
     const QString cache = dir.path() + "/cache";
     writeFile(cache + "/photos/1.jpg", QByteArray(1000, 'x'));
@@ -211,11 +213,29 @@ TEST(FilesCacheFolder, SizeSkipsHiddenAndLinksAndClearKeepsTheirTargets) {
     writeFile(cache + "/.hidden", QByteArray(500, 'x'));
     const QString outside = dir.path() + "/outside";
     writeFile(outside + "/big.bin", QByteArray(4096, 'x'));
-    ASSERT_EQ(::symlink(outside.toUtf8().constData(), (cache + "/linked").toUtf8().constData()), 0);
-    ASSERT_EQ(::symlink(cache.toUtf8().constData(), (cache + "/photos/loop").toUtf8().constData()), 0);
-    EXPECT_EQ(files::dirSizeBytes(cache), 1024);
-    EXPECT_EQ(files::dirSizeBytes(cache + "/photos/1.jpg"), 1000);
-    EXPECT_EQ(files::dirSizeBytes(cache + "/missing"), 0);
+    writeFile(dir.path() + "/loose.bin", QByteArray(7, 'x'));
+    auto link = [](const QString &target, const QString &at) {
+        return ::symlink(target.toUtf8().constData(), at.toUtf8().constData());
+    };
+    ASSERT_EQ(link(outside, cache + "/linked"), 0);
+    ASSERT_EQ(link(outside, cache + "/documents/linked-again"), 0);
+    ASSERT_EQ(link(cache, cache + "/photos/loop"), 0);
+    ASSERT_EQ(link(dir.path() + "/loose.bin", cache + "/loose-link"), 0);
+    ASSERT_EQ(link(dir.path() + "/nowhere", cache + "/dangling"), 0);
+    ASSERT_EQ(link(cache, dir.path() + "/cache-link"), 0);
+    const struct {
+        QString path;
+        qint64 bytes;
+    } sizes[] = {
+        {cache, 1000 + 24 + 4096 + 7},
+        {dir.path() + "/cache-link", 1000 + 24 + 4096 + 7},
+        {cache + "/photos", 1000 + 24 + 4096 + 7},  // through the loop to the top, each folder once
+        {cache + "/photos/1.jpg", 1000},
+        {cache + "/loose-link", 7},
+        {cache + "/dangling", 0},
+        {cache + "/missing", 0},
+    };
+    for (const auto &c : sizes) EXPECT_EQ(files::dirSizeBytes(c.path), c.bytes) << c.path.toStdString();
 
     EXPECT_TRUE(files::removeTree(cache + "/photos"));
     EXPECT_TRUE(files::removeTree(cache + "/linked"));

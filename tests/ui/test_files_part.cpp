@@ -367,17 +367,23 @@ TEST_F(FilesFixture, ClearingTheCacheForgetsDownloadsSoATapDownloadsAgain) {
     EXPECT_EQ(page.sizeLabel->text(), "Size: 0 B");
 }
 
-// A cache folder that is itself a link is not entered, and the page says so instead of
-// "Cache cleared"; what the interface knew about downloads is forgotten all the same.
+// A cache folder that is itself a link is measured through the link, but not entered to clear,
+// and the page says so instead of "Cache cleared"; what the interface knew about downloads is
+// forgotten all the same.
 TEST_F(FilesFixture, ACacheFolderThatIsALinkIsReportedNotCleared) {
     const QString elsewhere = root().path() + "/elsewhere";
     writeFile(elsewhere + "/keep.bin", "0123456789");
+    writeFile(elsewhere + "/photos/p.jpg", QByteArray(2048, 'x'));
     host.filesFolder = root().path() + "/linked-cache";
     ASSERT_EQ(::symlink(elsewhere.toUtf8().constData(), host.filesFolder.toUtf8().constData()), 0);
     transfers().notifyOnArrival(99, "x");
     FilesCachePage &page = files->filesCachePage();
+    page.prepareForOpen();
+    EXPECT_EQ(page.pathLabel->text(), "Path: " + host.filesFolder);
+    EXPECT_EQ(page.sizeLabel->text(), "Size: 2.0 KB");
     QSignalSpy cleared(files.get(), &FilesPart::downloadedFilesCleared);
     page.onFilesCacheClear();
+    EXPECT_EQ(page.sizeLabel->text(), "Size: 2.0 KB");
     EXPECT_EQ(page.statusLabel->text(), "Cache clear failed (some files may be locked)");
     EXPECT_TRUE(QFileInfo::exists(elsewhere + "/keep.bin"));
     EXPECT_FALSE(transfers().hasIntents());

@@ -288,6 +288,32 @@ TEST(MessageBinding, SenderColumnAndPlaceholder) {
     EXPECT_EQ(c.senderIn->text(), QStringLiteral("..."));
 }
 
+// The sender line has room for one line: a name with line breaks is shown whole, its lines
+// joined by blanks as the chat list shows titles.
+TEST(MessageBinding, ASenderNameWithLineBreaksIsShownOnOneLine) {
+    Provider p;
+    VisualNode *item = p.make();
+    const MessageItemControls c = p.controls(item);
+    const struct {
+        const char *name;
+        const char *shown;
+    } cases[] = {
+        {"Multi\nLine Name", "Multi Line Name"},
+        {"Multi\r\nLine\rName", "Multi Line Name"},
+        {"Para\u2029graph\u2028line", "Para graph line"},
+        {"One line", "One line"},
+    };
+    qint64 id = 10;
+    for (const auto &c2 : cases) {
+        p.bind(item, with(msg(++id, "x"), {{"sender_indent", "true"},
+                                           {"sender_show", "true"},
+                                           {"sender_user_id", "42"},
+                                           {"sender_name", QString::fromUtf8(c2.name)}}));
+        EXPECT_TRUE(c.senderIn->isVisible()) << c2.name;
+        EXPECT_EQ(c.senderIn->text(), QString::fromUtf8(c2.shown)) << c2.name;
+    }
+}
+
 TEST(MessageBinding, BubblesDisabledColourTextsByDirection) {
     Provider p(1.0f, false);
     p.list->setProperty("ui_dark_theme", false);

@@ -313,11 +313,13 @@ void ComposerController::handleSendOk(const QVariantMap &event) {
 void ComposerController::handleTdError(const QVariantMap &event) {
     const TextSendError error = read_text_send_error(corvid::eventText(event, EventMember::Json));
     if (error.chatId == 0) return;
-    const std::optional<PendingSend> send = m_pendingSends.refused(error.chatId);
-    if (!send) return;
-    m_context.appendLog(
-        QStringLiteral("ui: send refused chat=%1 msg=%2: text given back\n").arg(error.chatId).arg(error.message));
-    giveBack(*send);
+    // Every refused text send is told here, also one the composer did not make (a share): the
+    // dispatcher only logs it.
+    if (const std::optional<PendingSend> send = m_pendingSends.refused(error.chatId)) {
+        m_context.appendLog(
+            QStringLiteral("ui: send refused chat=%1 msg=%2: text given back\n").arg(error.chatId).arg(error.message));
+        giveBack(*send);
+    }
     m_context.showToast(error.message.isEmpty() ? QStringLiteral("Message not sent")
                                                 : QStringLiteral("Message not sent: ") + error.message);
 }

@@ -84,7 +84,6 @@ void HistoryRowUpdates::handleMessageUpdate(const QVariantMap &event) {
     ref.row.insert(rowkey::text, text);
     m_rows.writeBack(ref);
     m_previews.scheduleRebuild();
-    emit messageTextEdited(m_openChat.currentChatId, id, text);
 }
 
 void HistoryRowUpdates::keepNewestRowInView(int index) {

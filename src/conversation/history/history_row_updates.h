@@ -40,9 +40,6 @@ public:
 signals:
     // Rows left the list or the page buffer.
     void rowsRemoved(const QSet<qint64> &ids);
-    // A loaded message of the open chat took a new text (the chat list's preview follows when
-    // it is the chat's last message).
-    void messageTextEdited(qint64 chatId, qint64 messageId, const QString &text);
     // A new message of the other side joined the list while it was at its end, where it shows.
     void incomingRowShownAtEnd();
 

@@ -23,7 +23,6 @@ MessageHistory::MessageHistory(PartContext &context, const OpenChat &openChat, b
     connect(m_paging.get(), &HistoryPaging::newestPageShown, this, &MessageHistory::newestPageShown);
     connect(m_paging.get(), &HistoryPaging::newestThreadPageWanted, this, &MessageHistory::newestThreadPageWanted);
     connect(m_updates.get(), &HistoryRowUpdates::rowsRemoved, this, &MessageHistory::rowsRemoved);
-    connect(m_updates.get(), &HistoryRowUpdates::messageTextEdited, this, &MessageHistory::messageTextEdited);
     connect(m_updates.get(), &HistoryRowUpdates::incomingRowShownAtEnd, this, &MessageHistory::incomingRowShownAtEnd);
 }
 

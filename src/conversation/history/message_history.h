@@ -162,8 +162,6 @@ signals:
     // Rows left the list ("messages_deleted"): the reply and edit targets and the selection
     // that named them follow.
     void rowsRemoved(const QSet<qint64> &ids);
-    // A loaded message of the open chat was edited ("message_update").
-    void messageTextEdited(qint64 chatId, qint64 messageId, const QString &text);
     // A new message of the other side joined the list at its end, on screen: the read mark
     // may be due.
     void incomingRowShownAtEnd();
