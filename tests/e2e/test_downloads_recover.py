@@ -20,9 +20,9 @@ MAYA = 1001
 FAMILY = -502
 
 
-def shown_in_row(session, index, control):
+def shown_in_row(session, index, control, list_name=DemoSession.MESSAGES):
     """The control of that name in the row's item when it shows, else None."""
-    tree = session.tree.try_probe({"cmd": "tree", "name": session.MESSAGES}).get("tree", {})
+    tree = session.tree.try_probe({"cmd": "tree", "name": list_name}).get("tree", {})
     found = []
 
     def walk(node, in_row):
@@ -84,7 +84,15 @@ class DownloadsRecover(unittest.TestCase):
         self.assertTrue(wait_until(lambda: t.visible("chat_list_screen"), 10), t.status())
         self.assertTrue(wait_until(lambda: images(t, s.CHATS, "avatar_img")[1] >= len(with_picture), 10),
                         images(t, s.CHATS, "avatar_img"))
-        self.shot(s, "chat_list_after_backend_kill", theme)
+        shot = self.shot(s, "chat_list_after_backend_kill", theme)
+        # On the picture: a chat that was missing its picture shows a picture's many colours, not
+        # a letter tile's two.
+        height = Picture(shot).height
+        tiles = [(chat, shown_in_row(s, s.index_of(chat, name=s.CHATS), "avatar_img", s.CHATS)) for chat in missing]
+        tiles = [(chat, tile) for chat, tile in tiles if tile and 0 <= tile["y"] and tile["y"] + tile["h"] <= height]
+        self.assertTrue(tiles, "no chat that missed its picture is wholly on screen")
+        for chat, tile in tiles:
+            self.assertGreater(len(colours_in(shot, tile)), 8, "chat %d at %r" % (chat, tile))
 
     def a_download_the_library_gives_up(self, s, theme):
         t = s.tree
