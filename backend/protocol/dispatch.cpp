@@ -83,6 +83,7 @@ const TagRow kErrorRows[] = {
     {Tag::GetChat, Route::ErrorGetChat},
     {Tag::History, Route::ErrorHistory},
     {Tag::Shared, Route::ErrorShared},
+    {Tag::Download, Route::ErrorDownload},
 };
 
 const TagRow kOkRows[] = {

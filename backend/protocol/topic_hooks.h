@@ -40,7 +40,7 @@ using PassStepFn = void (*)(EngineState& st);
   X(ErrorGetUser) X(ErrorResolve) X(ErrorChatInfo) X(ErrorOpenUserChat) X(ErrorUserInfo)    \
   X(ErrorProps) X(ErrorEdit) X(ErrorDelete) X(ErrorReact) X(ErrorPin) X(ErrorMuteToggle)    \
   X(ErrorChatAction) X(ErrorRead) X(ErrorSearch) X(ErrorCall) X(ErrorMember)               \
-  X(ErrorGetChat) X(ErrorHistory) X(ErrorShared)                                           \
+  X(ErrorGetChat) X(ErrorHistory) X(ErrorShared) X(ErrorDownload)                          \
   X(ErrorProxyGet)                                                                          \
   /* ok answers by tag */                                                                   \
   X(OkClearHistory) X(OkJoin) X(OkRead) X(OkReact) X(OkPin) X(OkLeave)                     \

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "command_frame.h"
+#include "dispatch.h"
 #include "engine_state.h"
 #include "json_fields.h"
 #include "json_text.h"
@@ -113,13 +114,31 @@ void report_complete(EngineState& st, std::int64_t id, const std::string& path) 
     emit_file_event(id, path);
     DownloadRecord& r = st.downloads.by_file_id[id];
     r.pending = false;
+    r.seen_active = false;
     r.completed_path = path;
+}
+
+// The download ends without its file: the interface may ask for it again.
+void report_failed(EngineState& st, std::int64_t id, std::int64_t code, const std::string& message) {
+    emit_file_failed_event(id, code, message);
+    if (DownloadRecord* r = find_record(st.downloads, id)) {
+        r->pending = false;
+        r->seen_active = false;
+    }
+    end_progress_tracking(st.downloads, id);
 }
 
 }  // namespace
 
 void emit_file_event(std::int64_t id, const std::string& path) {
     emit_event(EventLine(Event::File).i64(EventMember::Id, id).str(EventMember::Path, path));
+}
+
+void emit_file_failed_event(std::int64_t id, std::int64_t code, const std::string& message) {
+    EventLine line(Event::FileFailed);
+    line.i64(EventMember::Id, id);
+    if (code != -1 || !message.empty()) line.error(code, message);
+    emit_event(line);
 }
 
 void cmd_download(EngineState& st, const std::string& rest) { start_download(st, rest, false); }
@@ -129,7 +148,13 @@ void handle_download_answer(EngineState& st, const std::string& json, const std:
     std::int64_t id = extract_json_int_field(json, "id");
     if (id < 1) id = tag_single_number(Tag::Download, tag);
     if (id < 1) return;
-    if (!is_pending(st.downloads, id) || !is_file_download_completed(json)) return;
+    if (!is_pending(st.downloads, id)) return;
+    if (!is_file_download_completed(json)) {
+        const std::size_t local = json.find(kLocal);
+        if (local != std::string::npos && json.find("\"is_downloading_active\":true", local) != std::string::npos)
+            st.downloads.by_file_id[id].seen_active = true;
+        return;
+    }
     const std::string path = extract_file_local_path(json);
     if (path.empty()) return;
     report_complete(st, id, path);
@@ -148,11 +173,18 @@ void handle_update_file_at(EngineState& st, const std::string& json, std::int64_
         return;
     }
     DownloadRecord* record = find_record(st.downloads, id);
-    if (record == nullptr || !record->track_progress) return;
+    if (record == nullptr) return;
     const std::size_t local = json.find(kLocal);
     if (local == std::string::npos) return;
     const bool completed = json.find("\"is_downloading_completed\":true", local) != std::string::npos;
     const bool active = json.find("\"is_downloading_active\":true", local) != std::string::npos;
+    if (record->pending && active) record->seen_active = true;
+    if (record->pending && record->seen_active && !active && !completed) {
+        // The library gave up (a full disk, or it stopped the download): nothing more comes.
+        report_failed(st, id, -1, "");
+        return;
+    }
+    if (!record->track_progress) return;
     std::int64_t downloaded = extract_json_int_field(json, "downloaded_size");
     const std::int64_t expected = extract_json_int_field(json, "expected_size");
     const std::int64_t size = extract_json_int_field(json, "size");
@@ -179,6 +211,14 @@ void handle_update_file_at(EngineState& st, const std::string& json, std::int64_
     if (completed) end_progress_tracking(st.downloads, id);
 }
 
+void handle_download_error(EngineState& st, const std::string& json, const std::string& tag) {
+    handle_generic_td_error(json);
+    const std::int64_t id = tag_single_number(Tag::Download, tag);
+    if (id < 1 || !is_pending(st.downloads, id)) return;
+    const TdErrorFields error = read_td_error(json);
+    report_failed(st, id, error.code, error.message);
+}
+
 void handle_update_file(EngineState& st, const std::string& json, const std::string&) {
     handle_update_file_at(st, json, mono_ms());
 }
@@ -187,5 +227,6 @@ void install_file_hooks(TopicHooks& hooks) {
     hooks.set_command(Command::Download, cmd_download);
     hooks.set_command(Command::DownloadP, cmd_downloadp);
     hooks.set_route(Route::DownloadFile, handle_download_answer);
+    hooks.set_route(Route::ErrorDownload, handle_download_error);
     hooks.set_route(Route::UpdateFile, handle_update_file);
 }

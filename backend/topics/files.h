@@ -2,7 +2,9 @@
 // reports its progress ("file_progress", throttled per file). Only files asked
 // for produce a "file" event, one per completion, carrying the local path. A file
 // already reported complete whose path still holds a file is answered at once,
-// without another downloadFile.
+// without another downloadFile. A download the library refuses or gives up (an
+// error, a full disk, a download that stops short) ends with one "file_failed"
+// event, so the interface stops waiting; it is not tried again here.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,9 @@ constexpr std::int64_t kProgressIdleGapMs = 1000;
 struct DownloadRecord {
     bool pending = false;         // asked for; its "file" event has not gone out yet
     bool track_progress = false;  // asked for with "downloadp"
+    // The library reported this download running: a later report of it stopped and not
+    // complete means it gave up. Reports from before the request are not taken for that.
+    bool seen_active = false;
     // The last "file_progress" written, when `progress_reported`.
     bool progress_reported = false;
     std::int64_t report_ms = 0;
@@ -42,11 +47,16 @@ bool is_file_download_completed(const std::string& json);
 std::string extract_file_local_path(const std::string& json);
 
 void emit_file_event(std::int64_t id, const std::string& path);
+// The end of a download that will not complete: "code" and "message" of the library's
+// error, none (code -1, no message) when the library stopped it without one.
+void emit_file_failed_event(std::int64_t id, std::int64_t code, const std::string& message);
 
 void cmd_download(EngineState& st, const std::string& rest);
 void cmd_downloadp(EngineState& st, const std::string& rest);
 
 void handle_download_answer(EngineState& st, const std::string& json, const std::string& tag);
+// An error answer to downloadFile: reported as every unhandled error is, and the download ends.
+void handle_download_error(EngineState& st, const std::string& json, const std::string& tag);
 // An updateFile read at monotonic time `now_ms`.
 void handle_update_file_at(EngineState& st, const std::string& json, std::int64_t now_ms);
 void handle_update_file(EngineState& st, const std::string& json, const std::string& tag);

@@ -42,8 +42,9 @@ bool FaultTable::add(const Json& rule_json, std::string& error) {
         err["message"] = json_str(e, "message", "Message sending failed");
         rule.effect.send_fail = err;
     }
+    rule.effect.stop_download_at = std::max<int64_t>(-1, json_i64(rule_json, "stop_download_at", -1));
     if (rule.effect.error.is_null() && !rule.effect.drop && rule.effect.delay_ms == 0 && rule.effect.short_page < 0 &&
-        rule.effect.send_fail.is_null()) {
+        rule.effect.send_fail.is_null() && rule.effect.stop_download_at < 0) {
         error = "fault rule has no effect";
         return false;
     }
@@ -67,6 +68,7 @@ FaultEffect FaultTable::match(const std::string& type, const Json& extra) {
         total.drop = total.drop || e.drop;
         total.delay_ms += e.delay_ms;
         if (e.short_page >= 0) total.short_page = e.short_page;
+        if (e.stop_download_at >= 0) total.stop_download_at = e.stop_download_at;
         if (it->remaining > 0 && --it->remaining == 0) {
             it = rules_.erase(it);
         } else {

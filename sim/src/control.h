@@ -11,17 +11,19 @@ namespace zsim {
 
 // What the matching fault rules do to one request.
 struct FaultEffect {
-    Json error;               // answer with this error object instead
-    bool drop = false;        // never answer
-    int64_t delay_ms = 0;     // answer (and its updates) this much later
-    int32_t short_page = -1;  // history pages hold at most this many messages
-    Json send_fail;           // a sent message fails with this error afterwards
+    Json error;                     // answer with this error object instead
+    bool drop = false;              // never answer
+    int64_t delay_ms = 0;           // answer (and its updates) this much later
+    int32_t short_page = -1;        // history pages hold at most this many messages
+    Json send_fail;                 // a sent message fails with this error afterwards
+    int64_t stop_download_at = -1;  // a download gives up at this many bytes
 };
 
 class FaultTable {
 public:
     // Adds a rule written as {"request": type, "tag_prefix": "...", "times": n, "error": {...}, "drop": true,
-    // "delay_ms": n, "short_page": k, "send_fail": {...}}. Returns false with a reason for a bad rule.
+    // "delay_ms": n, "short_page": k, "send_fail": {...}, "stop_download_at": bytes}. Returns false with a
+    // reason for a bad rule.
     bool add(const Json& rule, std::string& error);
     void clear() { rules_.clear(); }
     FaultEffect match(const std::string& type, const Json& extra);

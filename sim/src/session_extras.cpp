@@ -119,6 +119,7 @@ void ClientSession::on_download_file(Request& req) {
     }
     bool already = f->downloading;
     f->downloading = true;
+    f->stop_at = req.fault.stop_download_at;
     answer(req, file_object(*f));
     Json u = simple_object("updateFile");
     u["file"] = file_object(*f);
@@ -131,6 +132,16 @@ void ClientSession::start_download(int32_t file_id, int64_t delay_ms) {
         FileRecord* f = world_.file(file_id);
         if (!f || !f->downloading || state_ != AuthState::Ready) return;
         f->downloaded_size = std::min(f->size, f->downloaded_size + service_.download_chunk());
+        if (f->stop_at >= 0 && f->downloaded_size >= f->stop_at && f->downloaded_size < f->size) {
+            // The library gives up: the download stops where it is, not complete, and says so.
+            f->downloaded_size = std::min(f->downloaded_size, f->stop_at);
+            f->downloading = false;
+            f->stop_at = -1;
+            Json u = simple_object("updateFile");
+            u["file"] = file_object(*f);
+            emit_now(u);
+            return;
+        }
         download_step(file_id);
         f = world_.file(file_id);
         if (f && f->downloading) start_download(file_id, service_.download_step_ms());

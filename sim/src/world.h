@@ -48,6 +48,7 @@ struct FileRecord {
     std::string local_path;
     int64_t downloaded_size = 0;
     bool downloading = false;
+    int64_t stop_at = -1;  // the running download gives up at this many bytes (an injected fault)
     bool completed = false;
     uint32_t seed = 0;  // drives the generated content (colour of an image, bytes of a file)
 };

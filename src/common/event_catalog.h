@@ -190,6 +190,7 @@
     X(TgResolve, "tg_resolve", (Username, ChatId, Title, ChatType, PhotoSmallId))                             \
     X(FileProgress, "file_progress", (Id, Downloaded, Total, Active))                                         \
     X(File, "file", (Id, Path))                                                                               \
+    X(FileFailed, "file_failed", (Id, Code, Message))                                                         \
     X(HubNotifyMessage, "hub_notify_message", (ChatId, MessageId, Date, ChatTitle, SenderName, Text))         \
     X(ChatTitle, "chat_title", (ChatId, Title))                                                               \
     X(ChatLastMessage, "chat_last_message", (ChatId, MessageId, Outgoing, Date, ContentType, Text))           \

@@ -1,5 +1,7 @@
 #include "ui_kit/download_queue.h"
 
+#include <algorithm>
+
 DownloadQueue::DownloadQueue(QObject *parent) : QObject(parent) {
     m_timer.setSingleShot(true);
     m_timer.setInterval(kTickMs);
@@ -13,8 +15,28 @@ bool DownloadQueue::enqueue(qint64 fileId, bool urgent) {
         m_waiting.prepend(fileId);
     else
         m_waiting.append(fileId);
-    if (!m_timer.isActive()) m_timer.start(kTickMs);
+    if (!m_held && !m_timer.isActive()) m_timer.start(kTickMs);
     return true;
+}
+
+void DownloadQueue::hold() {
+    m_held = true;
+    m_timer.stop();
+}
+
+void DownloadQueue::release() {
+    m_held = false;
+    if (!m_waiting.isEmpty() && !m_timer.isActive()) m_timer.start(kTickMs);
+}
+
+void DownloadQueue::requeueSent() {
+    const QSet<qint64> waiting(m_waiting.cbegin(), m_waiting.cend());
+    QList<qint64> sent;
+    for (const qint64 id : qAsConst(m_queued))
+        if (!waiting.contains(id)) sent.append(id);
+    std::sort(sent.begin(), sent.end());
+    m_waiting = sent + m_waiting;
+    if (!m_held && !m_waiting.isEmpty() && !m_timer.isActive()) m_timer.start(kTickMs);
 }
 
 void DownloadQueue::clear() {
@@ -24,7 +46,7 @@ void DownloadQueue::clear() {
 }
 
 void DownloadQueue::onTick() {
-    if (m_waiting.isEmpty()) return;
+    if (m_held || m_waiting.isEmpty()) return;
     const qint64 fileId = m_waiting.takeFirst();
     emit due(fileId);
     if (!m_waiting.isEmpty()) m_timer.start(kTickMs);

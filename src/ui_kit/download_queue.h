@@ -25,6 +25,14 @@ public:
     }
     // Empties the list and the set and stops the timer.
     void clear();
+    // While held nothing is due: the ids wait (a backend that is not ready would refuse
+    // them). Releasing starts the ticks again when ids wait.
+    void hold();
+    void release();
+    bool isHeld() const { return m_held; }
+    // The ids whose line went out and whose file has not come wait again, first: the
+    // backend that took the lines is gone.
+    void requeueSent();
 
     bool isQueued(qint64 fileId) const { return m_queued.contains(fileId); }
     const QList<qint64> &waiting() const { return m_waiting; }
@@ -41,4 +49,5 @@ private:
     QList<qint64> m_waiting;
     QSet<qint64> m_queued;
     QTimer m_timer;
+    bool m_held = false;
 };

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 bool isRegularFile(const QString &path) {
@@ -37,6 +39,10 @@ FileTransfers::FileTransfers(PartContext &context, Clock clock, QObject *parent)
     context.registerEventHandler(corvid::Event::File, [this](const QVariantMap &event) { handleFile(event); });
     context.registerEventHandler(corvid::Event::FileProgress,
                                  [this](const QVariantMap &event) { handleFileProgress(event); });
+    context.registerEventHandler(corvid::Event::FileFailed,
+                                 [this](const QVariantMap &event) { handleFileFailed(event); });
+    context.registerEventHandler(corvid::Event::AuthState,
+                                 [this](const QVariantMap &event) { resumeWhenReady(event); });
     context.registerEventHandler(corvid::Event::HistoryClear, [this](const QVariantMap &) {
         forgetCopyIntents();
         m_userRequestedAtMs.clear();
@@ -263,6 +269,36 @@ void FileTransfers::runIntents(qint64 fileId, const QString &path) {
     if (m_notifyOnArrival.contains(fileId)) emit notifyDue(fileId, path, m_notifyOnArrival.take(fileId));
 }
 
+// -- Downloads that end without their file.
+
+void FileTransfers::forgetIntentsFor(qint64 fileId) {
+    m_videoNoteOnArrival.remove(fileId);
+    m_videoViewerOnArrival.remove(fileId);
+    m_downloadsCopyOnArrival.remove(fileId);
+    m_saveAsOnArrival.remove(fileId);
+    m_notifyOnArrival.remove(fileId);
+}
+
+void FileTransfers::handleFileFailed(const QVariantMap &event) {
+    const qint64 fileId = corvid::eventInt64(event, corvid::EventMember::Id);
+    if (fileId < 1) return;
+    // Freed: the next ask goes out again. Nothing asks on its own.
+    m_avatarQueue.forget(fileId);
+    m_mediaQueue.forget(fileId);
+    const bool userWaits =
+        fileId == m_pendingFileId || intentsFor(fileId).any() || m_userRequestedAtMs.contains(fileId);
+    m_userRequestedAtMs.remove(fileId);
+    m_context.appendLog(QStringLiteral("ui: download failed file_id=%1 code=%2 message=%3")
+                            .arg(fileId)
+                            .arg(corvid::eventInt64(event, corvid::EventMember::Code))
+                            .arg(corvid::eventText(event, corvid::EventMember::Message)));
+    forgetIntentsFor(fileId);
+    if (fileId == m_pendingFileId) setPendingFileId(0);
+    emit failed(fileId);
+    // A picture or a thumbnail fails quietly; a screen that shows it again asks again.
+    if (userWaits) m_context.showToast(QStringLiteral("Download failed"));
+}
+
 // -- Resets.
 
 void FileTransfers::dropQueuesAndIntents() {
@@ -275,13 +311,44 @@ void FileTransfers::dropQueuesAndIntents() {
 }
 
 void FileTransfers::forgetLogin(bool realLogout) {
-    dropQueuesAndIntents();
-    m_userRequestedAtMs.clear();
-    if (!realLogout) return;
-    // Another account may log in next: its file ids name other files.
-    m_avatarIds.clear();
-    m_avatarPaths.clear();
-    m_avatarIndex.clear();
-    m_mediaPaths.clear();
-    m_sharedCopies.clear();
+    if (!realLogout) {
+        // The backend restarted: the lines the old one took are lost, so they wait again
+        // with everything still queued, and the user's copies and notices stay. The viewers
+        // and video messages that were to open closed with their screens.
+        m_avatarQueue.requeueSent();
+        m_mediaQueue.requeueSent();
+        m_videoNoteOnArrival.clear();
+        m_videoViewerOnArrival.clear();
+    } else {
+        dropQueuesAndIntents();
+        m_userRequestedAtMs.clear();
+        // Another account may log in next: its file ids name other files.
+        m_avatarIds.clear();
+        m_avatarPaths.clear();
+        m_avatarIndex.clear();
+        m_mediaPaths.clear();
+        m_sharedCopies.clear();
+    }
+    // A backend that is not Ready refuses downloads: nothing goes out until it is.
+    m_avatarQueue.hold();
+    m_mediaQueue.hold();
+}
+
+void FileTransfers::resumeWhenReady(const QVariantMap &authState) {
+    if (corvid::eventText(authState, corvid::EventMember::State) != QLatin1String("Ready")) return;
+    if (m_mediaQueue.isHeld()) {
+        // The screens that closed with the lost login emptied the media queue; the files the
+        // user waits for are asked for again.
+        QSet<qint64> waited(m_userRequestedAtMs.keyBegin(), m_userRequestedAtMs.keyEnd());
+        for (const qint64 id : m_downloadsCopyOnArrival.keys()) waited.insert(id);
+        for (const qint64 id : m_saveAsOnArrival.keys()) waited.insert(id);
+        for (const qint64 id : m_notifyOnArrival.keys()) waited.insert(id);
+        if (m_pendingFileId >= 1) waited.insert(m_pendingFileId);
+        QList<qint64> ids = waited.values();
+        std::sort(ids.begin(), ids.end());
+        for (const qint64 id : qAsConst(ids))
+            if (mediaPath(id).isEmpty()) m_mediaQueue.enqueue(id, id == m_pendingFileId);
+    }
+    m_avatarQueue.release();
+    m_mediaQueue.release();
 }

@@ -15,6 +15,12 @@
 //   message to play, a video to open, a copy to make, a Save as, a "downloaded" notice), and
 //   last the end of the wait for the pending file.
 // - The pending file is the one whose download progress the message list shows.
+// - A download the backend reports failed ("file_failed") frees its id; a file the user
+//   asked for ends its wait (the pending file and its intents go, "Download failed"), and
+//   nothing asks for it again until someone does.
+// - A lost login that is not a logout (the backend restarted) keeps what is queued and what
+//   the user waits for: the lines the old backend took wait again, and everything goes out
+//   once the backend is Ready. Only a logout forgets the account's files.
 //
 // Everything runs on the interface thread.
 #include "ui_kit/avatar_index.h"
@@ -112,6 +118,7 @@ public:
     // The "file" and "file_progress" events (registered with the context; tests call them).
     void handleFile(const QVariantMap &event);
     void handleFileProgress(const QVariantMap &event);
+    void handleFileFailed(const QVariantMap &event);
 
     // The queues, for the benchmarks and tests that tick them.
     DownloadQueue &avatarQueue() { return m_avatarQueue; }
@@ -135,12 +142,16 @@ signals:
     void pendingFileChanged(qint64 previous, qint64 current);
     // Progress of the pending file.
     void progress(qint64 fileId, qint64 downloaded, qint64 total);
+    // The download of a file ended without it; whatever waited for it waits no more.
+    void failed(qint64 fileId);
 
 private:
     void sendAvatarRequest(qint64 fileId);
     void sendMediaRequest(qint64 fileId);
     void runIntents(qint64 fileId, const QString &path);
     void forgetLogin(bool realLogout);
+    void resumeWhenReady(const QVariantMap &authState);
+    void forgetIntentsFor(qint64 fileId);
     void dropQueuesAndIntents();
 
     PartContext &m_context;

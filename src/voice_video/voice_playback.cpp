@@ -26,7 +26,12 @@ bool is_usable_file(const QString &path) {
 }
 
 VoicePlayback::VoicePlayback(PartContext &context, QObject *stateTarget, QObject *parent)
-    : QObject(parent), m_context(context), m_stateTarget(stateTarget) {}
+    : QObject(parent), m_context(context), m_stateTarget(stateTarget) {
+    // A voice whose download failed waits no more: its row stops turning, a tap asks again.
+    connect(&context.files(), &FileTransfers::failed, this, [this](qint64 fileId) {
+        if (voicePendingFileId == fileId) setPendingFileId(0);
+    });
+}
 
 VoicePlayback::~VoicePlayback() = default;
 
@@ -90,7 +95,7 @@ void VoicePlayback::onVoiceTapped(QString path, qint64 fileId) {
     }
     log(QStringLiteral("ui: voice download file_id=%1").arg(fileId));
     setPendingFileId(fileId);
-    m_context.files().wantMedia(fileId);
+    m_context.files().requestForUser(fileId);
 }
 
 void VoicePlayback::startVoicePlayback(qint64 fileId, const QString &path) {

@@ -168,7 +168,7 @@ TEST_F(Files, ProgressThrottle) {
         EXPECT_EQ(cap.events().size(), s.event ? 1u : 0u) << s.at_ms;
     }
     cap.clear();
-    handle_update_file_at(cap.st, update(file_json(3, 0, 10000, 9000, false, false)), 20000);
+    handle_update_file_at(cap.st, update(file_json(3, 0, 10000, 9000, true, false)), 20000);
     // same bytes and percent as the last report: nothing
     EXPECT_TRUE(cap.events().empty());
 }
@@ -206,6 +206,62 @@ TEST_F(Files, ProgressTotalsAndFlags) {
     handle_update_file_at(cap.st, update(file_json(4, 100, 100, 100, false, true, "/p")), 9000);
     EXPECT_FALSE(tracks_progress(cap.st, 4));
     EXPECT_EQ(cap.st.downloads.by_file_id.count(4), 0u);  // the last report is forgotten too
+}
+
+// A download the library refuses or gives up ends with one "file_failed": the file is no longer
+// waited for, its progress is no longer reported, and a later request goes out again.
+TEST_F(Files, ADownloadThatEndsWithoutItsFileIsReportedOnce) {
+    const std::string error =
+        "{\"@type\":\"error\",\"code\":400,\"message\":\"FILE_NOT_FOUND\",\"@extra\":\"download:21\"}";
+    std::string running_answer = file_json(21, 9000, 9000, 0, true, false);
+    running_answer.insert(running_answer.size() - 1, ",\"@extra\":\"download:21\"");
+    const std::string stopped = update(file_json(21, 9000, 9000, 4000, false, false));
+    const std::string stopped_empty = update(file_json(21, 9000, 9000, 0, false, false));
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects;  // what the library says after "downloadp 21"
+        const char* failed;                // the "file_failed" line, "" when none
+    } cases[] = {
+        {"stopped after the answer said it runs", {running_answer, stopped}, "{\"type\":\"file_failed\",\"id\":21}"},
+        {"stopped after an update said it runs",
+         {update(file_json(21, 9000, 9000, 4000, true, false)), stopped},
+         "{\"type\":\"file_failed\",\"id\":21}"},
+        {"a full disk: the bytes dropped",
+         {update(file_json(21, 9000, 9000, 8000, true, false)), stopped_empty},
+         "{\"type\":\"file_failed\",\"id\":21}"},
+        {"refused", {error}, "{\"type\":\"file_failed\",\"id\":21,\"code\":400,\"message\":\"FILE_NOT_FOUND\"}"},
+        // A stopped state from before the request took effect is no verdict.
+        {"never seen running", {stopped_empty}, ""},
+        {"still running", {update(file_json(21, 9000, 9000, 4000, true, false))}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cap.st.downloads.by_file_id.clear();
+        cmd_downloadp(cap.st, "21");
+        cap.clear();
+        for (const std::string& json : c.objects) feed(json);
+        const bool failed = *c.failed != '\0';
+        EXPECT_EQ(cap.events_of("file_failed"),
+                  failed ? std::vector<std::string>{c.failed} : std::vector<std::string>{});
+        EXPECT_TRUE(cap.events_of("file").empty());
+        EXPECT_EQ(pending_ids(cap.st).empty(), failed);
+        EXPECT_EQ(tracks_progress(cap.st, 21), !failed);
+        if (!failed) continue;
+        // Nothing more for it: a late stop, error or progress report writes no second end.
+        cap.clear();
+        feed(stopped);
+        feed(error);
+        feed(update(file_json(21, 9000, 9000, 5000, true, false)));
+        EXPECT_TRUE(cap.events_of("file_failed").empty());
+        EXPECT_TRUE(cap.events_of("file_progress").empty());
+        EXPECT_EQ(cap.events_of("td_error").size(), 1u) << "an error is still reported as every error is";
+        // Asked again: a new request, and its completion is reported.
+        cap.clear();
+        cmd_download(cap.st, "21");
+        EXPECT_EQ(cap.requests().size(), 1u);
+        feed(update(file_json(21, 9000, 9000, 9000, false, true, "/f/21.pdf")));
+        EXPECT_EQ(cap.events(), std::vector<std::string>({"{\"type\":\"file\",\"id\":21,\"path\":\"/f/21.pdf\"}"}));
+    }
 }
 
 TEST_F(Files, LocalFileReaders) {

@@ -104,4 +104,42 @@ TEST_F(InfoFilesSim, ResolveOpenUserChatAndDownload) {
     EXPECT_EQ(session->check_requests(), "");
 }
 
+// The library gives a download up, then refuses it: each time one "file_failed" ends the wait,
+// and the next request fetches the file.
+TEST_F(InfoFilesSim, ADownloadTheLibraryEndsWithoutItsFileIsReported) {
+    session->send("open 1001");
+    ASSERT_TRUE(session->control(R"({"cmd":"incoming_message","chat_id":1001,"sender_user_id":1001,)"
+                                 R"("document":{"name":"stops.pdf","mime":"application/pdf","size":200000}})"));
+    const std::string message = session->wait_event({"\"type\":\"message_new\"", "\"media_name\":\"stops.pdf\""});
+    ASSERT_NE(message, "");
+    const std::string id = std::to_string(number_after(message, "media_file_id"));
+    ASSERT_NE(id, "0") << message;
+    struct Case {
+        std::string fault;
+        std::string failed;
+    } cases[] = {
+        {R"({"cmd":"fault","tag_prefix":"download:)" + id + R"(","times":1,"stop_download_at":70000})",
+         "{\"type\":\"file_failed\",\"id\":" + id + "}"},
+        {R"({"cmd":"fault","tag_prefix":"download:)" + id +
+             R"(","times":1,"error":{"code":400,"message":"FILE_DOWNLOAD_LIMIT"}})",
+         "{\"type\":\"file_failed\",\"id\":" + id + ",\"code\":400,\"message\":\"FILE_DOWNLOAD_LIMIT\"}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failed);
+        ASSERT_TRUE(session->control(c.fault));
+        session->send("downloadp " + id);
+        EXPECT_NE(session->wait_event({c.failed}), "");
+        EXPECT_EQ(session->events_with(c.failed).size(), 1u);
+    }
+    EXPECT_TRUE(session->events_with("{\"type\":\"file\",\"id\":" + id + ",").empty());
+    session->send("download " + id);
+    const std::string file = session->wait_event({"{\"type\":\"file\",\"id\":" + id + ","});
+    ASSERT_NE(file, "");
+    const std::size_t p = file.find("\"path\":\"") + 8;
+    struct stat st {};
+    ASSERT_EQ(stat(file.substr(p, file.find('"', p) - p).c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_size, 200000);
+    EXPECT_EQ(session->events_with("\"type\":\"file_failed\"").size(), 2u);
+}
+
 }  // namespace

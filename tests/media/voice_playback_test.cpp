@@ -179,4 +179,21 @@ TEST_F(VoicePlaybackState, AFailedPlayStopsAndResetsThePlayer) {
     EXPECT_EQ(published.mediaState(), int(MediaState::Started));
 }
 
+// A voice not here yet whose download fails: the row stops waiting, the user hears of it, and a
+// second tap asks for it again.
+TEST_F(VoicePlaybackState, AVoiceWhoseDownloadFailsStopsWaiting) {
+    playback.onVoiceTapped(QString(), 9);
+    EXPECT_EQ(playback.voicePendingFileId, 9);
+    EXPECT_EQ(published.property("voice_pending_file_id").toLongLong(), 9);
+    context.files().mediaQueue().onTick();
+    EXPECT_EQ(context.takeLines(), QStringList{QStringLiteral("download 9")});
+    context.dispatch({{"type", "file_failed"}, {"id", 9}});
+    EXPECT_EQ(playback.voicePendingFileId, 0);
+    EXPECT_EQ(published.property("voice_pending_file_id").toLongLong(), 0);
+    EXPECT_EQ(context.takeToasts(), QStringList{QStringLiteral("Download failed")});
+    playback.onVoiceTapped(QString(), 9);
+    context.files().mediaQueue().onTick();
+    EXPECT_EQ(context.takeLines(), QStringList{QStringLiteral("download 9")});
+}
+
 }  // namespace

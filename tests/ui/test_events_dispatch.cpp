@@ -126,6 +126,48 @@ TEST_F(DispatchFixture, BackendRestartKeepsTheAccountALogoutForgetsIt) {
     EXPECT_EQ(sentLines(), QStringList{"chats 60"});
 }
 
+// The downloads across a backend restart: nothing goes to a backend that is not Ready, the
+// chat list's pictures and the file the user waits for (its chat closed with the login) are
+// asked again at Ready; a logout forgets them.
+TEST_F(DispatchFixture, ARestartedBackendIsAskedAgainForThePicturesAndTheUsersFile) {
+    event(R"({"type":"auth_state","state":"Ready"})");
+    event(R"({"type":"chat","id":42,"title":"Answer","chat_type":"private","order":"10","photo_small_id":77})");
+    event(R"({"type":"chat","id":43,"title":"Other","chat_type":"private","order":"9","photo_small_id":78})");
+    FileTransfers &files = ui->files();
+    DownloadQueue &avatars = files.avatarQueue();
+    ui->openChatById(42, QString());
+    files.setPendingFileId(500);
+    files.copyToDownloadsOnArrival(500, "report.pdf");
+    files.requestForUser(500);
+    avatars.onTick();
+    files.mediaQueue().onTick();
+    const auto downloads = [this] { return sentLines().filter(QRegularExpression("^download")); };
+    EXPECT_EQ(downloads(), (QStringList{"download 77", "downloadp 500"}));
+
+    for (const char *state : {"WaitZuvovParameters", "Closing"}) {
+        event(QStringLiteral(R"({"type":"auth_state","state":"%1"})").arg(state).toUtf8().constData());
+        avatars.onTick();
+        files.mediaQueue().onTick();
+        EXPECT_TRUE(downloads().isEmpty()) << state;
+    }
+    EXPECT_EQ(ui->currentChatId(), 0);
+    event(R"({"type":"auth_state","state":"Ready"})");
+    for (int i = 0; i < 3; ++i) {
+        avatars.onTick();
+        files.mediaQueue().onTick();
+    }
+    EXPECT_EQ(downloads(), (QStringList{"download 77", "downloadp 500", "download 78"}));
+    EXPECT_EQ(files.pendingFileId(), 500);
+
+    event(R"({"type":"auth_state","state":"WaitPhoneNumber"})");
+    event(R"({"type":"auth_state","state":"Ready"})");
+    avatars.onTick();
+    files.mediaQueue().onTick();
+    EXPECT_TRUE(downloads().isEmpty());
+    EXPECT_EQ(files.pendingFileId(), 0);
+    EXPECT_FALSE(files.hasIntents());
+}
+
 TEST_F(DispatchFixture, PendingUserNameIsResolvedOnceWhenAuthorized) {
     // A link tapped before the login: its name waits.
     ui->linksPart().handleTgUrl(QUrl("tg://resolve?domain=%20durov%20"), "test");

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace {
 
 QGuiApplication *app() {
@@ -210,6 +212,101 @@ TEST_F(FileTransfersTest, ArrivalIntentsFollowTheArrivalInTheirOrderOnce) {
     order.clear();
     context.dispatch(fileEvent(30, "/cache/30"));
     EXPECT_EQ(order, QStringList{"arrived"});
+    EXPECT_FALSE(f.hasIntents());
+}
+
+QVariantMap failedEvent(qint64 id) { return {{"type", "file_failed"}, {"id", id}}; }
+QVariantMap authState(const char *state) { return {{"type", "auth_state"}, {"state", state}}; }
+
+// A download the backend reports failed ends the wait for it: what the user asked for stops
+// (with a toast), a picture fails quietly, and either may be asked for again.
+TEST_F(FileTransfersTest, AFailedDownloadEndsTheWaitAndMayBeAskedAgain) {
+    struct Case {
+        const char *name;
+        std::function<void(FileTransfers &, qint64)> ask;
+        const char *line;
+        bool toast;
+    } cases[] = {
+        {"a tapped file",
+         [](FileTransfers &f, qint64 id) {
+             f.setPendingFileId(id);
+             f.copyToDownloadsOnArrival(id, "report.pdf");
+             f.requestForUser(id);
+         },
+         "downloadp", true},
+        {"a Save as",
+         [](FileTransfers &f, qint64 id) {
+             f.saveAsOnArrival(id, "/dest/report.pdf");
+             f.requestForUser(id);
+         },
+         "download", true},
+        {"a picture", [](FileTransfers &f, qint64 id) { f.wantAvatar(id); }, "download", false},
+        {"a thumbnail", [](FileTransfers &f, qint64 id) { f.wantMedia(id); }, "download", false},
+    };
+    qint64 id = 60;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        QSignalSpy failed(&files(), &FileTransfers::failed);
+        c.ask(files(), id);
+        const QStringList asked{QString("%1 %2").arg(c.line).arg(id)};
+        EXPECT_EQ(tickAll(), asked);
+        context.takeToasts();
+        const qint64 pending = files().pendingFileId();
+        context.dispatch(failedEvent(id));
+        EXPECT_EQ(files().pendingFileId(), pending == id ? 0 : pending) << "another file's wait goes on";
+        EXPECT_FALSE(files().intentsFor(id).any());
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed.at(0).at(0).toLongLong(), id);
+        EXPECT_EQ(context.takeToasts(), c.toast ? QStringList{"Download failed"} : QStringList{});
+        EXPECT_TRUE(tickAll().isEmpty()) << "nothing is asked again on its own";
+        c.ask(files(), id);
+        EXPECT_EQ(tickAll(), asked) << "a new ask goes out";
+    }
+}
+
+// The login lost without a logout (the backend restarted): nothing goes out until the backend
+// is Ready, then what the old backend took and never delivered, what still waited and what the
+// user waits for go out; a logout forgets all of it.
+TEST_F(FileTransfersTest, ARestartedBackendIsAskedAgainForWhatIsStillWanted) {
+    FileTransfers &f = files();
+    for (qint64 id = 1; id <= 3; ++id) f.wantAvatar(id);
+    f.avatarQueue().onTick();
+    f.setPendingFileId(50);
+    f.copyToDownloadsOnArrival(50, "report.pdf");
+    f.requestForUser(50);
+    f.mediaQueue().onTick();
+    EXPECT_EQ(context.takeLines(), (QStringList{"download 1", "downloadp 50"}));
+    f.saveAsOnArrival(51, "/dest/photo.jpg");
+    f.requestForUser(51);
+    f.openVideoOnArrival(52, QSize(2, 2));
+    f.requestForUser(52);
+
+    context.fireLoginReset(false);
+    f.dropQueuedMedia();  // the chat closes with the login
+    f.wantAvatar(4);      // a screen asks meanwhile
+    for (const char *state : {"WaitZuvovParameters", "Unknown"}) {
+        context.dispatch(authState(state));
+        context.fireLoginReset(false);
+        EXPECT_TRUE(tickAll().isEmpty()) << state << ": a backend that is not ready gets no downloads";
+    }
+    EXPECT_EQ(f.pendingFileId(), 50);
+    context.dispatch(authState("Ready"));
+    EXPECT_EQ(tickAll(), (QStringList{"download 1", "download 2", "download 3", "download 4", "downloadp 50",
+                                      "download 51", "download 52"}));
+    EXPECT_TRUE(f.intentsFor(50).copyToDownloads);
+    EXPECT_TRUE(f.intentsFor(51).saveAs);
+    EXPECT_FALSE(f.intentsFor(52).videoViewer) << "the viewer closed with its screen";
+    context.dispatch(fileEvent(50, "/cache/50"));
+    EXPECT_EQ(f.pendingFileId(), 0);
+
+    // A logout forgets what the account wanted.
+    f.wantAvatar(8);
+    f.requestForUser(53);
+    f.saveAsOnArrival(53, "/dest/x");
+    context.fireLoginReset(true);
+    context.dispatch(authState("Ready"));
+    EXPECT_TRUE(tickAll().isEmpty());
     EXPECT_FALSE(f.hasIntents());
 }
 
