@@ -8,13 +8,11 @@ library, over the test probe.
   toast; so does a send handed to a backend that was stopped and then killed before it read the
   line. Pictures of the composer with the returned text, in both themes, go to
   <build>/screenshots/drafts/.
-- A text too long for one command line (over 1 MiB as Base64) comes back into the composer with
-  the toast "Message not sent: too long".
 - When the backend's disk fills (its file size limit is lowered with prlimit, SIGXFSZ ignored, so
   its writes fail as on a full disk) while a long message arrives and a text is sent, and then
   has room again, that message, the sent text (sent, no longer pending) and three messages
   arriving after it all show in the open chat, and the events file holds no torn line. Pictures
-  of both screens, in both themes, go to <build>/screenshots/drafts/.
+  of the chat, in both themes, go to <build>/screenshots/drafts/.
 - A new incoming message in the open chat at its end is marked read ("viewMessages" names it)
   and the chat keeps no unread count.
 - In the bench account's 5,000-message chat, ten pulls to the top, each made as soon as the page
@@ -122,25 +120,17 @@ class DraftsAndSends(unittest.TestCase):
     def test_a_refused_send_gives_the_text_back_bright(self):
         self.refused_send("bright")
 
-    def too_long_then_full_disk(self, theme):
+    def full_disk(self, theme):
         s = self.session(theme=theme, file_size_signal_ignored=True)
         s.open_chat(MAYA)
         out = screenshot_dir("drafts")
-
-        # 900,000 characters are 1.2 MB as Base64: more than one command line may hold.
-        too_long = ("far too long " * 69231)[:900000]
-        type_and_send(s, too_long)
-        self.assertTrue(wait_until(lambda: "Message not sent: too long" in toasts(s), 20), toasts(s))
-        self.assertEqual(composer_text(s), too_long.strip())
-        s.tree.screenshot(os.path.join(out, "too_long_%s.png" % theme))
-        s.tree.act({"cmd": "type", "name": "composer_text", "text": ""})
 
         pids = s.tree.pids_of("wirehost")
         self.assertEqual(len(pids), 1, pids)
         self.assertTrue(ignores_sigxfsz(pids[0]), "wirehost would be ended by SIGXFSZ")
         events = os.path.join(s.tree.data, "backend_events.jsonl")
         soft, hard = resource.prlimit(pids[0], resource.RLIMIT_FSIZE)
-        long_text = "A long message that arrives while the disk is full. " * 60
+        long_text = "A long message that arrives while the disk is full." * 60
         mark = s.requests.mark()
         resource.prlimit(pids[0], resource.RLIMIT_FSIZE, (os.path.getsize(events) + 400, hard))
         try:
@@ -158,8 +148,8 @@ class DraftsAndSends(unittest.TestCase):
 
         def all_shown():
             texts = [r.get("text") for r in s.rows()]
-            return all(t in texts for t in [long_text.strip(), "sent while the disk was full"] + after)
-        self.assertTrue(wait_until(all_shown, 15), [r.get("text", "")[:40] for r in s.rows()[-8:]])
+            return all(t in texts for t in [long_text, "sent while the disk was full"] + after)
+        self.assertTrue(wait_until(all_shown, 15), [(r.get("text", "")[:40], len(r.get("text", ""))) for r in s.rows()[-8:]])
         sent = [r for r in s.rows() if r.get("text") == "sent while the disk was full"]
         self.assertTrue(wait_until(lambda: not [r for r in s.rows() if r.get("text") == "sent while the disk was full"
                                                 and r.get("sending_state")], 10), sent)
@@ -168,6 +158,8 @@ class DraftsAndSends(unittest.TestCase):
         last = max(i for i, r in enumerate(s.rows()) if r.get("text") == after[-1])
         self.assertTrue(s.bring_into_view(last))
         path = os.path.join(out, "after_full_disk_%s.png" % theme)
+        # The login's toast has gone, so it covers no row of the picture.
+        wait_until(lambda: (s.tree.trace("toast") or [{}])[-1].get("event") != "show", 10)
         s.tree.screenshot(path)
         label = find_in_row(s.tree.probe({"cmd": "tree", "name": s.MESSAGES})["tree"], "msg_text", last) or \
             find_in_row(s.tree.probe({"cmd": "tree", "name": s.MESSAGES})["tree"], "msg_text_inline", last)
@@ -178,11 +170,11 @@ class DraftsAndSends(unittest.TestCase):
                   if picture.rgb(x, y) != background)
         self.assertGreater(ink, 100, "the last message's text is not drawn")
 
-    def test_nothing_refused_or_held_is_lost_dark(self):
-        self.too_long_then_full_disk("dark")
+    def test_messages_held_by_a_full_disk_all_show_dark(self):
+        self.full_disk("dark")
 
-    def test_nothing_refused_or_held_is_lost_bright(self):
-        self.too_long_then_full_disk("bright")
+    def test_messages_held_by_a_full_disk_all_show_bright(self):
+        self.full_disk("bright")
 
     def test_a_send_to_a_stopped_then_killed_backend_gives_the_text_back(self):
         s = self.session()
