@@ -17,8 +17,10 @@ void frame_input(std::string& pending, bool& discarding, std::string_view chunk,
             if (lf == std::string_view::npos) return;
             discarding = false;  // the overlong line ends here
         } else if (pending.size() + piece.size() > max_line) {
+            std::string head = pending.substr(0, kRefusedLineHeadBytes);
+            head.append(piece.substr(0, kRefusedLineHeadBytes - head.size()));
             pending.clear();
-            lines.push_back(InputLine{std::string(), true});
+            lines.push_back(InputLine{std::move(head), true});
             if (lf == std::string_view::npos) {
                 discarding = true;
                 return;
@@ -53,6 +55,26 @@ bool command_gate_open(EngineState& st, std::string_view word) {
     return false;
 }
 
+// The refused line's command word (only a catalog word) and, when its first argument
+// is a whole number, the chat id. `cut`: the text is only the line's first bytes, so
+// a number at its very end may be cut short and is not taken.
+void emit_command_refused(std::string_view text, bool cut, std::string_view reason) {
+    EventLine event(Event::CommandRefused);
+    std::string word;
+    std::string rest;
+    split_once(trim(text), ' ', word, rest);
+    if (const std::optional<Command> command = corvid::command_from_word(word)) {
+        event.str(EventMember::Command, corvid::command_word(*command));
+        const std::size_t end = rest.find(' ');
+        std::int64_t chat_id = 0;
+        if ((end != std::string::npos || !cut) && parse_i64(rest.substr(0, end), chat_id))
+            event.i64(EventMember::ChatId, chat_id);
+    }
+    event.str(EventMember::Error, reason);
+    if (cut) event.i64(EventMember::Limit, static_cast<std::int64_t>(kMaxCommandLineBytes));
+    emit_event(event);
+}
+
 void run_state_command(EngineState& st) {
     emit_event(EventLine(Event::BackendReady).i64(EventMember::ClientId, st.host.td_client_id));
     emit_event(EventLine(Event::AuthState).str(EventMember::State, auth_state_name(st.auth.state)));
@@ -65,6 +87,7 @@ LineResult run_command_line(EngineState& st, const TopicHooks& hooks, const Inpu
     if (line.overlong) {
         print_line("ERR line_too_long");
         dbg("CMD_REJECTED line_too_long max_bytes=" + std::to_string(kMaxCommandLineBytes));
+        emit_command_refused(line.text, true, "line_too_long");
         return LineResult::Ran;
     }
     std::string trimmed = trim(line.text);
@@ -72,11 +95,13 @@ LineResult run_command_line(EngineState& st, const TopicHooks& hooks, const Inpu
     if (trimmed.find('\0') != std::string::npos) {
         print_line("ERR bad_line nul_byte");
         dbg("CMD_REJECTED nul_byte");
+        emit_command_refused(trimmed, false, "nul_byte");
         return LineResult::Ran;
     }
     if (!is_valid_utf8(trimmed)) {
         print_line("ERR bad_line invalid_utf8");
         dbg("CMD_REJECTED invalid_utf8");
+        emit_command_refused(trimmed, false, "invalid_utf8");
         return LineResult::Ran;
     }
     if (trimmed == corvid::command_word(Command::Quit)) {

@@ -65,6 +65,7 @@ void receive_and_dispatch(EngineState& st, const TopicHooks& hooks, double timeo
 }  // namespace
 
 void run_one_pass(EngineState& st, const TopicHooks& hooks) {
+    retry_held_event_lines();
     std::vector<InputLine> lines;
     drain_input(0, st, lines);
     run_pass_lines(st, hooks, lines);
@@ -73,6 +74,7 @@ void run_one_pass(EngineState& st, const TopicHooks& hooks) {
 }
 
 void run_reader_pass(EngineState& st, const TopicHooks& hooks, StdinReader& reader, std::int64_t idle_wait_ms) {
+    retry_held_event_lines();
     std::vector<InputLine> lines;
     reader.take(lines);
     run_pass_lines(st, hooks, lines);

@@ -9,6 +9,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include "events_file_writer.h"
 #include "output_channels.h"
 
 std::uintptr_t g_backend_base = 0;
@@ -287,7 +288,7 @@ void backend_terminate_handler() {
         std::size_t len = append_fatal_event_head(event, sizeof event, 0);
         len = append_member_key(event, sizeof event, len, EventMember::Kind);
         len = append_cstr(event, sizeof event, len, "\"terminate\"}\n");
-        write_best_effort(g_output.events_fd, event, len);
+        write_line_whole(g_output.events_fd, event, len);
     }
     std::_Exit(45);
 }
@@ -305,7 +306,7 @@ void fatal_signal_handler(int sig, siginfo_t* info, void* ucontext) {
         close_events_for_fatal_report();
         char event[512];
         std::size_t m = format_fatal_signal_event(event, sizeof event, sig, info, regs, g_backend_base, g_tdjson_base);
-        write_best_effort(g_output.events_fd, event, m);
+        write_line_whole(g_output.events_fd, event, m);
     }
 
     char ctx[640];

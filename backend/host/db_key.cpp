@@ -1,5 +1,7 @@
 #include "db_key.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +11,17 @@
 namespace {
 
 constexpr std::size_t kKeyBytes = 32;
+
+// What ZUVov always keeps in its database folder, whatever the database switches.
+constexpr const char* kDatabaseFiles[] = {"td.binlog", "td_test.binlog"};
+
+// The name of ZUVov's database file in the folder, or nullptr when there is none.
+const char* existing_database_file(const std::string& db_dir) {
+    for (const char* name : kDatabaseFiles) {
+        if (::access((db_dir + "/" + name).c_str(), F_OK) == 0) return name;
+    }
+    return nullptr;
+}
 
 bool read_exact(int fd, std::string& out, std::size_t n) {
     out.assign(n, '\0');
@@ -33,6 +46,16 @@ std::string load_or_create_database_key(const std::string& db_dir) {
         ::close(fd);
         if (ok) return base64_encode(key);
         dbg("DB_KEY unreadable path=" + path);
+        return std::string();
+    }
+    if (errno != ENOENT) {
+        // A new key written over it would lock the database made with the old one for good.
+        dbg("DB_KEY unreadable path=" + path + " err=" + std::strerror(errno));
+        return std::string();
+    }
+    if (const char* database = existing_database_file(db_dir)) {
+        dbg("DB_KEY none path=" + path + ": the database " + database +
+            " was made without a key and is opened with the empty key");
         return std::string();
     }
     int rnd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "crash_handlers.h"
+#include "events_file_writer.h"
 #include "json_text.h"
 
 void write_best_effort(int fd, const char* data, std::size_t len) {
@@ -166,7 +167,7 @@ void emit_event_json_line(std::string_view line) {
     if (out.events_fd < 0) return;
     if (out.hub_mode && !hub_mode_passes(line)) return;
     const EventWrite write;
-    if (write.allowed()) write_whole_line(out.events_fd, line);
+    if (write.allowed()) held_event_lines().write(out.events_fd, line);
 }
 
 void emit_event(const EventLine& event) {
@@ -174,7 +175,14 @@ void emit_event(const EventLine& event) {
     if (out.events_fd < 0) return;
     if (out.hub_mode && !hub_mode_passes(event.type())) return;
     const EventWrite write;
-    if (write.allowed()) write_whole_line(out.events_fd, event.line());
+    if (write.allowed()) held_event_lines().write(out.events_fd, event.line());
+}
+
+void retry_held_event_lines() {
+    const OutputChannels& out = published_output_channels();
+    if (out.events_fd < 0 || held_event_lines().held_lines() == 0) return;
+    const EventWrite write;
+    if (write.allowed()) held_event_lines().retry(out.events_fd);
 }
 
 void emit_event_type_state(std::string_view type, EventMember member, std::string_view value) {

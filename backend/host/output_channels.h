@@ -10,8 +10,10 @@
 // - Log lines: "[backend] " lines from dbg and "[tdlib:N] " lines from ZUVov's
 //   log callback, to the log file, its mirror and (optionally) standard error.
 //
-// Every write is best effort: a failing or would-block write loses the rest of
-// its line and nobody is told. Descriptors 0-2 are non-blocking.
+// Status and log lines are best effort: a failing or would-block write loses the
+// rest of its line and nobody is told. Descriptors 0-2 are non-blocking. Event lines
+// go in whole or not at all, and the ones the file does not take are held and tried
+// again (events_file_writer.h).
 #pragma once
 
 #include <cstddef>
@@ -75,6 +77,9 @@ void emit_event_json_line(std::string_view line);
 
 // The line an EventLine built; in hub mode the filter decides by the line's type.
 void emit_event(const EventLine& event);
+
+// The event lines the file did not take are tried again (each pass of the loop).
+void retry_held_event_lines();
 
 // {"type":"<type>","<member>":"<value>"}, the value escaped. A type outside the
 // event catalog is not written.

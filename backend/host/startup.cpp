@@ -18,6 +18,7 @@
 #include "command_loop.h"
 #include "crash_handlers.h"
 #include "engine_state.h"
+#include "events_file_writer.h"
 #include "output_channels.h"
 #include "runtime_alloc.h"
 #include "request_tags.h"
@@ -104,6 +105,7 @@ void log_module_bases(const TdJsonApi& td) {
 }
 
 void shutdown_outputs(EngineState& st) {
+    retry_held_event_lines();
     close_if_open(st.output.events_fd);
     close_if_open(st.host.db_lock_fd);
     close_if_open(st.output.log_fd);
@@ -292,6 +294,7 @@ int main_impl(int argc, char** argv) {
             st.output.verbose_stdout = true;
             publish_output_channels(st.output);
         } else {
+            if (append) end_torn_last_line(st.output.events_fd, st.settings.events_path);
             publish_output_channels(st.output);
             dbg("EVENTS_OPEN path=" + st.settings.events_path + " mode=" + (append ? "append" : "truncate"));
             emit_event(

@@ -11,6 +11,7 @@ std::optional<StatusLineEffect> status_for_output_line(const QString &raw) {
     if (line.startsWith(QLatin1String("BACKEND_READY ")))
         return StatusLineEffect{QStringLiteral("Backend ready"), false};
     if (line.startsWith(QLatin1String("FATAL "))) return StatusLineEffect{line, true};
+    if (line.startsWith(QLatin1String("EVENTS_WRITE_"))) return StatusLineEffect{line, true};
     return std::nullopt;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// The backend's plain status lines ("AUTH_STATE ", "NEED ", "ME ", "BACKEND_READY ", "FATAL ")
-// and what the status label shows for them. Other lines leave the label as it is.
+// The backend's plain status lines ("AUTH_STATE ", "NEED ", "ME ", "BACKEND_READY ", "FATAL ",
+// and "EVENTS_WRITE_FAILED " / "EVENTS_WRITE_RESUMED " when its events file stops taking
+// lines and takes them again) and what the status label shows for them. Other lines leave
+// the label as it is.
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +10,7 @@
 
 struct StatusLineEffect {
     QString statusText;
-    bool appendToLog = false;  // "FATAL " lines also go to the log
+    bool appendToLog = false;  // "FATAL " and "EVENTS_WRITE_" lines also go to the log
 };
 
 // A line from the backend's standard output or error (trimmed here).

@@ -138,6 +138,7 @@
     X(Path, "path", Text)                                            \
     X(Url, "url", Text)                                              \
     X(Server, "server", Text)                                        \
+    X(Command, "command", Text)                                      \
     /* backend_fatal's addresses, hexadecimal texts */               \
     X(Addr, "addr", Text)                                            \
     X(Pc, "pc", Text)                                                \
@@ -249,6 +250,7 @@
         MediaFileId, MediaThumbFileId, MediaW, MediaH, MediaDuration, MediaName, MediaSize, Reactions))       \
     X(HistoryEnd, "history_end", (ChatId, Gen, Clear, FromMessageId, Limit, Count, TotalCount))               \
     X(SendOk, "send_ok", (ChatId, MessageId))                                                                 \
+    X(CommandRefused, "command_refused", (Command, ChatId, Error, Limit))                                     \
     X(TdClosed, "td_closed", ())
 // clang-format on
 

@@ -1,5 +1,6 @@
 #include "common/events_tail.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ EventsTail::EventsTail(std::string path, size_t maxLineBytes) : path_(std::move(
 void EventsTail::clearPending() {
     pending_.clear();
     discardingLongLine_ = false;
+    lineStart_ = offset_;
 }
 
 void EventsTail::rememberIdentity(int fd, const struct stat &st) {
@@ -52,16 +54,17 @@ bool EventsTail::identityChanged(int fd, const struct stat &st) const {
 }
 
 void EventsTail::skipToEnd() {
-    clearPending();
     head_.clear();
     struct stat st {};
     int fd = open_regular(path_, &st);
     if (fd < 0) {
         offset_ = 0;
+        clearPending();
         haveIdentity_ = false;
         return;
     }
     offset_ = st.st_size;
+    clearPending();
     rememberIdentity(fd, st);
     ::close(fd);
 }
@@ -74,12 +77,30 @@ void EventsTail::restartFromTop() {
 }
 
 void EventsTail::lowerOffsetToSize() {
-    clearPending();
     struct stat st {};
     int fd = open_regular(path_, &st);
-    if (fd < 0) return;
-    if (st.st_size < offset_) offset_ = st.st_size;
-    ::close(fd);
+    if (fd >= 0) {
+        if (st.st_size < offset_) offset_ = st.st_size;
+        ::close(fd);
+    }
+    clearPending();
+}
+
+bool EventsTail::cutWithinUnfinishedLine(int fd, const struct stat &st) const {
+    if (!haveIdentity_ || st.st_dev != dev_ || st.st_ino != ino_) return false;
+    if (st.st_size >= offset_ || st.st_size < lineStart_ || lineStart_ >= offset_) return false;
+    // The lines already handed out must still be there as they were; the unfinished line's
+    // bytes may have changed.
+    const size_t kept = std::min<size_t>(head_.size(), static_cast<size_t>(lineStart_));
+    return read_head(fd, kept) == head_.substr(0, kept);
+}
+
+void EventsTail::rereadUnfinishedLine() {
+    // Bytes after the line's start may since have been written again: read them anew.
+    offset_ = lineStart_;
+    pending_.clear();
+    discardingLongLine_ = false;
+    if (static_cast<int64_t>(head_.size()) > lineStart_) head_.resize(static_cast<size_t>(lineStart_));
 }
 
 EventsTail::Result EventsTail::readNewLines() {
@@ -88,7 +109,9 @@ EventsTail::Result EventsTail::readNewLines() {
     int fd = open_regular(path_, &st);
     if (fd < 0) return result;
     result.opened = true;
-    if (st.st_size < offset_ || identityChanged(fd, st)) {
+    if (cutWithinUnfinishedLine(fd, st)) {
+        rereadUnfinishedLine();
+    } else if (st.st_size < offset_ || identityChanged(fd, st)) {
         offset_ = 0;
         clearPending();
         head_.clear();
@@ -96,6 +119,7 @@ EventsTail::Result EventsTail::readNewLines() {
     }
 
     std::string chunk;
+    const int64_t chunkStart = offset_;
     char buf[65536];
     for (;;) {
         if (chunk.size() >= kMaxBytesPerRead) {
@@ -110,11 +134,11 @@ EventsTail::Result EventsTail::readNewLines() {
     }
     rememberIdentity(fd, st);
     ::close(fd);
-    splitLines(chunk, result);
+    splitLines(chunk, chunkStart, result);
     return result;
 }
 
-void EventsTail::splitLines(const std::string &chunk, Result &result) {
+void EventsTail::splitLines(const std::string &chunk, int64_t chunkStart, Result &result) {
     size_t start = 0;
     while (start < chunk.size()) {
         const size_t lf = chunk.find('\n', start);
@@ -142,6 +166,7 @@ void EventsTail::splitLines(const std::string &chunk, Result &result) {
             pending_.clear();
         }
         start = lf + 1;
+        lineStart_ = chunkStart + static_cast<int64_t>(start);
     }
 }
 

@@ -9,6 +9,10 @@
 // may empty the file in place (same inode) and write more than the old offset before the
 // next read; its first line (pid and start time) differs from the old one, so no event of
 // the new backend is skipped.
+//
+// A file cut back no further than the start of its unfinished last line is the backend
+// taking back a line it could not write whole: only that line's bytes are forgotten, and
+// the line is read again from its start.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -56,12 +60,16 @@ public:
 private:
     void clearPending();
     bool identityChanged(int fd, const struct stat &st) const;
+    bool cutWithinUnfinishedLine(int fd, const struct stat &st) const;
+    void rereadUnfinishedLine();
     void rememberIdentity(int fd, const struct stat &st);
-    void splitLines(const std::string &chunk, Result &result);
+    void splitLines(const std::string &chunk, int64_t chunkStart, Result &result);
 
     std::string path_;
     size_t maxLineBytes_;
     int64_t offset_ = 0;
+    // Where the unfinished line held in pending_ (or being dropped) begins in the file.
+    int64_t lineStart_ = 0;
     std::string pending_;
     bool discardingLongLine_ = false;
     bool haveIdentity_ = false;

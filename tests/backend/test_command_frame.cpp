@@ -140,6 +140,45 @@ TEST(CommandFrame, OverlongLineGetsAnErrorReply) {
     EXPECT_EQ(out, "ERR line_too_long\n");
 }
 
+// A refused line is an event too: in quiet mode the reply above reaches nobody, and the
+// interface gives a refused send's text back by its command and chat.
+TEST(CommandFrame, RefusedLinesAreToldAsEvents) {
+    const std::string big(kMaxCommandLineBytes, 'A');
+    const std::string limit = std::to_string(kMaxCommandLineBytes);
+    struct Case {
+        const char* name;
+        std::string bytes;  // what arrives on standard input, line feed included
+        std::string event;
+    } cases[] = {
+        {"OverlongSend", "send64 -1001234 " + big + "\n",
+         R"({"type":"command_refused","command":"send64","chat_id":-1001234,"error":"line_too_long","limit":)" + limit +
+             "}"},
+        {"OverlongSendWithReply", "send64 42 7 " + big + "\n",
+         R"({"type":"command_refused","command":"send64","chat_id":42,"error":"line_too_long","limit":)" + limit + "}"},
+        // The first argument runs past the kept bytes: no chat id is guessed from its start.
+        {"OverlongFirstArgument", "send64 " + big + "\n",
+         R"({"type":"command_refused","command":"send64","error":"line_too_long","limit":)" + limit + "}"},
+        {"OverlongUnknownWord", "frobnicate 5 " + big + "\n",
+         R"({"type":"command_refused","error":"line_too_long","limit":)" + limit + "}"},
+        {"InvalidUtf8", "edit64 42 7 \xff\n",
+         R"({"type":"command_refused","command":"edit64","chat_id":42,"error":"invalid_utf8"})"},
+        {"NulByteInTheChatId", std::string("send64 4\0 2 aGk=\n", 17),
+         R"({"type":"command_refused","command":"send64","error":"nul_byte"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineCapture capture;
+        std::string pending;
+        bool discarding = false;
+        std::vector<InputLine> lines;
+        frame_input(pending, discarding, c.bytes, lines);
+        ASSERT_EQ(lines.size(), 1u);
+        TopicHooks hooks;
+        run_command_line(capture.st, hooks, lines[0]);
+        EXPECT_EQ(capture.events(), (std::vector<std::string>{c.event}));
+    }
+}
+
 TEST(CommandFrame, QuietModeDropsRepliesButNotStatusLines) {
     OutputChannels quiet;
     quiet.verbose_stdout = false;

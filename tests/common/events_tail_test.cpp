@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -148,6 +149,78 @@ TEST_F(EventsTailTest, LaterStartLowersOffsetOnlyForShorterFile) {
     tail.lowerOffsetToSize();
     EXPECT_EQ(tail.offset(), 8);
 }
+
+// The backend takes back a line it could not write whole by cutting the file back to the
+// line's start, then writes it (or another) again: a reader that saw part of it loses only
+// those bytes, hands out no earlier line twice and no half line joined to the next.
+struct CutCase {
+    const char *name;
+    std::string before;  // what the file held at the first read
+    int64_t cutTo;       // the file is cut back to this size
+    std::string after;   // then this is appended
+    Lines expected;      // the second read
+    bool restarted;
+};
+
+class EventsTailCutBack : public testing::TestWithParam<CutCase> {};
+
+TEST_P(EventsTailCutBack, OnlyTheUnfinishedLineIsForgotten) {
+    const CutCase &c = GetParam();
+    TempDir dir;
+    const std::string path = dir.file("backend_events.jsonl");
+    EventsTail tail(path, 64);
+    std::ofstream(path, std::ios::binary) << c.before;
+    tail.readNewLines();
+    ASSERT_EQ(::truncate(path.c_str(), c.cutTo), 0);
+    std::ofstream(path, std::ios::app | std::ios::binary) << c.after;
+    const EventsTail::Result r = tail.readNewLines();
+    EXPECT_EQ(r.lines, c.expected);
+    EXPECT_EQ(r.restarted, c.restarted);
+}
+
+const std::string kRun = "{\"type\":\"backend_run\",\"pid\":7}\n";  // 31 bytes
+const int64_t kRunSize = static_cast<int64_t>(kRun.size());
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EventsTailCutBack,
+    testing::Values(CutCase{"SameLineWrittenAgain",
+                            kRun + "{\"type\":\"message_new\",\"te",
+                            kRunSize,
+                            "{\"type\":\"message_new\",\"text\":\"long\"}\n{\"n\":1}\n",
+                            {"{\"type\":\"message_new\",\"text\":\"long\"}", "{\"n\":1}"},
+                            false},
+                    CutCase{"OtherLineWrittenInItsPlace",
+                            kRun + "{\"type\":\"message_new\",\"te",
+                            kRunSize,
+                            "{\"n\":1}\n",
+                            {"{\"n\":1}"},
+                            false},
+                    CutCase{"CutPartWay",
+                            kRun + "{\"type\":\"message_new\",\"te",
+                            kRunSize + 8,
+                            "\"x\"}\n",
+                            {"{\"type\":\"x\"}"},
+                            false},
+                    CutCase{"CutWhileDroppingAnOverlongLine",
+                            kRun + std::string(100, 'x'),
+                            kRunSize,
+                            "{\"n\":2}\n",
+                            {"{\"n\":2}"},
+                            false},
+                    CutCase{"FirstLineCutToNothing",
+                            "{\"type\":\"backend_ru",
+                            0,
+                            kRun,
+                            {"{\"type\":\"backend_run\",\"pid\":7}"},
+                            false},
+                    // Cut into lines already handed out: not a taken-back line, the file is read anew.
+                    CutCase{"CutIntoHandedOutLines",
+                            kRun + kRun + "{\"half",
+                            kRunSize + 5,
+                            "\n{\"n\":3}\n",
+                            {kRun.substr(0, kRun.size() - 1), "{\"typ", "{\"n\":3}"},
+                            true}),
+    [](const testing::TestParamInfo<CutCase> &info) { return std::string(info.param.name); });
 
 TEST_F(EventsTailTest, LargeFileIsReadInBoundedPiecesWithoutLosingLines) {
     const std::string line(999, 'e');

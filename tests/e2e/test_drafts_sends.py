@@ -8,16 +8,23 @@ library, over the test probe.
   one toast; so does a send handed to a backend that was stopped and then killed before it read the
   line. Pictures of the composer with the returned text, in both themes, go to
   <build>/screenshots/drafts/.
+- When the backend's disk fills (its file size limit is lowered with prlimit, SIGXFSZ ignored, so
+  its writes fail as on a full disk) while a long message arrives and a text is sent, and then
+  has room again, that message, the sent text (sent, no longer pending) and three messages
+  arriving after it all show in the open chat, and the events file holds no torn line. Pictures
+  of the chat, in both themes, go to <build>/screenshots/drafts/.
 - A new incoming message in the open chat at its end is marked read ("viewMessages" names it)
   and the chat keeps no unread count.
 - In the bench account's 5,000-message chat, ten pulls to the top, each made as soon as the page
   before landed, each ask for the next older page."""
+import json
 import os
+import resource
 import signal
 import time
 import unittest
 
-from corvid_harness import DemoSession, screenshot_dir, wait_until
+from corvid_harness import DemoSession, Picture, screenshot_dir, wait_until
 
 MAYA = 1001
 
@@ -40,6 +47,40 @@ def type_and_send(session, text):
 
 def toasts(session):
     return [x.get("body") for x in session.tree.trace("toast") if x.get("event") == "show"]
+
+
+def ignores_sigxfsz(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("SigIgn:"):
+                return bool(int(line.split()[1], 16) & (1 << (signal.SIGXFSZ - 1)))
+    return False
+
+
+def torn_lines(path):
+    """Lines of the events file that are not whole JSON objects, and whether it ends a line."""
+    with open(path, "rb") as f:
+        data = f.read()
+    bad = []
+    for line in data.split(b"\n")[:-1]:
+        try:
+            if not isinstance(json.loads(line), dict):
+                bad.append(line[:80])
+        except ValueError:
+            bad.append(line[:80])
+    return bad, data.endswith(b"\n")
+
+
+def find_in_row(node, name, row, inside_row=None):
+    if node.get("row", -1) >= 0:
+        inside_row = node["row"]
+    if node.get("name") == name and node.get("visible") and inside_row == row:
+        return node
+    for child in node.get("children", []):
+        found = find_in_row(child, name, row, inside_row)
+        if found:
+            return found
+    return None
 
 
 class DraftsAndSends(unittest.TestCase):
@@ -82,6 +123,62 @@ class DraftsAndSends(unittest.TestCase):
 
     def test_a_refused_send_gives_the_text_back_bright(self):
         self.refused_send("bright")
+
+    def full_disk(self, theme):
+        s = self.session(theme=theme, file_size_signal_ignored=True)
+        s.open_chat(MAYA)
+        out = screenshot_dir("drafts")
+
+        pids = s.tree.pids_of("wirehost")
+        self.assertEqual(len(pids), 1, pids)
+        self.assertTrue(ignores_sigxfsz(pids[0]), "wirehost would be ended by SIGXFSZ")
+        events = os.path.join(s.tree.data, "backend_events.jsonl")
+        soft, hard = resource.prlimit(pids[0], resource.RLIMIT_FSIZE)
+        long_text = "A long message that arrives while the disk is full." * 60
+        mark = s.requests.mark()
+        resource.prlimit(pids[0], resource.RLIMIT_FSIZE, (os.path.getsize(events) + 400, hard))
+        try:
+            s.control.send({"cmd": "incoming_message", "chat_id": MAYA, "sender_user_id": MAYA, "text": long_text})
+            self.assertTrue(wait_until(lambda: "EVENTS_WRITE_FAILED" in s.tree.log(), 10), s.tree.status())
+            type_and_send(s, "sent while the disk was full")
+            self.assertTrue(wait_until(lambda: s.requests.since(mark, "sendMessage", MAYA), 10), "not sent")
+            self.assertEqual(torn_lines(events), ([], True))
+        finally:
+            resource.prlimit(pids[0], resource.RLIMIT_FSIZE, (soft, hard))
+        self.assertTrue(wait_until(lambda: "EVENTS_WRITE_RESUMED" in s.tree.log(), 10), s.tree.status())
+        after = ["after the disk had room again %d" % i for i in (1, 2, 3)]
+        for text in after:
+            s.control.send({"cmd": "incoming_message", "chat_id": MAYA, "sender_user_id": MAYA, "text": text})
+
+        def all_shown():
+            texts = [r.get("text") for r in s.rows()]
+            return all(t in texts for t in [long_text, "sent while the disk was full"] + after)
+        self.assertTrue(wait_until(all_shown, 15), [(r.get("text", "")[:40], len(r.get("text", ""))) for r in s.rows()[-8:]])
+        sent = [r for r in s.rows() if r.get("text") == "sent while the disk was full"]
+        self.assertTrue(wait_until(lambda: not [r for r in s.rows() if r.get("text") == "sent while the disk was full"
+                                                and r.get("sending_state")], 10), sent)
+        self.assertEqual(torn_lines(events), ([], True))
+
+        last = max(i for i, r in enumerate(s.rows()) if r.get("text") == after[-1])
+        self.assertTrue(s.bring_into_view(last))
+        path = os.path.join(out, "after_full_disk_%s.png" % theme)
+        # The login's toast has gone, so it covers no row of the picture.
+        wait_until(lambda: (s.tree.trace("toast") or [{}])[-1].get("event") != "show", 10)
+        s.tree.screenshot(path)
+        label = find_in_row(s.tree.probe({"cmd": "tree", "name": s.MESSAGES})["tree"], "msg_text", last) or \
+            find_in_row(s.tree.probe({"cmd": "tree", "name": s.MESSAGES})["tree"], "msg_text_inline", last)
+        self.assertIsNotNone(label, "the last message has no text on screen")
+        picture = Picture(path)
+        background = picture.rgb(label["x"] + label["w"] - 1, label["y"])
+        ink = sum(1 for y in range(label["y"], label["y"] + label["h"]) for x in range(label["x"], label["x"] + label["w"])
+                  if picture.rgb(x, y) != background)
+        self.assertGreater(ink, 100, "the last message's text is not drawn")
+
+    def test_messages_held_by_a_full_disk_all_show_dark(self):
+        self.full_disk("dark")
+
+    def test_messages_held_by_a_full_disk_all_show_bright(self):
+        self.full_disk("bright")
 
     def test_a_send_to_a_stopped_then_killed_backend_gives_the_text_back(self):
         s = self.session()

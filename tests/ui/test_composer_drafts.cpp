@@ -60,6 +60,22 @@ TEST(PendingSends, AnswersAndPendingMessagesSettleSendsOfTheirChatInOrder) {
     EXPECT_EQ(sends.size(), 1);
 }
 
+// A line refused as too long is refused when it is read, before the answers to earlier
+// sends of its chat: it is the send whose line was over the cap, not the oldest one.
+TEST(PendingSends, ATooLongRefusalTakesTheSendWhoseLineWasOverTheCap) {
+    PendingSends sends;
+    sends.add(kChat42, QStringLiteral("short, still unanswered"), 40);
+    sends.add(kChat7, QStringLiteral("huge elsewhere"), 2000);
+    sends.add(kChat42, QStringLiteral("huge"), 2000);
+    EXPECT_FALSE(sends.refusedTooLong(42, 5000).has_value());
+    const std::optional<PendingSend> refused = sends.refusedTooLong(42, 1000);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->text, QStringLiteral("huge"));
+    EXPECT_FALSE(sends.refusedTooLong(42, 1000).has_value());
+    ASSERT_EQ(sends.size(), 2);
+    EXPECT_EQ(sends.sends().at(0).text, QStringLiteral("short, still unanswered"));
+}
+
 TEST(PendingSends, ABackendGoneLosesOnlyTheSendsWithoutAMessage) {
     PendingSends sends;
     sends.add(kChat42, QStringLiteral("has its pending row"));
@@ -131,6 +147,13 @@ struct ComposerDraftsFixture : ComposerFixture {
                                  .arg(message)
                                  .arg(chatId);
         part.deliver(QVariantMap{{"type", "td_error"}, {"json", json}});
+    }
+    void deliverTooLong(qint64 chatId, qint64 limit, const char *command = "send64") {
+        part.deliver(QVariantMap{{"type", "command_refused"},
+                                 {"command", command},
+                                 {"chat_id", chatId},
+                                 {"error", "line_too_long"},
+                                 {"limit", limit}});
     }
     void deliverBackendRun() { part.deliver(QVariantMap{{"type", "backend_run"}, {"pid", 99}, {"mono_ms", 1}}); }
 };
@@ -212,6 +235,27 @@ TEST_F(ComposerDraftsFixture, ARefusedSendGivesItsTextBackWithAToast) {
     part.deliver(
         QVariantMap{{"type", "td_error"}, {"json", R"({"@type":"error","message":"x","@extra":"edit:42:5"})"}});
     EXPECT_TRUE(part.toasts.isEmpty());
+}
+
+TEST_F(ComposerDraftsFixture, ATextTooLongForTheBackendComesBackWithAToast) {
+    openChat(42);
+    send(QStringLiteral("a short one first"));
+    const QString huge(3000, QLatin1Char('w'));
+    send(huge);
+    EXPECT_EQ(typed(), QString());
+    part.toasts.clear();
+    // Other refusals, and a cap no line of the chat passed, change nothing.
+    deliverTooLong(42, 1000, "edit64");
+    deliverTooLong(7, 1000);
+    deliverTooLong(42, 100000);
+    EXPECT_TRUE(part.toasts.isEmpty());
+    EXPECT_EQ(composer->pendingSends().size(), 2);
+
+    deliverTooLong(42, 1000);
+    EXPECT_EQ(typed(), huge);
+    EXPECT_EQ(part.toasts, QStringList{QStringLiteral("Message not sent: too long")});
+    ASSERT_EQ(composer->pendingSends().size(), 1);
+    EXPECT_EQ(composer->pendingSends().sends().at(0).text, QStringLiteral("a short one first"));
 }
 
 TEST_F(ComposerDraftsFixture, ARefusedSendOfAChatLeftGoesToThatChatsDraft) {

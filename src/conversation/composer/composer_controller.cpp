@@ -72,6 +72,8 @@ void ComposerController::registerEvents() {
     m_context.registerEventHandler(corvid::Event::MessageNew, [this](const QVariantMap &e) { handleOwnMessageNew(e); });
     m_context.registerEventHandler(corvid::Event::SendOk, [this](const QVariantMap &e) { handleSendOk(e); });
     m_context.registerEventHandler(corvid::Event::TdError, [this](const QVariantMap &e) { handleTdError(e); });
+    m_context.registerEventHandler(corvid::Event::CommandRefused,
+                                   [this](const QVariantMap &e) { handleCommandRefused(e); });
     // Every backend announces its start: one before it took the sends still unanswered.
     m_context.registerEventHandler(corvid::Event::BackendRun, [this](const QVariantMap &) { onBackendGone(); });
     m_context.registerLoginResetHandler([this](bool realLogout) {
@@ -162,7 +164,8 @@ void ComposerController::onSendMessage() {
             m_context.showToast(QStringLiteral("Not sent"));
             return;
         }
-        m_pendingSends.add(m_draftKey.valid() ? m_draftKey : openChatDraftKey(), text);
+        // The line is Base64 and digits: its length is its size in bytes.
+        m_pendingSends.add(m_draftKey.valid() ? m_draftKey : openChatDraftKey(), text, line.size());
         clearReply();
         setComposerText(QString());
         emit sentIntoOpenChat();
@@ -322,6 +325,20 @@ void ComposerController::handleTdError(const QVariantMap &event) {
     }
     m_context.showToast(error.message.isEmpty() ? QStringLiteral("Message not sent")
                                                 : QStringLiteral("Message not sent: ") + error.message);
+}
+
+void ComposerController::handleCommandRefused(const QVariantMap &event) {
+    if (corvid::eventText(event, EventMember::Command) !=
+        QLatin1String(corvid::command_word(corvid::Command::Send64).data()))
+        return;
+    if (corvid::eventText(event, EventMember::Error) != QLatin1String("line_too_long")) return;
+    const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
+    const std::optional<PendingSend> send =
+        m_pendingSends.refusedTooLong(chatId, corvid::eventInt64(event, EventMember::Limit));
+    if (!send) return;
+    m_context.appendLog(QStringLiteral("ui: send refused chat=%1: line too long, text given back").arg(chatId));
+    giveBack(*send);
+    m_context.showToast(QStringLiteral("Message not sent: too long"));
 }
 
 void ComposerController::onBackendGone() {

@@ -128,6 +128,7 @@ private:
     void handleOwnMessageNew(const QVariantMap &event);
     void handleSendOk(const QVariantMap &event);
     void handleTdError(const QVariantMap &event);
+    void handleCommandRefused(const QVariantMap &event);
     void forgetAccountTexts();
     // The text of a send that did not go out, back where the user typed it.
     void giveBack(const PendingSend &send);

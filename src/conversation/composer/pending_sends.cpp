@@ -5,11 +5,12 @@ namespace {
 constexpr int kSettledKept = 32;
 }  // namespace
 
-void PendingSends::add(const DraftKey &target, const QString &text) {
+void PendingSends::add(const DraftKey &target, const QString &text, qint64 lineBytes) {
     if (!target.valid()) return;
     PendingSend send;
     send.target = target;
     send.text = text;
+    send.lineBytes = lineBytes;
     m_sends.append(send);
 }
 
@@ -55,6 +56,15 @@ std::optional<PendingSend> PendingSends::refused(qint64 chatId) {
     const int i = oldestWithoutMessage(chatId);
     if (i < 0) return std::nullopt;
     return m_sends.takeAt(i);
+}
+
+std::optional<PendingSend> PendingSends::refusedTooLong(qint64 chatId, qint64 maxLineBytes) {
+    for (int i = 0; i < m_sends.size(); ++i) {
+        const PendingSend &send = m_sends.at(i);
+        if (send.target.chatId == chatId && send.messageId == 0 && send.lineBytes > maxLineBytes)
+            return m_sends.takeAt(i);
+    }
+    return std::nullopt;
 }
 
 QVector<PendingSend> PendingSends::takeLost() {

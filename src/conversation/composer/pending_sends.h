@@ -9,6 +9,8 @@
 //
 // The backend answers the sends of one chat in the order they were sent, so an answer without
 // a message id, or an error, belongs to the oldest send of its chat that has no message yet.
+// A line the backend refuses as too long is refused as soon as it is read, ahead of the
+// answers to earlier sends: it is the oldest send of its chat whose line was over the cap.
 #include "conversation/composer/composer_drafts.h"
 
 #include <QList>
@@ -21,13 +23,15 @@ struct PendingSend {
     // The chat (or thread) the text was sent to, where it goes back to.
     DraftKey target;
     QString text;
+    // The size of the command line that carried it.
+    qint64 lineBytes = 0;
     // The pending message the library made for it; 0 while none was seen.
     qint64 messageId = 0;
 };
 
 class PendingSends {
 public:
-    void add(const DraftKey &target, const QString &text);
+    void add(const DraftKey &target, const QString &text, qint64 lineBytes = 0);
     // A pending outgoing text message of the chat appeared ("message_new").
     void messageSeen(qint64 chatId, qint64 messageId);
     // The backend's answer with the pending message (messageId 0 when it named none): the send
@@ -35,6 +39,9 @@ public:
     void accepted(qint64 chatId, qint64 messageId);
     // The library refused a send to the chat: the oldest one without a message, taken out.
     std::optional<PendingSend> refused(qint64 chatId);
+    // The backend refused a line of the chat longer than maxLineBytes: the oldest such send
+    // without a message, taken out.
+    std::optional<PendingSend> refusedTooLong(qint64 chatId, qint64 maxLineBytes);
     // The backend that took the sends is gone: the ones without a message, oldest first; none
     // are tracked afterwards.
     QVector<PendingSend> takeLost();

@@ -23,6 +23,8 @@ class CorvidTree:
         self.probe_path = os.path.join(self.root, "probe.sock")
         self.process = None
         self.stderr_path = os.path.join(self.root, "corvid.stderr")
+        # Run in the child before corvid starts (its children inherit what it sets up).
+        self.child_setup = None
 
     # -- the program ------------------------------------------------------------------------
     def environment(self, **extra_env):
@@ -63,7 +65,7 @@ class CorvidTree:
         env = self.environment(**extra_env)
         self.stderr = open(self.stderr_path, "wb")
         self.process = subprocess.Popen([os.path.join(self.native, "corvid")], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr, preexec_fn=self.child_setup)
         if not wait_until(lambda: self.try_probe({"cmd": "shell"}).get("ok"), 10):
             raise ProbeError("the probe did not come up")
 

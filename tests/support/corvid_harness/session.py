@@ -2,6 +2,7 @@
 and benchmarks do with it through the probe: the chat list, the chat page, system dialogs and
 toasts."""
 import os
+import signal
 
 from .corvid import CorvidTree
 from .probe import ProbeError
@@ -37,8 +38,12 @@ class DemoSession:
     CHATS = "chats_list"
     MESSAGES = "messages_list"
 
-    def __init__(self, scenario="", theme=None, display="720x1280@62x110"):
+    def __init__(self, scenario="", theme=None, display="720x1280@62x110", file_size_signal_ignored=False):
         self.tree = CorvidTree()
+        if file_size_signal_ignored:
+            # A process past its file size limit (resource.prlimit) then gets EFBIG from write,
+            # the way a full disk gives ENOSPC, instead of being ended by SIGXFSZ.
+            self.tree.child_setup = lambda: signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         self.tree.install_assets()
         if theme:
             self.tree.set_theme(theme)
