@@ -413,6 +413,7 @@ struct MaskCase {
     bool dark;
     QString caption;
     QRgb corner;  // what lies behind the disc: the list, or the bubble over the list
+    bool selected = false;
 };
 
 class VideoNoteMask : public ::testing::TestWithParam<MaskCase> {};
@@ -425,7 +426,10 @@ TEST_P(VideoNoteMask, CornersTakeTheColourBehindTheDisc) {
     p.list->setProperty("ui_dark_theme", k.dark);
     VisualNode *item = p.make();
     const MessageItemControls c = p.controls(item);
-    p.bind(item, with(msg(45, k.caption), {{"media_type", "video_note"}, {"media_file_id", "14"}}));
+    QVariantMap note = with(msg(45, k.caption), {{"media_type", "video_note"}, {"media_file_id", "14"}});
+    // A row drawn selected first and unselected after shows that the mask follows the row.
+    if (!k.selected) p.bind(item, with(note, {{"selected", "true"}}));
+    p.bind(item, with(note, {{"selected", k.selected ? "true" : "false"}}));
     const QString path = c.videoNoteMask->property("mask_path").toString();
     ASSERT_FALSE(path.isEmpty());
     const QImage mask(path);
@@ -438,12 +442,17 @@ TEST_P(VideoNoteMask, CornersTakeTheColourBehindTheDisc) {
     EXPECT_EQ(qAlpha(mask.pixel(mask.width() / 2, mask.height() / 2)), 0);
 }
 
-// Incoming bubbles: 0xB32A2A2A (dark) and 0xFFFFF8E1 (light) over the list.
+// Incoming bubbles: 0xB32A2A2A (dark) and 0xFFFFF8E1 (light) over the list. A selected row's
+// highlight (0x332B7CFF dark, 0x222B7CFF light) lies between the list and the bubble.
 INSTANTIATE_TEST_SUITE_P(Themes, VideoNoteMask,
                          ::testing::Values(MaskCase{true, QString(), 0xFF121212u},
                                            MaskCase{false, QString(), 0xFFF8F8F8u},
                                            MaskCase{true, QStringLiteral("with a caption"), 0xFF232323u},
-                                           MaskCase{false, QStringLiteral("with a caption"), 0xFFFFF8E1u}));
+                                           MaskCase{false, QStringLiteral("with a caption"), 0xFFFFF8E1u},
+                                           MaskCase{true, QString(), 0xFF172741u, true},
+                                           MaskCase{false, QString(), 0xFFDDE7F9u, true},
+                                           MaskCase{true, QStringLiteral("with a caption"), 0xFF242931u, true},
+                                           MaskCase{false, QStringLiteral("with a caption"), 0xFFFFF8E1u, true}));
 
 TEST(MediaBinding, VideoDownloadProgressAndPlayingVideoNoteRing) {
     Provider p;
