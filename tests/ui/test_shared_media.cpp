@@ -459,6 +459,8 @@ protected:
         grid = new SharedMediaGridItemProvider(1.0f, list);
         list->setListItemProvider(grid);
         downloads = std::make_unique<SharedGridDownloads>(context.files(), list, grid);
+        // The queue moves only when the test ticks it, however slowly the layout runs.
+        context.files().mediaQueue().timer().blockSignals(true);
         auto *page = new Page;
         page->setContent(list);
         app()->setScene(page);
