@@ -173,7 +173,8 @@ class PicturesArrive(unittest.TestCase):
             self.assertTrue(wait_until(filled, 30),
                             "%d of %d cells at the end filled" % images(t, grid, "shared_thumb")[::-1])
             asked = {int(r.get("file_id", 0)) for _, r in s.requests.since(mark, "downloadFile")}
-            self.assertLess(len(asked), ALBUM_PHOTOS // 2, "the cells passed on the way were asked for")
+            # The first screen, the last one and the few whose turn came on the way (about 25).
+            self.assertLess(len(asked), 100, "%d files asked for: the cells passed on the way were" % len(asked))
             path = os.path.join(screenshot_dir("pictures"), "album_grid_end_%s.png" % theme)
             t.screenshot(path)
             picture = Picture(path)
