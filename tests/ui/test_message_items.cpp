@@ -409,6 +409,41 @@ TEST(MediaBinding, VideoNoteRegistrationFollowsTheBox) {
     EXPECT_EQ(c.mediaBox->property("video_note_registered_id").toLongLong(), 0);
 }
 
+// Until its picture is here a photo or a video shows a box of its size in the colour of a
+// video's box; with the picture, a photo's box is clear and a bubble-less video's too.
+TEST(MediaBinding, PhotoAndVideoShowAPlaceholderBoxUntilTheirPicture) {
+    const QString picture = picture_file(QStringLiteral("placeholder_photo.png"), 40, 30);
+    const struct {
+        const char *name, *type, *pathKey, *caption;
+        bool withPicture;
+        unsigned light, dark;
+    } cases[] = {
+        {"photo before", "photo", "media_path", "", false, 0xFFE6E6E6u, 0xFF1A1A1Au},
+        {"photo after", "photo", "media_path", "", true, 0x00000000u, 0x00000000u},
+        {"bare video before", "video", "media_thumb_path", "", false, 0xFFE6E6E6u, 0xFF1A1A1Au},
+        {"bare video after", "video", "media_thumb_path", "", true, 0x00000000u, 0x00000000u},
+        {"video in a bubble after", "video", "media_thumb_path", "caption", true, 0xFFE6E6E6u, 0xFF1A1A1Au},
+        {"photo in a bubble before", "photo", "media_path", "caption", false, 0xFFE6E6E6u, 0xFF1A1A1Au},
+    };
+    for (const bool dark : {false, true}) {
+        Provider p;
+        p.list->setProperty("ui_dark_theme", dark);
+        VisualNode *item = p.make();
+        const MessageItemControls c = p.controls(item);
+        for (const auto &k : cases) {
+            // One recycled row through every case: each bind leaves the box as its case needs.
+            p.bind(item,
+                   with(msg(70, QString::fromLatin1(k.caption)), {{"media_type", k.type},
+                                                                  {"media_file_id", "71"},
+                                                                  {"media_thumb_file_id", "72"},
+                                                                  {"media_w", 400},
+                                                                  {"media_h", 300},
+                                                                  {k.pathKey, k.withPicture ? picture : QString()}}));
+            EXPECT_EQ(c.mediaBox->background().argb(), dark ? k.dark : k.light) << k.name << " dark " << dark;
+        }
+    }
+}
+
 struct MaskCase {
     bool dark;
     QString caption;
