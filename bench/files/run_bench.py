@@ -11,7 +11,9 @@ all 500 photos are in. Reported: frames, median and slowest frame (goal: slowest
 Downloads: the photos whose file the library had not been asked for before the tab opened are
 the missing ones; the library's request log (ZUVOV_SIM_REQUEST_LOG) gives the downloadFile
 requests that reached it through wirehost for each of them, once the download queue (one line
-per 400 ms) has drained. Goal: exactly one request per missing file. Nothing is asserted.
+per 400 ms) has drained. The grid asks for the cells on screen first and drops the cells
+scrolled away before their turn, so most files passed on the way are never asked for. Goal: no
+file asked for more than once. Nothing is asserted.
 """
 import argparse
 import collections
@@ -121,7 +123,7 @@ def main():
             print("median frame ms              %.2f" % statistics.median(frames))
             print("slowest frame ms             %.2f  (goal < 50)" % max(frames))
         print("missing files                %d  (no download asked before the tab opened)" % len(missing))
-        print("download lines for them      %d  (goal: %d, one per missing file)"
+        print("download lines for them      %d  (at most one per missing file: %d)"
               % (sum(asked[i] for i in missing), len(missing)))
         print("  asked once / never / more  %d / %d / %d" % (once, never, twice))
         print("lines for files already asked %d  (goal: 0)" % extra)

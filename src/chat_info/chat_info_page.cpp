@@ -2,6 +2,7 @@
 
 #include "chat_info/chat_info_view.h"
 #include "chat_info/shared_item_texts.h"
+#include "chat_info/shared_grid_downloads.h"
 #include "chat_info/shared_list_providers.h"
 #include "chat_info/shared_media_grid_provider.h"
 #include "event_link/command_lines.h"
@@ -70,10 +71,9 @@ void ChatInfoPage::connectControls() {
 void ChatInfoPage::attachSharedItemProviders(float scale) {
     for (SharedKind kind : {SharedKind::Photo, SharedKind::Video}) {
         auto *grid = new SharedMediaGridItemProvider(scale, this);
-        // A missing picture goes to the back of the media download queue.
-        connect(grid, &SharedMediaGridItemProvider::downloadRequested, this,
-                [this](long long fileId) { m_context.files().wantMedia(fileId); });
         m_screen->setSharedItemProvider(kind, grid);
+        // A missing picture is queued for download; the cells on screen go first.
+        new SharedGridDownloads(m_context.files(), m_screen->shared[size_t(kind)].list, grid, this);
     }
     m_screen->setSharedItemProvider(SharedKind::File, new SharedFileItemProvider(scale, this));
     auto *links = new SharedLinkItemProvider(scale, this);

@@ -34,7 +34,15 @@ qint64 row_id(const QVariantMap &row, const char *key) {
     return row.value(QString::fromLatin1(key)).toString().trimmed().toLongLong();
 }
 
+bool is_video_row(const QVariantMap &row) {
+    return row.value(QStringLiteral("media_type")).toString() == QLatin1String("video");
+}
+
 }  // namespace
+
+qint64 shared_grid_picture_id(const QVariantMap &row) {
+    return row_id(row, is_video_row(row) ? "media_thumb_file_id" : "media_file_id");
+}
 
 VisualNode *SharedMediaGridItemProvider::createItem(ListView *, const QString &) {
     const SharedGridMetrics m = shared_grid_metrics(scale);
@@ -91,9 +99,9 @@ void SharedMediaGridItemProvider::updateItem(ListView *, VisualNode *item, const
                                              const QVariant &data) {
     if (!item) return;
     const QVariantMap row = data.toMap();
-    const bool video = row.value(QStringLiteral("media_type")).toString() == QLatin1String("video");
+    const bool video = is_video_row(row);
     const QString path = row.value(QLatin1String(video ? "media_thumb_path" : "media_path")).toString().trimmed();
-    const qint64 pictureId = row_id(row, video ? "media_thumb_file_id" : "media_file_id");
+    const qint64 pictureId = shared_grid_picture_id(row);
 
     if (auto *thumb = item->findChild<ImageView *>(QStringLiteral("shared_thumb"))) {
         if (!path.isEmpty() && is_regular_file(path)) {

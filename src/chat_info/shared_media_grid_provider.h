@@ -5,6 +5,10 @@
 #include <bb/cascades/listview.h>
 
 #include <QSet>
+#include <QVariantMap>
+
+// The file a grid row's cell shows: a video's thumbnail, else the photo itself (0 for none).
+qint64 shared_grid_picture_id(const QVariantMap &row);
 
 class SharedMediaGridItemProvider : public bb::cascades::ListItemProvider {
     Q_OBJECT
@@ -18,6 +22,8 @@ public:
     // The grid is shown again: cells whose picture is still missing ask for it again when
     // they are next drawn.
     void forgetRequests() { requestedThumbIds.clear(); }
+    // One request was withdrawn: the cell asks again when it is next drawn without it.
+    void forgetRequest(qint64 fileId) { requestedThumbIds.remove(fileId); }
 
 signals:
     void downloadRequested(long long file_id);

@@ -60,6 +60,20 @@ void set_progress_quota(Container *fill, Container *rest, double f) {
     update_quota(rest, static_cast<float>(1 - f));
 }
 
+void paint_box(Container *box, unsigned argb) {
+    if (!box) return;
+    set_colour(box, argb);
+    // The flat colour replaced any round background; the sizer paints it again.
+    box->setProperty("video_note_bg_path", QString());
+}
+
+// Until its picture is here, a photo or a video shows a box of its size in the colour of a
+// video's box, not a blank gap.
+unsigned media_box_colour(const MessageBindContext &b, bool pictureMissing) {
+    if (pictureMissing || (b.v.video && !b.v.bubbleOff)) return msgcolour::videoBoxBackground.pick(b.dark);
+    return msgcolour::transparent;
+}
+
 // The box's properties are what the tap handler and the sizer read.
 void bind_box(Container *box, const MessageBindContext &b, int mediaW, int mediaH) {
     const MessageRowView &v = b.v;
@@ -81,10 +95,9 @@ void bind_box(Container *box, const MessageBindContext &b, int mediaW, int media
     box->setProperty("media_file_id", v.mediaFileId);
     box->setProperty("media_w", mediaW);
     box->setProperty("media_h", mediaH);
-    const bool videoBackground = v.video && !v.bubbleOff;
-    set_colour(box, videoBackground ? msgcolour::videoBoxBackground.pick(b.dark) : msgcolour::transparent);
-    // The flat colour replaced any round background; the sizer paints it again.
-    box->setProperty("video_note_bg_path", QString());
+    // A video message's box is painted round by the sizer; a photo's or a video's follows its
+    // picture (bindPhoto, bindVideo).
+    if (v.videoNote) paint_box(box, v.bubbleOff ? msgcolour::transparent : msgcolour::videoBoxBackground.pick(b.dark));
 }
 
 // "video_note_registered_id" names the message the box is registered for, so that a
@@ -305,6 +318,7 @@ void MessageMediaBinder::bindPhoto(const MessageItemControls &c, const MessageBi
         img->setProperty("media_path", path);
     }
     if (Container *box = c.mediaBox) {
+        paint_box(box, media_box_colour(b, path.isEmpty()));
         box->setProperty("media_path", path);
         box->setProperty("media_thumb_file_id", qint64(0));
         box->setProperty("media_thumb_path", QString());
@@ -337,6 +351,7 @@ void MessageMediaBinder::bindVideo(const MessageItemControls &c, const MessageBi
     const qint64 thumbId = rowInt(b.row, rowkey::mediaThumbFileId);
     const QString thumb = showVideoThumbnail(c.mediaImg, b, thumbId);
     if (Container *box = c.mediaBox) {
+        if (!v.videoNote) paint_box(box, media_box_colour(b, thumb.isEmpty()));
         box->setProperty("media_path", file);
         box->setProperty("media_thumb_file_id", thumbId);
         box->setProperty("media_thumb_path", thumb);

@@ -78,19 +78,26 @@ void paint_video_note_background(const MessageItemControls &c, float mediaW) {
     }
 }
 
-// What shows around the disc of a video message: the list, or the bubble painted over it when
-// the message has one (a caption keeps the bubble).
+// A colour painted over another, as the screen shows the two layers.
+QColor painted_over(const QColor &top, const QColor &below) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a), top.greenF() * a + below.greenF() * (1 - a),
+                            top.blueF() * a + below.blueF() * (1 - a));
+}
+
+// What shows around the disc of a video message: the list, the row's own colour over it (the
+// highlight of a selected row), and the bubble over both when the message has one (a caption
+// keeps the bubble).
 unsigned video_note_surround(const MessageItemControls &c, bool bubblesEnabled) {
     const bool dark = row_is_dark(c);
-    const QColor list = QColor::fromRgba(list_background_color(dark));
-    if (!c.bubble || !bubblesEnabled || prop_bool(c.bubble, "msg_bg_disabled")) return list.rgba();
+    QColor behind = QColor::fromRgba(list_background_color(dark));
+    if (c.root && !c.root->background().isNull())
+        behind = painted_over(QColor::fromRgba(c.root->background().argb()), behind);
+    if (!c.bubble || !bubblesEnabled || prop_bool(c.bubble, "msg_bg_disabled")) return behind.rgba();
     const bool out = prop_bool(c.bubble, "msg_outgoing");
     const QColor bubble =
         QColor::fromRgba(out ? msgcolour::outgoingBubble.pick(dark) : msgcolour::incomingBubble.pick(dark));
-    const double a = bubble.alphaF();
-    return QColor::fromRgbF(bubble.redF() * a + list.redF() * (1 - a), bubble.greenF() * a + list.greenF() * (1 - a),
-                            bubble.blueF() * a + list.blueF() * (1 - a))
-        .rgba();
+    return painted_over(bubble, behind).rgba();
 }
 
 // A text the binder found short enough for the inline row keeps it only when the labels fit

@@ -45,6 +45,20 @@ void DownloadQueue::clear() {
     m_queued.clear();
 }
 
+bool DownloadQueue::dropWaiting(qint64 fileId) {
+    if (!m_waiting.removeOne(fileId)) return false;
+    m_queued.remove(fileId);
+    if (m_waiting.isEmpty()) m_timer.stop();
+    return true;
+}
+
+void DownloadQueue::moveToFront(const QList<qint64> &fileIds) {
+    QList<qint64> front;
+    for (qint64 id : fileIds)
+        if (!front.contains(id) && m_waiting.removeOne(id)) front.append(id);
+    if (!front.isEmpty()) m_waiting = front + m_waiting;
+}
+
 void DownloadQueue::onTick() {
     if (m_held || m_waiting.isEmpty()) return;
     const qint64 fileId = m_waiting.takeFirst();

@@ -33,6 +33,12 @@ public:
     // The ids whose line went out and whose file has not come wait again, first: the
     // backend that took the lines is gone.
     void requeueSent();
+    // Takes an id off the list while it still waits for its turn, so it may be queued again
+    // later; an id already asked for stays until its file arrives. Returns whether it was
+    // taken off.
+    bool dropWaiting(qint64 fileId);
+    // The waiting ones among these ids go to the front of the list, in the order given.
+    void moveToFront(const QList<qint64> &fileIds);
 
     bool isQueued(qint64 fileId) const { return m_queued.contains(fileId); }
     const QList<qint64> &waiting() const { return m_waiting; }

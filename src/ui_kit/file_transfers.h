@@ -72,6 +72,14 @@ public:
     void requestForUser(qint64 fileId);
     // Empties the media queue (another chat opens: its files are no longer waited for).
     void dropQueuedMedia();
+    // Whether the file waits in the media queue or was asked for and has not arrived.
+    bool isMediaQueued(qint64 fileId) const { return m_mediaQueue.isQueued(fileId); }
+    // A screen shows these files now: those still waiting in the media queue are asked for
+    // first, in this order.
+    void preferMedia(const QList<qint64> &fileIds) { m_mediaQueue.moveToFront(fileIds); }
+    // A screen stopped showing a file it queued: the file leaves the media queue unless it was
+    // asked for already. Returns whether it left.
+    bool dropWaitingMedia(qint64 fileId) { return m_mediaQueue.dropWaiting(fileId); }
     // Forgets every known media path and what was to happen on arrival (the files cache was
     // emptied).
     void forgetMediaPaths();

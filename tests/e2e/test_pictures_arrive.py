@@ -8,16 +8,24 @@ wirehost and the simulated library on the demo account, over the test probe.
   photos again: every cell of the grid fills.
 - The user information screen shows a sender's picture as soon as it arrives, without being
   opened again.
+- The Photo Album's 500 photos (sim/scenarios/photos.json), scrolled fast to the end of their
+  grid: the cells on screen there get their pictures within seconds, and the cells passed on
+  the way were mostly never asked for.
 Pictures of the chat list in both themes go to <build>/screenshots/pictures/."""
 import os
 import sys
 import unittest
 
-from corvid_harness import DemoSession, find_node, screenshot_dir, wait_until
+from corvid_harness import DemoSession, Picture, find_node, screenshot_dir, wait_until
 
 MAYA = 1001
 SOFIA = 1005
 CORVID_DEV = -1000000000601
+ALBUM = -1000000000801
+ALBUM_PHOTOS = 500
+PHOTOS_SCENARIO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "scenarios",
+                               "photos.json")
+GRID_CELL = 0x2A2A2A  # a grid cell without its picture
 
 
 def chat_pictures(session):
@@ -135,6 +143,62 @@ class PicturesArrive(unittest.TestCase):
 
     def test_photo_grid_fills_after_another_chat_emptied_the_queue_light(self):
         self.photo_grid("bright")
+
+    def album_grid_after_fast_scroll(self, theme):
+        s = DemoSession(theme=theme, scenario=PHOTOS_SCENARIO)
+        grid = "shared_photo_list"
+        try:
+            s.start()
+            t = s.tree
+            s.open_chat(ALBUM, title="Photo Album")
+            t.act({"cmd": "tap", "name": "chat_avatar_button"})
+            self.assertTrue(wait_until(lambda: t.visible("chat_info_screen"), 10))
+            mark = s.requests.mark()
+            t.act({"cmd": "tap", "name": "chat_info_tab_photo"})
+            self.assertTrue(wait_until(lambda: s.size(grid) > 0, 20))
+            # As fast as a finger flings, page after page, to the end of all 500.
+            while True:
+                t.probe({"cmd": "fling", "name": grid, "dy": 900}, timeout=120)
+                size = s.size(grid)
+                if size >= ALBUM_PHOTOS:
+                    break
+                self.assertTrue(wait_until(lambda: s.size(grid) > size, 20), "the grid stopped at %d" % size)
+            t.act({"cmd": "scroll", "name": grid, "position": "end"})
+            on_screen = s.rows_on_screen(grid)
+            self.assertIn(ALBUM_PHOTOS - 1, on_screen)
+
+            def filled():
+                cells, with_picture = images(t, grid, "shared_thumb")
+                return cells >= 12 and with_picture == cells
+            self.assertTrue(wait_until(filled, 30),
+                            "%d of %d cells at the end filled" % images(t, grid, "shared_thumb")[::-1])
+            asked = {int(r.get("file_id", 0)) for _, r in s.requests.since(mark, "downloadFile")}
+            # The first screen, the last one and the few whose turn came on the way (about 25).
+            self.assertLess(len(asked), 100, "%d files asked for: the cells passed on the way were" % len(asked))
+            path = os.path.join(screenshot_dir("pictures"), "album_grid_end_%s.png" % theme)
+            t.screenshot(path)
+            picture = Picture(path)
+            tree = t.try_probe({"cmd": "tree", "name": grid}).get("tree", {})
+            cells = []
+
+            def walk(node):
+                if node.get("name") == "shared_thumb" and node.get("visible") and node["y"] >= tree["y"] \
+                        and node["y"] + node["h"] <= tree["y"] + tree["h"]:
+                    cells.append(node)
+                for child in node.get("children", []):
+                    walk(child)
+            walk(tree)
+            self.assertGreaterEqual(len(cells), 9)
+            grey = [c for c in cells if picture.rgb(c["x"] + c["w"] // 2, c["y"] + c["h"] // 2) == GRID_CELL]
+            self.assertEqual(grey, [], "cells drawn without their picture (%s)" % theme)
+        finally:
+            s.cleanup()
+
+    def test_album_grid_cells_on_screen_fill_after_a_fast_scroll_dark(self):
+        self.album_grid_after_fast_scroll("dark")
+
+    def test_album_grid_cells_on_screen_fill_after_a_fast_scroll_light(self):
+        self.album_grid_after_fast_scroll("bright")
 
     def user_information_picture(self, theme):
         s = DemoSession(theme=theme)

@@ -1,7 +1,9 @@
 """How message rows and the side menu look on the real program (demo account, real wirehost,
 simulated library), in both themes, checked on the screenshots' pixels: emoji in colour and
 Japanese in real glyphs (also after the program let go of the fonts' glyphs on leaving a
-chat, which leaves the chat list's pixels as they were), the round video message without square corners, voice and file
+chat, which leaves the chat list's pixels as they were), the round video message without square corners
+(also when selected, on the row's highlight), a photo and a video before their pictures as a
+box of their size, voice and file
 titles apart from their duration and size, the side menu hiding the list, and a short text
 with its whole time at the interface scale 1.3. The pictures are kept under
 <build>/screenshots/row_looks/ for people to look at."""
@@ -19,6 +21,10 @@ JAPANESE = "\u4eca\u65e5\u306f\u3044\u3044\u5929\u6c17\u3067\u3059\u306d"
 MORNING = "Good morning everyone \u2615"
 # The colour the window shows behind the message and chat lists.
 LIST_BACKGROUND = {"dark": 0x121212, "bright": 0xF8F8F8}
+# A selected row's highlight over the list.
+SELECTED_ROW = {"dark": 0x172741, "bright": 0xDDE7F9}
+# The box a photo or a video shows until its picture arrives.
+MEDIA_PLACEHOLDER = {"dark": 0x1A1A1A, "bright": 0xE6E6E6}
 
 
 def channels(rgb):
@@ -151,9 +157,12 @@ class RowLooks(unittest.TestCase):
         return index
 
     def check_video_voice_file(self, s, theme):
+        # The pictures take their time, so the rows show before them.
+        s.control.send({"cmd": "fault", "request": "downloadFile", "delay_ms": 15000})
         s.open_chat(CORVID_DEV, title="Corvid Dev")
-        kinds = ("video_note", "voice", "file")
+        kinds = ("video_note", "voice", "file", "photo", "video")
         s.page_back(until=lambda rows: all(any(r.get("media_type") == k for r in rows) for k in kinds))
+        self.check_media_placeholders(s, theme)
 
         index = self.show_kind(s, "video_note")
         picture = self.shot(s, "video_note_" + theme)
@@ -164,6 +173,7 @@ class RowLooks(unittest.TestCase):
             self.assertTrue(near(picture.rgb(x, y), LIST_BACKGROUND[theme]),
                             "corner (%d, %d) is %06x, the list is %06x (%s)"
                             % (x, y, picture.rgb(x, y), LIST_BACKGROUND[theme], theme))
+        self.check_selected_video_note(s, theme, index)
 
         for kind, title, amount in (("voice", "msg_voice_label", "msg_voice_dur"),
                                     ("file", "msg_file_label", "msg_file_size")):
@@ -174,6 +184,57 @@ class RowLooks(unittest.TestCase):
             self.assertTrue(left and right and right["text"], kind)
             self.assertGreaterEqual(right["x"] - (left["x"] + left["w"]), 8,
                                     "%s: %r touches %r" % (kind, left["text"], right["text"]))
+
+    def check_media_placeholders(self, s, theme):
+        """Before its picture, a photo and a video show a box of their size in the colour of a
+        video's box, not a blank gap; the picture replaces it when it comes."""
+        t = s.tree
+        for kind, key in (("photo", "media_path"), ("video", "media_thumb_path")):
+            rows = s.rows()
+            waiting = [i for i, r in enumerate(rows) if r.get("media_type") == kind and not r.get(key)]
+            self.assertTrue(waiting, "every %s's picture came before the check" % kind)
+            index = waiting[-1]
+            self.assertTrue(s.bring_into_view(index), kind)
+            t.act({"cmd": "settle"})
+            path = os.path.join(self.out, "%s_before_picture_%s.png" % (kind, theme))
+            t.screenshot(path)
+            picture = Picture(path)
+            box = find(self.messages_tree(s), "msg_media_box", index)
+            self.assertTrue(box and box["w"] > 100 and box["h"] > 100, (kind, box))
+            # Corners and the middle of the upper half (a video's button sits in its middle).
+            x0, y0, x1, y1 = box["x"], box["y"], box["x"] + box["w"] - 1, box["y"] + box["h"] - 1
+            for x, y in ((x0 + 3, y0 + 3), (x1 - 3, y0 + 3), (x0 + 3, y1 - 3), (x1 - 3, y1 - 3),
+                         ((x0 + x1) // 2, y0 + box["h"] // 4)):
+                self.assertTrue(near(picture.rgb(x, y), MEDIA_PLACEHOLDER[theme]),
+                                "%s at (%d, %d) before its picture is %06x, not the placeholder %06x (%s)"
+                                % (kind, x, y, picture.rgb(x, y), MEDIA_PLACEHOLDER[theme], theme))
+        s.control.send({"cmd": "clear_faults"})
+        self.assertTrue(s.wait_for_pictures(30), "the pictures never replaced the placeholders")
+        s.tree.screenshot(os.path.join(self.out, "video_after_picture_%s.png" % theme))
+
+    def check_selected_video_note(self, s, theme, index):
+        """Selected, the video message's corners take the row's highlight, as the rest of the
+        row does, with no pale square of the list's colour around the circle."""
+        t = s.tree
+        t.act({"cmd": "longpress", "list": s.MESSAGES, "row": index, "name": "msg_media_box"})
+        self.assertTrue(wait_until(lambda: t.visible("chat_selection_bar") and s.row(index).get("selected") == "true",
+                                   5), "the long press did not select the video message")
+        t.act({"cmd": "settle"})
+        picture = self.shot(s, "video_note_selected_" + theme)
+        tree = self.messages_tree(s)
+        box, root = find(tree, "msg_video_note_mask", index), find(tree, "msg_root", index)
+        self.assertTrue(box and root, "the selected video message is not on screen")
+        # The row's own colour, at its far edge beside the circle.
+        highlight = picture.rgb(root["x"] + root["w"] - 3, box["y"] + box["h"] // 2)
+        self.assertTrue(near(highlight, SELECTED_ROW[theme]),
+                        "the selected row is %06x, not the highlight %06x (%s)" % (highlight, SELECTED_ROW[theme], theme))
+        x0, y0, x1, y1 = box["x"], box["y"], box["x"] + box["w"] - 1, box["y"] + box["h"] - 1
+        for x, y in ((x0 + 1, y0 + 1), (x1 - 1, y0 + 1), (x0 + 1, y1 - 1), (x1 - 1, y1 - 1)):
+            self.assertTrue(near(picture.rgb(x, y), highlight),
+                            "corner (%d, %d) of the selected video message is %06x, the row %06x (%s)"
+                            % (x, y, picture.rgb(x, y), highlight, theme))
+        t.act({"cmd": "tap", "name": "selection_cancel"})
+        self.assertTrue(wait_until(lambda: not t.visible("chat_selection_bar"), 5))
 
     def check_side_menu(self, s, theme):
         s.back_to_list()

@@ -435,10 +435,46 @@ TEST(MediaBinding, VideoNoteRegistrationFollowsTheBox) {
     EXPECT_EQ(c.mediaBox->property("video_note_registered_id").toLongLong(), 0);
 }
 
+// Until its picture is here a photo or a video shows a box of its size in the colour of a
+// video's box; with the picture, a photo's box is clear and a bubble-less video's too.
+TEST(MediaBinding, PhotoAndVideoShowAPlaceholderBoxUntilTheirPicture) {
+    const QString picture = picture_file(QStringLiteral("placeholder_photo.png"), 40, 30);
+    const struct {
+        const char *name, *type, *pathKey, *caption;
+        bool withPicture;
+        unsigned light, dark;
+    } cases[] = {
+        {"photo before", "photo", "media_path", "", false, 0xFFE6E6E6u, 0xFF1A1A1Au},
+        {"photo after", "photo", "media_path", "", true, 0x00000000u, 0x00000000u},
+        {"bare video before", "video", "media_thumb_path", "", false, 0xFFE6E6E6u, 0xFF1A1A1Au},
+        {"bare video after", "video", "media_thumb_path", "", true, 0x00000000u, 0x00000000u},
+        {"video in a bubble after", "video", "media_thumb_path", "caption", true, 0xFFE6E6E6u, 0xFF1A1A1Au},
+        {"photo in a bubble before", "photo", "media_path", "caption", false, 0xFFE6E6E6u, 0xFF1A1A1Au},
+    };
+    for (const bool dark : {false, true}) {
+        Provider p;
+        p.list->setProperty("ui_dark_theme", dark);
+        VisualNode *item = p.make();
+        const MessageItemControls c = p.controls(item);
+        for (const auto &k : cases) {
+            // One recycled row through every case: each bind leaves the box as its case needs.
+            p.bind(item,
+                   with(msg(70, QString::fromLatin1(k.caption)), {{"media_type", k.type},
+                                                                  {"media_file_id", "71"},
+                                                                  {"media_thumb_file_id", "72"},
+                                                                  {"media_w", 400},
+                                                                  {"media_h", 300},
+                                                                  {k.pathKey, k.withPicture ? picture : QString()}}));
+            EXPECT_EQ(c.mediaBox->background().argb(), dark ? k.dark : k.light) << k.name << " dark " << dark;
+        }
+    }
+}
+
 struct MaskCase {
     bool dark;
     QString caption;
     QRgb corner;  // what lies behind the disc: the list, or the bubble over the list
+    bool selected = false;
 };
 
 class VideoNoteMask : public ::testing::TestWithParam<MaskCase> {};
@@ -451,7 +487,10 @@ TEST_P(VideoNoteMask, CornersTakeTheColourBehindTheDisc) {
     p.list->setProperty("ui_dark_theme", k.dark);
     VisualNode *item = p.make();
     const MessageItemControls c = p.controls(item);
-    p.bind(item, with(msg(45, k.caption), {{"media_type", "video_note"}, {"media_file_id", "14"}}));
+    QVariantMap note = with(msg(45, k.caption), {{"media_type", "video_note"}, {"media_file_id", "14"}});
+    // A row drawn selected first and unselected after shows that the mask follows the row.
+    if (!k.selected) p.bind(item, with(note, {{"selected", "true"}}));
+    p.bind(item, with(note, {{"selected", k.selected ? "true" : "false"}}));
     const QString path = c.videoNoteMask->property("mask_path").toString();
     ASSERT_FALSE(path.isEmpty());
     const QImage mask(path);
@@ -464,12 +503,17 @@ TEST_P(VideoNoteMask, CornersTakeTheColourBehindTheDisc) {
     EXPECT_EQ(qAlpha(mask.pixel(mask.width() / 2, mask.height() / 2)), 0);
 }
 
-// Incoming bubbles: 0xB32A2A2A (dark) and 0xFFFFF8E1 (light) over the list.
+// Incoming bubbles: 0xB32A2A2A (dark) and 0xFFFFF8E1 (light) over the list. A selected row's
+// highlight (0x332B7CFF dark, 0x222B7CFF light) lies between the list and the bubble.
 INSTANTIATE_TEST_SUITE_P(Themes, VideoNoteMask,
                          ::testing::Values(MaskCase{true, QString(), 0xFF121212u},
                                            MaskCase{false, QString(), 0xFFF8F8F8u},
                                            MaskCase{true, QStringLiteral("with a caption"), 0xFF232323u},
-                                           MaskCase{false, QStringLiteral("with a caption"), 0xFFFFF8E1u}));
+                                           MaskCase{false, QStringLiteral("with a caption"), 0xFFFFF8E1u},
+                                           MaskCase{true, QString(), 0xFF172741u, true},
+                                           MaskCase{false, QString(), 0xFFDDE7F9u, true},
+                                           MaskCase{true, QStringLiteral("with a caption"), 0xFF242931u, true},
+                                           MaskCase{false, QStringLiteral("with a caption"), 0xFFFFF8E1u, true}));
 
 TEST(MediaBinding, VideoDownloadProgressAndPlayingVideoNoteRing) {
     Provider p;

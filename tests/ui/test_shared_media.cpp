@@ -2,9 +2,12 @@
 // duration, each missing picture asked for once), the document rows (kind icon, size and
 // date line), the link bubbles (text, side, tappable links), their sizes at the scale's ends,
 // and the arrival of a file in the shared models.
+#include "chat_info/shared_grid_downloads.h"
 #include "chat_info/shared_item_texts.h"
 #include "chat_info/shared_list_providers.h"
 #include "chat_info/shared_media_grid_provider.h"
+#include "support/fake_part_context.h"
+#include "ui_kit/file_transfers.h"
 #include "widget_app_test_support.h"
 
 #include <bb/cascades/application.h>
@@ -15,6 +18,7 @@
 #include <bb/cascades/label.h>
 #include <bb/cascades/layouts.h>
 #include <bb/cascades/listview.h>
+#include <bb/cascades/pane.h>
 
 #include <QDir>
 #include <QFile>
@@ -428,4 +432,106 @@ TEST(SharedLists, OneLineBubbleKeepsItsTimeRowInside) {
                 << scale << " " << text;
         }
     }
+}
+
+namespace {
+
+// A grid of photos whose files are not on the device yet, shown in the window, with its
+// downloads going to a fake context's media queue.
+class GridDownloadsTest : public ::testing::Test {
+protected:
+    static constexpr qint64 kFirstFile = 5001;
+    static constexpr int kPhotos = 500;
+
+    void SetUp() override {
+        app();
+        list = new ListView;
+        auto *layout = new GridListLayout;
+        layout->setColumnCount(3);
+        layout->setCellAspectRatio(1.0f);
+        list->setLayout(layout);
+        model = new ArrayDataModel(list);
+        QVariantList rows;
+        for (int i = 0; i < kPhotos; ++i)
+            rows.append(QVariantMap{{"media_type", "photo"}, {"media_file_id", QString::number(kFirstFile + i)}});
+        model->append(rows);
+        list->setDataModel(model);
+        grid = new SharedMediaGridItemProvider(1.0f, list);
+        list->setListItemProvider(grid);
+        downloads = std::make_unique<SharedGridDownloads>(context.files(), list, grid);
+        // The queue moves only when the test ticks it, however slowly the layout runs.
+        context.files().mediaQueue().timer().blockSignals(true);
+        auto *page = new Page;
+        page->setContent(list);
+        app()->setScene(page);
+        widget_test::settleLayout();
+    }
+
+    // The picture ids of the rows with a cell, in row order.
+    QList<qint64> shownFiles() const {
+        QList<qint64> ids;
+        for (int row : list->shownRows()) ids.append(kFirstFile + row);
+        return ids;
+    }
+    QList<qint64> waiting() { return context.files().mediaQueue().waiting(); }
+    void scrollToEnd() {
+        while (!list->isAtEnd()) list->scroll(300);
+        widget_test::settleLayout();
+    }
+    void scrollToBeginning() {
+        while (!list->isAtBeginning()) list->scroll(-300);
+        widget_test::settleLayout();
+    }
+
+    FakePartContext context;
+    ListView *list = nullptr;
+    ArrayDataModel *model = nullptr;
+    SharedMediaGridItemProvider *grid = nullptr;
+    std::unique_ptr<SharedGridDownloads> downloads;
+};
+
+}  // namespace
+
+// A fast scroll to the end leaves in the queue exactly the cells now on screen, first in
+// line in row order; every cell passed on the way left the queue before it was asked for.
+TEST_F(GridDownloadsTest, AfterAScrollTheCellsOnScreenAreAskedForFirstAndThoseScrolledAwayAreDropped) {
+    const QList<qint64> first = shownFiles();
+    ASSERT_GE(first.size(), 9);
+    EXPECT_EQ(waiting(), first);
+    // The first cell's turn came: it is on its way.
+    context.files().mediaQueue().onTick();
+    EXPECT_EQ(context.takeLines(), QStringList{QStringLiteral("download %1").arg(kFirstFile)});
+
+    scrollToEnd();
+    const QList<qint64> last = shownFiles();
+    ASSERT_EQ(last.last(), kFirstFile + kPhotos - 1);
+    EXPECT_EQ(waiting(), last) << "only the cells on screen wait, in row order";
+    EXPECT_FALSE(context.files().isMediaQueued(first.at(1))) << "a cell scrolled away left the queue";
+    EXPECT_TRUE(context.files().isMediaQueued(kFirstFile)) << "a file already asked for is left to arrive";
+    EXPECT_EQ(downloads->queued(), QSet<qint64>(last.begin(), last.end()));
+
+    // Back at the start, the cells there ask again and go first; the first one is on its way.
+    scrollToBeginning();
+    EXPECT_EQ(waiting(), first.mid(1));
+    for (int i = 0; i < first.size() - 1; ++i) context.files().mediaQueue().onTick();
+    QStringList expected;
+    for (qint64 id : first.mid(1)) expected.append(QStringLiteral("download %1").arg(id));
+    EXPECT_EQ(context.takeLines(), expected);
+}
+
+// What another screen queued stays queued, however the grid scrolls past it; a file it queued
+// that the grid shows goes first with the grid's cells.
+TEST_F(GridDownloadsTest, FilesQueuedByAnotherScreenStayInTheQueue) {
+    const qint64 elsewhere = 77, passed = kFirstFile + kPhotos / 2, sharedWithGrid = kFirstFile + kPhotos - 1;
+    for (qint64 id : {elsewhere, passed, sharedWithGrid}) context.files().wantMedia(id);
+    scrollToEnd();
+    const QList<qint64> last = shownFiles();
+    ASSERT_TRUE(last.contains(sharedWithGrid));
+    // Behind the cells on screen (the one passed went ahead while it was shown).
+    EXPECT_EQ(waiting().mid(0, last.size()), last);
+    const QList<qint64> others = waiting().mid(last.size());
+    EXPECT_EQ(QSet<qint64>(others.begin(), others.end()), (QSet<qint64>{elsewhere, passed}));
+    EXPECT_FALSE(downloads->queued().contains(sharedWithGrid));
+    scrollToBeginning();
+    for (qint64 id : {elsewhere, passed, sharedWithGrid}) EXPECT_TRUE(context.files().isMediaQueued(id)) << id;
 }
