@@ -248,6 +248,7 @@
         MediaFileId, MediaThumbFileId, MediaW, MediaH, MediaDuration, MediaName, MediaSize, Reactions))       \
     X(HistoryEnd, "history_end", (ChatId, Gen, Clear, FromMessageId, Limit, Count, TotalCount))               \
     X(SendOk, "send_ok", (ChatId, MessageId))                                                                 \
+    X(SendRefused, "send_refused", (Action, ChatId, Path, Error))                                             \
     X(TdClosed, "td_closed", ())
 // clang-format on
 
