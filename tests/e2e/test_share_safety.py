@@ -170,7 +170,10 @@ def check_refused_share(test, s, m, theme):
     test.assertTrue(wait_until(lambda: "ui: share refused chat=%d name=vanishing-%s.txt reason=no_such_file"
                                % (MAYA, theme) in s.tree.try_probe({"cmd": "shell"}).get("log", ""), 10))
     test.assertEqual(sent_paths(s.requests.since(mark, "sendMessage", MAYA)), [])
-    test.assertTrue(wait_until(lambda: s.tree.visible("chat_screen") and s.chat_title() == "Maya Patel", 10))
+    # The picture is taken while the toast shows (it closes after 3 s): the chat's rows come
+    # back as soon as the backend runs again.
+    test.assertTrue(wait_until(lambda: s.tree.visible("chat_screen") and s.chat_title() == "Maya Patel"
+                               and len(s.rows()) > 3, 2))
     s.tree.act({"cmd": "settle"})
     path = os.path.join(screenshot_dir("share_safety"), "refused_share_toast_%s.png" % theme)
     s.tree.screenshot(path)
