@@ -210,7 +210,7 @@ class Files(unittest.TestCase):
             self.assertTrue(self.wait_toast("File saved: " + expected, len(seen)), self.toasts()[len(seen):])
         self.assertTrue(os.path.isfile(os.path.join(self.shared, "documents", "report (1).pdf")))
 
-    def test_3c_picked_paths_that_climb_out_of_the_device_folders_are_refused(self):
+    def test_3d_picked_paths_that_climb_out_of_the_device_folders_are_refused(self):
         """Save as and Attach answered with a device path whose ".." parts, cleaned, would name a
         file of this machine outside every device folder: nothing is written or sent."""
         s = self.s
