@@ -76,31 +76,43 @@ bool inside(const std::string& path, const std::string& folder) {
            (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
 }
 
+// A file command the backend will not carry out: the status line for its caller and an
+// event, so that an interface reading only the events file can tell the user.
+void refuse_file(const char* word, std::int64_t chat_id, const std::string& path, const char* reason) {
+    print_line(std::string("ERR ") + word + " " + reason);
+    emit_event(EventLine(Event::SendRefused)
+                   .str(EventMember::Action, word)
+                   .i64(EventMember::ChatId, chat_id)
+                   .str(EventMember::Path, path)
+                   .str(EventMember::Error, reason));
+}
+
 // Checks the decoded path of a file command and gives the path to send. Replies
 // and returns false when the file cannot be sent.
-bool check_file(const EngineState& st, const char* word, const std::string& path, std::string& send_path) {
+bool check_file(const EngineState& st, const char* word, std::int64_t chat_id, const std::string& path,
+                std::string& send_path) {
     struct stat sb {};
     if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
-        print_line(std::string("ERR ") + word + " no_such_file");
+        refuse_file(word, chat_id, path, "no_such_file");
         return false;
     }
     send_path = canonical(path);
     if (send_path.empty()) {
-        print_line(std::string("ERR ") + word + " no_such_file");
+        refuse_file(word, chat_id, path, "no_such_file");
         return false;
     }
     // What is opened is checked, not its name: a kernel file (/proc, /sys) or a file of /dev
     // looks like a regular file but is no stored file.
     const corvid::SendableFileCheck opened = corvid::check_sendable_file(send_path);
     if (opened.result != corvid::SendableFile::Ok) {
-        print_line(std::string("ERR ") + word + " no_such_file");
+        refuse_file(word, chat_id, path, "no_such_file");
         if (opened.result == corvid::SendableFile::PseudoFileSystem)
             dbg(std::string("REFUSE ") + word + " reason=not_a_stored_file");
         return false;
     }
     if (is_private_backend_path(st, send_path) ||
         (opened.links > 1 && holds_private_file(st, opened.device, opened.inode))) {
-        print_line(std::string("ERR ") + word + " forbidden_path");
+        refuse_file(word, chat_id, path, "forbidden_path");
         dbg(std::string("REFUSE ") + word + " reason=private_folder");
         return false;
     }
@@ -285,7 +297,7 @@ void cmd_sendfile64(EngineState& st, const std::string& rest) {
         return;
     }
     std::string send_path;
-    if (!check_file(st, "sendfile64", path, send_path)) return;
+    if (!check_file(st, "sendfile64", chat_id, path, send_path)) return;
     std::string r = send_message_head(chat_id, reply);
     r.reserve(r.size() + send_path.size() + caption.size() + 768);
     r += "{\"@type\":\"inputMessageDocument\",\"document\":" + input_file_local(send_path) +
@@ -332,7 +344,7 @@ void cmd_sendvoice64(EngineState& st, const std::string& rest) {
         return;
     }
     std::string send_path;
-    if (!check_file(st, "sendvoice64", path, send_path)) return;
+    if (!check_file(st, "sendvoice64", chat_id, path, send_path)) return;
     std::string r = send_message_head(chat_id, reply);
     r += "{\"@type\":\"inputMessageVoiceNote\",\"voice_note\":" + input_file_local(send_path) +
          ",\"duration\":" + std::to_string(duration) + ",\"waveform\":\"\",\"caption\":" + formatted_text("") +
@@ -364,7 +376,7 @@ void cmd_sendvideonote64(EngineState& st, const std::string& rest) {
         return;
     }
     std::string send_path;
-    if (!check_file(st, "sendvideonote64", path, send_path)) return;
+    if (!check_file(st, "sendvideonote64", chat_id, path, send_path)) return;
     std::int32_t duration = 0, length = kVideoNoteDefaultLength;
     if (!mp4_probe_video_note(send_path, duration, length)) {
         dbg("WARN sendvideonote64: mp4 probe failed, using defaults");

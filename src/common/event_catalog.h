@@ -251,6 +251,7 @@
     X(HistoryEnd, "history_end", (ChatId, Gen, Clear, FromMessageId, Limit, Count, TotalCount))               \
     X(SendOk, "send_ok", (ChatId, MessageId))                                                                 \
     X(CommandRefused, "command_refused", (Command, ChatId, Error, Limit))                                     \
+    X(SendRefused, "send_refused", (Action, ChatId, Path, Error))                                             \
     X(TdClosed, "td_closed", ())
 // clang-format on
 

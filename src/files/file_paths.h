@@ -25,7 +25,8 @@ QString productDownloadsFolder();
 const QStringList &sharedFolders();
 // The path lies below the shared root (toasts say "File saved", opening preserves it).
 bool isInSharedFolder(const QString &path);
-// A picker's answer: a file URL or a path; device paths are mapped, others cleaned.
+// A picker's answer: a file URL or a path; device paths are mapped, others cleaned. Empty for
+// an answer with a ".." part, which could climb out of the device's folders.
 QString pickedPath(const QString &answer);
 
 }  // namespace files

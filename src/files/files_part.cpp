@@ -25,6 +25,9 @@ FilesPart::FilesPart(PartContext &context)
     connect(m_attach.get(), &AttachPicker::picked, this, &FilesPart::attachPicked);
     connectViewers();
     connectArrivalIntents();
+    // A copy cut short in an earlier run left only its temporary file.
+    const int unfinished = files::removeUnfinishedCopies(files::copyFolders());
+    if (unfinished > 0) m_context.appendLog(QStringLiteral("ui: removed %1 unfinished copies").arg(unfinished));
 }
 
 FilesPart::~FilesPart() = default;

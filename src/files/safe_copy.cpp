@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -57,38 +60,68 @@ QString cutKeepingExtension(const QString &name, int maxBytes) {
     return cutToBytes(name, maxBytes).trimmed();
 }
 
-// Writes source into a new file at target; false with errno EEXIST when the name is taken.
-bool copyExclusive(const QString &source, const QString &target, bool *taken) {
-    *taken = false;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    const QByteArray native = QFile::encodeName(target);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *taken = errno == EEXIST;
-        return false;
+// Unfinished copies are written under a hidden name that carries the writer's process id:
+// ".corvid-copy-<pid>-<random>.part".
+const char kPartPrefix[] = ".corvid-copy-";
+const char kPartSuffix[] = ".part";
+
+bool writeAll(int fd, const char *p, qint64 left) {
+    while (left > 0) {
+        const ssize_t w = ::write(fd, p, size_t(left));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        left -= w;
     }
+    return true;
+}
+
+// Copies source whole into a new hidden file in folder and returns its path; empty on failure
+// (nothing is left behind then).
+QString copyToPartFile(const QString &source, const QString &folder) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return QString();
+    QString part;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        part = folder + QLatin1Char('/') + QLatin1String(kPartPrefix) + QString::number(::getpid()) + QLatin1Char('-') +
+               QString::number(QRandomGenerator::global()->generate64(), 36) + QLatin1String(kPartSuffix);
+        fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) return QString();
+    }
+    if (fd < 0) return QString();
     bool ok = true;
     while (ok && !in.atEnd()) {
         const QByteArray chunk = in.read(1 << 16);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError) ok = false;
-        const char *p = chunk.constData();
-        qint64 left = chunk.size();
-        while (ok && left > 0) {
-            const ssize_t w = ::write(fd, p, size_t(left));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0)
-                ok = false;
-            else {
-                p += w;
-                left -= w;
-            }
-        }
+        ok = ok && writeAll(fd, chunk.constData(), chunk.size());
     }
+    // Whole on the disk before it gets its name.
+    if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
-    if (!ok) ::unlink(native.constData());
-    return ok;
+    if (!ok) {
+        ::unlink(QFile::encodeName(part).constData());
+        return QString();
+    }
+    return part;
 }
+
+enum class Publish { Done, Taken, Failed };
+
+// Gives the finished file its name without replacing anything there (a link planted under
+// the name included).
+Publish publish(const QString &part, const QString &target) {
+    const QByteArray from = QFile::encodeName(part), to = QFile::encodeName(target);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return Publish::Done;
+    if (errno == EEXIST) return Publish::Taken;
+    if (errno != EINVAL && errno != ENOSYS) return Publish::Failed;
+    // A file system without the no-replace rename: a second name, then the first goes.
+    if (::link(from.constData(), to.constData()) != 0) return errno == EEXIST ? Publish::Taken : Publish::Failed;
+    ::unlink(from.constData());
+    return Publish::Done;
+}
+
+bool writerRuns(qint64 pid) { return pid > 0 && pid != ::getpid() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
 }  // namespace
 
@@ -117,13 +150,15 @@ QString copyIntoFolder(const QString &source, const QString &folder, const QStri
     if (!QDir().mkpath(folder)) return QString();
     const QString real = QFileInfo(folder).canonicalFilePath();
     if (real.isEmpty() || !QFileInfo(real).isDir()) return QString();
+    const QString part = copyToPartFile(source, real);
+    if (part.isEmpty()) return QString();
     for (int n = 0; n <= kMaxClash; ++n) {
-        const QString candidate = n == 0 ? name : clashName(name, n);
-        const QString target = real + QLatin1Char('/') + candidate;
-        bool taken = false;
-        if (copyExclusive(source, target, &taken)) return target;
-        if (!taken) return QString();
+        const QString target = real + QLatin1Char('/') + (n == 0 ? name : clashName(name, n));
+        const Publish published = publish(part, target);
+        if (published == Publish::Done) return target;
+        if (published == Publish::Failed) break;
     }
+    ::unlink(QFile::encodeName(part).constData());
     return QString();
 }
 
@@ -148,6 +183,35 @@ QString copyFileToSharedDownloads(qint64 fileId, const QString &source, const QS
     QString wanted = fileNamePart(name);
     if (wanted.isEmpty()) wanted = QFileInfo(source).fileName().trimmed();
     return copyIntoFolder(source, folder, safeFileName(wanted, fileId));
+}
+
+}  // namespace files
+
+namespace files {
+
+int removeUnfinishedCopies(const QStringList &folders) {
+    int removed = 0;
+    const QStringList pattern{QLatin1String(kPartPrefix) + QLatin1Char('*') + QLatin1String(kPartSuffix)};
+    for (const QString &folder : folders) {
+        if (folder.isEmpty()) continue;
+        QDir dir(folder);
+        for (const QFileInfo &info : dir.entryInfoList(pattern, QDir::Files | QDir::Hidden | QDir::System)) {
+            if (info.isSymLink()) continue;
+            const QString name = info.fileName();
+            const QString middle = name.mid(int(sizeof kPartPrefix) - 1);
+            bool numeric = false;
+            const qint64 pid = middle.left(middle.indexOf(QLatin1Char('-'))).toLongLong(&numeric);
+            if (numeric && writerRuns(pid)) continue;
+            if (QFile::remove(info.filePath())) ++removed;
+        }
+    }
+    return removed;
+}
+
+QStringList copyFolders() {
+    QStringList folders{productDownloadsFolder()};
+    for (const QString &shared : sharedFolders()) folders.append(devicePathOf(shared));
+    return folders;
 }
 
 }  // namespace files

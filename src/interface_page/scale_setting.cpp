@@ -3,7 +3,7 @@
 
 #include "ui_kit/ui_scale.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -21,11 +21,17 @@ QString ui_scale_display_name(const QString &mode) {
 }
 
 bool write_ui_scale_mode(const QString &dataDir, const QString &mode) {
-    QFile file(dataDir + QLatin1Char('/') + QLatin1String(corvid::data_folder::kScaleSetting));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
+    // Written whole beside the old file and renamed over it: a kill or a full disk leaves the
+    // earlier mode, never an empty file.
+    QSaveFile file(dataDir + QLatin1Char('/') + QLatin1String(corvid::data_folder::kScaleSetting));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
     const QByteArray content = mode.trimmed().toLower().toUtf8() + '\n';
-    const bool written = file.write(content) == content.size();
-    return file.flush() && written;
+    // A short write on a full disk only shows at the flush; commit() would not notice it.
+    if (file.write(content) != content.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 float selected_ui_scale(const QString &mode, const DisplayFacts &facts) {

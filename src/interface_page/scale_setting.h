@@ -7,8 +7,8 @@
 
 // "Auto", "Small", "Normal", "Large", "Custom (0.90)" for a number, "Auto" for anything else.
 QString ui_scale_display_name(const QString &mode);
-// Replaces "ui_scale.txt" with the mode (trimmed, lower-cased) and a line feed; false when
-// the file cannot be written.
+// Replaces "ui_scale.txt" with the mode (trimmed, lower-cased) and a line feed, whole or not
+// at all; false when the file cannot be written (the earlier file stays).
 bool write_ui_scale_mode(const QString &dataDir, const QString &mode);
 
 // What the display and the system font report.

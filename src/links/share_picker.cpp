@@ -1,6 +1,7 @@
 #include "links/share_picker.h"
 
 #include "event_link/command_lines.h"
+#include "event_link/event_fields.h"
 #include "links/link_checks.h"
 #include "ui_kit/chat_row.h"
 #include "ui_kit/device_paths.h"
@@ -24,12 +25,18 @@ const char *kShareChatIds = "share_chat_ids";
 const char *kShareText = "share_text";
 const char *kShareFilePath = "share_file_path";
 const char *kShareMime = "share_mime";
+// The backend answers a file command before it reads the next line, so a refusal follows its
+// share closely; a few remembered sends are plenty.
+constexpr int kRememberedSends = 8;
 
 QString rowTitle(const QVariantMap &row) { return rowText(row, rowkey::title); }
 }  // namespace
 
 SharePicker::SharePicker(PartContext &context, const QString &settingsDir, QObject *parent)
-    : QObject(parent), m_context(context), m_settingsDir(settingsDir) {}
+    : QObject(parent), m_context(context), m_settingsDir(settingsDir) {
+    m_context.registerEventHandler(corvid::Event::SendRefused,
+                                   [this](const QVariantMap &event) { handleSendRefused(event); });
+}
 
 SharePicker::~SharePicker() { delete m_dialog.data(); }
 
@@ -187,5 +194,20 @@ void SharePicker::sendFile(qint64 chatId, QString path, const QString &text, con
     m_context.appendLog(QStringLiteral("ui: share send file chat=%1 name=%2 mime=%3")
                             .arg(chatId)
                             .arg(QFileInfo(realPath).fileName(), mime));
-    if (sent(m_context.sendLine(line))) m_context.showToast(QStringLiteral("Sharing\u2026"));
+    if (!sent(m_context.sendLine(line))) return;
+    m_sentFiles.append({chatId, realPath});
+    if (m_sentFiles.size() > kRememberedSends) m_sentFiles.removeFirst();
+    m_context.showToast(QStringLiteral("Sharing\u2026"));
+}
+
+void SharePicker::handleSendRefused(const QVariantMap &event) {
+    using corvid::EventMember;
+    if (corvid::eventText(event, EventMember::Action) != QLatin1String("sendfile64")) return;
+    const QPair<qint64, QString> send{corvid::eventInt64(event, EventMember::ChatId),
+                                      corvid::eventText(event, EventMember::Path)};
+    if (!m_sentFiles.removeOne(send)) return;
+    m_context.appendLog(QStringLiteral("ui: share refused chat=%1 name=%2 reason=%3")
+                            .arg(send.first)
+                            .arg(QFileInfo(send.second).fileName(), corvid::eventText(event, EventMember::Error)));
+    m_context.showToast(QStringLiteral("Can't access file"));
 }

@@ -3,6 +3,7 @@
 #include "common/data_folder.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <bb/cascades/themesupport.h>
 
@@ -70,10 +71,17 @@ bool load_theme_setting(const QString &dataDir) {
 }
 
 bool save_theme_setting(const QString &dataDir, bool dark) {
-    QFile file(dataDir + kThemeFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
+    // Written whole beside the old file and renamed over it: a kill or a full disk leaves the
+    // earlier setting, never an empty file.
+    QSaveFile file(dataDir + kThemeFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
     const QByteArray content = dark ? QByteArrayLiteral("dark\n") : QByteArrayLiteral("bright\n");
-    return file.write(content) == content.size();
+    // A short write on a full disk only shows at the flush; commit() would not notice it.
+    if (file.write(content) != content.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 unsigned theme_color(ThemeRole role, bool dark) {

@@ -7,8 +7,8 @@
 bool theme_is_dark_from_text(const QString &text);
 // Reads "ui_theme.txt" in the data folder; a missing or unreadable file gives dark.
 bool load_theme_setting(const QString &dataDir);
-// Replaces "ui_theme.txt" with "dark" or "bright" and a line feed; false when it cannot be
-// written (the theme of this run is not affected).
+// Replaces "ui_theme.txt" with "dark" or "bright" and a line feed, whole or not at all; false
+// when it cannot be written (the earlier file stays; the theme of this run is not affected).
 bool save_theme_setting(const QString &dataDir, bool dark);
 
 enum class ThemeRole {

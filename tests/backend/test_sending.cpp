@@ -130,6 +130,10 @@ TEST_F(Sending, CommandLinesGiveTheirReplyAndRequest) {
         cap.clear();
         c.cmd(cap.st, c.args);
         EXPECT_EQ(cap.status(), std::vector<std::string>{c.reply}) << c.args;
+        // Every refused file is also told on the events file, and nothing else is.
+        const bool refusedFile =
+            c.reply.find(" no_such_file") != std::string::npos || c.reply.find(" forbidden_path") != std::string::npos;
+        EXPECT_EQ(cap.events_of("send_refused").size(), refusedFile ? 1u : 0u) << c.args;
         auto req = cap.requests();
         if (c.request_part.empty()) {
             EXPECT_TRUE(req.empty()) << c.args;
@@ -138,6 +142,21 @@ TEST_F(Sending, CommandLinesGiveTheirReplyAndRequest) {
             EXPECT_NE(req[0].find(c.request_part), std::string::npos) << c.args << "\n" << req[0];
         }
     }
+}
+
+TEST_F(Sending, ARefusedFileIsToldWithItsCommandChatPathAndReason) {
+    cmd_sendfile64(cap.st, "-100 7 " + b64(dir + "/media/none") + " " + b64("cap"));
+    cmd_sendvoice64(cap.st, "5 " + b64(dir + "/data/cache/other/x.ogg") + " 2");
+    cmd_sendvideonote64(cap.st, "5 " + b64("/dev/zero"));
+    EXPECT_EQ(cap.events(),
+              (std::vector<std::string>{
+                  "{\"type\":\"send_refused\",\"action\":\"sendfile64\",\"chat_id\":-100,\"path\":\"" + dir +
+                      "/media/none\",\"error\":\"no_such_file\"}",
+                  "{\"type\":\"send_refused\",\"action\":\"sendvoice64\",\"chat_id\":5,\"path\":\"" + dir +
+                      "/data/cache/other/x.ogg\",\"error\":\"forbidden_path\"}",
+                  "{\"type\":\"send_refused\",\"action\":\"sendvideonote64\",\"chat_id\":5,\"path\":\"/dev/"
+                  "zero\",\"error\":\"no_such_file\"}"}));
+    EXPECT_TRUE(cap.requests().empty());
 }
 
 TEST_F(Sending, UsageComesBeforeTheLoginGate) {

@@ -50,9 +50,22 @@ def size_text(n):
 
 
 class Files(unittest.TestCase):
+    # What a copy killed part-way in an earlier run left in the downloads folder.
+    UNFINISHED = ".corvid-copy-999999999-3kq.part"
+
     @classmethod
     def setUpClass(cls):
-        cls.s = started_demo_session()
+        session = DemoSession()
+        try:
+            nimbo = os.path.join(session.tree.root, "device", "accounts", "1000", "shared", "downloads", "Nimbo")
+            os.makedirs(nimbo, exist_ok=True)
+            with open(os.path.join(nimbo, cls.UNFINISHED), "wb") as f:
+                f.write(b"%PDF-1.4 the first half")
+            session.start()
+        except Exception:
+            session.cleanup()
+            raise
+        cls.s = session
         cls.shared = os.path.join(cls.s.tree.root, "device", "accounts", "1000", "shared")
 
     @classmethod
@@ -109,11 +122,27 @@ class Files(unittest.TestCase):
             raise ProbeError("no picker %r" % title)
         return found[-1]
 
+    def wait_dialog(self, kind, title, timeout=10):
+        found = []
+
+        def shown():
+            found[:] = [d for d in self.s.tree.try_probe({"cmd": "listDialogs"}).get("open", [])
+                        if d.get("kind") == kind and d.get("title") == title]
+            return bool(found)
+        if not wait_until(shown, timeout):
+            raise ProbeError("no %s %r" % (kind, title))
+        return found[-1]
+
     def shot(self, name):
         self.s.tree.act({"cmd": "settle"})
         self.s.tree.screenshot(os.path.join(artifact_dir(), name + "_dark.png"))
 
     # -- the road --------------------------------------------------------------------------------
+    def test_0_an_unfinished_copy_of_an_earlier_run_is_gone_after_the_start(self):
+        nimbo = os.path.join(self.shared, "downloads", "Nimbo")
+        self.assertFalse(os.path.exists(os.path.join(nimbo, self.UNFINISHED)))
+        self.assertIn("ui: removed 1 unfinished copies", self.s.tree.try_probe({"cmd": "shell"}).get("log", ""))
+
     def test_1_row_tap_downloads_with_progress_and_keeps_a_copy(self):
         s = self.s
         self.open_maya()
@@ -180,6 +209,37 @@ class Files(unittest.TestCase):
             s.tree.act({"cmd": "answerPicker", "paths": ["/accounts/1000/shared/documents/report.pdf"]})
             self.assertTrue(self.wait_toast("File saved: " + expected, len(seen)), self.toasts()[len(seen):])
         self.assertTrue(os.path.isfile(os.path.join(self.shared, "documents", "report (1).pdf")))
+
+    def test_3d_picked_paths_that_climb_out_of_the_device_folders_are_refused(self):
+        """Save as and Attach answered with a device path whose ".." parts, cleaned, would name a
+        file of this machine outside every device folder: nothing is written or sent."""
+        s = self.s
+        self.open_maya()
+        index, row = self.document("report.pdf")
+        outside = os.path.join(s.tree.root, "escaped.txt")
+        with open(outside, "w") as f:
+            f.write("not to be sent\n")
+        climb = "/accounts/1000/shared/misc/../../../.." + os.path.join(s.tree.root, "escaped.txt")
+        saved = os.path.join(s.tree.root, "saved.pdf")
+        save_climb = "/accounts/1000/shared/misc/../../../.." + saved
+        seen = self.toasts()
+        s.tap_in_row(index, "msg_file_time")
+        menu = self.wait_dialog("list_dialog", "Message")
+        s.tree.act({"cmd": "answerDialog", "kind": "list_dialog", "index": menu["items"].index("Save as\u2026")})
+        self.picker("Save as")
+        s.tree.act({"cmd": "answerPicker", "paths": [save_climb]})
+        self.assertTrue(wait_until(lambda: "ui: save_as invalid destination" in s.tree.try_probe(
+            {"cmd": "shell"}).get("log", ""), 10))
+        mark = s.requests.mark()
+        s.tree.act({"cmd": "tap", "name": "composer_attach"})
+        self.picker("Select file")
+        s.tree.act({"cmd": "answerPicker", "paths": ["file://" + climb]})
+        self.assertTrue(wait_until(lambda: "ui: attach selected invalid file" in s.tree.try_probe(
+            {"cmd": "shell"}).get("log", ""), 10))
+        self.assertFalse(os.path.exists(saved))
+        self.assertEqual([t for t in self.toasts()[len(seen):] if t.startswith("File saved")], [])
+        self.assertEqual([r for _, r in s.requests.since(mark, "sendMessage", MAYA)
+                          if r.get("input_message_content", {}).get("@type") == "inputMessageDocument"], [])
 
     def test_4_attach_sends_the_file_with_its_caption(self):
         s = self.s

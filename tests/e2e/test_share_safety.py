@@ -1,16 +1,18 @@
 """Files shared into corvid by other applications and file names from other people, end to end
 (demo account, real wirehost, simulated library): kernel files, devices, pipes and second names of
 the account's private files are refused with "Can't access file" and send nothing; ordinary files
-in the shared documents are sent, also when named by their device path; a document whose name
-holds a direction override shows the name without it. Pictures of that file row in both themes go
-to the screenshot folder (share_safety/)."""
+in the shared documents are sent, also when named by their device path; a shared file that is gone
+when the backend checks it again ends with "Can't access file" after "Sharing…"; a document whose
+name holds a direction override shows the name without it. Pictures of that file row and of the
+refused share in both themes go to the screenshot folder (share_safety/)."""
 import os
 import shutil
+import signal
 import subprocess
 import unittest
 
-from corvid_harness import (DemoSession, ProbeError, SystemUi, find_node, screenshot_dir, started_demo_session,
-                            wait_until)
+from corvid_harness import (DemoSession, Picture, ProbeError, SystemUi, find_node, screenshot_dir,
+                            started_demo_session, wait_until)
 
 MAYA = 1001
 OVERRIDE_NAME = "invoice\u202efdp.exe"
@@ -132,6 +134,55 @@ class ShareSafety(unittest.TestCase):
     def test_4_a_name_with_a_direction_override_shows_without_it(self):
         check_override_row(self, self.s, "dark")
 
+    def test_5_a_file_the_backend_refuses_is_told(self):
+        check_refused_share(self, self.s, self.m, "dark")
+
+    def test_6_a_file_the_library_refuses_is_told(self):
+        s, m = self.s, self.m
+        memo = os.path.join(m.documents(), "memo.txt")
+        with open(memo, "w") as f:
+            f.write("the memo\n")
+        s.control.send({"cmd": "fault", "request": "sendMessage", "tag_prefix": "sendfile:", "times": 1,
+                        "error": {"code": 400, "message": "FILE_PARTS_INVALID"}})
+        mark, toasts = m.share_to_maya("file://" + memo)
+        self.assertTrue(m.wait_toast("FILE_PARTS_INVALID", toasts), m.toasts()[toasts:])
+        self.assertEqual(m.toasts()[toasts:].count("Sharing\u2026"), 1, m.toasts()[toasts:])
+
+
+def check_refused_share(test, s, m, theme):
+    """Shares a file that goes away after corvid checked it and before the backend does (the
+    backend is held stopped in between): the backend's refusal ends with "Can't access file"
+    after "Sharing…", nothing is sent, and a picture of the toast is kept."""
+    plan = os.path.join(m.documents(), "vanishing-%s.txt" % theme)
+    with open(plan, "w") as f:
+        f.write("gone soon\n")
+    backends = s.tree.pids_of("wirehost")
+    test.assertEqual(len(backends), 1, backends)
+    os.kill(backends[0], signal.SIGSTOP)
+    try:
+        mark, toasts = m.share_to_maya("file://" + plan)
+        test.assertTrue(m.wait_toast("Sharing\u2026", toasts), m.toasts()[toasts:])
+        os.remove(plan)
+    finally:
+        os.kill(backends[0], signal.SIGCONT)
+    test.assertTrue(m.wait_toast("Can't access file", toasts), m.toasts()[toasts:])
+    test.assertEqual(m.toasts()[toasts:], ["Sharing\u2026", "Can't access file"])
+    test.assertTrue(wait_until(lambda: "ui: share refused chat=%d name=vanishing-%s.txt reason=no_such_file"
+                               % (MAYA, theme) in s.tree.try_probe({"cmd": "shell"}).get("log", ""), 10))
+    test.assertEqual(sent_paths(s.requests.since(mark, "sendMessage", MAYA)), [])
+    # The picture is taken while the toast shows (it closes after 3 s): the chat's rows come
+    # back as soon as the backend runs again.
+    test.assertTrue(wait_until(lambda: s.tree.visible("chat_screen") and s.chat_title() == "Maya Patel"
+                               and len(s.rows()) > 3, 2))
+    s.tree.act({"cmd": "settle"})
+    path = os.path.join(screenshot_dir("share_safety"), "refused_share_toast_%s.png" % theme)
+    s.tree.screenshot(path)
+    # The toast's strip near the bottom: dark grey over either theme's page.
+    picture = Picture(path)
+    colour = picture.rgb(picture.width // 2, picture.height - picture.height // 6 - 3)
+    r, g, b = colour >> 16, (colour >> 8) & 255, colour & 255
+    test.assertTrue(r == g == b and 0x28 <= r <= 0x48, hex(colour))
+
 
 def check_override_row(test, s, theme):
     """Injects a document named with U+202E into Maya's chat; its row shows the name without
@@ -156,11 +207,12 @@ def check_override_row(test, s, theme):
 
 
 class BrightPicture(unittest.TestCase):
-    def test_a_name_with_a_direction_override_in_the_bright_theme(self):
+    def test_the_override_row_and_the_refused_share_in_the_bright_theme(self):
         s = DemoSession(theme="bright")
         try:
             s.start()
             check_override_row(self, s, "bright")
+            check_refused_share(self, s, Sharing(s), "bright")
         finally:
             s.cleanup()
 

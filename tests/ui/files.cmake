@@ -5,7 +5,7 @@ endif()
 
 corvid_add_gtest(ui_file_helpers_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_file_helpers.cpp
-  LIBS corvid_test_fake_context corvid_file_helpers corvid_viewers
+  LIBS corvid_test_fake_context corvid_test_support corvid_file_helpers corvid_viewers
   LABELS ui)
 
 corvid_add_gtest(ui_files_part_tests

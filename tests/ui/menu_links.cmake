@@ -10,5 +10,5 @@ corvid_add_gtest(ui_menu_links_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_interface_scale_page.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_link_checks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_links.cpp
-  LIBS corvid_test_fake_context corvid_side_menu corvid_interface_page corvid_links
+  LIBS corvid_test_fake_context corvid_test_support corvid_side_menu corvid_interface_page corvid_links
   LABELS ui)

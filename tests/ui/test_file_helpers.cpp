@@ -1,9 +1,11 @@
 // The file helpers on their own: names from messages made safe, copies that never replace a
-// file, the open action's MIME types and transfer modes, size texts, the cache folder's size and
-// deletion, and the video surface's fit.
+// file and never show under their name before they are whole, the pickers' answers, the open
+// action's MIME types and transfer modes, size texts, the cache folder's size and deletion, and
+// the video surface's fit.
 #include "files/file_paths.h"
 #include "files/file_types.h"
 #include "files/safe_copy.h"
+#include "support/cut_short_write.h"
 #include "ui_kit/file_name_text.h"
 #include "viewers/video_fit.h"
 
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -163,6 +166,103 @@ TEST_F(CopyFixture, RowTapCopiesLandInTheProductFolderUnderTheSafeName) {
     // No usable source, no copy.
     EXPECT_TRUE(files::copyFileToSharedDownloads(12, dir.path(), "x").isEmpty());
     EXPECT_TRUE(files::copyFileToSharedDownloads(0, source, "x").isEmpty());
+}
+
+// What a copy cut short leaves: nothing under the name the user looks for, at most a hidden
+// temporary file that the next start removes; the next copy then gets the name itself.
+TEST_F(CopyFixture, ACopyCutShortLeavesNoFileUnderItsName) {
+    using corvid_test::CutShort;
+    QByteArray big(1 << 20, '\0');
+    for (int i = 0; i < big.size(); ++i) big[i] = char(i * 7);
+    const QString bigSource = dir.path() + "/data/files/documents/12_big.pdf";
+    writeFile(bigSource, big);
+    const QString folder = dir.path() + "/device/accounts/1000/shared/downloads/Nimbo";
+    const QString documents = dir.path() + "/device/accounts/1000/shared/documents";
+    const struct {
+        const char *name;
+        CutShort how;
+        std::function<QString()> copy;
+        QString target;
+        int leftover;  // temporary files the cut copy leaves
+    } cases[] = {
+        {"downloads copy killed", CutShort::Killed,
+         [&] { return files::copyFileToSharedDownloads(12, bigSource, "big.pdf"); }, folder + "/big.pdf", 1},
+        {"downloads copy on a full disk", CutShort::DiskFull,
+         [&] { return files::copyFileToSharedDownloads(12, bigSource, "big.pdf"); }, folder + "/big.pdf", 0},
+        {"save as killed", CutShort::Killed, [&] { return files::copyFileToPath(bigSource, documents + "/big.pdf"); },
+         documents + "/big.pdf", 1},
+    };
+    for (const auto &c : cases) {
+        QDir(dir.path() + "/device").removeRecursively();
+        const corvid_test::CutShortEnd end =
+            corvid_test::run_cut_short(256 * 1024, c.how, [&] { return !c.copy().isEmpty(); });
+        if (c.how == CutShort::Killed) {
+            EXPECT_TRUE(end.killed) << c.name;
+        } else {
+            EXPECT_TRUE(end.reported && !end.result) << c.name << ": the copy reports its failure";
+        }
+        const QString inFolder = QFileInfo(c.target).path();
+        EXPECT_EQ(QDir(inFolder).entryList(QDir::Files), QStringList()) << c.name << ": nothing under a visible name";
+        EXPECT_EQ(QDir(inFolder).entryList(QDir::Files | QDir::Hidden).size(), c.leftover) << c.name;
+
+        EXPECT_EQ(files::removeUnfinishedCopies(files::copyFolders()), c.leftover) << c.name;
+        EXPECT_EQ(QDir(inFolder).entryList(QDir::Files | QDir::Hidden), QStringList()) << c.name;
+        const QString whole = c.copy();
+        EXPECT_EQ(whole, QFileInfo(inFolder).canonicalFilePath() + "/big.pdf") << c.name;
+        EXPECT_TRUE(readFile(whole) == big) << c.name << ": the copy is whole";
+    }
+}
+
+// Temporary files of unfinished copies go at the start; a copy another running program is
+// still writing, a user's own hidden files and anything in a folder below stay.
+TEST_F(CopyFixture, TheStartRemovesOnlyUnfinishedCopies) {
+    const QString nimbo = dir.path() + "/device/accounts/1000/shared/downloads/Nimbo";
+    const QString documents = dir.path() + "/device/accounts/1000/shared/documents";
+    const pid_t gone = ::fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const QString deadWriter = QStringLiteral(".corvid-copy-%1-k2j.part").arg(gone);
+    const QString ownEarlierRun = QStringLiteral(".corvid-copy-%1-7x.part").arg(::getpid());
+    const QString running = QStringLiteral(".corvid-copy-%1-9q.part").arg(::getppid());
+    writeFile(nimbo + "/" + deadWriter, "half of it");
+    writeFile(documents + "/" + ownEarlierRun, "half");
+    writeFile(documents + "/.corvid-copy-x.part", "no writer");
+    writeFile(nimbo + "/" + running, "being written");
+    writeFile(nimbo + "/big.pdf", "whole");
+    writeFile(nimbo + "/.notes.part", "the user's");
+    writeFile(nimbo + "/older/.corvid-copy-1-a.part", "below");
+    EXPECT_EQ(files::removeUnfinishedCopies(files::copyFolders()), 3);
+    EXPECT_EQ(treeOf(nimbo), (QStringList{running, ".notes.part", "big.pdf", "older/.corvid-copy-1-a.part"}));
+    EXPECT_EQ(treeOf(documents), QStringList());
+}
+
+TEST(PickedPaths, DevicePathsAreMappedAndClimbsAreRefused) {
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/device";
+    qputenv("CORVID_DEVICE_ROOT", root.toUtf8());
+    const QString shared = root + "/accounts/1000/shared";
+    const struct {
+        QString answer;
+        QString path;
+    } cases[] = {
+        {"/accounts/1000/shared/documents/a.pdf", shared + "/documents/a.pdf"},
+        {"file:///accounts/1000/shared/documents/a%20b.pdf", shared + "/documents/a b.pdf"},
+        {"  /accounts/1000/shared//misc/./a.pdf ", shared + "/misc/a.pdf"},
+        {shared + "/photos/p.jpg", shared + "/photos/p.jpg"},
+        {"/tmp/elsewhere.txt", "/tmp/elsewhere.txt"},
+        // Climbs: refused whatever they would have become.
+        {"/accounts/1000/shared/misc/../../../../x.txt", ""},
+        {"/accounts/1000/shared/misc/../../../../../etc/passwd", ""},
+        {"file:///accounts/1000/shared/misc/../../../../x.txt", ""},
+        {"file:///accounts/1000/shared/misc/%2E%2E/%2E%2E/%2E%2E/%2E%2E/x.txt", ""},
+        {"/accounts/1000/shared/misc/../documents/a.pdf", ""},
+        {shared + "/misc/../../../../../x.txt", ""},
+        {"/accounts/1000/shared/misc/..", ""},
+        {"", ""},
+        {QStringLiteral("/accounts/1000/shared/misc/a\nb"), ""},
+    };
+    for (const auto &c : cases) EXPECT_EQ(files::pickedPath(c.answer), c.path) << c.answer.toStdString();
 }
 
 TEST(FileTypes, MimeTypesAndTransferModes) {

@@ -1,5 +1,5 @@
-// The interface page's scale setting: the display names, the file it writes and the display
-// information lines the automatic choice is based on.
+// The interface page's settings: the scale's display names, the two settings files it writes
+// (whole or not at all) and the display information lines the automatic choice is based on.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -8,7 +8,11 @@
 #include <bb/device/DisplayInfo>
 
 #include "interface_page/scale_setting.h"
+#include "support/cut_short_write.h"
+#include "ui_kit/theme.h"
 #include "ui_kit/ui_scale.h"
+
+#include <functional>
 
 namespace {
 
@@ -38,6 +42,52 @@ TEST(ScaleSettingFile, WritesTheWordAndOneLineFeedOverWhatWasThere) {
     ASSERT_TRUE(QDir(blocked.path()).mkdir("ui_scale.txt"));
     EXPECT_FALSE(write_ui_scale_mode(blocked.path(), QStringLiteral("large")));
     EXPECT_EQ(read_ui_scale_mode(blocked.path()), QStringLiteral("auto"));
+}
+
+QByteArray contentOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A write of a settings file cut short (the program killed, the disk full) leaves the earlier
+// setting as it was, never an empty or half file; the next write replaces it whole.
+TEST(SettingsFiles, AWriteCutShortLeavesTheEarlierSetting) {
+    using corvid_test::CutShort;
+    const struct {
+        const char *name;
+        const char *file;
+        QByteArray before;
+        std::function<bool(const QString &)> write;
+        QByteArray after;
+        std::function<QString(const QString &)> read;
+        QString readBefore;
+    } writers[] = {
+        {"theme", "ui_theme.txt", "dark\n", [](const QString &d) { return save_theme_setting(d, false); }, "bright\n",
+         [](const QString &d) { return load_theme_setting(d) ? QString("dark") : QString("bright"); }, "dark"},
+        {"scale", "ui_scale.txt", "large\n", [](const QString &d) { return write_ui_scale_mode(d, "Small"); },
+         "small\n", [](const QString &d) { return read_ui_scale_mode(d); }, "large"},
+    };
+    for (const auto &w : writers) {
+        for (CutShort how : {CutShort::Killed, CutShort::DiskFull}) {
+            const std::string name = std::string(w.name) + (how == CutShort::Killed ? " killed" : " disk full");
+            QTemporaryDir dir;
+            const QString path = dir.path() + "/" + w.file;
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(w.before);
+            old.close();
+            const corvid_test::CutShortEnd end =
+                corvid_test::run_cut_short(2, how, [&] { return w.write(dir.path()); });
+            if (how == CutShort::Killed)
+                EXPECT_TRUE(end.killed) << name;
+            else
+                EXPECT_TRUE(end.reported && !end.result) << name << ": the failure is reported";
+            EXPECT_EQ(contentOf(path), w.before) << name;
+            EXPECT_EQ(w.read(dir.path()), w.readBefore) << name;
+            ASSERT_TRUE(w.write(dir.path())) << name;
+            EXPECT_EQ(contentOf(path), w.after) << name;
+        }
+    }
 }
 
 QStringList infoLines(QSize px, QSizeF mm, QSizeF ppm, double pt, double fontScale, const char *mode) {

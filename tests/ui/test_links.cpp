@@ -1,6 +1,7 @@
 // The links part against the one fake context: a link's user name waits for the login and
 // for its answer, the Hub's request waits for the login and the chat's row, proxy links go to
-// whoever takes them, and a share asks for its chat and sends once the user picked one.
+// whoever takes them, and a share asks for its chat and sends once the user picked one; a shared
+// file the backend refuses is told.
 #include "widget_app_test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,10 @@
 #include <corvid/platform/system_ui.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include "links/invocations.h"
@@ -154,6 +159,47 @@ TEST_F(LinksFixture, AShareWaitsForTheChatListAndSendsToThePickedChat) {
     EXPECT_EQ(context.lines, QStringList{"send64 5 " + QString::fromLatin1(QByteArray("Hello there").toBase64())});
     EXPECT_EQ(context.toasts.last(), "Shared");
     EXPECT_FALSE(links->share().hasPendingShare());
+}
+
+// The backend checks a shared file again when the line arrives; what it refuses then ends with
+// "Can't access file" after "Sharing…", once, and only for the file the share sent.
+TEST_F(LinksFixture, ASharedFileTheBackendRefusesIsTold) {
+    make();
+    login();
+    context.rows = {chatRow(5, "Maya Patel")};
+    QTemporaryDir elsewhere;
+    const QString plan = elsewhere.filePath("plan.txt");
+    QFile file(plan);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the plan\n");
+    file.close();
+    const QString sentPath = QFileInfo(plan).canonicalFilePath();
+
+    bb::system::InvokeRequest share;
+    share.setAction("bb.action.SHARE");
+    share.setUri(QUrl::fromLocalFile(plan));
+    links->onInvoked(share);
+    ASSERT_TRUE(links->share().dialog());
+    ASSERT_EQ(corvid::platform::answerOpenUi({{"kind", "list_dialog"}, {"index", 0}}), QString());
+    drainEvents();
+    ASSERT_EQ(context.lines.size(), 1);
+    EXPECT_EQ(context.toasts.last(), "Sharing\u2026");
+
+    auto refused = [&](const char *action, qint64 chat, const QString &path) {
+        const QJsonObject event{
+            {"type", "send_refused"}, {"action", action}, {"chat_id", chat}, {"path", path}, {"error", "no_such_file"}};
+        context.dispatch(ev(QJsonDocument(event).toJson(QJsonDocument::Compact).constData()));
+    };
+    const int before = context.toasts.size();
+    refused("sendfile64", 5, elsewhere.filePath("other.txt"));
+    refused("sendfile64", 6, sentPath);
+    refused("sendvoice64", 5, sentPath);
+    EXPECT_EQ(context.toasts.size(), before) << "refusals of other sends are not this share's";
+    refused("sendfile64", 5, sentPath);
+    EXPECT_EQ(context.toasts.mid(before), QStringList{"Can't access file"});
+    EXPECT_TRUE(context.log.contains("ui: share refused chat=5 name=plan.txt reason=no_such_file"));
+    refused("sendfile64", 5, sentPath);
+    EXPECT_EQ(context.toasts.size(), before + 1) << "told once";
 }
 
 }  // namespace
