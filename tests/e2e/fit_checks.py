@@ -80,11 +80,12 @@ class FitChecks:
         s.back_to_list()
         chat_id = int(s.rows(s.CHATS)[0]["id"])
         s.control.send({"cmd": "chat_title", "chat_id": chat_id, "title": LONG_TITLE})
-        index = s.index_of(chat_id, name=s.CHATS)
 
         def titled():
+            at = s.index_of(chat_id, name=s.CHATS)
+            s.bring_into_view(at, name=s.CHATS, timeout=1)
             tree = s.tree.try_probe({"cmd": "tree", "name": s.CHATS}).get("tree", {})
-            label = find(tree, "title", s.index_of(chat_id, name=s.CHATS))
+            label = find(tree, "title", at)
             return bool(label and label.get("text") == LONG_TITLE)
         self.assertTrue(wait_until(titled, 10), "the chat list did not show the new title")
         wait_toasts_gone(s)

@@ -74,8 +74,8 @@ void Label::setText(const QString& text) {
 }
 
 QString Label::shownText() const {
-    const QString elided = m_format == TextFormat::Html ? QString() : m_plainPainter->elidedText();
-    return elided.isEmpty() ? m_text : elided;
+    if (m_format == TextFormat::Html || m_multiline || m_text.isEmpty()) return m_text;
+    return PlainTextPainter::elided(font(), width(), m_text);
 }
 
 void Label::releaseShapedText() {

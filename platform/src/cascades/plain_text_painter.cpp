@@ -42,12 +42,17 @@ QString elidedToWidth(const QFont& font, qreal width, const QString& text) {
 
 }  // namespace
 
+QString PlainTextPainter::elided(const QFont& font, qreal width, const QString& text) {
+    const QString drawn = textAsDrawn(text);
+    const QString cut = elidedToWidth(font, width, drawn);
+    return cut == drawn ? text : cut;
+}
+
 long long PlainTextPainter::layoutCount() { return g_layouts.load(); }
 
 void PlainTextPainter::clear() {
     m_layout.reset();
     m_text.clear();
-    m_elided.clear();
 }
 
 bool PlainTextPainter::canKeepLines(const QPainter& painter, int flags, const QString& text) const {
@@ -62,11 +67,7 @@ void PlainTextPainter::layOut(const QFont& font, qreal width, qreal height, int 
                               TextOverflow overflow) {
     ++g_layouts;
     QString drawn = textAsDrawn(text);
-    m_elided.clear();
-    if (overflow == TextOverflow::Elide && !(flags & Qt::TextWordWrap)) {
-        const QString elided = elidedToWidth(font, width, drawn);
-        if (elided != drawn) m_elided = drawn = elided;
-    }
+    if (overflow == TextOverflow::Elide && !(flags & Qt::TextWordWrap)) drawn = elidedToWidth(font, width, drawn);
     layOutLines(drawn, font, width, height, flags);
     m_text = text;
     m_font = font;

@@ -30,8 +30,9 @@ public:
                TextOverflow overflow = TextOverflow::Clip);
     // Frees the kept lines (a label given another text).
     void clear();
-    // The text of the kept lines when it was cut to fit with an ellipsis, else empty.
-    QString elidedText() const { return m_elided; }
+    // The one-line text as painted in that width with TextOverflow::Elide: cut with an
+    // ellipsis when it does not fit, else the text itself.
+    static QString elided(const QFont& font, qreal width, const QString& text);
 
     // How many times the lines were laid out in this process; tests count with it.
     static long long layoutCount();
@@ -43,7 +44,6 @@ private:
 
     std::unique_ptr<QTextLayout> m_layout;
     QString m_text;
-    QString m_elided;
     QFont m_font;
     qreal m_width = -1;
     qreal m_height = -1;
