@@ -197,6 +197,7 @@ VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
     titleRow->add(title);
     auto *time = plain_label("time", 80 * m.f);
     time->setVerticalAlignment(VerticalAlignment::Center);
+    time->setLeftMargin(12 * s);  // apart from a long title cut at the room it has
     titleRow->add(time);
 
     auto *previewRow = new Container(textColumn);

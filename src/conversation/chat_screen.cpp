@@ -5,6 +5,7 @@
 
 #include "conversation/chat_screen_metrics.h"
 #include "conversation/composer/composer_metrics.h"
+#include "conversation/jump_button_backing.h"
 #include "ui_kit/look.h"
 
 #include <bb/cascades/color.h>
@@ -17,6 +18,7 @@
 #include <bb/cascades/listview.h>
 
 #include <QDir>
+#include <cmath>
 
 using namespace bb::cascades;
 
@@ -281,6 +283,13 @@ void ChatScreen::buildMessageArea(const Look &look) {
     jumpToBottomButton->setBottomMargin(m.M);
     jumpTap = new TapHandler(jumpToBottomButton);
     jumpToBottomButton->addGestureHandler(jumpTap);
+    // Under the arrow, an opaque disc keeps it readable over the messages it floats on.
+    jumpBottomBacking = new ImageView(jumpToBottomButton);
+    jumpBottomBacking->setObjectName(QStringLiteral("jump_bottom_backing"));
+    jumpBottomBacking->setPreferredSize(m.J, m.J);
+    set_position(jumpBottomBacking, 0, 0);
+    jumpBottomBacking->setScalingMethod(ScalingMethod::None);
+    m_jumpSide = static_cast<int>(std::lround(m.J));
     jumpBottomIcon = new ImageView(jumpToBottomButton);
     jumpBottomIcon->setObjectName(QStringLiteral("jump_bottom_icon"));
     jumpBottomIcon->setPreferredSize(0.75f * m.J, 0.75f * m.J);
@@ -352,6 +361,10 @@ void ChatScreen::applyLook(const Look &look) {
     if (pinnedDivider) pinnedDivider->setBackground(Color::fromARGB(look.darkTheme() ? 0x4DFFFFFFu : 0x33000000u));
     if (joinToCommentBar) joinToCommentBar->setBackground(bar);
     if (messagesList) messagesList->setProperty("ui_dark_theme", look.darkTheme());
+    if (jumpBottomBacking) {
+        const QString backing = jump_button_backing_png(m_jumpSide, look.darkTheme());
+        if (!backing.isEmpty()) jumpBottomBacking->setImageSource(QUrl::fromLocalFile(backing));
+    }
     if (jumpBottomIcon)
         jumpBottomIcon->setImageSource(QUrl::fromLocalFile(
             QDir(m_appDir).absoluteFilePath(theme_icon_path(ThemeIcon::JumpToBottom, look.darkTheme()))));

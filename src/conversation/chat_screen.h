@@ -75,6 +75,7 @@ public:
     QPointer<bb::cascades::ArrayDataModel> messagesModel;
     QPointer<bb::cascades::ListScrollStateHandler> messageListScrollHandler;
     QPointer<bb::cascades::Container> jumpToBottomButton;
+    QPointer<bb::cascades::ImageView> jumpBottomBacking;
     QPointer<bb::cascades::ImageView> jumpBottomIcon;
     QPointer<bb::cascades::TapHandler> jumpTap;
     QPointer<bb::cascades::Container> videoNoteOverlayRoot;
@@ -92,5 +93,6 @@ private:
     void buildJoinBar(const Look &look);
 
     QString m_appDir;
+    int m_jumpSide = 0;  // the jump button's side in pixels
     QPointer<bb::cascades::Label> m_joinLabel;
 };

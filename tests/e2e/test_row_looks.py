@@ -5,7 +5,9 @@ chat, which leaves the chat list's pixels as they were), the round video message
 (also when selected, on the row's highlight), a photo and a video before their pictures as a
 box of their size, voice and file
 titles apart from their duration and size, the side menu hiding the list, and a short text
-with its whole time at the interface scale 1.3. The pictures are kept under
+with its whole time at the interface scale 1.3; at the automatic scale and at 1.3, a long chat
+title and a long file name cut with an ellipsis apart from the time and size beside them, and the
+jump-to-newest button on its opaque disc over the messages. The pictures are kept under
 <build>/screenshots/row_looks/ for people to look at."""
 import os
 import sys
@@ -13,6 +15,7 @@ import time
 import unittest
 
 from corvid_harness import DemoSession, Picture, SystemUi, screenshot_dir, wait_until
+from fit_checks import FitChecks
 
 CHLOE = 1011  # Chloé Dubois's private chat
 CORVID_DEV = -1000000000601
@@ -56,7 +59,7 @@ def find(node, name, row=None, inside_row=None):
     return None
 
 
-class RowLooks(unittest.TestCase):
+class RowLooks(FitChecks, unittest.TestCase):
     def setUp(self):
         self.out = screenshot_dir("row_looks")
 
@@ -166,6 +169,7 @@ class RowLooks(unittest.TestCase):
 
         index = self.show_kind(s, "video_note")
         picture = self.shot(s, "video_note_" + theme)
+        self.check_jump_button(s, theme, "auto_" + theme, picture)
         box = find(self.messages_tree(s), "msg_video_note_mask", index)
         self.assertIsNotNone(box, "the video message shows no mask")
         x0, y0, x1, y1 = box["x"], box["y"], box["x"] + box["w"] - 1, box["y"] + box["h"] - 1
@@ -270,6 +274,8 @@ class RowLooks(unittest.TestCase):
             self.assertLessEqual(text["x"] + text["w"], bubble["x"] + bubble["w"])
             if time["name"] == "msg_time_inline":
                 self.assertLessEqual(text["x"] + text["w"], time["x"])
+            self.check_long_chat_title(s, "scale_1_3_" + theme)
+            self.check_long_file_name(s, "scale_1_3_" + theme)
         finally:
             s.cleanup()
 
@@ -280,6 +286,8 @@ class RowLooks(unittest.TestCase):
             self.check_emoji_and_japanese(s, theme)
             self.check_drawn_alike_after_release(s, theme)
             self.check_video_voice_file(s, theme)
+            self.check_long_file_name(s, "auto_" + theme)
+            self.check_long_chat_title(s, "auto_" + theme)
             self.check_side_menu(s, theme)
         finally:
             s.cleanup()

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -395,6 +398,47 @@ TEST(TextArea, TextChangingFiresForTypingAndForCode) {
     area->setEditable(false);
     area->typeText("ignored");
     EXPECT_EQ(area->text(), "");
+}
+
+// An area grows with its text up to its greatest height; a longer text scrolls inside it, with
+// the end of a typed or pasted text (where the cursor is) in sight.
+TEST(TextArea, GrowsToItsGreatestHeightAndScrollsTheRest) {
+    auto* root = new Container;
+    auto* area = new TextArea;
+    area->setObjectName("long_text");
+    area->setMaxHeight(200);
+    root->add(area);
+    toolkit_test::show(root);
+    const int oneLine = area->height();
+    area->typeText("first\nsecond");
+    toolkit_test::settle();
+    const int twoLines = area->height();
+    EXPECT_GT(twoLines, oneLine);
+    EXPECT_LT(twoLines, 200);
+
+    struct Case {
+        const char* name;
+        int lines;
+    };
+    for (const Case& c : {Case{"a few lines past the bound", 8}, Case{"2,000 lines", 2000}}) {
+        area->setText(QString());
+        QStringList lines;
+        for (int i = 0; i < c.lines; ++i) lines << QStringLiteral("line %1 of a pasted text").arg(i + 1);
+        ASSERT_TRUE(
+            corvid::probe::call("type", {{"name", "long_text"}, {"text", lines.join('\n')}}).value("ok").toBool());
+        toolkit_test::settle();
+        EXPECT_EQ(area->height(), 200) << c.name;
+        auto* edit = area->findChild<QPlainTextEdit*>();
+        ASSERT_TRUE(edit);
+        QScrollBar* bar = edit->verticalScrollBar();
+        EXPECT_GT(bar->maximum(), 0) << c.name;
+        EXPECT_GT(bar->value(), 0) << c.name;
+        EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect()))
+            << c.name << ": the cursor at the end is out of sight";
+    }
+    area->setText(QStringLiteral("short again"));
+    toolkit_test::settle();
+    EXPECT_EQ(area->height(), oneLine);
 }
 
 // A dimmed container dims what it holds (the selection bar's dimmed buttons are containers

@@ -1,11 +1,16 @@
 // The conversation's rules that need no controller: the status text of a user, the chat
-// header's subtitle, the read-mark rules over the message rows and the chat page's sizes.
+// header's subtitle, the read-mark rules over the message rows, the chat page's sizes and the
+// jump button's disc.
 #include "conversation/chat_screen_metrics.h"
 #include "conversation/chat_subtitle.h"
+#include "conversation/jump_button_backing.h"
 #include "conversation/read_marks.h"
 #include "ui_kit/user_status_text.h"
 
 #include <bb/cascades/datamodel.h>
+
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +149,36 @@ TEST(ChatScreenMetrics, SizesFollowTheScaleWithinTheirBounds) {
         EXPECT_NEAR(m.letterFont, c.letter, 0.01) << c.S;
         EXPECT_NEAR(m.pinnedFont, c.pinnedFont, 0.01) << c.S;
     }
+}
+
+// The disc under the jump button's arrow is opaque from its centre out to its rim, so that no
+// message shows through it, and its rim stands apart from a list of the fill's colour; outside
+// the disc the square stays clear.
+TEST(JumpButtonBacking, AnOpaqueDiscWithARimOnAClearSquare) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool dark : {true, false}) {
+        for (const int side : {72, 88, 120}) {
+            const QString path = jump_button_backing_png_in(dir.path(), side, dark);
+            const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(image.size(), QSize(side, side)) << path.toStdString();
+            const JumpButtonBackingColours colours = jump_button_backing_colours(dark);
+            const int c = side / 2;
+            for (int d = 0; d <= int(side * 0.44); d += 3)
+                for (const QPoint p : {QPoint(c + d, c), QPoint(c - d, c), QPoint(c, c + d), QPoint(c, c - d)})
+                    EXPECT_EQ(image.pixel(p), colours.fill)
+                        << side << (dark ? " dark " : " bright ") << p.x() << "," << p.y();
+            const QRgb rim = image.pixel(1, c);
+            EXPECT_EQ(qAlpha(rim), 255) << side;
+            EXPECT_LE(std::abs(qRed(rim) - qRed(colours.rim)), 40) << side;
+            EXPECT_NE(colours.rim & 0xFFFFFF, colours.fill & 0xFFFFFF);
+            for (const QPoint corner :
+                 {QPoint(0, 0), QPoint(side - 1, 0), QPoint(0, side - 1), QPoint(side - 1, side - 1)})
+                EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << side;
+            EXPECT_EQ(jump_button_backing_png_in(dir.path(), side, dark), path) << "painted once, found again";
+        }
+    }
+    EXPECT_TRUE(jump_button_backing_png_in(dir.path(), 0, true).isEmpty());
 }
 
 }  // namespace

@@ -73,6 +73,11 @@ void Label::setText(const QString& text) {
     if (differs) emit textChanged(text);
 }
 
+QString Label::shownText() const {
+    if (m_format == TextFormat::Html || m_multiline || m_text.isEmpty()) return m_text;
+    return PlainTextPainter::elided(font(), width(), m_text);
+}
+
 void Label::releaseShapedText() {
     delete m_doc;
     m_doc = nullptr;
@@ -212,7 +217,9 @@ void Label::paintEvent(QPaintEvent*) {
         flags |= Qt::TextWordWrap | Qt::AlignTop;
     else
         flags |= Qt::AlignVCenter;
-    m_plainPainter->paint(p, QRectF(0, 0, width(), m_multiline ? limit : height()), flags, m_text);
+    // One line that does not fit ends in an ellipsis at a whole character.
+    m_plainPainter->paint(p, QRectF(0, 0, width(), m_multiline ? limit : height()), flags, m_text,
+                          m_multiline ? TextOverflow::Clip : TextOverflow::Elide);
 }
 
 QString Label::linkAt(const QPointF& localPos) const {

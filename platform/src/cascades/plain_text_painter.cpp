@@ -28,7 +28,25 @@ QString textAsDrawn(QString text) {
     return text;
 }
 
+// The one-line text cut to the width with "…" after its last whole character that fits; the text
+// itself when it fits, has several lines, or not even its first character would fit (an ellipsis
+// alone tells nothing of the text).
+QString elidedToWidth(const QFont& font, qreal width, const QString& text) {
+    for (const QChar c : text)
+        if (c == QLatin1Char('\n') || c == QChar::LineSeparator || c == kLengthVariantSeparator) return text;
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    const QString elided = metrics.elidedText(text, Qt::ElideRight, width);
+    return elided.size() > 1 && elided != text ? elided : text;
+}
+
 }  // namespace
+
+QString PlainTextPainter::elided(const QFont& font, qreal width, const QString& text) {
+    const QString drawn = textAsDrawn(text);
+    const QString cut = elidedToWidth(font, width, drawn);
+    return cut == drawn ? text : cut;
+}
 
 long long PlainTextPainter::layoutCount() { return g_layouts.load(); }
 
@@ -45,9 +63,22 @@ bool PlainTextPainter::canKeepLines(const QPainter& painter, int flags, const QS
 
 // As drawText: lines are placed on whole pixels one under the other, a font's leading apart, and
 // no more lines are made once they fill the rectangle's height.
-void PlainTextPainter::layOut(const QFont& font, qreal width, qreal height, int flags, const QString& text) {
+void PlainTextPainter::layOut(const QFont& font, qreal width, qreal height, int flags, const QString& text,
+                              TextOverflow overflow) {
     ++g_layouts;
-    m_layout = std::make_unique<QTextLayout>(textAsDrawn(text), font);
+    QString drawn = textAsDrawn(text);
+    if (overflow == TextOverflow::Elide && !(flags & Qt::TextWordWrap)) drawn = elidedToWidth(font, width, drawn);
+    layOutLines(drawn, font, width, height, flags);
+    m_text = text;
+    m_font = font;
+    m_width = width;
+    m_height = height;
+    m_flags = flags;
+    m_overflow = overflow;
+}
+
+void PlainTextPainter::layOutLines(const QString& drawn, const QFont& font, qreal width, qreal height, int flags) {
+    m_layout = std::make_unique<QTextLayout>(drawn, font);
     QTextOption option;
     option.setTextDirection(Qt::LeftToRight);
     // Lines are aligned when painted, except for justified text.
@@ -71,26 +102,22 @@ void PlainTextPainter::layOut(const QFont& font, qreal width, qreal height, int 
         if (bottom >= height) break;
     }
     m_layout->endLayout();
-
-    m_text = text;
-    m_font = font;
-    m_width = width;
-    m_height = height;
-    m_flags = flags;
     m_linesWidth = widest;
     m_linesHeight = bottom;
 }
 
-void PlainTextPainter::paint(QPainter& painter, const QRectF& rect, int flags, const QString& text) {
+void PlainTextPainter::paint(QPainter& painter, const QRectF& rect, int flags, const QString& text,
+                             TextOverflow overflow) {
     if (!canKeepLines(painter, flags, text)) {
         clear();
-        painter.drawText(rect, flags, text);
+        const bool elide = overflow == TextOverflow::Elide && !(flags & Qt::TextWordWrap);
+        painter.drawText(rect, flags, elide ? elidedToWidth(painter.font(), rect.width(), text) : text);
         return;
     }
     if (text.isEmpty() || painter.pen().style() == Qt::NoPen) return;
-    if (!m_layout || text != m_text || flags != m_flags || rect.width() != m_width || rect.height() != m_height ||
-        painter.font() != m_font)
-        layOut(painter.font(), rect.width(), rect.height(), flags, text);
+    if (!m_layout || text != m_text || flags != m_flags || overflow != m_overflow || rect.width() != m_width ||
+        rect.height() != m_height || painter.font() != m_font)
+        layOut(painter.font(), rect.width(), rect.height(), flags, text, overflow);
 
     qreal top = 0;
     if (flags & Qt::AlignBottom)

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <cmath>
 
 #include "bb/cascades/themesupport.h"
@@ -92,6 +93,7 @@ bool TextArea::isEditable() const { return !m_edit->isReadOnly(); }
 void TextArea::typeText(const QString& text) {
     if (m_edit->isReadOnly()) return;
     m_edit->insertPlainText(text);
+    keepCursorInSight();
 }
 
 qreal TextArea::contentNaturalWidth(qreal available) { return std::max<qreal>(available, 100); }
@@ -99,11 +101,25 @@ qreal TextArea::contentNaturalWidth(qreal available) { return std::max<qreal>(av
 qreal TextArea::contentHeightAt(qreal width) {
     const QFontMetricsF fm(m_edit->font());
     const QString t = m_edit->toPlainText();
+    // Each line is at least a line high: a text of more lines than the greatest height holds is
+    // as high as that, without laying out all of it (a long pasted text, on each key).
+    const qreal lines = t.count(QLatin1Char('\n')) + 1;
+    if (lines * fm.height() + 2 * kFieldPadding >= qreal(maxHeight())) return std::ceil(qreal(maxHeight()));
     const qreal textW = std::max<qreal>(1, width - 2 * kFieldPadding);
     const qreal h = t.isEmpty() ? fm.height() : fm.boundingRect(QRectF(0, 0, textW, 1e7), Qt::TextWordWrap, t).height();
     return std::ceil(std::max(h, fm.height()) + 2 * kFieldPadding);
 }
 
-void TextArea::layoutChildren() { m_edit->setGeometry(rect()); }
+void TextArea::layoutChildren() {
+    const bool resized = m_edit->size() != size();
+    m_edit->setGeometry(rect());
+    if (resized) keepCursorInSight();
+}
+
+// Text typed or pasted keeps its cursor in sight when the area, held to its greatest height,
+// scrolls; once the edit has taken its new size and laid out its lines.
+void TextArea::keepCursorInSight() {
+    QTimer::singleShot(0, m_edit, [edit = m_edit] { edit->ensureCursorVisible(); });
+}
 
 }  // namespace bb::cascades

@@ -30,7 +30,8 @@ QStringList linesOf(const QJsonObject& ui) {
     return lines;
 }
 
-// A toast: a dark strip near the bottom with its body and, when it has one, its button.
+// A toast: an opaque dark strip near the bottom with its body and, when it has one, its button.
+// Nothing of the screen shows through it, so its text reads alike over any content.
 void paintToast(QPainter& p, const QRect& area, const QJsonObject& ui) {
     const QFontMetrics fm(p.font());
     const int margin = area.width() / 12;
@@ -39,7 +40,7 @@ void paintToast(QPainter& p, const QRect& area, const QJsonObject& ui) {
     const int h = fm.height() + 2 * pad;
     const QRect box(margin, area.height() - area.height() / 6 - h, area.width() - 2 * margin, h);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x30, 0x30, 0x30, 235));
+    p.setBrush(QColor(0x30, 0x30, 0x30));
     p.drawRoundedRect(box, pad, pad);
     const QString label = button.isEmpty() ? QString() : QStringLiteral("[") + button + QStringLiteral("]");
     const int labelWidth = label.isEmpty() ? 0 : fm.horizontalAdvance(label) + pad;

@@ -59,6 +59,7 @@ QJsonObject describe(QWidget* w, QWidget* top) {
     if (auto* c = qobject_cast<Control*>(w); c && !c->isVisible()) o.insert("hidden", true);  // its own flag is off
     if (auto* l = qobject_cast<Label*>(w)) {
         o.insert("text", l->text());
+        if (l->shownText() != l->text()) o.insert("shown", l->shownText());
         o.insert("html", l->textFormat() == TextFormat::Html);
     } else if (auto* t = qobject_cast<AbstractTextControl*>(w)) {
         o.insert("text", t->text());

@@ -314,6 +314,8 @@ void ComposerArea::buildComposerRow(const Look &look) {
     composerText->setObjectName(QStringLiteral("composer_text"));
     composerText->setHintText(QString());
     composerText->setMinHeight(m.B);
+    // A long text scrolls inside the area rather than pushing the list and the buttons away.
+    composerText->setMaxHeight(m.textMax);
     composerText->setVerticalAlignment(VerticalAlignment::Center);
     set_quota(composerText, 1);
 

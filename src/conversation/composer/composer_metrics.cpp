@@ -8,6 +8,7 @@ ComposerMetrics composer_metrics(float S) {
     m.sg = std::clamp(S, 0.35f, 1.15f);
     m.f = std::clamp(S, 0.35f, 1.0f);
     m.B = std::clamp(64 * S, 60.0f, 84.0f);
+    m.textMax = 3 * m.B;
     m.RB = std::clamp(52 * S, 44.0f, 84.0f);
     m.V = std::clamp(280 * S, 220.0f, 360.0f);
     m.RH = std::clamp(48 * S, 44.0f, 72.0f);

@@ -5,6 +5,7 @@ struct ComposerMetrics {
     float sg;           // S clamped to 0.35..1.15: sizes of the emoji panel
     float f;            // S clamped to 0.35..1.0: the emoji tab font
     float B;            // side of the composer row's square buttons, 60..84
+    float textMax;      // the text area's greatest height, 3B: four to six lines; longer texts scroll
     float RB;           // reply and edit bar height, 44..84
     float V;            // video-message viewfinder side, 220..360
     float RH;           // voice recording bar height, 44..72

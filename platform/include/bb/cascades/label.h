@@ -81,6 +81,9 @@ public:
     // sizes of texts already measured (by text, font, format and width).
     void setText(const QString& text);
     QString text() const { return m_text; }
+    // The text as last painted: a single line that did not fit ends in "…" after its last whole
+    // character that did; otherwise the text itself.
+    QString shownText() const;
     void resetText() { setText(QString()); }
     void setTextFormat(TextFormat::Type f);
     TextFormat::Type textFormat() const { return m_format; }

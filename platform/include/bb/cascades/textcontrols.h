@@ -78,6 +78,8 @@ protected:
     void layoutChildren() override;
 
 private:
+    void keepCursorInSight();
+
     QPlainTextEdit* m_edit;
 };
 
