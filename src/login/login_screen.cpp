@@ -59,6 +59,8 @@ LoginScreen::LoginScreen(Look &look) {
     phoneField = login_field(QStringLiteral("Phone (+E.164)"), loginname::phoneField);
     codeField = login_field(QStringLiteral("Code"), loginname::codeField);
     passwordField = login_field(QStringLiteral("2FA password"), loginname::passwordField);
+    // Whoever sees the screen must not read the password off it.
+    passwordField->setInputMode(TextFieldInputMode::Password);
     phoneButton = login_button(QStringLiteral("Send phone"), loginname::phoneButton);
     codeButton = login_button(QStringLiteral("Send code"), loginname::codeButton);
     resendButton = login_button(QStringLiteral("Resend code"), loginname::resendButton);

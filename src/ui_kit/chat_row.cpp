@@ -1,6 +1,7 @@
 #include "ui_kit/chat_row.h"
 
 #include "ui_kit/value_maps.h"
+#include "ui_kit/file_name_text.h"
 
 #include <QTextBoundaryFinder>
 
@@ -32,9 +33,14 @@ bool chat_row_precedes(const QVariantMap &a, const QVariantMap &b) {
 }
 
 QString chat_list_preview_text(const QString &text) {
-    QString out = text;
-    out.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+            out.append(QLatin1Char(' '));
+        else if (!is_unsafe_name_char(c.unicode()))
+            out.append(c);
+    }
     if (out.size() <= kPreviewMaxChars) return out;
     int cut = kPreviewMaxChars;
     if (out.at(cut - 1).isHighSurrogate()) --cut;

@@ -21,8 +21,10 @@ qint64 chat_row_id(const QVariantMap &row);
 // order over distinct chats.
 bool chat_row_precedes(const QVariantMap &a, const QVariantMap &b);
 
-// Line breaks become blanks; above 240 characters the text is cut to 240 and "..." added.
-// The cut never splits a character that needs two UTF-16 units.
+// The preview of a message that someone else wrote: line breaks and tabs become blanks, and
+// control and direction characters go (a bell drawn as a box; "evil<U+202E>gnp.exe" read as
+// "evilexe.png", a program passing for a picture). Above 240 characters the text is cut to 240
+// and "..." added; the cut never splits a character that needs two UTF-16 units.
 QString chat_list_preview_text(const QString &text);
 
 // The text on one line, as the row's title and preview labels show it: CR LF, a lone CR or

@@ -4,8 +4,10 @@
 // the line, so names are shown and stored without either.
 #include <QString>
 
-// Control characters (C0, DEL, C1) and the Unicode direction controls (embeddings,
-// overrides, isolates and the marks LRM, RLM and ALM).
+// The Unicode direction controls: embeddings, overrides, isolates with their ends, and the
+// marks LRM, RLM and ALM.
+bool is_direction_control(uint codePoint);
+// Control characters (C0, DEL, C1) and the direction controls.
 bool is_unsafe_name_char(uint codePoint);
 // The name without unsafe characters, trimmed; what every screen, toast and picker shows.
 QString file_name_for_display(const QString &name);

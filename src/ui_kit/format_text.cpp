@@ -1,5 +1,7 @@
 #include "ui_kit/format_text.h"
 
+#include "ui_kit/file_name_text.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -37,6 +39,18 @@ bool is_link_break_char(QChar c) {
     static const QString breaks = QStringLiteral("/.?&=-_#");
     return breaks.contains(c);
 }
+
+QString without_direction_controls(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (!is_direction_control(c.unicode())) out.append(c);
+    return out;
+}
+
+// A link's label is drawn left to right in the order of its address, whatever surrounds it.
+const QString kLeftToRightOverride(QChar(0x202d));
+const QString kPopDirection(QChar(0x202c));
 
 }  // namespace
 
@@ -113,8 +127,9 @@ QString format_last_activity(qint64 unixSeconds) {
 
 QColor link_colour(bool dark) { return dark ? QColor(0x8C, 0xC4, 0xFF) : QColor(0x00, 0x00, 0xFF); }
 
-bool linkify_plain_text(const QString &text, QString &out, const QColor &linkColour) {
+bool linkify_plain_text(const QString &rawText, QString &out, const QColor &linkColour) {
     out.clear();
+    const QString text = without_direction_controls(rawText);
     const QString anchorStyle =
         linkColour.isValid() ? QStringLiteral("\" style=\"color:") + linkColour.name(QColor::HexRgb) : QString();
     if (text.isEmpty()) return false;
@@ -158,7 +173,8 @@ bool linkify_plain_text(const QString &text, QString &out, const QColor &linkCol
         }
 
         out += QStringLiteral("<a href=\"") + escape_html(target) + anchorStyle + QStringLiteral("\">") +
-               escape_html(label) + QStringLiteral("</a>") + escape_html_with_br(tail);
+               kLeftToRightOverride + escape_html(label) + kPopDirection + QStringLiteral("</a>") +
+               escape_html_with_br(tail);
         position = start + length;
         linked = true;
     }

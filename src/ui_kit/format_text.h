@@ -39,6 +39,9 @@ QString format_last_activity_at(qint64 unixSeconds, const QDateTime &now, const 
 // Rich-text form of a plain message text with web addresses turned into anchors; every
 // other character is escaped. Returns whether at least one link was made. With a valid
 // colour the anchors are drawn in it instead of the toolkit's link colour.
+// A link must read as the address it opens: the text is taken without its explicit direction
+// controls (an override "<U+202E>moc.elgoog" would draw a link backwards, as if to another
+// host), and each label is drawn left to right between U+202D and U+202C.
 bool linkify_plain_text(const QString &text, QString &out, const QColor &linkColour = QColor());
 
 // Link colour readable on the theme's bubbles: the toolkit's blue on the light theme, a light

@@ -41,7 +41,7 @@ public:
     virtual void attachVideoNote(bb::cascades::Container *box, bb::cascades::ForeignWindowControl *viewfinder,
                                  bb::cascades::multimedia::Camera *camera) = 0;
     virtual void startVideoNote(qint64 chatId, qint64 replyId) = 0;
-    // A capture runs (from its start to its end or tear-down).
+    // A capture runs (from its start to its end or tear-down, or to a stop without sending).
     virtual bool videoNoteCapturing() const = 0;
     // The camera has started recording the running capture.
     virtual bool videoNoteRecording() const = 0;

@@ -326,6 +326,8 @@ void VideoNoteCapture::stopVideoNoteCapture(bool send) {
     if (!videoNoteCamera) {
         cleanupVideoNoteCaptureUi();
     } else if (videoNoteRecording) {
+        // A capture given up on is gone for the user at once, also while the control finishes.
+        if (!send && videoNoteCaptureBox) videoNoteCaptureBox->setVisible(false);
         m_stopWaitTimer->start(kStopWaitMs);
         videoNoteCamera->stopVideoCapture();
     } else {
@@ -339,7 +341,21 @@ void VideoNoteCapture::onVideoNoteStopWaitTimeout() {
     std::fprintf(stderr, "ui: video_note stop timed out after %d ms; closing the camera\n", kStopWaitMs);
     emit logLine(QStringLiteral("ui: video_note camera did not finish the recording"));
     closeCameraControl();
+    // A recording that was to be sent stays on disk; one given up on goes as it would have.
+    if (discarding()) {
+        const QString file = recordedFile();
+        if (!file.isEmpty()) QFile::remove(file);
+    }
     cleanupVideoNoteCaptureUi();
+}
+
+// The file the running capture records into: the camera library's named file, else the newest
+// file in the capture folder (the camera control names its own). Empty while there is none.
+QString VideoNoteCapture::recordedFile() const {
+    if (!videoNoteCaptureFile.isEmpty()) return videoNoteCaptureFile;
+    if (videoNoteCaptureDir.isEmpty()) return QString();
+    const QFileInfoList files = QDir(videoNoteCaptureDir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Time);
+    return files.isEmpty() || !files.first().isFile() ? QString() : files.first().absoluteFilePath();
 }
 
 void VideoNoteCapture::onVideoNoteMaxTimeout() {
@@ -354,11 +370,8 @@ void VideoNoteCapture::onVideoNoteSizeTimeout() {
         return;
     }
     if (videoNoteCaptureFile.isEmpty()) {
-        if (videoNoteCaptureDir.isEmpty()) return;
-        const QFileInfoList files =
-            QDir(videoNoteCaptureDir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Time);
-        if (files.isEmpty() || !files.first().isFile()) return;
-        videoNoteCaptureFile = files.first().absoluteFilePath();
+        videoNoteCaptureFile = recordedFile();
+        if (videoNoteCaptureFile.isEmpty()) return;
         std::fprintf(stderr, "ui: video_note recording_path=%s\n", utf8(videoNoteCaptureFile).constData());
     }
     const QFileInfo file(videoNoteCaptureFile);

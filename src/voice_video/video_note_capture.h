@@ -7,8 +7,9 @@
 //
 // A recording stops by itself at 59500 ms or when its file reaches 12058624 bytes (polled every
 // 500 ms), and is sent. A stop asked of the camera control ends when the control reports the
-// stopped file; a control that stays silent for 5 s is closed and the capture torn down, the
-// file kept, so that capture and voice recording work again. A capture that fails, or ends
+// stopped file; a control that stays silent for 5 s is closed and the capture torn down, so
+// that capture and voice recording work again: the file of a clip to send is kept, that of a
+// discarded one deleted. A capture that fails, or ends
 // before recording, leaves no empty "cap-" folder behind.
 //
 // Every step writes a "ui: video_note ..." line to standard error; failures the user should
@@ -68,6 +69,9 @@ public:
     bool active() const { return videoNoteCaptureActive; }
     bool recording() const { return videoNoteRecording; }
     bool stopRequested() const { return videoNoteStopRequested; }
+    // A stop without sending waits for the camera control: for the user the capture has ended
+    // (its box is hidden), and the file goes once the control has finished it.
+    bool discarding() const { return videoNoteStopRequested && !videoNoteSendOnStop; }
     const QString &captureDir() const { return videoNoteCaptureDir; }
     const QString &captureFile() const { return videoNoteCaptureFile; }
 
@@ -101,6 +105,7 @@ private:
     void closeCameraControl();
     void clearCaptureState();
     void failCameraStep(const QString &logText, const QString &toast);
+    QString recordedFile() const;
 
     QString m_dataDir;
 

@@ -36,7 +36,8 @@ public:
     void attachVideoNote(bb::cascades::Container *box, bb::cascades::ForeignWindowControl *viewfinder,
                          bb::cascades::multimedia::Camera *camera) override;
     void startVideoNote(qint64 chatId, qint64 replyId) override;
-    bool videoNoteCapturing() const override { return m_video && m_video->active(); }
+    // A capture being discarded has ended for the composer, while the camera finishes its file.
+    bool videoNoteCapturing() const override { return m_video && m_video->active() && !m_video->discarding(); }
     bool videoNoteRecording() const override { return m_video && m_video->recording(); }
     void stopVideoNote(bool send) override;
 

@@ -1,9 +1,12 @@
 """Log in on the demo account, quit, start again: the quit ends the backend and frees its
-database lock, and the next start finds the session (straight to the chat list, no login)."""
+database lock, and the next start finds the session (straight to the chat list, no login). On an
+account with a two-step password, the login's password field draws bullets."""
+import json
+import os
 import sys
 import unittest
 
-from corvid_harness import CorvidTree, wait_until
+from corvid_harness import CorvidTree, Picture, RequestLog, find_node, screenshot_dir, wait_until
 
 
 class LoginQuitRestart(unittest.TestCase):
@@ -25,7 +28,6 @@ class LoginQuitRestart(unittest.TestCase):
 
         self.assertTrue(t.quit())
         self.assertTrue(wait_until(lambda: not t.pids_of("wirehost"), 3), "wirehost still runs after quit")
-        import os
         self.assertFalse(os.path.exists(os.path.join(t.data, "ui_running.txt")))
         self.assertFalse(os.path.exists(os.path.join(t.data, "ui_alive.txt")))
 
@@ -35,6 +37,104 @@ class LoginQuitRestart(unittest.TestCase):
                         t.status())
         self.assertNotIn("lock", t.try_probe({"cmd": "shell"}).get("log", ""))
         self.assertEqual(sorted(row["id"] for row in t.rows()), sorted(first))
+
+
+PASSWORD_SCENARIO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "scenarios",
+                                 "password.json")
+PASSWORD = "hunter2"
+
+
+def ink_runs(picture, node):
+    """The marks drawn inside a text field, left to right: (width, height, filled share) of each
+    run of columns with ink, the field's frame and the text cursor (runs 2 pixels wide or less)
+    left out. Ink is what differs clearly from the field's most common colour."""
+    x0, y0 = node["x"] + 4, node["y"] + 4
+    x1, y1 = node["x"] + node["w"] - 4, node["y"] + node["h"] - 4
+    counts = {}
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            c = picture.rgb(x, y)
+            counts[c] = counts.get(c, 0) + 1
+    back = max(counts, key=counts.get)
+
+    def ink(x, y):
+        c = picture.rgb(x, y)
+        return sum(abs((c >> shift & 255) - (back >> shift & 255)) for shift in (16, 8, 0)) > 150
+    columns = [[y for y in range(y0, y1) if ink(x, y)] for x in range(x0, x1)]
+    runs, start = [], None
+    for i, rows in enumerate(columns + [[]]):
+        if rows and start is None:
+            start = i
+        elif not rows and start is not None:
+            span = columns[start:i]
+            top, bottom = min(min(c) for c in span), max(max(c) for c in span)
+            filled = sum(len(c) for c in span) / float(len(span) * (bottom - top + 1))
+            if i - start > 2:
+                runs.append((i - start, bottom - top + 1, filled))
+            start = None
+    return runs
+
+
+class TwoStepPasswordMasked(unittest.TestCase):
+    """The login's password field draws bullets, in both themes and at two scales: the picture
+    shows one filled dot per character typed, the probe's dump of the field gives only the
+    bullets, and what goes to the library is the password as typed."""
+
+    def setUp(self):
+        self.tree = CorvidTree()
+        self.tree.install_assets()
+        self.requests = RequestLog(os.path.join(self.tree.root, "sim-requests.log"))
+        self.env = {"ZUVOV_SIM_SCENARIO": PASSWORD_SCENARIO, "ZUVOV_SIM_REQUEST_LOG": self.requests.path,
+                    "CORVID_DISPLAY": "720x1280@62x110"}
+
+    def tearDown(self):
+        self.tree.cleanup()
+
+    def check_masked(self, theme, scale):
+        t = self.tree
+        t.log_in(phone="+15550002000")
+        self.assertTrue(wait_until(lambda: "password" in t.status().lower(), 15), t.status())
+        typed = t.act({"cmd": "type", "name": "password_field", "text": PASSWORD})
+        dump = t.try_probe({"cmd": "tree", "all": True})
+        node = find_node(dump.get("tree", {}), "password_field")
+        self.assertTrue(node and node.get("masked"), node)
+        for shown in (node.get("text"), typed.get("text")):
+            self.assertEqual(len(shown), len(PASSWORD), shown)
+            self.assertEqual(len(set(shown)), 1, shown)
+            self.assertFalse(shown[0].isalnum(), shown)
+        self.assertNotIn(PASSWORD, json.dumps(dump))
+        path = os.path.join(screenshot_dir("login"), "password_field_%s_%s.png" % (theme, scale))
+        t.act({"cmd": "settle"})
+        t.screenshot(path)
+        # One filled round dot per character, all alike: no letter of the password is drawn.
+        runs = ink_runs(Picture(path), node)
+        self.assertEqual(len(runs), len(PASSWORD), runs)
+        widths, heights = {r[0] for r in runs}, {r[1] for r in runs}
+        self.assertLessEqual(max(widths) - min(widths), 1, runs)
+        self.assertLessEqual(max(heights) - min(heights), 1, runs)
+        for width, height, filled in runs:
+            self.assertLessEqual(abs(width - height), 2, runs)
+            self.assertGreater(filled, 0.6, runs)
+
+    def test_password_field_shows_bullets(self):
+        t = self.tree
+        mark = self.requests.mark()
+        t.set_theme("dark")
+        t.start(**self.env)
+        self.check_masked("dark", "auto")
+
+        # Again in the bright theme at the large scale (the library asks for everything again).
+        self.assertTrue(t.quit())
+        t.set_theme("bright")
+        with open(os.path.join(t.data, "ui_scale.txt"), "w") as f:
+            f.write("large\n")
+        t.start(**self.env)
+        self.check_masked("bright", "large")
+        t.act({"cmd": "tap", "name": "password_button"})
+        self.assertTrue(wait_until(lambda: t.visible("chat_list_screen") and t.rows(), 20), t.status())
+        # The library takes only the password as typed (its log keeps it hidden).
+        self.assertEqual(len(self.requests.since(mark, "checkAuthenticationPassword")), 1)
+        self.assertNotIn(PASSWORD, t.log())
 
 
 if __name__ == "__main__":

@@ -3,8 +3,9 @@
 the account's private files are refused with "Can't access file" and send nothing; ordinary files
 in the shared documents are sent, also when named by their device path; a shared file that is gone
 when the backend checks it again ends with "Can't access file" after "Sharing…"; a document whose
-name holds a direction override shows the name without it. Pictures of that file row and of the
-refused share in both themes go to the screenshot folder (share_safety/)."""
+name holds a direction override shows the name without it, in its row and in the chat list's
+preview, and a link holding one reads as the address it opens. Pictures of those rows, of the chat
+list and of the refused share in both themes go to the screenshot folder (share_safety/)."""
 import os
 import shutil
 import signal
@@ -15,7 +16,11 @@ from corvid_harness import (DemoSession, Picture, ProbeError, SystemUi, find_nod
                             started_demo_session, wait_until)
 
 MAYA = 1001
+SOFIA = 1005
 OVERRIDE_NAME = "invoice\u202efdp.exe"
+LINK_TEXT = "Have a look at the new page: https://evil.example/\u202emoc.elgoog"
+MARKED_TEXT = "Ring\a \u200fnow\u200e \u2066at\u2069 \u202bnoon\u202c"
+MARKED_SHOWN = "Ring now at noon"
 
 
 class Sharing(SystemUi):
@@ -60,14 +65,14 @@ def sent_paths(requests):
     return paths
 
 
-def file_label_of_row(session, index):
-    """The text of the file name label in the message row at index (on screen)."""
-    tree = session.tree.try_probe({"cmd": "tree", "name": DemoSession.MESSAGES, "all": True}).get("tree", {})
+def file_label_of_row(session, index, label_name="msg_file_label", list_name=DemoSession.MESSAGES):
+    """The text of a label (the file name label) in the list row at index (on screen)."""
+    tree = session.tree.try_probe({"cmd": "tree", "name": list_name, "all": True}).get("tree", {})
     found = []
 
     def walk(node):
         if node.get("row", -1) == index:
-            label = find_node(node, "msg_file_label")
+            label = find_node(node, label_name)
             if label:
                 found.append(label.get("text", ""))
             return
@@ -185,10 +190,28 @@ def check_refused_share(test, s, m, theme):
 
 
 def check_override_row(test, s, theme):
-    """Injects a document named with U+202E into Maya's chat; its row shows the name without
-    the override, and a picture of it is kept."""
+    """Injects a message with a link holding U+202E and then a document named with U+202E into
+    Maya's chat: the link reads as the address it opens, the file row shows the name without
+    the override, and pictures of both are kept. The chat list's previews are clean too."""
     if s.chat_title() != "Maya Patel" or not s.tree.visible("chat_screen"):
         s.open_chat(MAYA, title="Maya Patel")
+
+    def newest_text():
+        for i, r in reversed(list(enumerate(s.rows()))):
+            if r.get("text") == LINK_TEXT:
+                return i
+        return None
+    s.control.send({"cmd": "incoming_message", "chat_id": MAYA, "text": LINK_TEXT})
+    test.assertTrue(wait_until(lambda: newest_text() is not None, 15), "no row for the link")
+    index = newest_text()
+    test.assertTrue(s.bring_into_view(index), index)
+    test.assertTrue(wait_until(lambda: file_label_of_row(s, index, "msg_text") is not None, 10))
+    shown = file_label_of_row(s, index, "msg_text")
+    test.assertIn('<a href="https://evil.example/moc.elgoog"', shown)
+    test.assertIn("\u202dhttps://evil.example/moc.elgoog\u202c</a>", shown)
+    test.assertNotIn("\u202e", shown)
+    s.tree.act({"cmd": "settle"})
+    s.tree.screenshot(os.path.join(screenshot_dir("share_safety"), "override_link_row_%s.png" % theme))
 
     def newest():
         for i, r in reversed(list(enumerate(s.rows()))):
@@ -204,6 +227,20 @@ def check_override_row(test, s, theme):
     test.assertEqual(file_label_of_row(s, index), "invoicefdp.exe")
     s.tree.act({"cmd": "settle"})
     s.tree.screenshot(os.path.join(screenshot_dir("share_safety"), "override_name_row_%s.png" % theme))
+
+    # The chat list: Maya's preview is the document's name without the override; Sofia's, of a
+    # text with a bell, direction marks and isolates, holds none of them.
+    s.back_to_list()
+    s.control.send({"cmd": "incoming_message", "chat_id": SOFIA, "text": MARKED_TEXT})
+
+    def preview(chat_id):
+        row = s.index_of(chat_id, name=s.CHATS)
+        return (s.rows(s.CHATS)[row].get("last_text"),
+                file_label_of_row(s, row, "preview", s.CHATS)) if row >= 0 else None
+    test.assertTrue(wait_until(lambda: preview(SOFIA) == (MARKED_SHOWN, MARKED_SHOWN), 15), preview(SOFIA))
+    test.assertTrue(wait_until(lambda: preview(MAYA) == ("invoicefdp.exe", "invoicefdp.exe"), 15), preview(MAYA))
+    s.tree.act({"cmd": "settle"})
+    s.tree.screenshot(os.path.join(screenshot_dir("share_safety"), "clean_previews_%s.png" % theme))
 
 
 class BrightPicture(unittest.TestCase):

@@ -451,13 +451,21 @@ class LeavingTest(VoiceVideoBase):
 
 
 class LeavingTheChatTest(VoiceVideoBase):
-    """A voice recording belongs to the chat it started in: going back from that chat ends a
-    locked recording unsent (its file goes, the toast says so), and the next chat opened gets
-    no recording panel and nothing sent by a tap on its button."""
+    """A voice recording or a video-message capture belongs to the chat it started in: going
+    back from that chat ends a locked one unsent (the camera stops, its file goes, the toast says
+    so), and the next chat opened gets no recording panel or capture box and nothing sent by a
+    tap on its button."""
 
     def voice_out_files(self):
         folder = os.path.join(self.t.data, "cache", "voice-out")
         return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+
+    def capture_files(self):
+        folder = os.path.join(self.t.data, "cache", "video-notes")
+        return sorted(os.path.join(d, n) for d, _, names in os.walk(folder) for n in names)
+
+    def camera_calls(self, call):
+        return [e for e in self.t.trace("camapi") if e.get("call") == call]
 
     def test_locked_recording_then_another_chat(self):
         s, t = self.s, self.t
@@ -486,6 +494,42 @@ class LeavingTheChatTest(VoiceVideoBase):
         self.assertEqual([r for _, r in s.requests.since(mark, "sendMessage") if r.get("chat_id") == sofia], [])
         self.assertNotIn("ui: send voice", t.log())
         self.assertFalse(t.visible("voice_record_bar"))
+
+        # The button is in video mode now: a locked capture in Sofia's chat, then back.
+        t.act({"cmd": "drag", "name": "composer_action", "hold": 400, "dx": 0, "dy": -200, "steps": 10})
+        self.assertTrue(wait_until(lambda: self.panel_text() == "Recording video\u2026 locked (tap to send)", 5),
+                        self.panel_text())
+        self.assertTrue(t.visible("video_note_preview_box"))
+        self.assertTrue(wait_until(lambda: self.capture_files(), 5), "no capture file")
+        wait_until(lambda: False, 1.0)
+        self.shot("capture_locked")
+        stops, closes = len(self.camera_calls("camera_stop_video")), len(self.camera_calls("camera_close"))
+        t.act({"cmd": "tap", "name": "chat_back"})
+        self.assertTrue(wait_until(lambda: t.visible("chat_list_screen"), 10))
+        self.assertTrue(wait_until(lambda: "Video message discarded" in self.toasts(), 5), self.toasts())
+        self.shot("capture_discarded_list")
+        self.assertIn("ui: video_note capture discarded on leaving chat=%d" % sofia, t.log())
+        self.assertIn("ui: video_note stop requested send=0 recording=1", self.stderr_text())
+        self.assertEqual(len(self.camera_calls("camera_stop_video")), stops + 1)
+        self.assertEqual(len(self.camera_calls("camera_close")), closes + 1)
+        self.assertEqual(self.capture_files(), [])
+
+        # Maya's chat shows nothing of it, and a tap on her button only switches the mode back.
+        s.open_chat(maya, title="Maya Patel")
+        self.assertFalse(t.visible("voice_record_bar"))
+        self.assertFalse(t.visible("video_note_preview_box"))
+        self.assertEqual(self.panel_text(), "")
+        self.shot("after_capture_discarded")
+        t.act({"cmd": "tap", "name": "composer_action"})
+        self.assertTrue(wait_until(lambda: "Voice messages" in self.toasts(), 5), self.toasts())
+        wait_until(lambda: False, 1.5)
+        self.assertEqual(self.video_notes_sent(mark), [])
+        self.assertEqual(s.requests.since(mark, "sendMessage"), [])
+        self.assertFalse(t.visible("video_note_preview_box"))
+
+
+class LeavingTheChatLightTest(LeavingTheChatTest):
+    THEME = "bright"
 
 
 class CameraFailureTest(VoiceVideoBase):

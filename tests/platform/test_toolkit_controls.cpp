@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QFile>
@@ -494,4 +495,63 @@ TEST(VisualNode, AHiddenScreenKeepsNoFieldFocused) {
         EXPECT_EQ(root->window()->focusWidget(), nullptr) << c.what;
         delete root;
     }
+}
+
+// A password mode draws a bullet for each character: the picture of the field does not depend on
+// what was typed, only on how much, and the probe gives the bullets, never the text. The text
+// itself stays what was typed. The other modes draw the text.
+TEST(TextField, PasswordModesDrawBulletsOnly) {
+    const struct {
+        const char* name;
+        TextFieldInputMode::Type mode;
+        bool masked;
+    } cases[] = {
+        {"default", TextFieldInputMode::Default, false},
+        {"text", TextFieldInputMode::Text, false},
+        {"phone number", TextFieldInputMode::PhoneNumber, false},
+        {"password", TextFieldInputMode::Password, true},
+        {"numeric password", TextFieldInputMode::NumericPassword, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* root = new Container;
+        auto* secret = new TextField(root);
+        secret->setObjectName("secret");
+        secret->setInputMode(c.mode);
+        auto* other = new TextField(root);
+        other->setInputMode(c.mode);
+        other->setText("abcdefg");
+        toolkit_test::show(root);
+        const QJsonObject typed = corvid::probe::call("type", {{"name", "secret"}, {"text", "hunter2"}});
+        ASSERT_TRUE(typed.value("ok").toBool());
+        EXPECT_EQ(secret->text(), "hunter2");
+        EXPECT_EQ(secret->inputMode(), c.mode);
+        const QJsonObject node = toolkit_test::findNode(toolkit_test::tree(), "secret");
+        const QString shown = node.value("text").toString();
+        EXPECT_EQ(typed.value("text").toString(), shown);
+        EXPECT_EQ(node.value("masked").toBool(), c.masked);
+        EXPECT_EQ(secret->masksText(), c.masked);
+        if (c.masked) {
+            EXPECT_EQ(shown, QString(7, shown.at(0)));
+            EXPECT_FALSE(shown.at(0).isLetterOrNumber());
+            EXPECT_EQ(secret->displayText(), shown);
+        } else {
+            EXPECT_EQ(shown, "hunter2");
+        }
+        // The same length typed otherwise draws the same picture only when masked.
+        secret->editor()->clearFocus();
+        secret->editor()->setCursorPosition(0);
+        other->editor()->setCursorPosition(0);
+        toolkit_test::settle();
+        EXPECT_EQ(secret->grab().toImage() == other->grab().toImage(), c.masked);
+        delete root;
+    }
+    // Back to the default mode the text shows again.
+    auto* field = new TextField;
+    field->setInputMode(TextFieldInputMode::Password);
+    field->setText("hunter2");
+    field->setInputMode(TextFieldInputMode::Default);
+    EXPECT_EQ(field->displayText(), "hunter2");
+    EXPECT_FALSE(field->masksText());
+    delete field;
 }

@@ -175,6 +175,67 @@ TEST_F(ComposerAction, VoiceRecordingStaysWithTheChatItStartedIn) {
     EXPECT_FALSE(composer->voiceRecording());
 }
 
+// A video-message capture belongs to the chat it started in: leaving that chat (back, another
+// chat, a comment thread all reset the composer) ends it unsent whatever stage it is in, the user
+// is told, and neither the finger lifting afterwards nor a tap in the next chat sends anything.
+TEST_F(ComposerAction, VideoCaptureEndsUnsentWhenItsChatIsLeft) {
+    const struct {
+        const char *name;
+        bool cameraRecording;
+        bool locked;
+        bool fingerDown;  // the finger still holds the button when the chat is left
+    } cases[] = {
+        {"locked while recording", true, true, false},
+        {"held while recording", true, false, true},
+        {"held while the camera opens", false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ComposerRig f;
+        f.recorder->camera = true;
+        f.composer->recording().setVideoNoteMode(true);
+        f.touch(TouchType::Down, 100, 500);
+        f.holdTimer->advance(200);
+        if (c.cameraRecording) {
+            f.recorder->cameraRecording = true;
+            f.recorder->reportChange();
+        }
+        if (c.locked) {
+            f.touch(TouchType::Move, 100, 400);
+            f.touch(TouchType::Up, 100, 400);
+            ASSERT_EQ(f.composer->area().voiceRecordLabel->text(),
+                      QStringLiteral("Recording video\u2026 locked (tap to send)"));
+        }
+        ASSERT_TRUE(f.composer->videoNoteCapturing());
+        f.part.toasts.clear();
+
+        f.composer->resetForChat();
+        f.chat.currentChatId = 0;
+        EXPECT_EQ(f.recorder->stopSends, QList<bool>{false});
+        EXPECT_FALSE(f.composer->videoNoteCapturing());
+        EXPECT_FALSE(f.composer->recording().recordLocked());
+        EXPECT_FALSE(f.composer->area().voiceRecordBar->isVisible());
+        EXPECT_EQ(f.part.toasts, QStringList{QStringLiteral("Video message discarded")});
+        EXPECT_TRUE(f.part.logLines.join(QString()).contains(
+            QStringLiteral("ui: video_note capture discarded on leaving chat=42")));
+        if (c.fingerDown) f.touch(TouchType::Up, 100, 500);
+
+        // Sofia's chat: a tap on her empty composer only switches the mode.
+        f.chat.currentChatId = 43;
+        f.composer->resetForChat();
+        f.touch(TouchType::Down, 100, 500);
+        f.touch(TouchType::Up, 100, 500);
+        EXPECT_EQ(f.part.toasts.last(), QStringLiteral("Voice messages"));
+        EXPECT_EQ(f.recorder->stopSends, QList<bool>{false});
+        EXPECT_EQ(f.recorder->videoStarts, 1);
+        EXPECT_TRUE(f.part.lines.isEmpty()) << f.part.lines.join('|').toStdString();
+        // A second leave has nothing left to discard.
+        f.part.toasts.clear();
+        f.composer->resetForChat();
+        EXPECT_TRUE(f.part.toasts.isEmpty());
+    }
+}
+
 // Every packet counts 960 samples (20 ms): the length decides between "too short" and the
 // duration sent, rounded to the nearest second with halves up and never 0.
 TEST_F(ComposerAction, RecordingLengthGivesTheDurationSent) {

@@ -4,9 +4,13 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include "ui_kit/chat_row.h"
 #include "ui_kit/format_text.h"
+#include "widget_app_test_support.h"
 
 namespace {
 
@@ -130,6 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"one\rtwo\nthree", "one\rtwo\nthree", "one<br/>two<br/>three"},
                       EscapeCase{"\n\n", "\n\n", "<br/><br/>"}));
 
+// Every link's label is drawn left to right between these two.
+#define LTR_OPEN "\u202d"
+#define LTR_CLOSE "\u202c"
+
 struct LinkCase {
     const char *name;
     const char *input;
@@ -148,24 +156,97 @@ TEST_P(LinkifyTable, MakesAnchorsAndEscapesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, LinkifyTable,
-    ::testing::Values(LinkCase{"empty", "", false, ""},
-                      LinkCase{"no link, markup stays inert", "<b>hi</b> & \"bye\"", false,
-                               "&lt;b&gt;hi&lt;/b&gt; &amp; &quot;bye&quot;"},
-                      LinkCase{"www with full stop", "see www.example.org.", true,
-                               "see <a href=\"http://www.example.org\">www.example.org</a>."},
-                      LinkCase{"closing bracket and quote stay outside", "(https://a.io/x)\"", true,
-                               "(<a href=\"https://a.io/x\">https://a.io/x</a>)&quot;"},
-                      LinkCase{"short link host gets https", "t.me/corvid now", true,
-                               "<a href=\"https://t.me/corvid\">t.me/corvid</a> now"},
-                      LinkCase{"scheme in any case", "HTTP://X.ORG", true, "<a href=\"HTTP://X.ORG\">HTTP://X.ORG</a>"},
-                      LinkCase{"letters before the scheme stay plain", "xhttp://a.b", true,
-                               "x<a href=\"http://a.b\">http://a.b</a>"},
-                      LinkCase{"markup inside a link is escaped", "http://a.b/?q=<script>", true,
-                               "<a href=\"http://a.b/?q=&lt;script\">http://a.b/?q=&lt;script</a>&gt;"},
-                      LinkCase{"two links and a line break", "http://a.b\nwww.c.d", true,
-                               "<a href=\"http://a.b\">http://a.b</a><br/><a href=\"http://www.c.d\">www.c.d</a>"},
-                      LinkCase{"scheme alone is no link", "http:// x", false, "http:// x"},
-                      LinkCase{"tail strips into the prefix", "www.!", true, "<a href=\"www\">www</a>.!"}));
+    ::testing::Values(
+        LinkCase{"empty", "", false, ""},
+        LinkCase{"no link, markup stays inert", "<b>hi</b> & \"bye\"", false,
+                 "&lt;b&gt;hi&lt;/b&gt; &amp; &quot;bye&quot;"},
+        LinkCase{"www with full stop", "see www.example.org.", true,
+                 "see <a href=\"http://www.example.org\">" LTR_OPEN "www.example.org" LTR_CLOSE "</a>."},
+        LinkCase{"closing bracket and quote stay outside", "(https://a.io/x)\"", true,
+                 "(<a href=\"https://a.io/x\">" LTR_OPEN "https://a.io/x" LTR_CLOSE "</a>)&quot;"},
+        LinkCase{"short link host gets https", "t.me/corvid now", true,
+                 "<a href=\"https://t.me/corvid\">" LTR_OPEN "t.me/corvid" LTR_CLOSE "</a> now"},
+        LinkCase{"scheme in any case", "HTTP://X.ORG", true,
+                 "<a href=\"HTTP://X.ORG\">" LTR_OPEN "HTTP://X.ORG" LTR_CLOSE "</a>"},
+        LinkCase{"letters before the scheme stay plain", "xhttp://a.b", true,
+                 "x<a href=\"http://a.b\">" LTR_OPEN "http://a.b" LTR_CLOSE "</a>"},
+        LinkCase{"markup inside a link is escaped", "http://a.b/?q=<script>", true,
+                 "<a href=\"http://a.b/?q=&lt;script\">" LTR_OPEN "http://a.b/?q=&lt;script" LTR_CLOSE "</a>&gt;"},
+        LinkCase{"two links and a line break", "http://a.b\nwww.c.d", true,
+                 "<a href=\"http://a.b\">" LTR_OPEN "http://a.b" LTR_CLOSE
+                 "</a><br/><a href=\"http://www.c.d\">" LTR_OPEN "www.c.d" LTR_CLOSE "</a>"},
+        LinkCase{"scheme alone is no link", "http:// x", false, "http:// x"},
+        LinkCase{"tail strips into the prefix", "www.!", true, "<a href=\"www\">" LTR_OPEN "www" LTR_CLOSE "</a>.!"},
+        // A link reads as the address it opens.
+        LinkCase{"override inside a link", "https://evil.example/\u202emoc.elgoog", true,
+                 "<a href=\"https://evil.example/moc.elgoog\">" LTR_OPEN "https://evil.example/moc.elgoog" LTR_CLOSE
+                 "</a>"},
+        LinkCase{"override before a link", "\u202e see https://a.b/c d", true,
+                 " see <a href=\"https://a.b/c\">" LTR_OPEN "https://a.b/c" LTR_CLOSE "</a> d"},
+        LinkCase{"isolates and marks", "\u2067x\u2069 \u200fhttps://a.b\u200e\u061c\u202b\u202a\u2066\u2068\u202c",
+                 true, "x <a href=\"https://a.b\">" LTR_OPEN "https://a.b" LTR_CLOSE "</a>"}));
+
+// The drawn x of each character of `part` in the rich text, in logical order; empty when the
+// part is not found on one line.
+QVector<qreal> drawn_positions(const QString &html, const QString &part) {
+    widget_test::ensureWidgetApp("ui_chats_tests");
+    QTextDocument doc;
+    doc.setHtml(html);
+    doc.setTextWidth(4000);
+    doc.size();  // lays the document out
+    const int at = doc.toPlainText().indexOf(part);
+    if (at < 0) return {};
+    const QTextBlock block = doc.findBlock(at);
+    const QTextLine line = block.layout()->lineForTextPosition(at - block.position());
+    QVector<qreal> xs;
+    for (int i = 0; i < part.size(); ++i) {
+        if (!line.isValid() || at + i - block.position() >= line.textStart() + line.textLength()) return {};
+        xs << line.cursorToX(at + i - block.position());
+    }
+    return xs;
+}
+
+bool left_to_right(const QVector<qreal> &xs) {
+    if (xs.size() < 2) return false;
+    for (int i = 1; i < xs.size(); ++i)
+        if (xs[i] <= xs[i - 1]) return false;
+    return true;
+}
+
+// What a link's label shows is drawn in the order of the address, whatever direction controls
+// or right-to-left text the message holds.
+TEST(Linkify, LabelsAreDrawnInTheOrderOfTheirAddress) {
+    // The measure itself: an override left in a label draws it backwards.
+    const QString spoof = QStringLiteral("<a href=\"x\">https://evil.example/\u202emoc.elgoog</a>");
+    const QVector<qreal> reversed = drawn_positions(spoof, QStringLiteral("moc.elgoog"));
+    ASSERT_EQ(reversed.size(), 10);
+    EXPECT_FALSE(left_to_right(reversed));
+
+    const struct {
+        const char *name;
+        QString text;
+        QString label;
+    } cases[] = {
+        {"override inside the link", QStringLiteral("https://evil.example/\u202emoc.elgoog"),
+         QStringLiteral("https://evil.example/moc.elgoog")},
+        {"override before the link", QStringLiteral("\u202e see https://a.example/c d"),
+         QStringLiteral("https://a.example/c")},
+        {"more overrides than embedding levels", QString(130, QChar(0x202e)) + QStringLiteral("https://a.example/c"),
+         QStringLiteral("https://a.example/c")},
+        {"right-to-left embedding left open", QStringLiteral("\u202bhttps://a.example/c/ d"),
+         QStringLiteral("https://a.example/c/")},
+        {"right-to-left words around",
+         QStringLiteral("\u05e9\u05dc\u05d5\u05dd https://a.example/c/ \u05e2\u05d5\u05dc\u05dd"),
+         QStringLiteral("https://a.example/c/")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString out;
+        ASSERT_TRUE(linkify_plain_text(c.text, out));
+        EXPECT_TRUE(out.contains(QStringLiteral("href=\"") + c.label + QLatin1Char('"'))) << out.toStdString();
+        EXPECT_TRUE(left_to_right(drawn_positions(out, c.label))) << out.toStdString();
+    }
+}
 
 TEST(Linkify, LongLinkLabelsGetBreakOpportunitiesButTargetsDoNot) {
     const QString link = QStringLiteral("https://example.org/a-b_c?d=e&f#g");  // 34 characters
@@ -178,8 +259,8 @@ TEST(Linkify, LongLinkLabelsGetBreakOpportunitiesButTargetsDoNot) {
                                   QStringLiteral("a-") + zwsp + QStringLiteral("b_") + zwsp + QStringLiteral("c?") +
                                   zwsp + QStringLiteral("d=") + zwsp + QStringLiteral("e&amp;") + zwsp +
                                   QStringLiteral("f#") + zwsp + QStringLiteral("g");
-    EXPECT_EQ(out, QStringLiteral("<a href=\"https://example.org/a-b_c?d=e&amp;f#g\">") + expectedLabel +
-                       QStringLiteral("</a>"));
+    EXPECT_EQ(out, QStringLiteral("<a href=\"https://example.org/a-b_c?d=e&amp;f#g\">") + QChar(0x202d) +
+                       expectedLabel + QChar(0x202c) + QStringLiteral("</a>"));
 
     const QString shortLink = QStringLiteral("https://example.org/abcdefghijk");  // 31 characters
     ASSERT_EQ(shortLink.size(), 31);
@@ -220,7 +301,31 @@ INSTANTIATE_TEST_SUITE_P(
         PreviewCase{"240 unchanged", QString(240, QLatin1Char('x')), QString(240, QLatin1Char('x'))},
         PreviewCase{"241 cut", QString(241, QLatin1Char('x')), QString(240, QLatin1Char('x')) + QStringLiteral("...")},
         PreviewCase{"cut never splits an emoji", QString(239, QLatin1Char('x')) + ucs4(0x1F600) + QStringLiteral("yy"),
-                    QString(239, QLatin1Char('x')) + QStringLiteral("...")}));
+                    QString(239, QLatin1Char('x')) + QStringLiteral("...")},
+        // Someone else's text must not reorder or hide what the row shows.
+        PreviewCase{"override makes a program look like a picture", QStringLiteral("evil\u202egnp.exe"),
+                    QStringLiteral("evilgnp.exe")},
+        PreviewCase{"LRE", QStringLiteral("a\u202ab"), QStringLiteral("ab")},
+        PreviewCase{"RLE", QStringLiteral("a\u202bb"), QStringLiteral("ab")},
+        PreviewCase{"PDF", QStringLiteral("a\u202cb"), QStringLiteral("ab")},
+        PreviewCase{"LRO", QStringLiteral("a\u202db"), QStringLiteral("ab")},
+        PreviewCase{"LRI", QStringLiteral("a\u2066b"), QStringLiteral("ab")},
+        PreviewCase{"RLI", QStringLiteral("a\u2067b"), QStringLiteral("ab")},
+        PreviewCase{"FSI", QStringLiteral("a\u2068b"), QStringLiteral("ab")},
+        PreviewCase{"PDI", QStringLiteral("a\u2069b"), QStringLiteral("ab")},
+        PreviewCase{"LRM", QStringLiteral("a\u200eb"), QStringLiteral("ab")},
+        PreviewCase{"RLM", QStringLiteral("a\u200fb"), QStringLiteral("ab")},
+        PreviewCase{"ALM", QStringLiteral("a\u061cb"), QStringLiteral("ab")},
+        PreviewCase{"bell", QStringLiteral("ding\adong"), QStringLiteral("dingdong")},
+        PreviewCase{"NUL, escape, DEL and a C1 control", QString::fromUtf16(u"a\u0000b\u001bc\u007fd\u009be", 9),
+                    QStringLiteral("abcde")},
+        PreviewCase{"tab gives a blank", QStringLiteral("a\tb"), QStringLiteral("a b")},
+        PreviewCase{"zero-width joiner of an emoji stays", ucs4(0x1F468) + QChar(0x200D) + ucs4(0x1F469),
+                    ucs4(0x1F468) + QChar(0x200D) + ucs4(0x1F469)},
+        PreviewCase{"right-to-left letters stay in their order", QStringLiteral("\u05e9\u05dc\u05d5\u05dd 42"),
+                    QStringLiteral("\u05e9\u05dc\u05d5\u05dd 42")},
+        PreviewCase{"removed characters do not count towards 240",
+                    QString(120, QChar(0x202e)) + QString(240, QLatin1Char('x')), QString(240, QLatin1Char('x'))}));
 
 struct LetterCase {
     const char *name;

@@ -266,6 +266,32 @@ TEST_F(VideoNoteCaptureTest, StopTheCameraNeverAnswersEndsAfterTheWait) {
     ASSERT_TRUE(pump_until([this] { return !sent.empty(); }, 20000));
 }
 
+// A capture given up on (its chat left) while the camera control never reports the stopped file:
+// the box goes at once and the composer sees no capture, while the control gets its time; then
+// the file goes and the next capture works.
+TEST_F(VideoNoteCaptureTest, DiscardTheCameraNeverAnswersDeletesTheFileAfterTheWait) {
+    failBothLibraryUnits();
+    qputenv("CORVID_CAMERA_FAIL", "stop");
+    capture->startVideoNoteCapture(5, 0);
+    ASSERT_TRUE(recordingStarted());
+    ASSERT_TRUE(pump_until([this] { return QFileInfo(camera->recordingPath()).size() > 0; }, 20000));
+    const QString file = camera->recordingPath();
+    capture->stopVideoNoteCapture(false);
+    EXPECT_TRUE(capture->active());
+    EXPECT_TRUE(capture->discarding());
+    EXPECT_FALSE(box->isVisible());
+    ASSERT_TRUE(pump_until([this] { return !capture->active(); }, VideoNoteCapture::kStopWaitMs + 15000));
+    EXPECT_TRUE(sent.empty());
+    EXPECT_FALSE(camera->isOpen());
+    EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    qunsetenv("CORVID_CAMERA_FAIL");
+    capture->startVideoNoteCapture(5, 0);
+    ASSERT_TRUE(recordingStarted());
+    EXPECT_TRUE(box->isVisible());
+    capture->stopVideoNoteCapture(true);
+    ASSERT_TRUE(pump_until([this] { return !sent.empty(); }, 20000));
+}
+
 // A stop report that comes late for a recording given up on reaches the next capture before it
 // records: it is not that capture's, which goes on recording and sends its own file.
 TEST_F(VideoNoteCaptureTest, ALateStopReportOfAnEarlierRecordingLeavesTheNextCaptureRecording) {

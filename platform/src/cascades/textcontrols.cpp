@@ -47,6 +47,19 @@ QString TextField::hintText() const { return m_edit->placeholderText(); }
 void TextField::setEditable(bool editable) { m_edit->setReadOnly(!editable); }
 bool TextField::isEditable() const { return !m_edit->isReadOnly(); }
 
+void TextField::setInputMode(TextFieldInputMode::Type mode) {
+    m_inputMode = mode;
+    // The line edit's password echo also keeps the text from copying and from input-method
+    // suggestions.
+    m_edit->setEchoMode(masksText() ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+bool TextField::masksText() const {
+    return m_inputMode == TextFieldInputMode::Password || m_inputMode == TextFieldInputMode::NumericPassword;
+}
+
+QString TextField::displayText() const { return m_edit->displayText(); }
+
 void TextField::typeText(const QString& text) {
     if (m_edit->isReadOnly()) return;
     m_edit->insert(text);

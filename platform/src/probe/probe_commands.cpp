@@ -42,6 +42,12 @@ bool shown(const QWidget* w) {
     return top && w && top->isVisible() && (w == top || w->isVisibleTo(top));
 }
 
+// A text control's text as it is drawn: a password field's bullets, never what was typed.
+QString shownText(const AbstractTextControl* edit) {
+    auto* field = qobject_cast<const TextField*>(edit);
+    return field && field->masksText() ? field->displayText() : edit->text();
+}
+
 bool isNode(const QWidget* w) {
     return qobject_cast<const VisualNode*>(w) || qobject_cast<const AbstractPane*>(w) || w == mainWindow();
 }
@@ -62,7 +68,8 @@ QJsonObject describe(QWidget* w, QWidget* top) {
         if (l->shownText() != l->text()) o.insert("shown", l->shownText());
         o.insert("html", l->textFormat() == TextFormat::Html);
     } else if (auto* t = qobject_cast<AbstractTextControl*>(w)) {
-        o.insert("text", t->text());
+        o.insert("text", shownText(t));
+        if (auto* field = qobject_cast<TextField*>(t); field && field->masksText()) o.insert("masked", true);
         o.insert("hint", t->hintText());
         o.insert("editable", t->isEditable());
     } else if (auto* b = qobject_cast<Button*>(w)) {
@@ -321,7 +328,7 @@ QJsonObject cmdType(const QJsonObject& req) {
     if (req.value("replace").toBool()) edit->setText(QString());
     edit->typeText(req.value("text").toString());
     settle();
-    return okReply(QJsonObject{{"text", edit->text()}});
+    return okReply(QJsonObject{{"text", shownText(edit)}});
 }
 
 QJsonObject cmdScroll(const QJsonObject& req) {

@@ -64,10 +64,17 @@ void ComposerRecording::leaveChat() {
         m_holdTimer->stop();
         m_holdArmed = false;
     }
-    if (!m_voiceRecording) return;
-    m_context.appendLog(QStringLiteral("ui: voice recording discarded on leaving chat=%1").arg(m_voiceChatId));
-    stopVoiceRecording(false);
-    m_context.showToast(QStringLiteral("Voice message discarded"));
+    if (m_voiceRecording) {
+        m_context.appendLog(QStringLiteral("ui: voice recording discarded on leaving chat=%1").arg(m_voiceChatId));
+        stopVoiceRecording(false);
+        m_context.showToast(QStringLiteral("Voice message discarded"));
+    }
+    if (m_videoNoteCapturing) {
+        m_context.appendLog(
+            QStringLiteral("ui: video_note capture discarded on leaving chat=%1").arg(m_videoNoteChatId));
+        stopVideoNoteCapture(false);
+        m_context.showToast(QStringLiteral("Video message discarded"));
+    }
 }
 
 void ComposerRecording::onComposerActionTouch(TouchEvent *event) {
@@ -248,7 +255,8 @@ void ComposerRecording::startVideoNoteCapture() {
     // A camera-library attempt that fails ends before the toolkit camera starts: the gesture
     // under way stays.
     m_videoNoteStarting = true;
-    m_recorder->startVideoNote(m_openChat.currentChatId, m_composer.effectiveReplyToMessageIdForSend());
+    m_videoNoteChatId = m_openChat.currentChatId;
+    m_recorder->startVideoNote(m_videoNoteChatId, m_composer.effectiveReplyToMessageIdForSend());
     m_videoNoteStarting = false;
     onVideoNoteCaptureChanged();
 }

@@ -4,9 +4,10 @@
 // two); sliding up locks the recording, and a release (or, locked, a tap) sends it. A voice
 // message goes out as "sendvoice64" with its length in seconds, a clip as "sendvideonote64"
 // (or, above 12582912 bytes, "sendfile64") to the chat it was recorded in. A voice recording
-// ends unsent when its chat is left: a locked one sent on the way out would be a message the
-// user never confirmed, and one kept running would be sent into the next chat. The record panel
-// shows what runs. The recording itself is the recorder's (ComposerRecorder).
+// or a video-message capture ends unsent when its chat is left (back, another chat, a comment
+// thread): a locked one sent on the way out would be a message the user never confirmed, and
+// one kept running would record on with nothing on screen saying so and be sent by a tap in the
+// next chat. The record panel shows what runs. The recording itself is the recorder's (ComposerRecorder).
 //
 // The composer owns it and hands it itself: the text typed, the edit under way, the reply
 // target and the send of a tap belong there.
@@ -46,8 +47,8 @@ public:
     void stopVoiceRecording(bool send);
     // Ends a voice recording or a video-message capture without sending it.
     void discardRecording();
-    // The open chat is left (or replaced): a voice recording made in it ends unsent, and a press
-    // that has not started one yet starts none.
+    // The open chat is left (or replaced): a voice recording or a video-message capture made in
+    // it ends unsent, and a press that has not started one yet starts none.
     void leaveChat();
     void startVideoNoteCapture();
     void stopVideoNoteCapture(bool send);
@@ -90,5 +91,7 @@ private:
     bool m_voiceStopInProgress = false;
     bool m_videoNoteCapturing = false;
     bool m_videoNoteStarting = false;
+    // The chat the running capture was started in (its clip goes there).
+    qint64 m_videoNoteChatId = 0;
     bool m_videoNoteMode = false;
 };

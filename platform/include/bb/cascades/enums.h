@@ -66,6 +66,23 @@ struct TextAlign {
     enum Type { Default = 0, Left = 1, Center = 2, Right = 3, Justify = 4 };
 };
 
+// What a text field takes and how it shows it. Password (4) and NumericPassword (9) draw
+// every character as a bullet; the other modes draw the text as typed.
+struct TextFieldInputMode {
+    enum Type {
+        Default = 0,
+        Text = 1,
+        EmailAddress = 2,
+        Url = 3,
+        Password = 4,
+        PhoneNumber = 5,
+        NumbersAndPunctuation = 6,
+        Chat = 7,
+        Pin = 8,
+        NumericPassword = 9
+    };
+};
+
 // Container background pictures: NoRepeat (0) stretches the picture over the container.
 struct RepeatPattern {
     enum Type { NoRepeat = 0, X = 1, Y = 2, XY = 3 };

@@ -4,6 +4,7 @@
 // textChanged(text) after it. setEditable(false) makes the text read-only.
 
 #include "control.h"
+#include "enums.h"
 #include "label.h"
 
 class QLineEdit;
@@ -46,6 +47,12 @@ public:
     bool isEditable() const override;
     void typeText(const QString& text) override;
     QLineEdit* editor() const { return m_edit; }
+    // A password mode draws each character as a bullet; text() stays what was typed.
+    void setInputMode(TextFieldInputMode::Type mode);
+    TextFieldInputMode::Type inputMode() const { return m_inputMode; }
+    bool masksText() const;
+    // The text as the field draws it.
+    QString displayText() const;
 
 signals:
     void submitted(bb::cascades::AbstractTextControl* control);
@@ -57,6 +64,7 @@ protected:
 
 private:
     QLineEdit* m_edit;
+    TextFieldInputMode::Type m_inputMode = TextFieldInputMode::Default;
 };
 
 class TextArea : public AbstractTextControl {

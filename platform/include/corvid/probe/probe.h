@@ -12,13 +12,14 @@
 // themselves through registerCommand):
 //   {"cmd":"tree"[,"name"|"path"][,"all":true]}  control tree: class, name, text,
 //        visible, x/y (window), w/h, children; hidden controls without children
-//        unless "all"
+//        unless "all"; a text field that masks its text gives the text as drawn
+//        (bullets) and "masked"
 //   {"cmd":"model","name":LIST[,"first":F,"count":N]}  rows of a ListView's model (all, or a
 //        slice), with "size", the rows shown and "firstVisible"
 //   {"cmd":"tap","name":N} / {"cmd":"tap","x":X,"y":Y}
 //   {"cmd":"longpress","name":N[,"ms":800]}
 //   {"cmd":"drag","name":N,"dx":DX,"dy":DY[,"steps":8]}  press, moves, release
-//   {"cmd":"type","name":N,"text":T[,"replace":true]}
+//   {"cmd":"type","name":N,"text":T[,"replace":true]}  answers the text as drawn
 //   {"cmd":"scroll","name":LIST,"position":"end"|"beginning"} or "row":R
 //   {"cmd":"signal","name":"thumbnail"|"fullscreen"|"invisible"|"asleep"|"awake"|
 //        "aboutToQuit"|<registered by registerSignal>[,...arguments]}
