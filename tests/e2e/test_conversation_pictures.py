@@ -6,9 +6,8 @@ row is, a bubble in its theme's colour, the photo's own pixels, an empty list.""
 import os
 import sys
 import unittest
-from urllib.parse import unquote, urlparse
 
-from corvid_harness import DemoSession, Picture, screenshot_dir, wait_until
+from corvid_harness import DemoSession, Picture, image_mismatches, screenshot_dir, wait_until
 
 STEP = 1 << 20
 CORVID_DEV = -1000000000601
@@ -109,20 +108,10 @@ class ConversationPictures(unittest.TestCase):
         """The photo's own pixels, scaled to its box, show where the box is on screen."""
         box = in_row(tree, "msg_media_img", index)
         self.assertTrue(box and box.get("hasImage"), "%s: row %d shows no photo: %s" % (label, index, box))
-        photo = Picture(unquote(urlparse(box["image"]).path))
-        x0, y0, x1, y1 = clip(box, tree)
-        self.assertGreater(min(x1 - x0, y1 - y0), 40, (label, box, tree))
-        samples, differing = 0, []
-        for y in range(y0 + 2, y1 - 2, max(1, (y1 - y0) // 12)):
-            for x in range(x0 + 2, x1 - 2, max(1, (x1 - x0) // 12)):
-                px = min(photo.width - 1, (x - box["x"]) * photo.width // box["w"])
-                py = min(photo.height - 1, (y - box["y"]) * photo.height // box["h"])
-                samples += 1
-                if not near(picture.rgb(x, y), photo.rgb(px, py), 24):
-                    differing.append(((x, y), "%06x" % picture.rgb(x, y), "%06x" % photo.rgb(px, py)))
-        # The scaled photo is smoothed: a few samples fall on the edges of its steps.
-        self.assertLessEqual(len(differing), samples // 10,
-                             "%s: the photo's box does not show the photo: %s" % (label, differing[:6]))
+        samples, off = image_mismatches(picture, box, tree, "AspectFit", margin=0.05, steps=12)
+        self.assertGreater(samples, 40, (label, box, tree))
+        self.assertLessEqual(len(off), samples // 20, "%s: the photo's box does not show the photo: %s"
+                             % (label, off[:5]))
 
     def assert_list_empty(self, picture, tree, theme, label):
         """The upper half of the list shows its background only (toasts show lower down)."""
