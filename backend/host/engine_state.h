@@ -1,23 +1,24 @@
 // EngineState: everything the backend keeps from start-up to exit. One instance,
 // owned by main_impl and touched only by the engine (main) thread; a test builds a
-// fresh one for each case. Each member is the state of one subsystem, declared in
-// that subsystem's header; a subsystem writes its own part and only reads the others.
+// fresh one for each case. Each member is the state of one subsystem; a topic's state
+// is declared in its own "<topic>_state.h" beside the topic's functions, so this header
+// includes no topic's functions. A subsystem writes its own part and only reads the others.
 #pragma once
 
-#include "auth.h"
-#include "calls.h"
-#include "chat_list.h"
-#include "chat_notify_cache.h"
+#include "auth_state.h"
+#include "calls_state.h"
+#include "chat_list_state.h"
+#include "chat_notify_cache_state.h"
 #include "command_loop.h"
-#include "files.h"
-#include "history.h"
-#include "hub_decisions.h"
+#include "files_state.h"
+#include "history_state.h"
+#include "hub_decisions_state.h"
 #include "output_channels.h"
-#include "proxies.h"
-#include "search.h"
-#include "service_texts.h"
+#include "proxies_state.h"
+#include "search_state.h"
+#include "service_texts_state.h"
 #include "startup.h"
-#include "user_cache.h"
+#include "user_cache_state.h"
 
 struct EngineState {
     HostBinding host;          // ZUVov client, database lock

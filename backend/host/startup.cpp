@@ -19,6 +19,7 @@
 #include "crash_handlers.h"
 #include "engine_state.h"
 #include "events_file_writer.h"
+#include "install_topics.h"
 #include "output_channels.h"
 #include "runtime_alloc.h"
 #include "request_tags.h"
@@ -173,18 +174,18 @@ int acquire_db_lock(const std::string& db_dir) {
     return fd;
 }
 
-int main_impl(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    // 1. names and non-blocking standard descriptors
+namespace {
+
+// The start's steps, in the order main_impl takes them.
+
+void name_threads_and_unblock_standard_fds() {
     ::prctl(PR_SET_NAME, "ZUVov UI Nimbo", 0, 0, 0);
     pthread_setname_np(pthread_self(), "ZUVov UI Nimbo");
     for (int fd = 0; fd <= 2; ++fd) set_fd_nonblocking(fd);
+}
 
-    auto st_owner = std::make_unique<EngineState>();
-    EngineState& st = *st_owner;
-
-    // 2-4. mode and allocator settings
+// Returns whether the resource limits were to be raised (the switches line reports it).
+bool read_mode_and_allocator_settings(EngineState& st) {
     st.settings.backend_mode = get_env("WIREHOST_MODE", "ui");
     st.output.hub_mode = st.settings.backend_mode == "hub";
     publish_output_channels(st.output);
@@ -200,18 +201,24 @@ int main_impl(int argc, char** argv) {
             std::fprintf(stderr, "rlimit %s: cur=%lld max=%lld\n", name, -1LL, -1LL);
         std::fflush(stderr);
     }
+    return raise_rlimits;
+}
 
-    // 5-6. program folder and ZUVov
+// False (after the FATAL line) when ZUVov cannot be loaded from the program folder.
+bool load_zuvov(EngineState& st) {
     st.settings.program_dir = resolve_program_dir();
     ::setenv("OPENSSL_armcap", "0", 1);
     if (st.settings.program_dir.empty() || !load_td_json_api(st.settings.program_dir, st.host.td)) {
         if (st.settings.program_dir.empty())
             std::fprintf(stderr, "dlopen('%s') failed: %s\n", kZuvovLibraryName, "no program folder");
         print_line("FATAL failed to load ZUVov (dlopen)");
-        return kExitZuvovNotLoadable;
+        return false;
     }
+    return true;
+}
 
-    // 7. credentials, from the settings files only when missing
+// From the environment, and from the settings files only when missing there.
+void read_credentials(EngineState& st) {
     st.settings.api_id = get_env_i64("TG_API_ID", build_time_api_id());
     st.settings.api_hash = get_env("TG_API_HASH", CORVID_DEFAULT_TG_API_HASH);
     if (st.settings.api_id < 1 || st.settings.api_hash.empty()) {
@@ -221,8 +228,10 @@ int main_impl(int argc, char** argv) {
         st.settings.api_id = get_env_i64("TG_API_ID", st.settings.api_id);
         st.settings.api_hash = get_env("TG_API_HASH", st.settings.api_hash);
     }
+}
 
-    // 8-9. login and database switches
+// Reads the login and database switches and reports them on standard error.
+void read_login_and_database_switches(EngineState& st, bool raise_rlimits) {
     st.settings.use_test_dc = get_env("TG_USE_TEST_DC", "0") == "1";
     st.settings.auto_send_phone = get_env("TG_AUTO_SEND_PHONE", "0") == "1";
     st.settings.auto_set_params = get_env("TD_AUTO_SET_PARAMS", "1") == "1";
@@ -238,33 +247,41 @@ int main_impl(int argc, char** argv) {
                  st.settings.use_chat_info_database ? 1 : 0, st.settings.use_message_database ? 1 : 0,
                  st.settings.use_secret_chats ? 1 : 0);
     std::fflush(stderr);
+}
 
-    // 10.
+// False (after the FATAL line) when the API id or hash is still missing.
+bool have_credentials(const EngineState& st) {
     if (st.settings.api_id < 1 || st.settings.api_hash.empty()) {
         print_line("FATAL missing TG_API_ID/TG_API_HASH");
-        return kExitMissingCredentials;
+        return false;
     }
+    return true;
+}
 
-    // 11. log files
+void open_log_files(EngineState& st) {
     const std::string log_path = get_env("ZUVOV_LOG_FILE", "");
     if (!log_path.empty()) st.output.log_fd = open_log_file(log_path);
     const std::string mirror_path = get_env("ZUVOV_LOG_MIRROR_FILE", "");
     if (!mirror_path.empty() && mirror_path != log_path) st.output.log_mirror_fd = open_log_file(mirror_path);
     st.output.log_to_stderr = get_env("BACKEND_LOG_STDERR", "0") == "1";
     publish_output_channels(st.output);
+}
 
-    // 12-14. crash reporting
+void start_crash_reporting(const EngineState& st) {
     log_module_bases(st.host.td);
     install_crash_handlers();
     dbg("BACKEND_START pid=" + std::to_string(::getpid()) + " mode=" + st.settings.backend_mode +
         " exe_dir=" + st.settings.program_dir);
+}
 
-    // 15. ZUVov's own log
+void start_zuvov_log(EngineState& st) {
     const int verbosity = static_cast<int>(get_env_i64("ZUVOV_LOG_VERBOSITY", 2));
     st.host.td.td_set_log_verbosity_level(verbosity);
     st.host.td.td_set_log_message_callback(verbosity, &log_cb);
+}
 
-    // 16-17. events file path, ZUVov folders
+// The events file's path (not opened yet) and ZUVov's database and files folders.
+void read_paths_and_make_folders(EngineState& st) {
     st.settings.events_path = get_env("BACKEND_EVENTS_FILE", "");
     st.output.verbose_stdout = st.settings.events_path.empty();
     publish_output_channels(st.output);
@@ -273,52 +290,87 @@ int main_impl(int argc, char** argv) {
     st.settings.files_dir = get_env("ZUVOV_FILES_DIR", "./zuvov-files");
     mkdir_if_missing(st.settings.db_dir);
     mkdir_if_missing(st.settings.files_dir);
+}
 
-    // 18. one backend per database folder; checked before the events file is
-    // touched, so a second backend never empties the first one's events
+// One backend per database folder; checked before the events file is touched, so
+// a second backend never empties the first one's events. False (after the FATAL
+// line) when another backend holds the folder.
+bool lock_database_folder(EngineState& st) {
     st.host.db_lock_fd = acquire_db_lock(st.settings.db_dir);
     if (st.host.db_lock_fd < 0) {
         print_line("FATAL tdlib db locked");
-        shutdown_outputs(st);
-        return kExitDatabaseLocked;
+        return false;
     }
+    return true;
+}
 
-    // 19. events file
-    if (!st.settings.events_path.empty()) {
-        const bool append = get_env("BACKEND_EVENTS_APPEND", "0") == "1";
-        st.output.events_fd = open_private_file(st.settings.events_path, O_WRONLY | (append ? O_APPEND : O_TRUNC));
-        if (st.output.events_fd < 0) {
-            stderr_line("open('%s') failed: %s\n", st.settings.events_path.c_str(), std::strerror(errno));
-            // Without its events file nobody would see a result: replies go to
-            // standard output instead of being dropped.
-            st.output.verbose_stdout = true;
-            publish_output_channels(st.output);
-        } else {
-            if (append) end_torn_last_line(st.output.events_fd, st.settings.events_path);
-            publish_output_channels(st.output);
-            dbg("EVENTS_OPEN path=" + st.settings.events_path + " mode=" + (append ? "append" : "truncate"));
-            emit_event(
-                EventLine(Event::BackendRun).i64(EventMember::Pid, ::getpid()).i64(EventMember::MonoMs, mono_ms()));
-        }
+void open_events_file(EngineState& st) {
+    if (st.settings.events_path.empty()) return;
+    const bool append = get_env("BACKEND_EVENTS_APPEND", "0") == "1";
+    st.output.events_fd = open_private_file(st.settings.events_path, O_WRONLY | (append ? O_APPEND : O_TRUNC));
+    if (st.output.events_fd < 0) {
+        stderr_line("open('%s') failed: %s\n", st.settings.events_path.c_str(), std::strerror(errno));
+        // Without its events file nobody would see a result: replies go to
+        // standard output instead of being dropped.
+        st.output.verbose_stdout = true;
+        publish_output_channels(st.output);
+    } else {
+        if (append) end_torn_last_line(st.output.events_fd, st.settings.events_path);
+        publish_output_channels(st.output);
+        dbg("EVENTS_OPEN path=" + st.settings.events_path + " mode=" + (append ? "append" : "truncate"));
+        emit_event(EventLine(Event::BackendRun).i64(EventMember::Pid, ::getpid()).i64(EventMember::MonoMs, mono_ms()));
     }
+}
 
-    // 20. the one ZUVov client
+// The one ZUVov client.
+void create_zuvov_client(EngineState& st) {
     st.host.td_client_id = st.host.td.td_create_client_id();
     print_line("BACKEND_READY client_id=" + std::to_string(st.host.td_client_id));
     dbg("BACKEND_READY");
     emit_event(EventLine(Event::BackendReady).i64(EventMember::ClientId, st.host.td_client_id));
+}
 
-    // 21-22.
+void send_first_requests(EngineState& st) {
     if (st.output.hub_mode) {
         td_send_request(st, make_set_option_bool("ignore_background_updates", make_tag(Tag::Option, "bg_updates")));
         dbg("SEND setOption ignore_background_updates (early)");
     }
     td_send_request(st, "{\"@type\":\"getAuthorizationState\"}");
+}
 
-    // 23. the loop
+void install_topics_and_run_loop(EngineState& st) {
     TopicHooks hooks;
     install_topic_hooks(hooks);
     run_command_loop(st, hooks);
+}
+
+}  // namespace
+
+int main_impl(int argc, char** argv) {
+    (void)argc;
+    (void)argv;
+    name_threads_and_unblock_standard_fds();
+
+    auto st_owner = std::make_unique<EngineState>();
+    EngineState& st = *st_owner;
+
+    const bool raise_rlimits = read_mode_and_allocator_settings(st);
+    if (!load_zuvov(st)) return kExitZuvovNotLoadable;
+    read_credentials(st);
+    read_login_and_database_switches(st, raise_rlimits);
+    if (!have_credentials(st)) return kExitMissingCredentials;
+    open_log_files(st);
+    start_crash_reporting(st);
+    start_zuvov_log(st);
+    read_paths_and_make_folders(st);
+    if (!lock_database_folder(st)) {
+        shutdown_outputs(st);
+        return kExitDatabaseLocked;
+    }
+    open_events_file(st);
+    create_zuvov_client(st);
+    send_first_requests(st);
+    install_topics_and_run_loop(st);
 
     shutdown_outputs(st);
     return kExitOk;

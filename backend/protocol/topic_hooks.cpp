@@ -1,23 +1,5 @@
 #include "topic_hooks.h"
 
-#include "auth.h"
-#include "calls.h"
-#include "chat_info.h"
-#include "chat_list.h"
-#include "chat_updates.h"
-#include "history.h"
-#include "hub_decisions.h"
-#include "message_updates.h"
-#include "sending.h"
-#include "chat_actions.h"
-#include "threads_pins.h"
-#include "message_actions.h"
-#include "memtest.h"
-#include "proxies.h"
-#include "search.h"
-#include "files.h"
-#include "user_hooks.h"
-
 const char* route_name(Route r) {
     static const char* const kNames[] = {
 #define CORVID_ROUTE_NAME(name) #name,
@@ -26,26 +8,4 @@ const char* route_name(Route r) {
     };
     std::size_t i = static_cast<std::size_t>(r);
     return i < kRouteCount ? kNames[i] : "?";
-}
-
-// Each subsystem adds one line here when its handlers exist, e.g.
-//   install_login_hooks(hooks);
-void install_topic_hooks(TopicHooks& hooks) {
-    install_login_hooks(hooks);
-    install_user_hooks(hooks);
-    install_chat_list_hooks(hooks);
-    install_chat_update_hooks(hooks);
-    install_history_hooks(hooks);
-    install_hub_hooks(hooks);
-    install_message_update_hooks(hooks);
-    install_sending_hooks(hooks);
-    install_chat_action_hooks(hooks);
-    install_thread_pin_hooks(hooks);
-    install_message_action_hooks(hooks);
-    install_chat_info_hooks(hooks);
-    install_file_hooks(hooks);
-    install_search_hooks(hooks);
-    install_call_hooks(hooks);
-    install_proxy_hooks(hooks);
-    install_memtest_hooks(hooks);
 }

@@ -4,7 +4,8 @@
 // dispatch route, and the steps of each loop pass.
 //
 // A subsystem adds itself with one install_* call in install_topic_hooks()
-// (topic_hooks.cpp). A route without a handler drops its object, except the
+// (backend/host/install_topics.cpp, the list above the topics; this header
+// includes none of them). A route without a handler drops its object, except the
 // error routes: an error nobody handles takes the generic error path, so
 // errors are never silent.
 #pragma once
@@ -104,6 +105,3 @@ struct TopicHooks {
     }
     const CommandHook& command(Command c) const { return commands[static_cast<std::size_t>(c)]; }
 };
-
-// Fills `hooks` with every built subsystem's handlers.
-void install_topic_hooks(TopicHooks& hooks);

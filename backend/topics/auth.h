@@ -7,37 +7,11 @@
 
 #include <string>
 
+#include "auth_state.h"
 #include "event_line.h"
 
 struct EngineState;
 struct TopicHooks;
-
-// Authorization states as numbered in AUTH_STATE lines and the state command.
-enum AuthState : int {
-    kAuthUnknown = 0,
-    kAuthWaitParameters = 1,
-    kAuthWaitPhoneNumber = 2,
-    kAuthWaitCode = 3,
-    kAuthWaitPassword = 4,
-    kAuthReady = 5,
-    kAuthClosing = 6,
-    kAuthClosed = 7,
-};
-
-// "Unknown", "WaitZuvovParameters", ... "Closed"; "Unknown" for any other number.
-const char* auth_state_name(int state);
-
-// The login as far as it got: ZUVov's last state, the input given ahead of the
-// state that takes it, and which one-time requests have gone out.
-struct AuthFlow {
-    int state = kAuthUnknown;
-    std::string pending_phone;
-    std::string pending_code;
-    std::string pending_password;
-    bool params_requested = false;
-    bool me_requested = false;
-    bool me_received = false;
-};
 
 // Keeps digits and one leading '+'; blanks, parentheses, hyphens are dropped.
 std::string normalize_phone_number(const std::string& text);

@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "calls_state.h"
+
 struct EngineState;
 struct TopicHooks;
-
-struct CallState {
-    bool protocol_logged = false;  // the protocol's environment overrides went to the log
-};
 
 // The call protocol offered to ZUVov: fixed defaults with environment overrides
 // (NIMBO_FORCE_RELAY, NIMBO_CALL_MIN_LAYER, NIMBO_CALL_MAX_LAYER,

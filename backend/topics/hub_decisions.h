@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "event_line.h"
+#include "hub_decisions_state.h"
 #include "records.h"
 
 struct EngineState;
@@ -24,27 +25,6 @@ constexpr std::size_t kHubTextLimit = 256;
 constexpr std::int64_t kUiMarkerFreshMs = 15000;
 // The marker file is looked at no more often than this.
 constexpr std::int64_t kUiMarkerCheckIntervalMs = 500;
-
-// A Hub notification waiting for the chat's mute settings.
-struct PendingHubNotification {
-    std::int64_t message_id = 0;
-    std::int64_t date = 0;
-    std::string sender_name;
-    std::string text;
-};
-
-// The last look at the interface's marker file.
-struct UiMarkerCache {
-    std::string path;
-    std::int64_t last_check_ms = 0;
-    bool active = false;
-};
-
-struct HubState {
-    std::unordered_map<std::int64_t, PendingHubNotification> pending;  // by chat
-    std::string ui_marker_path;                                        // "" when there is none to look at
-    UiMarkerCache ui_marker;
-};
 
 // The marker decision on already-read values. A stat failure means not running;
 // a wall clock that cannot be read also means not running, so that a clock fault

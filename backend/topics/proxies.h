@@ -7,13 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "proxies_state.h"
+
 struct EngineState;
 struct TopicHooks;
-
-// The counter that numbers proxy lines given without their own seq.
-struct ProxyState {
-    std::int64_t seq_counter = 0;
-};
 
 struct ProxyCandidate {
     std::int64_t seq = 0;

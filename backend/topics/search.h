@@ -9,18 +9,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "search_state.h"
+
 struct EngineState;
 struct TopicHooks;
 
 // A public search still waiting for chats after this long ends anyway.
 constexpr std::int64_t kSearchChatsTimeoutMs = 15000;
-
-// The public searches still waiting for chats, by request id.
-struct SearchState {
-    std::unordered_map<std::int64_t, std::int32_t> pending_chats;
-    // Monotonic time (ms) after which a public search still waiting for chats ends.
-    std::unordered_map<std::int64_t, std::int64_t> pending_deadline_ms;
-};
 
 void cmd_search_server64(EngineState& st, const std::string& rest);
 void cmd_chat_search64(EngineState& st, const std::string& rest);

@@ -9,13 +9,9 @@
 #include <vector>
 
 #include "records.h"
+#include "service_texts_state.h"
 
 struct UserCache;
-
-// The service texts still naming users the cache lacks, by (chat id, message id).
-struct ServiceTexts {
-    PendingServiceMessageMap pending;
-};
 
 // "[photo]", "[video]", ..., "[<type>]" for other types, "" for an empty type.
 std::string message_preview_fallback(const std::string& content_type);

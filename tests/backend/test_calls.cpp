@@ -7,6 +7,7 @@
 #include "calls.h"
 #include "dispatch.h"
 #include "engine_capture.h"
+#include "install_topics.h"
 #include "topic_hooks.h"
 #include "user_cache.h"
 

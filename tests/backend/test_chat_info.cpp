@@ -5,6 +5,7 @@
 #include "chat_info.h"
 #include "dispatch.h"
 #include "engine_capture.h"
+#include "install_topics.h"
 #include "topic_hooks.h"
 #include "user_cache.h"
 

@@ -12,6 +12,7 @@
 #include "dispatch.h"
 #include "engine_capture.h"
 #include "files.h"
+#include "install_topics.h"
 #include "topic_hooks.h"
 #include "support/temp_dir.h"
 

@@ -8,6 +8,7 @@
 #include "receive_wait.h"
 #include "stdin_reader.h"
 #include "support/temp_dir.h"
+#include "install_topics.h"
 #include "topic_hooks.h"
 
 #include <gtest/gtest.h>

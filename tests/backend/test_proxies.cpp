@@ -6,6 +6,7 @@
 #include "engine_capture.h"
 #include "memtest.h"
 #include "proxies.h"
+#include "install_topics.h"
 #include "topic_hooks.h"
 
 namespace {

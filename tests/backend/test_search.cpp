@@ -7,6 +7,7 @@
 #include "engine_capture.h"
 #include "link_scan.h"
 #include "search.h"
+#include "install_topics.h"
 #include "topic_hooks.h"
 #include "user_cache.h"
 

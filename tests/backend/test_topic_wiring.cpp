@@ -6,6 +6,7 @@
 #include "command_frame.h"
 #include "dispatch.h"
 #include "engine_capture.h"
+#include "install_topics.h"
 #include "topic_hooks.h"
 #include "user_cache.h"
 

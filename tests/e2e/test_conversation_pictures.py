@@ -1,17 +1,26 @@
 """Pictures of the chat page for people to look at, in both themes: a row of every content
 kind, a comment thread and an empty chat (demo account, real wirehost, simulated library).
-They are saved under <build>/screenshots/conversation/ and not compared with anything; the
-test checks only that each picture was taken of what it names."""
+They are saved under <build>/screenshots/conversation/ and not compared with other pictures;
+the test checks that each picture shows what it names: every row's content drawn where the
+row is, a bubble in its theme's colour, the photo's own pixels, an empty list."""
 import os
 import sys
 import unittest
 
-from corvid_harness import DemoSession, screenshot_dir, wait_until
+from corvid_harness import DemoSession, Picture, image_mismatches, screenshot_dir, wait_until
 
 STEP = 1 << 20
 CORVID_DEV = -1000000000601
 CORVID_NEWS = -1000000000603
 SHORT_CHAT = 1017  # "Multi\nLine Name": a short private chat, emptied for the empty-chat picture
+
+# The colour the window shows behind the message list, and the bubbles' colours (ARGB: the
+# dark theme's bubbles let the list show through).
+LIST_BACKGROUND = {"dark": 0x121212, "bright": 0xF8F8F8}
+INCOMING_BUBBLE = {"dark": 0xB32A2A2A, "bright": 0xFFFFF8E1}
+OUTGOING_BUBBLE = {"dark": 0xB32F5F88, "bright": 0xFFD7E6FF}
+# Kinds whose row stands in a bubble of the message's side.
+BUBBLED = ("text", "link", "reply", "forward", "reactions", "voice", "file")
 
 # Picture name -> what a row must hold to show that kind.
 KINDS = [
@@ -31,7 +40,86 @@ KINDS = [
 ]
 
 
+def channels(rgb):
+    return (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255
+
+
+def near(a, b, tolerance):
+    return all(abs(x - y) <= tolerance for x, y in zip(channels(a), channels(b)))
+
+
+def over(argb, rgb):
+    """The colour `argb` takes drawn over `rgb`."""
+    alpha = (argb >> 24) / 255.0
+    return sum(int(round(f * alpha + b * (1 - alpha))) << shift
+               for f, b, shift in zip(channels(argb), channels(rgb), (16, 8, 0)))
+
+
+def in_row(node, name, row, inside=None):
+    """The first visible node of that name within the list row `row` (the row's item itself
+    when `name` is None)."""
+    if node.get("row", -1) >= 0:
+        inside = node["row"]
+        if name is None and inside == row and node.get("visible"):
+            return node
+    if name is not None and node.get("name") == name and node.get("visible") and inside == row:
+        return node
+    for child in node.get("children", []):
+        found = in_row(child, name, row, inside)
+        if found:
+            return found
+    return None
+
+
+def clip(node, frame):
+    """The part of a node's rectangle inside `frame`, as (x0, y0, x1, y1), end excluded."""
+    x0, y0 = max(node["x"], frame["x"]), max(node["y"], frame["y"])
+    x1 = min(node["x"] + node["w"], frame["x"] + frame["w"])
+    y1 = min(node["y"] + node["h"], frame["y"] + frame["h"])
+    return x0, y0, x1, y1
+
+
 class ConversationPictures(unittest.TestCase):
+    def assert_row_drawn(self, picture, tree, index, theme, label):
+        """Where the row is, the picture shows more than the list's background."""
+        item = in_row(tree, None, index)
+        self.assertIsNotNone(item, "%s: row %d has no item on screen" % (label, index))
+        x0, y0, x1, y1 = clip(item, tree)
+        drawn = sum(1 for y in range(y0, y1, 2) for x in range(x0, x1, 2)
+                    if not near(picture.rgb(x, y), LIST_BACKGROUND[theme], 6))
+        self.assertGreater(drawn, 150, "%s: row %d at %s is bare list background" % (label, index, (x0, y0, x1, y1)))
+
+    def assert_bubble_colour(self, picture, tree, index, row, theme, label):
+        """The bubble's inner margin, left and right of its middle, shows the bubble's colour
+        of the message's side in the theme."""
+        bubble = in_row(tree, "msg_bubble", index)
+        self.assertIsNotNone(bubble, "%s: row %d shows no bubble" % (label, index))
+        x0, y0, x1, y1 = clip(bubble, tree)
+        self.assertGreater(y1 - y0, 8, (label, bubble))
+        side = OUTGOING_BUBBLE if row.get("outgoing") == "true" else INCOMING_BUBBLE
+        expected = over(side[theme], LIST_BACKGROUND[theme])
+        for x in (x0 + 4, x1 - 5):
+            y = (y0 + y1) // 2
+            self.assertTrue(near(picture.rgb(x, y), expected, 4),
+                            "%s: bubble at (%d, %d) is %06x, the %s bubble is %06x"
+                            % (label, x, y, picture.rgb(x, y), theme, expected))
+
+    def assert_photo_shown(self, picture, tree, index, label):
+        """The photo's own pixels, scaled to its box, show where the box is on screen."""
+        box = in_row(tree, "msg_media_img", index)
+        self.assertTrue(box and box.get("hasImage"), "%s: row %d shows no photo: %s" % (label, index, box))
+        samples, off = image_mismatches(picture, box, tree, "AspectFit", margin=0.05, steps=12)
+        self.assertGreater(samples, 40, (label, box, tree))
+        self.assertLessEqual(len(off), samples // 20, "%s: the photo's box does not show the photo: %s"
+                             % (label, off[:5]))
+
+    def assert_list_empty(self, picture, tree, theme, label):
+        """The upper half of the list shows its background only (toasts show lower down)."""
+        x0, y0, x1, y1 = clip(tree, tree)
+        stray = [(x, y) for y in range(y0, y0 + (y1 - y0) // 2, 4) for x in range(x0, x1, 4)
+                 if not near(picture.rgb(x, y), LIST_BACKGROUND[theme], 6)]
+        self.assertEqual(stray[:5], [], "%s: the empty chat's list shows something" % label)
+
     def pictures(self, theme):
         out = screenshot_dir("conversation")
         s = DemoSession(theme=theme)
@@ -39,14 +127,24 @@ class ConversationPictures(unittest.TestCase):
             s.start()
             taken = []
 
-            def shot(name):
+            def shot(name, index=None):
+                """The picture and the list's tree read right after it. With `index`, the
+                picture is taken again while the row is not on it: the list puts its earlier
+                first row back when an older page lands, which can be after the row was shown."""
                 path = os.path.join(out, "%s_%s.png" % (name, theme))
-                if os.path.exists(path):
-                    os.remove(path)
-                s.wait_for_pictures()
-                s.tree.screenshot(path)
-                self.assertTrue(os.path.getsize(path) > 0, path)
+                for _ in range(3):
+                    if os.path.exists(path):
+                        os.remove(path)
+                    if index is not None:
+                        self.assertTrue(s.bring_into_view(index), name)
+                    s.wait_for_pictures()
+                    s.tree.screenshot(path)
+                    self.assertTrue(os.path.getsize(path) > 0, path)
+                    tree = s.tree.probe({"cmd": "tree", "name": s.MESSAGES})["tree"]
+                    if index is None or in_row(tree, None, index):
+                        break
                 taken.append(name)
+                return Picture(path), tree
 
             s.open_chat(CORVID_DEV, title="Corvid Dev")
             found = lambda rows: all(any(match(r) for r in rows) for _, match in KINDS)  # noqa: E731
@@ -58,23 +156,34 @@ class ConversationPictures(unittest.TestCase):
                     missing.append(name)
                     continue
                 self.assertTrue(s.bring_into_view(index), name)
-                shot("kind_" + name)
+                label = "kind_%s_%s" % (name, theme)
+                picture, tree = shot("kind_" + name, index)
+                self.assert_row_drawn(picture, tree, index, theme, label)
+                if name in BUBBLED:
+                    self.assert_bubble_colour(picture, tree, index, rows[index], theme, label)
+                if name == "photo":
+                    self.assert_photo_shown(picture, tree, index, label)
             self.assertEqual(missing, [], "kinds without a row in Corvid Dev; content types seen: %s"
                              % sorted({r.get("content_type") for r in rows}))
 
             s.open_chat(CORVID_NEWS, title="Corvid News")
-            shot("channel")
+            picture, tree = shot("channel")
+            for index in s.rows_on_screen():
+                self.assert_row_drawn(picture, tree, index, theme, "channel_" + theme)
             post = next(i for i in range(len(s.rows()) - 1, -1, -1) if int(s.rows()[i].get("reply_count") or 0) > 0)
             s.tap_in_row(post, "msg_comments_btn")
             self.assertTrue(wait_until(lambda: s.chat_title() == "Comments" and len(s.rows()) > 1, 15))
-            shot("thread")
+            picture, tree = shot("thread")
+            for index in s.rows_on_screen():
+                self.assert_row_drawn(picture, tree, index, theme, "thread_" + theme)
 
             s.open_chat(SHORT_CHAT)
             s.control.send({"cmd": "delete_messages", "chat_id": SHORT_CHAT,
                             "message_ids": [k * STEP for k in range(1, 31)], "is_permanent": True,
                             "from_cache": False})
             self.assertTrue(wait_until(lambda: not s.rows(), 10), s.ids())
-            shot("empty_chat")
+            picture, tree = shot("empty_chat")
+            self.assert_list_empty(picture, tree, theme, "empty_chat_" + theme)
             return taken
         finally:
             s.cleanup()

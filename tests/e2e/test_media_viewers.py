@@ -1,12 +1,12 @@
 """The photo and video viewers and the shared tabs on the demo account, in both themes: a photo
-opens fitted to the page, whole and in its middle; the video page's player gets the window
+opens fitted to the page, whole and in its middle, its pixels on screen; the video page's player gets the window
 group and its save icon is 96 x 96; a tap on a link in the Links tab opens it once. Pictures of
 the pages go to the screenshot folder (media/)."""
 import os
 import time
 import unittest
 
-from corvid_harness import DemoSession, find_node, screenshot_dir, wait_until
+from corvid_harness import DemoSession, Picture, find_node, image_mismatches, screenshot_dir, wait_until
 
 MAYA = 1001
 
@@ -27,7 +27,9 @@ class ViewersAndLinks(unittest.TestCase):
         wait_until(lambda: not [d for d in self.t.try_probe({"cmd": "listDialogs"}).get("open", [])
                                 if d.get("kind") == "toast"], 10)
         self.t.act({"cmd": "settle"})
-        self.t.screenshot(os.path.join(screenshot_dir("media"), "%s_%s.png" % (name, self.THEME)))
+        path = os.path.join(screenshot_dir("media"), "%s_%s.png" % (name, self.THEME))
+        self.t.screenshot(path)
+        return path
 
     def node(self, name):
         return find_node(self.t.try_probe({"cmd": "tree", "name": name}).get("tree", {}), name)
@@ -59,7 +61,12 @@ class ViewersAndLinks(unittest.TestCase):
         # Centred both ways.
         self.assertLessEqual(abs((image["x"] + image["w"] / 2) - (body["x"] + body["w"] / 2)), 1.5, (body, image))
         self.assertLessEqual(abs((image["y"] + image["h"] / 2) - (body["y"] + body["h"] / 2)), 1.5, (body, image))
-        self.shot("photo_viewer_fitted")
+        path = self.shot("photo_viewer_fitted")
+        # What the page shows there is the photo.
+        image = self.node("photo_viewer_image")
+        samples, off = image_mismatches(Picture(path), image, body, "AspectFit", margin=0.05)
+        self.assertGreater(samples, 40, (body, image))
+        self.assertLessEqual(len(off), samples // 20, "the viewer does not show %s: %s" % (image["image"], off[:5]))
         t.act({"cmd": "tap", "name": "photo_viewer_back"})
         self.assertTrue(wait_until(lambda: t.visible("chat_screen"), 10))
 

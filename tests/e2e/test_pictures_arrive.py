@@ -11,12 +11,13 @@ wirehost and the simulated library on the demo account, over the test probe.
 - The Photo Album's 500 photos (sim/scenarios/photos.json), scrolled fast to the end of their
   grid: the cells on screen there get their pictures within seconds, and the cells passed on
   the way were mostly never asked for.
+Each picture is checked on the screenshot: where the image shows, its file's pixels show.
 Pictures of the chat list in both themes go to <build>/screenshots/pictures/."""
 import os
 import sys
 import unittest
 
-from corvid_harness import DemoSession, Picture, find_node, screenshot_dir, wait_until
+from corvid_harness import DemoSession, Picture, find_node, image_mismatches, screenshot_dir, wait_until
 
 MAYA = 1001
 SOFIA = 1005
@@ -59,7 +60,25 @@ def images(tree, list_name, control):
     return len(found), sum(found)
 
 
+def in_rows(node, name, row=-1, out=None):
+    """Row index -> the visible node of that name in the row's item, from a list's tree."""
+    out = {} if out is None else out
+    row = node["row"] if node.get("row", -1) >= 0 else row
+    if node.get("name") == name and node.get("visible") and row >= 0:
+        out.setdefault(row, node)
+    for child in node.get("children", []):
+        in_rows(child, name, row, out)
+    return out
+
+
 class PicturesArrive(unittest.TestCase):
+    def assert_shows_its_file(self, picture, node, frame, label, scaling="AspectFill"):
+        """The screenshot shows the image view's file where the view is."""
+        samples, off = image_mismatches(picture, node, frame, scaling)
+        self.assertGreater(samples, 20, (label, node, frame))
+        # A scaled picture is smoothed: a few samples fall on the edges of its steps.
+        self.assertLessEqual(len(off), samples // 10, "%s does not show %s: %s" % (label, node["image"], off[:5]))
+
     def chat_list_pictures(self, theme):
         s = DemoSession(theme=theme)
         try:
@@ -79,6 +98,13 @@ class PicturesArrive(unittest.TestCase):
             path = os.path.join(screenshot_dir("pictures"), "chat_list_%s.png" % theme)
             s.tree.screenshot(path)
             self.assertGreater(os.path.getsize(path), 0)
+            tree = s.tree.probe({"cmd": "tree", "name": s.CHATS})["tree"]
+            avatars, ids = in_rows(tree, "avatar_img"), [int(r["id"]) for r in s.rows(s.CHATS)]
+            checked = [c for c in with_picture if ids.index(c) in avatars]
+            self.assertGreaterEqual(len(checked), 3, (with_picture, sorted(avatars)))
+            picture = Picture(path)
+            for chat in checked:
+                self.assert_shows_its_file(picture, avatars[ids.index(chat)], tree, "chat %d's picture" % chat)
 
             # A new start: the pictures show with the rows, and none is asked for again.
             shown = avatar_paths(s)
@@ -135,6 +161,14 @@ class PicturesArrive(unittest.TestCase):
             path = os.path.join(screenshot_dir("pictures"), "photo_grid_%s.png" % theme)
             t.screenshot(path)
             self.assertGreater(os.path.getsize(path), 0)
+            tree = t.probe({"cmd": "tree", "name": "shared_photo_list"})["tree"]
+            cells = in_rows(tree, "shared_thumb")
+            self.assertGreaterEqual(len(cells), 21, sorted(cells))
+            picture = Picture(path)
+            for row, cell in sorted(cells.items()):
+                if cell["y"] + cell["h"] * 0.8 <= tree["y"] + tree["h"]:  # its middle is on screen
+                    # The grid's cells stretch their photos to a square.
+                    self.assert_shows_its_file(picture, cell, tree, "cell %d" % row, "Fill")
         finally:
             s.cleanup()
 
@@ -227,6 +261,9 @@ class PicturesArrive(unittest.TestCase):
             path = os.path.join(screenshot_dir("pictures"), "user_info_%s.png" % theme)
             t.screenshot(path)
             self.assertGreater(os.path.getsize(path), 0)
+            node = find_node(t.probe({"cmd": "tree", "name": "user_info_avatar_image"})["tree"],
+                             "user_info_avatar_image")
+            self.assert_shows_its_file(Picture(path), node, None, "user %d's picture" % user)
         finally:
             s.cleanup()
 

@@ -27,6 +27,7 @@
 #include "messages/message_item_controls.h"
 #include "messages/message_images.h"
 #include "messages/message_item_provider.h"
+#include "messages/message_palette.h"
 #include "messages/message_ui_helpers.h"
 #include "message_test_pictures.h"
 #include "widget_app_test_support.h"
@@ -1273,6 +1274,65 @@ void link_package_icons() {
         QFile::link(package + QStringLiteral("/assets"), own);
 }
 
+bool near(QRgb a, QRgb b, int tolerance = 4) {
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance &&
+           qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// The colour `argb` takes drawn over `below`.
+QRgb over(unsigned argb, QRgb below) {
+    const double a = qAlpha(argb) / 255.0;
+    const auto mix = [a](int top, int bottom) { return qRound(top * a + bottom * (1 - a)); };
+    return qRgb(mix(qRed(argb), qRed(below)), mix(qGreen(argb), qGreen(below)), mix(qBlue(argb), qBlue(below)));
+}
+
+QString hex(QRgb rgb) { return QString::number(rgb & 0xFFFFFFu, 16); }
+
+// The picture of every_kind_of_row(), checked where each row is: the row drawn, the bubbles in
+// their side's colour, the photo and the video's thumbnail in their files' colours.
+void expect_picture_shows_the_rows(const ListFixture &f, const QImage &shot, bool dark) {
+    ASSERT_EQ(shot.size(), f.window()->size());
+    // Right of the first (incoming, short) row nothing is drawn: the list's own background.
+    const QRectF first = f.frameOf(f.list->itemForRow(0));
+    const QRgb background = shot.pixel(shot.width() - 2, qRound(first.center().y()));
+    for (int row = 0; row < f.model->size(); ++row) {
+        const QRect frame = f.frameOf(f.list->itemForRow(row)).toAlignedRect() & shot.rect();
+        int drawn = 0;
+        for (int y = frame.top(); y <= frame.bottom(); y += 2)
+            for (int x = frame.left(); x <= frame.right(); x += 2) drawn += !near(shot.pixel(x, y), background, 6);
+        EXPECT_GT(drawn, 150) << "row " << row << " is bare background, dark " << dark;
+    }
+    struct Bubble {
+        int row;
+        ThemePair colour;
+    };
+    for (const Bubble &b : {Bubble{0, msgcolour::incomingBubble}, Bubble{2, msgcolour::outgoingBubble}}) {
+        const QRectF bubble = f.frameOf(MessageItemControls::findIn(f.list->itemForRow(b.row)).bubble);
+        const QRgb expected = over(b.colour.pick(dark), background);
+        for (const QPoint at : {QPoint(qRound(bubble.left()) + 4, qRound(bubble.center().y())),
+                                QPoint(qRound(bubble.right()) - 5, qRound(bubble.center().y()))}) {
+            EXPECT_TRUE(near(shot.pixel(at), expected))
+                << "row " << b.row << " bubble " << hex(shot.pixel(at)).toStdString() << ", expected "
+                << hex(expected).toStdString();
+        }
+    }
+    // Quarter points of the picture's box: the video's middle holds its play button and its
+    // corner its duration.
+    struct Media {
+        int row;
+        QRgb colour;
+    };
+    for (const Media &m : {Media{3, qRgb(200, 120, 40)}, Media{4, qRgb(40, 160, 90)}}) {
+        const QRectF box = f.frameOf(MessageItemControls::findIn(f.list->itemForRow(m.row)).mediaImg);
+        ASSERT_GT(box.width(), 40) << m.row;
+        for (const QPointF q : {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75)}) {
+            const QPoint at = (box.topLeft() + QPointF(q.x() * box.width(), q.y() * box.height())).toPoint();
+            EXPECT_TRUE(near(shot.pixel(at), m.colour)) << "row " << m.row << " at " << at.x() << "," << at.y()
+                                                        << " shows " << hex(shot.pixel(at)).toStdString();
+        }
+    }
+}
+
 void save_list_picture(bool dark, const QString &fileName) {
     link_package_icons();
     ListFixture f(dark, 720, 2300);
@@ -1289,6 +1349,7 @@ void save_list_picture(bool dark, const QString &fileName) {
         ASSERT_NE(item, nullptr) << row;
         EXPECT_GT(item->width(), 0) << row;
     }
+    expect_picture_shows_the_rows(f, QImage(path), dark);
     app()->mainWindow()->resize(768, 1280);
 }
 

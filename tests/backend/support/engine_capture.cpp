@@ -11,6 +11,7 @@
 #include "crash_handlers.h"
 #include "command_frame.h"
 #include "output_channels.h"
+#include "install_topics.h"
 #include "topic_hooks.h"
 
 namespace {

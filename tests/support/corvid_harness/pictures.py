@@ -1,8 +1,9 @@
-"""Pictures for people to look at and for checks of single pixels: PNG files read and written
+"""Pictures for people to look at and for checks of their pixels: PNG files read and written
 with the standard library only, and where they go."""
 import os
 import struct
 import zlib
+from urllib.parse import unquote, urlparse
 
 
 class Picture:
@@ -55,6 +56,48 @@ def png_pixel(path, x, y):
     px = picture.lines[y][x * picture.bpp:(x + 1) * picture.bpp]
     alpha = px[3] if picture.bpp == 4 else 255
     return (alpha << 24) | (px[0] << 16) | (px[1] << 8) | px[2]
+
+
+def image_mismatches(picture, node, frame=None, scaling="AspectFill", tolerance=12, margin=0.2, steps=10):
+    """Where a picture does not show an image view's file: `node` is the view in a probe tree
+    dump (its "image" names the file, an 8-bit PNG), drawn in its box by the view's scaling
+    method ("Fill" stretches, "AspectFill" crops the middle, "AspectFit" fits it whole, all
+    centred). Samples a grid of the box's middle (its margins may hold rounded corners or
+    badges), within `frame` (a node whose box clips it, e.g. its list); returns (number of
+    samples, [(x, y, shown, expected)] of the samples off by more than `tolerance` in a
+    channel from the image's pixels around the place it shows)."""
+    image = Picture(unquote(urlparse(node["image"]).path))
+    wide, high = node["w"] / image.width, node["h"] / image.height
+    if scaling == "Fill":
+        scale_x, scale_y = wide, high
+    else:
+        scale_x = scale_y = max(wide, high) if scaling == "AspectFill" else min(wide, high)
+    left = node["x"] + (node["w"] - image.width * scale_x) / 2
+    top = node["y"] + (node["h"] - image.height * scale_y) / 2
+    x0, x1 = node["x"] + node["w"] * margin, node["x"] + node["w"] * (1 - margin)
+    y0, y1 = node["y"] + node["h"] * margin, node["y"] + node["h"] * (1 - margin)
+    if frame:
+        x0, y0 = max(x0, frame["x"]), max(y0, frame["y"])
+        x1, y1 = min(x1, frame["x"] + frame["w"] - 1), min(y1, frame["y"] + frame["h"] - 1)
+    samples, off = 0, []
+    for j in range(steps + 1):
+        for i in range(steps + 1):
+            x, y = int(x0 + (x1 - x0) * i / steps), int(y0 + (y1 - y0) * j / steps)
+            if x1 <= x0 or y1 <= y0 or not (0 <= x < picture.width and 0 <= y < picture.height):
+                continue
+            # A scaled picture is smoothed: a screen pixel lies between the image's pixels
+            # around the place it shows.
+            fx, fy = (x + 0.5 - left) / scale_x - 0.5, (y + 0.5 - top) / scale_y - 0.5
+            around = [image.rgb(min(image.width - 1, max(0, int(fx) + i)), min(image.height - 1, max(0, int(fy) + j)))
+                      for i in (0, 1) for j in (0, 1)]
+            shown = picture.rgb(x, y)
+            samples += 1
+            for k in (16, 8, 0):
+                values = [(rgb >> k) & 255 for rgb in around]
+                if not min(values) - tolerance <= (shown >> k) & 255 <= max(values) + tolerance:
+                    off.append((x, y, "%06x" % shown, ["%06x" % rgb for rgb in around]))
+                    break
+    return samples, off
 
 
 def write_png_rgb(path, width, height, rows):

@@ -1,0 +1,46 @@
+// The chat list's state kept in EngineState.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "records.h"
+
+// The fields of one ZUVov chat object as the rows use them.
+struct ChatFields {
+    std::int64_t chat_id = 0;
+    std::string title;
+    std::string chat_type;
+    std::int64_t unread_count = 0;
+    std::int64_t last_read_outbox_message_id = 0;
+    std::int64_t order = 0;
+    bool has_last_message = false;
+    MessagePreview last_message;
+    std::int64_t photo_small_id = 0;
+    std::int64_t group_id = 0;  // basic group or supergroup id, 0 when none
+};
+
+// A membership check waiting for ZUVov's group answer: the chat as read from its
+// chat object, shown or filtered once the answer comes.
+struct PendingMemberCheck {
+    std::int64_t gen = 0;  // the chat list load that asked; 0 for a chat first seen in an update
+    ChatFields chat;
+};
+
+// The chat list load in progress, the membership known per chat and which chats
+// the interface has been shown.
+struct ChatListState {
+    std::int64_t list_gen = 0;
+    std::vector<std::int64_t> list_ids;
+    std::uint32_t next_index = 0;
+    std::int64_t remaining = 0;
+    std::optional<PendingMemberCheck> load_member_check;  // at most one at a time
+    std::unordered_map<std::int64_t, PendingMemberCheck> live_member_checks;
+    std::unordered_map<std::int64_t, bool> is_member;
+    std::unordered_set<std::int64_t> shown;
+    std::unordered_set<std::int64_t> live_requested;
+};
