@@ -56,7 +56,7 @@ bool frame_runs_itself(corvid::Command command);
 enum class LineResult { Ran, Skipped, Quit };
 
 // Runs one framed line: quit, ping, state, or the handler registered for the
-// word's command (src/common/command_catalog.h); "ERR unknown_command" for a word
+// word's command (common/command_catalog.h); "ERR unknown_command" for a word
 // outside the catalog or without a handler. For a command whose catalog row needs
 // Ready, the frame applies the login gate before the handler runs (after the
 // command's argument check, for the few registered with one).

@@ -1,5 +1,5 @@
 // The one writer of event lines: a JSON object whose first member is "type", with
-// the type taken from the shared event catalog (src/common/event_catalog.h), then
+// the type taken from the shared event catalog (common/event_catalog.h), then
 // the members, named by the catalog's member enum, in the order they are added:
 //
 //     emit_event(EventLine(Event::ChatTitle).i64(EventMember::ChatId, id).str(EventMember::Title, title));

@@ -1,7 +1,7 @@
 // Request tags as the backend builds and reads them: the sender builds a tag with
 // make_tag(), the dispatcher (dispatch.cpp) recognises it with tag_is(), and the handler
 // reads its fields with tag_fields(). The table of kinds is the shared catalog
-// (src/common/request_tag_catalog.h); Tag is its enum under the backend's short name.
+// (common/request_tag_catalog.h); Tag is its enum under the backend's short name.
 // Also here: the code and message of a ZUVov error object.
 #pragma once
 

@@ -1,6 +1,6 @@
 // The hook points through which the topic subsystems (login, users, chat list,
 // history, sending, ...) plug into the spine: command handlers by the command
-// catalog's enum (src/common/command_catalog.h), answer and update handlers by
+// catalog's enum (common/command_catalog.h), answer and update handlers by
 // dispatch route, and the steps of each loop pass.
 //
 // A subsystem adds itself with one install_* call in install_topic_hooks()

@@ -1,5 +1,5 @@
 #pragma once
-// Command lines for wirehost, built from the command catalog (src/common/command_catalog.h):
+// Command lines for wirehost, built from the command catalog (common/command_catalog.h):
 // the command's word, then each argument after one space. Numbers are written in decimal.
 // How a text is written is the command's row's to say, so a caller never encodes by hand:
 // - Base64 commands (send64, edit64, sendfile64, ...): the base64 of the text's UTF-8

@@ -1,6 +1,6 @@
 #pragma once
 // Reading wirehost's events, one line of the events file at a time, by the event catalog
-// (src/common/event_catalog.h): the line becomes a map of its members, and members are
+// (common/event_catalog.h): the line becomes a map of its members, and members are
 // read by the catalog's member enum, never by a spelled name.
 //
 // Parsing goes through the platform's JSON reader, which takes integers straight from
