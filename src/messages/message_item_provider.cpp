@@ -75,7 +75,7 @@ ListView *MessageItemProvider::resolveListView() {
 
 bool MessageItemProvider::selectionMode() {
     ListView *list = resolveListView();
-    return list && prop_bool(list, "ui_selection_mode", false);
+    return list && prop_bool(list, listvalue::kSelectionMode, false);
 }
 
 void MessageItemProvider::forgetChatState() {

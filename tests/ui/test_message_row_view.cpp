@@ -279,4 +279,78 @@ TEST(ListState, DefaultsWithoutAListAndWithUnsetProperties) {
     EXPECT_EQ(set.lastReadOutboxId, 0);
 }
 
+// Each setter writes the one value the reader takes back, and no other: a name spelled
+// differently by a writer and the reader, or two setters sharing a name, shows here.
+struct ListValueCase {
+    const char *name;
+    void (*write)(QObject *list);
+    bool (*reads)(const MessageListState &s);
+};
+
+TEST(ListState, EachSetterReachesItsOwnFieldOnly) {
+    const ListValueCase cases[] = {
+        {"dark", [](QObject *l) { set_list_dark_theme(l, false); }, [](const MessageListState &s) { return !s.dark; }},
+        {"selection", [](QObject *l) { set_list_selection_mode(l, true); },
+         [](const MessageListState &s) { return s.selectionMode; }},
+        {"read mark", [](QObject *l) { set_list_read_outbox_mark(l, 11); },
+         [](const MessageListState &s) { return s.lastReadOutboxId == 11; }},
+        {"connection", [](QObject *l) { set_list_connection_state(l, QStringLiteral("waiting_for_network")); },
+         [](const MessageListState &s) { return s.connectionState == QLatin1String("waiting_for_network"); }},
+        {"chat type", [](QObject *l) { set_list_chat_type(l, QStringLiteral("channel")); },
+         [](const MessageListState &s) { return s.chatType == QLatin1String("channel"); }},
+        {"linked chat", [](QObject *l) { set_list_linked_chat_id(l, 12); },
+         [](const MessageListState &s) { return s.linkedChatId == 12; }},
+        {"thread mode", [](QObject *l) { set_list_thread_mode(l, true); },
+         [](const MessageListState &s) { return s.threadMode; }},
+        {"pending file", [](QObject *l) { set_list_file_pending_file_id(l, 13); },
+         [](const MessageListState &s) { return s.filePendingFileId == 13; }},
+        {"pending downloaded", [](QObject *l) { set_list_file_pending_downloaded(l, 14); },
+         [](const MessageListState &s) { return s.filePendingDownloaded == 14; }},
+        {"pending total", [](QObject *l) { set_list_file_pending_total(l, 15); },
+         [](const MessageListState &s) { return s.filePendingTotal == 15; }},
+        {"voice pending", [](QObject *l) { set_list_voice_pending_file_id(l, 16); },
+         [](const MessageListState &s) { return s.voicePendingFileId == 16; }},
+        {"voice playing", [](QObject *l) { set_list_voice_playing_file_id(l, 17); },
+         [](const MessageListState &s) { return s.voicePlayingFileId == 17; }},
+        {"voice position", [](QObject *l) { set_list_voice_play_pos_ms(l, 18); },
+         [](const MessageListState &s) { return s.voicePlayPosMs == 18; }},
+        {"voice duration", [](QObject *l) { set_list_voice_play_dur_ms(l, 19); },
+         [](const MessageListState &s) { return s.voicePlayDurMs == 19; }},
+        {"voice state", [](QObject *l) { set_list_voice_media_state(l, 2); },
+         [](const MessageListState &s) { return s.voiceMediaState == 2; }},
+        {"video note playing", [](QObject *l) { set_list_video_note_playing_file_id(l, 20); },
+         [](const MessageListState &s) { return s.videoNotePlayingFileId == 20; }},
+        {"video note position", [](QObject *l) { set_list_video_note_play_pos_ms(l, 21); },
+         [](const MessageListState &s) { return s.videoNotePlayPosMs == 21; }},
+        {"video note duration", [](QObject *l) { set_list_video_note_play_dur_ms(l, 22); },
+         [](const MessageListState &s) { return s.videoNotePlayDurMs == 22; }},
+        {"video note state", [](QObject *l) { set_list_video_note_media_state(l, 3); },
+         [](const MessageListState &s) { return s.videoNoteMediaState == 3; }},
+    };
+    for (const ListValueCase &written : cases) {
+        QObject list;
+        written.write(&list);
+        const MessageListState s = read_message_list_state(&list);
+        for (const ListValueCase &c : cases) EXPECT_EQ(c.reads(s), &c == &written) << written.name << " -> " << c.name;
+    }
+}
+
+TEST(ListState, StartValuesAndWritesWithoutAList) {
+    QObject list;
+    set_message_list_start_values(&list, false);
+    const MessageListState s = read_message_list_state(&list);
+    EXPECT_FALSE(s.dark);
+    EXPECT_FALSE(s.selectionMode);
+    EXPECT_EQ(s.lastReadOutboxId, 0);
+    EXPECT_EQ(s.connectionState, QStringLiteral("unknown"));
+    EXPECT_EQ(s.voiceMediaState, 4);  // stopped
+    EXPECT_EQ(s.videoNoteMediaState, 4);
+    EXPECT_EQ(s.voicePlayingFileId, 0);
+    EXPECT_EQ(s.filePendingFileId, 0);
+    // The player's message id is set even though no row is drawn from it.
+    EXPECT_TRUE(list.property(listvalue::kVideoNotePlayingMessageId).isValid());
+    set_message_list_start_values(nullptr, true);
+    set_list_voice_playing_file_id(nullptr, 5);
+}
+
 }  // namespace
