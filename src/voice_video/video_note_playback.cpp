@@ -5,6 +5,7 @@
 
 #include "ui_kit/message_list_values.h"
 #include "ui_kit/file_transfers.h"
+#include "ui_kit/message_row_values.h"
 
 #include <bb/cascades/application.h>
 #include <bb/cascades/container.h>
@@ -47,7 +48,7 @@ Container *VideoNotePlayback::findMediaBoxInList(qint64 messageId) const {
     ListView *list = m_surfaces.messagesList;
     if (!list) return nullptr;
     for (Container *box : list->findChildren<Container *>(QStringLiteral("msg_media_box")))
-        if (box->property("message_id").toLongLong() == messageId) return box;
+        if (row_message_id(box) == messageId) return box;
     return nullptr;
 }
 
@@ -199,7 +200,7 @@ bool VideoNotePlayback::updateVideoNoteOverlayForMessage(qint64 messageId) {
     if (messageId < 1 || !park) return false;
     Container *box = nullptr;
     if (videoNoteAnchorBox) {
-        const qint64 anchored = videoNoteAnchorBox->property("message_id").toLongLong();
+        const qint64 anchored = row_message_id(videoNoteAnchorBox);
         if (anchored == messageId)
             box = videoNoteAnchorBox;
         else
@@ -213,7 +214,7 @@ bool VideoNotePlayback::updateVideoNoteOverlayForMessage(qint64 messageId) {
                      static_cast<long long>(messageId));
         return false;
     }
-    const QString type = box->property("media_type").toString();
+    const QString type = row_media_type(box);
     if (type != QLatin1String("video_note")) {
         std::fprintf(stderr, "video_note: unexpected media_type=%s for message_id=%lld\n", type.toUtf8().constData(),
                      static_cast<long long>(messageId));

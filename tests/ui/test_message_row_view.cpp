@@ -7,6 +7,7 @@
 
 #include "messages/message_item_provider.h"
 #include "messages/message_row_view.h"
+#include "ui_kit/message_row_values.h"
 
 namespace {
 
@@ -351,6 +352,58 @@ TEST(ListState, StartValuesAndWritesWithoutAList) {
     EXPECT_TRUE(list.property(listvalue::kVideoNotePlayingMessageId).isValid());
     set_message_list_start_values(nullptr, true);
     set_list_voice_playing_file_id(nullptr, 5);
+}
+
+// --- row values ---------------------------------------------------------------------------------
+
+// What a binder writes on a control is what the touch handler reads back, and a setter touches
+// no other value.
+struct RowValueCase {
+    const char *name;
+    void (*write)(QObject *control);
+    bool (*reads)(const QObject *control);
+};
+
+TEST(RowValues, EachSetterReachesItsOwnGetterOnly) {
+    const RowValueCase cases[] = {
+        {"message", [](QObject *o) { set_row_message_id(o, 31); },
+         [](const QObject *o) { return row_message_id(o) == 31; }},
+        {"reply to", [](QObject *o) { set_row_reply_to_message_id(o, 32); },
+         [](const QObject *o) { return row_reply_to_message_id(o) == 32; }},
+        {"sender", [](QObject *o) { set_row_sender_user_id(o, 33); },
+         [](const QObject *o) { return row_sender_user_id(o) == 33; }},
+        {"sender name", [](QObject *o) { set_row_sender_name(o, QStringLiteral("Ann")); },
+         [](const QObject *o) { return row_sender_name(o) == QLatin1String("Ann"); }},
+        {"sender avatar", [](QObject *o) { set_row_sender_avatar_path(o, QStringLiteral("/a.png")); },
+         [](const QObject *o) { return row_sender_avatar_path(o) == QLatin1String("/a.png"); }},
+        {"sender photo", [](QObject *o) { set_row_sender_photo_small_id(o, 34); },
+         [](const QObject *o) { return row_sender_photo_small_id(o) == 34; }},
+        {"media type", [](QObject *o) { set_row_media_type(o, QStringLiteral("video_note")); },
+         [](const QObject *o) { return row_media_type(o) == QLatin1String("video_note"); }},
+        {"media file", [](QObject *o) { set_row_media_file_id(o, 35); },
+         [](const QObject *o) { return row_media_file_id(o) == 35; }},
+        {"media name", [](QObject *o) { set_row_media_name(o, QStringLiteral("f.pdf")); },
+         [](const QObject *o) { return row_media_name(o) == QLatin1String("f.pdf"); }},
+        {"media path", [](QObject *o) { set_row_media_path(o, QStringLiteral("/f.pdf")); },
+         [](const QObject *o) { return row_media_path(o) == QLatin1String("/f.pdf"); }},
+        {"media width", [](QObject *o) { set_row_media_w(o, 36); },
+         [](const QObject *o) { return row_media_w(o) == 36; }},
+        {"media height", [](QObject *o) { set_row_media_h(o, 37); },
+         [](const QObject *o) { return row_media_h(o) == 37; }},
+        {"has media", [](QObject *o) { set_row_has_media(o, true); },
+         [](const QObject *o) { return row_has_media(o); }},
+        {"has voice", [](QObject *o) { set_row_has_voice(o, true); },
+         [](const QObject *o) { return row_has_voice(o); }},
+        {"has file", [](QObject *o) { set_row_has_file(o, true); }, [](const QObject *o) { return row_has_file(o); }},
+        {"has links", [](QObject *o) { set_row_has_links(o, true); },
+         [](const QObject *o) { return row_has_links(o); }},
+    };
+    for (const RowValueCase &written : cases) {
+        QObject control;
+        written.write(&control);
+        for (const RowValueCase &c : cases)
+            EXPECT_EQ(c.reads(&control), &c == &written) << written.name << " -> " << c.name;
+    }
 }
 
 }  // namespace
