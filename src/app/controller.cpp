@@ -28,6 +28,7 @@
 #include "ui_kit/file_transfers.h"
 #include "ui_kit/info_tables.h"
 #include "ui_kit/look.h"
+#include "ui_kit/message_list_values.h"
 #include "user_info/user_info_page.h"
 #include "viewers/photo_viewer.h"
 #include "viewers/video_viewer.h"
@@ -271,7 +272,7 @@ void DuVezudOzoda::handleConnectionState(const QVariantMap &event) {
     connectionState = corvid::eventText(event, corvid::EventMember::State);
     if (connectionState.isEmpty()) connectionState = QStringLiteral("unknown");
     // The message history redraws the pending rows with it (its own handler runs next).
-    if (messagesList) messagesList->setProperty("td_connection_state", connectionState);
+    set_list_connection_state(messagesList, connectionState);
 }
 
 // -- The login screen's actions (LoginFlow does the work).

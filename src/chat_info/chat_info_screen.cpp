@@ -6,6 +6,7 @@
 
 #include "ui_kit/layout_helpers.h"
 #include "ui_kit/look.h"
+#include "ui_kit/message_list_values.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
@@ -221,7 +222,7 @@ void ChatInfoScreen::buildSharedPanes(const Look &look) {
         s.model = new ArrayDataModel(p);
         s.list = new ListView(s.model, p);
         s.list->setObjectName(QStringLiteral("shared_%1_list").arg(name));
-        s.list->setProperty("ui_dark_theme", look.darkTheme());
+        set_list_dark_theme(s.list, look.darkTheme());
         s.list->setHorizontalAlignment(HorizontalAlignment::Fill);
         s.list->setVerticalAlignment(VerticalAlignment::Fill);
         if (kind == SharedKind::Photo || kind == SharedKind::Video) {
@@ -271,7 +272,7 @@ void ChatInfoScreen::applyLook(const Look &look, const QString &selectedTab) {
     leaveRow.label->textStyle()->setColor(Color::fromARGB(c.danger));
     deleteChatRow.label->textStyle()->setColor(Color::fromARGB(c.danger));
     for (SharedList &s : shared) {
-        s.list->setProperty("ui_dark_theme", dark);
+        set_list_dark_theme(s.list, dark);
         s.emptyLabel->textStyle()->setColor(Color::fromARGB(c.muted));
     }
     showTab(selectedTab, dark);

@@ -5,6 +5,7 @@
 #include "ui_kit/bubble_background.h"
 #include "ui_kit/image_utils.h"
 #include "ui_kit/layout_helpers.h"
+#include "ui_kit/message_list_values.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
@@ -50,7 +51,7 @@ Label *text_label(Container *parent, const char *name, float fontPercent) {
     return l;
 }
 
-bool list_dark(ListView *list) { return list && list->property("ui_dark_theme").toBool(); }
+bool list_dark(ListView *list) { return list && list->property(listvalue::kDarkTheme).toBool(); }
 
 }  // namespace
 

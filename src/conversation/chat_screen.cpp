@@ -7,6 +7,7 @@
 #include "conversation/composer/composer_metrics.h"
 #include "conversation/jump_button_backing.h"
 #include "ui_kit/look.h"
+#include "ui_kit/message_list_values.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
@@ -254,17 +255,8 @@ void ChatScreen::buildMessageArea(const Look &look) {
     messagesList->setObjectName(QStringLiteral("messages_list"));
     messagesModel = new ArrayDataModel();
     messagesList->setDataModel(messagesModel);  // the list view owns its model
-    // The properties the item provider reads on every bind, in their starting state.
-    messagesList->setProperty("ui_dark_theme", look.darkTheme());
-    messagesList->setProperty("ui_selection_mode", false);
-    messagesList->setProperty("chat_last_read_outbox_message_id", qint64(0));
-    messagesList->setProperty("td_connection_state", QStringLiteral("unknown"));
-    for (const char *key : {"voice_pending_file_id", "voice_playing_file_id", "voice_play_pos_ms", "voice_play_dur_ms",
-                            "video_note_playing_message_id", "video_note_playing_file_id", "video_note_play_pos_ms",
-                            "video_note_play_dur_ms", "file_pending_file_id"})
-        messagesList->setProperty(key, qint64(0));
-    messagesList->setProperty("voice_media_state", 4);
-    messagesList->setProperty("video_note_media_state", 4);
+    // The values the item provider reads on every bind, in their starting state.
+    set_message_list_start_values(messagesList, look.darkTheme());
     set_quota(messagesList, 1);
     messagesList->setHorizontalAlignment(HorizontalAlignment::Fill);
     messagesList->setVerticalAlignment(VerticalAlignment::Fill);
@@ -357,10 +349,10 @@ void ChatScreen::applyLook(const Look &look) {
     if (selectionBar) selectionBar->setBackground(Color::fromARGB(look.color(ThemeRole::Selection)));
     if (pinnedPanel) pinnedPanel->setBackground(Color::fromARGB(look.color(ThemeRole::Pinned)));
     if (pinnedHeaderLabel) pinnedHeaderLabel->textStyle()->setColor(text);
-    if (pinnedList) pinnedList->setProperty("ui_dark_theme", look.darkTheme());
+    set_list_dark_theme(pinnedList, look.darkTheme());
     if (pinnedDivider) pinnedDivider->setBackground(Color::fromARGB(look.darkTheme() ? 0x4DFFFFFFu : 0x33000000u));
     if (joinToCommentBar) joinToCommentBar->setBackground(bar);
-    if (messagesList) messagesList->setProperty("ui_dark_theme", look.darkTheme());
+    set_list_dark_theme(messagesList, look.darkTheme());
     if (jumpBottomBacking) {
         const QString backing = jump_button_backing_png(m_jumpSide, look.darkTheme());
         if (!backing.isEmpty()) jumpBottomBacking->setImageSource(QUrl::fromLocalFile(backing));

@@ -17,6 +17,7 @@
 #include "ui_kit/free_memory.h"
 #include "ui_kit/info_tables.h"
 #include "ui_kit/value_maps.h"
+#include "ui_kit/message_list_values.h"
 #include "voice_video/voice_note_recorder.h"
 
 #include <bb/cascades/container.h>
@@ -183,11 +184,11 @@ qint64 ConversationController::lastReadSentId() const { return m_listEnd->lastRe
 
 void ConversationController::applyLook(const Look &look) {
     ListView *list = messagesList();
-    const QVariant before = list ? list->property("ui_dark_theme") : QVariant();
+    const QVariant before = list ? list->property(listvalue::kDarkTheme) : QVariant();
     m_screen->applyLook(look);
     if (m_composer) m_composer->applyLook(look);
     // The rows are drawn in the theme's colours: bind them again when it changed.
-    if (list && before != list->property("ui_dark_theme")) m_history->redrawAllRows();
+    if (list && before != list->property(listvalue::kDarkTheme)) m_history->redrawAllRows();
 }
 
 void ConversationController::showChatPage() {
@@ -235,17 +236,17 @@ void ConversationController::openChatFromRow(const QVariantMap &row) {
     m_context.files().forgetIntents();
 
     ListView *list = messagesList();
-    list->setProperty("chat_type", m_openChat.currentChatType);
-    list->setProperty("linked_chat_id",
-                      corvid::eventInt64(m_context.infoTables().chatInfo(chatId), corvid::EventMember::LinkedChatId));
-    list->setProperty("chat_thread_mode", false);
-    list->setProperty("chat_thread_id", qint64(0));
+    set_list_chat_type(list, m_openChat.currentChatType);
+    set_list_linked_chat_id(
+        list, corvid::eventInt64(m_context.infoTables().chatInfo(chatId), corvid::EventMember::LinkedChatId));
+    set_list_thread_mode(list, false);
+    set_list_thread_id(list, 0);
 
     // The row's read mark wins over the chat list's, also when lower.
     const QVariantMap marked = row.contains(rowkey::lastReadOutboxMessageId) ? row : m_context.chatRow(chatId);
     const qint64 readMark = rowInt(marked, rowkey::lastReadOutboxMessageId);
     emit outboxReadMarkChosen(chatId, readMark);
-    list->setProperty("chat_last_read_outbox_message_id", readMark);
+    set_list_read_outbox_mark(list, readMark);
 
     m_header->showChat(row);
     updateComposerVisibilityForCurrentChat();
@@ -297,10 +298,10 @@ void ConversationController::enterThread(qint64 channelId, qint64 postId, qint64
     m_header->showThread(threadChatId);
 
     ListView *list = messagesList();
-    list->setProperty("chat_type", QStringLiteral("supergroup"));
-    list->setProperty("linked_chat_id", qint64(0));
-    list->setProperty("chat_thread_mode", true);
-    list->setProperty("chat_thread_id", threadId);
+    set_list_chat_type(list, QStringLiteral("supergroup"));
+    set_list_linked_chat_id(list, 0);
+    set_list_thread_mode(list, true);
+    set_list_thread_id(list, threadId);
 
     m_composer->resetForChat();
     updateComposerVisibilityForCurrentChat();

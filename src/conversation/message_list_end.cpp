@@ -5,15 +5,12 @@
 #include "conversation/read_marks.h"
 #include "event_link/command_lines.h"
 #include "ui_kit/value_maps.h"
+#include "ui_kit/message_list_values.h"
 
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/listview.h>
 
 using namespace bb::cascades;
-
-namespace {
-const char *const kReadMarkProperty = "chat_last_read_outbox_message_id";
-}  // namespace
 
 MessageListEnd::MessageListEnd(PartContext &context, const OpenChat &openChat, ChatScreen &screen,
                                MessageHistory &history, CommentThreads &threads)
@@ -44,8 +41,8 @@ void MessageListEnd::showOutboxMark(qint64 mark) {
     ListView *list = m_history.list();
     if (mark < 0 || !list) return;
     // What the rows were last drawn with: the list's mark follows the table for the open chat.
-    const qint64 oldMark = list->property(kReadMarkProperty).toLongLong();
-    list->setProperty(kReadMarkProperty, mark);
+    const qint64 oldMark = list->property(listvalue::kReadOutboxMark).toLongLong();
+    set_list_read_outbox_mark(list, mark);
     if (ArrayDataModel *rows = m_history.model()) m_history.redrawRows(outgoing_rows_to_redraw(*rows, oldMark, mark));
 }
 

@@ -6,6 +6,7 @@
 #include "event_link/command_lines.h"
 #include "event_link/event_fields.h"
 #include "ui_kit/info_tables.h"
+#include "ui_kit/message_list_values.h"
 
 #include <bb/cascades/listview.h>
 
@@ -95,10 +96,10 @@ void OpenChatEvents::handleInfo(Event type, const QVariantMap &event) {
         const QString chatType = corvid::eventText(event, EventMember::ChatType).trimmed();
         if (!chatType.isEmpty()) m_openChat.currentChatType = chatType;
         const qint64 linked = corvid::eventInt64(info, EventMember::LinkedChatId);
-        const bool changed = list->property("chat_type").toString() != m_openChat.currentChatType ||
-                             list->property("linked_chat_id").toLongLong() != linked;
-        list->setProperty("chat_type", m_openChat.currentChatType);
-        list->setProperty("linked_chat_id", linked);
+        const bool changed = list->property(listvalue::kChatType).toString() != m_openChat.currentChatType ||
+                             list->property(listvalue::kLinkedChatId).toLongLong() != linked;
+        set_list_chat_type(list, m_openChat.currentChatType);
+        set_list_linked_chat_id(list, linked);
         // The bubbles draw the comments row from these two.
         if (changed) m_history.redrawAllRows();
     }

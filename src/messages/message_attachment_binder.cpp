@@ -9,6 +9,7 @@
 #include "messages/message_ui_helpers.h"
 #include "ui_kit/image_utils.h"
 #include "ui_kit/value_maps.h"
+#include "ui_kit/message_row_values.h"
 
 using namespace bb::cascades;
 using namespace msgui;
@@ -30,17 +31,17 @@ void paint_icon_background(Container *box, ImageView *background, const char *ca
 
 void write_file_ids(QObject *o, qint64 messageId, qint64 fileId, const QString &name, const QString &path) {
     if (!o) return;
-    o->setProperty("message_id", messageId);
-    o->setProperty("media_file_id", fileId);
-    o->setProperty("media_name", name);
-    o->setProperty("media_path", path);
+    set_row_message_id(o, messageId);
+    set_row_media_file_id(o, fileId);
+    set_row_media_name(o, name);
+    set_row_media_path(o, path);
 }
 
 void clear_voice_row(const MessageItemControls &c) {
     c.voiceRow->setVisible(false);
-    c.voiceRow->setProperty("message_id", qint64(0));
-    c.voiceRow->setProperty("media_file_id", qint64(0));
-    c.voiceRow->setProperty("media_path", QString());
+    set_row_message_id(c.voiceRow, 0);
+    set_row_media_file_id(c.voiceRow, 0);
+    set_row_media_path(c.voiceRow, QString());
     set_spinner(c.voiceSpinner, false);
     set_shown(c.voiceProgress, false);
     if (c.voiceIcon) c.voiceIcon->resetImageSource();
@@ -80,7 +81,7 @@ void clear_file_row(const MessageItemControls &c) {
 
 void MessageAttachmentBinder::bindVoiceRow(const MessageItemControls &c, const MessageBindContext &b) const {
     const MessageRowView &v = b.v;
-    if (c.voiceTimeRow) c.voiceTimeRow->setProperty("message_id", v.id);
+    set_row_message_id(c.voiceTimeRow, v.id);
     Container *row = c.voiceRow;
     if (!row) return;
     // Read by the row's layout handler for the icon background; kept current on every bind.
@@ -93,9 +94,9 @@ void MessageAttachmentBinder::bindVoiceRow(const MessageItemControls &c, const M
     const QString rowPath = rowText(b.row, rowkey::mediaPath);
     const QString path = is_regular_file(rowPath) ? rowPath : QString();
     row->setVisible(true);
-    row->setProperty("message_id", v.id);
-    row->setProperty("media_file_id", v.mediaFileId);
-    row->setProperty("media_path", path);
+    set_row_message_id(row, v.id);
+    set_row_media_file_id(row, v.mediaFileId);
+    set_row_media_path(row, path);
 
     const bool pending = b.list.voicePendingFileId == v.mediaFileId && v.mediaFileId >= 1;
     const bool playing = b.list.voicePlayingFileId == v.mediaFileId && b.list.voicePlayingFileId >= 1;
@@ -122,7 +123,7 @@ void MessageAttachmentBinder::bindVoiceRow(const MessageItemControls &c, const M
 
 void MessageAttachmentBinder::bindFileRow(const MessageItemControls &c, const MessageBindContext &b) const {
     const MessageRowView &v = b.v;
-    if (c.fileTimeRow) c.fileTimeRow->setProperty("message_id", v.id);
+    set_row_message_id(c.fileTimeRow, v.id);
     Container *row = c.fileRow;
     if (!row) return;
     row->setProperty("msg_outgoing", v.outgoing);

@@ -11,6 +11,7 @@
 #include "ui_kit/chat_row.h"
 #include "ui_kit/image_utils.h"
 #include "ui_kit/value_maps.h"
+#include "ui_kit/message_row_values.h"
 
 using namespace bb::cascades;
 using namespace msgui;
@@ -37,8 +38,8 @@ void bind_reply(const MessageItemControls &c, const MessageBindContext &b) {
     const MessageRowView &v = b.v;
     if (c.replyBox) {
         c.replyBox->setVisible(v.replyToId >= 1);
-        c.replyBox->setProperty("message_id", v.id);
-        c.replyBox->setProperty("reply_to_message_id", v.replyToId);
+        set_row_message_id(c.replyBox, v.id);
+        set_row_reply_to_message_id(c.replyBox, v.replyToId);
     }
     set_colour(c.replyBar, msgcolour::replyBar.pick(b.dark));
     set_text_colour(c.replyLabel, msgcolour::replyLabel.pick(b.dark));
@@ -76,12 +77,11 @@ void bind_avatar(const MessageItemControls &c, const MessageBindContext &b, cons
     const qint64 senderId = rowInt(b.row, rowkey::senderUserId);
     if (c.avatar) {
         c.avatar->setVisible(v.showSender);
-        c.avatar->setProperty("message_id", v.id);
-        c.avatar->setProperty("sender_user_id", v.showSender ? senderId : qint64(0));
-        c.avatar->setProperty("sender_name", v.showSender ? senderName : QString());
-        c.avatar->setProperty("sender_avatar_path", v.showSender ? avatarPath : QString());
-        c.avatar->setProperty("sender_photo_small_id",
-                              v.showSender ? rowInt(b.row, rowkey::senderPhotoSmallId) : qint64(0));
+        set_row_message_id(c.avatar, v.id);
+        set_row_sender_user_id(c.avatar, v.showSender ? senderId : qint64(0));
+        set_row_sender_name(c.avatar, v.showSender ? senderName : QString());
+        set_row_sender_avatar_path(c.avatar, v.showSender ? avatarPath : QString());
+        set_row_sender_photo_small_id(c.avatar, v.showSender ? rowInt(b.row, rowkey::senderPhotoSmallId) : qint64(0));
         if (v.showSender && avatarPath.isEmpty()) {
             const int d = static_cast<int>(b.m.avatar);
             set_image_background(
@@ -148,7 +148,7 @@ void bind_comments(const MessageItemControls &c, const MessageBindContext &b) {
     set_colour(c.commentsBtn, commentsShown ? msgcolour::commentsButton.pick(b.dark) : msgcolour::transparent);
     set_label(c.commentsLabel, comments);
     set_text_colour(c.commentsLabel, msgcolour::commentsLabel.pick(b.dark));
-    if (c.commentsTap) c.commentsTap->setProperty("message_id", commentsShown ? b.v.id : qint64(0));
+    set_row_message_id(c.commentsTap, commentsShown ? b.v.id : qint64(0));
 }
 
 }  // namespace
@@ -180,10 +180,10 @@ void MessageFrameBinder::bindBubble(const MessageItemControls &c, const MessageB
     const MessageRowView &v = b.v;
     bubble->setProperty("msg_outgoing", v.outgoing);
     bubble->setProperty("ui_dark_theme", b.dark);
-    bubble->setProperty("message_id", v.id);
-    bubble->setProperty("has_media", v.hasMedia);
-    bubble->setProperty("has_voice", v.voice);
-    bubble->setProperty("has_file", v.file);
+    set_row_message_id(bubble, v.id);
+    set_row_has_media(bubble, v.hasMedia);
+    set_row_has_voice(bubble, v.voice);
+    set_row_has_file(bubble, v.file);
     bubble->setProperty("msg_bg_disabled", v.bubbleOff);
     if (!m_bubblesEnabled || v.bubbleOff) {
         bubble->setBackground(Color::fromARGB(msgcolour::transparent));

@@ -12,6 +12,7 @@
 #include "messages/message_row_sizer.h"
 #include "messages/message_text_binder.h"
 #include "ui_kit/value_maps.h"
+#include "ui_kit/message_row_values.h"
 
 using namespace bb::cascades;
 
@@ -75,7 +76,7 @@ ListView *MessageItemProvider::resolveListView() {
 
 bool MessageItemProvider::selectionMode() {
     ListView *list = resolveListView();
-    return list && prop_bool(list, "ui_selection_mode", false);
+    return list && prop_bool(list, listvalue::kSelectionMode, false);
 }
 
 void MessageItemProvider::forgetChatState() {
@@ -125,7 +126,7 @@ void MessageItemProvider::updateItem(ListView *list, VisualNode *item, const QSt
     b.m = message_metrics(m_uiScale);
     const qint64 date = rowInt(b.row, rowkey::date);
     b.timeText = date != 0 ? format_message_time(date) : QString();
-    item->setProperty("message_id", b.v.id);
+    set_row_message_id(item, b.v.id);
 
     const MessageItemControls controls = message_item_controls(item);
     m_frame->bind(controls, b);

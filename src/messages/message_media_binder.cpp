@@ -13,6 +13,7 @@
 #include "messages/message_ui_helpers.h"
 #include "ui_kit/image_utils.h"
 #include "ui_kit/value_maps.h"
+#include "ui_kit/message_row_values.h"
 
 using namespace bb::cascades;
 using namespace msgui;
@@ -79,22 +80,22 @@ void bind_box(Container *box, const MessageBindContext &b, int mediaW, int media
     const MessageRowView &v = b.v;
     box->setVisible(v.mediaBox);
     if (!v.mediaBox) {
-        box->setProperty("message_id", qint64(0));
-        box->setProperty("media_type", QString());
-        box->setProperty("media_file_id", qint64(0));
-        box->setProperty("media_w", 0);
-        box->setProperty("media_h", 0);
-        box->setProperty("media_path", QString());
-        box->setProperty("media_thumb_file_id", qint64(0));
-        box->setProperty("media_thumb_path", QString());
-        box->setProperty("media_duration", 0);
+        set_row_message_id(box, 0);
+        set_row_media_type(box, QString());
+        set_row_media_file_id(box, 0);
+        set_row_media_w(box, 0);
+        set_row_media_h(box, 0);
+        set_row_media_path(box, QString());
+        set_row_media_thumb_file_id(box, 0);
+        set_row_media_thumb_path(box, QString());
+        set_row_media_duration(box, 0);
         return;
     }
-    box->setProperty("message_id", v.id);
-    box->setProperty("media_type", v.mediaType);
-    box->setProperty("media_file_id", v.mediaFileId);
-    box->setProperty("media_w", mediaW);
-    box->setProperty("media_h", mediaH);
+    set_row_message_id(box, v.id);
+    set_row_media_type(box, v.mediaType);
+    set_row_media_file_id(box, v.mediaFileId);
+    set_row_media_w(box, mediaW);
+    set_row_media_h(box, mediaH);
     // A video message's box is painted round by the sizer; a photo's or a video's follows its
     // picture (bindPhoto, bindVideo).
     if (v.videoNote) paint_box(box, v.bubbleOff ? msgcolour::transparent : msgcolour::videoBoxBackground.pick(b.dark));
@@ -142,19 +143,19 @@ void clear_media_image(ImageView *img) {
     if (!img) return;
     img->resetImageSource();
     img->setVisible(false);
-    img->setProperty("media_file_id", qint64(0));
-    img->setProperty("media_w", 0);
-    img->setProperty("media_h", 0);
-    img->setProperty("media_path", QString());
+    set_row_media_file_id(img, 0);
+    set_row_media_w(img, 0);
+    set_row_media_h(img, 0);
+    set_row_media_path(img, QString());
 }
 
 void show_media_image(ImageView *img, const MessageRowView &v, int mediaW, int mediaH) {
     if (!img) return;
     img->setVisible(true);
     img->setScalingMethod(v.videoNote ? ScalingMethod::Fill : ScalingMethod::AspectFit);
-    img->setProperty("media_file_id", v.mediaFileId);
-    img->setProperty("media_w", mediaW);
-    img->setProperty("media_h", mediaH);
+    set_row_media_file_id(img, v.mediaFileId);
+    set_row_media_w(img, mediaW);
+    set_row_media_h(img, mediaH);
 }
 
 // Download while the file is missing, pause while this video message plays, else play;
@@ -310,19 +311,19 @@ void MessageMediaBinder::bindPhoto(const MessageItemControls &c, const MessageBi
     if (path.isEmpty()) {
         if (img) {
             img->resetImageSource();
-            img->setProperty("media_path", QString());
+            set_row_media_path(img, QString());
         }
         requestFileOnce(v.mediaFileId);
     } else if (img) {
         show_picture(img, path);
-        img->setProperty("media_path", path);
+        set_row_media_path(img, path);
     }
     if (Container *box = c.mediaBox) {
         paint_box(box, media_box_colour(b, path.isEmpty()));
-        box->setProperty("media_path", path);
-        box->setProperty("media_thumb_file_id", qint64(0));
-        box->setProperty("media_thumb_path", QString());
-        box->setProperty("media_duration", 0);
+        set_row_media_path(box, path);
+        set_row_media_thumb_file_id(box, 0);
+        set_row_media_thumb_path(box, QString());
+        set_row_media_duration(box, 0);
     }
     hide_video_controls(c);
 }
@@ -352,12 +353,12 @@ void MessageMediaBinder::bindVideo(const MessageItemControls &c, const MessageBi
     const QString thumb = showVideoThumbnail(c.mediaImg, b, thumbId);
     if (Container *box = c.mediaBox) {
         if (!v.videoNote) paint_box(box, media_box_colour(b, thumb.isEmpty()));
-        box->setProperty("media_path", file);
-        box->setProperty("media_thumb_file_id", thumbId);
-        box->setProperty("media_thumb_path", thumb);
-        box->setProperty("media_duration", duration);
+        set_row_media_path(box, file);
+        set_row_media_thumb_file_id(box, thumbId);
+        set_row_media_thumb_path(box, thumb);
+        set_row_media_duration(box, duration);
     }
-    if (c.mediaImg) c.mediaImg->setProperty("media_path", file);
+    set_row_media_path(c.mediaImg, file);
 
     const bool pendingDl = b.list.hasList && b.list.filePendingFileId == v.mediaFileId && v.mediaFileId >= 1;
     const bool playingVN = v.videoNote && b.list.videoNotePlayingFileId == v.mediaFileId && v.mediaFileId >= 1;

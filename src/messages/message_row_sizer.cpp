@@ -17,6 +17,7 @@
 #include "ui_kit/bubble_background.h"
 #include "ui_kit/image_utils.h"
 #include "ui_kit/theme.h"
+#include "ui_kit/message_row_values.h"
 
 using namespace bb::cascades;
 using namespace msgui;
@@ -50,16 +51,16 @@ MessageWrapInput wrap_input(const MessageItemControls &c) {
     if (c.avatarGap) in.senderColumn += c.avatarGap->preferredWidth();
     if (c.bubble) {
         in.outgoing = prop_bool(c.bubble, "msg_outgoing");
-        in.voice = prop_bool(c.bubble, "has_voice");
+        in.voice = row_has_voice(c.bubble);
         const QVariant pad = c.bubble->property("pad_x");
         if (pad.isValid()) in.padX = std::max(0.0f, pad.toFloat());
     }
     in.mediaRow = c.mediaImg && c.mediaImg->isVisible();
-    const QString mediaType = prop_text(c.mediaBox, "media_type");
+    const QString mediaType = row_media_type(c.mediaBox);
     in.videoNote = mediaType == QLatin1String("video_note");
     if (c.mediaImg) {
-        in.mediaW = static_cast<int>(prop_int64(c.mediaImg, "media_w"));
-        in.mediaH = static_cast<int>(prop_int64(c.mediaImg, "media_h"));
+        in.mediaW = row_media_w(c.mediaImg);
+        in.mediaH = row_media_h(c.mediaImg);
     }
     return in;
 }
@@ -156,7 +157,7 @@ void MessageRowSizer::applyWrap(VisualNode *item) {
         if (in.videoNote && c.mediaBox) paint_video_note_background(c, r.mediaW);
         if (c.bubble && (c.bubble->maxWidth() != r.outer || c.bubble->preferredWidth() != r.outer))
             set_width(c.bubble, r.outer);
-    } else if (c.bubble && (prop_bool(c.bubble, "has_voice") || prop_bool(c.bubble, "has_file"))) {
+    } else if (c.bubble && (row_has_voice(c.bubble) || row_has_file(c.bubble))) {
         // A voice or file row spreads over the whole bubble: its title takes the room left
         // beside the duration or size, which then sit at the right edge, and the playback bar
         // runs the bubble's width.

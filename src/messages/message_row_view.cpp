@@ -1,58 +1,11 @@
 #include "messages/message_row_view.h"
 
-#include <QObject>
-
 #include <algorithm>
 #include <limits>
 
 #include "ui_kit/chat_row.h"
 #include "ui_kit/format_text.h"
 #include "ui_kit/value_maps.h"
-
-qint64 prop_int64(const QObject *object, const char *name) {
-    if (!object) return 0;
-    const QVariant v = object->property(name);
-    if (!v.isValid()) return 0;
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    return ok ? n : 0;
-}
-
-bool prop_bool(const QObject *object, const char *name, bool fallback) {
-    if (!object) return fallback;
-    const QVariant v = object->property(name);
-    return v.isValid() ? v.toBool() : fallback;
-}
-
-QString prop_text(const QObject *object, const char *name) {
-    return object ? object->property(name).toString() : QString();
-}
-
-MessageListState read_message_list_state(const QObject *list) {
-    MessageListState s;
-    if (!list) return s;
-    s.hasList = true;
-    s.dark = prop_bool(list, "ui_dark_theme", true);
-    s.selectionMode = prop_bool(list, "ui_selection_mode", false);
-    s.lastReadOutboxId = prop_int64(list, "chat_last_read_outbox_message_id");
-    s.connectionState = prop_text(list, "td_connection_state");
-    s.chatType = prop_text(list, "chat_type").trimmed().toLower();
-    s.linkedChatId = prop_int64(list, "linked_chat_id");
-    s.threadMode = prop_bool(list, "chat_thread_mode", false);
-    s.filePendingFileId = prop_int64(list, "file_pending_file_id");
-    s.filePendingDownloaded = prop_int64(list, "file_pending_downloaded");
-    s.filePendingTotal = prop_int64(list, "file_pending_total");
-    s.voicePendingFileId = prop_int64(list, "voice_pending_file_id");
-    s.voicePlayingFileId = prop_int64(list, "voice_playing_file_id");
-    s.voicePlayPosMs = prop_int64(list, "voice_play_pos_ms");
-    s.voicePlayDurMs = prop_int64(list, "voice_play_dur_ms");
-    s.voiceMediaState = static_cast<int>(prop_int64(list, "voice_media_state"));
-    s.videoNotePlayingFileId = prop_int64(list, "video_note_playing_file_id");
-    s.videoNoteMediaState = static_cast<int>(prop_int64(list, "video_note_media_state"));
-    s.videoNotePlayPosMs = prop_int64(list, "video_note_play_pos_ms");
-    s.videoNotePlayDurMs = prop_int64(list, "video_note_play_dur_ms");
-    return s;
-}
 
 bool message_text_is_inline(const QString &text) {
     if (text.isEmpty()) return true;

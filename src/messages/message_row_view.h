@@ -8,38 +8,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
-class QObject;
-
-// The message list view's dynamic properties the rows are drawn with. Read once per bind;
-// without a list view every value is its default (dark, nothing pending or playing).
-struct MessageListState {
-    bool hasList = false;
-    bool dark = true;
-    bool selectionMode = false;
-    qint64 lastReadOutboxId = 0;
-    QString connectionState;
-    QString chatType;  // trimmed, lower-cased
-    qint64 linkedChatId = 0;
-    bool threadMode = false;
-    qint64 filePendingFileId = 0;
-    qint64 filePendingDownloaded = 0;
-    qint64 filePendingTotal = 0;
-    qint64 voicePendingFileId = 0;
-    qint64 voicePlayingFileId = 0;
-    qint64 voicePlayPosMs = 0;
-    qint64 voicePlayDurMs = 0;
-    int voiceMediaState = 0;
-    qint64 videoNotePlayingFileId = 0;
-    int videoNoteMediaState = 0;
-    qint64 videoNotePlayPosMs = 0;
-    qint64 videoNotePlayDurMs = 0;
-};
-MessageListState read_message_list_state(const QObject *list);
-
-// A dynamic property read leniently: missing or not a number gives 0 / false / "".
-qint64 prop_int64(const QObject *object, const char *name);
-bool prop_bool(const QObject *object, const char *name, bool fallback = false);
-QString prop_text(const QObject *object, const char *name);
+#include "ui_kit/message_list_values.h"
 
 struct MessageRowView {
     qint64 id = 0;

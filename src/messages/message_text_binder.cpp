@@ -1,6 +1,7 @@
 #include "messages/message_text_binder.h"
 
 #include "ui_kit/format_text.h"
+#include "ui_kit/message_row_values.h"
 #include "messages/message_palette.h"
 #include "messages/message_ui_helpers.h"
 
@@ -16,7 +17,7 @@ void MessageTextBinder::bindTexts(const MessageItemControls &c, const MessageBin
     set_text_colour(c.textInline, textColour);
     if (c.timeInline) {
         set_label(c.timeInline, b.timeText);
-        c.timeInline->setProperty("message_id", v.id);
+        set_row_message_id(c.timeInline, v.id);
         set_text_colour(c.timeInline, timeColour);
     }
 
@@ -24,7 +25,7 @@ void MessageTextBinder::bindTexts(const MessageItemControls &c, const MessageBin
     // text stays plain, so markup in it is shown as typed.
     QString linked;
     const bool hasLinks = linkify_plain_text(v.text, linked, link_colour(b.dark));
-    if (c.bubble) c.bubble->setProperty("has_links", hasLinks);
+    set_row_has_links(c.bubble, hasLinks);
     if (c.text) {
         const TextFormat::Type format = hasLinks ? TextFormat::Html : TextFormat::Plain;
         if (c.text->textFormat() != format) c.text->setTextFormat(format);
@@ -33,7 +34,7 @@ void MessageTextBinder::bindTexts(const MessageItemControls &c, const MessageBin
         set_text_colour(c.text, textColour);
     }
 
-    if (c.timeRow) c.timeRow->setProperty("message_id", v.id);
+    set_row_message_id(c.timeRow, v.id);
     if (c.time) {
         const bool ownTime = !v.voice && !v.file;
         c.time->setVisible(ownTime);
@@ -70,5 +71,5 @@ void MessageTextBinder::bindStatus(const MessageItemControls &c, const MessageBi
     place_status(c.status, c.statusGap, path, textRow);
     place_status(c.statusVoice, c.statusVoiceGap, path, any && v.voice);
     place_status(c.statusFile, c.statusFileGap, path, any && v.file);
-    if (c.statusInline) c.statusInline->setProperty("message_id", v.id);
+    set_row_message_id(c.statusInline, v.id);
 }

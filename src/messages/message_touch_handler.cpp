@@ -6,6 +6,7 @@
 
 #include "messages/message_item_provider.h"
 #include "messages/message_row_view.h"
+#include "ui_kit/message_row_values.h"
 
 using namespace bb::cascades;
 
@@ -33,7 +34,7 @@ Container *MessageTouchHandler::tappedContainer(QObject *sender) const {
 
 bool MessageTouchHandler::selectionFirst(QObject *control) {
     if (!m_provider->selectionMode()) return false;
-    const qint64 id = prop_int64(control, "message_id");
+    const qint64 id = row_message_id(control);
     if (id >= 1) emit messageSelectionToggleRequested(id);
     return true;
 }
@@ -41,7 +42,7 @@ bool MessageTouchHandler::selectionFirst(QObject *control) {
 void MessageTouchHandler::onMessageItemTouch(TouchEvent *event) {
     if (!event || event->propagationPhase() == PropagationPhase::Capturing) return;
     QObject *item = sender();
-    const qint64 id = prop_int64(item, "message_id");
+    const qint64 id = row_message_id(item);
     if (id < 1) return;
     const float x = event->windowX(), y = event->windowY();
     if (event->isDown()) {
@@ -80,12 +81,11 @@ void MessageTouchHandler::onBubbleTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     Container *bubble = tappedContainer(sender());
     if (!bubble) return;
-    const qint64 id = prop_int64(bubble, "message_id");
+    const qint64 id = row_message_id(bubble);
     if (id < 1) return;
     if (selectionFirst(bubble)) return;
     // Bubbles with media, voice, a file or links leave taps to their parts.
-    for (const char *flag : {"has_media", "has_voice", "has_file", "has_links"})
-        if (bubble->property(flag).toBool()) return;
+    if (row_has_media(bubble) || row_has_voice(bubble) || row_has_file(bubble) || row_has_links(bubble)) return;
     emit messageMenuRequested(id);
 }
 
@@ -94,7 +94,7 @@ void MessageTouchHandler::onMenuZoneTapped(TapEvent *) {
     auto *handler = qobject_cast<TapHandler *>(sender());
     QObject *control = handler ? handler->parent() : nullptr;
     if (!control) return;
-    const qint64 id = prop_int64(control, "message_id");
+    const qint64 id = row_message_id(control);
     if (id < 1) return;
     if (selectionFirst(control)) return;
     emit messageMenuRequested(id);
@@ -103,9 +103,9 @@ void MessageTouchHandler::onMenuZoneTapped(TapEvent *) {
 void MessageTouchHandler::onReplyPreviewTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     Container *box = tappedContainer(sender());
-    if (!box || prop_int64(box, "message_id") < 1) return;
+    if (!box || row_message_id(box) < 1) return;
     if (selectionFirst(box)) return;
-    const qint64 target = prop_int64(box, "reply_to_message_id");
+    const qint64 target = row_reply_to_message_id(box);
     if (target < 1) return;
     raiseSuppression(now() + 600);
     emit replyPreviewTapped(target);
@@ -115,24 +115,24 @@ void MessageTouchHandler::onAvatarTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     Container *avatar = tappedContainer(sender());
     if (!avatar || selectionFirst(avatar)) return;
-    const qint64 user = prop_int64(avatar, "sender_user_id");
+    const qint64 user = row_sender_user_id(avatar);
     if (user < 1) return;
-    emit senderAvatarTapped(user, prop_text(avatar, "sender_name"), prop_text(avatar, "sender_avatar_path"),
-                            prop_int64(avatar, "sender_photo_small_id"));
+    emit senderAvatarTapped(user, row_sender_name(avatar), row_sender_avatar_path(avatar),
+                            row_sender_photo_small_id(avatar));
 }
 
 void MessageTouchHandler::onMediaBoxTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     Container *box = tappedContainer(sender());
     if (!box || selectionFirst(box)) return;
-    const qint64 fileId = prop_int64(box, "media_file_id");
+    const qint64 fileId = row_media_file_id(box);
     if (fileId < 1) return;
-    const QString type = prop_text(box, "media_type");
-    const QString path = prop_text(box, "media_path");
-    const int w = static_cast<int>(prop_int64(box, "media_w"));
-    const int h = static_cast<int>(prop_int64(box, "media_h"));
+    const QString type = row_media_type(box);
+    const QString path = row_media_path(box);
+    const int w = row_media_w(box);
+    const int h = row_media_h(box);
     if (type == QLatin1String("video_note"))
-        emit videoNoteTapped(box, path, fileId, prop_int64(box, "message_id"));
+        emit videoNoteTapped(box, path, fileId, row_message_id(box));
     else if (type == QLatin1String("video"))
         emit videoTapped(path, fileId, w, h);
     else
@@ -143,31 +143,31 @@ void MessageTouchHandler::onVoiceRowTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     Container *row = tappedContainer(sender());
     if (!row || selectionFirst(row)) return;
-    const qint64 fileId = prop_int64(row, "media_file_id");
-    if (fileId >= 1) emit voiceTapped(prop_text(row, "media_path"), fileId);
+    const qint64 fileId = row_media_file_id(row);
+    if (fileId >= 1) emit voiceTapped(row_media_path(row), fileId);
 }
 
 void MessageTouchHandler::onFileIconBoxTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     Container *box = tappedContainer(sender());
     if (!box || selectionFirst(box)) return;
-    const qint64 fileId = prop_int64(box, "media_file_id");
-    if (fileId >= 1) emit fileIconTapped(prop_text(box, "media_path"), fileId, prop_text(box, "media_name"));
+    const qint64 fileId = row_media_file_id(box);
+    if (fileId >= 1) emit fileIconTapped(row_media_path(box), fileId, row_media_name(box));
 }
 
 void MessageTouchHandler::onFileRowTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     Container *column = tappedContainer(sender());
     if (!column || selectionFirst(column)) return;
-    const qint64 fileId = prop_int64(column, "media_file_id");
-    if (fileId >= 1) emit fileTapped(prop_text(column, "media_path"), fileId, prop_text(column, "media_name"));
+    const qint64 fileId = row_media_file_id(column);
+    if (fileId >= 1) emit fileTapped(row_media_path(column), fileId, row_media_name(column));
 }
 
 void MessageTouchHandler::onCommentsRowTapped(TapEvent *) {
     if (tapsSuppressed()) return;
     auto *handler = qobject_cast<TapHandler *>(sender());
     if (!handler) return;
-    const qint64 id = prop_int64(handler, "message_id");
+    const qint64 id = row_message_id(handler);
     if (id >= 1) emit commentsTapped(id);
 }
 

@@ -1,6 +1,7 @@
 #include "proxy/proxy_item_provider.h"
 
 #include "ui_kit/layout_helpers.h"
+#include "ui_kit/message_list_values.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
@@ -30,7 +31,7 @@ ProxyItemProvider::Metrics ProxyItemProvider::metricsFor(float uiScale) {
 VisualNode *ProxyItemProvider::createItem(ListView *list, const QString &) {
     const float l = clampf(m_scale, 0.35f, 1.15f);
     const Metrics m = metricsFor(m_scale);
-    const bool dark = list && list->property("ui_dark_theme").toBool();
+    const bool dark = list && list->property(listvalue::kDarkTheme).toBool();
 
     auto *item = new CustomListItem();
     item->setDividerVisible(false);

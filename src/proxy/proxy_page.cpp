@@ -7,6 +7,7 @@
 #include "proxy/proxy_status_text.h"
 #include "ui_kit/layout_helpers.h"
 #include "ui_kit/theme.h"
+#include "ui_kit/message_list_values.h"
 
 #include <bb/cascades/activityindicator.h>
 #include <bb/cascades/button.h>
@@ -170,7 +171,7 @@ void ProxyPage::build() {
     m_listView = new ListView(servers);
     m_model = new ArrayDataModel(m_listView);
     m_listView->setObjectName(QStringLiteral("proxy_list"));
-    m_listView->setProperty("ui_dark_theme", m_look.darkTheme());
+    set_list_dark_theme(m_listView, m_look.darkTheme());
     set_quota(m_listView, 1);
     m_provider = new ProxyItemProvider(s, m_context.appDir(), m_listView);
     m_listView->setListItemProvider(m_provider);
@@ -184,8 +185,8 @@ void ProxyPage::applyLook(const Look &look) {
     const Color secondary = Color::fromARGB(dark ? kSecondaryDark : kSecondaryLight);
     if (m_infoLabel) m_infoLabel->textStyle()->setColor(secondary);
     if (m_statusLabel) m_statusLabel->textStyle()->setColor(secondary);
-    if (m_listView && m_listView->property("ui_dark_theme").toBool() != dark) {
-        m_listView->setProperty("ui_dark_theme", dark);
+    if (m_listView && m_listView->property(listvalue::kDarkTheme).toBool() != dark) {
+        set_list_dark_theme(m_listView, dark);
         // Rows take their colours when they are made: make them again.
         if (m_model && !m_model->isEmpty()) {
             proxyModelActiveKey = QStringLiteral("\n");

@@ -3,7 +3,9 @@
 #include "voice_video/video_note_ring.h"
 #include "voice_video/voice_playback.h"
 
+#include "ui_kit/message_list_values.h"
 #include "ui_kit/file_transfers.h"
+#include "ui_kit/message_row_values.h"
 
 #include <bb/cascades/application.h>
 #include <bb/cascades/container.h>
@@ -40,17 +42,13 @@ VideoNotePlayback::VideoNotePlayback(PartContext &context, const Surfaces &surfa
 
 VideoNotePlayback::~VideoNotePlayback() = default;
 
-void VideoNotePlayback::publish(const char *key, const QVariant &value) {
-    if (m_surfaces.messagesList) m_surfaces.messagesList->setProperty(key, value);
-}
-
 void VideoNotePlayback::log(const QString &line) { m_context.appendLog(line); }
 
 Container *VideoNotePlayback::findMediaBoxInList(qint64 messageId) const {
     ListView *list = m_surfaces.messagesList;
     if (!list) return nullptr;
     for (Container *box : list->findChildren<Container *>(QStringLiteral("msg_media_box")))
-        if (box->property("message_id").toLongLong() == messageId) return box;
+        if (row_message_id(box) == messageId) return box;
     return nullptr;
 }
 
@@ -91,14 +89,14 @@ void VideoNotePlayback::setPlayingFileId(qint64 fileId) {
     if (videoNotePlayingFileId == fileId) return;
     const qint64 old = videoNotePlayingFileId;
     videoNotePlayingFileId = fileId;
-    publish("video_note_playing_file_id", fileId);
+    set_list_video_note_playing_file_id(m_surfaces.messagesList, fileId);
     if (old >= 1) emit rowsShowingFileChanged(old);
     if (fileId >= 1) emit rowsShowingFileChanged(fileId);
 }
 
 void VideoNotePlayback::publishTimes() {
-    publish("video_note_play_pos_ms", qint64(videoNotePlayPosMs));
-    publish("video_note_play_dur_ms", qint64(videoNotePlayDurMs));
+    set_list_video_note_play_pos_ms(m_surfaces.messagesList, videoNotePlayPosMs);
+    set_list_video_note_play_dur_ms(m_surfaces.messagesList, videoNotePlayDurMs);
 }
 
 void VideoNotePlayback::applyStatusInterval() {
@@ -165,7 +163,7 @@ void VideoNotePlayback::startVideoNotePlayback(qint64 messageId, qint64 fileId, 
     stopVideoNotePlayback();
     videoNoteAnchorBox = tapped;
     videoNotePlayingMessageId = messageId;
-    publish("video_note_playing_message_id", messageId);
+    set_list_video_note_playing_message_id(m_surfaces.messagesList, messageId);
     if (!updateVideoNoteOverlayForMessage(messageId)) {
         failStart(QStringLiteral("video_note: cannot attach overlay for message_id=%1").arg(messageId));
         return;
@@ -176,7 +174,7 @@ void VideoNotePlayback::startVideoNotePlayback(qint64 messageId, qint64 fileId, 
     }
     ensurePlayer();
     setPlayingFileId(fileId);
-    publish("video_note_media_state", int(MediaState::Stopped));
+    set_list_video_note_media_state(m_surfaces.messagesList, MediaState::Stopped);
     videoNotePlayPosMs = videoNotePlayDurMs = 0;
     publishTimes();
     videoNoteRingStep = -1;
@@ -202,7 +200,7 @@ bool VideoNotePlayback::updateVideoNoteOverlayForMessage(qint64 messageId) {
     if (messageId < 1 || !park) return false;
     Container *box = nullptr;
     if (videoNoteAnchorBox) {
-        const qint64 anchored = videoNoteAnchorBox->property("message_id").toLongLong();
+        const qint64 anchored = row_message_id(videoNoteAnchorBox);
         if (anchored == messageId)
             box = videoNoteAnchorBox;
         else
@@ -216,7 +214,7 @@ bool VideoNotePlayback::updateVideoNoteOverlayForMessage(qint64 messageId) {
                      static_cast<long long>(messageId));
         return false;
     }
-    const QString type = box->property("media_type").toString();
+    const QString type = row_media_type(box);
     if (type != QLatin1String("video_note")) {
         std::fprintf(stderr, "video_note: unexpected media_type=%s for message_id=%lld\n", type.toUtf8().constData(),
                      static_cast<long long>(messageId));
@@ -286,10 +284,10 @@ void VideoNotePlayback::stopVideoNotePlayback() {
     }
     parkSurface();
     videoNotePlayingMessageId = 0;
-    publish("video_note_playing_message_id", qint64(0));
+    set_list_video_note_playing_message_id(m_surfaces.messagesList, 0);
     setPlayingFileId(0);
     videoNoteAnchorBox = nullptr;
-    publish("video_note_media_state", int(MediaState::Stopped));
+    set_list_video_note_media_state(m_surfaces.messagesList, MediaState::Stopped);
     videoNotePlayPosMs = videoNotePlayDurMs = 0;
     publishTimes();
     videoNoteStopping = false;
@@ -297,7 +295,7 @@ void VideoNotePlayback::stopVideoNotePlayback() {
 
 void VideoNotePlayback::onVideoNoteMediaStateChanged(MediaState::Type state) {
     log(QStringLiteral("video_note: state=%1 (%2)").arg(int(state)).arg(corvid::platform::mediaStateName(state)));
-    publish("video_note_media_state", int(state));
+    set_list_video_note_media_state(m_surfaces.messagesList, state);
     touchPlayingRows();
     if (state == MediaState::Stopped && !videoNoteStopping) stopVideoNotePlayback();
 }

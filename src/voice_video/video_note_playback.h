@@ -89,7 +89,6 @@ private:
     void applyStatusInterval();
     void touchPlayingRows();
     void failStart(const QString &logLine);
-    void publish(const char *key, const QVariant &value);
     void log(const QString &line);
     bb::cascades::Container *findMediaBoxInList(qint64 messageId) const;
 

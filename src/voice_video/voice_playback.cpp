@@ -1,5 +1,6 @@
 #include "voice_video/voice_playback.h"
 
+#include "ui_kit/message_list_values.h"
 #include "ui_kit/file_transfers.h"
 #include "voice_video/voice_wav_cache.h"
 
@@ -35,10 +36,6 @@ VoicePlayback::VoicePlayback(PartContext &context, QObject *stateTarget, QObject
 
 VoicePlayback::~VoicePlayback() = default;
 
-void VoicePlayback::publish(const char *key, const QVariant &value) {
-    if (m_stateTarget) m_stateTarget->setProperty(key, value);
-}
-
 void VoicePlayback::log(const QString &line) { m_context.appendLog(line); }
 
 void VoicePlayback::ensurePlayer() {
@@ -59,7 +56,7 @@ void VoicePlayback::setPlayingFileId(qint64 fileId) {
     if (voicePlayingFileId == fileId) return;
     const qint64 old = voicePlayingFileId;
     voicePlayingFileId = fileId;
-    publish("voice_playing_file_id", fileId);
+    set_list_voice_playing_file_id(m_stateTarget, fileId);
     if (old >= 1) emit rowsShowingFileChanged(old);
     if (fileId >= 1) emit rowsShowingFileChanged(fileId);
 }
@@ -68,14 +65,14 @@ void VoicePlayback::setPendingFileId(qint64 fileId) {
     if (voicePendingFileId == fileId) return;
     const qint64 old = voicePendingFileId;
     voicePendingFileId = fileId;
-    publish("voice_pending_file_id", fileId);
+    set_list_voice_pending_file_id(m_stateTarget, fileId);
     if (old >= 1) emit rowsShowingFileChanged(old);
     if (fileId >= 1) emit rowsShowingFileChanged(fileId);
 }
 
 void VoicePlayback::publishTimes() {
-    publish("voice_play_pos_ms", qint64(voicePlayPosMs));
-    publish("voice_play_dur_ms", qint64(voicePlayDurMs));
+    set_list_voice_play_pos_ms(m_stateTarget, voicePlayPosMs);
+    set_list_voice_play_dur_ms(m_stateTarget, voicePlayDurMs);
 }
 
 void VoicePlayback::touchPlayingRows() {
@@ -111,7 +108,7 @@ void VoicePlayback::startVoicePlayback(qint64 fileId, const QString &path) {
     }
     emit aboutToPlay();
     setPlayingFileId(0);
-    publish("voice_media_state", int(MediaState::Stopped));
+    set_list_voice_media_state(m_stateTarget, MediaState::Stopped);
     voicePlayer->stop();
     voicePlayer->reset();
     voicePlayPosMs = voicePlayDurMs = 0;
@@ -145,7 +142,7 @@ void VoicePlayback::startVoicePlayback(qint64 fileId, const QString &path) {
 void VoicePlayback::stopVoicePlayback() {
     setPendingFileId(0);
     setPlayingFileId(0);
-    publish("voice_media_state", int(MediaState::Stopped));
+    set_list_voice_media_state(m_stateTarget, MediaState::Stopped);
     voicePlayPosMs = voicePlayDurMs = 0;
     publishTimes();
     if (voicePlayer) {
@@ -159,7 +156,7 @@ void VoicePlayback::onVoiceMediaStateChanged(MediaState::Type state) {
     // With no voice loaded the player's unload (Unprepared) after a stop or an end is no state
     // the rows know: they keep reading Stopped whichever of the two reports comes last.
     const bool idleUnload = state == MediaState::Unprepared && voicePlayingFileId < 1;
-    publish("voice_media_state", int(idleUnload ? MediaState::Stopped : state));
+    set_list_voice_media_state(m_stateTarget, idleUnload ? MediaState::Stopped : state);
     touchPlayingRows();
     if (state == MediaState::Stopped && voicePlayingFileId >= 1) {
         setPlayingFileId(0);
@@ -186,5 +183,5 @@ void VoicePlayback::onVoiceError(MediaError::Type error, unsigned int position) 
     setPlayingFileId(0);
     voicePlayPosMs = voicePlayDurMs = 0;
     publishTimes();
-    publish("voice_media_state", int(MediaState::Stopped));
+    set_list_voice_media_state(m_stateTarget, MediaState::Stopped);
 }

@@ -57,7 +57,6 @@ private:
     void setPendingFileId(qint64 fileId);
     void publishTimes();
     void touchPlayingRows();
-    void publish(const char *key, const QVariant &value);
     void log(const QString &line);
 
     PartContext &m_context;

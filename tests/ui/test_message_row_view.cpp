@@ -7,6 +7,7 @@
 
 #include "messages/message_item_provider.h"
 #include "messages/message_row_view.h"
+#include "ui_kit/message_row_values.h"
 
 namespace {
 
@@ -277,6 +278,132 @@ TEST(ListState, DefaultsWithoutAListAndWithUnsetProperties) {
     EXPECT_FALSE(set.dark);
     EXPECT_EQ(set.chatType, QStringLiteral("channel"));
     EXPECT_EQ(set.lastReadOutboxId, 0);
+}
+
+// Each setter writes the one value the reader takes back, and no other: a name spelled
+// differently by a writer and the reader, or two setters sharing a name, shows here.
+struct ListValueCase {
+    const char *name;
+    void (*write)(QObject *list);
+    bool (*reads)(const MessageListState &s);
+};
+
+TEST(ListState, EachSetterReachesItsOwnFieldOnly) {
+    const ListValueCase cases[] = {
+        {"dark", [](QObject *l) { set_list_dark_theme(l, false); }, [](const MessageListState &s) { return !s.dark; }},
+        {"selection", [](QObject *l) { set_list_selection_mode(l, true); },
+         [](const MessageListState &s) { return s.selectionMode; }},
+        {"read mark", [](QObject *l) { set_list_read_outbox_mark(l, 11); },
+         [](const MessageListState &s) { return s.lastReadOutboxId == 11; }},
+        {"connection", [](QObject *l) { set_list_connection_state(l, QStringLiteral("waiting_for_network")); },
+         [](const MessageListState &s) { return s.connectionState == QLatin1String("waiting_for_network"); }},
+        {"chat type", [](QObject *l) { set_list_chat_type(l, QStringLiteral("channel")); },
+         [](const MessageListState &s) { return s.chatType == QLatin1String("channel"); }},
+        {"linked chat", [](QObject *l) { set_list_linked_chat_id(l, 12); },
+         [](const MessageListState &s) { return s.linkedChatId == 12; }},
+        {"thread mode", [](QObject *l) { set_list_thread_mode(l, true); },
+         [](const MessageListState &s) { return s.threadMode; }},
+        {"pending file", [](QObject *l) { set_list_file_pending_file_id(l, 13); },
+         [](const MessageListState &s) { return s.filePendingFileId == 13; }},
+        {"pending downloaded", [](QObject *l) { set_list_file_pending_downloaded(l, 14); },
+         [](const MessageListState &s) { return s.filePendingDownloaded == 14; }},
+        {"pending total", [](QObject *l) { set_list_file_pending_total(l, 15); },
+         [](const MessageListState &s) { return s.filePendingTotal == 15; }},
+        {"voice pending", [](QObject *l) { set_list_voice_pending_file_id(l, 16); },
+         [](const MessageListState &s) { return s.voicePendingFileId == 16; }},
+        {"voice playing", [](QObject *l) { set_list_voice_playing_file_id(l, 17); },
+         [](const MessageListState &s) { return s.voicePlayingFileId == 17; }},
+        {"voice position", [](QObject *l) { set_list_voice_play_pos_ms(l, 18); },
+         [](const MessageListState &s) { return s.voicePlayPosMs == 18; }},
+        {"voice duration", [](QObject *l) { set_list_voice_play_dur_ms(l, 19); },
+         [](const MessageListState &s) { return s.voicePlayDurMs == 19; }},
+        {"voice state", [](QObject *l) { set_list_voice_media_state(l, 2); },
+         [](const MessageListState &s) { return s.voiceMediaState == 2; }},
+        {"video note playing", [](QObject *l) { set_list_video_note_playing_file_id(l, 20); },
+         [](const MessageListState &s) { return s.videoNotePlayingFileId == 20; }},
+        {"video note position", [](QObject *l) { set_list_video_note_play_pos_ms(l, 21); },
+         [](const MessageListState &s) { return s.videoNotePlayPosMs == 21; }},
+        {"video note duration", [](QObject *l) { set_list_video_note_play_dur_ms(l, 22); },
+         [](const MessageListState &s) { return s.videoNotePlayDurMs == 22; }},
+        {"video note state", [](QObject *l) { set_list_video_note_media_state(l, 3); },
+         [](const MessageListState &s) { return s.videoNoteMediaState == 3; }},
+    };
+    for (const ListValueCase &written : cases) {
+        QObject list;
+        written.write(&list);
+        const MessageListState s = read_message_list_state(&list);
+        for (const ListValueCase &c : cases) EXPECT_EQ(c.reads(s), &c == &written) << written.name << " -> " << c.name;
+    }
+}
+
+TEST(ListState, StartValuesAndWritesWithoutAList) {
+    QObject list;
+    set_message_list_start_values(&list, false);
+    const MessageListState s = read_message_list_state(&list);
+    EXPECT_FALSE(s.dark);
+    EXPECT_FALSE(s.selectionMode);
+    EXPECT_EQ(s.lastReadOutboxId, 0);
+    EXPECT_EQ(s.connectionState, QStringLiteral("unknown"));
+    EXPECT_EQ(s.voiceMediaState, 4);  // stopped
+    EXPECT_EQ(s.videoNoteMediaState, 4);
+    EXPECT_EQ(s.voicePlayingFileId, 0);
+    EXPECT_EQ(s.filePendingFileId, 0);
+    // The player's message id is set even though no row is drawn from it.
+    EXPECT_TRUE(list.property(listvalue::kVideoNotePlayingMessageId).isValid());
+    set_message_list_start_values(nullptr, true);
+    set_list_voice_playing_file_id(nullptr, 5);
+}
+
+// --- row values ---------------------------------------------------------------------------------
+
+// What a binder writes on a control is what the touch handler reads back, and a setter touches
+// no other value.
+struct RowValueCase {
+    const char *name;
+    void (*write)(QObject *control);
+    bool (*reads)(const QObject *control);
+};
+
+TEST(RowValues, EachSetterReachesItsOwnGetterOnly) {
+    const RowValueCase cases[] = {
+        {"message", [](QObject *o) { set_row_message_id(o, 31); },
+         [](const QObject *o) { return row_message_id(o) == 31; }},
+        {"reply to", [](QObject *o) { set_row_reply_to_message_id(o, 32); },
+         [](const QObject *o) { return row_reply_to_message_id(o) == 32; }},
+        {"sender", [](QObject *o) { set_row_sender_user_id(o, 33); },
+         [](const QObject *o) { return row_sender_user_id(o) == 33; }},
+        {"sender name", [](QObject *o) { set_row_sender_name(o, QStringLiteral("Ann")); },
+         [](const QObject *o) { return row_sender_name(o) == QLatin1String("Ann"); }},
+        {"sender avatar", [](QObject *o) { set_row_sender_avatar_path(o, QStringLiteral("/a.png")); },
+         [](const QObject *o) { return row_sender_avatar_path(o) == QLatin1String("/a.png"); }},
+        {"sender photo", [](QObject *o) { set_row_sender_photo_small_id(o, 34); },
+         [](const QObject *o) { return row_sender_photo_small_id(o) == 34; }},
+        {"media type", [](QObject *o) { set_row_media_type(o, QStringLiteral("video_note")); },
+         [](const QObject *o) { return row_media_type(o) == QLatin1String("video_note"); }},
+        {"media file", [](QObject *o) { set_row_media_file_id(o, 35); },
+         [](const QObject *o) { return row_media_file_id(o) == 35; }},
+        {"media name", [](QObject *o) { set_row_media_name(o, QStringLiteral("f.pdf")); },
+         [](const QObject *o) { return row_media_name(o) == QLatin1String("f.pdf"); }},
+        {"media path", [](QObject *o) { set_row_media_path(o, QStringLiteral("/f.pdf")); },
+         [](const QObject *o) { return row_media_path(o) == QLatin1String("/f.pdf"); }},
+        {"media width", [](QObject *o) { set_row_media_w(o, 36); },
+         [](const QObject *o) { return row_media_w(o) == 36; }},
+        {"media height", [](QObject *o) { set_row_media_h(o, 37); },
+         [](const QObject *o) { return row_media_h(o) == 37; }},
+        {"has media", [](QObject *o) { set_row_has_media(o, true); },
+         [](const QObject *o) { return row_has_media(o); }},
+        {"has voice", [](QObject *o) { set_row_has_voice(o, true); },
+         [](const QObject *o) { return row_has_voice(o); }},
+        {"has file", [](QObject *o) { set_row_has_file(o, true); }, [](const QObject *o) { return row_has_file(o); }},
+        {"has links", [](QObject *o) { set_row_has_links(o, true); },
+         [](const QObject *o) { return row_has_links(o); }},
+    };
+    for (const RowValueCase &written : cases) {
+        QObject control;
+        written.write(&control);
+        for (const RowValueCase &c : cases)
+            EXPECT_EQ(c.reads(&control), &c == &written) << written.name << " -> " << c.name;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "conversation/actions/forward_delete_dialogs.h"
 #include "conversation/actions/selection_bar_state.h"
 #include "conversation/history/message_history.h"
+#include "ui_kit/message_list_values.h"
 
 #include <bb/cascades/container.h>
 #include <bb/cascades/gestures.h>
@@ -87,7 +88,7 @@ void MessageSelection::setSelectionMode(bool on) {
 
 void MessageSelection::apply(bool on) {
     m_active = on;
-    if (m_bar.messagesList) m_bar.messagesList->setProperty("ui_selection_mode", on);
+    set_list_selection_mode(m_bar.messagesList, on);
     if (m_bar.chatHeaderBar) m_bar.chatHeaderBar->setVisible(!on);
     if (m_bar.selectionBar) m_bar.selectionBar->setVisible(on);
     updateCountLabel();

@@ -7,6 +7,7 @@
 #include "conversation/composer/composer_metrics.h"
 #include "conversation/composer/emoji_item_provider.h"
 #include "ui_kit/look.h"
+#include "ui_kit/message_list_values.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
@@ -369,7 +370,7 @@ void ComposerArea::applyLook(const Look &look) {
     for (const auto &underline : emojiTabUnderlines)
         if (underline) underline->setBackground(Color::fromARGB(look.color(ThemeRole::Accent)));
     if (emojiDivider) emojiDivider->setBackground(Color::fromARGB(dark ? kDividerDark : kDividerLight));
-    if (emojiListView) emojiListView->setProperty("ui_dark_theme", dark);
+    set_list_dark_theme(emojiListView, dark);
     if (composerRow) composerRow->setBackground(bar);
     if (attachIcon) attachIcon->setImageSource(QUrl::fromLocalFile(iconPath(theme_icon_path(ThemeIcon::Attach, dark))));
     micIconPath = iconPath(theme_icon_path(ThemeIcon::Microphone, dark));

@@ -1,6 +1,7 @@
 #include "conversation/composer/emoji_item_provider.h"
 
 #include "conversation/composer/composer_metrics.h"
+#include "ui_kit/message_list_values.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
@@ -38,6 +39,6 @@ void EmojiItemProvider::updateItem(ListView *list, VisualNode *item, const QStri
     auto *label = item->findChild<Label *>(QStringLiteral("emoji_label"));
     if (!label) return;
     label->setText(data.toString());
-    const bool dark = !list || list->property("ui_dark_theme").toBool();
+    const bool dark = !list || list->property(listvalue::kDarkTheme).toBool();
     label->textStyle()->setColor(Color::fromARGB(dark ? 0xFFFFFFFF : 0xFF111111));
 }

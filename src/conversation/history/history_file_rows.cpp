@@ -2,6 +2,7 @@
 
 #include "ui_kit/file_transfers.h"
 #include "ui_kit/value_maps.h"
+#include "ui_kit/message_list_values.h"
 
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/listview.h>
@@ -87,11 +88,10 @@ void HistoryFileRows::touchRowsShowingFile(qint64 fileId) {
 }
 
 void HistoryFileRows::showPendingFile(qint64 previous, qint64 current) {
-    if (bb::cascades::ListView *list = m_rows.list()) {
-        list->setProperty("file_pending_file_id", current);
-        list->setProperty("file_pending_downloaded", qint64(0));
-        list->setProperty("file_pending_total", qint64(0));
-    }
+    bb::cascades::ListView *list = m_rows.list();
+    set_list_file_pending_file_id(list, current);
+    set_list_file_pending_downloaded(list, 0);
+    set_list_file_pending_total(list, 0);
     touchRowsShowingFile(previous);
     touchRowsShowingFile(current);
 }
@@ -99,7 +99,7 @@ void HistoryFileRows::showPendingFile(qint64 previous, qint64 current) {
 void HistoryFileRows::showPendingProgress(qint64 fileId, qint64 downloaded, qint64 total) {
     bb::cascades::ListView *list = m_rows.list();
     if (!list) return;
-    list->setProperty("file_pending_downloaded", downloaded);
-    list->setProperty("file_pending_total", total);
+    set_list_file_pending_downloaded(list, downloaded);
+    set_list_file_pending_total(list, total);
     touchRowsShowingFile(fileId);
 }

@@ -1,5 +1,6 @@
 #include "conversation/pinned/pinned_item_provider.h"
 #include "ui_kit/layout_helpers.h"
+#include "ui_kit/message_list_values.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
@@ -79,7 +80,7 @@ VisualNode *PinnedItemProvider::createItem(ListView *list, const QString &) {
     fix_height(sep, 1);
     sep->setLeftMargin(18 * s);
     sep->setRightMargin(18 * s);
-    const bool dark = list && list->property("ui_dark_theme").toBool();
+    const bool dark = list && list->property(listvalue::kDarkTheme).toBool();
     sep->setBackground(Color::fromARGB(dark ? kSeparatorDark : kSeparatorLight));
     preview->textStyle()->setColor(Color::fromARGB(dark ? kPreviewDark : kPreviewLight));
 
@@ -94,7 +95,7 @@ void PinnedItemProvider::updateItem(ListView *list, VisualNode *item, const QStr
                                     const QVariant &data) {
     const QVariantMap row = data.toMap();
     const QString text = row.value(QStringLiteral("text")).toString();
-    const bool dark = list && list->property("ui_dark_theme").toBool();
+    const bool dark = list && list->property(listvalue::kDarkTheme).toBool();
     if (Label *preview = previewOf(item)) {
         preview->setText(text.isEmpty() ? row.value(QStringLiteral("content_type")).toString() : text);
         preview->textStyle()->setColor(Color::fromARGB(dark ? kPreviewDark : kPreviewLight));

@@ -5,6 +5,7 @@
 #include "event_link/event_fields.h"
 #include "ui_kit/chat_row.h"
 #include "ui_kit/value_maps.h"
+#include "ui_kit/message_list_values.h"
 
 #include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>
@@ -85,9 +86,7 @@ void PinnedPanel::resetForChat() {
     updatePinnedPanelLayout();
 }
 
-void PinnedPanel::setDarkTheme(bool dark) {
-    if (m_list) m_list->setProperty("ui_dark_theme", dark);
-}
+void PinnedPanel::setDarkTheme(bool dark) { set_list_dark_theme(m_list, dark); }
 
 void PinnedPanel::updatePinnedPanelLayout() {
     if (!m_panel) return;

@@ -8,6 +8,7 @@
 #include "ui_kit/format_text.h"
 #include "ui_kit/info_tables.h"
 #include "ui_kit/value_maps.h"
+#include "ui_kit/message_list_values.h"
 
 #include <bb/cascades/listview.h>
 #include <bb/system/SystemListDialog>
@@ -46,7 +47,7 @@ void ReactionPicker::registerEventHandlers() {
 
 bool ReactionPicker::selectionMode() const {
     bb::cascades::ListView *list = m_history.list();
-    return list && list->property("ui_selection_mode").toBool();
+    return list && list->property(listvalue::kSelectionMode).toBool();
 }
 
 QStringList ReactionPicker::chatAvailableReactionEmojis(qint64 chatId, bool *known, bool *allowsAll) const {
