@@ -1,10 +1,11 @@
 """The chat list and the open chat keep up with what happens to a chat, end to end (demo account,
 real wirehost, simulated library): an edit of a chat's last message reaches the chat list's
 preview, from the open chat and, drawn in both themes, for a chat that is not open; a group never shows the call button (also while its details are late), a sent message
-offers "Pin message" even where the library says it cannot be pinned, and the pinned banner
+offers "Pin message" even where the library says it cannot be pinned, a message that arrives
+already reacted to shows its reaction at once, and the pinned banner
 follows the deletion of the pinned message (no jump to a message that is gone). The "Join to
 comment" bar shows in a discussion group the user has left, as high as the composer's buttons.
-Pictures of the pinned banner and the join bar in both themes go to <build>/screenshots/chat_gaps/.
+Pictures of the pinned banner, the arrived reaction and the join bar in both themes go to <build>/screenshots/chat_gaps/.
 """
 import json
 import os
@@ -19,6 +20,7 @@ SOFIA = 1005
 BERLIN = -1000000000602  # a supergroup the user is a plain member of
 CORVID_NEWS = -1000000000603  # a channel whose posts have comments
 CORVID_NEWS_CHAT = -1000000000604  # its discussion group
+FIRE = "\U0001F525"
 DEMO_SCENARIO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "scenarios", "demo.json")
 
 
@@ -157,7 +159,8 @@ class ChatGapsDark(unittest.TestCase):
 
 
 class PinnedBanner(unittest.TestCase):
-    """The pinned banner follows the deletion of its message, pictured in one theme."""
+    """The pinned banner follows the deletion of its message, and a message that arrives with
+    reactions shows them, pictured in one theme."""
     theme = "dark"
 
     @classmethod
@@ -192,6 +195,35 @@ class PinnedBanner(unittest.TestCase):
         changed = sum(1 for y in range(label["y"], label["y"] + label["h"])
                       for x in range(label["x"], label["x"] + label["w"]) if before.rgb(x, y) != after.rgb(x, y))
         self.assertGreater(changed, 50, "the preview's pixels did not change")
+
+    def test_an_arriving_message_shows_the_reactions_it_comes_with(self):
+        """A message that reaches the open chat already reacted to shows its reaction at once,
+        as a row of a history page does, drawn."""
+        s, g = self.s, self.g
+        s.open_chat(MAYA, title="Maya Patel")
+        text = "Reacted to before it arrived (%s)" % self.theme
+        reaction = {"@type": "messageReaction", "type": {"@type": "reactionTypeEmoji", "emoji": FIRE},
+                    "total_count": 3, "is_chosen": False, "used_sender_id": None, "recent_sender_ids": []}
+        reactions = {"@type": "messageReactions", "reactions": [reaction], "are_tags": False,
+                     "paid_reactors": [], "can_get_added_reactions": False}
+        info = {"@type": "messageInteractionInfo", "view_count": 0, "forward_count": 0, "reply_info": None,
+                "reactions": reactions}
+        s.control.send({"cmd": "incoming_message", "chat_id": MAYA, "text": text,
+                        "message": {"interaction_info": info}})
+        self.assertTrue(wait_until(lambda: s.rows()[-1].get("text") == text, 10), s.rows()[-1])
+        row = s.rows()[-1]
+        self.assertEqual([(r.get("emoji"), r.get("count")) for r in row.get("reactions") or []], [(FIRE, 3)], row)
+        index = s.index_of(int(row["id"]))
+        self.assertTrue(s.bring_into_view(index))
+
+        def chip():
+            return g.in_row(s.MESSAGES, index, "msg_reaction_chip_0") or {}
+        self.assertTrue(wait_until(lambda: chip().get("visible"), 10), chip())
+        box = chip()
+        picture = Picture(g.screenshot("arrived_with_reactions_%s.png" % self.theme))
+        colours = {picture.rgb(x, y) for y in range(box["y"], box["y"] + box["h"])
+                   for x in range(box["x"], box["x"] + box["w"])}
+        self.assertGreater(len(colours), 4, "the chip's emoji and count are not drawn")
 
     def test_the_banner_follows_the_deletion_of_its_message(self):
         s, g, t = self.s, self.g, self.s.tree

@@ -116,7 +116,7 @@ void HistoryPaging::handleMessage(const QVariantMap &event) {
         return;
     }
     m_rows.markShown(id);
-    QVariantMap row = buildRowFromMessage(event, ctx);
+    QVariantMap row = buildMessageRow(event, ctx);
     bb::cascades::ArrayDataModel *model = m_rows.model();
     if (m_loading || !model) {
         m_rows.bufferRow(row);

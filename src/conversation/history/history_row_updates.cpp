@@ -57,7 +57,7 @@ void HistoryRowUpdates::handleMessageNew(const QVariantMap &event) {
     const bool wasAtEnd = m_rows.atEnd();
     const bool isOutgoing = corvid::eventBool(event, EventMember::Outgoing);
     MessageRowContext ctx = m_previews.rowContext();
-    QVariantMap row = buildRowFromMessageNew(event, ctx);
+    QVariantMap row = buildMessageRow(event, ctx);
     m_rows.markShown(id);
     // During a first page the message belongs after the page's rows, which are not in the
     // model yet: it waits in the buffer and enters with them.

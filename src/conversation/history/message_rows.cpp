@@ -45,7 +45,6 @@ void setReplyAndPreview(QVariantMap &row, const QVariantMap &event, MessageRowCo
         ctx.requestReplyPreview(replyTo);
 }
 
-// A cached path that is still a file on disk, or "" (and the entry dropped) when it is gone.
 // "media_file_id" of a new row: the media path as cached (not tested), the shared copy when
 // it is still on disk.
 void setMediaFile(QVariantMap &row, const QVariantMap &event, MessageRowContext &ctx) {
@@ -60,8 +59,13 @@ void setMediaFile(QVariantMap &row, const QVariantMap &event, MessageRowContext 
     if (!shared.isEmpty()) row.insert(rowkey::fileSharedPath, shared);
 }
 
-void queueVideoNoteThumb(qint64 thumbId, const QString &mediaType, MessageRowContext &ctx) {
-    if (mediaType == kMediaTypeVideoNote) ctx.files.wantMedia(thumbId, true);
+// The thumbnail's file when it is still on disk (a vanished one is dropped from the cache, so
+// that drawing the row asks for it again). A video message's round picture is its whole face:
+// a missing one is asked for at the front of the queue.
+QString thumbPathOrQueue(qint64 thumbId, const QString &mediaType, MessageRowContext &ctx) {
+    const QString path = ctx.files.existingMediaPath(thumbId);
+    if (path.isEmpty() && mediaType == kMediaTypeVideoNote) ctx.files.wantMedia(thumbId, true);
+    return path;
 }
 
 }  // namespace
@@ -90,8 +94,7 @@ bool readReactions(const QVariantMap &event, QVariantList *out) {
 
 namespace {
 
-// What a history row and a new message's row take alike: the sender, the reply with its
-// preview, the thread and comment count, and the media file.
+// The sender, the reply with its preview, the thread and comment count, and the media file.
 void copySenderReplyAndMedia(QVariantMap &row, const QVariantMap &event, MessageRowContext &ctx) {
     copyTextWhenPresent(row, event, EventMember::SenderUserId, rowkey::senderUserId);
     copyTextWhenPresent(row, event, EventMember::SenderName, rowkey::senderName);
@@ -115,10 +118,10 @@ void copyMediaSize(QVariantMap &row, const QVariantMap &event) {
 
 }  // namespace
 
-QVariantMap buildRowFromMessage(const QVariantMap &event, MessageRowContext &ctx) {
+QVariantMap buildMessageRow(const QVariantMap &event, MessageRowContext &ctx) {
     QVariantMap row;
     row.insert(rowkey::id, textInt(eventInt64(event, EventMember::Id)));
-    copyTextWhenPresent(row, event, EventMember::Date, rowkey::date);
+    copyDecimalWhenPositive(row, event, EventMember::Date, rowkey::date);
     row.insert(rowkey::outgoing, eventText(event, EventMember::Outgoing));
     copyTextWhenPresent(row, event, EventMember::SendingState, rowkey::sendingState);
     row.insert(rowkey::contentType, eventText(event, EventMember::ContentType));
@@ -130,32 +133,7 @@ QVariantMap buildRowFromMessage(const QVariantMap &event, MessageRowContext &ctx
         row.insert(rowkey::mediaThumbFileId, text);
         const qint64 thumbId = text.toLongLong();
         if (thumbId >= 1) {
-            const QString thumbPath = ctx.files.existingMediaPath(thumbId);
-            if (!thumbPath.isEmpty())
-                row.insert(rowkey::mediaThumbPath, thumbPath);
-            else
-                queueVideoNoteThumb(thumbId, eventText(event, EventMember::MediaType), ctx);
-        }
-    }
-    copyMediaSize(row, event);
-    return row;
-}
-
-QVariantMap buildRowFromMessageNew(const QVariantMap &event, MessageRowContext &ctx) {
-    QVariantMap row;
-    row.insert(rowkey::id, textInt(eventInt64(event, EventMember::Id)));
-    copyDecimalWhenPositive(row, event, EventMember::Date, rowkey::date);
-    row.insert(rowkey::contentType, eventText(event, EventMember::ContentType));
-    row.insert(rowkey::text, eventText(event, EventMember::Text));
-    row.insert(rowkey::outgoing, eventText(event, EventMember::Outgoing));
-    copyTextWhenPresent(row, event, EventMember::SendingState, rowkey::sendingState);
-    copySenderReplyAndMedia(row, event, ctx);
-    if (eventHas(event, EventMember::MediaThumbFileId)) {
-        const QString text = eventText(event, EventMember::MediaThumbFileId);
-        row.insert(rowkey::mediaThumbFileId, text);
-        const qint64 thumbId = text.toLongLong();
-        if (thumbId >= 1) {
-            const QString thumbPath = ctx.files.mediaPath(thumbId);
+            const QString thumbPath = thumbPathOrQueue(thumbId, eventText(event, EventMember::MediaType), ctx);
             if (!thumbPath.isEmpty()) row.insert(rowkey::mediaThumbPath, thumbPath);
         }
     }
@@ -235,12 +213,8 @@ RowMerge mergeMessageIntoRow(QVariantMap &row, const QVariantMap &event, Message
         if (!text.isEmpty() && writeTextWhenDifferent(row, rowkey::mediaThumbFileId, text)) merge.changed = true;
         const qint64 thumbId = text.toLongLong();
         if (thumbId >= 1) {
-            const QString thumb = ctx.files.existingMediaPath(thumbId);
-            if (!thumb.isEmpty()) {
-                if (writeTextWhenDifferent(row, rowkey::mediaThumbPath, thumb)) merge.changed = true;
-            } else {
-                queueVideoNoteThumb(thumbId, rowText(row, rowkey::mediaType), ctx);
-            }
+            const QString thumb = thumbPathOrQueue(thumbId, rowText(row, rowkey::mediaType), ctx);
+            if (!thumb.isEmpty() && writeTextWhenDifferent(row, rowkey::mediaThumbPath, thumb)) merge.changed = true;
         }
     }
     return merge;

@@ -1,6 +1,6 @@
 #pragma once
 // How a message becomes a MessageRow and how a row takes later news: building from a history
-// "message" and from a live "message_new", merging a later "message" into a shown row, and
+// "message" or a live "message_new", merging a later "message" into a shown row, and
 // the sender grouping that decides which incoming rows show their sender. Rows are value
 // maps of text (see ui_kit/value_maps.h); "reactions" keeps the event's list.
 
@@ -32,10 +32,11 @@ bool isRegularFileAt(const QString &path);
 // objects.
 bool readReactions(const QVariantMap &event, QVariantList *out);
 
-// A new row from a history "message" (its id 1 or more).
-QVariantMap buildRowFromMessage(const QVariantMap &event, MessageRowContext &ctx);
-// A new row from a live "message_new" (its id 1 or more).
-QVariantMap buildRowFromMessageNew(const QVariantMap &event, MessageRowContext &ctx);
+// A new row from a history "message" or a live "message_new" (its id 1 or more): the two
+// carry the same members of a message and make the same row. A thumbnail whose cached file
+// is gone is left out (and asked for again when the row is drawn); a video message's missing
+// thumbnail is queued at once, ahead of the other downloads.
+QVariantMap buildMessageRow(const QVariantMap &event, MessageRowContext &ctx);
 
 struct RowMerge {
     bool changed = false;
