@@ -5,7 +5,7 @@ toasts hide what lies under them, and the composer stays within the window with 
 Each check takes the picture it looks at and reads its pixels."""
 import os
 
-from corvid_harness import Picture, SystemUi, wait_until
+from corvid_harness import Picture, SystemUi, find_visible as find, wait_until
 
 ELLIPSIS = "\u2026"
 # Cut in the Japanese at some scales, in the Latin at others.
@@ -17,19 +17,6 @@ CHLOE = 1011  # Chloé Dubois's private chat
 JUMP_FILL = {"dark": 0x2A2A2A, "bright": 0xFFFFFF}
 JUMP_RIM = {"dark": 0x5C5C5C, "bright": 0xBDBDBD}
 TOAST_FILL = 0x303030
-
-
-def find(node, name, row=None, inside_row=None):
-    """The first visible node of that name (within the list row `row` when given)."""
-    if row is not None and node.get("row", -1) >= 0:
-        inside_row = node["row"]
-    if node.get("name") == name and node.get("visible") and (row is None or inside_row == row):
-        return node
-    for child in node.get("children", []):
-        found = find(child, name, row, inside_row)
-        if found:
-            return found
-    return None
 
 
 def channels(rgb):

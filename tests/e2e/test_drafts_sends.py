@@ -24,7 +24,7 @@ import signal
 import time
 import unittest
 
-from corvid_harness import DemoSession, Picture, screenshot_dir, wait_until
+from corvid_harness import DemoSession, Picture, find_visible, screenshot_dir, wait_until
 
 MAYA = 1001
 
@@ -69,18 +69,6 @@ def torn_lines(path):
         except ValueError:
             bad.append(line[:80])
     return bad, data.endswith(b"\n")
-
-
-def find_in_row(node, name, row, inside_row=None):
-    if node.get("row", -1) >= 0:
-        inside_row = node["row"]
-    if node.get("name") == name and node.get("visible") and inside_row == row:
-        return node
-    for child in node.get("children", []):
-        found = find_in_row(child, name, row, inside_row)
-        if found:
-            return found
-    return None
 
 
 class DraftsAndSends(unittest.TestCase):
@@ -165,8 +153,8 @@ class DraftsAndSends(unittest.TestCase):
         # The login's toast has gone, so it covers no row of the picture.
         wait_until(lambda: (s.tree.trace("toast") or [{}])[-1].get("event") != "show", 10)
         s.tree.screenshot(path)
-        label = find_in_row(s.tree.probe({"cmd": "tree", "name": s.MESSAGES})["tree"], "msg_text", last) or \
-            find_in_row(s.tree.probe({"cmd": "tree", "name": s.MESSAGES})["tree"], "msg_text_inline", last)
+        label = find_visible(s.tree.probe({"cmd": "tree", "name": s.MESSAGES})["tree"], "msg_text", last) or \
+            find_visible(s.tree.probe({"cmd": "tree", "name": s.MESSAGES})["tree"], "msg_text_inline", last)
         self.assertIsNotNone(label, "the last message has no text on screen")
         picture = Picture(path)
         background = picture.rgb(label["x"] + label["w"] - 1, label["y"])

@@ -14,7 +14,7 @@ import sys
 import time
 import unittest
 
-from corvid_harness import DemoSession, Picture, SystemUi, screenshot_dir, wait_until
+from corvid_harness import DemoSession, Picture, SystemUi, find_visible as find, screenshot_dir, wait_until
 from fit_checks import FitChecks
 
 CHLOE = 1011  # Chloé Dubois's private chat
@@ -44,19 +44,6 @@ def saturated(rgb):
     # The bubbles and texts are grey or a faint cream (chroma 30 at most); emoji are coloured
     # (the cup's brown has a chroma of about 40).
     return high > 80 and high - low >= 36
-
-
-def find(node, name, row=None, inside_row=None):
-    """The first visible node of that name (within the list row `row` when given)."""
-    if row is not None and node.get("row", -1) >= 0:
-        inside_row = node["row"]
-    if node.get("name") == name and node.get("visible") and (row is None or inside_row == row):
-        return node
-    for child in node.get("children", []):
-        found = find(child, name, row, inside_row)
-        if found:
-            return found
-    return None
 
 
 class RowLooks(FitChecks, unittest.TestCase):

@@ -53,3 +53,19 @@ def find_node(node, name):
         if found:
             return found
     return None
+
+
+def find_visible(node, name, row=None, inside_row=None):
+    """The first visible node with this object name in a probe tree dump (depth first), within
+    the list row `row` when given (a node dumped with "row" is that row's item)."""
+    if not node:
+        return None
+    if node.get("row", -1) >= 0:
+        inside_row = node["row"]
+    if node.get("name") == name and node.get("visible") and (row is None or inside_row == row):
+        return node
+    for child in node.get("children", []):
+        found = find_visible(child, name, row, inside_row)
+        if found:
+            return found
+    return None
