@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool any_overlong = false;
     for (const InputLine& line : lines) {
         if (line.text.size() > cap || line.text.find('\n') != std::string::npos) std::abort();
-        if (line.overlong && !line.text.empty()) std::abort();
+        // A dropped line keeps only its first bytes, to name its command in the refusal.
+        if (line.overlong && line.text.size() > kRefusedLineHeadBytes) std::abort();
         any_overlong = any_overlong || line.overlong;
         kept += line.text.size();
     }
