@@ -220,6 +220,7 @@ VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
     badge->setObjectName(QStringLiteral("badge"));
     badge->setLayout(new DockLayout());
     fix_size(badge, b, b);
+    badge->setLeftMargin(8 * s);  // apart from a preview wrapped at the room it has
     badge->setVerticalAlignment(VerticalAlignment::Center);
     badge->setClipContentToBounds(true);
     auto *badgeCircle = new ImageView(badge);

@@ -261,6 +261,24 @@ TEST(ChatRowPreview, BadgeMakesThePreviewNarrower) {
     EXPECT_FLOAT_EQ(without - with, 56 + 8);
 }
 
+TEST(ChatRowPreview, ALongPreviewKeepsItsGapToTheBadge) {
+    const QString longText = QStringLiteral(
+        "Long message: we went up the ridge early, had breakfast at the hut, then took the long way down");
+    for (const float scale : {0.6f, 1.0f, 1.15f, 1.3f}) {
+        ListFixture f(scale, 768);
+        f.model->append(QVariant(chat(1, "Corvid Dev", 30, longText)));
+        widget_test::settleLayout();
+        Label *preview = f.control<Label>(0, "preview");
+        Container *badge = f.control<Container>(0, "badge");
+        ASSERT_TRUE(preview && badge && badge->isVisible()) << scale;
+        const int previewRight = preview->mapTo(preview->window(), QPoint(preview->width(), 0)).x();
+        const int badgeLeft = badge->mapTo(badge->window(), QPoint(0, 0)).x();
+        const float gap = 8 * chat_row_metrics(scale, 1.0f).s;
+        EXPECT_GE(badgeLeft - previewRight, static_cast<int>(gap)) << "scale " << scale;
+        EXPECT_LE(badge->mapTo(badge->window(), QPoint(badge->width(), 0)).x(), 768) << "scale " << scale;
+    }
+}
+
 struct WidthCase {
     float listWidth, uiScale;
     bool badge;
