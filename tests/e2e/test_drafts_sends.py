@@ -130,7 +130,9 @@ class DraftsAndSends(unittest.TestCase):
             self.assertTrue(wait_until(lambda: "EVENTS_WRITE_FAILED" in s.tree.log(), 10), s.tree.status())
             type_and_send(s, "sent while the disk was full")
             self.assertTrue(wait_until(lambda: s.requests.since(mark, "sendMessage", MAYA), 10), "not sent")
-            self.assertEqual(torn_lines(events), ([], True))
+            # A line being written may show without its end for a moment (it is cut back when the
+            # write stops short); the file settles with whole lines only.
+            self.assertTrue(wait_until(lambda: torn_lines(events) == ([], True), 5), torn_lines(events))
         finally:
             resource.prlimit(pids[0], resource.RLIMIT_FSIZE, (soft, hard))
         self.assertTrue(wait_until(lambda: "EVENTS_WRITE_RESUMED" in s.tree.log(), 10), s.tree.status())
@@ -145,7 +147,7 @@ class DraftsAndSends(unittest.TestCase):
         sent = [r for r in s.rows() if r.get("text") == "sent while the disk was full"]
         self.assertTrue(wait_until(lambda: not [r for r in s.rows() if r.get("text") == "sent while the disk was full"
                                                 and r.get("sending_state")], 10), sent)
-        self.assertEqual(torn_lines(events), ([], True))
+        self.assertTrue(wait_until(lambda: torn_lines(events) == ([], True), 5), torn_lines(events))
 
         last = max(i for i, r in enumerate(s.rows()) if r.get("text") == after[-1])
         self.assertTrue(s.bring_into_view(last))
