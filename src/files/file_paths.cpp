@@ -48,8 +48,9 @@ bool isInSharedFolder(const QString &path) {
 
 QString pickedPath(const QString &answer) {
     const QString path = localPathFromUrl(answer.trimmed());
-    // Cleaning would turn a climb such as ".../shared/misc/../../../../etc" into a path outside
-    // every device folder before it is mapped; like the device's own mapping, refuse any "..".
+    // Cleaning would turn a device folder followed by four ".." parts and "etc" into a path
+    // outside every device folder before it is mapped; like the device's own mapping, refuse
+    // any "..".
     if (path.split(QLatin1Char('/')).contains(QLatin1String(".."))) return QString();
     return local_path_for_device_path(cleanedPath(path));
 }
