@@ -10,10 +10,6 @@ namespace {
 // The media players' "stopped" state, the one both start in.
 constexpr int kMediaStopped = 4;
 
-void put(QObject *list, const char *name, const QVariant &value) {
-    if (list) list->setProperty(name, value);
-}
-
 }  // namespace
 
 void set_message_list_start_values(QObject *list, bool dark) {
@@ -24,34 +20,40 @@ void set_message_list_start_values(QObject *list, bool dark) {
     for (const char *name :
          {kVoicePendingFileId, kVoicePlayingFileId, kVoicePlayPosMs, kVoicePlayDurMs, kVideoNotePlayingMessageId,
           kVideoNotePlayingFileId, kVideoNotePlayPosMs, kVideoNotePlayDurMs, kFilePendingFileId})
-        put(list, name, qint64(0));
+        prop_set(list, name, qint64(0));
     set_list_voice_media_state(list, kMediaStopped);
     set_list_video_note_media_state(list, kMediaStopped);
 }
 
-void set_list_dark_theme(QObject *list, bool dark) { put(list, kDarkTheme, dark); }
-void set_list_selection_mode(QObject *list, bool on) { put(list, kSelectionMode, on); }
-void set_list_read_outbox_mark(QObject *list, qint64 messageId) { put(list, kReadOutboxMark, messageId); }
-void set_list_connection_state(QObject *list, const QString &state) { put(list, kConnectionState, state); }
-void set_list_chat_type(QObject *list, const QString &chatType) { put(list, kChatType, chatType); }
-void set_list_linked_chat_id(QObject *list, qint64 chatId) { put(list, kLinkedChatId, chatId); }
-void set_list_thread_mode(QObject *list, bool on) { put(list, kThreadMode, on); }
-void set_list_thread_id(QObject *list, qint64 threadId) { put(list, kThreadId, threadId); }
-void set_list_file_pending_file_id(QObject *list, qint64 fileId) { put(list, kFilePendingFileId, fileId); }
-void set_list_file_pending_downloaded(QObject *list, qint64 bytes) { put(list, kFilePendingDownloaded, bytes); }
-void set_list_file_pending_total(QObject *list, qint64 bytes) { put(list, kFilePendingTotal, bytes); }
-void set_list_voice_pending_file_id(QObject *list, qint64 fileId) { put(list, kVoicePendingFileId, fileId); }
-void set_list_voice_playing_file_id(QObject *list, qint64 fileId) { put(list, kVoicePlayingFileId, fileId); }
-void set_list_voice_play_pos_ms(QObject *list, qint64 ms) { put(list, kVoicePlayPosMs, ms); }
-void set_list_voice_play_dur_ms(QObject *list, qint64 ms) { put(list, kVoicePlayDurMs, ms); }
-void set_list_voice_media_state(QObject *list, int state) { put(list, kVoiceMediaState, state); }
+void set_list_dark_theme(QObject *list, bool dark) { prop_set(list, kDarkTheme, dark); }
+void set_list_selection_mode(QObject *list, bool on) { prop_set(list, kSelectionMode, on); }
+void set_list_read_outbox_mark(QObject *list, qint64 messageId) { prop_set(list, kReadOutboxMark, messageId); }
+void set_list_connection_state(QObject *list, const QString &state) { prop_set(list, kConnectionState, state); }
+void set_list_chat_type(QObject *list, const QString &chatType) { prop_set(list, kChatType, chatType); }
+void set_list_linked_chat_id(QObject *list, qint64 chatId) { prop_set(list, kLinkedChatId, chatId); }
+void set_list_thread_mode(QObject *list, bool on) { prop_set(list, kThreadMode, on); }
+void set_list_thread_id(QObject *list, qint64 threadId) { prop_set(list, kThreadId, threadId); }
+void set_list_file_pending_file_id(QObject *list, qint64 fileId) { prop_set(list, kFilePendingFileId, fileId); }
+void set_list_file_pending_downloaded(QObject *list, qint64 bytes) { prop_set(list, kFilePendingDownloaded, bytes); }
+void set_list_file_pending_total(QObject *list, qint64 bytes) { prop_set(list, kFilePendingTotal, bytes); }
+void set_list_voice_pending_file_id(QObject *list, qint64 fileId) { prop_set(list, kVoicePendingFileId, fileId); }
+void set_list_voice_playing_file_id(QObject *list, qint64 fileId) { prop_set(list, kVoicePlayingFileId, fileId); }
+void set_list_voice_play_pos_ms(QObject *list, qint64 ms) { prop_set(list, kVoicePlayPosMs, ms); }
+void set_list_voice_play_dur_ms(QObject *list, qint64 ms) { prop_set(list, kVoicePlayDurMs, ms); }
+void set_list_voice_media_state(QObject *list, int state) { prop_set(list, kVoiceMediaState, state); }
 void set_list_video_note_playing_message_id(QObject *list, qint64 messageId) {
-    put(list, kVideoNotePlayingMessageId, messageId);
+    prop_set(list, kVideoNotePlayingMessageId, messageId);
 }
-void set_list_video_note_playing_file_id(QObject *list, qint64 fileId) { put(list, kVideoNotePlayingFileId, fileId); }
-void set_list_video_note_play_pos_ms(QObject *list, qint64 ms) { put(list, kVideoNotePlayPosMs, ms); }
-void set_list_video_note_play_dur_ms(QObject *list, qint64 ms) { put(list, kVideoNotePlayDurMs, ms); }
-void set_list_video_note_media_state(QObject *list, int state) { put(list, kVideoNoteMediaState, state); }
+void set_list_video_note_playing_file_id(QObject *list, qint64 fileId) {
+    prop_set(list, kVideoNotePlayingFileId, fileId);
+}
+void set_list_video_note_play_pos_ms(QObject *list, qint64 ms) { prop_set(list, kVideoNotePlayPosMs, ms); }
+void set_list_video_note_play_dur_ms(QObject *list, qint64 ms) { prop_set(list, kVideoNotePlayDurMs, ms); }
+void set_list_video_note_media_state(QObject *list, int state) { prop_set(list, kVideoNoteMediaState, state); }
+
+void prop_set(QObject *object, const char *name, const QVariant &value) {
+    if (object) object->setProperty(name, value);
+}
 
 qint64 prop_int64(const QObject *object, const char *name) {
     if (!object) return 0;

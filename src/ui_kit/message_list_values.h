@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 class QObject;
+class QVariant;
 
 // The property names. Other list views carry the theme flag under the same name.
 namespace listvalue {
@@ -87,6 +88,8 @@ struct MessageListState {
 };
 MessageListState read_message_list_state(const QObject *list);
 
+// A dynamic property written when there is an object to write it on.
+void prop_set(QObject *object, const char *name, const QVariant &value);
 // A dynamic property read leniently: missing or not a number gives 0 / false / "".
 qint64 prop_int64(const QObject *object, const char *name);
 bool prop_bool(const QObject *object, const char *name, bool fallback = false);

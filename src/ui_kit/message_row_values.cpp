@@ -7,33 +7,27 @@
 
 using namespace rowvalue;
 
-namespace {
-
-void put(QObject *control, const char *name, const QVariant &value) {
-    if (control) control->setProperty(name, value);
+void set_row_message_id(QObject *control, qint64 messageId) { prop_set(control, kMessageId, messageId); }
+void set_row_reply_to_message_id(QObject *control, qint64 messageId) {
+    prop_set(control, kReplyToMessageId, messageId);
 }
-
-}  // namespace
-
-void set_row_message_id(QObject *control, qint64 messageId) { put(control, kMessageId, messageId); }
-void set_row_reply_to_message_id(QObject *control, qint64 messageId) { put(control, kReplyToMessageId, messageId); }
-void set_row_sender_user_id(QObject *control, qint64 userId) { put(control, kSenderUserId, userId); }
-void set_row_sender_name(QObject *control, const QString &name) { put(control, kSenderName, name); }
-void set_row_sender_avatar_path(QObject *control, const QString &path) { put(control, kSenderAvatarPath, path); }
-void set_row_sender_photo_small_id(QObject *control, qint64 fileId) { put(control, kSenderPhotoSmallId, fileId); }
-void set_row_media_type(QObject *control, const QString &type) { put(control, kMediaType, type); }
-void set_row_media_file_id(QObject *control, qint64 fileId) { put(control, kMediaFileId, fileId); }
-void set_row_media_name(QObject *control, const QString &name) { put(control, kMediaName, name); }
-void set_row_media_path(QObject *control, const QString &path) { put(control, kMediaPath, path); }
-void set_row_media_w(QObject *control, int w) { put(control, kMediaW, w); }
-void set_row_media_h(QObject *control, int h) { put(control, kMediaH, h); }
-void set_row_media_thumb_file_id(QObject *control, qint64 fileId) { put(control, kMediaThumbFileId, fileId); }
-void set_row_media_thumb_path(QObject *control, const QString &path) { put(control, kMediaThumbPath, path); }
-void set_row_media_duration(QObject *control, int seconds) { put(control, kMediaDuration, seconds); }
-void set_row_has_media(QObject *bubble, bool on) { put(bubble, kHasMedia, on); }
-void set_row_has_voice(QObject *bubble, bool on) { put(bubble, kHasVoice, on); }
-void set_row_has_file(QObject *bubble, bool on) { put(bubble, kHasFile, on); }
-void set_row_has_links(QObject *bubble, bool on) { put(bubble, kHasLinks, on); }
+void set_row_sender_user_id(QObject *control, qint64 userId) { prop_set(control, kSenderUserId, userId); }
+void set_row_sender_name(QObject *control, const QString &name) { prop_set(control, kSenderName, name); }
+void set_row_sender_avatar_path(QObject *control, const QString &path) { prop_set(control, kSenderAvatarPath, path); }
+void set_row_sender_photo_small_id(QObject *control, qint64 fileId) { prop_set(control, kSenderPhotoSmallId, fileId); }
+void set_row_media_type(QObject *control, const QString &type) { prop_set(control, kMediaType, type); }
+void set_row_media_file_id(QObject *control, qint64 fileId) { prop_set(control, kMediaFileId, fileId); }
+void set_row_media_name(QObject *control, const QString &name) { prop_set(control, kMediaName, name); }
+void set_row_media_path(QObject *control, const QString &path) { prop_set(control, kMediaPath, path); }
+void set_row_media_w(QObject *control, int w) { prop_set(control, kMediaW, w); }
+void set_row_media_h(QObject *control, int h) { prop_set(control, kMediaH, h); }
+void set_row_media_thumb_file_id(QObject *control, qint64 fileId) { prop_set(control, kMediaThumbFileId, fileId); }
+void set_row_media_thumb_path(QObject *control, const QString &path) { prop_set(control, kMediaThumbPath, path); }
+void set_row_media_duration(QObject *control, int seconds) { prop_set(control, kMediaDuration, seconds); }
+void set_row_has_media(QObject *bubble, bool on) { prop_set(bubble, kHasMedia, on); }
+void set_row_has_voice(QObject *bubble, bool on) { prop_set(bubble, kHasVoice, on); }
+void set_row_has_file(QObject *bubble, bool on) { prop_set(bubble, kHasFile, on); }
+void set_row_has_links(QObject *bubble, bool on) { prop_set(bubble, kHasLinks, on); }
 
 qint64 row_message_id(const QObject *control) { return prop_int64(control, kMessageId); }
 qint64 row_reply_to_message_id(const QObject *control) { return prop_int64(control, kReplyToMessageId); }
