@@ -12,10 +12,6 @@
 
 #include <bb/cascades/pickers/FilePicker.h>
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
-
 FilesPart::FilesPart(PartContext &context)
     : QObject(nullptr),
       m_context(context),
@@ -29,24 +25,9 @@ FilesPart::FilesPart(PartContext &context)
     connect(m_attach.get(), &AttachPicker::picked, this, &FilesPart::attachPicked);
     connectViewers();
     connectArrivalIntents();
-    removeUnfinishedCopiesSoon();
-}
-
-void FilesPart::removeUnfinishedCopiesSoon() {
-    // A copy cut short in an earlier run left only its temporary file. The folders may hold many
-    // files, so they are read on a worker instead of on the way to the first screen.
-    const QStringList folders = files::copyFolders();
-    QPointer<FilesPart> self(this);
-    QThreadPool::globalInstance()->start([folders, self] {
-        const int unfinished = files::removeUnfinishedCopies(folders);
-        if (unfinished < 1) return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, unfinished] {
-                if (self) self->m_context.appendLog(QStringLiteral("ui: removed %1 unfinished copies").arg(unfinished));
-            },
-            Qt::QueuedConnection);
-    });
+    // A copy cut short in an earlier run left only its temporary file.
+    const int unfinished = files::removeUnfinishedCopies(files::copyFolders());
+    if (unfinished > 0) m_context.appendLog(QStringLiteral("ui: removed %1 unfinished copies").arg(unfinished));
 }
 
 FilesPart::~FilesPart() = default;

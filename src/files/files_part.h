@@ -61,7 +61,6 @@ public slots:
 private:
     // The arrival intents the files report due.
     void connectArrivalIntents();
-    void removeUnfinishedCopiesSoon();
     void connectViewers();
     void copyArrivedToDownloads(qint64 fileId, const QString &path, const QString &name);
     void saveArrivedAs(qint64 fileId, const QString &path, const QString &destination);

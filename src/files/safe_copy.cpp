@@ -185,6 +185,10 @@ QString copyFileToSharedDownloads(qint64 fileId, const QString &source, const QS
     return copyIntoFolder(source, folder, safeFileName(wanted, fileId));
 }
 
+}  // namespace files
+
+namespace files {
+
 int removeUnfinishedCopies(const QStringList &folders) {
     int removed = 0;
     const QStringList pattern{QLatin1String(kPartPrefix) + QLatin1Char('*') + QLatin1String(kPartSuffix)};

@@ -140,9 +140,8 @@ class Files(unittest.TestCase):
     # -- the road --------------------------------------------------------------------------------
     def test_0_an_unfinished_copy_of_an_earlier_run_is_gone_after_the_start(self):
         nimbo = os.path.join(self.shared, "downloads", "Nimbo")
-        self.assertTrue(wait_until(lambda: not os.path.exists(os.path.join(nimbo, self.UNFINISHED)), 10))
-        self.assertTrue(wait_until(lambda: "ui: removed 1 unfinished copies" in
-                                   self.s.tree.try_probe({"cmd": "shell"}).get("log", ""), 10))
+        self.assertFalse(os.path.exists(os.path.join(nimbo, self.UNFINISHED)))
+        self.assertIn("ui: removed 1 unfinished copies", self.s.tree.try_probe({"cmd": "shell"}).get("log", ""))
 
     def test_1_row_tap_downloads_with_progress_and_keeps_a_copy(self):
         s = self.s
