@@ -40,7 +40,8 @@ bool proxy_secret_is_valid(const QString &secret) {
     if (secret.isEmpty() || secret.size() > kProxySecretMaxChars) return false;
     for (QChar c : secret) {
         const ushort u = c.unicode();
-        if (!is_ascii_alnum(c) && u != '-' && u != '_' && u != '=') return false;
+        // Hex, base64url and standard base64 ('+', '/'), with or without '=' padding.
+        if (!is_ascii_alnum(c) && u != '-' && u != '_' && u != '=' && u != '+' && u != '/') return false;
     }
     return true;
 }

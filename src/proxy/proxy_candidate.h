@@ -4,8 +4,9 @@
 // shortened secret shown to the user.
 //
 // Every field that reaches a backend command is checked here: the server holds host-name or
-// IP-literal characters only, the port is 1..65535 and the secret holds hex or base64url
-// characters only, so no blank, control character or line feed can shift or split
+// IP-literal characters only, the port is 1..65535 and the secret holds hex, base64url or
+// standard base64 characters only (a link carries '+' and '/' percent-encoded; they are passed
+// on as they stand), so no blank, control character or line feed can shift or split
 // "proxy_test_mtproto <seq> <server> <port> <secret>".
 #include <QString>
 #include <QVector>

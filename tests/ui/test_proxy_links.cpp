@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 namespace {
 
 const QString kSecret = QStringLiteral("dd00112233445566778899aabbccddeeff");
@@ -50,7 +52,6 @@ TEST(ProxyLinks, AcceptedAndRejectedLinks) {
         {"tg://proxy?server=a.b&port=443&secret=ee%20ff", false, "", 0},
         {"tg://proxy?server=a%20b&port=443&secret=eeff", false, "", 0},
         {"tg://proxy?server=a.b%0Alogout&port=443&secret=eeff", false, "", 0},
-        {"tg://proxy?server=a.b&port=443&secret=ee/ff+gg", false, "", 0},
         {"tg://proxy?server=a.b&port=443%0A&secret=eeff", true, "a.b", 443},  // trimmed to a number
     };
     for (const LinkCase &c : cases) {
@@ -66,6 +67,50 @@ TEST(ProxyLinks, AcceptedAndRejectedLinks) {
         }
     }
     (void)s;
+}
+
+// The secret as the link carries it, URL-decoded and trimmed, in each of the forms proxies are
+// published in: hex, base64url and standard base64, whose '+', '/' and '=' a link holds
+// percent-encoded (or, in hand-written links, as they are). It reaches the backend unchanged.
+TEST(ProxyLinks, SecretsInHexBase64UrlAndStandardBase64) {
+    struct SecretCase {
+        const char *query;   // the link's secret item as written
+        const char *secret;  // what the record holds; null: the link is refused
+    };
+    const SecretCase cases[] = {
+        {"dd00112233445566778899aabbccddeeff", "dd00112233445566778899aabbccddeeff"},
+        {"7gAAAAAAAAAAAAAAAAAAAABnb29nbGUuY29t", "7gAAAAAAAAAAAAAAAAAAAABnb29nbGUuY29t"},
+        {"7hYDAQIAAQAAAAAAAAAAAA-_ZG9tYWluLmNvbQ", "7hYDAQIAAQAAAAAAAAAAAA-_ZG9tYWluLmNvbQ"},
+        {"7hYDAQIAAQAAAAAAAAAAAA%2B%2FZG9tYWluLmNvbQ%3D%3D", "7hYDAQIAAQAAAAAAAAAAAA+/ZG9tYWluLmNvbQ=="},
+        {"7hYDAQIAAQAAAAAAAAAAAA%2b%2fZG9tYWluLmNvbQ", "7hYDAQIAAQAAAAAAAAAAAA+/ZG9tYWluLmNvbQ"},
+        {"7hYDAQIAAQAAAAAAAAAAAA+/ZG9tYWluLmNvbQ==", "7hYDAQIAAQAAAAAAAAAAAA+/ZG9tYWluLmNvbQ=="},
+        {"%20ee%2Bff%2F%20", "ee+ff/"},
+        // Still refused: blanks, line breaks and other characters that are no secret's.
+        {"ee%2B%20ff", nullptr},
+        {"ee%2F%0Aproxy_disable", nullptr},
+        {"ee%2B%3Bff", nullptr},
+        {"ee%5Cff", nullptr},
+        {"%2B%C3%A9", nullptr},
+    };
+    for (const SecretCase &c : cases) {
+        const QString secretItem = QString::fromUtf8(c.query);
+        for (const QString &link : {"tg://proxy?server=p.example&port=443&secret=" + secretItem,
+                                    "https://t.me/proxy?server=p.example&port=443&secret=" + secretItem}) {
+            SCOPED_TRACE(link.toStdString());
+            MtprotoProxyCandidate direct;
+            EXPECT_EQ(parseMtprotoProxyLink(link, direct), c.secret != nullptr);
+            // The invocation and the tapped link hand the parser the URL as Qt encodes it.
+            MtprotoProxyCandidate viaUrl;
+            EXPECT_EQ(parseMtprotoProxyLink(QUrl(link).toString(QUrl::FullyEncoded), viaUrl), c.secret != nullptr);
+            if (!c.secret) continue;
+            EXPECT_EQ(direct.secret, QString::fromUtf8(c.secret));
+            EXPECT_EQ(viaUrl.secret, QString::fromUtf8(c.secret));
+            // A list line of the same link gives the same record.
+            const QVector<MtprotoProxyCandidate> list = parseMtprotoProxyListText(link + "\r\n");
+            ASSERT_EQ(list.size(), 1);
+            EXPECT_EQ(list.at(0).secret, QString::fromUtf8(c.secret));
+        }
+    }
 }
 
 TEST(ProxyLinks, FieldLimits) {
