@@ -4,6 +4,7 @@
 #include "event_link/command_lines.h"
 #include "event_link/event_fields.h"
 #include "proxy/proxy_item_provider.h"
+#include "proxy/proxy_list_cache.h"
 #include "proxy/proxy_status_text.h"
 #include "ui_kit/layout_helpers.h"
 #include "ui_kit/theme.h"
@@ -23,7 +24,6 @@
 #include <corvid/platform/paths.h>
 
 #include <QFile>
-#include <QSaveFile>
 
 using namespace bb::cascades;
 
@@ -232,14 +232,16 @@ void ProxyPage::loadProxyListCacheIfAny() {
 
 void ProxyPage::acceptListBytes(const QByteArray &bytes) {
     m_list = ::parseMtprotoProxyListText(QString::fromUtf8(bytes));
-    // The saved copy is read back at the next opening; it is only for this user (0600).
-    QSaveFile copy(proxyPublicCachePath());
-    if (copy.open(QIODevice::WriteOnly)) {
-        copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        copy.write(bytes);
-        copy.commit();
+    // The saved copy is read back at the next opening. When it cannot be written the list is
+    // in use until then, the earlier copy stays, and the user is not told it was loaded.
+    QString error;
+    if (!save_proxy_list_cache(proxyPublicCachePath(), bytes, &error)) {
+        m_context.appendLog(QStringLiteral("ui: proxy list not saved: %1").arg(error));
+        m_fetch->proxyListLastError = QStringLiteral("Can't save proxy list: %1").arg(error);
+        m_context.showToast(QStringLiteral("Proxy list could not be saved"));
+    } else {
+        m_context.showToast(QStringLiteral("Loaded %1 proxies").arg(m_list.size()));
     }
-    m_context.showToast(QStringLiteral("Loaded %1 proxies").arg(m_list.size()));
     updateProxyScreenText();
 }
 

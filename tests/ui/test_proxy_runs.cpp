@@ -1,12 +1,15 @@
 // The proxy probe runs against the fake context: the commands each run sends, matching of
 // events by sequence number, the late "proxy_try_added" of an abandoned run, Stop and Disable,
-// and the page's status text and server list built from the runs' state.
+// the page's status text and server list built from the runs' state, and the list's saved copy
+// on a disk that fills up.
 #include "proxy_test_support.h"
 
 #include "proxy/proxy_item_provider.h"
+#include "proxy/proxy_list_cache.h"
 #include "proxy/proxy_page.h"
 #include "proxy/proxy_runs.h"
 #include "proxy/proxy_status_text.h"
+#include "support/cut_short_write.h"
 #include "ui_kit/look.h"
 
 #include <bb/cascades/datamodel.h>
@@ -15,6 +18,7 @@
 #include <corvid/platform/system_ui.h>
 
 #include <QApplication>
+#include <QDir>
 
 using namespace proxy_test;
 
@@ -306,6 +310,87 @@ TEST_F(ProxyPageTest, ClosingWhileAnImportEnablesEndsItAndUndoesTheLateAdd) {
     EXPECT_EQ(host.takeLines(), QStringList{"proxy_get"});
     host.dispatch({{"type", "proxy_try_added"}, {"seq", 1}, {"proxy_id", 8}});
     EXPECT_EQ(host.takeLines(), QStringList{"proxy_remove 8"});
+}
+
+QByteArray contentOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A list of n links, each line about 90 bytes.
+QByteArray listOf(int n, const char *prefix) {
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+        out += QStringLiteral("tg://proxy?server=%1%2.example&port=443&secret=%3\n")
+                   .arg(prefix)
+                   .arg(i)
+                   .arg(kSecret)
+                   .toUtf8();
+    return out;
+}
+
+// The saved copy written on a disk that fills up or by a program killed mid-write: the earlier
+// copy stays whole, whatever byte the write stops at (none at all, inside the first line,
+// inside a secret further on, one byte short of the end).
+TEST(ProxyListCache, AWriteCutShortLeavesTheEarlierCopyWhole) {
+    using corvid_test::CutShort;
+    const QByteArray before = listOf(3, "old");
+    const QByteArray after = listOf(2000, "new");
+    for (std::size_t limit : {std::size_t(0), std::size_t(40), std::size_t(20 * 1024), std::size_t(after.size() - 1)}) {
+        for (CutShort how : {CutShort::Killed, CutShort::DiskFull}) {
+            SCOPED_TRACE(std::to_string(limit) + (how == CutShort::Killed ? " killed" : " disk full"));
+            QTemporaryDir dir;
+            const QString path = dir.filePath("public_mtproto_proxies.txt");
+            QString error;
+            ASSERT_TRUE(save_proxy_list_cache(path, before, &error)) << qPrintable(error);
+            const corvid_test::CutShortEnd end =
+                corvid_test::run_cut_short(limit, how, [&] { return save_proxy_list_cache(path, after, &error); });
+            if (how == CutShort::Killed) {
+                EXPECT_TRUE(end.killed);
+            } else {
+                EXPECT_TRUE(end.reported && !end.result) << "the failure is reported";
+            }
+            EXPECT_EQ(contentOf(path), before);
+            EXPECT_EQ(parseMtprotoProxyListText(QString::fromUtf8(contentOf(path))).size(), 3);
+            if (how == CutShort::DiskFull) {
+                EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                          QStringList{"public_mtproto_proxies.txt"})
+                    << "no temporary file is left";
+            }
+            // With room again the whole new list replaces it, for this user only.
+            ASSERT_TRUE(save_proxy_list_cache(path, after, &error)) << qPrintable(error);
+            EXPECT_EQ(contentOf(path), after);
+            EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+        }
+    }
+}
+
+// The page loading a list onto a full disk: the list is shown, the user is told it could not
+// be saved (not that it loaded), and the next opening reads the earlier copy back.
+TEST_F(ProxyPageTest, AListThatCannotBeSavedIsToldAndTheEarlierCopyStays) {
+    writeCache({"one.example", "two.example"});
+    const QByteArray earlier = contentOf(page->proxyPublicCachePath());
+    const QString shared = ProxyPage::proxySharedImportPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(shared).path()));
+    QFile list(shared);
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(listOf(2000, "new"));
+    list.close();
+
+    const corvid_test::CutShortEnd end = corvid_test::run_cut_short(20 * 1024, corvid_test::CutShort::DiskFull, [&] {
+        page->onProxyLoadShared();
+        return host.toasts == QStringList{"Proxy list could not be saved"} && page->proxyModel()->size() == 2000 &&
+               page->statusLabel()->text().contains("Can't save proxy list: ");
+    });
+    EXPECT_TRUE(end.reported && end.result) << "told, and the list loaded for now";
+    EXPECT_EQ(contentOf(page->proxyPublicCachePath()), earlier);
+    page->openPage();
+    EXPECT_EQ(rows(), (QStringList{"one.example:443", "two.example:443"}));
+
+    // With room the same load is saved and told as loaded.
+    page->onProxyLoadShared();
+    EXPECT_EQ(host.takeToasts(), QStringList{"Loaded 2000 proxies"});
+    EXPECT_EQ(contentOf(page->proxyPublicCachePath()), listOf(2000, "new"));
 }
 
 TEST(ProxyItemProvider, RowSizesFollowTheClampedScale) {
