@@ -225,9 +225,23 @@ void UpdateChecker::onUpdateDownloadFinished() {
     }
     cleanupUpdateDownload(true);
     if (QFileInfo::exists(updatePackagePath)) {
+        removeEarlierPackages();
         m_context.showToast(QStringLiteral("Update downloaded: %1").arg(QFileInfo(updatePackagePath).fileName()));
     } else {
         m_context.showToast(QStringLiteral("Update download failed (can't write file)"));
+    }
+}
+
+void UpdateChecker::removeEarlierPackages() {
+    const QFileInfo kept(updatePackagePath);
+    QDir folder(kept.path());
+    const QStringList names = folder.entryList(QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString &name : names) {
+        if (name == kept.fileName() || !is_update_package_file_name(name)) continue;
+        if (folder.remove(name))
+            m_context.appendLog(QStringLiteral("ui: update removed earlier package %1").arg(name));
+        else
+            m_context.appendLog(QStringLiteral("ui: update could not remove earlier package %1").arg(name));
     }
 }
 

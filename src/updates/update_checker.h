@@ -3,8 +3,9 @@
 // one ("Update available"), downloads the package and keeps it only when its size and
 // SHA-256 digest match the manifest. The package is written under a temporary name in the
 // downloads folder and takes its name "Nimbo_<version>_build<N>.bar" only after both match,
-// so a failed or corrupted download never replaces or leaves a file. The package is never
-// opened or run.
+// so a failed or corrupted download never replaces or leaves a file. Once a package is in
+// place, the packages of earlier downloads in that folder (files of the same name pattern) are
+// deleted: only the newest is kept. The package is never opened or run.
 //
 // HTTPS with certificate checks only (default roots plus CORVID_TLS_EXTRA_CA): a failure
 // ends the check or the download; there is no plain-HTTP second try. Requests go through the
@@ -61,6 +62,8 @@ private:
     void cleanupUpdateDownload(bool keep);
     void cleanupUpdateManifestRequest();
     void failDownload(const QString &toast);
+    // Deletes the packages of earlier downloads beside the one just saved.
+    void removeEarlierPackages();
 
     PartContext &m_context;
     NetworkSettings m_settings;

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -65,4 +66,9 @@ ManifestVerdict parse_update_manifest(const QByteArray &body, UpdateManifest &ou
 QString update_package_file_name(const QString &versionName, int buildId) {
     const QString v = versionName.trimmed();
     return QStringLiteral("Nimbo_%1_build%2.bar").arg(safe_version(v) ? v : QStringLiteral("update")).arg(buildId);
+}
+
+bool is_update_package_file_name(const QString &fileName) {
+    static const QRegularExpression name(QStringLiteral("^Nimbo_[A-Za-z0-9._-]+_build[0-9]+\\.bar$"));
+    return name.match(fileName).hasMatch();
 }

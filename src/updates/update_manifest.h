@@ -27,3 +27,6 @@ ManifestVerdict parse_update_manifest(const QByteArray &body, UpdateManifest &ou
 // "Nimbo_<version>_build<N>.bar"; the version is "update" when it is empty or holds anything
 // outside [A-Za-z0-9._-].
 QString update_package_file_name(const QString &versionName, int buildId);
+
+// Whether a file name is one update_package_file_name() makes: a package this program saved.
+bool is_update_package_file_name(const QString &fileName);

@@ -185,6 +185,21 @@ TEST(UpdateManifest, VerdictsAndPackageNames) {
     EXPECT_EQ(update_package_file_name("a/b", 76), "Nimbo_update_build76.bar");
     EXPECT_EQ(update_package_file_name("..", 76), "Nimbo_update_build76.bar");
     EXPECT_EQ(update_package_file_name(" ", 77), "Nimbo_update_build77.bar");
+    // Only names of that shape are taken for packages of earlier downloads.
+    const std::pair<const char *, bool> names[] = {
+        {"Nimbo_update_build76.bar", true},
+        {"Nimbo_2.0.1-rc_1_build80.bar", true},
+        {"Nimbo_x_build1.bar", true},
+        {"Nimbo_build76.bar", false},
+        {"Nimbo_2.0_build.bar", false},
+        {"Nimbo_2.0_build76.bar.tmp", false},
+        {"Nimbo_2.0_build76.bar.Ab12Cd", false},
+        {"nimbo_2.0_build76.bar", false},
+        {"Nimbo_a b_build76.bar", false},
+        {"Other_2.0_build76.bar", false},
+        {"notes.txt", false},
+    };
+    for (const auto &n : names) EXPECT_EQ(is_update_package_file_name(QString::fromUtf8(n.first)), n.second) << n.first;
 }
 
 class UpdateTest : public NetworkTest {
@@ -272,6 +287,34 @@ TEST_F(UpdateTest, WrongDigestOrSizeLeavesNoFileAndKeepsAnEarlierPackage) {
     check(u);
     EXPECT_EQ(confirmDownload(u).value(1), "Update download failed (corrupted file)");
     EXPECT_EQ(packageFolderFiles(), QStringList{"Nimbo_2.0_build76.bar"});
+}
+
+// Each good download leaves only itself of the packages: those of earlier downloads, of this
+// run or an earlier one, are deleted; a failed download deletes nothing; other files stay.
+TEST_F(UpdateTest, ANewerPackageReplacesThePackagesOfEarlierDownloads) {
+    ASSERT_TRUE(QDir().mkpath(UpdateChecker::packageFolder()));
+    for (const char *name : {"Nimbo_1.0_build70.bar", "Nimbo_manual.bar", "notes.txt"}) {
+        QFile other(UpdateChecker::packageFolder() + "/" + name);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("kept by someone");
+    }
+    const QStringList others{"Nimbo_manual.bar", "notes.txt"};
+    UpdateChecker u(host, settings(true));
+    serve(manifest(76, packageUrl(), sha, package.size()));
+    check(u);
+    EXPECT_EQ(confirmDownload(u).value(1), "Update downloaded: Nimbo_2.0_build76.bar");
+    EXPECT_EQ(packageFolderFiles(), QStringList{"Nimbo_2.0_build76.bar"} + others);
+
+    serve(manifest(77, packageUrl(), sha, package.size(), "2.1"));
+    check(u);
+    EXPECT_EQ(confirmDownload(u).value(1), "Update downloaded: Nimbo_2.1_build77.bar");
+    EXPECT_EQ(packageFolderFiles(), QStringList{"Nimbo_2.1_build77.bar"} + others);
+    EXPECT_TRUE(host.logLines.contains("ui: update removed earlier package Nimbo_2.0_build76.bar\n"));
+
+    serve(manifest(78, packageUrl(), QString(64, 'b'), package.size(), "2.2"));
+    check(u);
+    EXPECT_EQ(confirmDownload(u).value(1), "Update download failed (corrupted file)");
+    EXPECT_EQ(packageFolderFiles(), QStringList{"Nimbo_2.1_build77.bar"} + others);
 }
 
 TEST_F(UpdateTest, NoPlainHttpWhenHttpsFails) {
