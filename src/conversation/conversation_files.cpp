@@ -44,7 +44,10 @@ void ConversationFiles::sendPickedFile(qint64 chatId, qint64 replyToMessageId, c
     if (!caption.isEmpty()) args << caption;
     m_context.appendLog(QStringLiteral("ui: send file chat=%1 name=%2").arg(chatId).arg(QFileInfo(path).fileName()));
     const SendResult sent = m_context.sendLine(corvid::commandLine(corvid::Command::SendFile64, args));
-    if (!sameChat || (sent != SendResult::Sent && sent != SendResult::Held)) return;
+    if (sent != SendResult::Sent && sent != SendResult::Held) return;
+    // The backend may still find the file gone: the composer tells and gives the caption back.
+    m_composer.noteFileSent(corvid::Command::SendFile64, chatId, path, caption, replyToMessageId);
+    if (!sameChat) return;
     if (!caption.isEmpty()) m_composer.setComposerText(QString());
     m_composer.clearReply();
     emit sentIntoOpenChat();

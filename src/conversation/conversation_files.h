@@ -3,7 +3,8 @@
 // goes out; a row that is not loaded is told), the composer's attach button (nothing while a
 // recording runs or an edit is under way; the chat and reply of the moment go out), and the
 // file picked for attaching, sent into the chat it was picked for ("sendfile64", with the
-// composer's text as its caption while that chat is still open).
+// composer's text as its caption while that chat is still open; a file the backend then finds
+// gone is told by the composer, which gives the caption back).
 #include "ui_kit/open_chat.h"
 #include "ui_kit/part_context.h"
 

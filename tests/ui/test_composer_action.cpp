@@ -455,13 +455,72 @@ TEST_F(ComposerAction, RecordedClipGoesAsVideoNoteOrFile) {
         EXPECT_EQ(composer->replyToMessageId(), c.sameChat ? 0 : 3);
         EXPECT_EQ(scrolls, c.sameChat ? 1 : 0);
     }
-    // A clip gone by the time it is sent: only a log line.
+    // A clip gone by the time it is sent: nothing goes out, and the user is told.
     part.lines.clear();
     part.toasts.clear();
     recorder->handOver(42, 0, recorder->folder.filePath(QStringLiteral("gone.mp4")));
     EXPECT_TRUE(part.lines.isEmpty());
-    EXPECT_TRUE(part.toasts.isEmpty());
+    EXPECT_EQ(part.toasts, QStringList{QStringLiteral("Message not sent: file not found")});
     EXPECT_TRUE(part.logLines.last().startsWith(QStringLiteral("ui: video_note missing file: ")));
+}
+
+QVariantMap sendRefused(const char *action, qint64 chatId, const QString &path, const char *error) {
+    return QVariantMap{
+        {"type", "send_refused"}, {"action", action}, {"chat_id", chatId}, {"path", path}, {"error", error}};
+}
+
+// A voice or video message whose file the backend finds gone when it reads the line is told
+// once, and its reply target comes back; refusals of other sends (another chat, path or command,
+// a share) are not these messages'.
+TEST_F(ComposerAction, RecordingsTheBackendRefusesAreToldAndTheirReplyComesBack) {
+    putPreview(12, QStringLiteral("q"));
+    composer->setReplyToMessageId(12);
+    touch(TouchType::Down, 100, 500);
+    holdTimer->advance(250);
+    touch(TouchType::Up, 100, 500);
+    ASSERT_EQ(part.lines.size(), 1);
+    const QString voice = recorder->voiceClip.path;
+    EXPECT_EQ(composer->replyToMessageId(), 0);
+
+    QFile clip(recorder->folder.filePath(QStringLiteral("VID_1.mp4")));
+    ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+    clip.write("mp4");
+    clip.close();
+    recorder->handOver(42, 9, clip.fileName());
+    ASSERT_EQ(part.lines.size(), 2);
+    part.toasts.clear();
+
+    part.deliver(sendRefused("sendvoice64", 43, voice, "no_such_file"));
+    part.deliver(sendRefused("sendvoice64", 42, voice + "x", "no_such_file"));
+    part.deliver(sendRefused("sendfile64", 42, voice, "no_such_file"));
+    part.deliver(sendRefused("sendvideonote64", 42, voice, "no_such_file"));
+    EXPECT_TRUE(part.toasts.isEmpty());
+
+    part.deliver(sendRefused("sendvoice64", 42, voice, "no_such_file"));
+    EXPECT_EQ(part.toasts, QStringList{QStringLiteral("Message not sent: file not found")});
+    EXPECT_EQ(composer->replyToMessageId(), 12);
+    EXPECT_TRUE(part.logLines.contains(QStringLiteral("ui: sendvoice64 refused chat=42 reason=no_such_file\n")));
+    part.deliver(sendRefused("sendvoice64", 42, voice, "no_such_file"));
+    EXPECT_EQ(part.toasts.size(), 1) << "told once";
+
+    // The reply target chosen since stays.
+    part.deliver(sendRefused("sendvideonote64", 42, clip.fileName(), "forbidden_path"));
+    EXPECT_EQ(part.toasts.last(), QStringLiteral("Message not sent: file not allowed"));
+    EXPECT_EQ(composer->replyToMessageId(), 12);
+    composer->clearReply();
+    // Not the second time.
+    part.deliver(sendRefused("sendvideonote64", 42, clip.fileName(), "forbidden_path"));
+    EXPECT_EQ(part.toasts.size(), 2);
+    EXPECT_EQ(composer->replyToMessageId(), 0);
+
+    // A voice file gone before the line is made is told as well.
+    recorder->voiceClip.path = recorder->folder.filePath(QStringLiteral("no such folder/voice_2.ogg"));
+    part.lines.clear();
+    touch(TouchType::Down, 100, 500);
+    holdTimer->advance(250);
+    touch(TouchType::Up, 100, 500);
+    EXPECT_TRUE(part.lines.isEmpty());
+    EXPECT_EQ(part.toasts.last(), QStringLiteral("Message not sent: file not found"));
 }
 
 TEST_F(ComposerAction, TapSendsTextOrEditAndOtherPhasesAreIgnored) {

@@ -1,5 +1,6 @@
-// Drafts that stay with their chat, and sends whose text comes back when the library refuses
-// them or the backend goes away before their pending message.
+// Drafts that stay with their chat; sends whose text and reply target come back when the library
+// or the backend refuses them or the backend goes away before their pending message; edits that
+// come back in edit mode when refused, when the backend restarts or when it never answered.
 #include "composer_test_support.h"
 
 #include "conversation/composer/composer_drafts.h"
@@ -11,6 +12,11 @@ using namespace composer_test;
 namespace {
 
 const DraftKey kChat42{42, 0};
+
+// The text inside a "send64"/"edit64" line: its last token, decoded.
+QString decodedLast(const QString &line) {
+    return QString::fromUtf8(QByteArray::fromBase64(line.section(QLatin1Char(' '), -1).toLatin1()));
+}
 const DraftKey kChat7{7, 0};
 
 // -- The bookkeeping on its own.
@@ -128,7 +134,15 @@ struct ComposerDraftsFixture : ComposerFixture {
             chat.messageThreadId = threadId;
         }
         composer->resetForChat();
+        composer->updateComposerVisibilityForCurrentChat();
     }
+    // The login lost to a backend restart closes the chat page, as the conversation does it.
+    void restartClosingTheChat() {
+        part.fireLoginReset(false);
+        chat = OpenChat();
+        composer->resetForChat();
+    }
+    void deliverReady() { part.deliver(QVariantMap{{"type", "auth_state"}, {"state", "Ready"}}); }
     void send(const QString &body) {
         text().setText(body);
         composer->onSendMessage();
@@ -294,6 +308,182 @@ TEST_F(ComposerDraftsFixture, ATextReturnedDuringAnEditWaitsInTheEditsDraft) {
     EXPECT_EQ(typed(), QStringLiteral("old words"));
     composer->onEditCancelTapped(nullptr);
     EXPECT_EQ(typed(), QStringLiteral("refused"));
+}
+
+// A reply refused on any road comes back with its reply bar, and sending again answers the same
+// message; a reply target chosen since is the user's and stays.
+TEST_F(ComposerDraftsFixture, ARefusedReplyComesBackWithItsReplyTarget) {
+    const QString huge(3000, QLatin1Char('w'));
+    const struct {
+        const char *road;
+        QString text;
+        std::function<void(ComposerDraftsFixture &)> refuse;
+        const char *toast;
+    } roads[] = {
+        {"the library refuses it", QStringLiteral("the answer"),
+         [](ComposerDraftsFixture &f) { f.deliverRefusal(42, QStringLiteral("CHAT_WRITE_FORBIDDEN")); },
+         "Message not sent: CHAT_WRITE_FORBIDDEN"},
+        {"the line is too long", huge, [](ComposerDraftsFixture &f) { f.deliverTooLong(42, 1000); },
+         "Message not sent: too long"},
+        {"the backend went away", QStringLiteral("the answer"), [](ComposerDraftsFixture &f) { f.deliverBackendRun(); },
+         "Message not sent"},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        openChat(7);
+        openChat(42);
+        putPreview(12, QStringLiteral("the question"));
+        composer->setReplyToMessageId(12);
+        send(road.text);
+        EXPECT_EQ(composer->replyToMessageId(), 0);
+        EXPECT_FALSE(composer->area().replyBar->isVisible());
+        part.toasts.clear();
+        road.refuse(*this);
+        EXPECT_EQ(part.toasts, QStringList{QString::fromUtf8(road.toast)});
+        EXPECT_EQ(typed(), road.text);
+        EXPECT_EQ(composer->replyToMessageId(), 12);
+        EXPECT_TRUE(composer->area().replyBar->isVisible());
+        EXPECT_EQ(composer->area().replyLabel->text(), QStringLiteral("Reply: the question"));
+        part.lines.clear();
+        composer->onSendMessage();
+        ASSERT_EQ(part.lines.size(), 1);
+        EXPECT_TRUE(part.lines.first().startsWith(QStringLiteral("send64 42 12 "))) << qPrintable(part.lines.first());
+        deliverPendingRow(42, 500);
+        part.deliver(QVariantMap{{"type", "send_ok"}, {"chat_id", 42}, {"message_id", 500}});
+    }
+    // Another target chosen meanwhile stays; the text still comes back.
+    composer->setReplyToMessageId(12);
+    send(QStringLiteral("first answer"));
+    composer->setReplyToMessageId(13);
+    deliverRefusal(42, QStringLiteral("CHAT_WRITE_FORBIDDEN"));
+    EXPECT_EQ(composer->replyToMessageId(), 13);
+    EXPECT_EQ(typed(), QStringLiteral("first answer"));
+}
+
+// An edit whose line is over the backend's cap comes back like a send: told, and in edit mode
+// with its text; an edit of a chat left meanwhile waits for that chat.
+TEST_F(ComposerDraftsFixture, AnEditTooLongForTheBackendComesBackInEditMode) {
+    openChat(42);
+    putRow(ownTextRow(5, QStringLiteral("old words")));
+    putRow(ownTextRow(6, QStringLiteral("other words")));
+    text().setText(QStringLiteral("typed first"));
+    composer->startEditMessage(5);
+    const QString huge(3000, QLatin1Char('e'));
+    text().setText(huge);
+    composer->onSendMessage();
+    composer->startEditMessage(6);
+    text().setText(QStringLiteral("a short edit"));
+    composer->onSendMessage();
+    EXPECT_EQ(composer->editMessageId(), 0);
+    EXPECT_EQ(typed(), QStringLiteral("typed first"));
+    part.toasts.clear();
+    // Refusals of another chat or command, and a cap neither line passed, change nothing.
+    deliverTooLong(7, 1000, "edit64");
+    deliverTooLong(42, 1000, "send64");
+    deliverTooLong(42, 100000, "edit64");
+    EXPECT_TRUE(part.toasts.isEmpty());
+    EXPECT_EQ(composer->pendingEdits().size(), 2);
+
+    deliverTooLong(42, 1000, "edit64");
+    EXPECT_EQ(part.toasts, QStringList{QStringLiteral("Edit failed: too long")});
+    EXPECT_EQ(composer->editMessageId(), 5);
+    EXPECT_EQ(typed(), huge);
+    EXPECT_TRUE(composer->area().editBar->isVisible());
+    EXPECT_EQ(composer->area().editLabel->text(), QStringLiteral("Edit: old words"));
+    EXPECT_EQ(composer->pendingEdits().keys(), QList<qint64>{6});
+    composer->onEditCancelTapped(nullptr);
+    EXPECT_EQ(typed(), QStringLiteral("typed first"));
+
+    // Refused after the user went to another chat: that chat is left alone, and the edit is back
+    // when its own chat opens.
+    composer->startEditMessage(5);
+    text().setText(huge);
+    composer->onSendMessage();
+    openChat(7);
+    text().setText(QStringLiteral("news text"));
+    deliverTooLong(42, 1000, "edit64");
+    EXPECT_EQ(typed(), QStringLiteral("news text"));
+    EXPECT_EQ(composer->editMessageId(), 0);
+    openChat(42);
+    EXPECT_EQ(composer->editMessageId(), 5);
+    EXPECT_EQ(typed(), huge);
+    composer->onEditCancelTapped(nullptr);
+    EXPECT_EQ(typed(), QStringLiteral("typed first"));
+}
+
+// An edit typed while the backend restarts (its send not taken) is kept: back in edit mode when
+// its chat opens again, or at once when the page kept the chat; an ended account drops it.
+TEST_F(ComposerDraftsFixture, AnEditTypedWhileTheBackendRestartsIsKept) {
+    for (const bool chatKept : {false, true}) {
+        SCOPED_TRACE(chatKept ? "the chat stays on screen" : "the restart closes the chat");
+        openChat(7);
+        openChat(42);
+        putRow(ownTextRow(5, QStringLiteral("old words")));
+        text().setText(QStringLiteral("typed first"));
+        composer->startEditMessage(5);
+        text().setText(QStringLiteral("new words"));
+        part.sendResult = SendResult::NotRunning;
+        composer->onSendMessage();
+        part.sendResult = SendResult::Sent;
+        EXPECT_EQ(part.toasts.last(), QStringLiteral("Not sent"));
+        if (chatKept) {
+            part.fireLoginReset(false);
+            EXPECT_EQ(composer->editMessageId(), 0);
+            deliverReady();
+        } else {
+            restartClosingTheChat();
+            deliverReady();
+            openChat(7);
+            EXPECT_EQ(composer->editMessageId(), 0) << "not in another chat";
+            EXPECT_EQ(typed(), QString());
+            openChat(42);
+        }
+        EXPECT_EQ(composer->editMessageId(), 5);
+        EXPECT_EQ(typed(), QStringLiteral("new words"));
+        EXPECT_EQ(composer->area().editLabel->text(), QStringLiteral("Edit: old words"));
+        part.lines.clear();
+        composer->onSendMessage();
+        ASSERT_EQ(part.lines.size(), 1);
+        EXPECT_TRUE(part.lines.first().startsWith(QStringLiteral("edit64 42 5 ")));
+        EXPECT_EQ(decodedLast(part.lines.first()), QStringLiteral("new words"));
+        EXPECT_EQ(typed(), QStringLiteral("typed first"));
+        part.deliver(QVariantMap{{"type", "message_update"}, {"chat_id", 42}, {"id", 5}, {"text", "new words"}});
+        text().setText(QString());
+    }
+
+    // An account that ended takes the edit along.
+    composer->startEditMessage(5);
+    text().setText(QStringLiteral("private words"));
+    part.fireLoginReset(true);
+    chat = OpenChat();
+    composer->resetForChat();
+    deliverReady();
+    openChat(42);
+    EXPECT_EQ(composer->editMessageId(), 0);
+    EXPECT_EQ(typed(), QString());
+}
+
+// An edit sent to a backend that went away before answering comes back to be sent again.
+TEST_F(ComposerDraftsFixture, AnEditTheBackendNeverAnsweredComesBack) {
+    openChat(42);
+    putRow(ownTextRow(5, QStringLiteral("old words")));
+    composer->startEditMessage(5);
+    text().setText(QStringLiteral("new words"));
+    composer->onSendMessage();
+    EXPECT_EQ(part.toasts.last(), QStringLiteral("Editing\u2026"));
+    part.toasts.clear();
+    deliverBackendRun();
+    EXPECT_EQ(part.toasts, QStringList{QStringLiteral("Edit not sent")});
+    EXPECT_EQ(composer->editMessageId(), 5);
+    EXPECT_EQ(typed(), QStringLiteral("new words"));
+    EXPECT_TRUE(composer->pendingEdits().isEmpty());
+    // An answered edit is not given back.
+    composer->onSendMessage();
+    part.deliver(QVariantMap{{"type", "message_update"}, {"chat_id", 42}, {"id", 5}, {"text", "new words"}});
+    part.toasts.clear();
+    deliverBackendRun();
+    EXPECT_TRUE(part.toasts.isEmpty());
+    EXPECT_EQ(composer->editMessageId(), 0);
 }
 
 }  // namespace

@@ -785,6 +785,45 @@ TEST_F(ConversationFixture, APickedFileGoesToItsChatWithTheCaptionOfThatChat) {
     }
 }
 
+// A picked file the backend finds gone (or may not send) when it reads the line is told, and the
+// caption and the reply target come back to the chat it was sent to; a refusal of the same file
+// in another chat is not this send's.
+TEST_F(ConversationFixture, APickedFileTheBackendRefusesIsToldAndItsCaptionComesBack) {
+    const QString path = host.dataDir() + "/report 1.pdf";
+    const auto refused = [&](qint64 chatId, const char *error) {
+        host.dispatch(QVariantMap{
+            {"type", "send_refused"}, {"action", "sendfile64"}, {"chat_id", chatId}, {"path", path}, {"error", error}});
+    };
+    for (const char *error : {"no_such_file", "forbidden_path"}) {
+        SCOPED_TRACE(error);
+        openAndLoad(10);
+        ComposerController &composer = conversation->composer();
+        composer.setComposerText("  look at this ");
+        conversation->sendPickedFile(10, 7, path);
+        EXPECT_EQ(composer.composerTextValue(), QString());
+        EXPECT_EQ(composer.replyToMessageId(), 0);
+        host.toasts.clear();
+        refused(20, error);
+        EXPECT_TRUE(host.toasts.isEmpty());
+        composer.setComposerText("typed since");
+        refused(10, error);
+        EXPECT_EQ(host.toasts, QStringList{QStringLiteral("Message not sent: ") +
+                                           (QString(error) == "no_such_file" ? "file not found" : "file not allowed")});
+        EXPECT_EQ(composer.composerTextValue(), QStringLiteral("look at this\ntyped since"));
+        EXPECT_EQ(composer.replyToMessageId(), 7);
+        EXPECT_TRUE(composer.area().replyBar->isVisible());
+        refused(10, error);
+        EXPECT_EQ(host.toasts.size(), 1) << "told once";
+        composer.setComposerText(QString());
+    }
+    // Sent to a chat that is not open: its caption is empty, the refusal is still told.
+    conversation->sendPickedFile(20, 0, path);
+    host.toasts.clear();
+    refused(20, "no_such_file");
+    EXPECT_EQ(host.toasts, QStringList{"Message not sent: file not found"});
+    EXPECT_EQ(conversation->composer().composerTextValue(), QString());
+}
+
 // The attach button asks the files part for a file with the chat and reply of the moment; not
 // while an edit is under way.
 TEST_F(ConversationFixture, TheAttachButtonNamesTheChatAndReplyButNotWhileEditing) {

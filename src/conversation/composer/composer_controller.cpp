@@ -19,6 +19,7 @@
 #include <bb/cascades/textcontrols.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <QUrl>
 
 using namespace bb::cascades;
@@ -74,16 +75,24 @@ void ComposerController::registerEvents() {
     m_context.registerEventHandler(corvid::Event::TdError, [this](const QVariantMap &e) { handleTdError(e); });
     m_context.registerEventHandler(corvid::Event::CommandRefused,
                                    [this](const QVariantMap &e) { handleCommandRefused(e); });
+    m_context.registerEventHandler(corvid::Event::SendRefused, [this](const QVariantMap &e) { handleSendRefused(e); });
+    m_context.registerEventHandler(corvid::Event::AuthState, [this](const QVariantMap &e) { handleAuthState(e); });
     // Every backend announces its start: one before it took the sends still unanswered.
     m_context.registerEventHandler(corvid::Event::BackendRun, [this](const QVariantMap &) { onBackendGone(); });
     m_context.registerLoginResetHandler([this](bool realLogout) {
-        m_pendingEdits.clear();
         setEmojiPanelVisible(false, false);
         clearReply();
-        // A backend that restarts keeps the user's texts; an account that ended takes them
-        // along, so the next account never sees them.
+        // A backend that restarts keeps the user's texts, an edit under way included (set aside
+        // until its chat's composer shows again); an account that ended takes them along, so
+        // the next account never sees them.
+        if (!realLogout && m_editMessageId >= 1) {
+            setAside(SetAsideEdit{currentDraftKey(), m_editMessageId, composerTextValue(), m_editOriginal});
+        }
         clearEdit(!realLogout);
-        if (realLogout) forgetAccountTexts();
+        if (realLogout) {
+            m_pendingEdits.clear();
+            forgetAccountTexts();
+        }
     });
     // Leaving the foreground (quitting included) and low memory end a recording or a capture
     // without sending it.
@@ -165,7 +174,7 @@ void ComposerController::onSendMessage() {
             return;
         }
         // The line is Base64 and digits: its length is its size in bytes.
-        m_pendingSends.add(m_draftKey.valid() ? m_draftKey : openChatDraftKey(), text, line.size());
+        m_pendingSends.add(currentDraftKey(), text, line.size(), m_replyToMessageId);
         clearReply();
         setComposerText(QString());
         emit sentIntoOpenChat();
@@ -177,11 +186,12 @@ void ComposerController::onSendMessage() {
     }
     const qint64 messageId = m_editMessageId;
     m_context.appendLog(QStringLiteral("ui: edit message chat=%1 id=%2").arg(chatId).arg(messageId));
-    if (!sent(m_context.sendLine(corvid::commandLine(corvid::Command::Edit64, {chatId, messageId, text})))) {
+    const QString line = corvid::commandLine(corvid::Command::Edit64, {chatId, messageId, text});
+    if (!sent(m_context.sendLine(line))) {
         m_context.showToast(QStringLiteral("Not sent"));
         return;
     }
-    m_pendingEdits.insert(messageId, PendingEdit{chatId, text});
+    m_pendingEdits.insert(messageId, PendingEdit{chatId, text, currentDraftKey(), line.size(), ++m_editOrder});
     clearEdit(true);
     updateComposerActionIcon();
     m_context.showToast(QStringLiteral("Editing\u2026"));
@@ -196,6 +206,7 @@ void ComposerController::clearReply() {
 void ComposerController::clearEdit(bool restoreDraft) {
     const bool wasEditing = m_editMessageId >= 1;
     m_editMessageId = 0;
+    m_editOriginal.clear();
     if (m_area->editBar) m_area->editBar->setVisible(false);
     if (m_area->editLabel) m_area->editLabel->setText(QString());
     // Only an edit put the message's text into the composer; without one the composer holds
@@ -217,6 +228,7 @@ void ComposerController::setReplyToMessageId(qint64 messageId) {
 }
 
 void ComposerController::showEditBar(const QString &messageText) {
+    m_editOriginal = messageText;
     if (m_area->editBar) m_area->editBar->setVisible(true);
     if (m_area->editLabel) m_area->editLabel->setText(composer_edit_bar_text(messageText));
 }
@@ -231,6 +243,11 @@ void ComposerController::startEditMessage(qint64 messageId) {
     if (!outgoing || !settled || !isText) {
         m_context.showToast(QStringLiteral("Can't edit this message"));
         return;
+    }
+    // The user chose another edit in this chat: the one set aside for it is not brought back.
+    if (m_setAsideEdit && m_setAsideEdit->target == currentDraftKey()) {
+        m_context.appendLog(QStringLiteral("ui: edit set aside for message %1 dropped").arg(m_setAsideEdit->messageId));
+        m_setAsideEdit.reset();
     }
     // Switching from one edit to another keeps the draft saved when the first began.
     if (m_editMessageId < 1) m_composerDraft = m_area->composerText->text();
@@ -257,7 +274,10 @@ void ComposerController::updateComposerVisibilityForCurrentChat() {
         chat.isOpen(), chat.currentChatType,
         chat.isOpen() ? m_context.infoTables().chatInfo(chat.currentChatId) : QVariantMap(), listing);
     m_area->composerRow->setVisible(shown);
-    if (shown) return;
+    if (shown) {
+        resumeSetAsideEdit();
+        return;
+    }
     setEmojiPanelVisible(false, false);
     clearReply();
     clearEdit(true);
@@ -275,6 +295,8 @@ void ComposerController::resetForChat() {
 }
 
 // -- Drafts.
+
+DraftKey ComposerController::currentDraftKey() const { return m_draftKey.valid() ? m_draftKey : openChatDraftKey(); }
 
 DraftKey ComposerController::openChatDraftKey() const {
     DraftKey key;
@@ -294,6 +316,8 @@ void ComposerController::switchDraftTo(const DraftKey &key) {
 void ComposerController::forgetAccountTexts() {
     m_drafts.clear();
     m_pendingSends.takeLost();
+    m_fileSends.clear();
+    m_setAsideEdit.reset();
     m_draftKey = DraftKey();
     setComposerText(QString());
 }
@@ -328,11 +352,29 @@ void ComposerController::handleTdError(const QVariantMap &event) {
 }
 
 void ComposerController::handleCommandRefused(const QVariantMap &event) {
-    if (corvid::eventText(event, EventMember::Command) !=
-        QLatin1String(corvid::command_word(corvid::Command::Send64).data()))
-        return;
     if (corvid::eventText(event, EventMember::Error) != QLatin1String("line_too_long")) return;
+    const QString command = corvid::eventText(event, EventMember::Command);
     const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
+    if (command == QLatin1String(corvid::command_word(corvid::Command::Edit64).data())) {
+        // The edit refused is the oldest of its chat whose line was over the cap.
+        const qint64 limit = corvid::eventInt64(event, EventMember::Limit);
+        auto refused = m_pendingEdits.end();
+        for (auto it = m_pendingEdits.begin(); it != m_pendingEdits.end(); ++it) {
+            if (it->chatId != chatId || it->lineBytes <= limit) continue;
+            if (refused == m_pendingEdits.end() || it->order < refused->order) refused = it;
+        }
+        if (refused == m_pendingEdits.end()) return;
+        const qint64 messageId = refused.key();
+        const PendingEdit edit = *refused;
+        m_pendingEdits.erase(refused);
+        m_context.appendLog(QStringLiteral("ui: edit refused chat=%1 id=%2: line too long, text given back")
+                                .arg(chatId)
+                                .arg(messageId));
+        m_context.showToast(QStringLiteral("Edit failed: too long"));
+        returnEdit(messageId, edit);
+        return;
+    }
+    if (command != QLatin1String(corvid::command_word(corvid::Command::Send64).data())) return;
     const std::optional<PendingSend> send =
         m_pendingSends.refusedTooLong(chatId, corvid::eventInt64(event, EventMember::Limit));
     if (!send) return;
@@ -342,6 +384,18 @@ void ComposerController::handleCommandRefused(const QVariantMap &event) {
 }
 
 void ComposerController::onBackendGone() {
+    // Edits it never answered: whether it applied them is not known, so their text comes
+    // back to be sent again rather than lost.
+    QList<QPair<qint64, PendingEdit>> edits;
+    for (auto it = m_pendingEdits.cbegin(); it != m_pendingEdits.cend(); ++it) edits.append({it.key(), *it});
+    m_pendingEdits.clear();
+    std::sort(edits.begin(), edits.end(), [](const auto &a, const auto &b) { return a.second.order < b.second.order; });
+    if (!edits.isEmpty()) {
+        m_context.appendLog(
+            QStringLiteral("ui: backend gone: %1 edit(s) it never answered given back").arg(edits.size()));
+        for (const auto &edit : edits) returnEdit(edit.first, edit.second);
+        m_context.showToast(QStringLiteral("Edit not sent"));
+    }
     const QVector<PendingSend> lost = m_pendingSends.takeLost();
     if (lost.isEmpty()) return;
     m_context.appendLog(QStringLiteral("ui: backend gone: %1 send(s) it never took given back").arg(lost.size()));
@@ -350,7 +404,7 @@ void ComposerController::onBackendGone() {
 }
 
 void ComposerController::giveBack(const PendingSend &send) {
-    if (send.target != m_draftKey) {
+    if (send.target != currentDraftKey()) {
         m_drafts.keep(send.target, draft_with_returned_text(send.text, m_drafts.draft(send.target)));
         return;
     }
@@ -361,6 +415,42 @@ void ComposerController::giveBack(const PendingSend &send) {
         return;
     }
     setComposerText(draft_with_returned_text(send.text, composerTextValue()));
+    // The reply it was comes back with it, unless the user has chosen another target since.
+    if (send.replyToMessageId >= 1 && m_replyToMessageId < 1 && composerShown())
+        setReplyToMessageId(send.replyToMessageId);
+}
+
+// -- Files the backend refused when it read their line.
+
+void ComposerController::noteFileSent(corvid::Command command, qint64 chatId, const QString &path,
+                                      const QString &caption, qint64 replyToMessageId) {
+    FileSend send;
+    send.command = command;
+    send.target = currentDraftKey().chatId == chatId ? currentDraftKey() : DraftKey{chatId, 0};
+    send.path = path;
+    send.caption = caption;
+    send.replyToMessageId = replyToMessageId;
+    m_fileSends.add(send);
+}
+
+void ComposerController::handleSendRefused(const QVariantMap &event) {
+    const QString error = corvid::eventText(event, EventMember::Error);
+    const std::optional<FileSend> send = m_fileSends.refused(corvid::eventText(event, EventMember::Action),
+                                                             corvid::eventInt64(event, EventMember::ChatId),
+                                                             corvid::eventText(event, EventMember::Path));
+    if (!send) return;
+    m_context.appendLog(QStringLiteral("ui: %1 refused chat=%2 reason=%3")
+                            .arg(QLatin1String(corvid::command_word(send->command).data()))
+                            .arg(send->target.chatId)
+                            .arg(error));
+    m_context.showToast(QStringLiteral("Message not sent: ") + file_send_refusal_text(error));
+    if (!send->caption.isEmpty() || send->replyToMessageId >= 1) {
+        PendingSend back;
+        back.target = send->target;
+        back.text = send->caption;
+        back.replyToMessageId = send->replyToMessageId;
+        giveBack(back);
+    }
 }
 
 void ComposerController::onFocusComposer() {
@@ -385,17 +475,54 @@ void ComposerController::handleEditError(const QVariantMap &event) {
     if (it == m_pendingEdits.constEnd() || it->chatId != chatId) return;
     const PendingEdit edit = *it;
     m_pendingEdits.erase(it);
-    // The edited text comes back into edit mode, unless the user has since left the chat or
-    // started another edit (whose text is not to be overwritten).
-    if (m_openChat.currentChatId != chatId || m_editMessageId >= 1 || !m_area->composerText) return;
-    if (m_area->composerRow && !m_area->composerRow->isVisible()) return;
+    returnEdit(messageId, edit);
+}
+
+void ComposerController::returnEdit(qint64 messageId, const PendingEdit &edit) {
+    const QVariantMap row = m_openChat.currentChatId == edit.chatId ? m_history.messageRow(messageId) : QVariantMap();
+    const QString original = !row.isEmpty() ? rowText(row, rowkey::text) : edit.text;
+    const DraftKey target = edit.target.valid() ? edit.target : DraftKey{edit.chatId, 0};
+    // The user has left the chat: the edit waits for it.
+    if (target != currentDraftKey()) {
+        setAside(SetAsideEdit{target, messageId, edit.text, original});
+        return;
+    }
+    // Another edit under way is not overwritten; a hidden composer takes no edit.
+    if (m_editMessageId >= 1 || !m_area->composerText || !composerShown()) return;
     m_composerDraft = m_area->composerText->text();
+    enterEditMode(messageId, edit.text, original);
+}
+
+void ComposerController::enterEditMode(qint64 messageId, const QString &text, const QString &original) {
     m_editMessageId = messageId;
     clearReply();
-    const QVariantMap row = m_history.messageRow(messageId);
-    showEditBar(!row.isEmpty() ? rowText(row, rowkey::text) : edit.text);
-    setComposerText(edit.text);
+    showEditBar(original);
+    setComposerText(text);
     queueFocusComposer();
+}
+
+void ComposerController::setAside(const SetAsideEdit &edit) {
+    if (m_setAsideEdit)
+        m_context.appendLog(
+            QStringLiteral("ui: edit set aside for message %1 replaced").arg(m_setAsideEdit->messageId));
+    m_context.appendLog(QStringLiteral("ui: edit set aside chat=%1 id=%2").arg(edit.target.chatId).arg(edit.messageId));
+    m_setAsideEdit = edit;
+}
+
+void ComposerController::resumeSetAsideEdit() {
+    if (!m_setAsideEdit || m_setAsideEdit->target != currentDraftKey() || !m_setAsideEdit->target.valid()) return;
+    if (m_editMessageId >= 1 || !m_area->composerText || !composerShown() || voiceRecording()) return;
+    const SetAsideEdit edit = *m_setAsideEdit;
+    m_setAsideEdit.reset();
+    m_context.appendLog(QStringLiteral("ui: edit resumed chat=%1 id=%2").arg(edit.target.chatId).arg(edit.messageId));
+    m_composerDraft = m_area->composerText->text();
+    enterEditMode(edit.messageId, edit.text, edit.original);
+}
+
+void ComposerController::handleAuthState(const QVariantMap &event) {
+    // A restarted backend is ready: an edit set aside by its restart comes back when its chat
+    // is still on screen.
+    if (corvid::eventText(event, EventMember::State) == QLatin1String("Ready")) resumeSetAsideEdit();
 }
 
 void ComposerController::handleMessageUpdate(const QVariantMap &event) {

@@ -6,10 +6,16 @@
 // owns both, with the controls (ComposerArea).
 //
 // Sends and edits that the backend link did not take keep the text and say so. An edit sent
-// stays known until its "message_update" or its "edit_error"; on the error edit mode returns
-// with the edited text, so nothing typed is lost. A text sent stays known until its pending
-// message shows (PendingSends): when the library refuses it, or the backend goes away before,
-// the text goes back to its chat's composer (or that chat's draft) with a toast.
+// stays known until its "message_update", its "edit_error" or the backend's refusal of a line
+// too long; on a failure edit mode returns with the edited text (or, when the user has left
+// its chat, when the chat is opened again), so nothing typed is lost. A text sent stays known
+// until its pending message shows (PendingSends): when the library refuses it, or the backend
+// goes away before, the text and its reply target go back to its chat's composer (or that
+// chat's draft) with a toast. A file, voice or video message the backend refuses when it reads
+// the line ("send_refused") is told, and its caption and reply target come back (FileSends).
+//
+// An edit under way when the login is lost to a backend restart is set aside with its text
+// and resumed when its chat's composer shows again; an ended account drops it.
 //
 // The composer's text belongs to the chat on screen: turning to another chat keeps it as that
 // chat's draft (ComposerDrafts) and shows the new chat's own.
@@ -18,6 +24,7 @@
 // owner hands it; what the chat page must do comes as signals.
 #include "conversation/composer/composer_area.h"
 #include "conversation/composer/composer_drafts.h"
+#include "conversation/composer/file_sends.h"
 #include "conversation/composer/hold_timer.h"
 #include "conversation/composer/pending_sends.h"
 #include "ui_kit/look.h"
@@ -30,6 +37,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class ComposerRecording;
 class EmojiPanel;
@@ -62,6 +70,20 @@ public:
     struct PendingEdit {
         qint64 chatId = 0;
         QString text;
+        // The chat or thread it was typed in, and the size of its command line.
+        DraftKey target;
+        qint64 lineBytes = 0;
+        // Order of sending: a refusal of a line too long takes the oldest over the cap.
+        quint64 order = 0;
+    };
+    // An edit that could not stay on screen (its chat was left, the backend restarted), resumed
+    // when its chat's composer shows again.
+    struct SetAsideEdit {
+        DraftKey target;
+        qint64 messageId = 0;
+        QString text;
+        // The edited message's text, for the edit bar.
+        QString original;
     };
     const QHash<qint64, PendingEdit> &pendingEdits() const { return m_pendingEdits; }
     void clearReply();
@@ -82,6 +104,11 @@ public:
     // The drafts of the chats not on screen.
     const ComposerDrafts &drafts() const { return m_drafts; }
     const PendingSends &pendingSends() const { return m_pendingSends; }
+    const std::optional<SetAsideEdit> &setAsideEdit() const { return m_setAsideEdit; }
+    // A file, voice or video message went out to the chat: a refusal of its file is told and
+    // gives the caption and the reply target back.
+    void noteFileSent(corvid::Command command, qint64 chatId, const QString &path, const QString &caption,
+                      qint64 replyToMessageId);
 
     // The action button's icon: the microphone, the camera, send, or muted while recording.
     void updateComposerActionIcon();
@@ -129,6 +156,18 @@ private:
     void handleSendOk(const QVariantMap &event);
     void handleTdError(const QVariantMap &event);
     void handleCommandRefused(const QVariantMap &event);
+    void handleSendRefused(const QVariantMap &event);
+    void handleAuthState(const QVariantMap &event);
+    // A failed edit back in edit mode when its chat is on screen and no other edit is under
+    // way; set aside for its chat when that chat was left.
+    void returnEdit(qint64 messageId, const PendingEdit &edit);
+    void enterEditMode(qint64 messageId, const QString &text, const QString &original);
+    // The edit set aside for the chat on screen, back in edit mode when the composer shows and
+    // no edit is under way.
+    void resumeSetAsideEdit();
+    void setAside(const SetAsideEdit &edit);
+    // The chat or thread whose text the composer holds now.
+    DraftKey currentDraftKey() const;
     void forgetAccountTexts();
     // The text of a send that did not go out, back where the user typed it.
     void giveBack(const PendingSend &send);
@@ -143,6 +182,11 @@ private:
     qint64 m_editMessageId = 0;
     QString m_composerDraft;
     QHash<qint64, PendingEdit> m_pendingEdits;
+    quint64 m_editOrder = 0;
+    std::optional<SetAsideEdit> m_setAsideEdit;
+    // The edited message's text the edit bar shows.
+    QString m_editOriginal;
+    FileSends m_fileSends;
     DraftKey m_draftKey;
     ComposerDrafts m_drafts;
     PendingSends m_pendingSends;

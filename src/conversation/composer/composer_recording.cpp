@@ -1,6 +1,7 @@
 #include "conversation/composer/composer_recording.h"
 
 #include "conversation/composer/composer_controller.h"
+#include "conversation/composer/file_sends.h"
 #include "event_link/command_lines.h"
 
 #include <bb/cascades/container.h>
@@ -225,6 +226,8 @@ void ComposerRecording::stopVoiceRecording(bool send) {
     const QFileInfo file(clip.path);
     if (!file.exists() || !file.isFile()) {
         m_context.appendLog(QStringLiteral("voice_rec: recorded file missing"));
+        m_context.showToast(QStringLiteral("Message not sent: ") +
+                            file_send_refusal_text(QStringLiteral("no_such_file")));
         m_voiceStopInProgress = false;
         return;
     }
@@ -238,6 +241,7 @@ void ComposerRecording::stopVoiceRecording(bool send) {
         m_context.showToast(QStringLiteral("Not sent"));
         return;
     }
+    m_composer.noteFileSent(Command::SendVoice64, chatId, clip.path, QString(), reply);
     if (m_openChat.currentChatId == chatId) m_composer.clearReply();
 }
 
@@ -288,6 +292,8 @@ void ComposerRecording::sendVideoNoteFile(qint64 chatId, qint64 replyId, const Q
     const QFileInfo file(local);
     if (!file.exists() || !file.isFile()) {
         m_context.appendLog(QStringLiteral("ui: video_note missing file: %1").arg(local));
+        m_context.showToast(QStringLiteral("Message not sent: ") +
+                            file_send_refusal_text(QStringLiteral("no_such_file")));
         return;
     }
     // A clip above the largest video note goes as a file.
@@ -298,10 +304,12 @@ void ComposerRecording::sendVideoNoteFile(qint64 chatId, qint64 replyId, const Q
     if (asFile)
         m_context.appendLog(
             QStringLiteral("ui: video_note too big (%1 bytes), sending as file: %2").arg(file.size()).arg(local));
-    if (!sent(m_context.sendLine(corvid::commandLine(asFile ? Command::SendFile64 : Command::SendVideoNote64, args)))) {
+    const Command command = asFile ? Command::SendFile64 : Command::SendVideoNote64;
+    if (!sent(m_context.sendLine(corvid::commandLine(command, args)))) {
         m_context.showToast(QStringLiteral("Not sent"));
         return;
     }
+    m_composer.noteFileSent(command, chatId, local, QString(), replyId);
     m_context.showToast(asFile ? QStringLiteral("Video message is too big; sending as file\u2026")
                                : QStringLiteral("Sending video message\u2026"));
     // The reply and the list's end belong to the chat the clip was recorded in.

@@ -5,12 +5,13 @@ namespace {
 constexpr int kSettledKept = 32;
 }  // namespace
 
-void PendingSends::add(const DraftKey &target, const QString &text, qint64 lineBytes) {
+void PendingSends::add(const DraftKey &target, const QString &text, qint64 lineBytes, qint64 replyToMessageId) {
     if (!target.valid()) return;
     PendingSend send;
     send.target = target;
     send.text = text;
     send.lineBytes = lineBytes;
+    send.replyToMessageId = replyToMessageId;
     m_sends.append(send);
 }
 

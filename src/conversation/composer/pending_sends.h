@@ -25,13 +25,15 @@ struct PendingSend {
     QString text;
     // The size of the command line that carried it.
     qint64 lineBytes = 0;
+    // The message it answered (the reply bar's target; 0 for none), given back with the text.
+    qint64 replyToMessageId = 0;
     // The pending message the library made for it; 0 while none was seen.
     qint64 messageId = 0;
 };
 
 class PendingSends {
 public:
-    void add(const DraftKey &target, const QString &text, qint64 lineBytes = 0);
+    void add(const DraftKey &target, const QString &text, qint64 lineBytes = 0, qint64 replyToMessageId = 0);
     // A pending outgoing text message of the chat appeared ("message_new").
     void messageSeen(qint64 chatId, qint64 messageId);
     // The backend's answer with the pending message (messageId 0 when it named none): the send
