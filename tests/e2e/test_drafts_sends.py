@@ -6,8 +6,10 @@ library, over the test probe.
   Family opens again.
 - A send the library refuses (CHAT_WRITE_FORBIDDEN) brings its text back into the composer with
   one toast; so does a send handed to a backend that was stopped and then killed before it read the
-  line. Pictures of the composer with the returned text, in both themes, go to
-  <build>/screenshots/drafts/.
+  line. A refused reply comes back with its reply bar, and sending it again answers the same
+  message. An edit whose line is over the backend's cap is told ("Edit failed: too long") and
+  comes back in edit mode with its text. Pictures of the composer with the returned text, reply
+  and edit, in both themes, go to <build>/screenshots/drafts/.
 - When the backend's disk fills (its file size limit is lowered with prlimit, SIGXFSZ ignored, so
   its writes fail as on a full disk) while a long message arrives and a text is sent, and then
   has room again, that message, the sent text (sent, no longer pending) and three messages
@@ -24,7 +26,7 @@ import signal
 import time
 import unittest
 
-from corvid_harness import DemoSession, Picture, find_visible, screenshot_dir, wait_until
+from corvid_harness import DemoSession, Picture, SystemUi, find_visible, screenshot_dir, wait_until
 
 MAYA = 1001
 
@@ -105,6 +107,74 @@ class DraftsAndSends(unittest.TestCase):
         path = os.path.join(screenshot_dir("drafts"), "refused_send_%s.png" % theme)
         s.tree.screenshot(path)
         self.assertGreater(os.path.getsize(path), 0)
+        ui = SystemUi(s.tree)
+        s.tree.act({"cmd": "type", "name": "composer_text", "text": "", "replace": True})
+        self.refused_reply(s, ui, theme)
+        self.too_long_edit(s, ui, theme)
+
+    def menu_pick(self, s, ui, index, entry):
+        self.assertTrue(s.bring_into_view(index))
+        s.tap_in_row(index, "msg_bubble")
+        menu = ui.dialog("list_dialog", "Message")
+        self.assertIn(entry, menu["items"])
+        ui.answer(kind="list_dialog", index=menu["items"].index(entry))
+
+    def calm_screenshot(self, s, ui, name):
+        # No toast or dialog over the composer in the picture.
+        wait_until(lambda: not ui.open_uis(), 15)
+        path = os.path.join(screenshot_dir("drafts"), name)
+        s.tree.screenshot(path)
+        self.assertGreater(os.path.getsize(path), 0)
+
+    def refused_reply(self, s, ui, theme):
+        rows = s.rows()
+        index = next(i for i in reversed(range(len(rows))) if rows[i].get("outgoing") != "true"
+                     and rows[i].get("content_type") == "messageText" and 0 < len(rows[i].get("text", "")) <= 90
+                     and "\n" not in rows[i]["text"])
+        target_id, target_text = int(rows[index]["id"]), rows[index]["text"]
+        self.menu_pick(s, ui, index, "Reply")
+        self.assertTrue(wait_until(lambda: s.tree.visible("reply_bar"), 5))
+        s.control.send({"cmd": "fault", "request": "sendMessage", "times": 1,
+                        "error": {"code": 403, "message": "CHAT_WRITE_FORBIDDEN"}})
+        told = len(toasts(s))
+        type_and_send(s, "a reply the chat refuses")
+        self.assertTrue(wait_until(lambda: "Message not sent: CHAT_WRITE_FORBIDDEN" in toasts(s)[told:], 10),
+                        toasts(s)[told:])
+        self.assertTrue(wait_until(lambda: s.tree.visible("reply_bar"), 5), "the reply bar comes back")
+        self.assertEqual(s.tree.text_of("reply_label"), "Reply: " + target_text)
+        self.assertEqual(composer_text(s), "a reply the chat refuses")
+        self.calm_screenshot(s, ui, "refused_reply_%s.png" % theme)
+        mark = s.requests.mark()
+        s.tree.act({"cmd": "tap", "name": "composer_action"})
+        self.assertTrue(wait_until(lambda: s.requests.since(mark, "sendMessage", MAYA), 10), "not sent again")
+        request = s.requests.since(mark, "sendMessage", MAYA)[0][1]
+        self.assertEqual(request["input_message_content"]["text"]["text"], "a reply the chat refuses")
+        self.assertEqual(request.get("reply_to", {}).get("message_id"), target_id, "sent again as the reply")
+
+    def too_long_edit(self, s, ui, theme):
+        def own_row():
+            rows = s.rows()
+            return next((i for i in reversed(range(len(rows))) if rows[i].get("outgoing") == "true"
+                         and rows[i].get("content_type") == "messageText" and not rows[i].get("sending_state")
+                         and int(rows[i].get("reply_to_message_id") or 0) == 0 and rows[i].get("text")), None)
+        self.assertTrue(wait_until(lambda: own_row() is not None, 10), "no own text message")
+        index = own_row()
+        message_id, text = int(s.rows()[index]["id"]), s.rows()[index]["text"]
+        self.menu_pick(s, ui, index, "Edit")
+        self.assertTrue(wait_until(lambda: s.tree.visible("edit_bar"), 5))
+        # Over the backend's 1 MiB command line once Base64 (about 790,000 characters).
+        huge = "an edit far too long for one command line. " * 19000
+        mark, told = s.requests.mark(), len(toasts(s))
+        s.tree.act({"cmd": "type", "name": "composer_text", "text": huge, "replace": True})
+        s.tree.act({"cmd": "tap", "name": "composer_action"})
+        self.assertTrue(wait_until(lambda: "Edit failed: too long" in toasts(s)[told:], 15), toasts(s)[told:])
+        self.assertTrue(wait_until(lambda: s.tree.visible("edit_bar"), 5), "edit mode comes back")
+        self.assertEqual(composer_text(s), huge.strip(), "the edited text is back")
+        self.assertEqual(s.requests.since(mark, "editMessageText"), [])
+        self.assertEqual(s.rows()[s.index_of(message_id)].get("text"), text, "the message keeps its text")
+        self.calm_screenshot(s, ui, "too_long_edit_%s.png" % theme)
+        s.tree.act({"cmd": "tap", "name": "edit_cancel"})
+        self.assertTrue(wait_until(lambda: not s.tree.visible("edit_bar"), 5))
 
     def test_a_refused_send_gives_the_text_back_dark(self):
         self.refused_send("dark")
