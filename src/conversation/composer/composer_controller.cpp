@@ -19,8 +19,9 @@
 #include <bb/cascades/textcontrols.h>
 
 #include <QTimer>
-#include <algorithm>
 #include <QUrl>
+
+#include <algorithm>
 
 using namespace bb::cascades;
 using corvid::EventMember;
