@@ -80,6 +80,7 @@ const TagRow kErrorRows[] = {
     {Tag::CallDiscard, Route::ErrorCall},
     {Tag::Member, Route::ErrorMember},
     {Tag::LiveMember, Route::ErrorMember},
+    {Tag::GetChats, Route::ErrorGetChats},
     {Tag::GetChat, Route::ErrorGetChat},
     {Tag::History, Route::ErrorHistory},
     {Tag::Shared, Route::ErrorShared},
@@ -162,6 +163,7 @@ const UpdateRow kUpdateRows[] = {
     {"updateChatReadOutbox", Route::UpdateChatReadOutbox},
     {"updateChatOnlineMemberCount", Route::UpdateChatOnlineMemberCount},
     {"updateChatTitle", Route::UpdateChatTitle},
+    {"updateChatAddedToList", Route::UpdateChatAddedToList},
     {"updateMessageIsPinned", Route::UpdateMessageIsPinned},
 };
 
