@@ -82,6 +82,7 @@ const TagRow kErrorRows[] = {
     {Tag::LiveMember, Route::ErrorMember},
     {Tag::GetChats, Route::ErrorGetChats},
     {Tag::GetChat, Route::ErrorGetChat},
+    {Tag::LiveGetChat, Route::ErrorLiveGetChat},
     {Tag::History, Route::ErrorHistory},
     {Tag::Shared, Route::ErrorShared},
     {Tag::Download, Route::ErrorDownload},

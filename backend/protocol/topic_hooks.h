@@ -42,7 +42,7 @@ using PassStepFn = void (*)(EngineState& st);
   X(ErrorProps) X(ErrorEdit) X(ErrorDelete) X(ErrorReact) X(ErrorPin) X(ErrorMuteToggle)    \
   X(ErrorChatAction) X(ErrorRead) X(ErrorSearch) X(ErrorCall) X(ErrorMember)               \
   X(ErrorGetChats) X(ErrorGetChat) X(ErrorHistory) X(ErrorShared) X(ErrorDownload)         \
-  X(ErrorProxyGet)                                                                          \
+  X(ErrorLiveGetChat) X(ErrorProxyGet)                                                      \
   /* ok answers by tag */                                                                   \
   X(OkClearHistory) X(OkJoin) X(OkRead) X(OkReact) X(OkPin) X(OkLeave)                     \
   X(OkDeleteChatHistory) X(OkMuteToggle)                                                    \

@@ -348,6 +348,14 @@ void handle_get_chat_error(EngineState& st, const std::string& json, const std::
     finish_chat_list_chat(st);
 }
 
+void handle_live_get_chat_error(EngineState& st, const std::string& json, const std::string& tag) {
+    handle_generic_td_error(json);
+    // Free the chat to be asked for again by its next update: one failed answer must not
+    // keep a chat's row away for the rest of the run.
+    std::int64_t chat_id = 0;
+    if (parse_i64(tag_rest(Tag::LiveGetChat, tag), chat_id)) st.chats.live_requested.erase(chat_id);
+}
+
 void handle_member_answer(EngineState& st, const std::string& json, const std::string& tag) {
     std::vector<std::string> f = tag_fields(Tag::Member, tag);
     std::int64_t gen = request_tag_number(f, 0), chat_id = request_tag_number(f, 1);
@@ -425,5 +433,6 @@ void install_chat_list_hooks(TopicHooks& hooks) {
     hooks.set_route(Route::ErrorMember, handle_member_error);
     hooks.set_route(Route::ErrorGetChat, handle_get_chat_error);
     hooks.set_route(Route::ErrorGetChats, handle_get_chats_error);
+    hooks.set_route(Route::ErrorLiveGetChat, handle_live_get_chat_error);
     hooks.set_route(Route::LiveGetChat, handle_live_get_chat_answer);
 }

@@ -54,6 +54,8 @@ void handle_get_chats_answer(EngineState& st, const std::string& json, const std
 void handle_get_chats_error(EngineState& st, const std::string& json, const std::string& tag);
 void handle_get_chat_answer(EngineState& st, const std::string& json, const std::string& tag);
 void handle_get_chat_error(EngineState& st, const std::string& json, const std::string& tag);
+// A failed live fetch is reported; the chat may be asked for again by a later update.
+void handle_live_get_chat_error(EngineState& st, const std::string& json, const std::string& tag);
 void handle_member_answer(EngineState& st, const std::string& json, const std::string& tag);
 void handle_live_member_answer(EngineState& st, const std::string& json, const std::string& tag);
 void handle_member_error(EngineState& st, const std::string& json, const std::string& tag);

@@ -182,6 +182,13 @@ TEST_F(ChatList, LiveChatsAreFetchedOnceAndCheckedOutsideALoad) {
     EXPECT_EQ(cap.events_of("chat").size(), 1u);
     request_live_chat(cap.st, -40);  // shown: never fetched again
     EXPECT_EQ(cap.requests().size(), 2u);
+    // A failed fetch is reported and the next update asks again.
+    request_live_chat(cap.st, -42);
+    run_td_object(cap.st, R"({"@type":"error","code":500,"message":"Timeout","@extra":"liveGetChat:-42"})");
+    EXPECT_EQ(cap.events_of("td_error").size(), 1u);
+    request_live_chat(cap.st, -42);
+    EXPECT_EQ(cap.requests().size(), 4u);
+    EXPECT_NE(last_request().find("\"@extra\":\"liveGetChat:-42\""), std::string::npos);
     // No live fetch while a load runs.
     cmd_chats(cap.st, "");
     handle_get_chats_answer(cap.st, "{\"@type\":\"chats\",\"total_count\":1,\"chat_ids\":[9]}", "getChats:1");

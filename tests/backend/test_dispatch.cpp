@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "ErrorGetChats"},
         RouteCase{"ChatOfLoadError", R"({"@type":"error","code":400,"message":"x","@extra":"getChat:3:5"})",
                   "ErrorGetChat"},
+        RouteCase{"LiveChatError", R"({"@type":"error","code":400,"message":"x","@extra":"liveGetChat:5"})",
+                  "ErrorLiveGetChat"},
         RouteCase{"ProxyGetError", R"({"@type":"error","code":4,"message":"x","@extra":"proxyGet"})", "ErrorProxyGet"},
         RouteCase{"UntaggedErrorIsGeneric", R"({"@type":"error","code":4,"message":"x"})", ""},
         RouteCase{"UnlistedTagErrorIsGeneric", R"({"@type":"error","code":4,"message":"x","@extra":"opt:bg_updates"})",
