@@ -67,7 +67,7 @@ public:
     void clearAll();
 
     // -- Chat events on the rows. Each ignores chat id 0 and, except "chat", chats without
-    // -- a row: only "chat" adds rows.
+    // -- a row: only "chat" adds rows, and a main-list order brings back a row kept aside.
     struct ChatEventEffect {
         qint64 chatId = 0;        // 0: the event was ignored
         qint64 photoSmallId = 0;  // avatar file id to fetch, 0 when none
