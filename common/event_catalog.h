@@ -232,7 +232,7 @@
     X(PinnedListItem, "pinned_list_item", (ChatId, Id, Outgoing, Date, ContentType, Text))                    \
     X(PinnedListEnd, "pinned_list_end", (ChatId, Gen, Count, TotalCount))                                     \
     X(MessagePreview, "message_preview", (ChatId, Id, Text))                                                  \
-    X(ChatsEnd, "chats_end", (Gen))                                                                           \
+    X(ChatsEnd, "chats_end", (Gen, Code, Message))                                                            \
     X(HistoryBegin, "history_begin", (ChatId, Gen, Clear, FromMessageId, Limit))                              \
     X(HistoryClear, "history_clear", (ChatId, Gen))                                                           \
     X(Message, "message", (ChatId, Gen, Id, Outgoing, SendingState, Date, ContentType, Text, SenderUserId,    \

@@ -80,7 +80,9 @@ const TagRow kErrorRows[] = {
     {Tag::CallDiscard, Route::ErrorCall},
     {Tag::Member, Route::ErrorMember},
     {Tag::LiveMember, Route::ErrorMember},
+    {Tag::GetChats, Route::ErrorGetChats},
     {Tag::GetChat, Route::ErrorGetChat},
+    {Tag::LiveGetChat, Route::ErrorLiveGetChat},
     {Tag::History, Route::ErrorHistory},
     {Tag::Shared, Route::ErrorShared},
     {Tag::Download, Route::ErrorDownload},
@@ -162,6 +164,7 @@ const UpdateRow kUpdateRows[] = {
     {"updateChatReadOutbox", Route::UpdateChatReadOutbox},
     {"updateChatOnlineMemberCount", Route::UpdateChatOnlineMemberCount},
     {"updateChatTitle", Route::UpdateChatTitle},
+    {"updateChatAddedToList", Route::UpdateChatAddedToList},
     {"updateMessageIsPinned", Route::UpdateMessageIsPinned},
 };
 

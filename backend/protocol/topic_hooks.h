@@ -41,8 +41,8 @@ using PassStepFn = void (*)(EngineState& st);
   X(ErrorGetUser) X(ErrorResolve) X(ErrorChatInfo) X(ErrorOpenUserChat) X(ErrorUserInfo)    \
   X(ErrorProps) X(ErrorEdit) X(ErrorDelete) X(ErrorReact) X(ErrorPin) X(ErrorMuteToggle)    \
   X(ErrorChatAction) X(ErrorRead) X(ErrorSearch) X(ErrorCall) X(ErrorMember)               \
-  X(ErrorGetChat) X(ErrorHistory) X(ErrorShared) X(ErrorDownload)                          \
-  X(ErrorProxyGet)                                                                          \
+  X(ErrorGetChats) X(ErrorGetChat) X(ErrorHistory) X(ErrorShared) X(ErrorDownload)         \
+  X(ErrorLiveGetChat) X(ErrorProxyGet)                                                      \
   /* ok answers by tag */                                                                   \
   X(OkClearHistory) X(OkJoin) X(OkRead) X(OkReact) X(OkPin) X(OkLeave)                     \
   X(OkDeleteChatHistory) X(OkMuteToggle)                                                    \
@@ -64,7 +64,8 @@ using PassStepFn = void (*)(EngineState& st);
   X(UpdateConnectionState) X(UpdateChatNotificationSettings)                                \
   X(UpdateScopeNotificationSettings) X(UpdateDeleteMessages) X(UpdateChatLastMessage)       \
   X(UpdateChatPosition) X(UpdateChatReadInbox) X(UpdateChatReadOutbox)                      \
-  X(UpdateChatOnlineMemberCount) X(UpdateChatTitle) X(UpdateMessageIsPinned)
+  X(UpdateChatOnlineMemberCount) X(UpdateChatTitle) X(UpdateChatAddedToList)               \
+  X(UpdateMessageIsPinned)
 // clang-format on
 
 enum class Route : int {

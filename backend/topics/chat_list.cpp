@@ -1,5 +1,6 @@
 #include "chat_list.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "chat_notify_cache.h"
@@ -26,7 +27,17 @@ void send_next_chat_list_chat(EngineState& st) {
     td_send_request(st, json_add_extra(make_get_chat(id), make_tag(Tag::GetChat, st.chats.list_gen, id)));
 }
 
-void emit_chats_end(std::int64_t gen) { emit_event(EventLine(Event::ChatsEnd).i64(EventMember::Gen, gen)); }
+// Chats that returned to the main list during the load are asked for once it is over.
+void ask_for_chats_back_after_load(EngineState& st) {
+    std::vector<std::int64_t> back;
+    back.swap(st.chats.back_after_load);
+    for (std::int64_t chat_id : back) request_live_chat(st, chat_id);
+}
+
+void emit_chats_end(EngineState& st) {
+    emit_event(EventLine(Event::ChatsEnd).i64(EventMember::Gen, st.chats.list_gen));
+    ask_for_chats_back_after_load(st);
+}
 
 void finish_chat_list_chat(EngineState& st) {
     std::int64_t r = st.chats.remaining;
@@ -37,7 +48,7 @@ void finish_chat_list_chat(EngineState& st) {
             return;
         }
     }
-    emit_chats_end(st.chats.list_gen);
+    emit_chats_end(st);
 }
 
 std::string filtered_line(const ChatFields& c, const char* reason) {
@@ -174,7 +185,7 @@ ChatFields read_chat_fields(EngineState& st, std::int64_t tag_chat_id, const std
     c.order = extract_chat_main_order(own);
     c.photo_small_id = extract_chat_photo_small_file_id(own);
     std::string last = extract_json_object_field_raw(chat_json, "last_message");
-    c.has_last_message = !last.empty() && parse_first_message(st, last, c.last_message, kPreviewTextLimit, true);
+    c.has_last_message = !last.empty() && parse_first_message(st, last, c.last_message, kPreviewTextLimit);
     if (c.chat_type == "basic_group")
         c.group_id = members.int_field("basic_group_id");
     else
@@ -205,6 +216,7 @@ EventLine format_chat_event(std::int64_t chat_id, const std::string& title, cons
 }
 
 void emit_chat_event(EngineState& st, const ChatFields& c) {
+    st.chats.awaiting_main_order.erase(c.chat_id);
     bool muted = false;
     bool known = chat_mute_state(st, c.chat_id, muted);
     emit_event(format_chat_event(c.chat_id, c.title, c.chat_type, c.unread_count, c.last_read_outbox_message_id,
@@ -237,6 +249,47 @@ void cmd_chats(EngineState& st, const std::string& rest) {
     dbg("SEND getChats");
 }
 
+void handle_get_chats_error(EngineState& st, const std::string& json, const std::string& tag) {
+    handle_generic_td_error(json);
+    std::int64_t gen = 0;
+    if (!parse_i64(tag_rest(Tag::GetChats, tag), gen) || gen != st.chats.list_gen) return;
+    // The load ends here, carrying the error, so the interface keeps its rows and asks again;
+    // without an end it would wait for rows that never come.
+    const std::int64_t code = extract_json_int_field(json, "code");
+    const std::string message = extract_json_string_field(json, "message");
+    dbg("CHAT_LIST_ERROR gen=" + std::to_string(gen) + " code=" + std::to_string(code) + " msg=" + message);
+    st.chats.list_ids.clear();
+    st.chats.next_index = 0;
+    st.chats.remaining = 0;
+    EventLine end(Event::ChatsEnd);
+    end.i64(EventMember::Gen, gen).i64(EventMember::Code, code);
+    if (!message.empty()) end.str(EventMember::Message, message);
+    emit_event(end);
+    ask_for_chats_back_after_load(st);
+}
+
+void note_main_list_order(EngineState& st, std::int64_t chat_id, std::int64_t order) {
+    if (chat_id == 0) return;
+    if (order == 0) {
+        // The interface drops the row; only a chat it was shown has one to lose.
+        if (st.chats.shown.count(chat_id)) st.chats.awaiting_main_order.insert(chat_id);
+        return;
+    }
+    if (st.chats.awaiting_main_order.erase(chat_id) == 0) return;
+    // Back in the main list: reported again, whole, as a chat first seen.
+    st.chats.shown.erase(chat_id);
+    if (st.chats.remaining >= 1) {
+        auto& back = st.chats.back_after_load;
+        if (std::find(back.begin(), back.end(), chat_id) == back.end()) back.push_back(chat_id);
+        return;
+    }
+    request_live_chat(st, chat_id);
+}
+
+void note_added_to_main_list(EngineState& st, std::int64_t chat_id) {
+    if (chat_id != 0) st.chats.awaiting_main_order.insert(chat_id);
+}
+
 void handle_get_chats_answer(EngineState& st, const std::string& json, const std::string& tag) {
     std::int64_t gen = 0;
     if (!parse_i64(tag_rest(Tag::GetChats, tag), gen) || gen != st.chats.list_gen) return;
@@ -245,7 +298,7 @@ void handle_get_chats_answer(EngineState& st, const std::string& json, const std
     st.chats.next_index = 0;
     st.chats.load_member_check.reset();
     if (st.chats.list_ids.empty()) {
-        emit_chats_end(st.chats.list_gen);
+        emit_chats_end(st);
         return;
     }
     send_next_chat_list_chat(st);
@@ -293,6 +346,14 @@ void handle_get_chat_error(EngineState& st, const std::string& json, const std::
     dbg("CHAT_LOAD_ERROR chat_id=" + std::to_string(request_tag_number(f, 1)) + " code=" +
         std::to_string(extract_json_int_field(json, "code")) + " msg=" + extract_json_string_field(json, "message"));
     finish_chat_list_chat(st);
+}
+
+void handle_live_get_chat_error(EngineState& st, const std::string& json, const std::string& tag) {
+    handle_generic_td_error(json);
+    // Free the chat to be asked for again by its next update: one failed answer must not
+    // keep a chat's row away for the rest of the run.
+    std::int64_t chat_id = 0;
+    if (parse_i64(tag_rest(Tag::LiveGetChat, tag), chat_id)) st.chats.live_requested.erase(chat_id);
 }
 
 void handle_member_answer(EngineState& st, const std::string& json, const std::string& tag) {
@@ -371,5 +432,7 @@ void install_chat_list_hooks(TopicHooks& hooks) {
     hooks.set_route(Route::LiveMemberGroup, handle_live_member_answer);
     hooks.set_route(Route::ErrorMember, handle_member_error);
     hooks.set_route(Route::ErrorGetChat, handle_get_chat_error);
+    hooks.set_route(Route::ErrorGetChats, handle_get_chats_error);
+    hooks.set_route(Route::ErrorLiveGetChat, handle_live_get_chat_error);
     hooks.set_route(Route::LiveGetChat, handle_live_get_chat_answer);
 }

@@ -42,10 +42,20 @@ void emit_chat_event(EngineState& st, const ChatFields& chat);
 // Fetches a chat first seen in an update, unless a load runs or it is known.
 void request_live_chat(EngineState& st, std::int64_t chat_id);
 
+// A chat's main-list order as an update gives it: order 0 takes the interface's row away;
+// a later order other than 0 reports the chat again (asked for once any load is over).
+void note_main_list_order(EngineState& st, std::int64_t chat_id, std::int64_t order);
+// The chat was added to the main list; the order that follows reports it, row and all.
+void note_added_to_main_list(EngineState& st, std::int64_t chat_id);
+
 void cmd_chats(EngineState& st, const std::string& rest);
 void handle_get_chats_answer(EngineState& st, const std::string& json, const std::string& tag);
+// A failed getChats ends the load: chats_end carries the error's code and message.
+void handle_get_chats_error(EngineState& st, const std::string& json, const std::string& tag);
 void handle_get_chat_answer(EngineState& st, const std::string& json, const std::string& tag);
 void handle_get_chat_error(EngineState& st, const std::string& json, const std::string& tag);
+// A failed live fetch is reported; the chat may be asked for again by a later update.
+void handle_live_get_chat_error(EngineState& st, const std::string& json, const std::string& tag);
 void handle_member_answer(EngineState& st, const std::string& json, const std::string& tag);
 void handle_live_member_answer(EngineState& st, const std::string& json, const std::string& tag);
 void handle_member_error(EngineState& st, const std::string& json, const std::string& tag);

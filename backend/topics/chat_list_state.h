@@ -43,4 +43,9 @@ struct ChatListState {
     std::unordered_map<std::int64_t, bool> is_member;
     std::unordered_set<std::int64_t> shown;
     std::unordered_set<std::int64_t> live_requested;
+    // Chats whose row the interface dropped (their main-list order went to 0) or never had
+    // (added to the main list after the load): the next main-list order asks for them again.
+    std::unordered_set<std::int64_t> awaiting_main_order;
+    // Chats that came back to the main list while a load ran, asked for when it ends.
+    std::vector<std::int64_t> back_after_load;
 };

@@ -55,7 +55,7 @@ void handle_update_chat_last_message(EngineState& st, const std::string& json, c
     // Positions follow the message in the update; read them without the message.
     std::string last = extract_json_object_field_raw(json, "last_message");
     MessagePreview p;
-    bool has = !last.empty() && parse_first_message(st, last, p, kPreviewTextLimit, true);
+    bool has = !last.empty() && parse_first_message(st, last, p, kPreviewTextLimit);
     if (has) {
         if (chat_id == 0) chat_id = p.chat_id;
         if (chat_id == 0 || known_not_member(st, chat_id)) return;
@@ -65,8 +65,10 @@ void handle_update_chat_last_message(EngineState& st, const std::string& json, c
     request_live_chat(st, chat_id);
     emit_event(format_chat_last_message_event(chat_id, has ? &p : nullptr));
     std::int64_t order = 0;
-    if (extract_chat_main_order_known(chat_text_without_last_message(json), order))
+    if (extract_chat_main_order_known(chat_text_without_last_message(json), order)) {
         emit_event(*format_chat_position_event(chat_id, order, false, false));
+        note_main_list_order(st, chat_id, order);
+    }
 }
 
 void handle_update_chat_position(EngineState& st, const std::string& json, const std::string&) {
@@ -79,7 +81,17 @@ void handle_update_chat_position(EngineState& st, const std::string& json, const
     bool pinned = false;
     bool pinned_known = extract_json_bool_field(position, "is_pinned", pinned);
     const std::optional<EventLine> line = format_chat_position_event(chat_id, order, pinned_known, pinned);
-    if (line) emit_event(*line);
+    if (!line) return;
+    emit_event(*line);
+    note_main_list_order(st, chat_id, order);
+}
+
+void handle_update_chat_added_to_list(EngineState& st, const std::string& json, const std::string&) {
+    std::int64_t chat_id = update_chat_id(json);
+    if (chat_id == 0 || known_not_member(st, chat_id)) return;
+    const std::string list = extract_json_object_field_raw(json, "chat_list");
+    if (!json_contains(list, "\"@type\":\"chatListMain\"")) return;
+    note_added_to_main_list(st, chat_id);
 }
 
 void handle_update_chat_read_inbox(EngineState& st, const std::string& json, const std::string&) {
@@ -121,4 +133,5 @@ void install_chat_update_hooks(TopicHooks& hooks) {
     hooks.set_route(Route::UpdateChatReadOutbox, handle_update_chat_read_outbox);
     hooks.set_route(Route::UpdateChatOnlineMemberCount, handle_update_chat_online_member_count);
     hooks.set_route(Route::UpdateChatTitle, handle_update_chat_title);
+    hooks.set_route(Route::UpdateChatAddedToList, handle_update_chat_added_to_list);
 }

@@ -24,5 +24,7 @@ void handle_update_chat_read_inbox(EngineState& st, const std::string& json, con
 void handle_update_chat_read_outbox(EngineState& st, const std::string& json, const std::string& tag);
 void handle_update_chat_online_member_count(EngineState& st, const std::string& json, const std::string& tag);
 void handle_update_chat_title(EngineState& st, const std::string& json, const std::string& tag);
+// A chat added to the main list (unarchived): its next main-list order brings its row back.
+void handle_update_chat_added_to_list(EngineState& st, const std::string& json, const std::string& tag);
 
 void install_chat_update_hooks(TopicHooks& hooks);

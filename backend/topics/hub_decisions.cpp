@@ -108,7 +108,7 @@ bool is_ui_running_active_at(UiMarkerCache& c, const std::string& path, std::int
 
 std::string hub_notify_text(const std::string& text) {
     std::string out = text;
-    if (cut_utf8_to_limit(out, kHubTextLimit)) out += "...";
+    if (cut_utf8_to_limit(out, kHubTextLimit)) out += "\xE2\x80\xA6";  // "…"
     return out;
 }
 

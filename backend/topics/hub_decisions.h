@@ -34,7 +34,7 @@ bool ui_marker_is_fresh(bool stat_ok, std::int64_t mtime_s, bool wall_ok, std::i
 // (cached in `cache` for kUiMarkerCheckIntervalMs of monotonic time `now_ms`).
 bool is_ui_running_active_at(UiMarkerCache& cache, const std::string& path, std::int64_t now_ms);
 
-// The text of a notification: whole up to kHubTextLimit bytes, else cut + "...".
+// The text of a notification: whole up to kHubTextLimit bytes, else cut + "…".
 std::string hub_notify_text(const std::string& text);
 // None when an id is 0.
 std::optional<EventLine> format_hub_notify_message_event(std::int64_t chat_id, std::int64_t message_id,

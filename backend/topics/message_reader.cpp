@@ -153,6 +153,20 @@ bool cut_utf8_to_limit(std::string& text, size_t max_bytes) {
     return true;
 }
 
+bool cut_utf8_to_characters(std::string& text, size_t max_chars) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        // A lead byte (anything but 10xxxxxx) starts a character.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (chars == max_chars) {
+            text.resize(i);
+            return true;
+        }
+        ++chars;
+    }
+    return false;
+}
+
 std::string extract_message_sending_state(const std::string& text) {
     if (json_find(text, "\"sending_state\":") == std::string::npos) return std::string();
     if (json_find(text, "\"@type\":\"messageSendingStateFailed\"") != std::string::npos) return "failed";
@@ -460,8 +474,7 @@ void read_message_segment(EngineState& st, const std::string& seg, int64_t chat_
     out.reactions_json = extract_message_reactions_event_json_array(seg);
 }
 
-bool parse_first_message(EngineState& st, const std::string& text, MessagePreview& out, uint32_t max_text_bytes,
-                         bool ellipsis) {
+bool parse_first_message(EngineState& st, const std::string& text, MessagePreview& out, TextLimit limit) {
     size_t begin = 0, end = 0;
     int64_t id = 0;
     if (!find_message_segment(text, 0, begin, end, id)) return false;
@@ -470,7 +483,9 @@ bool parse_first_message(EngineState& st, const std::string& text, MessagePrevie
     if (chat_id == -1) chat_id = 0;
     MessagePreview rec;
     read_message_segment(st, seg, chat_id, id, rec);
-    if (cut_utf8_to_limit(rec.text, max_text_bytes) && ellipsis) rec.text += "...";
+    const bool cut =
+        limit.counts_characters ? cut_utf8_to_characters(rec.text, limit.max) : cut_utf8_to_limit(rec.text, limit.max);
+    if (cut) rec.text += limit.cut_mark;
     out = rec;
     return true;
 }

@@ -11,19 +11,29 @@
 
 struct EngineState;
 
-// Full text of new/sent messages and reply previews; chat rows and pinned rows use
-// the preview limit with "..." appended.
-constexpr uint32_t kFullTextLimit = 4096;
-constexpr uint32_t kPreviewTextLimit = 240;
+// How much of a message's text a reader keeps, and the mark a cut text ends with.
+struct TextLimit {
+    uint32_t max;
+    bool counts_characters;  // max counts UTF-8 characters; else bytes
+    const char* cut_mark;    // appended when the text was cut
+};
+
+// The whole text of new, sent and quoted messages. The library takes texts of up to 4096
+// characters, so every text it accepts arrives whole, however many bytes its characters
+// take; a longer one is cut there and says so with "…".
+constexpr TextLimit kFullTextLimit{4096, true, "\xE2\x80\xA6"};
+// Chat rows and pinned rows: 240 bytes, then "...".
+constexpr TextLimit kPreviewTextLimit{240, false, "..."};
 
 // Cuts `text` to at most `max_bytes`, moving the cut back to the start of a UTF-8
 // character so that a multi-byte character is never split. Returns true when cut.
 bool cut_utf8_to_limit(std::string& text, size_t max_bytes);
+// Cuts `text` after its first `max_chars` UTF-8 characters. Returns true when cut.
+bool cut_utf8_to_characters(std::string& text, size_t max_chars);
 
-// True when a message was found; `out` is then overwritten in every field. False
-// leaves `out` untouched (no message object, or its id does not parse).
-bool parse_first_message(EngineState& st, const std::string& text, MessagePreview& out, uint32_t max_text_bytes,
-                         bool ellipsis);
+// True when a message was found; `out` is then overwritten in every field, its text cut to
+// `limit`. False leaves `out` untouched (no message object, or its id does not parse).
+bool parse_first_message(EngineState& st, const std::string& text, MessagePreview& out, TextLimit limit);
 
 // Reads one message segment (the text from one message's "@type" to the next) the way
 // parse_first_message does, without reading the chat id and without cutting the text.

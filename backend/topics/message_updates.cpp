@@ -27,7 +27,7 @@ std::int64_t chat_or_zero(std::int64_t v) { return v == -1 ? 0 : v; }
 
 void handle_update_new_message(EngineState& st, const std::string& json, const std::string&) {
     MessagePreview m;
-    if (!parse_first_message(st, json, m, kFullTextLimit, false)) return;
+    if (!parse_first_message(st, json, m, kFullTextLimit)) return;
     if (m.chat_id == 0 || m.id == 0) return;
     request_live_chat(st, m.chat_id);
     const MessageSender sender = look_up_message_sender(st.users, json);
@@ -84,7 +84,7 @@ void handle_update_message_send_succeeded(EngineState& st, const std::string& js
     const std::int64_t old_id = id_or_zero(extract_json_int_field(json, "old_message_id"));
     if (old_id == 0) return;
     MessagePreview m;
-    if (!parse_first_message(st, json, m, kFullTextLimit, false)) return;
+    if (!parse_first_message(st, json, m, kFullTextLimit)) return;
     if (m.chat_id == 0 || m.id == 0) return;
     EventLine line(Event::MessageSendSucceeded);
     line.i64(EventMember::ChatId, m.chat_id).i64(EventMember::OldId, old_id).i64(EventMember::NewId, m.id);
@@ -100,7 +100,7 @@ void handle_update_message_send_failed(EngineState& st, const std::string& json,
     const std::string error = extract_json_string_field(extract_json_object_field_raw(json, "error"), "message");
     MessagePreview m;
     std::int64_t chat_id = 0;
-    if (parse_first_message(st, json, m, kFullTextLimit, false) && m.chat_id != 0) {
+    if (parse_first_message(st, json, m, kFullTextLimit) && m.chat_id != 0) {
         chat_id = m.chat_id;
     } else {
         chat_id = chat_or_zero(extract_json_int_field(json, "chat_id"));

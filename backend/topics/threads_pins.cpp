@@ -146,7 +146,7 @@ void cmd_thread_more(EngineState& st, const std::string& rest) {
 void handle_pinned_answer(EngineState& st, const std::string& json, const std::string& tag) {
     std::int64_t chat_id = request_tag_number(tag_fields(Tag::Pinned, tag, 2), 0);
     MessagePreview m;
-    if (!parse_first_message(st, json, m, kPreviewTextLimit, true)) return;
+    if (!parse_first_message(st, json, m, kPreviewTextLimit)) return;
     if (chat_id == 0) chat_id = m.chat_id;
     if (chat_id == 0) return;
     st.history.pinned_chat_id = chat_id;
@@ -277,7 +277,7 @@ void handle_preview_answer(EngineState& st, const std::string& json, const std::
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     if (chat_id == 0 || message_id == 0) return;
     MessagePreview m;
-    if (!parse_first_message(st, json, m, kFullTextLimit, false) || m.text.empty()) return;
+    if (!parse_first_message(st, json, m, kFullTextLimit) || m.text.empty()) return;
     emit_event(EventLine(Event::MessagePreview)
                    .i64(EventMember::ChatId, chat_id)
                    .i64(EventMember::Id, message_id)

@@ -57,7 +57,7 @@ void BM_MessageReader(benchmark::State& state) {
     for (auto _ : state) {
         for (const auto& o : corpus) {
             MessagePreview preview;
-            benchmark::DoNotOptimize(parse_first_message(st, o, preview, kFullTextLimit, false));
+            benchmark::DoNotOptimize(parse_first_message(st, o, preview, kFullTextLimit));
             benchmark::DoNotOptimize(preview);
         }
     }

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     EngineState st;  // fresh per input; no ZUVov bound, no events file: nothing leaves the process
     MessagePreview preview;
-    parse_first_message(st, text, preview, kPreviewTextLimit, true);
+    parse_first_message(st, text, preview, kPreviewTextLimit);
     read_chat_fields(st, 1, text);
     handle_history_answer_at(st, text, "history:5:1:clear:0:100", 0);
     take_user_object(st, text);

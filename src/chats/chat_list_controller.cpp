@@ -6,6 +6,7 @@
 
 #include "chats/chat_item_provider.h"
 #include "chats/chat_list_model.h"
+#include "chats/chat_load_retry.h"
 #include "event_link/command_lines.h"
 #include "event_link/event_fields.h"
 #include "ui_kit/chat_row.h"
@@ -35,7 +36,15 @@ ChatListController::ChatListController(PartContext &host, Look &look) : QObject(
     look.registerPart(this);
     registerEventHandlers();
     connect(&m_host.files(), &FileTransfers::avatarArrived, this, &ChatListController::setAvatarPathForFile);
-    m_host.registerLoginResetHandler([this](bool) { m_returnAnchorChatId = 0; });
+    m_loadRetry = new QTimer(this);
+    m_loadRetry->setObjectName(QStringLiteral("chat_list_load_retry"));
+    m_loadRetry->setSingleShot(true);
+    connect(m_loadRetry, &QTimer::timeout, this, &ChatListController::loadChats);
+    m_host.registerLoginResetHandler([this](bool) {
+        m_returnAnchorChatId = 0;
+        // The next login asks for its own list.
+        stopLoadRetry();
+    });
 }
 
 ChatListController::~ChatListController() = default;
@@ -195,6 +204,8 @@ void ChatListController::handleChatDeleted(const QVariantMap &event) {
 }
 
 void ChatListController::handleChatsBegin(const QVariantMap &) {
+    // A load runs now, whoever asked for it: no retry on top of it.
+    if (m_loadRetry) m_loadRetry->stop();
     m_model->beginBulkLoad();
     m_host.appendLog(QStringLiteral("[event] chats_begin"));
 }
@@ -209,9 +220,34 @@ void ChatListController::handleChat(const QVariantMap &event) {
     if (!avatar.isEmpty()) setAvatarPathForFile(effect.photoSmallId, avatar);
 }
 
-void ChatListController::handleChatsEnd(const QVariantMap &) {
+void ChatListController::handleChatsEnd(const QVariantMap &event) {
+    if (corvid::eventHas(event, EventMember::Code)) {
+        handleFailedLoad(event);
+        return;
+    }
     m_host.appendLog(QStringLiteral("[event] chats_end"));
     m_model->endBulkLoad();
+    m_loadFailures = 0;
+}
+
+void ChatListController::handleFailedLoad(const QVariantMap &event) {
+    const QString message = corvid::eventText(event, EventMember::Message);
+    const int code = corvid::eventInt32(event, EventMember::Code);
+    m_model->failBulkLoad();
+    ++m_loadFailures;
+    const int delayMs = chatListRetryDelayMs(m_loadFailures);
+    m_host.appendLog(
+        QStringLiteral("[event] chats_end failed code=%1 message=%2 retry_ms=%3").arg(code).arg(message).arg(delayMs));
+    if (m_loadFailures >= kChatListFailuresToTell)
+        m_host.showToast(QStringLiteral("Chats could not be loaded (%1). Trying again in %2 s")
+                             .arg(message.isEmpty() ? QString::number(code) : message)
+                             .arg(delayMs / 1000));
+    if (m_loadRetry) m_loadRetry->start(delayMs);
+}
+
+void ChatListController::stopLoadRetry() {
+    if (m_loadRetry) m_loadRetry->stop();
+    m_loadFailures = 0;
 }
 
 void ChatListController::handleChatTitle(const QVariantMap &event) { m_model->applyChatTitle(event); }

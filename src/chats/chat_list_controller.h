@@ -9,6 +9,9 @@
 // connects it to the conversation, which shows what concerns the open chat (its header title,
 // read marks, a chat that went away).
 //
+// A load that fails (its "chats_end" carries the error) keeps the rows the list had and is
+// asked again after a growing wait (chat_load_retry.h); when it keeps failing the user is told.
+//
 // Leaving a chat brings the list back where it stood when the chat was opened from it
 // (noteReturnAnchor(), showAfterChat()).
 #include "common/event_catalog.h"
@@ -19,6 +22,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVector>
 
 #include <memory>
@@ -64,6 +68,9 @@ public:
     // The chat the list returns to after a chat opened from it (0: none).
     qint64 returnAnchorChatId() const { return m_returnAnchorChatId; }
 
+    // The timer that asks again for a failed load (active while a retry waits).
+    const QTimer *loadRetryTimer() const { return m_loadRetry; }
+
 signals:
     // A chat event about the chat that was open when it arrived, after the list handled it.
     void openChatEvent(corvid::Event type, const QVariantMap &event);
@@ -91,6 +98,9 @@ private:
     void handleChatsBegin(const QVariantMap &event);
     void handleChat(const QVariantMap &event);
     void handleChatsEnd(const QVariantMap &event);
+    // A load ended with an error: the rows stay and the load is asked again later.
+    void handleFailedLoad(const QVariantMap &event);
+    void stopLoadRetry();
     void handleChatTitle(const QVariantMap &event);
     void handleChatLastMessage(const QVariantMap &event);
     void handleChatPosition(const QVariantMap &event);
@@ -120,4 +130,6 @@ private:
     QPointer<bb::cascades::ListScrollStateHandler> m_scrollHandler;
     QPointer<bb::cascades::TapHandler> m_searchTap;
     qint64 m_returnAnchorChatId = 0;
+    QPointer<QTimer> m_loadRetry;
+    int m_loadFailures = 0;  // failed loads in a row
 };

@@ -175,6 +175,7 @@ void ChatListModel::upsertChatRow(QVariantMap row) {
 
 void ChatListModel::removeChatById(qint64 chatId) {
     if (chatId == 0 || !rows) return;
+    parkedRows.remove(chatId);
     const int index = findChatIndexById(chatId);
     if (index < 0) return;
     removeRowAt(index);
@@ -212,17 +213,40 @@ void ChatListModel::applyAvatarPath(qint64 fileId, const QString &path) {
 }
 
 void ChatListModel::beginBulkLoad() {
+    // A load that begins while an earlier one is still open keeps the older rows: they are
+    // what the list last showed whole.
+    if ((!bulkLoad || rowsBeforeLoad.isEmpty()) && rows) {
+        rowsBeforeLoad.clear();
+        rowsBeforeLoad.reserve(rows->size());
+        for (int i = 0; i < rows->size(); ++i) rowsBeforeLoad.append(rows->value(i));
+    }
     bulkLoad = true;
     if (rows) resetRows({});
 }
 
 void ChatListModel::endBulkLoad() {
     bulkLoad = false;
+    rowsBeforeLoad.clear();
+    sortChatsModelByOrder();
+}
+
+void ChatListModel::failBulkLoad() {
+    bulkLoad = false;
+    const QVariantList before = rowsBeforeLoad;
+    rowsBeforeLoad.clear();
+    if (!rows) return;
+    for (const QVariant &each : before) {
+        const QVariantMap row = each.toMap();
+        const qint64 chatId = chat_row_id(row);
+        if (chatId != 0 && findChatIndexById(chatId) < 0 && !parkedRows.contains(chatId)) appendRow(row);
+    }
     sortChatsModelByOrder();
 }
 
 void ChatListModel::clearAll() {
     bulkLoad = false;
+    rowsBeforeLoad.clear();
+    parkedRows.clear();
     if (rows) resetRows({});
     lastMessageIds.clear();
     readOutboxMarks.clear();
@@ -266,6 +290,8 @@ ChatListModel::ChatEventEffect ChatListModel::applyChat(const QVariantMap &event
         if (messageId != 0) row.insert(rowkey::lastMessageId, textInt(messageId));
     }
     copyTexts(row, event, {{EventMember::LastOutgoing, chatkey::lastOutgoing}});
+    // The event describes the chat whole: a row kept aside for it is not needed any more.
+    parkedRows.remove(chatId);
     if (eventHas(event, EventMember::LastReadOutboxMessageId)) {
         const qint64 mark = eventInt64(event, EventMember::LastReadOutboxMessageId);
         if (mark >= 0) {
@@ -289,7 +315,7 @@ bool ChatListModel::applyChatTitle(const QVariantMap &event) {
 
 void ChatListModel::applyChatLastMessage(const QVariantMap &event) {
     const qint64 chatId = eventInt64(event, EventMember::ChatId);
-    if (chatId == 0 || findChatIndexById(chatId) < 0) return;
+    if (chatId == 0) return;
     QVariantMap row{{rowkey::id, textInt(chatId)}};
     const qint64 messageId = eventInt64(event, EventMember::MessageId);
     if (messageId != 0) row.insert(rowkey::lastMessageId, textInt(messageId));
@@ -300,28 +326,56 @@ void ChatListModel::applyChatLastMessage(const QVariantMap &event) {
     row.insert(rowkey::lastContentType, eventText(event, EventMember::ContentType));
     row.insert(rowkey::lastText, chat_list_preview_text(eventText(event, EventMember::Text)));
     row.insert(chatkey::lastOutgoing, eventText(event, EventMember::Outgoing));
-    upsertChatRow(row);
+    if (findChatIndexById(chatId) < 0)
+        mergeIntoParked(row);
+    else
+        upsertChatRow(row);
 }
 
 void ChatListModel::applyChatPosition(const QVariantMap &event) {
     const qint64 chatId = eventInt64(event, EventMember::ChatId);
     if (chatId == 0) return;
     const qint64 order = eventInt64(event, EventMember::Order);
+    const int index = findChatIndexById(chatId);
     if (order == 0) {
-        removeChatById(chatId);
+        if (index < 0) return;
+        // Out of the main list (archived): the row goes, kept aside for its return.
+        parkedRows.insert(chatId, rows->value(index).toMap());
+        removeRowAt(index);
         return;
     }
-    if (findChatIndexById(chatId) < 0) return;
     QVariantMap row{{rowkey::id, textInt(chatId)}, {rowkey::order, textInt(order)}};
     copyTexts(row, event, {{EventMember::Pinned, chatkey::pinned}});
+    if (index < 0) {
+        // Back in the main list: the kept row returns at its place by the new order. A chat
+        // never seen has no row to bring; the backend reports it whole.
+        const auto parked = parkedRows.constFind(chatId);
+        if (parked == parkedRows.constEnd()) return;
+        QVariantMap back = parked.value();
+        parkedRows.erase(parked);
+        mergeIntoRow(back, row);
+        row = back;
+    }
     upsertChatRow(row);
 }
 
 void ChatListModel::applyChatUnread(const QVariantMap &event) {
     const qint64 chatId = eventInt64(event, EventMember::ChatId);
-    if (chatId == 0 || findChatIndexById(chatId) < 0) return;
-    upsertChatRow(
-        {{rowkey::id, textInt(chatId)}, {rowkey::unreadCount, textInt(eventInt32(event, EventMember::UnreadCount))}});
+    if (chatId == 0) return;
+    const QVariantMap row{{rowkey::id, textInt(chatId)},
+                          {rowkey::unreadCount, textInt(eventInt32(event, EventMember::UnreadCount))}};
+    if (findChatIndexById(chatId) < 0)
+        mergeIntoParked(row);
+    else
+        upsertChatRow(row);
+}
+
+void ChatListModel::mergeIntoParked(const QVariantMap &row) {
+    const auto parked = parkedRows.find(chat_row_id(row));
+    if (parked == parkedRows.end()) return;
+    const qint64 lastMessage = rowInt(row, rowkey::lastMessageId);
+    if (lastMessage >= 1) lastMessageIds.insert(parked.key(), lastMessage);
+    mergeIntoRow(parked.value(), row);
 }
 
 qint64 ChatListModel::applyChatReadOutbox(const QVariantMap &event) {
@@ -347,7 +401,7 @@ void ChatListModel::applyChatNotify(const QVariantMap &event) {
 
 void ChatListModel::applyMessageNew(const QVariantMap &event) {
     const qint64 chatId = eventInt64(event, EventMember::ChatId);
-    if (chatId == 0 || findChatIndexById(chatId) < 0) return;
+    if (chatId == 0 || (findChatIndexById(chatId) < 0 && !parkedRows.contains(chatId))) return;
     QVariantMap row{{rowkey::id, textInt(chatId)},
                     {rowkey::lastMessageId, textInt(eventInt64(event, EventMember::Id))}};
     if (eventHas(event, EventMember::Date)) {
@@ -357,7 +411,10 @@ void ChatListModel::applyMessageNew(const QVariantMap &event) {
     row.insert(rowkey::lastContentType, eventText(event, EventMember::ContentType));
     row.insert(rowkey::lastText, chat_list_preview_text(eventText(event, EventMember::Text)));
     row.insert(chatkey::lastOutgoing, eventText(event, EventMember::Outgoing));
-    upsertChatRow(row);
+    if (findChatIndexById(chatId) < 0)
+        mergeIntoParked(row);
+    else
+        upsertChatRow(row);
 }
 
 void ChatListModel::applyMessageTextEdited(qint64 chatId, qint64 messageId, const QString &text) {

@@ -43,10 +43,18 @@ public:
     void setAtBeginning(bool atBeginning) { chatsAtBeginning = atBeginning; }
     bool atBeginning() const { return chatsAtBeginning; }
 
-    // Full load: "chats_begin" empties the list, "chats_end" sorts it once.
+    // Full load: "chats_begin" empties the list, "chats_end" sorts it once. A load that
+    // failed (its end carries an error) puts back every row it had not brought again, so
+    // one error never leaves the list emptier than before.
     void beginBulkLoad();
     void endBulkLoad();
+    void failBulkLoad();
     bool bulkLoading() const { return bulkLoad; }
+
+    // A chat whose main-list order went to 0 loses its row; the row is kept aside, follows
+    // the chat's last message and unread count, and comes back at its place when the chat
+    // gets a main-list order again (or with its next "chat" event).
+    bool isParked(qint64 chatId) const { return parkedRows.contains(chatId); }
 
     // Newest known last message id of a chat (kept when its row goes); 0 when unknown.
     qint64 lastMessageId(qint64 chatId) const { return lastMessageIds.value(chatId, 0); }
@@ -59,7 +67,7 @@ public:
     void clearAll();
 
     // -- Chat events on the rows. Each ignores chat id 0 and, except "chat", chats without
-    // -- a row: only "chat" adds rows.
+    // -- a row: only "chat" adds rows, and a main-list order brings back a row kept aside.
     struct ChatEventEffect {
         qint64 chatId = 0;        // 0: the event was ignored
         qint64 photoSmallId = 0;  // avatar file id to fetch, 0 when none
@@ -97,6 +105,8 @@ private:
     void resetRows(const QVariantList &ordered);
     void rebuildIndex() const;
     bool indexMatchesRows() const;
+    // A partial update for a chat without a row: merged into its kept-aside row, if any.
+    void mergeIntoParked(const QVariantMap &row);
 
     bb::cascades::ArrayDataModel *rows;
     mutable QVector<qint64> rowIds;                    // chat id of each row, in row order
@@ -106,4 +116,6 @@ private:
     bool bulkLoad = false;
     QHash<qint64, qint64> lastMessageIds;
     QHash<qint64, qint64> readOutboxMarks;
+    QVariantList rowsBeforeLoad;            // the rows when the running load began
+    QHash<qint64, QVariantMap> parkedRows;  // chat id -> the row it had in the main list
 };

@@ -137,6 +137,30 @@ TEST_F(ChatList, FailedChatDoesNotStallTheLoadAndOldGenerationsAreDropped) {
               std::vector<std::string>({"{\"type\":\"chats_begin\",\"gen\":3}", "{\"type\":\"chats_end\",\"gen\":3}"}));
 }
 
+TEST_F(ChatList, FailedChatListRequestEndsTheLoadWithItsError) {
+    run_command(cap.st, "chats 60");
+    cap.clear();
+    run_td_object(cap.st, R"({"@type":"error","code":500,"message":"Internal Server Error","@extra":"getChats:1"})");
+    EXPECT_EQ(
+        cap.events_of("chats_end"),
+        std::vector<std::string>({R"({"type":"chats_end","gen":1,"code":500,"message":"Internal Server Error"})"}));
+    EXPECT_EQ(cap.events_of("td_error").size(), 1u);  // still reported as any library error
+    EXPECT_TRUE(logged("CHAT_LIST_ERROR gen=1 code=500 msg=Internal Server Error"));
+    // The load is over: a chat first seen in an update is fetched at once.
+    request_live_chat(cap.st, 77);
+    EXPECT_NE(last_request().find("\"@extra\":\"liveGetChat:77\""), std::string::npos);
+
+    // The error of an abandoned load ends nothing; the newer load ends as usual.
+    run_command(cap.st, "chats 60");
+    run_command(cap.st, "chats 60");
+    cap.clear();
+    run_td_object(cap.st, R"({"@type":"error","code":500,"message":"Timeout","@extra":"getChats:2"})");
+    EXPECT_TRUE(cap.events_of("chats_end").empty());
+    EXPECT_EQ(cap.events_of("td_error").size(), 1u);
+    run_td_object(cap.st, R"({"@type":"chats","total_count":0,"chat_ids":[],"@extra":"getChats:3"})");
+    EXPECT_EQ(cap.events_of("chats_end"), std::vector<std::string>({R"({"type":"chats_end","gen":3})"}));
+}
+
 TEST_F(ChatList, MembershipErrorShowsTheChatButAsksAgainNextTime) {
     cmd_chats(cap.st, "");
     handle_get_chats_answer(cap.st, "{\"@type\":\"chats\",\"total_count\":1,\"chat_ids\":[-30]}", "getChats:1");
@@ -158,6 +182,13 @@ TEST_F(ChatList, LiveChatsAreFetchedOnceAndCheckedOutsideALoad) {
     EXPECT_EQ(cap.events_of("chat").size(), 1u);
     request_live_chat(cap.st, -40);  // shown: never fetched again
     EXPECT_EQ(cap.requests().size(), 2u);
+    // A failed fetch is reported and the next update asks again.
+    request_live_chat(cap.st, -42);
+    run_td_object(cap.st, R"({"@type":"error","code":500,"message":"Timeout","@extra":"liveGetChat:-42"})");
+    EXPECT_EQ(cap.events_of("td_error").size(), 1u);
+    request_live_chat(cap.st, -42);
+    EXPECT_EQ(cap.requests().size(), 4u);
+    EXPECT_NE(last_request().find("\"@extra\":\"liveGetChat:-42\""), std::string::npos);
     // No live fetch while a load runs.
     cmd_chats(cap.st, "");
     handle_get_chats_answer(cap.st, "{\"@type\":\"chats\",\"total_count\":1,\"chat_ids\":[9]}", "getChats:1");

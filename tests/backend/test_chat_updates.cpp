@@ -92,4 +92,105 @@ TEST(ChatUpdates, UpdatesForUnseenChatsFetchThem) {
     EXPECT_EQ(cap.st.notify.chat_titles[-78], "T");
 }
 
+// A chat back in the main list, by each road the library takes: the interface dropped its
+// row when its main order went to 0, so the chat is asked for again and reported whole.
+struct ReturnRoad {
+    const char* name;
+    std::vector<std::string> updates;
+};
+
+std::string position_update(long long chat, const std::string& position) {
+    return "{\"@type\":\"updateChatPosition\",\"chat_id\":" + std::to_string(chat) + ",\"position\":" + position + "}";
+}
+
+std::string main_position(const char* order) {
+    return std::string("{\"@type\":\"chatPosition\",\"list\":{\"@type\":\"chatListMain\"},\"order\":\"") + order +
+           "\",\"is_pinned\":false}";
+}
+
+std::string added_to_main(long long chat) {
+    return "{\"@type\":\"updateChatAddedToList\",\"chat_id\":" + std::to_string(chat) +
+           ",\"chat_list\":{\"@type\":\"chatListMain\"}}";
+}
+
+std::string private_chat(long long id, const char* tag) {
+    return "{\"@type\":\"chat\",\"id\":" + std::to_string(id) +
+           ",\"type\":{\"@type\":\"chatTypePrivate\",\"user_id\":" + std::to_string(id) +
+           "},\"title\":\"Back\",\"last_message\":null,\"positions\":[" + main_position("900") +
+           "],\"unread_count\":1,\"@extra\":\"" + tag + "\"}";
+}
+
+class ChatBackInMainList : public ::testing::TestWithParam<ReturnRoad> {
+protected:
+    void SetUp() override {
+        cap.st.auth.state = kAuthReady;
+        run_command(cap.st, "chats 60");
+        run_td_object(cap.st, R"({"@type":"chats","total_count":1,"chat_ids":[10],"@extra":"getChats:1"})");
+        run_td_object(cap.st, private_chat(10, "getChat:1:10"));
+        ASSERT_EQ(cap.events_of("chat").size(), 1u);
+    }
+    // Archived: the row goes; messages in the archive do not bring it back.
+    void archive() {
+        run_td_object(cap.st, position_update(10, main_position("0")));
+        run_td_object(cap.st, last_message_update(10, msg(10, 3, "in the archive"), kArchive));
+        EXPECT_EQ(cap.events_of("chat_position").back(),
+                  R"({"type":"chat_position","chat_id":10,"order":0,"pinned":false})");
+        EXPECT_EQ(fetches(10), 0u);
+    }
+    std::size_t fetches(long long chat) const {
+        std::size_t n = 0;
+        for (const auto& r : cap.requests())
+            if (r.find("\"@extra\":\"liveGetChat:" + std::to_string(chat) + "\"") != std::string::npos) ++n;
+        return n;
+    }
+    EngineCapture cap;
+};
+
+TEST_P(ChatBackInMainList, IsAskedForAndReportedAgain) {
+    archive();
+    cap.clear();
+    for (const std::string& u : GetParam().updates) run_td_object(cap.st, u);
+    ASSERT_EQ(fetches(10), 1u);
+    run_td_object(cap.st, private_chat(10, "liveGetChat:10"));
+    const std::vector<std::string> rows = cap.events_of("chat");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].find("\"order\":900"), std::string::npos);
+    // Back for good: later updates do not ask again.
+    run_td_object(cap.st, position_update(10, main_position("950")));
+    run_td_object(cap.st, last_message_update(10, msg(10, 4, "again"), main_position("960")));
+    EXPECT_EQ(fetches(10), 1u);
+}
+
+TEST_P(ChatBackInMainList, DuringALoadIsAskedForWhenTheLoadEnds) {
+    archive();
+    run_command(cap.st, "chats 60");
+    run_td_object(cap.st, R"({"@type":"chats","total_count":1,"chat_ids":[20],"@extra":"getChats:2"})");
+    cap.clear();
+    for (const std::string& u : GetParam().updates) run_td_object(cap.st, u);
+    EXPECT_EQ(fetches(10), 0u);
+    run_td_object(cap.st, private_chat(20, "getChat:2:20"));
+    EXPECT_EQ(cap.events_of("chats_end").size(), 1u);
+    EXPECT_EQ(fetches(10), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, ChatBackInMainList,
+    ::testing::Values(ReturnRoad{"NewMessageCarryingAPosition", {last_message_update(10, msg(10, 5, "back"), kMain)}},
+                      ReturnRoad{"NewOrder", {position_update(10, main_position("123"))}},
+                      ReturnRoad{"AddedThenOrdered", {added_to_main(10), position_update(10, main_position("123"))}}),
+    [](const ::testing::TestParamInfo<ReturnRoad>& info) { return std::string(info.param.name); });
+
+TEST(ChatBackInMainListOnce, ChatNeverShownIsAskedForWhenAddedAndOrdered) {
+    EngineCapture cap;
+    cap.st.auth.state = kAuthReady;
+    // A position alone for a chat the interface never had asks for nothing...
+    run_td_object(cap.st, position_update(11, main_position("5")));
+    EXPECT_TRUE(cap.requests().empty());
+    // ...but a chat added to the main list (unarchived before it was ever shown) is.
+    run_td_object(cap.st, added_to_main(11));
+    run_td_object(cap.st, position_update(11, main_position("6")));
+    ASSERT_EQ(cap.requests().size(), 1u);
+    EXPECT_NE(cap.requests()[0].find("liveGetChat:11"), std::string::npos);
+}
+
 }  // namespace

@@ -100,11 +100,11 @@ TEST_F(HubDecision, EachKindOfMessageGetsItsOutcome) {
 
 TEST_F(HubDecision, LongTextsAreCutAtACharacterBoundary) {
     EXPECT_EQ(hub_notify_text(std::string(256, 'a')), std::string(256, 'a'));
-    EXPECT_EQ(hub_notify_text(std::string(300, 'a')), std::string(256, 'a') + "...");
+    EXPECT_EQ(hub_notify_text(std::string(300, 'a')), std::string(256, 'a') + "\xE2\x80\xA6");
     // 255 ASCII bytes then a two-byte character straddling the limit: the whole
     // character goes, never half of it.
     std::string straddling = std::string(255, 'a') + "\xC3\xA9" + "tail";
-    EXPECT_EQ(hub_notify_text(straddling), std::string(255, 'a') + "...");
+    EXPECT_EQ(hub_notify_text(straddling), std::string(255, 'a') + "\xE2\x80\xA6");
 }
 
 TEST_F(HubDecision, UnknownMuteStateDefersTheNewestMessageUntilSettingsArrive) {

@@ -72,9 +72,9 @@ std::string interaction(const std::vector<std::string>& reactions, int reply_cou
 
 class MessageReader : public ::testing::Test {
 protected:
-    MessagePreview read(const std::string& text, uint32_t limit = kFullTextLimit, bool ellipsis = false) {
+    MessagePreview read(const std::string& text, TextLimit limit = kFullTextLimit) {
         MessagePreview p;
-        found = parse_first_message(st, text, p, limit, ellipsis);
+        found = parse_first_message(st, text, p, limit);
         return p;
     }
     EngineState st;
@@ -100,32 +100,52 @@ TEST_F(MessageReader, OnlyTheFirstMessageIsRead) {
 TEST_F(MessageReader, NoMessageLeavesRecordUntouched) {
     MessagePreview p;
     p.id = 99;
-    EXPECT_FALSE(parse_first_message(st, "{\"@type\":\"chat\",\"id\":1}", p, 240, true));
-    EXPECT_FALSE(parse_first_message(st, "{\"@type\":\"message\",\"id\":x}", p, 240, true));
+    EXPECT_FALSE(parse_first_message(st, "{\"@type\":\"chat\",\"id\":1}", p, kPreviewTextLimit));
+    EXPECT_FALSE(parse_first_message(st, "{\"@type\":\"message\",\"id\":x}", p, kPreviewTextLimit));
     EXPECT_EQ(p.id, 99);
 }
 
+// Repeats a UTF-8 character (or any text) n times.
+std::string times(const std::string& piece, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
 TEST_F(MessageReader, TextLimitsCutAtCharacterBoundaries) {
+    const std::string ya = "\xD1\x8F";            // Cyrillic, two bytes
+    const std::string grin = "\xF0\x9F\x98\x80";  // four bytes
+    const std::string mark = "\xE2\x80\xA6";      // the ellipsis of a cut full text
     struct Case {
         std::string body;
-        uint32_t limit;
-        bool ellipsis;
+        TextLimit limit;
         std::string expect;
     } cases[] = {
-        {std::string(240, 'a'), 240, true, std::string(240, 'a')},
-        {std::string(241, 'a'), 240, true, std::string(240, 'a') + "..."},
-        {std::string(5000, 'b'), 4096, false, std::string(4096, 'b')},
+        {std::string(240, 'a'), kPreviewTextLimit, std::string(240, 'a')},
+        {std::string(241, 'a'), kPreviewTextLimit, std::string(240, 'a') + "..."},
         // 239 ASCII bytes and a two-byte character: the character would straddle the cut.
-        {std::string(239, 'c') + "\xC3\xA9" + "d", 240, true, std::string(239, 'c') + "..."},
-        // A four-byte character right at the limit stays out whole.
-        {std::string(238, 'e') + "\xF0\x9F\x98\x80", 240, false, std::string(238, 'e')},
-        {std::string(236, 'f') + "\xF0\x9F\x98\x80" + "g", 240, true, std::string(236, 'f') + "\xF0\x9F\x98\x80..."},
+        {std::string(239, 'c') + "\xC3\xA9" + "d", kPreviewTextLimit, std::string(239, 'c') + "..."},
+        {std::string(236, 'f') + grin + "g", kPreviewTextLimit, std::string(236, 'f') + grin + "..."},
+        // The full text counts characters: whatever the library accepts (4096) stays whole.
+        {std::string(4096, 'b'), kFullTextLimit, std::string(4096, 'b')},
+        {times(ya, 3001), kFullTextLimit, times(ya, 3001)},
+        {times(ya, 4096), kFullTextLimit, times(ya, 4096)},
+        {times(grin, 4096), kFullTextLimit, times(grin, 4096)},
+        {std::string(4000, 'b') + times(ya, 96), kFullTextLimit, std::string(4000, 'b') + times(ya, 96)},
+        // Beyond it the text is cut between characters and says so.
+        {std::string(5000, 'b'), kFullTextLimit, std::string(4096, 'b') + mark},
+        {times(ya, 4097), kFullTextLimit, times(ya, 4096) + mark},
+        {times(grin, 4100), kFullTextLimit, times(grin, 4096) + mark},
     };
     for (const auto& c : cases) {
-        MessagePreview p = read(msg(1, 2, text_content(c.body)), c.limit, c.ellipsis);
+        MessagePreview p = read(msg(1, 2, text_content(c.body)), c.limit);
         ASSERT_TRUE(found);
         EXPECT_EQ(p.text, c.expect) << c.body.size();
     }
+    // A four-byte character right at a byte limit stays out whole.
+    std::string bytes = std::string(238, 'e') + grin;
+    EXPECT_TRUE(cut_utf8_to_limit(bytes, 240));
+    EXPECT_EQ(bytes, std::string(238, 'e'));
 }
 
 TEST_F(MessageReader, OwnChatIdAndContentAreNotTakenFromNestedObjects) {

@@ -180,4 +180,37 @@ TEST(MessageUpdates, NewMessageWritesMessageNewThenTheHubDecision) {
     EXPECT_TRUE(cap.events_of("hub_notify_message").empty());
 }
 
+// Every live event that carries a message's text carries all of it, up to the library's
+// 4096 characters: 4096 Cyrillic letters are 8192 bytes.
+TEST(MessageUpdates, LongTextsArriveWholeInLiveEvents) {
+    std::string text;
+    for (int i = 0; i < 4096; ++i) text += "\xD0\x96";  // Cyrillic Zhe
+    const std::string content = "{\"@type\":\"messageText\",\"text\":{\"@type\":\"formattedText\",\"text\":\"" + text +
+                                "\",\"entities\":[]},\"link_preview\":null}";
+    const std::string message =
+        "{\"@type\":\"message\",\"id\":30,\"sender_id\":{\"@type\":\"messageSenderUser\","
+        "\"user_id\":1001},\"chat_id\":5,\"is_outgoing\":true,\"date\":500,\"content\":" +
+        content + "}";
+    const struct {
+        const char* update;
+        std::string json;
+        const char* event;
+    } cases[] = {
+        {"new message", "{\"@type\":\"updateNewMessage\",\"message\":" + message + "}", "message_new"},
+        {"send succeeded",
+         "{\"@type\":\"updateMessageSendSucceeded\",\"message\":" + message + ",\"old_message_id\":29}", "message"},
+        {"edit", "{\"@type\":\"updateMessageContent\",\"chat_id\":5,\"message_id\":30,\"new_content\":" + content + "}",
+         "message_update"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.update);
+        EngineCapture cap;
+        cap.st.auth.state = kAuthReady;
+        run_td_object(cap.st, c.json);
+        const std::vector<std::string> events = cap.events_of(c.event);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_NE(events[0].find("\"text\":\"" + text + "\""), std::string::npos);
+    }
+}
+
 }  // namespace

@@ -9,5 +9,6 @@ corvid_add_gtest(ui_chat_extras_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_reactions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_pinned_panel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_chat_actions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_chatlist_load.cpp
   LIBS corvid_test_fake_context corvid_reactions corvid_pinned corvid_chat_actions corvid_chats corvid_ui_kit
   LABELS ui)

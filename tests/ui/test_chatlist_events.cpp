@@ -36,6 +36,31 @@ protected:
     bool has(qint64 chatId, const char *name) const {
         return list.rowForChat(chatId).contains(QString::fromLatin1(name));
     }
+    // A chat event as the controller hands it on, by its type.
+    void apply(const QVariantMap &event) {
+        const QString type = event.value(QStringLiteral("type")).toString();
+        if (type == "chat_title")
+            list.applyChatTitle(event);
+        else if (type == "chat_last_message")
+            list.applyChatLastMessage(event);
+        else if (type == "chat_position")
+            list.applyChatPosition(event);
+        else if (type == "chat_unread")
+            list.applyChatUnread(event);
+        else if (type == "chat_read_outbox")
+            list.applyChatReadOutbox(event);
+        else if (type == "chat_notify")
+            list.applyChatNotify(event);
+        else if (type == "message_new")
+            list.applyMessageNew(event);
+        else if (type == "chat")
+            list.applyChat(event);
+        else
+            FAIL() << "unknown event type " << type.toStdString();
+    }
+    void apply(std::initializer_list<const char *> events) {
+        for (const char *each : events) apply(ev(each));
+    }
 
     bb::cascades::ArrayDataModel model;
     ChatListModel list;
@@ -134,28 +159,7 @@ struct PartialCase {
     const char *value;  // nullptr: key absent
 };
 
-class PartialEvents : public ChatEventsFixture, public ::testing::WithParamInterface<PartialCase> {
-protected:
-    void apply(const QVariantMap &event) {
-        const QString type = event.value(QStringLiteral("type")).toString();
-        if (type == "chat_title")
-            list.applyChatTitle(event);
-        else if (type == "chat_last_message")
-            list.applyChatLastMessage(event);
-        else if (type == "chat_position")
-            list.applyChatPosition(event);
-        else if (type == "chat_unread")
-            list.applyChatUnread(event);
-        else if (type == "chat_read_outbox")
-            list.applyChatReadOutbox(event);
-        else if (type == "chat_notify")
-            list.applyChatNotify(event);
-        else if (type == "message_new")
-            list.applyMessageNew(event);
-        else
-            FAIL() << "unknown event type " << type.toStdString();
-    }
-};
+class PartialEvents : public ChatEventsFixture, public ::testing::WithParamInterface<PartialCase> {};
 
 TEST_P(PartialEvents, ChangeOneRowAndNeverAddOne) {
     const PartialCase &c = GetParam();
@@ -306,13 +310,93 @@ TEST_F(ChatEventsFixture, NewMessageForUnknownChatLeavesTheLastMessageTable) {
     EXPECT_EQ(list.lastMessageId(10), 31);
 }
 
-TEST_F(ChatEventsFixture, RemovedChatComesBackOnlyThroughAChatEvent) {
-    list.applyChatPosition(ev(R"({"chat_id":10,"order":0})"));
-    list.applyChatPosition(ev(R"({"chat_id":10,"order":"5000"})"));
-    list.applyChatUnread(ev(R"({"chat_id":10,"unread_count":1})"));
+// A chat out of the main list (order 0, archived) loses its row; it comes back at its place
+// by each road its return is reported by, with what changed while it was away.
+struct ReturnCase {
+    const char *name;
+    std::vector<const char *> events;
+    Ids order;
+    const char *orderKey;
+};
+
+class ChatReturns : public ChatEventsFixture, public ::testing::WithParamInterface<ReturnCase> {};
+
+TEST_P(ChatReturns, RowComesBackInItsPlace) {
+    apply({R"({"type":"chat_position","chat_id":10,"order":0})"});
     EXPECT_EQ(ids(), (Ids{20, 30}));
-    list.applyChat(ev(R"({"id":10,"title":"Ten","order":"5000"})"));
-    EXPECT_EQ(ids(), (Ids{10, 20, 30}));
+    // Away: an unread count and a partial update for a chat never listed add no row.
+    apply({R"({"type":"chat_unread","chat_id":10,"unread_count":4})",
+           R"({"type":"chat_position","chat_id":99,"order":"5000"})"});
+    EXPECT_EQ(ids(), (Ids{20, 30}));
+    for (const char *event : GetParam().events) apply(ev(event));
+    EXPECT_EQ(ids(), GetParam().order);
+    EXPECT_EQ(key(10, "order"), GetParam().orderKey);
+    EXPECT_EQ(key(10, "title"), "Ten");
+    EXPECT_EQ(key(10, "unread_count"), "4");
+    EXPECT_FALSE(list.isParked(10));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, ChatReturns,
+    ::testing::Values(
+        ReturnCase{"NewMessageCarryingAPosition",
+                   {R"({"type":"message_new","chat_id":10,"id":41,"date":900,"text":"back"})",
+                    R"({"type":"chat_last_message","chat_id":10,"message_id":41,"date":900,"text":"back"})",
+                    R"({"type":"chat_position","chat_id":10,"order":"1500"})"},
+                   {20, 10, 30},
+                   "1500"},
+        ReturnCase{"NewOrder", {R"({"type":"chat_position","chat_id":10,"order":"3000"})"}, {10, 20, 30}, "3000"},
+        // Added to the list, then given an order: the backend reports the chat whole after it.
+        ReturnCase{"AddedThenOrdered",
+                   {R"({"type":"chat_position","chat_id":10,"order":"1500"})",
+                    R"({"type":"chat","id":10,"title":"Ten","order":"1500","unread_count":4})"},
+                   {20, 10, 30},
+                   "1500"},
+        // The backend's report alone, when the row was not kept (another run of the list).
+        ReturnCase{"ReportedWhole",
+                   {R"({"type":"chat","id":10,"title":"Ten","order":"2500","unread_count":4})"},
+                   {10, 20, 30},
+                   "2500"}),
+    [](const ::testing::TestParamInfo<ReturnCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ChatEventsFixture, NewMessageReachesARowKeptAside) {
+    apply({R"({"type":"chat_position","chat_id":10,"order":0})",
+           R"({"type":"message_new","chat_id":10,"id":42,"date":950,"text":"while away"})",
+           R"({"type":"chat_position","chat_id":10,"order":"1500"})"});
+    EXPECT_EQ(key(10, "last_text"), "while away");
+    EXPECT_EQ(list.lastMessageId(10), 42);
+    // A chat that was left is gone for good: no row kept for it.
+    apply({R"({"type":"chat_position","chat_id":20,"order":0})"});
+    list.removeChatById(20);
+    apply({R"({"type":"chat_position","chat_id":20,"order":"2000"})"});
+    EXPECT_EQ(ids(), (Ids{10, 30}));
+}
+
+// A load whose end carries an error never leaves the list emptier than it was.
+TEST_F(ChatEventsFixture, FailedLoadKeepsTheRowsItHad) {
+    apply({R"({"type":"chat_position","chat_id":30,"order":0})"});  // archived: stays out
+    list.beginBulkLoad();
+    EXPECT_TRUE(ids().empty());
+    apply({R"({"type":"chat","id":40,"title":"Forty","order":"3000"})",
+           R"({"type":"chat","id":10,"title":"Ten again","order":"1000"})"});
+    list.failBulkLoad();
+    EXPECT_FALSE(list.bulkLoading());
+    EXPECT_EQ(ids(), (Ids{40, 20, 10}));
+    EXPECT_EQ(key(10, "title"), "Ten again");  // what the load brought wins
+    // The retry's load fails before any row: still all of them.
+    list.beginBulkLoad();
+    list.failBulkLoad();
+    EXPECT_EQ(ids(), (Ids{40, 20, 10}));
+    // Two loads begun before either ended: the rows of the first begin are the ones kept.
+    list.beginBulkLoad();
+    list.beginBulkLoad();
+    list.failBulkLoad();
+    EXPECT_EQ(ids(), (Ids{40, 20, 10}));
+    // A load that ends well shows exactly what it brought.
+    list.beginBulkLoad();
+    apply({R"({"type":"chat","id":20,"title":"Twenty","order":"2000"})"});
+    list.endBulkLoad();
+    EXPECT_EQ(ids(), (Ids{20}));
 }
 
 TEST_F(ChatEventsFixture, ReadOutboxFollowsLowerMarksAndIgnoresRepeats) {

@@ -11,6 +11,7 @@
 #include "crash_handlers.h"
 #include "command_frame.h"
 #include "output_channels.h"
+#include "dispatch.h"
 #include "install_topics.h"
 #include "topic_hooks.h"
 
@@ -95,11 +96,21 @@ std::vector<std::string> EngineCapture::events_of(const std::string& type) const
     return out;
 }
 
-void run_command(EngineState& st, const std::string& line) {
+namespace {
+
+const TopicHooks& installed_hooks() {
     static const TopicHooks hooks = [] {
         TopicHooks h;
         install_topic_hooks(h);
         return h;
     }();
-    run_command_line(st, hooks, InputLine{line, false});
+    return hooks;
 }
+
+}  // namespace
+
+void run_command(EngineState& st, const std::string& line) {
+    run_command_line(st, installed_hooks(), InputLine{line, false});
+}
+
+void run_td_object(EngineState& st, const std::string& json) { dispatch_td_object(st, installed_hooks(), json); }

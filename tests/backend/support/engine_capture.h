@@ -55,3 +55,7 @@ private:
 // Runs one command line through the command frame with every subsystem's handlers
 // installed, as wirehost's loop does: the login gate and argument checks included.
 void run_command(EngineState& st, const std::string& line);
+
+// Hands one ZUVov object to the dispatcher with every subsystem's handlers installed, as
+// wirehost's loop does with what the library answers.
+void run_td_object(EngineState& st, const std::string& json);
