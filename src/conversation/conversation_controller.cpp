@@ -296,6 +296,9 @@ void ConversationController::enterThread(qint64 channelId, qint64 postId, qint64
     // Previews are kept by message id, which names another message in the thread's chat.
     if (chatChanged) m_history->forgetReplyPreviews();
     m_header->showThread(threadChatId);
+    // The channel's pinned message is not the thread's: the panel waits for the discussion
+    // chat's own ("pinned_message" or "pinned_none" after "thread_info").
+    m_extras->pinned().resetForChat();
 
     ListView *list = messagesList();
     set_list_chat_type(list, QStringLiteral("supergroup"));
