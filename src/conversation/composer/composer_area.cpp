@@ -121,6 +121,19 @@ void ComposerArea::placeOn(Container *page, Control *composerSlot) {
     m_placed = true;
 }
 
+void ComposerArea::floatLockBoxOver(Container *messageArea) {
+    if (!messageArea || !voiceLockBox) return;
+    const float L = voiceLockBox->property("lock_box_size").toFloat();
+    messageArea->add(voiceLockBox);
+    // Where a box centred in the bar and raised by twice its side would stand: its bottom L - 4
+    // above the bar, in line with the bar's right padding.
+    voiceLockBox->setVerticalAlignment(VerticalAlignment::Bottom);
+    voiceLockBox->setRightMargin(12);
+    voiceLockBox->setBottomMargin(L - 4);
+    // It only shows the state; touches go on to the messages under it.
+    voiceLockBox->setTouchPropagationMode(TouchPropagationMode::None);
+}
+
 void ComposerArea::buildBar(const Look &look, bool edit) {
     const ComposerMetrics m = composer_metrics(look.uiScale());
     auto *bar = new Container();
