@@ -21,6 +21,7 @@
 #include <bb/cascades/multimedia/Camera.h>
 #include <bb/cascades/textcontrols.h>
 
+#include <QFont>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -319,6 +320,11 @@ void ComposerArea::buildComposerRow(const Look &look) {
     emojiButton->setClipContentToBounds(true);
     emojiButtonLabel = plain_label(emojiButton, QString(QChar(0x263A)), 119);
     emojiButtonLabel->textStyle()->setFontWeight(FontWeight::Bold);
+    // The face is drawn from the text font's outline, not the colour emoji font, so that the
+    // label's colour (which tells whether the panel is open) is what shows.
+    QFont outline = static_cast<QWidget *>(emojiButtonLabel.data())->font();
+    outline.setFamilies({QStringLiteral("DejaVu Sans")});
+    static_cast<QWidget *>(emojiButtonLabel.data())->setFont(outline);
     emojiButtonLabel->setHorizontalAlignment(HorizontalAlignment::Center);
     emojiButtonLabel->setVerticalAlignment(VerticalAlignment::Center);
     emojiTap = new TapHandler(emojiButton);
