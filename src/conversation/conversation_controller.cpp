@@ -127,7 +127,7 @@ void ConversationController::buildComposer(const Look &look) {
                                                       std::make_unique<VoiceNoteRecorder>(m_context.dataDir()));
     // Between the message area and the "Join to comment" bar; the composer row after the bar.
     m_composer->area().placeOn(m_screen->chatScreen, m_screen->joinToCommentBar);
-    m_composer->area().floatLockBoxOver(m_screen->messagesStack);
+    m_composer->area().floatLockBoxOver(m_screen->messagesStack, m_screen->jumpToBottomButton);
     ComposerController *composer = m_composer.get();
     connect(composer, &ComposerController::sentIntoOpenChat, this, &ConversationController::scrollMessagesToEnd);
     connect(composer, &ComposerController::mediaPlaybackMustStop, this, &ConversationController::mediaPlaybackMustStop);

@@ -185,6 +185,9 @@ class VoiceMessageTest(VoiceVideoBase):
         self.assertLessEqual(lock["y"] + lock["h"], bar["y"] - lock["h"] // 2, (lock, bar))
         self.assertGreater(lock["x"], bar["x"] + bar["w"] // 2)
         self.assertLessEqual(lock["x"] + lock["w"], bar["x"] + bar["w"])
+        jump = find_node(tree, "jump_bottom_btn")
+        if jump and jump.get("visible"):
+            self.assertLessEqual(lock["y"] + lock["h"], jump["y"], "the lock box stands above the jump button")
         self.shot("record_panel")
         wait_until(lambda: False, 2.3)
         t.act({"cmd": "release"})

@@ -22,6 +22,9 @@
 #include <bb/cascades/textcontrols.h>
 
 #include <QFont>
+#include <QPointer>
+
+#include <algorithm>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -122,7 +125,7 @@ void ComposerArea::placeOn(Container *page, Control *composerSlot) {
     m_placed = true;
 }
 
-void ComposerArea::floatLockBoxOver(Container *messageArea) {
+void ComposerArea::floatLockBoxOver(Container *messageArea, Control *keepAbove) {
     if (!messageArea || !voiceLockBox) return;
     const float L = voiceLockBox->property("lock_box_size").toFloat();
     messageArea->add(voiceLockBox);
@@ -130,7 +133,14 @@ void ComposerArea::floatLockBoxOver(Container *messageArea) {
     // above the bar, in line with the bar's right padding.
     voiceLockBox->setVerticalAlignment(VerticalAlignment::Bottom);
     voiceLockBox->setRightMargin(12);
-    voiceLockBox->setBottomMargin(L - 4);
+    const auto place = [box = voiceLockBox, keepAbove = QPointer<Control>(keepAbove), L] {
+        float bottom = L - 4;
+        if (keepAbove && keepAbove->isVisible())
+            bottom = std::max(bottom, keepAbove->bottomMargin() + keepAbove->preferredHeight() + 8);
+        if (box) box->setBottomMargin(bottom);
+    };
+    place();
+    if (keepAbove) QObject::connect(keepAbove, &Control::visibleChanged, voiceLockBox.data(), place);
     // It only shows the state; touches go on to the messages under it.
     voiceLockBox->setTouchPropagationMode(TouchPropagationMode::None);
 }
