@@ -174,6 +174,12 @@ class MenuPages(unittest.TestCase):
                 self.assertTrue(t.visible("chat_list_screen"), what)
                 for page in ("account_screen", "interface_screen", "proxy_screen", "files_cache_screen"):
                     self.assertFalse(t.visible(page), (what, page))
+        # The search button beside the menu button closes the sidebar as it opens the search.
+        m.open_sidebar()
+        t.act({"cmd": "tap", "name": "chat_list_search"})
+        m.dialog("prompt", "Search chats")
+        self.assertFalse(m.sidebar_shown())
+        m.answer(kind="prompt", result="cancel")
 
     def test_2_scale_and_theme_are_saved_and_the_theme_switches_at_once(self):
         m, t = self.m, self.s.tree
