@@ -10,7 +10,7 @@ LIBRARIES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qtmultimedia5-dev libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 )
-TEST_TOOLS=(opus-tools vorbis-tools espeak-ng sox xvfb xauth procps util-linux fonts-dejavu-core fonts-noto-color-emoji fonts-noto-cjk gstreamer1.0-tools)
+TEST_TOOLS=(opus-tools vorbis-tools espeak-ng sox xvfb xauth x11-utils procps util-linux fonts-dejavu-core fonts-noto-color-emoji fonts-noto-cjk gstreamer1.0-tools)
 
 need=()
 for p in "${BUILD_TOOLS[@]}" "${LIBRARIES[@]}" "${TEST_TOOLS[@]}"; do

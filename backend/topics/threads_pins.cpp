@@ -110,7 +110,9 @@ void handle_thread_info(EngineState& st, const std::string& json, const std::str
     td_send_request(
         st, json_add_extra(make_get_message_thread_history(thread_chat, thread_id, 0, 0, static_cast<int>(limit)),
                            make_history_extra(thread_chat, gen, true, 0, static_cast<int>(limit))));
-    dbg("SEND getMessageThreadHistory (thread_open)");
+    // The thread is shown as its discussion chat: the pinned panel follows that chat.
+    send_pinned_message_request(st, thread_chat);
+    dbg("SEND getMessageThreadHistory + getChatPinnedMessage (thread_open)");
 }
 
 void handle_thread_open_error(EngineState&, const std::string& json, const std::string& tag) {

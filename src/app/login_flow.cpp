@@ -60,6 +60,7 @@ void LoginFlow::handleTdError(const QVariantMap &event) {
         m_context.appendLog(QStringLiteral("[event] td_error"));
         return;
     }
-    if (!error.textSend && (error.concernsUser || !m_context.isAuthorized())) m_context.showToast(error.message);
+    if (!error.textSend && !error.forward && (error.concernsUser || !m_context.isAuthorized()))
+        m_context.showToast(error.message);
     m_context.appendLog(QStringLiteral("[event] td_error extra=%1 message=%2").arg(error.extra, error.message));
 }

@@ -33,6 +33,7 @@ TdErrorNotice read_td_error(const QString &json) {
     notice.extra = error.value(QStringLiteral("@extra")).toString();
     using corvid::RequestTag;
     notice.textSend = corvid::extraHasTag(notice.extra, RequestTag::Send);
+    notice.forward = corvid::extraHasTag(notice.extra, RequestTag::Forward);
     for (RequestTag tag : {RequestTag::SetPhone, RequestTag::CheckCode, RequestTag::CheckPassword, RequestTag::Resend,
                            RequestTag::SendVideoNote, RequestTag::SendVoice, RequestTag::SendFile, RequestTag::React})
         notice.concernsUser = notice.concernsUser || corvid::extraHasTag(notice.extra, tag);

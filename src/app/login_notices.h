@@ -17,5 +17,8 @@ struct TdErrorNotice {
     // A refused text send: the composer tells the user ("Message not sent: ...") and gives the
     // text back, so the error is only logged here.
     bool textSend = false;
+    // A failed forward: the forward's own notice ("Forward failed: ...") tells the user, also
+    // after the login was lost, so the error is only logged here.
+    bool forward = false;
 };
 TdErrorNotice read_td_error(const QString &json);

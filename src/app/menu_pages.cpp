@@ -36,6 +36,10 @@ void MenuPages::connectEntries() {
     // The menu buttons of the login and chat list headers.
     for (const QPointer<TapHandler> &tap : m_context.look().menuButtonTaps())
         if (tap) connect(tap, &TapHandler::tapped, this, [this] { openMenu(); });
+    // The header stays uncovered by the open sidebar: its search button, a tap outside the
+    // entries, closes the sidebar as it opens the search.
+    if (TapHandler *search = m_parts.chatList().searchTap())
+        connect(search, &TapHandler::tapped, this, [this] { m_parts.sideMenu().close(); });
     struct EntryAction {
         SideMenu::Entry entry;
         void (MenuPages::*action)();

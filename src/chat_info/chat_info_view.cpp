@@ -31,7 +31,7 @@ QString chat_short_link(const QString &username) { return kShortLinkHost + QLati
 
 ChatInfoView chat_info_view(const QVariantMap &row, const QVariantMap &info, bool inChatList) {
     ChatInfoView v;
-    v.title = rowText(row, rowkey::title).trimmed();
+    v.title = display_name_text(rowText(row, rowkey::title)).trimmed();
     v.avatarPath = rowText(row, rowkey::avatarPath);
     v.chatId = rowInt(row, rowkey::id);
     const QString type = rowText(row, rowkey::chatType);

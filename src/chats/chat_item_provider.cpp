@@ -1,4 +1,5 @@
 #include "chats/chat_item_provider.h"
+#include "chats/chat_preview_fit.h"
 #include "ui_kit/layout_helpers.h"
 
 #include <QDir>
@@ -51,6 +52,18 @@ Label *plain_label(const char *name, float fontPercent) {
     label->textStyle()->setFontSize(FontSize::PercentageValue);
     label->textStyle()->setFontSizeValue(fontPercent);
     return label;
+}
+
+// The preview label's whole text and the width it was last cut for.
+const char *const kWholePreview = "whole_preview";
+const char *const kFittedWidth = "preview_fitted_width";
+
+// The font the label paints its text in: the widget's font at the style's pixel size.
+QFont previewFont(Label *label) {
+    QFont font = static_cast<QWidget *>(label)->font();
+    font.setPixelSize(std::max(1, int(std::lround(label->textStyle()->pixelSize()))));
+    font.setBold(label->textStyle()->fontWeight() == FontWeight::Bold);
+    return font;
 }
 
 template <typename T>
@@ -261,7 +274,7 @@ void ChatItemProvider::updateItem(ListView *, VisualNode *item, const QString &,
     const QString title = row.value(QStringLiteral("title")).toString();
     const QString avatarPath = row.value(QStringLiteral("avatar_path")).toString();
 
-    if (auto *label = child<Label>(item, "title")) label->setText(chat_list_one_line(title));
+    if (auto *label = child<Label>(item, "title")) label->setText(display_name_text(title));
 
     if (auto *avatar = child<Container>(item, "avatar")) {
         if (avatarPath.isEmpty()) {
@@ -314,8 +327,11 @@ void ChatItemProvider::updateItem(ListView *, VisualNode *item, const QString &,
         time->setText(format_last_activity(row.value(QStringLiteral("last_date")).toString().toLongLong()));
     if (auto *preview = child<Label>(item, "preview")) {
         const QString text = row.value(QStringLiteral("last_text")).toString();
-        preview->setText(
+        // The whole preview; the label shows it cut to its lines (applyPreviewWrap).
+        preview->setProperty(
+            kWholePreview,
             chat_list_one_line(text.isEmpty() ? row.value(QStringLiteral("last_content_type")).toString() : text));
+        preview->setProperty(kFittedWidth, QVariant());
     }
     applyPreviewWrap(item);
 }
@@ -340,9 +356,13 @@ void ChatItemProvider::applyPreviewWrap(VisualNode *item) {
     const float w = chat_preview_width(width, m_uiScale, badge && badge->isVisible());
     auto *preview = child<Label>(item, "preview");
     if (!preview) return;
-    if (preview->maxWidth() == w && preview->preferredWidth() == w) return;
+    if (preview->property(kFittedWidth).toFloat() == w && preview->maxWidth() == w && preview->preferredWidth() == w)
+        return;
     preview->setMinWidth(0);
     preview->setMaxWidth(w);
     preview->setPreferredWidth(w);
-    preview->setText(preview->text());
+    preview->setProperty(kFittedWidth, w);
+    // Painted at the whole-pixel width the frame is rounded to.
+    preview->setText(fit_preview_lines(preview->property(kWholePreview).toString(), previewFont(preview), std::floor(w),
+                                       preview->maxLineCount()));
 }

@@ -25,8 +25,8 @@ void ChatHeader::registerEventHandlers() {
 }
 
 void ChatHeader::showChat(const QVariantMap &row) {
-    const QString title = rowText(row, rowkey::title);
-    setTitle(title.isEmpty() ? QStringLiteral("Chat") : title);
+    const QString title = display_name_text(rowText(row, rowkey::title));
+    setTitle(title.trimmed().isEmpty() ? QStringLiteral("Chat") : title);
     updateAvatarFromRow(row);
 }
 
@@ -39,7 +39,7 @@ void ChatHeader::showThread(qint64 threadChatId) {
 }
 
 void ChatHeader::setTitle(const QString &title) {
-    if (m_screen.chatTitleLabel) m_screen.chatTitleLabel->setText(title);
+    if (m_screen.chatTitleLabel) m_screen.chatTitleLabel->setText(display_name_text(title));
 }
 
 QString ChatHeader::title() const { return m_screen.chatTitleLabel ? m_screen.chatTitleLabel->text() : QString(); }

@@ -127,6 +127,7 @@ void ConversationController::buildComposer(const Look &look) {
                                                       std::make_unique<VoiceNoteRecorder>(m_context.dataDir()));
     // Between the message area and the "Join to comment" bar; the composer row after the bar.
     m_composer->area().placeOn(m_screen->chatScreen, m_screen->joinToCommentBar);
+    m_composer->area().floatLockBoxOver(m_screen->messagesStack, m_screen->jumpToBottomButton);
     ComposerController *composer = m_composer.get();
     connect(composer, &ComposerController::sentIntoOpenChat, this, &ConversationController::scrollMessagesToEnd);
     connect(composer, &ComposerController::mediaPlaybackMustStop, this, &ConversationController::mediaPlaybackMustStop);
@@ -296,6 +297,9 @@ void ConversationController::enterThread(qint64 channelId, qint64 postId, qint64
     // Previews are kept by message id, which names another message in the thread's chat.
     if (chatChanged) m_history->forgetReplyPreviews();
     m_header->showThread(threadChatId);
+    // The channel's pinned message is not the thread's: the panel waits for the discussion
+    // chat's own ("pinned_message" or "pinned_none" after "thread_info").
+    m_extras->pinned().resetForChat();
 
     ListView *list = messagesList();
     set_list_chat_type(list, QStringLiteral("supergroup"));

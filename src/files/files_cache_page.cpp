@@ -81,8 +81,11 @@ FilesCachePage::FilesCachePage(PartContext &context) : m_context(context) {
 void FilesCachePage::applyLook(const Look &look) {
     if (headerBar) headerBar->setBackground(Color::fromARGB(look.color(ThemeRole::Bar)));
     if (page) page->setBackground(Color::fromARGB(look.color(ThemeRole::Page)));
-    for (Label *label : {titleLabel.data(), pathLabel.data(), sizeLabel.data(), statusLabel.data()})
+    for (Label *label : {titleLabel.data(), sizeLabel.data()})
         if (label) label->textStyle()->setColor(Color::fromARGB(look.color(ThemeRole::Text)));
+    // The folder and the last clearing's outcome are notes beside the size: grey.
+    for (Label *label : {pathLabel.data(), statusLabel.data()})
+        if (label) label->textStyle()->setColor(Color::fromARGB(look.color(ThemeRole::Muted)));
 }
 
 void FilesCachePage::prepareForOpen() {

@@ -55,9 +55,10 @@ void bind_sender_lines(const MessageItemControls &c, const MessageBindContext &b
     const MessageRowView &v = b.v;
     if (c.senderIn) {
         c.senderIn->setVisible(v.showSender);
-        // A name with line breaks is shown on the one line the label has, as the chat list does.
+        // A name is shown on the one line the label has and without control or direction
+        // characters, as the chat list does.
         set_label(c.senderIn, v.showSender
-                                  ? (senderName.isEmpty() ? QStringLiteral("...") : chat_list_one_line(senderName))
+                                  ? (senderName.isEmpty() ? QStringLiteral("...") : display_name_text(senderName))
                                   : QString());
         set_text_colour(c.senderIn, msgcolour::senderLine.pick(b.dark));
     }

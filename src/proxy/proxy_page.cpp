@@ -101,9 +101,13 @@ void ProxyPage::build() {
     back->setObjectName(QStringLiteral("proxy_back"));
     m_backTap = tap;
     m_header->add(back);
-    m_title = text_label(m_header, QStringLiteral("proxy_header_title"), QStringLiteral("Proxy"), 110 * s, false);
+    // The title as every page header has it: the default size, beside the back button.
+    m_title = new Label(m_header);
+    m_title->setObjectName(QStringLiteral("proxy_header_title"));
+    m_title->setTextFormat(TextFormat::Plain);
+    m_title->setText(QStringLiteral("Proxy"));
     m_title->setVerticalAlignment(VerticalAlignment::Center);
-    m_title->setLeftMargin(12 * s);
+    set_quota(m_title, 1);
     m_screen->add(m_header);
 
     auto *body = new Container(m_screen);

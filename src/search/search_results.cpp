@@ -66,7 +66,7 @@ ChatSearchEntries chat_search_entries(const QList<QVariantMap> &local, const QMa
             if (taken.contains(id)) return;
             taken.insert(id);
         }
-        QString label = rowText(row, kTitle).trimmed();
+        QString label = display_name_text(rowText(row, kTitle)).trimmed();
         if (label.isEmpty()) label = id != 0 ? QStringLiteral("Chat %1").arg(id) : QStringLiteral("Chat");
         out.labels << label;
         out.rows << row;

@@ -1,9 +1,11 @@
 #include "side_menu/own_user.h"
 
+#include "ui_kit/chat_row.h"
+
 #include <QStringList>
 
 QString own_user_display_name(const OwnUser &user) {
-    const QString name = user.name.trimmed();
+    const QString name = display_name_text(user.name).trimmed();
     if (name.isEmpty() && user.id >= 1) return QStringLiteral("User %1").arg(user.id);
     return name;
 }

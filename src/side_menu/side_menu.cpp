@@ -4,6 +4,8 @@
 
 #include "ui_kit/image_utils.h"
 #include "ui_kit/theme.h"
+#include "ui_kit/ui_scale.h"
+#include "ui_kit/look.h"
 #include "ui_kit/value_maps.h"
 
 #include <bb/cascades/pane.h>
@@ -43,6 +45,8 @@ TabbedPane *SideMenu::buildPane(Page *rootPage, QObject *owner) {
     m_rootPane = new TabbedPane(owner);
     m_rootPane->setObjectName(QStringLiteral("root_pane"));
     m_rootPane->setActivePane(rootPage);
+    // The open menu leaves the header bar uncovered: its menu button closes the menu again.
+    m_rootPane->setSidebarTopInset(screen_metrics(m_look.uiScale()).H);
     const QUrl icon = QUrl::fromLocalFile(
         QDir(m_host.appDir()).absoluteFilePath(QStringLiteral("assets/osicons/ic_overflow_more.png")));
     for (int i = 0; i < EntryCount; ++i) {

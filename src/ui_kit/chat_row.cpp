@@ -64,6 +64,19 @@ QString chat_list_one_line(const QString &text) {
     return out;
 }
 
+QString display_name_text(const QString &name) {
+    const QString line = chat_list_one_line(name);
+    QString out;
+    out.reserve(line.size());
+    for (const QChar c : line) {
+        if (c == QLatin1Char('\t'))
+            out.append(QLatin1Char(' '));
+        else if (!is_unsafe_name_char(c.unicode()))
+            out.append(c);
+    }
+    return out;
+}
+
 QString avatar_placeholder_letter(const QString &title) {
     // Direction marks and other invisible format characters are not a letter to show.
     QString trimmed = title.trimmed();

@@ -32,6 +32,12 @@ QString chat_list_preview_text(const QString &text);
 // otherwise break the line there and show only the first line in the row's height.
 QString chat_list_one_line(const QString &text);
 
+// A chat title or a person's name as every screen shows it (list, headers, information pages,
+// dialogs): on one line as chat_list_one_line gives it, a tab as a blank, and without control
+// and direction characters, which would draw boxes or turn the rest of the name around
+// ("Dev <U+202E>evil title" read as "Dev eltit live").
+QString display_name_text(const QString &name);
+
 // First character (a whole grapheme: emoji, accented letters) of the trimmed title in upper
 // case, or "?" when the trimmed title is empty.
 QString avatar_placeholder_letter(const QString &title);

@@ -7,8 +7,8 @@
 UserInfoView user_info_view(qint64 userId, const QString &givenName, const QVariantMap &info,
                             const QString &statusText) {
     UserInfoView v;
-    v.name = givenName.trimmed();
-    if (v.name.isEmpty()) v.name = info.value(QStringLiteral("name")).toString().trimmed();
+    v.name = display_name_text(givenName).trimmed();
+    if (v.name.isEmpty()) v.name = display_name_text(info.value(QStringLiteral("name")).toString()).trimmed();
     if (v.name.isEmpty()) v.name = QStringLiteral("User %1").arg(userId);
     QString username = info.value(QStringLiteral("username")).toString().trimmed();
     if (!username.isEmpty() && !username.startsWith(QLatin1Char('@'))) username.prepend(QLatin1Char('@'));

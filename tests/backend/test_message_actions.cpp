@@ -204,8 +204,11 @@ TEST(Answers, ThreadInfoOpensTheThreadChatAndItsFirstPage) {
                                         "\"from_message_id\":0,\"limit\":1}"}));
     EXPECT_EQ(cap.st.history.open_chat_id, -604);
     auto req = cap.requests();
-    ASSERT_EQ(req.size(), 2u);
+    ASSERT_EQ(req.size(), 3u);
     EXPECT_NE(req[1].find("\"@extra\":\"history:-604:8:clear:0:1\""), std::string::npos) << req[1];
+    // The thread's pinned panel shows the discussion chat's pinned message.
+    EXPECT_NE(req[2].find("\"@type\":\"getChatPinnedMessage\",\"chat_id\":-604"), std::string::npos) << req[2];
+    EXPECT_NE(req[2].find("\"@extra\":\"pinned:-604:"), std::string::npos) << req[2];
 }
 
 TEST(Answers, JoinLeaveKeepMembershipAndPinRereads) {

@@ -6,7 +6,7 @@ import json
 import os
 import unittest
 
-from corvid_harness import CorvidTree, find_node, wait_until
+from corvid_harness import CorvidTree, Picture, find_node, wait_until
 
 ARTIFACTS = os.path.join(os.environ.get("CORVID_PROGRAM_DIR", "."), "..", "..", "..", "artifacts")
 
@@ -146,6 +146,17 @@ class ComposerTest(unittest.TestCase):
         self.assertEqual(self.composer_text(), "Lunch \U0001F355")
         self.assertTrue(self.tree.visible("emoji_panel"))
         self.screenshot("composer_chat_emoji_panel_dark.png")
+        # The emoji button's face is drawn in the accent colour while the panel is open (a
+        # one-colour glyph; a colour emoji picture would hide the state).
+        button = self.node("composer_emoji")
+        picture = Picture(os.path.join(ARTIFACTS, "composer_chat_emoji_panel_dark.png"))
+        accent = 0
+        for y in range(button["y"], button["y"] + button["h"]):
+            for x in range(button["x"], button["x"] + button["w"]):
+                c = picture.rgb(x, y)
+                r, g, b = c >> 16, (c >> 8) & 255, c & 255
+                accent += b > 200 and r < 90 and 90 < g < 160
+        self.assertGreater(accent, 40)
 
 
 if __name__ == "__main__":

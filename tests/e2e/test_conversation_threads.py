@@ -40,10 +40,15 @@ class CommentThreads(unittest.TestCase):
     def test_1_comments_open_in_the_chat_page_and_back_returns_to_the_post(self):
         s, t = self.s, self.t
         s.open_chat(CORVID_NEWS, title="Corvid News")
+        # The channel's pinned post shows over its messages.
+        self.assertTrue(wait_until(lambda: t.visible("chat_pinned_panel"), 10))
+        channel_pin = t.text_of("pinned_header_label")
+        self.assertTrue(channel_pin)
         post_index = self.post_with_comments()
         post = int(s.rows()[post_index]["id"])
         comments = int(s.rows()[post_index]["reply_count"])
         toasts_before = len(self.toasts())
+        mark = s.requests.mark()
         s.tap_in_row(post_index, "msg_comments_btn")
         self.assertTrue(wait_until(lambda: "Opening comments\u2026" in self.toasts()[toasts_before:], 10),
                         self.toasts())
@@ -52,10 +57,16 @@ class CommentThreads(unittest.TestCase):
         self.assertTrue(wait_until(lambda: len(s.rows()) >= comments, 10), s.rows())
         self.assertTrue(all(int(r["id"]) > 0 for r in s.rows()))
         self.assertNotIn(post, s.ids(), "the channel's rows were replaced by the thread's")
+        # The thread shows its discussion chat's pinned message, which the demo's has none of:
+        # the channel's is gone and stays gone.
+        self.assertTrue(wait_until(lambda: s.requests.since(mark, "getChatPinnedMessage", CORVID_NEWS_CHAT), 10))
+        self.assertTrue(wait_until(lambda: not t.visible("chat_pinned_panel"), 5), t.text_of("pinned_header_label"))
+        self.assertEqual(t.text_of("pinned_header_label"), "")
 
         t.act({"cmd": "tap", "name": "chat_back"})
         self.assertTrue(wait_until(lambda: s.chat_title() == "Corvid News", 10), s.chat_title())
         self.assertTrue(t.visible("chat_screen"))
+        self.assertTrue(wait_until(lambda: t.text_of("pinned_header_label") == channel_pin, 10))
 
         def post_on_screen():
             index = s.index_of(post)

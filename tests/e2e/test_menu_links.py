@@ -73,8 +73,8 @@ class Menu(SystemUi):
 
     def back_to_list(self):
         if self.sidebar_shown():
-            # The sidebar lies over the whole window: leave it through its "Account" entry.
-            self.t.act({"cmd": "tap", "name": "sidebar_tab_0"})
+            # The menu button above the sidebar closes it again.
+            self.t.act({"cmd": "tap", "path": [self.header(), "menu_button"]})
         for back in ("account_back", "interface_back"):
             if self.t.visible(back):
                 self.t.act({"cmd": "tap", "name": back})
@@ -149,6 +149,38 @@ class MenuPages(unittest.TestCase):
         self.assertTrue(wait_until(lambda: t.visible("chat_list_screen"), 5))
         self.assertFalse(t.visible("account_screen"))
 
+    def test_1b_the_sidebar_closes_with_its_button_a_tap_outside_or_a_swipe_back(self):
+        m, t = self.m, self.s.tree
+        m.open_sidebar()
+        header, side = m.node("chat_list_header"), m.node("sidebar")
+        # Below the header bar, whose menu button stays reachable, over part of the window.
+        self.assertEqual(side["y"], header["y"] + header["h"])
+        self.assertLess(side["w"], header["w"])
+        m.shot("sidebar_open", "dark")
+        window = m.tree()
+        width, height = window["w"], window["h"]
+        ways = [
+            ("the menu button", {"cmd": "tap", "path": ["chat_list_header", "menu_button"]}),
+            ("a tap beside the menu", {"cmd": "tap", "x": width - 30, "y": height // 2}),
+            ("a tap below the entries", {"cmd": "tap", "x": 40, "y": height - 60}),
+            ("a swipe back", {"cmd": "drag", "name": "sidebar_tab_2", "dx": -300, "dy": 10}),
+        ]
+        for what, action in ways:
+            with self.subTest(what):
+                m.open_sidebar()
+                t.act(action)
+                self.assertTrue(wait_until(lambda: not m.sidebar_shown(), 5), what)
+                # Closed, back on the chat list, no page opened.
+                self.assertTrue(t.visible("chat_list_screen"), what)
+                for page in ("account_screen", "interface_screen", "proxy_screen", "files_cache_screen"):
+                    self.assertFalse(t.visible(page), (what, page))
+        # The search button beside the menu button closes the sidebar as it opens the search.
+        m.open_sidebar()
+        t.act({"cmd": "tap", "name": "chat_list_search"})
+        m.dialog("prompt", "Search chats")
+        self.assertFalse(m.sidebar_shown())
+        m.answer(kind="prompt", result="cancel")
+
     def test_2_scale_and_theme_are_saved_and_the_theme_switches_at_once(self):
         m, t = self.m, self.s.tree
         m.choose("Interface")
@@ -200,6 +232,11 @@ class MenuPages(unittest.TestCase):
         header = m.node("chat_list_header")
         path = m.shot("chat_list_after_restart", "bright")
         self.assertEqual(png_pixel(path, header["x"] + header["w"] // 2, header["y"] + 2), 0xFFEDEDED)
+        m.open_sidebar()
+        self.assertEqual(m.node("sidebar")["y"], header["y"] + header["h"])
+        m.shot("sidebar_open_small", "bright")
+        t.act({"cmd": "tap", "path": ["chat_list_header", "menu_button"]})
+        self.assertTrue(wait_until(lambda: not m.sidebar_shown(), 5))
         m.choose("Account")
         self.assertTrue(wait_until(lambda: t.visible("account_screen"), 5))
         box = m.node("account_avatar_box")

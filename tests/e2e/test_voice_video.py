@@ -10,6 +10,7 @@ import tempfile
 import unittest
 
 from corvid_harness import DemoSession, wait_until
+from corvid_harness.probe import find_node
 
 BUILD = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(os.environ["CORVID_PROGRAM_DIR"]))))
 FAKE_OPENAL = os.path.join(BUILD, "tests", "media", "libcorvid_fake_openal.so")
@@ -178,6 +179,15 @@ class VoiceMessageTest(VoiceVideoBase):
         self.assertEqual(self.panel_text(), "Recording\u2026 swipe up to lock")
         self.assertTrue(t.visible("voice_record_bar"))
         self.assertTrue(t.visible("voice_lock_box"))
+        # The lock box floats above the recording bar, at its right end, not inside it.
+        tree = t.probe({"cmd": "tree"})["tree"]
+        bar, lock = find_node(tree, "voice_record_bar"), find_node(tree, "voice_lock_box")
+        self.assertLessEqual(lock["y"] + lock["h"], bar["y"] - lock["h"] // 2, (lock, bar))
+        self.assertGreater(lock["x"], bar["x"] + bar["w"] // 2)
+        self.assertLessEqual(lock["x"] + lock["w"], bar["x"] + bar["w"])
+        jump = find_node(tree, "jump_bottom_btn")
+        if jump and jump.get("visible"):
+            self.assertLessEqual(lock["y"] + lock["h"], jump["y"], "the lock box stands above the jump button")
         self.shot("record_panel")
         wait_until(lambda: False, 2.3)
         t.act({"cmd": "release"})

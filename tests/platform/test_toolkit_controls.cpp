@@ -11,9 +11,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "bb/cascades/container.h"
 #include "bb/cascades/datamodel.h"
 #include "bb/cascades/foreignwindowcontrol.h"
+#include "bb/cascades/gestures.h"
 #include "bb/cascades/imageview.h"
 #include "bb/cascades/label.h"
 #include "bb/cascades/scrollview.h"
@@ -61,7 +64,8 @@ TEST(TabbedPane, SideMenuListsTabsAndTriggersThem) {
     tree = toolkit_test::tree();
     const QJsonObject sidebar = toolkit_test::findNode(tree, "sidebar");
     EXPECT_TRUE(sidebar.value("visible").toBool());
-    EXPECT_EQ(sidebar.value("w").toInt(), toolkit_test::app()->mainWindow()->width());
+    EXPECT_EQ(sidebar.value("w").toInt(),
+              std::lround(toolkit_test::app()->mainWindow()->width() * TabbedPane::SidebarWidthShare));
     const QJsonObject row = toolkit_test::findNode(sidebar, "sidebar_tab_1");
     ASSERT_FALSE(row.isEmpty());
     EXPECT_EQ(row.value("children").toArray().at(1).toObject().value("text").toString(), "Settings");
@@ -71,6 +75,87 @@ TEST(TabbedPane, SideMenuListsTabsAndTriggersThem) {
     EXPECT_EQ(pane->activeTab(), settings);
     pane->setSidebarState(SidebarState::Hidden);
     EXPECT_FALSE(toolkit_test::findNode(toolkit_test::tree(), "sidebar").value("visible").toBool());
+}
+
+// The open menu leaves the bar above its inset to the page (the button that opened it closes it
+// there) and closes on a tap outside its entries or a swipe back; a tap on an entry does not.
+TEST(TabbedPane, SideMenuClosesOutsideItsEntriesAndLeavesTheBarAbove) {
+    constexpr int kInset = 90;
+    auto* pane = new TabbedPane;
+    auto* page = new Page;
+    auto* root = new Container;
+    auto* bar = new Container(root);
+    bar->setObjectName("bar_button");
+    bar->setPreferredSize(kInset, kInset);
+    auto* barTap = new TapHandler(bar);
+    bar->addGestureHandler(barTap);
+    QObject::connect(barTap, &TapHandler::tapped, pane, [pane] {
+        pane->setSidebarState(pane->isSidebarVisible() ? SidebarState::Hidden : SidebarState::VisibleFull);
+    });
+    page->setContent(root);
+    pane->setActivePane(page);
+    pane->setSidebarTopInset(kInset);
+    auto* entry = new Tab;
+    entry->setTitle("Account");
+    pane->add(entry);
+    QSignalSpy triggered(entry, &Tab::triggered);
+    toolkit_test::app()->setScene(pane);
+    toolkit_test::settle();
+    const int width = toolkit_test::app()->mainWindow()->width();
+    const int height = toolkit_test::app()->mainWindow()->height();
+
+    const auto open = [pane] {
+        pane->setSidebarState(SidebarState::VisibleFull);
+        toolkit_test::settle();
+        return pane->isSidebarVisible();
+    };
+    const auto call = [](const char* cmd, QJsonObject args) { return corvid::probe::call(cmd, args).value("ok"); };
+
+    ASSERT_TRUE(open());
+    const QJsonObject tree = toolkit_test::tree();
+    const QJsonObject sidebar = toolkit_test::findNode(tree, "sidebar");
+    const QJsonObject shade = toolkit_test::findNode(tree, "sidebar_shade");
+    EXPECT_EQ(sidebar.value("y").toInt(), kInset);
+    EXPECT_EQ(shade.value("y").toInt(), kInset);
+    EXPECT_LT(sidebar.value("w").toInt(), width);
+    EXPECT_EQ(shade.value("w").toInt(), width);
+
+    // An entry answers its tap; closing after it is the owner's choice.
+    EXPECT_TRUE(call("tap", {{"name", "sidebar_tab_0"}}).toBool());
+    EXPECT_EQ(triggered.count(), 1);
+    EXPECT_TRUE(pane->isSidebarVisible());
+
+    struct Way {
+        const char* what;
+        const char* cmd;
+        QJsonObject args;
+    };
+    const Way ways[] = {
+        {"the button in the bar above", "tap", {{"name", "bar_button"}}},
+        {"a tap on the shade", "tap", {{"x", width - 20}, {"y", height / 2}}},
+        {"a tap on the menu below its entries", "tap", {{"x", 30}, {"y", height - 30}}},
+        {"a swipe back over an entry", "drag", {{"name", "sidebar_tab_0"}, {"dx", -200}, {"dy", 20}}},
+        {"a swipe back from the shade", "drag", {{"x", width - 20}, {"y", height / 2}, {"dx", -300}, {"dy", -40}}},
+    };
+    for (const Way& way : ways) {
+        ASSERT_TRUE(open()) << way.what;
+        EXPECT_TRUE(call(way.cmd, way.args).toBool()) << way.what;
+        EXPECT_FALSE(pane->isSidebarVisible()) << way.what;
+    }
+    EXPECT_EQ(triggered.count(), 1) << "closing taps trigger no entry";
+
+    // Slides that are no swipe back leave it open.
+    const Way stays[] = {
+        {"a slide to the right", "drag", {{"x", 30}, {"y", height - 30}, {"dx", 200}, {"dy", 0}}},
+        {"a slide mostly down", "drag", {{"x", width - 20}, {"y", height / 2}, {"dx", -80}, {"dy", 200}}},
+        {"a short slide left", "drag", {{"x", width - 20}, {"y", height / 2}, {"dx", -30}, {"dy", 0}}},
+    };
+    for (const Way& way : stays) {
+        ASSERT_TRUE(open()) << way.what;
+        call(way.cmd, way.args);
+        EXPECT_TRUE(pane->isSidebarVisible()) << way.what;
+    }
+    pane->setSidebarState(SidebarState::Hidden);
 }
 
 TEST(ScrollView, ZoomStaysWithinLimitsAndReportsTheViewableArea) {

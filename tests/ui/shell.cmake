@@ -41,3 +41,9 @@ add_executable(ui_shell_helpers_tests ${CMAKE_CURRENT_LIST_DIR}/test_shell_helpe
 target_link_libraries(ui_shell_helpers_tests PRIVATE corvid_ui corvid_test_support_qt GTest::gtest Threads::Threads)
 gtest_discover_tests(ui_shell_helpers_tests DISCOVERY_TIMEOUT 120
   PROPERTIES LABELS ui TIMEOUT 120 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+# Titles and names through every place that shows one, in the whole interface.
+add_executable(ui_shown_titles_tests ${CMAKE_CURRENT_LIST_DIR}/test_shown_titles.cpp)
+target_link_libraries(ui_shown_titles_tests PRIVATE corvid_ui corvid_test_support GTest::gtest Threads::Threads)
+gtest_discover_tests(ui_shown_titles_tests DISCOVERY_TIMEOUT 120
+  PROPERTIES LABELS ui TIMEOUT 120 ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -65,6 +65,28 @@ TEST(ChatActionTexts, OverflowEntriesByChatTypeAndCallState) {
     EXPECT_EQ(keys, (QStringList{"call_mute", "call_end", "search", "mute", "clear_history", "leave"}));
 }
 
+// A channel or group the user is not in offers Join where a member has Leave (and nothing to
+// clear); a private chat has no membership to change.
+TEST(ChatActionTexts, OverflowOffersJoinWhereTheUserIsNotIn) {
+    const struct {
+        const char *type;
+        bool member;
+        QStringList expected;
+    } cases[] = {
+        {"channel", false, {"Search", "Mute", "Join"}},
+        {"channel", true, {"Search", "Mute", "Leave channel"}},
+        {"supergroup", false, {"Search", "Mute", "Join"}},
+        {"basic_group", false, {"Search", "Mute", "Join"}},
+        {"supergroup", true, {"Search", "Mute", "Clear history", "Leave group"}},
+        {"private", false, {"Call", "Search", "Mute", "Clear history", "Delete chat"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 member=%2").arg(c.type).arg(c.member).toStdString());
+        EXPECT_EQ(labels(overflow_entries(QString::fromLatin1(c.type), true, false, {}, c.member)), c.expected);
+    }
+    EXPECT_EQ(overflow_entries("channel", true, false, {}, false).last().key, QStringLiteral("join"));
+}
+
 TEST(ChatActionTexts, ConfirmationsByActionTypeAndTitle) {
     const struct {
         const char *action;
@@ -201,6 +223,31 @@ TEST_F(ChatActionsFixture, MenuEntriesReachTheirActions) {
     EXPECT_EQ(context.lines, QStringList{"mute_toggle 1001"});
     EXPECT_EQ(calls, (QStringList{"search", "mute", "end", "start"}));
     EXPECT_EQ(context.logLines.first(), QStringLiteral("ui: overflow\n"));
+}
+
+// The menu reads membership from the chat's details, else from the chat list; Join asks first
+// and sends "join" for the chat.
+TEST_F(ChatActionsFixture, AChannelTheUserIsNotInOffersJoinInItsMenu) {
+    chat.currentChatType = "channel";
+    title->setText("Corvid Plugins");
+    actions->onOverflow();
+    ASSERT_TRUE(actions->overflowDialog);
+    EXPECT_EQ(actions->overflowDialog->items(), (QStringList{"Search", "Mute", "Join"})) << "not in the chat list";
+    pickOverflow("Join");
+    ASSERT_TRUE(actions->chatActionDialog);
+    EXPECT_EQ(actions->chatActionDialog->body(), QStringLiteral("Join \"Corvid Plugins\"?"));
+    answerConfirmation("confirm");
+    EXPECT_EQ(context.lines, QStringList{"join 1001"});
+
+    context.rows = {{{"id", "1001"}, {"title", "Corvid Plugins"}}};
+    actions->onOverflow();
+    EXPECT_EQ(actions->overflowDialog->items(), (QStringList{"Search", "Mute", "Leave channel"})) << "in the list";
+    context.dispatch(widget_test::ev(R"({"type":"chat_info","chat_id":1001,"is_member":false})"));
+    actions->onOverflow();
+    EXPECT_EQ(actions->overflowDialog->items(), (QStringList{"Search", "Mute", "Join"})) << "the details say";
+    context.dispatch(widget_test::ev(R"({"type":"chat_info","chat_id":1001,"is_member":true})"));
+    actions->onOverflow();
+    EXPECT_EQ(actions->overflowDialog->items(), (QStringList{"Search", "Mute", "Leave channel"}));
 }
 
 // Each key reaches exactly one action; "reload_chats" asks for the chat list again and an

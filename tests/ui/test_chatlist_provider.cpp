@@ -2,6 +2,9 @@
 // back through the controls' object names, and a picture of the list for a person to check.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+
 #include <QApplication>
 #include <QDir>
 #include <QFontMetricsF>
@@ -10,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTextOption>
+#include <QTextLayout>
 
 #include <bb/cascades/application.h>
 #include <bb/cascades/container.h>
@@ -122,6 +127,7 @@ struct OneLineCase {
     const char *name;
     QString text;
     QString shown;
+    QString title = QString();  // the title where it differs from the preview
 };
 
 class ChatRowOneLine : public ::testing::TestWithParam<OneLineCase> {};
@@ -133,28 +139,28 @@ TEST_P(ChatRowOneLine, TitleAndPreviewShowEveryLine) {
     f.model->append(QVariant(chat(2, "Photo", 0, QString(), c.text)));  // the content type stands in
     widget_test::settleLayout();
     ASSERT_NE(f.item(1), nullptr);
-    EXPECT_EQ(f.control<Label>(0, "title")->text(), c.shown) << c.name;
+    EXPECT_EQ(f.control<Label>(0, "title")->text(), c.title.isNull() ? c.shown : c.title) << c.name;
     EXPECT_EQ(f.control<Label>(0, "preview")->text(), c.shown) << c.name;
     EXPECT_EQ(f.control<Label>(1, "preview")->text(), c.shown) << c.name;
     // The row keeps the title as the chat has it.
     EXPECT_EQ(f.model->value(0).toMap().value("title").toString(), c.text) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Breaks, ChatRowOneLine,
-                         ::testing::Values(OneLineCase{"line feed", "Team\nberlin", "Team berlin"},
-                                           OneLineCase{"CR LF is one break", "Team\r\nberlin", "Team berlin"},
-                                           OneLineCase{"lone CR", "a\rb", "a b"},
-                                           OneLineCase{"two line feeds", "a\n\nb", "a  b"},
-                                           OneLineCase{"leading and trailing", "\nmid\n", " mid "},
-                                           OneLineCase{"line separator",
-                                                       QString::fromUtf8("a\xE2\x80\xA8"
-                                                                         "b"),
-                                                       "a b"},
-                                           OneLineCase{"paragraph separator",
-                                                       QString::fromUtf8("a\xE2\x80\xA9"
-                                                                         "b"),
-                                                       "a b"},
-                                           OneLineCase{"tab and others stay", "a\tb c", "a\tb c"}));
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, ChatRowOneLine,
+    ::testing::Values(OneLineCase{"line feed", "Team\nberlin", "Team berlin"},
+                      OneLineCase{"CR LF is one break", "Team\r\nberlin", "Team berlin"},
+                      OneLineCase{"lone CR", "a\rb", "a b"}, OneLineCase{"two line feeds", "a\n\nb", "a  b"},
+                      OneLineCase{"leading and trailing", "\nmid\n", " mid "},
+                      OneLineCase{"line separator",
+                                  QString::fromUtf8("a\xE2\x80\xA8"
+                                                    "b"),
+                                  "a b"},
+                      OneLineCase{"paragraph separator",
+                                  QString::fromUtf8("a\xE2\x80\xA9"
+                                                    "b"),
+                                  "a b"},
+                      OneLineCase{"a tab stays in the preview, a title has a blank", "a\tb c", "a\tb c", "a b c"}));
 
 // Emoji come from the colour emoji font (fonts-noto-color-emoji, installed by the setup
 // script): drawn, the title and the preview have coloured pixels where a missing glyph
@@ -247,6 +253,70 @@ TEST(ChatRowAvatar, PictureHidesTheLetterAndPlaceholder) {
     widget_test::settleLayout();
     EXPECT_FALSE(f.control<ImageView>(0, "avatar_img")->isVisible());
     EXPECT_TRUE(f.control<Label>(0, "avatar_letter")->isVisible());
+}
+
+// How many lines a text takes in a label of that font and width, wrapped as labels wrap.
+int wrappedLines(const QString &text, const QFont &font, qreal width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+const QString kEllipsis = QString(QChar(0x2026));
+
+// A preview that needs more than the label's two lines is cut on the second one after a whole
+// character and ends in one "…", at every scale; a text cut before it came ("..." or "…") is
+// not marked again; a text that fits is shown as it is.
+TEST(ChatRowPreview, ALongPreviewEndsItsLastLineInOneEllipsis) {
+    const QString words =
+        QStringLiteral("The quick brown fox jumps over the lazy dog while the list cannot hold the ").repeated(4);
+    const struct {
+        const char *what;
+        QString text;
+        bool cut;
+    } cases[] = {
+        {"long plain text", words, true},
+        {"long text cut before with three full stops", words.left(200) + "...", true},
+        {"long text cut before with an ellipsis", words.left(200) + kEllipsis, true},
+        {"emoji at the cut", QStringLiteral("\U0001F600\U0001F44D\U0001F3FD").repeated(60), true},
+        {"a long word", QString(200, QLatin1Char('x')), true},
+        {"short text", QStringLiteral("See you at 8"), false},
+        {"short text cut before", QStringLiteral("It was a long day..."), false},
+    };
+    for (const float scale : {0.6f, 1.0f, 1.3f}) {
+        ListFixture f(scale);
+        for (const auto &c : cases) f.model->append(QVariant(chat(1, "Chat", 0, c.text)));
+        widget_test::settleLayout();
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            const auto &c = cases[i];
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c.what).arg(scale).toStdString());
+            Label *preview = f.control<Label>(i, "preview");
+            ASSERT_TRUE(preview);
+            const QString shown = preview->text();
+            if (!c.cut) {
+                EXPECT_EQ(shown, c.text);
+                continue;
+            }
+            ASSERT_TRUE(shown.endsWith(kEllipsis)) << shown.toStdString();
+            EXPECT_FALSE(shown.endsWith("." + kEllipsis) || shown.endsWith(kEllipsis + kEllipsis))
+                << shown.toStdString();
+            const QString kept = shown.chopped(1);
+            EXPECT_TRUE(c.text.startsWith(kept)) << shown.toStdString();
+            EXPECT_FALSE(kept.back().isHighSurrogate()) << "a whole character before the ellipsis";
+            QFont font = static_cast<QWidget *>(preview)->font();
+            font.setPixelSize(std::max(1, int(std::lround(preview->textStyle()->pixelSize()))));
+            EXPECT_EQ(wrappedLines(shown, font, preview->width()), 2) << shown.toStdString();
+        }
+    }
 }
 
 TEST(ChatRowPreview, BadgeMakesThePreviewNarrower) {

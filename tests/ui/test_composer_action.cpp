@@ -4,6 +4,7 @@
 
 #include "conversation/composer/composer_text.h"
 #include "event_link/command_lines.h"
+#include "ui_kit/app_fonts.h"
 #include "conversation/composer/emoji_lists.h"
 
 #include <bb/cascades/container.h>
@@ -17,6 +18,8 @@
 #include <bb/cascades/pane.h>
 #include <corvid/probe/probe.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QDir>
 #include <QFileInfo>
 
@@ -605,6 +608,33 @@ TEST(EmojiLists, KindsHoldTheirEmoji) {
     EXPECT_EQ(emoji_list_for_kind(QStringLiteral("food")).first(), QStringLiteral("\U0001F34F"));
     // Variation selectors stay on their entries.
     EXPECT_EQ(emoji_list_for_kind(QStringLiteral("symbols")).first(), QStringLiteral("\u2764\uFE0F"));
+}
+
+// The emoji button's face is a one-colour glyph under the application's fonts (whose colour
+// emoji font would otherwise draw it as a yellow picture): the accent of an open panel shows.
+TEST_F(ComposerAction, TheEmojiButtonShowsThePanelOpenInItsColour) {
+    const QFont before = QApplication::font();
+    QFont appFont = before;
+    appFont.setFamilies(application_font_families());
+    QApplication::setFont(appFont);
+    ComposerRig rig;
+    bb::cascades::Label *label = rig.composer->area().emojiButtonLabel;
+    label->resize(90, 90);
+    const auto accentPixels = [label] {
+        const QImage image = label->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 200 && c.blue() > 200 && c.red() < 90 && c.green() > 90 && c.green() < 160) ++count;
+            }
+        return count;
+    };
+    EXPECT_LT(accentPixels(), 5) << "closed: the text colour";
+    rig.composer->emoji().onEmojiTap(nullptr);
+    ASSERT_TRUE(rig.composer->area().emojiPanel->isVisible());
+    EXPECT_GT(accentPixels(), 40) << "open: the accent colour";
+    QApplication::setFont(before);
 }
 
 TEST_F(ComposerAction, EmojiPanelTabsAndInsertion) {

@@ -8,6 +8,8 @@
 #include "conversation/composer/composer_controller.h"
 #include "conversation/composer/composer_metrics.h"
 #include "conversation/conversation_controller.h"
+#include "conversation/conversation_extras.h"
+#include "conversation/pinned/pinned_panel.h"
 #include "conversation_wiring_test_support.h"
 #include "event_link/command_lines.h"
 #include "conversation/history/message_history.h"
@@ -354,6 +356,41 @@ TEST_F(ConversationFixture, CommentsOpenTheThreadAndBackReturnsToThePost) {
     fireOpenTimer();
     EXPECT_EQ(host.takeLines(), (QStringList{"close 900", "chat_info 30", "open 30 77"}));
     EXPECT_TRUE(host.log.contains("ui: back from comments\n"));
+}
+
+// A comment thread is shown as its discussion chat: the pinned panel shows that chat's pinned
+// message or none, never the channel's, and its tap jumps to the message it shows.
+TEST_F(ConversationFixture, AThreadsPinnedPanelFollowsItsDiscussionChat) {
+    PinnedPanel &pinned = conversation->extras().pinned();
+    Container *panel = conversation->chatScreen().pinnedPanel;
+    Label *label = conversation->chatScreen().pinnedHeaderLabel;
+    openAndLoad(30);
+    event(R"({"type":"pinned_message","chat_id":30,"id":"40","content_type":"text","text":"channel rules"})");
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_EQ(label->text(), "channel rules");
+
+    conversation->onCommentsTapped(77);
+    event(R"({"type":"thread_info","channel_chat_id":30,"post_message_id":77,"thread_chat_id":900,
+              "message_thread_id":5})");
+    ASSERT_TRUE(open().threadMode);
+    EXPECT_FALSE(panel->isVisible()) << "the channel's pinned message left with the channel";
+    EXPECT_EQ(label->text(), "");
+    EXPECT_EQ(pinned.pinnedMessageId, 0);
+    // A late answer about the channel is not the thread's.
+    event(R"({"type":"pinned_message","chat_id":30,"id":"40","content_type":"text","text":"channel rules"})");
+    EXPECT_FALSE(panel->isVisible());
+
+    event(R"({"type":"pinned_message","chat_id":900,"id":"12","content_type":"text","text":"be kind here"})");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(label->text(), "be kind here");
+    QList<qint64> jumps;
+    QObject::connect(&pinned, &PinnedPanel::jumpRequested, [&jumps](qint64 id) { jumps << id; });
+    pinned.onPinnedHeaderTapped();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(jumps, QList<qint64>{12});
+
+    event(R"({"type":"pinned_none","chat_id":900})");
+    EXPECT_FALSE(panel->isVisible());
 }
 
 TEST_F(ConversationFixture, BackFromAThreadWhoseChannelWentAwayStillOpensIt) {

@@ -195,7 +195,7 @@ TEST_F(DispatchFixture, TdErrorToastsForLoginAndSendingOrWhileLoggedOut) {
         {true, "forward:1", {"Forward failed: %1"}},
         {true, "Send:1", {}},
         {true, "setPhoneX", {}},
-        {false, "forward:1", {"%1", "Forward failed: %1"}},
+        {false, "forward:1", {"Forward failed: %1"}},  // once, after the session was lost too
         {false, "", {"%1"}},
     };
     int n = 0;

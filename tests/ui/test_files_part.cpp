@@ -367,6 +367,21 @@ TEST_F(FilesFixture, ClearingTheCacheForgetsDownloadsSoATapDownloadsAgain) {
     EXPECT_EQ(page.sizeLabel->text(), "Size: 0 B");
 }
 
+// The page's folder and outcome lines are grey notes beside the size, in either theme.
+TEST_F(FilesFixture, TheCachePagesPathAndStatusAreGreyBesideTheSize) {
+    FilesCachePage &page = files->filesCachePage();
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "bright");
+        look->setDarkTheme(dark);
+        page.applyLook(*look);
+        const auto colour = [](bb::cascades::Label *label) { return label->textStyle()->color().toQColor().rgba(); };
+        EXPECT_EQ(colour(page.pathLabel), look->color(ThemeRole::Muted));
+        EXPECT_EQ(colour(page.statusLabel), look->color(ThemeRole::Muted));
+        EXPECT_EQ(colour(page.sizeLabel), look->color(ThemeRole::Text));
+        EXPECT_NE(look->color(ThemeRole::Muted), look->color(ThemeRole::Text));
+    }
+}
+
 // A cache folder that is itself a link is measured through the link, but not entered to clear,
 // and the page says so instead of "Cache cleared"; what the interface knew about downloads is
 // forgotten all the same.

@@ -259,6 +259,18 @@ protected:
     std::unique_ptr<ProxyPage> page;
 };
 
+// The page's title is the header title every page has: the default size, right of the back
+// button, taking the bar's width.
+TEST_F(ProxyPageTest, TheTitleIsThePageHeadersTitle) {
+    auto *title = page->screen()->findChild<bb::cascades::Label *>(QStringLiteral("proxy_header_title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Proxy"));
+    bb::cascades::Label pageTitle;  // as the account, interface and files cache pages make theirs
+    EXPECT_EQ(title->textStyle()->pixelSize(), pageTitle.textStyle()->pixelSize());
+    EXPECT_EQ(title->textStyle()->fontWeight(), pageTitle.textStyle()->fontWeight());
+    EXPECT_EQ(title->leftMargin(), 0.0f);
+}
+
 TEST_F(ProxyPageTest, OpeningReadsTheSavedCopyAndMarksTheActiveRows) {
     page->openPage();
     EXPECT_EQ(host.takeLines(), QStringList{"proxy_get"});

@@ -7,6 +7,9 @@
 #include "bb/cascades/themesupport.h"
 #include "layout_scheduler.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace bb::cascades {
 
 AbstractPane::AbstractPane(QWidget* parent) : QWidget(parent) {}
@@ -65,11 +68,49 @@ void Tab::setContent(AbstractPane* pane) { m_content = pane; }
 
 TabbedPane::TabbedPane(QObject* parent) : AbstractPane(nullptr) {
     ownUntilShown(parent);
+    // The shade first, so the menu lies over it.
+    m_shade = new Container;
+    m_shade->setObjectName(QStringLiteral("sidebar_shade"));
+    m_shade->setBackground(Color::fromARGB(0x80000000));
+    m_shade->attachTo(this);
+    m_shade->setVisible(false);
     m_sidebar = new Container;
     m_sidebar->setObjectName(QStringLiteral("sidebar"));
     m_sidebar->setTopPadding(24);
     m_sidebar->attachTo(this);
     m_sidebar->setVisible(false);
+    // Taps that reach the menu's own background or the shade were outside every entry: each
+    // entry answers its own taps.
+    for (Container* outside : {m_shade, m_sidebar}) {
+        auto* tap = new TapHandler(outside);
+        outside->addGestureHandler(tap);
+        connect(tap, &TapHandler::tapped, this, [this] { setSidebarState(SidebarState::Hidden); });
+        connect(outside, &Control::touch, this, &TabbedPane::trackSwipe);
+    }
+}
+
+void TabbedPane::trackSwipe(TouchEvent* event) {
+    if (!event || m_sidebarState == SidebarState::Hidden) return;
+    // A touch may reach the menu more than once (as its target, and on its way up from an
+    // entry); the first release decides.
+    if (event->isDown()) {
+        m_swipeStart = QPointF(event->windowX(), event->windowY());
+        m_swipeTracked = true;
+    } else if (event->isCancel()) {
+        m_swipeTracked = false;
+    } else if (event->isUp() && m_swipeTracked) {
+        m_swipeTracked = false;
+        const qreal dx = event->windowX() - m_swipeStart.x();
+        const qreal dy = event->windowY() - m_swipeStart.y();
+        if (dx <= -SwipeBackDistance && -dx > std::abs(dy)) setSidebarState(SidebarState::Hidden);
+    }
+}
+
+void TabbedPane::setSidebarTopInset(qreal inset) {
+    inset = std::max<qreal>(0, inset);
+    if (inset == m_topInset) return;
+    m_topInset = inset;
+    layout::invalidate();
 }
 
 TabbedPane::~TabbedPane() {
@@ -111,6 +152,7 @@ void TabbedPane::setActivePane(AbstractPane* pane) {
     m_activePane = pane;
     if (pane) {
         pane->attachTo(this);
+        m_shade->raise();
         m_sidebar->raise();
     }
     layout::invalidate();
@@ -120,8 +162,12 @@ void TabbedPane::setActivePane(AbstractPane* pane) {
 void TabbedPane::setSidebarState(SidebarState::Type state) {
     if (state == m_sidebarState) return;
     m_sidebarState = state;
+    m_swipeTracked = false;
+    m_shade->setVisible(state != SidebarState::Hidden);
+    m_shade->raise();
     m_sidebar->setVisible(state != SidebarState::Hidden);
     m_sidebar->raise();
+    layout::invalidate();
     emit sidebarStateChanged(state);
 }
 
@@ -165,7 +211,11 @@ void TabbedPane::layoutPane() {
         if (m_activePane->geometry() != rect()) m_activePane->setGeometry(rect());
         m_activePane->layoutPane();
     }
-    if (m_sidebar->isVisible()) m_sidebar->applyFrame(QRectF(rect()));
+    if (!m_sidebar->isVisible()) return;
+    const QRectF below = QRectF(rect()).adjusted(0, std::min<qreal>(m_topInset, height()), 0, 0);
+    m_shade->applyFrame(below);
+    m_sidebar->applyFrame(
+        QRectF(below.topLeft(), QSizeF(std::round(below.width() * SidebarWidthShare), below.height())));
 }
 
 }  // namespace bb::cascades

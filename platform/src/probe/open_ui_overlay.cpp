@@ -2,10 +2,15 @@
 
 #include <corvid/platform/system_ui.h>
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
 
 namespace corvid::probe {
 
@@ -30,31 +35,82 @@ QStringList linesOf(const QJsonObject& ui) {
     return lines;
 }
 
-// A toast: an opaque dark strip near the bottom with its body and, when it has one, its button.
+QString buttonText(const QString& button) {
+    return button.isEmpty() ? QString() : QStringLiteral("[") + button + QStringLiteral("]");
+}
+
+// The body's lines at that width, as a multi-line label wraps them; the blanks a line ends in
+// are not drawn.
+QStringList wrapLines(const QString& body, const QFont& font, int width) {
+    QStringList lines;
+    for (const QString& paragraph : body.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            any = true;
+        }
+        layout.endLayout();
+        if (!any) lines << QString();
+    }
+    return lines;
+}
+
+// A toast: an opaque dark box near the bottom with its body and, when it has one, its button.
 // Nothing of the screen shows through it, so its text reads alike over any content.
 void paintToast(QPainter& p, const QRect& area, const QJsonObject& ui) {
-    const QFontMetrics fm(p.font());
-    const int margin = area.width() / 12;
-    const int pad = fm.height() / 2;
     const QString button = ui.value("button").toString();
-    const int h = fm.height() + 2 * pad;
-    const QRect box(margin, area.height() - area.height() / 6 - h, area.width() - 2 * margin, h);
+    const ToastLayout t = layoutToast(area, p.font(), ui.value("body").toString(), button);
+    p.save();
+    p.setFont(t.font);
+    const QFontMetrics fm(t.font);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x30, 0x30, 0x30));
-    p.drawRoundedRect(box, pad, pad);
-    const QString label = button.isEmpty() ? QString() : QStringLiteral("[") + button + QStringLiteral("]");
-    const int labelWidth = label.isEmpty() ? 0 : fm.horizontalAdvance(label) + pad;
+    p.drawRoundedRect(t.box, t.padding, t.padding);
     p.setPen(QColor(0xF0, 0xF0, 0xF0));
-    const int y = box.top() + pad + fm.ascent();
-    p.drawText(box.left() + pad, y,
-               fm.elidedText(ui.value("body").toString(), Qt::ElideRight, box.width() - 2 * pad - labelWidth));
+    int y = t.box.top() + t.padding + fm.ascent();
+    for (const QString& line : t.lines) {
+        p.drawText(t.box.left() + t.padding, y, line);
+        y += fm.lineSpacing();
+    }
+    const QString label = buttonText(button);
     if (!label.isEmpty()) {
         p.setPen(QColor(0x6A, 0xB0, 0xF0));
-        p.drawText(box.right() - pad - fm.horizontalAdvance(label), y, label);
+        p.drawText(t.box.right() - t.padding - fm.horizontalAdvance(label), y - fm.lineSpacing(), label);
     }
+    p.restore();
 }
 
 }  // namespace
+
+ToastLayout layoutToast(const QRect& area, const QFont& base, const QString& body, const QString& button) {
+    const int margin = area.width() / 12;
+    // The box ends a sixth of the picture above its bottom and may grow up to the margin
+    // below the picture's top.
+    const int bottom = area.bottom() + 1 - area.height() / 6;
+    const int tallest = bottom - area.top() - margin;
+    ToastLayout t;
+    t.font = base;
+    for (;;) {
+        const QFontMetrics fm(t.font);
+        t.padding = fm.height() / 2;
+        const QString label = buttonText(button);
+        const int labelWidth = label.isEmpty() ? 0 : fm.horizontalAdvance(label) + t.padding;
+        const int textWidth = area.width() - 2 * margin - 2 * t.padding - labelWidth;
+        t.lines = wrapLines(body, t.font, textWidth);
+        const int h = fm.lineSpacing() * int(t.lines.size()) + 2 * t.padding;
+        t.box = QRect(area.left() + margin, bottom - h, area.width() - 2 * margin, h);
+        const int pixels = t.font.pixelSize() > 0 ? t.font.pixelSize() : QFontInfo(t.font).pixelSize();
+        if (h <= tallest || pixels <= 6) break;
+        t.font.setPixelSize(pixels - 1);
+    }
+    return t;
+}
 
 void paintOpenUis(QPixmap& picture) {
     const QJsonArray open = corvid::platform::describeOpenUis();

@@ -3,6 +3,7 @@
 #include "conversation/actions/delete_plan.h"
 #include "conversation/actions/finished_dialog.h"
 #include "conversation/history/message_history.h"
+#include "ui_kit/chat_row.h"
 #include "ui_kit/dialog_drop.h"
 #include "ui_kit/value_maps.h"
 
@@ -147,7 +148,7 @@ void ForwardDeleteDialogs::showForwardDialogHeuristic(const QList<qint64> &ids, 
     for (const QVariantMap &chat : chats) {
         const qint64 id = rowInt(chat, rowkey::id);
         if (id == 0) continue;
-        const QString title = rowText(chat, rowkey::title).trimmed();
+        const QString title = display_name_text(rowText(chat, rowkey::title)).trimmed();
         dialog->appendItem(title.isEmpty() ? QStringLiteral("Chat %1").arg(id) : title);
         chatIds << id;
     }

@@ -4,7 +4,8 @@
 
 #include <utility>
 
-QList<OverflowEntry> overflow_entries(const QString &chatType, bool mutedKnown, bool muted, const CallStateView &call) {
+QList<OverflowEntry> overflow_entries(const QString &chatType, bool mutedKnown, bool muted, const CallStateView &call,
+                                      bool member) {
     QList<OverflowEntry> out;
     const bool privateLike = chatType == QLatin1String("private") || chatType == QLatin1String("secret");
     if (call.callId >= 1) {
@@ -16,12 +17,18 @@ QList<OverflowEntry> overflow_entries(const QString &chatType, bool mutedKnown, 
     }
     out.append({QStringLiteral("Search"), QStringLiteral("search")});
     out.append({mutedKnown && muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"), QStringLiteral("mute")});
-    if (chatType == QLatin1String("channel")) {
+    const bool channel = chatType == QLatin1String("channel");
+    const bool group = chatType == QLatin1String("basic_group") || chatType == QLatin1String("supergroup");
+    if ((channel || group) && !member) {
+        out.append({QStringLiteral("Join"), QStringLiteral("join")});
+        return out;
+    }
+    if (channel) {
         out.append({QStringLiteral("Leave channel"), QStringLiteral("leave")});
         return out;
     }
     out.append({QStringLiteral("Clear history"), QStringLiteral("clear_history")});
-    if (chatType == QLatin1String("basic_group") || chatType == QLatin1String("supergroup"))
+    if (group)
         out.append({QStringLiteral("Leave group"), QStringLiteral("leave")});
     else
         out.append({QStringLiteral("Delete chat"), QStringLiteral("delete_chat")});

@@ -13,12 +13,15 @@ struct CallStateView {
 
 struct OverflowEntry {
     QString label;
-    QString key;  // "call_mute", "call_end", "call_start", "search", "mute", "leave", "clear_history", "delete_chat"
+    QString key;  // "call_mute", "call_end", "call_start", "search", "mute", "join", "leave", "clear_history",
+                  // "delete_chat"
 };
 
 // The overflow menu of a chat of that type, in order: call entries, Search, Mute/Unmute,
-// then Leave channel, or Clear history and Leave group / Delete chat.
-QList<OverflowEntry> overflow_entries(const QString &chatType, bool mutedKnown, bool muted, const CallStateView &call);
+// then Leave channel, or Clear history and Leave group / Delete chat. A channel or group the
+// user is not in (`member` false) offers Join in place of Leave, and no Clear history.
+QList<OverflowEntry> overflow_entries(const QString &chatType, bool mutedKnown, bool muted, const CallStateView &call,
+                                      bool member = true);
 
 struct ChatActionConfirmation {
     QString title;

@@ -3,6 +3,8 @@
 #include "event_link/command_lines.h"
 #include "ui_kit/active_call_state.h"
 #include "ui_kit/dialog_drop.h"
+#include "ui_kit/info_tables.h"
+#include "ui_kit/value_maps.h"
 
 #include <bb/cascades/container.h>
 #include <bb/cascades/label.h>
@@ -67,6 +69,15 @@ void ChatActions::onChatActionDialogFinished(SystemUiResult::Type value) {
     if (!line.isEmpty()) m_context.sendLine(line);
 }
 
+bool ChatActions::openChatIsMember() const {
+    // The chat's details say whether the user is in it; until they came, a chat in the chat
+    // list is one the user is in (as the chat information page reads it).
+    const qint64 chatId = m_openChat.currentChatId;
+    const QVariantMap info = m_context.infoTables().chatInfo(chatId);
+    if (info.contains(QStringLiteral("is_member"))) return rowBool(info, QStringLiteral("is_member"));
+    return !m_context.chatRow(chatId).isEmpty();
+}
+
 void ChatActions::onOverflow(bb::cascades::TapEvent *) {
     m_context.appendLog(QStringLiteral("ui: overflow"));
     dropDialog(overflowDialog);
@@ -74,7 +85,7 @@ void ChatActions::onOverflow(bb::cascades::TapEvent *) {
     const ActiveCallState &call = m_context.activeCall();
     const QList<OverflowEntry> entries =
         overflow_entries(m_openChat.currentChatType, m_openChat.currentChatMutedKnown, m_openChat.currentChatMuted,
-                         CallStateView{call.callId, call.muted});
+                         CallStateView{call.callId, call.muted}, openChatIsMember());
     QStringList keys;
     auto *dialog = new SystemListDialog(this);
     overflowDialog = dialog;
@@ -119,7 +130,7 @@ void ChatActions::runOverflowAction(const QString &key, qint64 chatId) {
     } else if (key == QLatin1String("mute")) {
         m_context.sendLine(corvid::commandLine(corvid::Command::MuteToggle, {chatId}));
     } else if (key == QLatin1String("clear_history") || key == QLatin1String("delete_chat") ||
-               key == QLatin1String("leave")) {
+               key == QLatin1String("leave") || key == QLatin1String("join")) {
         showConfirmation(key, chatId);
     } else if (key == QLatin1String("reload_chats")) {
         emit chatsReloadRequested();

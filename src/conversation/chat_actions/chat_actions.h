@@ -71,6 +71,7 @@ private:
     void showConfirmation(const QString &action, qint64 chatId);
     QString chatTitle() const;
     bool chatPageVisible() const;
+    bool openChatIsMember() const;
 
     PartContext &m_context;
     const OpenChat &m_openChat;

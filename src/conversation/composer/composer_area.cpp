@@ -21,6 +21,10 @@
 #include <bb/cascades/multimedia/Camera.h>
 #include <bb/cascades/textcontrols.h>
 
+#include <QFont>
+#include <QPointer>
+
+#include <algorithm>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -119,6 +123,26 @@ void ComposerArea::placeOn(Container *page, Control *composerSlot) {
         page->insert(at++, c);
     page->insert(composerSlot ? at + 1 : at, composerRow);
     m_placed = true;
+}
+
+void ComposerArea::floatLockBoxOver(Container *messageArea, Control *keepAbove) {
+    if (!messageArea || !voiceLockBox) return;
+    const float L = voiceLockBox->property("lock_box_size").toFloat();
+    messageArea->add(voiceLockBox);
+    // Where a box centred in the bar and raised by twice its side would stand: its bottom L - 4
+    // above the bar, in line with the bar's right padding.
+    voiceLockBox->setVerticalAlignment(VerticalAlignment::Bottom);
+    voiceLockBox->setRightMargin(12);
+    const auto place = [box = voiceLockBox, keepAbove = QPointer<Control>(keepAbove), L] {
+        float bottom = L - 4;
+        if (keepAbove && keepAbove->isVisible())
+            bottom = std::max(bottom, keepAbove->bottomMargin() + keepAbove->preferredHeight() + 8);
+        if (box) box->setBottomMargin(bottom);
+    };
+    place();
+    if (keepAbove) QObject::connect(keepAbove, &Control::visibleChanged, voiceLockBox.data(), place);
+    // It only shows the state; touches go on to the messages under it.
+    voiceLockBox->setTouchPropagationMode(TouchPropagationMode::None);
 }
 
 void ComposerArea::buildBar(const Look &look, bool edit) {
@@ -306,6 +330,11 @@ void ComposerArea::buildComposerRow(const Look &look) {
     emojiButton->setClipContentToBounds(true);
     emojiButtonLabel = plain_label(emojiButton, QString(QChar(0x263A)), 119);
     emojiButtonLabel->textStyle()->setFontWeight(FontWeight::Bold);
+    // The face is drawn from the text font's outline, not the colour emoji font, so that the
+    // label's colour (which tells whether the panel is open) is what shows.
+    QFont outline = static_cast<QWidget *>(emojiButtonLabel.data())->font();
+    outline.setFamilies({QStringLiteral("DejaVu Sans")});
+    static_cast<QWidget *>(emojiButtonLabel.data())->setFont(outline);
     emojiButtonLabel->setHorizontalAlignment(HorizontalAlignment::Center);
     emojiButtonLabel->setVerticalAlignment(VerticalAlignment::Center);
     emojiTap = new TapHandler(emojiButton);

@@ -36,6 +36,11 @@ public:
     // that stands where the composer row goes, the "Join to comment" bar) and the composer row
     // after it; without a slot all at the end. The page then owns the controls.
     void placeOn(bb::cascades::Container *page, bb::cascades::Control *composerSlot);
+    // Moves the voice lock box over the bottom right of `messageArea` (a dock layout that ends
+    // where the bars begin), so that it floats above the recording bar: a container keeps its
+    // children inside its own rectangle, so the box cannot stand out of the bar itself. While
+    // `keepAbove` (the jump-to-end button in that corner) shows, the box stands above it.
+    void floatLockBoxOver(bb::cascades::Container *messageArea, bb::cascades::Control *keepAbove = nullptr);
 
     // Colours and icons of the look's theme; the emoji grid's theme property.
     void applyLook(const Look &look);

@@ -1,10 +1,14 @@
 #pragma once
 // A pane with a side menu of tabs. The active pane fills the window; when the
-// side menu is shown it lies over the whole window listing every tab (picture and
-// title). Tapping a tab there emits the tab's triggered() and makes it the active
-// tab; closing the menu is left to the product code.
+// side menu is shown it lies over the window's left part below the top inset, listing
+// every tab (picture and title), and a shade dims the rest below the inset. Tapping a tab
+// there emits the tab's triggered() and makes it the active tab. A tap outside the
+// entries (on the menu's empty part or on the shade) or a swipe back towards the left
+// edge hides the menu; the bar above the inset stays reachable, so the button that opened
+// the menu can close it.
 
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QUrl>
 
@@ -14,6 +18,7 @@
 namespace bb::cascades {
 
 class Container;
+class TouchEvent;
 
 class Tab : public QObject {
     Q_OBJECT
@@ -66,6 +71,10 @@ public:
     AbstractPane* activePane() const { return m_activePane; }
 
     void setSidebarState(SidebarState::Type state);
+    // How far below the window's top the menu and its shade begin (the height of the bar
+    // holding the menu button); 0 covers the whole window.
+    void setSidebarTopInset(qreal inset);
+    qreal sidebarTopInset() const { return m_topInset; }
     SidebarState::Type sidebarState() const { return m_sidebarState; }
     bool isSidebarVisible() const { return m_sidebarState != SidebarState::Hidden; }
     void setShowTabsOnActionBar(bool) {}
@@ -77,13 +86,24 @@ signals:
     void activeTabChanged(bb::cascades::Tab* tab);
     void activePaneChanged(bb::cascades::AbstractPane* pane);
 
+public:
+    // The share of the window's width the open menu takes.
+    static constexpr qreal SidebarWidthShare = 0.8;
+    // A release at least this far left of its press, more across than down, is a swipe back.
+    static constexpr qreal SwipeBackDistance = 60.0;
+
 private:
     void rebuildSidebar();
+    void trackSwipe(bb::cascades::TouchEvent* event);
     QList<Tab*> m_tabs;
     QPointer<Tab> m_activeTab;
     QPointer<AbstractPane> m_activePane;
     SidebarState::Type m_sidebarState = SidebarState::Hidden;
     Container* m_sidebar = nullptr;
+    Container* m_shade = nullptr;
+    qreal m_topInset = 0;
+    QPointF m_swipeStart;
+    bool m_swipeTracked = false;
 };
 
 }  // namespace bb::cascades
