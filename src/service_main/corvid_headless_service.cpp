@@ -5,6 +5,8 @@
 #include <bb/system/InvokeManager>
 #include <bb/system/InvokeRequest>
 #include <bps/bps.h>
+#include <cerrno>
+#include <cstring>
 
 #include "common/private_folder.h"
 #include "common/service_token.h"
@@ -94,7 +96,12 @@ void CorvidHeadlessService::connectParts() {
 void CorvidHeadlessService::startBackendMode(std::string token) {
     commandSocket = new CommandSocket(config.port, std::move(token), this);
     connect(commandSocket, &CommandSocket::commandLine, this, &CorvidHeadlessService::onCommandLine);
-    commandSocket->open();
+    if (const int err = commandSocket->open()) {
+        service_log("cannot run without the command port 127.0.0.1:%u (%s)%s; ending", unsigned(config.port),
+                    std::strerror(err), err == EADDRINUSE ? ": another program holds it" : "");
+        startFailed_ = true;
+        return;
+    }
     tickTimer.start();
 }
 
