@@ -134,12 +134,14 @@ void CorvidHeadlessService::onInvoked(const bb::system::InvokeRequest &request) 
     service_log("invoked action=%s", action.toUtf8().constData());
     if (action == QLatin1String(kActionStop)) {
         setEnabled(false);
+        calls->setStopped(true);
         tickTimer.stop();
         if (relay) relay->stop();
         supervisor->release();
         summary->reset(true);
     } else if (action == QLatin1String(kActionStart)) {
         setEnabled(true);
+        calls->setStopped(false);
         // The interface the call alert started answers the ringing call through this backend.
         if (calls->callAlertUp() && supervisor->running()) {
             service_log("START keeps the backend for the ringing call call_id=%lld",
@@ -154,6 +156,7 @@ void CorvidHeadlessService::onInvoked(const bb::system::InvokeRequest &request) 
             tickTimer.start();
     } else if (action == QLatin1String(kActionSystemStarted)) {
         setEnabled(true);
+        calls->setStopped(false);
         if (relay)
             relay->resume();
         else if (!tickTimer.isActive())

@@ -520,4 +520,38 @@ TEST(ServiceProcess, ASecondServiceOnTheDataFolderSaysSoAndEnds) {
     EXPECT_EQ(H::count(h.serviceLog(), "cmd socket listening"), 2) << h.serviceLog();
 }
 
+std::string ringing(int callId) {
+    return "{\"type\":\"call_update\",\"call_id\":" + std::to_string(callId) +
+           ",\"user_id\":1005,\"chat_id\":1005,\"outgoing\":false,\"state\":\"callStatePending\"}\n";
+}
+
+TEST(ServiceProcess, AfterStopNoCallIsAlertedUntilStart) {
+    H h;
+    corvid::write_marker_file(h.dataFile("ui_running.txt"), corvid::wall_clock_ms() - 60000);
+    h.start();
+    ASSERT_EQ(h.invoke("com.nimbo.corvid.service.STOP"), 0);
+    ASSERT_TRUE(wait_until(
+        [&] { return h.serviceLog().find("invoked action=com.nimbo.corvid.service.STOP") != std::string::npos; }));
+    h.appendEvents(ringing(21));
+    ASSERT_TRUE(wait_until([&] {
+        return h.serviceLog().find("incoming call call_id=21 not alerted: service stopped") != std::string::npos;
+    })) << h.serviceLog();
+    // A command line after STOP brings the backend back, not the alerts.
+    h.sendCommands("state");
+    ASSERT_TRUE(wait_until([&] { return h.backendLog().find("line state") != std::string::npos; }));
+    h.appendEvents(ringing(22));
+    ASSERT_TRUE(wait_until([&] {
+        return h.serviceLog().find("incoming call call_id=22 not alerted: service stopped") != std::string::npos;
+    })) << h.serviceLog();
+    EXPECT_EQ(h.hub().find("nimbo_hub_call"), std::string::npos) << h.hub();
+    EXPECT_EQ(h.serviceLog().find("dialog show"), std::string::npos) << h.serviceLog();
+
+    ASSERT_EQ(h.invoke("com.nimbo.corvid.service.START"), 0);
+    ASSERT_TRUE(wait_until(
+        [&] { return h.serviceLog().find("invoked action=com.nimbo.corvid.service.START") != std::string::npos; }));
+    h.appendEvents(ringing(23));
+    EXPECT_TRUE(wait_until([&] { return h.hub().find("nimbo_hub_call") != std::string::npos; })) << h.serviceLog();
+    EXPECT_NE(h.serviceLog().find("incoming_call dialog show call_id=23"), std::string::npos) << h.serviceLog();
+}
+
 }  // namespace
