@@ -357,6 +357,8 @@ SendResult BackendLink::sendDatagram(const QString &line) {
         emit toastRequested(QStringLiteral("Not sent: too long"));
         return SendResult::Refused;
     }
+    if (m_proof == ServiceProof::Proven && m_provenClock.elapsed() > ui_timing::serviceProofFreshMs())
+        m_proof = ServiceProof::Stale;
     if (m_proof != ServiceProof::Proven) {
         holdUntilProven(line);
         return SendResult::Held;
@@ -420,6 +422,7 @@ void BackendLink::holdUntilProven(const QString &line) {
 
 void BackendLink::askServiceProof() {
     if (m_proof == ServiceProof::Asking || m_proof == ServiceProof::Proven) return;
+    m_reproving = m_proof == ServiceProof::Stale;
     m_proof = ServiceProof::Asking;
     m_nonce = corvid::make_service_nonce();
     m_challengesSent = 0;
@@ -471,8 +474,11 @@ void BackendLink::readServiceAnswers() {
         }
         m_challengeTimer->stop();
         m_proof = ServiceProof::Proven;
-        m_log.append(QStringLiteral("ui: corvid-service on 127.0.0.1:%1 proved itself").arg(m_servicePort));
-        m_log.setStatus(QStringLiteral("Backend: service"));
+        m_provenClock.start();
+        if (!m_reproving) {
+            m_log.append(QStringLiteral("ui: corvid-service on 127.0.0.1:%1 proved itself").arg(m_servicePort));
+            m_log.setStatus(QStringLiteral("Backend: service"));
+        }
         sendProvenLines();
     }
 }

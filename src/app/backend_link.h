@@ -8,9 +8,10 @@
 // - service: command datagrams to corvid-service on the loopback, each carrying the install's
 //   token ("service.token"); login lines wait until the service has answered the START
 //   invocation, which replaces any backend it ran before. Nothing goes to the port until the
-//   program there has proven it is this install's service (event_link/service_proof.h): lines
-//   wait meanwhile (at most kMaxUnprovenLines, the oldest dropped), and when no service
-//   answers the user is told and the lines stay until one does.
+//   program there has proven it is this install's service (event_link/service_proof.h), again
+//   once the last proof is older than ui_timing::serviceProofFreshMs: lines wait meanwhile (at
+//   most kMaxUnprovenLines, the oldest dropped), and when no service answers the user is told
+//   and the lines stay until one does.
 // It also starts the service (the START invocation) and ends the child when the interface
 // quits. sendLine is the one road for commands (DuVezudOzoda::sendLine forwards here).
 #include "app/auth_command_queue.h"
@@ -18,6 +19,7 @@
 #include "ui_kit/part_context.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -104,7 +106,8 @@ private:
     void sendProvenLines();
     void closeCommandSocket();
 
-    enum class ServiceProof { None, Asking, Proven, NoAnswer };
+    // Stale: proven, but too long ago to be trusted still.
+    enum class ServiceProof { None, Asking, Proven, Stale, NoAnswer };
     static constexpr int kMaxUnprovenLines = 200;
 
     QString m_appDir;
@@ -128,8 +131,10 @@ private:
     QByteArray m_nonce;
     int m_challengesSent = 0;
     bool m_wrongProofLogged = false;
+    bool m_reproving = false;  // the round renews a stale proof
     QTimer *m_challengeTimer = nullptr;
     QStringList m_unprovenLines;
+    QElapsedTimer m_provenClock;  // since the last proof
     int m_servicePort = corvid::kDefaultServicePort;
     QByteArray m_serviceToken;
 };

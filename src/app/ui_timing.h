@@ -21,6 +21,8 @@ inline int retryDelayMs(int count) { return scaled(250 + 250 * count); }
 // proof, and is sent this many times before the user is told that no service answers.
 inline int serviceChallengeWaitMs() { return scaled(750); }
 constexpr int kServiceChallengeTries = 8;
+// A proof is trusted this long: the port may have changed hands since, if the service ended.
+inline int serviceProofFreshMs() { return scaled(30000); }
 
 constexpr int kMissingProgramRetries = 5;
 constexpr int kLockedDatabaseRetries = 10;

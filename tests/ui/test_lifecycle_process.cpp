@@ -255,4 +255,44 @@ TEST(ServiceMode, AProgramOnThePortThatCannotProveItselfGetsNothing) {
     }
 }
 
+// A proof is trusted for a while only (the service may have ended and its port changed
+// hands): a line after that waits for a fresh proof, which the next challenge asks for.
+TEST(ServiceMode, AnOldProofIsRenewedBeforeTheNextLine) {
+    QUdpSocket service;
+    ASSERT_TRUE(service.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    CorvidRun run;
+    run.installFakeBackend();
+    QProcessEnvironment env;
+    env.insert("UI_USE_SERVICE_BACKEND", "1");
+    env.insert("CORVID_SERVICE_PORT", QString::number(service.localPort()));
+    env.insert("CORVID_UI_TEST_TIME_SCALE", "0.05");  // a proof is trusted for 1.5 s
+    ASSERT_TRUE(run.start(env));
+    const QString tokenPath = run.dataFile("service.token");
+    QList<QByteArray> lines;
+    QElapsedTimer clock;
+    clock.start();
+    while (!lines.contains(run.readFile(tokenPath).trimmed().toUtf8() + "\nstate") && clock.elapsed() < 8000)
+        lines += service_stand_in_receive(service, tokenPath, 100);
+    const QByteArray token = run.readFile(tokenPath).trimmed().toUtf8();
+    ASSERT_TRUE(lines.contains(token + "\nstate"));
+    const auto send = [&](const char *line) {
+        return run.probe(QJsonObject{{"cmd", "shell_send"}, {"lines", QJsonArray{line}}}).value("results").toArray();
+    };
+    EXPECT_EQ(send("chats 10"), QJsonArray{0}) << "sent on a fresh proof";
+    ASSERT_TRUE(service.waitForReadyRead(2000));
+    EXPECT_EQ(service.receiveDatagram().data(), token + "\nchats 10");
+
+    QThread::msleep(1700);  // the proof grows old
+    EXPECT_EQ(send("chats 20"), QJsonArray{1}) << "held for a fresh proof";
+    ASSERT_TRUE(service.waitForReadyRead(2000));
+    EXPECT_TRUE(corvid::parse_service_challenge(service.receiveDatagram().data()).has_value());
+    // That challenge goes unanswered; the next one is answered, and the line goes.
+    clock.restart();
+    lines.clear();
+    while (lines.isEmpty() && clock.elapsed() < 3000) lines += service_stand_in_receive(service, tokenPath, 100);
+    EXPECT_EQ(lines, QList<QByteArray>{token + "\nchats 20"});
+    EXPECT_EQ(run.status(), "Backend: service");
+    ASSERT_TRUE(run.quit());
+}
+
 }  // namespace
