@@ -7,6 +7,7 @@
 #include "command_frame.h"
 #include "dispatch.h"
 #include "engine_state.h"
+#include "hub_decisions.h"
 #include "json_fields.h"
 #include "json_text.h"
 #include "message_reader.h"
@@ -71,6 +72,7 @@ void finish_member_check(EngineState& st, std::int64_t gen, std::int64_t chat_id
     st.chats.shown.insert(chat_id);
     st.chats.live_requested.erase(chat_id);
     p.reset();
+    settle_hub_notifications_of_chat(st, chat_id);
     finish_chat_list_chat(st);
 }
 
@@ -85,6 +87,7 @@ void finish_live_member_check(EngineState& st, std::int64_t chat_id, bool member
     st.chats.shown.insert(chat_id);
     st.chats.live_requested.erase(chat_id);
     st.chats.live_member_checks.erase(it);
+    settle_hub_notifications_of_chat(st, chat_id);
 }
 
 }  // namespace
@@ -333,6 +336,8 @@ void handle_get_chat_answer(EngineState& st, const std::string& json, const std:
     }
     st.chats.shown.insert(c.chat_id);
     st.chats.live_requested.erase(c.chat_id);
+    // Deferred messages of a group waited for its membership, known now.
+    flush_pending_hub_notifications(st);
     finish_chat_list_chat(st);
 }
 
@@ -422,6 +427,7 @@ void handle_live_get_chat_answer(EngineState& st, const std::string& json, const
         st.chats.is_member[c.chat_id] = true;
         st.chats.shown.insert(c.chat_id);
     }
+    flush_pending_hub_notifications(st);
 }
 
 void install_chat_list_hooks(TopicHooks& hooks) {

@@ -40,10 +40,43 @@ bool ui_running_now(HubState& hub) {
     return is_ui_running_active_at(hub.ui_marker, hub.ui_marker_path, mono_ms());
 }
 
-void emit_hub_notify(const EngineState& st, std::int64_t chat_id, const PendingHubNotification& n) {
+void emit_hub_notify(const EngineState& st, const PendingHubNotification& n) {
     const std::optional<EventLine> line = format_hub_notify_message_event(
-        chat_id, n.message_id, n.date, chat_title_of(st, chat_id), n.sender_name, n.text);
+        n.chat_id, n.message_id, n.date, chat_title_of(st, n.chat_id), n.sender_name, n.text);
     if (line) emit_event(*line);
+}
+
+// A group's or channel's membership is asked for when the chat arrives; until the answer
+// the chat may be one the user has left.
+bool awaits_membership(const EngineState& st, std::int64_t chat_id) {
+    if (st.chats.is_member.count(chat_id)) return false;
+    auto scope = st.notify.chat_scope.find(chat_id);
+    return scope != st.notify.chat_scope.end() &&
+           (scope->second == kNotifyScopeGroup || scope->second == kNotifyScopeChannel);
+}
+
+// Decides the deferred messages, oldest first; `settled_chat` no longer waits for its
+// membership (0: none).
+void decide_pending(EngineState& st, std::int64_t settled_chat) {
+    if (st.hub.pending.empty()) return;
+    const bool ui_running = ui_running_now(st.hub);
+    std::deque<PendingHubNotification> waiting;
+    for (PendingHubNotification& n : st.hub.pending) {
+        const std::int64_t chat_id = n.chat_id;
+        if (chat_id == 0 || n.message_id == 0 || (ui_running && chat_id == st.history.open_chat_id) ||
+            chat_known_not_member(st, chat_id))
+            continue;
+        bool muted = false;
+        if (!chat_mute_state(st, chat_id, muted) || (chat_id != settled_chat && awaits_membership(st, chat_id))) {
+            waiting.push_back(std::move(n));
+            continue;
+        }
+        if (muted)
+            dbg("HUB_SKIP chat_id=" + std::to_string(chat_id) + " reason=muted_pending");
+        else
+            emit_hub_notify(st, n);
+    }
+    st.hub.pending.swap(waiting);
 }
 
 void store_scope(EngineState& st, int slot, std::int32_t mute_for) {
@@ -135,6 +168,7 @@ void run_hub_decision(EngineState& st, const MessagePreview& m, const std::strin
         return;
     }
     PendingHubNotification n;
+    n.chat_id = m.chat_id;
     n.message_id = m.id;
     n.date = m.date;
     n.sender_name = sender_name;
@@ -145,34 +179,21 @@ void run_hub_decision(EngineState& st, const MessagePreview& m, const std::strin
             dbg("HUB_SKIP chat_id=" + std::to_string(m.chat_id) + " reason=muted");
             return;
         }
-        emit_hub_notify(st, m.chat_id, n);
+        emit_hub_notify(st, n);
         return;
     }
-    st.hub.pending[m.chat_id] = n;
+    st.hub.pending.push_back(std::move(n));
     dbg("HUB_DEFER chat_id=" + std::to_string(m.chat_id) + " reason=mute_unknown");
+    if (st.hub.pending.size() > kMaxPendingHubNotices) {
+        dbg("HUB_DROP chat_id=" + std::to_string(st.hub.pending.front().chat_id) + " reason=too_many_deferred");
+        st.hub.pending.pop_front();
+    }
 }
 
-void flush_pending_hub_notifications(EngineState& st) {
-    if (st.hub.pending.empty()) return;
-    const bool ui_running = ui_running_now(st.hub);
-    for (auto it = st.hub.pending.begin(); it != st.hub.pending.end();) {
-        const std::int64_t chat_id = it->first;
-        bool drop = chat_id == 0 || it->second.message_id == 0 || (ui_running && chat_id == st.history.open_chat_id) ||
-                    chat_known_not_member(st, chat_id);
-        if (!drop) {
-            bool muted = false;
-            if (!chat_mute_state(st, chat_id, muted)) {
-                ++it;
-                continue;
-            }
-            if (muted) {
-                dbg("HUB_SKIP chat_id=" + std::to_string(chat_id) + " reason=muted_pending");
-            } else {
-                emit_hub_notify(st, chat_id, it->second);
-            }
-        }
-        it = st.hub.pending.erase(it);
-    }
+void flush_pending_hub_notifications(EngineState& st) { decide_pending(st, 0); }
+
+void settle_hub_notifications_of_chat(EngineState& st, std::int64_t chat_id) {
+    if (chat_id != 0) decide_pending(st, chat_id);
 }
 
 bool patch_mute_settings(const std::string& settings_json, std::int32_t new_mute_for, std::string& out) {

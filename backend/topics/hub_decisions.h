@@ -2,8 +2,10 @@
 // headless service should raise a notification ("hub_notify_message"). A message
 // is skipped when it is outgoing, when the running interface shows its chat, when
 // the user is known not to be a member, or when the chat is muted; while the mute
-// state is unknown the newest message of the chat waits and is decided when the
-// settings arrive (flush). This file also keeps the notification settings fed by
+// state is unknown every message of the chat waits, in order, and is decided when
+// the settings arrive (flush). A waiting message of a group or channel whose
+// membership is not known yet also waits for the membership answer, so a chat the
+// user has left never gets a notice. This file also keeps the notification settings fed by
 // ZUVov's scope answers and updates, and the mute_toggle command.
 #pragma once
 
@@ -25,6 +27,8 @@ constexpr std::size_t kHubTextLimit = 256;
 constexpr std::int64_t kUiMarkerFreshMs = 15000;
 // The marker file is looked at no more often than this.
 constexpr std::int64_t kUiMarkerCheckIntervalMs = 500;
+// Deferred messages kept at most, over all chats; beyond it the oldest goes.
+constexpr std::size_t kMaxPendingHubNotices = 2000;
 
 // The marker decision on already-read values. A stat failure means not running;
 // a wall clock that cannot be read also means not running, so that a clock fault
@@ -43,8 +47,12 @@ std::optional<EventLine> format_hub_notify_message_event(std::int64_t chat_id, s
 
 // The decision for one new message; `sender_name` is "" when the sender is unknown.
 void run_hub_decision(EngineState& st, const MessagePreview& m, const std::string& sender_name);
-// Decides every deferred notification whose chat's mute state is now known.
+// Decides every deferred notification whose chat's mute state (and, for a group or
+// channel, membership) is now known, oldest first.
 void flush_pending_hub_notifications(EngineState& st);
+// The membership check of a chat has ended, answered or failed: its deferred messages
+// wait for it no longer (a failed check leaves the chat shown, as a member's).
+void settle_hub_notifications_of_chat(EngineState& st, std::int64_t chat_id);
 
 // Patches ZUVov's notification settings text for mute_toggle: use_default_mute_for
 // becomes false and mute_for the new value. False when either member is unusable.

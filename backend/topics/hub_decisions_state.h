@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <unordered_map>
 
-// A Hub notification waiting for the chat's mute settings.
+// A Hub notification waiting for the chat's mute settings (or, for a group or channel, for
+// the answer whether the user is a member).
 struct PendingHubNotification {
+    std::int64_t chat_id = 0;
     std::int64_t message_id = 0;
     std::int64_t date = 0;
     std::string sender_name;
@@ -21,7 +23,7 @@ struct UiMarkerCache {
 };
 
 struct HubState {
-    std::unordered_map<std::int64_t, PendingHubNotification> pending;  // by chat
-    std::string ui_marker_path;                                        // "" when there is none to look at
+    std::deque<PendingHubNotification> pending;  // every deferred message, oldest first
+    std::string ui_marker_path;                  // "" when there is none to look at
     UiMarkerCache ui_marker;
 };

@@ -7,6 +7,7 @@
 #include "app/ui_timing.h"
 #include "common/service_token.h"
 #include "common/shared_settings.h"
+#include "event_link/service_proof.h"
 #include "event_link/command_lines.h"
 #include "ui_kit/data_file.h"
 #include "ui_kit/env_list.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -61,6 +63,9 @@ BackendLink::BackendLink(const QString &appDir, const QString &dataDir, UiLog &l
     m_retryTimer = new QTimer(this);
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, &BackendLink::startAttempt);
+    m_challengeTimer = new QTimer(this);
+    m_challengeTimer->setSingleShot(true);
+    connect(m_challengeTimer, &QTimer::timeout, this, &BackendLink::onChallengeUnanswered);
 }
 
 // The process object kills a child that still runs (the orderly end is stopForQuit); what it
@@ -352,25 +357,136 @@ SendResult BackendLink::sendDatagram(const QString &line) {
         emit toastRequested(QStringLiteral("Not sent: too long"));
         return SendResult::Refused;
     }
-    if (m_commandSocket < 0) {
-        m_commandSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (m_commandSocket < 0) {
-            m_log.append(QStringLiteral("ui: service cmd socket() failed errno=%1").arg(errno));
-            m_commandSocket = -1;
-            return SendResult::Failed;
-        }
+    if (m_proof == ServiceProof::Proven && m_provenClock.elapsed() > ui_timing::serviceProofFreshMs())
+        m_proof = ServiceProof::Stale;
+    if (m_proof != ServiceProof::Proven) {
+        holdUntilProven(line);
+        return SendResult::Held;
     }
+    const int err = transmit(*datagram, false);
+    if (err == ECONNREFUSED) {
+        // Nothing listens on the port any more: whoever binds it next proves itself first.
+        m_log.append(QStringLiteral("ui: the service on port %1 is gone").arg(m_servicePort));
+        m_proof = ServiceProof::None;
+        holdUntilProven(line);
+        return SendResult::Held;
+    }
+    if (err != 0) {
+        m_log.append(QStringLiteral("ui: service cmd send failed errno=%1").arg(err));
+        return SendResult::Failed;
+    }
+    return SendResult::Sent;
+}
+
+bool BackendLink::openCommandSocket() {
+    if (m_commandSocket >= 0) return true;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        m_log.append(QStringLiteral("ui: service cmd socket() failed errno=%1").arg(errno));
+        return false;
+    }
+    // Connected: only datagrams from the service's port come in, and a port nobody holds
+    // shows as ECONNREFUSED.
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<uint16_t>(m_servicePort));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const ssize_t sent = ::sendto(m_commandSocket, datagram->constData(), static_cast<size_t>(datagram->size()), 0,
-                                  reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    if (sent < 0) {
-        m_log.append(QStringLiteral("ui: service cmd sendto failed errno=%1").arg(errno));
-        return SendResult::Failed;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
+        m_log.append(QStringLiteral("ui: service cmd connect() failed errno=%1").arg(errno));
+        ::close(fd);
+        return false;
     }
-    return SendResult::Sent;
+    m_commandSocket = fd;
+    m_commandNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_commandNotifier, &QSocketNotifier::activated, this, &BackendLink::readServiceAnswers);
+    return true;
+}
+
+int BackendLink::transmit(const QByteArray &datagram, bool retryRefused) {
+    if (!openCommandSocket()) return EBADF;
+    // A refusal is the late report of an earlier datagram that found nobody on the port. A
+    // challenge goes again at once; a command line does not: whoever holds the port now has
+    // to prove itself first.
+    for (int attempt = 0; attempt < (retryRefused ? 2 : 1); ++attempt) {
+        if (::send(m_commandSocket, datagram.constData(), static_cast<size_t>(datagram.size()), 0) >= 0) return 0;
+        if (errno != ECONNREFUSED) return errno;
+    }
+    return ECONNREFUSED;
+}
+
+void BackendLink::holdUntilProven(const QString &line) {
+    m_unprovenLines.append(line);
+    while (m_unprovenLines.size() > kMaxUnprovenLines) m_unprovenLines.removeFirst();
+    askServiceProof();
+}
+
+void BackendLink::askServiceProof() {
+    if (m_proof == ServiceProof::Asking || m_proof == ServiceProof::Proven) return;
+    m_reproving = m_proof == ServiceProof::Stale;
+    m_proof = ServiceProof::Asking;
+    m_nonce = corvid::make_service_nonce();
+    m_challengesSent = 0;
+    m_wrongProofLogged = false;
+    sendChallenge();
+}
+
+void BackendLink::sendChallenge() {
+    ++m_challengesSent;
+    const int err = transmit(corvid::service_challenge_datagram(m_nonce), true);
+    if (err != 0 && err != ECONNREFUSED)
+        m_log.append(QStringLiteral("ui: service challenge not sent errno=%1").arg(err));
+    m_challengeTimer->start(ui_timing::serviceChallengeWaitMs());
+}
+
+void BackendLink::onChallengeUnanswered() {
+    if (m_proof != ServiceProof::Asking) return;
+    if (m_challengesSent < ui_timing::kServiceChallengeTries) {
+        sendChallenge();
+        return;
+    }
+    m_proof = ServiceProof::NoAnswer;
+    m_log.append(QStringLiteral("ui: no corvid-service answers on 127.0.0.1:%1; nothing sent there (%2 lines wait)")
+                     .arg(m_servicePort)
+                     .arg(m_unprovenLines.size()));
+    m_log.setStatus(QStringLiteral("Backend: service not answering"));
+    emit toastRequested(QStringLiteral("The background service does not answer"));
+}
+
+void BackendLink::readServiceAnswers() {
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = ::recv(m_commandSocket, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // Refused: a datagram found nobody on the port; the next send or try tells more.
+            if (errno == ECONNREFUSED && m_proof == ServiceProof::Proven) m_proof = ServiceProof::None;
+            if (errno == ECONNREFUSED) continue;
+            return;
+        }
+        if (m_proof != ServiceProof::Asking) continue;
+        const QByteArray datagram(buffer, static_cast<int>(n));
+        if (!corvid::service_proof_matches(datagram, m_serviceToken, m_nonce)) {
+            if (!m_wrongProofLogged)
+                m_log.append(
+                    QStringLiteral("ui: the program on 127.0.0.1:%1 is not this install's service").arg(m_servicePort));
+            m_wrongProofLogged = true;
+            continue;
+        }
+        m_challengeTimer->stop();
+        m_proof = ServiceProof::Proven;
+        m_provenClock.start();
+        if (!m_reproving) {
+            m_log.append(QStringLiteral("ui: corvid-service on 127.0.0.1:%1 proved itself").arg(m_servicePort));
+            m_log.setStatus(QStringLiteral("Backend: service"));
+        }
+        sendProvenLines();
+    }
+}
+
+void BackendLink::sendProvenLines() {
+    const QStringList lines = m_unprovenLines;
+    m_unprovenLines.clear();
+    for (const QString &line : lines) sendDatagram(line);
 }
 
 bb::system::InvokeTargetReply *BackendLink::startService(bb::system::InvokeManager *invokeManager) {
@@ -396,6 +512,8 @@ bb::system::InvokeTargetReply *BackendLink::startService(bb::system::InvokeManag
 void BackendLink::onServiceStartAnswered() {
     if (m_serviceStartAnswered) return;
     m_serviceStartAnswered = true;
+    // The service may have just come up: lines that found none ask again.
+    if (!m_unprovenLines.isEmpty()) askServiceProof();
     if (m_authQueue.isEmpty()) return;
     const QStringList held = m_authQueue.takeAll();
     m_log.appendToFile(QStringLiteral("backend: service started; sending held auth cmds=%1\n").arg(held.size()));
@@ -421,6 +539,10 @@ void BackendLink::stopForQuit() {
 
 void BackendLink::closeCommandSocket() {
     if (m_commandSocket < 0) return;
+    delete m_commandNotifier;
+    m_commandNotifier = nullptr;
     ::close(m_commandSocket);
     m_commandSocket = -1;
+    m_challengeTimer->stop();
+    if (m_proof == ServiceProof::Asking) m_proof = ServiceProof::None;
 }

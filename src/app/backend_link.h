@@ -7,7 +7,11 @@
 //   are held and replayed to the next child before "ping";
 // - service: command datagrams to corvid-service on the loopback, each carrying the install's
 //   token ("service.token"); login lines wait until the service has answered the START
-//   invocation, which replaces any backend it ran before.
+//   invocation, which replaces any backend it ran before. Nothing goes to the port until the
+//   program there has proven it is this install's service (event_link/service_proof.h), again
+//   once the last proof is older than ui_timing::serviceProofFreshMs: lines wait meanwhile (at
+//   most kMaxUnprovenLines, the oldest dropped), and when no service answers the user is told
+//   and the lines stay until one does.
 // It also starts the service (the START invocation) and ends the child when the interface
 // quits. sendLine is the one road for commands (DuVezudOzoda::sendLine forwards here).
 #include "app/auth_command_queue.h"
@@ -15,12 +19,14 @@
 #include "ui_kit/part_context.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 class EventsPump;
+class QSocketNotifier;
 class QTimer;
 class UiLog;
 
@@ -66,6 +72,8 @@ public:
     bool serviceMode() const { return m_serviceMode; }
     // Service mode: the START invocation was answered (or could not be made).
     bool serviceStartAnswered() const { return m_serviceStartAnswered; }
+    // Service mode: the program on the port has proven it is this install's service.
+    bool serviceProven() const { return m_proof == ServiceProof::Proven; }
     QProcess::ProcessState state() const { return m_backend.state(); }
     int retryCount() const { return m_retryCount; }
     QStringList heldLoginLines() const { return m_authQueue.lines(); }
@@ -87,7 +95,20 @@ private:
     void scheduleStartFromSendLine(const QString &word);
     SendResult sendLocal(const QString &line);
     SendResult sendDatagram(const QString &line);
+    bool openCommandSocket();
+    // Sends one datagram on the connected socket; the error number, 0 when sent.
+    int transmit(const QByteArray &datagram, bool retryRefused);
+    void holdUntilProven(const QString &line);
+    void askServiceProof();
+    void sendChallenge();
+    void onChallengeUnanswered();
+    void readServiceAnswers();
+    void sendProvenLines();
     void closeCommandSocket();
+
+    // Stale: proven, but too long ago to be trusted still.
+    enum class ServiceProof { None, Asking, Proven, Stale, NoAnswer };
+    static constexpr int kMaxUnprovenLines = 200;
 
     QString m_appDir;
     QString m_dataDir;
@@ -105,6 +126,15 @@ private:
     int m_retryCount = 0;
 
     int m_commandSocket = -1;
+    QSocketNotifier *m_commandNotifier = nullptr;
+    ServiceProof m_proof = ServiceProof::None;
+    QByteArray m_nonce;
+    int m_challengesSent = 0;
+    bool m_wrongProofLogged = false;
+    bool m_reproving = false;  // the round renews a stale proof
+    QTimer *m_challengeTimer = nullptr;
+    QStringList m_unprovenLines;
+    QElapsedTimer m_provenClock;  // since the last proof
     int m_servicePort = corvid::kDefaultServicePort;
     QByteArray m_serviceToken;
 };

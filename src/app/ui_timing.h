@@ -17,6 +17,13 @@ inline int aliveMarkerIntervalMs() { return scaled(15000); }
 // Delay before retry number count+1 of a failed start or a locked database.
 inline int retryDelayMs(int count) { return scaled(250 + 250 * count); }
 
+// Service mode: a challenge to the program on the service's port waits this long for its
+// proof, and is sent this many times before the user is told that no service answers.
+inline int serviceChallengeWaitMs() { return scaled(750); }
+constexpr int kServiceChallengeTries = 8;
+// A proof is trusted this long: the port may have changed hands since, if the service ended.
+inline int serviceProofFreshMs() { return scaled(30000); }
+
 constexpr int kMissingProgramRetries = 5;
 constexpr int kLockedDatabaseRetries = 10;
 constexpr int kStartWaitMs = 2000;

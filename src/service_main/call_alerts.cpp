@@ -61,6 +61,10 @@ void CallAlerts::applyCallUpdate(qint64 callId, qint64 chatId, qint64 userId, bo
                                  const QString &callerName) {
     if (outgoing || callId < 1) return;
     if (state == QLatin1String("callStatePending")) {
+        if (stopped_) {
+            service_log("incoming call call_id=%lld not alerted: service stopped", static_cast<long long>(callId));
+            return;
+        }
         if (isUiRunningActive()) return;
         const int lockState = navigator_get_device_lock_state();
         const bool locked = lockedState(lockState);
@@ -85,6 +89,11 @@ void CallAlerts::applyCallUpdate(qint64 callId, qint64 chatId, qint64 userId, bo
         const auto err = bb::platform::Notification::deleteFromInbox(QString::fromLatin1(kCallKey));
         if (err != bb::platform::NotificationError::None) service_log("hub delete err=%d key=%s", int(err), kCallKey);
     }
+}
+
+void CallAlerts::setStopped(bool stopped) {
+    stopped_ = stopped;
+    if (stopped && pendingCallId_ >= 1) clearPendingIncomingCall();
 }
 
 void CallAlerts::postIncomingCallNotification(qint64 callId, qint64 chatId, qint64 userId, const QString &callerName) {

@@ -29,6 +29,10 @@ public:
 
     // A call was alerted and still rings (its dialog may be answered already, the answer on its
     // way through a starting interface): the backend must stay for it.
+    // After the interface's STOP no ringing call is alerted until START (or the system start);
+    // a call waiting for the device to be unlocked is let go. Ends of calls are still followed.
+    void setStopped(bool stopped);
+
     bool callAlertUp() const { return incomingCallDialog_ || pendingCallId_ >= 1 || alertedCallId_ >= 1; }
     qint64 alertedCallId() const { return alertedCallId_; }
 
@@ -52,6 +56,7 @@ private:
     qint64 pendingCallSince_ = 0;
     qint64 lastForegroundCallId_ = 0, lastForegroundInvokeAt_ = 0;
     qint64 alertedCallId_ = 0;
+    bool stopped_ = false;
 };
 
 }  // namespace corvid::service

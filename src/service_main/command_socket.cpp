@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "event_link/service_proof.h"
 #include "service_main/command_datagram.h"
 #include "service_main/service_log.h"
 
@@ -24,12 +25,13 @@ CommandSocket::~CommandSocket() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-void CommandSocket::open() {
-    if (fd_ != -1) return;
+int CommandSocket::open() {
+    if (fd_ != -1) return 0;
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        service_log("cmd socket() failed: errno=%d", errno);
-        return;
+        const int err = errno;
+        service_log("cmd socket() failed: errno=%d", err);
+        return err;
     }
     // No SO_REUSEADDR: on a UDP socket it would let another process bind the same port
     // beside this one and receive datagrams, token included.
@@ -38,14 +40,16 @@ void CommandSocket::open() {
     addr.sin_port = htons(port_);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        service_log("cmd bind() failed: errno=%d", errno);
+        const int err = errno;
+        service_log("cmd bind() failed: errno=%d", err);
         ::close(fd);
-        return;
+        return err;
     }
     fd_ = fd;
     notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &CommandSocket::drain);
     service_log("cmd socket listening on 127.0.0.1:%u", unsigned(port_));
+    return 0;
 }
 
 void CommandSocket::drain() {
@@ -53,13 +57,17 @@ void CommandSocket::drain() {
     static char buffer[kMaxCommandDatagram];
     // A bounded batch per wake-up keeps the tick and the events tail running under a flood.
     for (int i = 0; i < 512; ++i) {
-        ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
+                               reinterpret_cast<sockaddr *>(&from), &fromLength);
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
         }
         const size_t full = size_t(n);
         const size_t got = std::min(full, sizeof buffer);
+        if (full == got && answerChallenge(QByteArray::fromRawData(buffer, int(got)), from, fromLength)) continue;
         ParsedDatagram parsed = parse_command_datagram(std::string_view(buffer, got), full, token_);
         if (parsed.verdict != DatagramVerdict::Accepted) {
             const std::string line = drops_.note(parsed.verdict, full, clock_.elapsed());
@@ -70,6 +78,18 @@ void CommandSocket::drain() {
         }
         for (const std::string &line : parsed.lines) emit commandLine(line);
     }
+}
+
+bool CommandSocket::answerChallenge(const QByteArray &datagram, const sockaddr_in &from, socklen_t fromLength) {
+    const std::optional<QByteArray> nonce = corvid::parse_service_challenge(datagram);
+    if (!nonce) return false;
+    // Without a token there is nothing to prove: the interface is left to tell its user.
+    if (token_.empty()) return true;
+    const QByteArray proof = corvid::service_proof_datagram(QByteArray::fromStdString(token_), *nonce);
+    if (::sendto(fd_, proof.constData(), size_t(proof.size()), MSG_DONTWAIT, reinterpret_cast<const sockaddr *>(&from),
+                 fromLength) < 0)
+        service_log("cmd proof sendto failed: errno=%d", errno);
+    return true;
 }
 
 void CommandSocket::logDueDrops() {

@@ -1,10 +1,13 @@
 #pragma once
 // The service's UDP command socket on 127.0.0.1: each datagram that carries the install's
-// token hands its command lines on, in order; every other datagram is dropped and logged, at
-// most one line a second for each reason (dropped_datagram_log.h).
+// token hands its command lines on, in order; a challenge gets the proof that this is the
+// install's service (event_link/service_proof.h) sent back; every other datagram is dropped
+// and logged, at most one line a second for each reason (dropped_datagram_log.h).
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <netinet/in.h>
 #include <string>
 
 #include "service_main/dropped_datagram_log.h"
@@ -20,7 +23,8 @@ public:
     ~CommandSocket() override;
 
     // Binds the port and starts listening; failures are logged and leave the socket closed.
-    void open();
+    // The error number of the failure, 0 when it listens.
+    int open();
     bool isOpen() const { return fd_ != -1; }
 
 signals:
@@ -28,6 +32,8 @@ signals:
 
 private:
     void drain();
+    // True when the datagram was a challenge (answered, or not for want of a token).
+    bool answerChallenge(const QByteArray &datagram, const sockaddr_in &from, socklen_t fromLength);
     void logDueDrops();
 
     const quint16 port_;

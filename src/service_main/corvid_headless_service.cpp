@@ -5,6 +5,8 @@
 #include <bb/system/InvokeManager>
 #include <bb/system/InvokeRequest>
 #include <bps/bps.h>
+#include <cerrno>
+#include <cstring>
 
 #include "common/private_folder.h"
 #include "common/service_token.h"
@@ -94,7 +96,12 @@ void CorvidHeadlessService::connectParts() {
 void CorvidHeadlessService::startBackendMode(std::string token) {
     commandSocket = new CommandSocket(config.port, std::move(token), this);
     connect(commandSocket, &CommandSocket::commandLine, this, &CorvidHeadlessService::onCommandLine);
-    commandSocket->open();
+    if (const int err = commandSocket->open()) {
+        service_log("cannot run without the command port 127.0.0.1:%u (%s)%s; ending", unsigned(config.port),
+                    std::strerror(err), err == EADDRINUSE ? ": another program holds it" : "");
+        startFailed_ = true;
+        return;
+    }
     tickTimer.start();
 }
 
@@ -127,12 +134,14 @@ void CorvidHeadlessService::onInvoked(const bb::system::InvokeRequest &request) 
     service_log("invoked action=%s", action.toUtf8().constData());
     if (action == QLatin1String(kActionStop)) {
         setEnabled(false);
+        calls->setStopped(true);
         tickTimer.stop();
         if (relay) relay->stop();
         supervisor->release();
         summary->reset(true);
     } else if (action == QLatin1String(kActionStart)) {
         setEnabled(true);
+        calls->setStopped(false);
         // The interface the call alert started answers the ringing call through this backend.
         if (calls->callAlertUp() && supervisor->running()) {
             service_log("START keeps the backend for the ringing call call_id=%lld",
@@ -147,6 +156,7 @@ void CorvidHeadlessService::onInvoked(const bb::system::InvokeRequest &request) 
             tickTimer.start();
     } else if (action == QLatin1String(kActionSystemStarted)) {
         setEnabled(true);
+        calls->setStopped(false);
         if (relay)
             relay->resume();
         else if (!tickTimer.isActive())

@@ -37,6 +37,9 @@ public:
     ~CorvidHeadlessService() override;
 
     bool heraldMode() const { return heraldConfig.heraldMode(); }
+    // Backend mode without its command port: the service must not run on (the interface would
+    // find no service, or another program, there); the reason is logged.
+    bool startFailed() const { return startFailed_; }
 
     // The test probe's "setOnline": pins the device's network state.
     void setNetworkOnline(bool online);
@@ -69,6 +72,7 @@ private:
     QTimer tickTimer;
     QTimer relayModeTickTimer;
     bool enabled = true;
+    bool startFailed_ = false;
 };
 
 }  // namespace corvid::service

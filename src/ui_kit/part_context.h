@@ -27,7 +27,7 @@ class Container;
 // What sendLine did with a line.
 enum class SendResult {
     Sent,        // written to the child / sent as a datagram
-    Held,        // a login line held until the backend has started
+    Held,        // held until the backend has started (service: until it has proven itself)
     NotRunning,  // no backend runs: the line was not sent (a start is scheduled)
     Refused,     // control characters, or too long for a datagram
     Failed,      // the write or the datagram failed

@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "chat_list.h"
 #include "chat_notify_cache.h"
 #include "engine_capture.h"
 #include "hub_decisions.h"
@@ -107,22 +108,24 @@ TEST_F(HubDecision, LongTextsAreCutAtACharacterBoundary) {
     EXPECT_EQ(hub_notify_text(straddling), std::string(255, 'a') + "\xE2\x80\xA6");
 }
 
-TEST_F(HubDecision, UnknownMuteStateDefersTheNewestMessageUntilSettingsArrive) {
+TEST_F(HubDecision, UnknownMuteStateDefersEveryMessageInOrderUntilSettingsArrive) {
     run_hub_decision(cap.st, incoming(9, 20, "first"), "A");
     run_hub_decision(cap.st, incoming(9, 21, "second"), "A");
     EXPECT_TRUE(cap.events_of("hub_notify_message").empty());
     EXPECT_TRUE(has_log(cap, "HUB_DEFER chat_id=9 reason=mute_unknown"));
-    ASSERT_EQ(cap.st.hub.pending.size(), 1u);
+    run_hub_decision(cap.st, incoming(19, 5, "other chat"), "B");
+    ASSERT_EQ(cap.st.hub.pending.size(), 3u);
 
     // Chat settings that follow the scope default while the default is unknown: still waiting.
     cap.st.notify.chat_scope[9] = kNotifyScopeGroup;
+    cap.st.chats.is_member[9] = true;  // a group the user is in
     handle_update_chat_notification_settings(
         cap.st,
         "{\"@type\":\"updateChatNotificationSettings\",\"chat_id\":9,\"notification_settings\":{\"@type\":"
         "\"chatNotificationSettings\",\"use_default_mute_for\":true,\"mute_for\":0}}",
         "");
     EXPECT_TRUE(cap.events_of("hub_notify_message").empty());
-    EXPECT_EQ(cap.st.hub.pending.size(), 1u);
+    EXPECT_EQ(cap.st.hub.pending.size(), 3u);
     auto notify = cap.events_of("chat_notify");
     ASSERT_EQ(notify.size(), 1u);
     EXPECT_EQ(notify[0],
@@ -134,11 +137,17 @@ TEST_F(HubDecision, UnknownMuteStateDefersTheNewestMessageUntilSettingsArrive) {
         "{\"@type\":\"updateScopeNotificationSettings\",\"scope\":{\"@type\":\"notificationSettingsScopeGroupChats\"},"
         "\"notification_settings\":{\"@type\":\"scopeNotificationSettings\",\"mute_for\":0}}",
         "");
+    // Each message of the chat is notified once, in the order they came; the other chat waits on.
     auto ev = cap.events_of("hub_notify_message");
-    ASSERT_EQ(ev.size(), 1u);
-    EXPECT_NE(ev[0].find("\"message_id\":21"), std::string::npos) << ev[0];
-    EXPECT_NE(ev[0].find("\"text\":\"second\""), std::string::npos) << ev[0];
-    EXPECT_TRUE(cap.st.hub.pending.empty());
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_NE(ev[0].find("\"message_id\":20,"), std::string::npos) << ev[0];
+    EXPECT_NE(ev[0].find("\"text\":\"first\""), std::string::npos) << ev[0];
+    EXPECT_NE(ev[1].find("\"message_id\":21,"), std::string::npos) << ev[1];
+    EXPECT_NE(ev[1].find("\"text\":\"second\""), std::string::npos) << ev[1];
+    ASSERT_EQ(cap.st.hub.pending.size(), 1u);
+    EXPECT_EQ(cap.st.hub.pending.front().chat_id, 19);
+    flush_pending_hub_notifications(cap.st);
+    EXPECT_EQ(cap.events_of("hub_notify_message").size(), 2u) << "decided twice";
 }
 
 TEST_F(HubDecision, DeferredMessagesOfMutedLeftOrOpenChatsAreDropped) {
@@ -151,9 +160,11 @@ TEST_F(HubDecision, DeferredMessagesOfMutedLeftOrOpenChatsAreDropped) {
     flush_pending_hub_notifications(cap.st);
     EXPECT_TRUE(cap.events_of("hub_notify_message").empty());
     EXPECT_TRUE(has_log(cap, "HUB_SKIP chat_id=30 reason=muted_pending"));
-    EXPECT_EQ(cap.st.hub.pending.count(32), 1u);  // still unknown
+    ASSERT_EQ(cap.st.hub.pending.size(), 1u);  // still unknown
+    EXPECT_EQ(cap.st.hub.pending.front().chat_id, 32);
 
     // A chat object answer carries the settings: remember_chat flushes.
+    cap.st.chats.is_member[32] = true;
     remember_chat(cap.st, 32, "Group 32", "basic_group",
                   "{\"@type\":\"chat\",\"id\":32,\"notification_settings\":{\"@type\":\"chatNotificationSettings\","
                   "\"use_default_mute_for\":false,\"mute_for\":0}}");
@@ -182,6 +193,69 @@ TEST_F(HubDecision, RunningInterfaceSilencesOnlyItsOpenChat) {
     cap.clear();
     run_hub_decision(cap.st, incoming(40, 3, "open again"), "");
     EXPECT_EQ(cap.events_of("hub_notify_message").size(), 1u);
+}
+
+TEST_F(HubDecision, DeferredMessagesAreBoundedDroppingTheOldest) {
+    const std::int64_t total = static_cast<std::int64_t>(kMaxPendingHubNotices) + 5;
+    for (std::int64_t id = 1; id <= total; ++id) run_hub_decision(cap.st, incoming(50 + id % 3, id, "m"), "");
+    ASSERT_EQ(cap.st.hub.pending.size(), kMaxPendingHubNotices);
+    EXPECT_EQ(cap.st.hub.pending.front().message_id, 6);
+    EXPECT_TRUE(has_log(cap, "HUB_DROP chat_id=51 reason=too_many_deferred"));
+    for (std::int64_t chat = 50; chat <= 52; ++chat) set_chat(cap.st, chat, true, 0, false);
+    flush_pending_hub_notifications(cap.st);
+    const auto ev = cap.events_of("hub_notify_message");
+    ASSERT_EQ(ev.size(), kMaxPendingHubNotices);
+    for (std::size_t i = 0; i < ev.size(); ++i)
+        ASSERT_NE(ev[i].find("\"message_id\":" + std::to_string(i + 6) + ","), std::string::npos) << ev[i];
+    EXPECT_TRUE(cap.st.hub.pending.empty());
+}
+
+// A group that arrives while messages in it wait: they wait on for the membership answer and
+// are notified, in order, only for a chat the user is in.
+TEST(HubDecisionMembership, DeferredMessagesOfANewGroupWaitForTheAnswer) {
+    const std::string group =
+        "{\"@type\":\"chat\",\"id\":-1000000000008,\"type\":{\"@type\":\"chatTypeSupergroup\",\"supergroup_id\":8,"
+        "\"is_channel\":false},\"title\":\"Fresh\",\"positions\":[],\"unread_count\":2,"
+        "\"notification_settings\":{\"@type\":\"chatNotificationSettings\",\"use_default_mute_for\":false,"
+        "\"mute_for\":0}}";
+    const std::int64_t chat = -1000000000008;
+    const struct {
+        const char* name;
+        const char* answer;  // status of the supergroup answer; nullptr: the request fails
+        bool notified;
+    } cases[] = {
+        {"member", "chatMemberStatusMember", true},
+        {"left", "chatMemberStatusLeft", false},
+        {"banned", "chatMemberStatusBanned", false},
+        {"check failed: shown as a member's", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        EngineCapture fresh;
+        fresh.st.auth.state = kAuthReady;
+        run_hub_decision(fresh.st, incoming(chat, 1, "one"), "");
+        run_hub_decision(fresh.st, incoming(chat, 2, "two"), "");
+        handle_live_get_chat_answer(fresh.st, group, "liveGetChat:" + std::to_string(chat));
+        EXPECT_TRUE(fresh.events_of("hub_notify_message").empty()) << c.name << ": notified before the answer";
+        ASSERT_EQ(fresh.st.hub.pending.size(), 2u) << c.name;
+        const std::string tag = "liveMember:" + std::to_string(chat) + ":sg:8";
+        if (c.answer)
+            handle_live_member_answer(fresh.st,
+                                      std::string("{\"@type\":\"supergroup\",\"id\":8,\"status\":{\"@type\":\"") +
+                                          c.answer + "\"},\"member_count\":3}",
+                                      tag);
+        else
+            handle_member_error(fresh.st, "{\"@type\":\"error\",\"code\":500,\"message\":\"Timeout\"}", tag);
+        const auto ev = fresh.events_of("hub_notify_message");
+        EXPECT_TRUE(fresh.st.hub.pending.empty()) << c.name;
+        if (!c.notified) {
+            EXPECT_TRUE(ev.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(ev.size(), 2u) << c.name;
+        EXPECT_NE(ev[0].find("\"message_id\":1,"), std::string::npos) << ev[0];
+        EXPECT_NE(ev[1].find("\"message_id\":2,"), std::string::npos) << ev[1];
+        EXPECT_NE(ev[1].find("\"chat_title\":\"Fresh\""), std::string::npos) << ev[1];
+    }
 }
 
 TEST(UiMarker, FreshnessRules) {

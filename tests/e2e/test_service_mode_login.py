@@ -101,5 +101,77 @@ class EarlyLoginStep(unittest.TestCase):
                 self.run_theme(theme)
 
 
+class PortHeldByAnotherProgram(unittest.TestCase):
+    """Another program holds the service's port before corvid-service can bind it: the service
+    says so and ends, corvid sends that program nothing but challenges it cannot answer (no
+    token, no phone number), and the login screen says that no service answers."""
+
+    def run_theme(self, theme):
+        squatter = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        squatter.bind(("127.0.0.1", 0))
+        squatter.settimeout(0.05)
+        t = CorvidTree(programs=("corvid", "corvid-service", "wirehost", "libtdjson.so.1.8.61", "libz.so.2"))
+        received = []
+
+        def drain():
+            while True:
+                try:
+                    received.append(squatter.recv(65536))
+                except socket.timeout:
+                    return True
+
+        try:
+            t.install_assets()
+            t.set_theme(theme)
+            # The START invocation fails soon (its service ends), which lets the held phone number go.
+            t.start(UI_USE_SERVICE_BACKEND="1", CORVID_SERVICE_PORT=squatter.getsockname()[1],
+                    CORVID_INVOKE_START_TIMEOUT_MS=2000)
+            self.assertTrue(wait_until(lambda: t.visible("phone_field"), 15), t.status())
+            t.act({"cmd": "type", "name": "phone_field", "text": "+15550001234"})
+            t.act({"cmd": "tap", "name": "phone_button"})
+
+            def told_after_start_failed():
+                log = t.log()
+                return "ui: invoke error" in log and log.rfind("no corvid-service answers") > log.find("ui: invoke error")
+            self.assertTrue(wait_until(lambda: drain() and told_after_start_failed(), 30), t.status() + "\n" + t.log())
+            self.assertEqual(t.status(), "Backend: service not answering")
+            drain()
+            toasts = [x.get("body") for x in t.trace("toast") if x.get("event") == "show"]
+            self.assertIn("The background service does not answer", toasts)
+            self.assertEqual(t.text_of("status_label"), "Backend: service not answering")
+            # The service the START invocation brought up could not bind the port and ended.
+            with open(t.stderr_path, "rb") as f:
+                self.assertIn(b"cannot run without the command port", f.read())
+            self.assertEqual(t.pids_of("corvid-service"), [])
+            self.assertEqual(t.pids_of("wirehost"), [])
+            with open(os.path.join(t.data, "service.token"), "rb") as f:
+                token = f.read().strip()
+            self.assertEqual(len(token), 32)
+            self.assertTrue(received)
+            for datagram in received:
+                self.assertTrue(datagram.startswith(b"corvid-challenge\n"), datagram)
+                self.assertNotIn(token, datagram)
+                self.assertNotIn(b"5550001234", datagram)
+            t.act({"cmd": "settle"})
+            shot = os.path.join(screenshot_dir("service_port_held"), "login_%s.png" % theme)
+            t.screenshot(shot)
+            picture = Picture(shot)
+            label = find_node(t.try_probe({"cmd": "tree", "name": "status_label", "all": True}).get("tree", {}),
+                              "status_label")
+            self.assertTrue(label and label["w"] > 0 and label["h"] > 0 and label.get("visible"), label)
+            # The status line is drawn: more than the page's own colour where the probe puts it.
+            colours = {picture.rgb(x, y) for x in range(label["x"], label["x"] + min(label["w"], 200))
+                       for y in range(label["y"], label["y"] + label["h"])}
+            self.assertGreater(len(colours), 2, "the status line shows nothing")
+        finally:
+            t.cleanup()
+            squatter.close()
+
+    def test_nothing_goes_to_a_program_that_cannot_prove_itself(self):
+        for theme in ("dark", "bright"):
+            with self.subTest(theme=theme):
+                self.run_theme(theme)
+
+
 if __name__ == "__main__":
     sys.exit(unittest.main(verbosity=2))

@@ -3,6 +3,8 @@
 // through datagrams, and messages that arrive while the interface is not in front give one
 // Hub summary.
 #include <chrono>
+#include <csignal>
+#include <set>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -43,11 +45,11 @@ protected:
 
     std::string controlDir() const { return h.dataFile("sim-control"); }
 
-    void startService() {
+    void startService(const std::string &scenario = "demo") {
         ::mkdir(controlDir().c_str(), 0700);
         // The service hands its own environment to the backend, under its own settings.
         h.start({"TG_API_ID=12345", "TG_API_HASH=0123456789abcdef0123456789abcdef", "ZUVOV_SIM_CONTROL=" + controlDir(),
-                 "ZUVOV_SIM_SCENARIO=demo"});
+                 "ZUVOV_SIM_SCENARIO=" + scenario});
     }
 
     void control(const std::string &jsonLine) {
@@ -142,6 +144,124 @@ TEST_F(ServiceWithSim, NoSummaryWhileInterfaceIsInFront) {
     EXPECT_EQ(H::count(h.trace(), "\"kind\":\"notification_post\""), 0) << h.trace();
     EXPECT_EQ(h.hub().find("nimbo_hub_summary"), std::string::npos);
     EXPECT_FALSE(std::ifstream(h.dataFile("hub_open.env")).good());
+}
+
+// An account of many private chats (ids 2001 and up), followed by a supergroup the user has
+// left, so most chats lie beyond the interface's first 60.
+std::string many_chats_scenario(const H &h, int privateChats) {
+    nlohmann::json users = nlohmann::json::array(), chats = nlohmann::json::array();
+    for (int i = 0; i < privateChats; ++i) {
+        const int id = 2001 + i;
+        users.push_back({{"id", id}, {"first_name", "Peer"}, {"last_name", std::to_string(id)}});
+        chats.push_back({{"type", "private"}, {"user_id", id}, {"history", {{"count", 2}}}});
+    }
+    chats.push_back({{"type", "supergroup"},
+                     {"group_id", 902},
+                     {"title", "Left Group"},
+                     {"status", "left"},
+                     {"members", {2001}},
+                     {"history", {{"count", 2}}}});
+    nlohmann::json scenario = {{"account", {{"user_id", 1000}, {"code", "12345"}}},
+                               {"end_date", 1717200000},
+                               {"phrases", {"Hello"}},
+                               {"users", users},
+                               {"chats", chats}};
+    const std::string path = h.tree.file("many_chats.json");
+    std::ofstream(path) << scenario.dump();
+    return path;
+}
+
+constexpr long long kLeftGroup = -1000000000902LL;
+
+class HubSummaryBeyondLoadedChats : public ServiceWithSim {
+protected:
+    // Logged in, the first 60 chats loaded as the interface does; the interface is not in front.
+    void startWith(int privateChats) {
+        corvid::write_marker_file(h.dataFile("ui_running.txt"), corvid::wall_clock_ms() - 60000);
+        startService(many_chats_scenario(h, privateChats));
+        login();
+        h.sendCommands("chats 60");
+        ASSERT_TRUE(wait_until([&] { return !events_of(h, "chats_end").empty(); })) << h.serviceLog();
+        for (const auto &e : events_of(h, "chat")) loaded.insert(e.value("id", 0LL));
+        ASSERT_EQ(loaded.size(), 60u);
+    }
+
+    std::string summary() const {
+        const nlohmann::json hub = nlohmann::json::parse(h.hub(), nullptr, false);
+        if (!hub.is_object() || !hub.contains("nimbo_hub_summary")) return "";
+        return hub["nimbo_hub_summary"].value("body", "");
+    }
+
+    // The summary comes to `header` (its later posts carry the totals so far).
+    ::testing::AssertionResult summaryReaches(const std::string &header) const {
+        if (wait_until([&] { return summary().rfind(header + "\n", 0) == 0; }, 30000))
+            return ::testing::AssertionSuccess();
+        std::string notices;
+        for (const char *type : {"hub_notify_message", "chat_unread", "chat_notify"})
+            for (const auto &e : events_of(h, type)) notices += e.dump() + "\n";
+        return ::testing::AssertionFailure() << "summary: " << summary() << "\nlog: " << h.serviceLog() << notices
+                                             << H::read(h.dataFile("wirehost_service.err")).substr(0, 20000);
+    }
+
+    // Three messages into each of three private chats that were not loaded, and one into the
+    // group the user has left (also not loaded): 9 new messages from 3 chats, every line there,
+    // and no notice for the left group.
+    void threeIntoEachOfThree(const std::string &tag) {
+        std::vector<long long> chats;
+        for (long long id = 2001; chats.size() < 3; ++id)
+            if (!loaded.count(id)) chats.push_back(id);
+        ASSERT_FALSE(loaded.count(kLeftGroup));
+        std::vector<std::string> texts;
+        for (int round = 1; round <= 3; ++round)
+            for (long long chat : chats) {
+                texts.push_back(tag + " " + std::to_string(chat) + " #" + std::to_string(round));
+                control("{\"cmd\":\"incoming_message\",\"chat_id\":" + std::to_string(chat) +
+                        ",\"sender_user_id\":" + std::to_string(chat) + ",\"text\":\"" + texts.back() + "\"}");
+            }
+        control("{\"cmd\":\"incoming_message\",\"chat_id\":" + std::to_string(kLeftGroup) +
+                ",\"sender_user_id\":2001,\"text\":\"" + tag + " left\"}");
+        ASSERT_TRUE(summaryReaches("9 new messages from 3 chats"));
+        const std::string body = summary();
+        EXPECT_EQ(H::count(body, "\n"), 9) << body;
+        for (const std::string &text : texts) EXPECT_NE(body.find(text), std::string::npos) << text << "\n" << body;
+        EXPECT_EQ(body.find(tag + " left"), std::string::npos) << body;
+        ASSERT_TRUE(wait_until([&] {
+            for (const auto &e : events_of(h, "chat_unread"))
+                if (e.value("chat_id", 0LL) == kLeftGroup) return true;
+            return false;
+        })) << "the left group's message never came";
+        for (const auto &e : events_of(h, "hub_notify_message"))
+            EXPECT_NE(e.value("chat_id", 0LL), kLeftGroup) << "a notice for the left group: " << e.dump();
+    }
+
+    std::set<long long> loaded;
+};
+
+TEST_F(HubSummaryBeyondLoadedChats, EveryMessageCountsOnceWithItsLine) {
+    startWith(100);
+    threeIntoEachOfThree("first");
+}
+
+TEST_F(HubSummaryBeyondLoadedChats, TheSameAfterTheServiceRestartedACrashedBackend) {
+    startWith(100);
+    const std::vector<pid_t> before = h.processesOf("wirehost");
+    ASSERT_EQ(before.size(), 1u);
+    ::kill(before.front(), SIGKILL);
+    ASSERT_TRUE(wait_until([&] {
+        const auto now = h.processesOf("wirehost");
+        return now.size() == 1 && now.front() != before.front() && has_auth_state(h, "Ready");
+    })) << h.serviceLog();
+    threeIntoEachOfThree("after");
+}
+
+TEST_F(HubSummaryBeyondLoadedChats, ABurstIntoFiveHundredChatsCountsEachMessage) {
+    startWith(560);
+    nlohmann::json chats = nlohmann::json::array();
+    for (long long id = 2001; chats.size() < 500; ++id)
+        if (!loaded.count(id)) chats.push_back(id);
+    control("{\"cmd\":\"incoming_burst\",\"count\":1000,\"chats\":" + chats.dump() + ",\"text\":\"burst\"}");
+    ASSERT_TRUE(summaryReaches("1000 new messages from 500 chats"));
+    EXPECT_EQ(H::count(summary(), "\n"), 15) << summary();
 }
 
 }  // namespace

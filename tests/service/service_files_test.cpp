@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/temp_dir.h"
 #include "service_main/hub_open_request.h"
+#include "service_main/instance_lock.h"
 #include "service_main/notif_defaults_marker.h"
 
 using namespace corvid::service;
@@ -55,6 +58,34 @@ TEST(NotificationDefaultsMarker, RewrittenMarkerIsNarrowedToOwner) {
     struct stat st {};
     ASSERT_EQ(::stat(dir.file(kNotificationDefaultsMarker).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(InstanceLock, OneHolderPerDataFolderUntilItLetsGo) {
+    TempDir dir;
+    InstanceLock first = take_instance_lock(dir.path());
+    ASSERT_EQ(first.state, InstanceLock::Taken) << first.error;
+    // Not handed to the backend the service starts.
+    EXPECT_TRUE(::fcntl(first.fd, F_GETFD) & FD_CLOEXEC);
+    struct stat st {};
+    ::stat(dir.file(kServiceLockFileName).c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const InstanceLock second = take_instance_lock(dir.path());
+    EXPECT_EQ(second.state, InstanceLock::HeldByAnother);
+    EXPECT_EQ(second.fd, -1);
+    TempDir other;
+    InstanceLock elsewhere = take_instance_lock(other.path());
+    EXPECT_EQ(elsewhere.state, InstanceLock::Taken) << "another data folder has its own";
+
+    ::close(first.fd);  // the holder ends
+    InstanceLock next = take_instance_lock(dir.path());
+    EXPECT_EQ(next.state, InstanceLock::Taken) << next.error;
+    ::close(next.fd);
+    ::close(elsewhere.fd);
+
+    const InstanceLock missing = take_instance_lock(dir.file("no/such/folder"));
+    EXPECT_EQ(missing.state, InstanceLock::Failed);
+    EXPECT_NE(missing.error.find("No such file or directory"), std::string::npos) << missing.error;
 }
 
 }  // namespace

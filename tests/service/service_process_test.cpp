@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "common/marker_file.h"
+#include "event_link/service_proof.h"
 #include "support/service_harness.h"
 #include "support/wait_until.h"
 
@@ -430,6 +431,127 @@ TEST(ServiceProcess, SharedSettingsSetOnlyAllowedKeys) {
     EXPECT_NE(env.find("\nZUVOV_DB_DIR=" + h.dataFile("zuvov-db") + "\n"), std::string::npos);
     EXPECT_NE(env.find("\nLD_LIBRARY_PATH=" + h.appDir + "\n"), std::string::npos);
     EXPECT_NE(h.serviceLog().find("key LD_PRELOAD not allowed"), std::string::npos);
+}
+
+// A UDP socket on the loopback; port 0 picks a free one.
+struct LoopbackSocket {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    explicit LoopbackSocket(unsigned short port = 0) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bound = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    }
+    ~LoopbackSocket() { ::close(fd); }
+    unsigned short port() const {
+        sockaddr_in addr{};
+        socklen_t len = sizeof addr;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+        return ntohs(addr.sin_port);
+    }
+    // Sends to 127.0.0.1:port and returns what comes back within waitMs ("" for nothing).
+    std::string ask(unsigned short port, const std::string &datagram, int waitMs) const {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, waitMs) != 1) return "";
+        char buffer[512];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, size_t(n)) : "";
+    }
+    bool bound = false;
+};
+
+TEST(ServiceProcess, AChallengeGetsTheProofOfThisInstallAndNothingElseDoes) {
+    H h;
+    h.start();
+    LoopbackSocket client;
+    const QByteArray nonce = corvid::make_service_nonce();
+    const std::string proof = client.ask(h.port, corvid::service_challenge_datagram(nonce).toStdString(), 3000);
+    EXPECT_TRUE(
+        corvid::service_proof_matches(QByteArray::fromStdString(proof), QByteArray::fromStdString(h.token()), nonce))
+        << proof;
+    EXPECT_EQ(proof.find(h.token()), std::string::npos) << "the token itself went out";
+    EXPECT_FALSE(
+        corvid::service_proof_matches(QByteArray::fromStdString(proof), "0123456789abcdef0123456789abcdef", nonce));
+    // Not challenges: no answer, and the service goes on serving.
+    for (const std::string &bad :
+         std::vector<std::string>{"corvid-challenge\nshort", "corvid-challenge\n" + std::string(32, 'G'),
+                                  "corvid-challenge\n" + nonce.toStdString() + "\nstate", "corvid-challenge"})
+        EXPECT_EQ(client.ask(h.port, bad, 300), "") << bad;
+    h.sendCommands("state");
+    EXPECT_TRUE(wait_until([&] { return h.backendLog().find("line state") != std::string::npos; })) << h.serviceLog();
+}
+
+TEST(ServiceProcess, WithoutItsPortTheServiceSaysSoAndEnds) {
+    H h;
+    LoopbackSocket squatter;
+    ASSERT_TRUE(squatter.bound);
+    const unsigned short held = squatter.port();
+    EXPECT_EQ(h.runToEnd({"CORVID_SERVICE_PORT=" + std::to_string(held)}), 1) << h.serviceLog();
+    EXPECT_NE(h.serviceLog().find("service: cannot run without the command port 127.0.0.1:" + std::to_string(held) +
+                                  " (Address already in use): another program holds it; ending\n"),
+              std::string::npos)
+        << h.serviceLog();
+    EXPECT_TRUE(h.processesOf("corvid-service").empty());
+}
+
+TEST(ServiceProcess, ASecondServiceOnTheDataFolderSaysSoAndEnds) {
+    H h;
+    const pid_t first = h.start();
+    // Its own port, so only the data folder is shared.
+    const std::string otherPort = std::to_string(LoopbackSocket().port());
+    EXPECT_EQ(h.runToEnd({"CORVID_SERVICE_PORT=" + otherPort}), 1) << h.serviceLog();
+    EXPECT_NE(h.serviceLog().find("service: another corvid-service already runs on the data folder " + h.dataDir +
+                                  "; this one ends\n"),
+              std::string::npos)
+        << h.serviceLog();
+    EXPECT_EQ(H::count(h.serviceLog(), "cmd socket listening"), 1) << h.serviceLog();
+    EXPECT_EQ(h.processesOf("corvid-service"), std::vector<pid_t>{first});
+    // The first still serves; once it has ended, however, a new one starts.
+    h.sendCommands("state");
+    EXPECT_TRUE(wait_until([&] { return h.backendLog().find("line state") != std::string::npos; }));
+    h.kill();
+    EXPECT_GT(h.start(), 0);
+    EXPECT_EQ(H::count(h.serviceLog(), "cmd socket listening"), 2) << h.serviceLog();
+}
+
+std::string ringing(int callId) {
+    return "{\"type\":\"call_update\",\"call_id\":" + std::to_string(callId) +
+           ",\"user_id\":1005,\"chat_id\":1005,\"outgoing\":false,\"state\":\"callStatePending\"}\n";
+}
+
+TEST(ServiceProcess, AfterStopNoCallIsAlertedUntilStart) {
+    H h;
+    corvid::write_marker_file(h.dataFile("ui_running.txt"), corvid::wall_clock_ms() - 60000);
+    h.start();
+    ASSERT_EQ(h.invoke("com.nimbo.corvid.service.STOP"), 0);
+    ASSERT_TRUE(wait_until(
+        [&] { return h.serviceLog().find("invoked action=com.nimbo.corvid.service.STOP") != std::string::npos; }));
+    h.appendEvents(ringing(21));
+    ASSERT_TRUE(wait_until([&] {
+        return h.serviceLog().find("incoming call call_id=21 not alerted: service stopped") != std::string::npos;
+    })) << h.serviceLog();
+    // A command line after STOP brings the backend back, not the alerts.
+    h.sendCommands("state");
+    ASSERT_TRUE(wait_until([&] { return h.backendLog().find("line state") != std::string::npos; }));
+    h.appendEvents(ringing(22));
+    ASSERT_TRUE(wait_until([&] {
+        return h.serviceLog().find("incoming call call_id=22 not alerted: service stopped") != std::string::npos;
+    })) << h.serviceLog();
+    EXPECT_EQ(h.hub().find("nimbo_hub_call"), std::string::npos) << h.hub();
+    EXPECT_EQ(h.serviceLog().find("dialog show"), std::string::npos) << h.serviceLog();
+
+    ASSERT_EQ(h.invoke("com.nimbo.corvid.service.START"), 0);
+    ASSERT_TRUE(wait_until(
+        [&] { return h.serviceLog().find("invoked action=com.nimbo.corvid.service.START") != std::string::npos; }));
+    h.appendEvents(ringing(23));
+    EXPECT_TRUE(wait_until([&] { return h.hub().find("nimbo_hub_call") != std::string::npos; })) << h.serviceLog();
+    EXPECT_NE(h.serviceLog().find("incoming_call dialog show call_id=23"), std::string::npos) << h.serviceLog();
 }
 
 }  // namespace

@@ -121,6 +121,32 @@ pid_t ServiceHarness::start(const std::vector<std::string> &extraEnv) {
     return pid;
 }
 
+int ServiceHarness::runToEnd(const std::vector<std::string> &extraEnv, int timeoutMs) {
+    std::vector<std::string> env = environment(extraEnv);
+    std::vector<char *> envp;
+    for (auto &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = appDir + "/corvid-service";
+    std::vector<char *> argv{program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, tree.file("service.err").c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    const bool ended = wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 int ServiceHarness::invoke(const std::string &action, const std::vector<std::string> &extraEnv) const {
     std::vector<std::string> env = environment(extraEnv);
     std::vector<char *> envp;

@@ -21,6 +21,9 @@ public:
     // Starts the service with these extra KEY=VALUE settings; returns its pid once it takes
     // invocations and datagrams.
     pid_t start(const std::vector<std::string> &extraEnv = {});
+    // Runs one more service of this tree (not kept as servicePid) and waits up to timeoutMs
+    // for it to end; its exit status, or -1 when it was still running (it is then killed).
+    int runToEnd(const std::vector<std::string> &extraEnv, int timeoutMs = 5000);
     // Ends the service (ours or one the bus started) and every backend of this tree.
     void kill();
 

@@ -4,6 +4,7 @@
 // that stay until answered. A fixture sets its own settings in moreSettings(), which runs just
 // before the interface starts.
 #include "app/controller.h"
+#include "service_stand_in.h"
 
 #include "support/temp_dir.h"
 
@@ -50,15 +51,17 @@ struct ServiceBackedUiFixture : ::testing::Test {
         QEventLoop loop;
         QTimer check;
         QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-            while (service.hasPendingDatagrams()) {
-                const QByteArray data = service.receiveDatagram().data();
-                lines.append(QString::fromUtf8(data.mid(data.indexOf('\n') + 1)));
-            }
+            for (const QByteArray &data : received()) lines.append(QString::fromUtf8(data.mid(data.indexOf('\n') + 1)));
             if ((ui->serviceStartAnswered() && lines.contains("state")) || clock.elapsed() > 10000) loop.quit();
         });
         check.start(20);
         loop.exec();
         return ui->serviceStartAnswered() && lines.contains("state") ? lines : QStringList{};
+    }
+
+    // Datagrams that came to the stand-in service, its proof sent for each challenge.
+    QList<QByteArray> received(int quietMs = 0) {
+        return service_stand_in_receive(service, QString::fromStdString(dir.file("data/service.token")), quietMs);
     }
 
     virtual void moreSettings() {}

@@ -18,7 +18,7 @@ add_dependencies(ui_backend_link_process_tests corvid wirehost)
 
 corvid_add_gtest(ui_lifecycle_process_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_lifecycle_process.cpp
-  LIBS corvid_test_support_qt
+  LIBS corvid_test_support_qt corvid_event_link
   LABELS ui)
 add_dependencies(ui_lifecycle_process_tests corvid)
 

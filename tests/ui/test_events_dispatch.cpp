@@ -55,10 +55,7 @@ struct DispatchFixture : ServiceBackedUiFixture {
     // Command lines the service would have received, without the token line.
     QStringList sentLines() {
         QStringList lines;
-        while (service.hasPendingDatagrams() || service.waitForReadyRead(50)) {
-            const QByteArray data = service.receiveDatagram().data();
-            lines.append(QString::fromUtf8(data.mid(data.indexOf('\n') + 1)));
-        }
+        for (const QByteArray &data : received(50)) lines.append(QString::fromUtf8(data.mid(data.indexOf('\n') + 1)));
         return lines;
     }
 
@@ -317,6 +314,9 @@ TEST_F(DispatchFixture, LoginLinesWaitUntilTheServiceHasAnsweredStart) {
     ui->onSendPhone();
     code.setText("12345");
     ui->onSendCode();
+    // Held only until the service has proven itself, which it does at once here.
+    EXPECT_EQ(ui->sendLine("chats 60"), SendResult::Held);
+    EXPECT_EQ(sentLines(), QStringList{"chats 60"});
     EXPECT_EQ(ui->sendLine("chats 60"), SendResult::Sent);
     EXPECT_EQ(sentLines(), QStringList{"chats 60"});
     EXPECT_EQ(ui->heldLoginLines(), (QStringList{"phone +15550199", "code 12345"}));

@@ -1,6 +1,7 @@
 // The corvid program's life cycle in a temporary package tree: marker files through the
 // application's state signals, the poll timing in the background, low memory, the quit
 // sequence with the backend child, and service mode's command datagrams.
+#include "service_stand_in.h"
 #include "support/shell_harness.h"
 #include "support/wait_until.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkDatagram>
 #include <QThread>
 #include <QUdpSocket>
@@ -150,9 +152,12 @@ TEST(ServiceMode, DatagramsCarryTheTokenAndStateIsAskedForAfterStart) {
     EXPECT_EQ(run.status(), "Backend: service");
     EXPECT_TRUE(run.shell().value("serviceMode").toBool());
 
+    const QString tokenPath = run.dataFile("service.token");
     QByteArray datagram;
-    while (datagram.isEmpty() && sinceStart.elapsed() < 8000)
-        if (listener.waitForReadyRead(200)) datagram = listener.receiveDatagram().data();
+    while (datagram.isEmpty() && sinceStart.elapsed() < 8000) {
+        const QList<QByteArray> got = service_stand_in_receive(listener, tokenPath, 100);
+        if (!got.isEmpty()) datagram = got.first();
+    }
     const qint64 arrivedAfterMs = sinceStart.elapsed();
     ASSERT_FALSE(datagram.isEmpty());
     RecordProperty("state_after_ms", static_cast<int>(arrivedAfterMs));
@@ -176,6 +181,118 @@ TEST(ServiceMode, DatagramsCarryTheTokenAndStateIsAskedForAfterStart) {
     ASSERT_TRUE(run.quit());
     EXPECT_FALSE(run.readFile(run.fakeLogPath()).contains("start pid="));
     EXPECT_FALSE(QFile::exists(run.dataFile("ui_alive.txt")));
+}
+
+QStringList shownToasts(CorvidRun &run) {
+    QStringList bodies;
+    for (const QString &line : run.readFile(run.dataFile("trace.jsonl")).split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        if (o.value("kind") == "toast" && o.value("event") == "show") bodies.append(o.value("body").toString());
+    }
+    return bodies;
+}
+
+// Another program holds the service's port: silent, or answering with a proof it cannot make
+// without the install's token. It gets challenges only (nothing of the token, no command line),
+// the user is told, and the lines wait; once this install's service answers, they go out in order.
+TEST(ServiceMode, AProgramOnThePortThatCannotProveItselfGetsNothing) {
+    for (const bool answers : {false, true}) {
+        SCOPED_TRACE(answers ? "a wrong proof" : "silent");
+        QUdpSocket squatter;
+        ASSERT_TRUE(squatter.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        CorvidRun run;
+        run.installFakeBackend();
+        QProcessEnvironment env;
+        env.insert("UI_USE_SERVICE_BACKEND", "1");
+        env.insert("CORVID_SERVICE_PORT", QString::number(squatter.localPort()));
+        env.insert("CORVID_UI_TEST_TIME_SCALE", "0.2");  // challenges 150 ms apart
+        ASSERT_TRUE(run.start(env));
+        const QJsonArray results =
+            run.probe(QJsonObject{{"cmd", "shell_send"}, {"lines", QJsonArray{"phone +15550001234", "code 12345"}}})
+                .value("results")
+                .toArray();
+        EXPECT_EQ(results, (QJsonArray{1, 1})) << "held, not sent";
+
+        QList<QByteArray> seen;
+        QElapsedTimer clock;
+        clock.start();
+        while (!run.status().contains("not answering") && clock.elapsed() < 10000) {
+            while (squatter.waitForReadyRead(50)) {
+                const QNetworkDatagram d = squatter.receiveDatagram();
+                seen.append(d.data());
+                if (answers)
+                    squatter.writeDatagram("corvid-proof\n" + d.data().mid(17) + "\n" + QByteArray(64, 'a'),
+                                           d.senderAddress(), quint16(d.senderPort()));
+            }
+        }
+        EXPECT_EQ(run.status(), "Backend: service not answering");
+        EXPECT_TRUE(shownToasts(run).contains("The background service does not answer"))
+            << shownToasts(run).join('|').toStdString();
+        const QByteArray token = run.readFile(run.dataFile("service.token")).trimmed().toUtf8();
+        ASSERT_EQ(token.size(), 32);
+        ASSERT_FALSE(seen.isEmpty());
+        for (const QByteArray &d : seen) {
+            EXPECT_TRUE(corvid::parse_service_challenge(d).has_value()) << d.toStdString();
+            EXPECT_FALSE(d.contains(token));
+            EXPECT_FALSE(d.contains("12345"));
+        }
+        if (answers) {
+            EXPECT_TRUE(run.shell().value("log").toString().contains("is not this install's service"));
+        }
+
+        // The install's service takes the port: the next line asks again, and everything waiting
+        // goes, in order ("state" after the start may have joined the login lines).
+        run.probe(QJsonObject{{"cmd", "shell_send"}, {"lines", QJsonArray{"state"}}});
+        QList<QByteArray> lines;
+        clock.restart();
+        while (lines.size() < 3 && clock.elapsed() < 5000)
+            lines += service_stand_in_receive(squatter, run.dataFile("service.token"), 300);
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines.mid(0, 2), (QList<QByteArray>{token + "\nphone +15550001234", token + "\ncode 12345"}));
+        for (const QByteArray &line : lines.mid(2)) EXPECT_EQ(line, token + "\nstate");
+        EXPECT_EQ(run.status(), "Backend: service");
+        ASSERT_TRUE(run.quit());
+    }
+}
+
+// A proof is trusted for a while only (the service may have ended and its port changed
+// hands): a line after that waits for a fresh proof, which the next challenge asks for.
+TEST(ServiceMode, AnOldProofIsRenewedBeforeTheNextLine) {
+    QUdpSocket service;
+    ASSERT_TRUE(service.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    CorvidRun run;
+    run.installFakeBackend();
+    QProcessEnvironment env;
+    env.insert("UI_USE_SERVICE_BACKEND", "1");
+    env.insert("CORVID_SERVICE_PORT", QString::number(service.localPort()));
+    env.insert("CORVID_UI_TEST_TIME_SCALE", "0.05");  // a proof is trusted for 1.5 s
+    ASSERT_TRUE(run.start(env));
+    const QString tokenPath = run.dataFile("service.token");
+    QList<QByteArray> lines;
+    QElapsedTimer clock;
+    clock.start();
+    while (!lines.contains(run.readFile(tokenPath).trimmed().toUtf8() + "\nstate") && clock.elapsed() < 8000)
+        lines += service_stand_in_receive(service, tokenPath, 100);
+    const QByteArray token = run.readFile(tokenPath).trimmed().toUtf8();
+    ASSERT_TRUE(lines.contains(token + "\nstate"));
+    const auto send = [&](const char *line) {
+        return run.probe(QJsonObject{{"cmd", "shell_send"}, {"lines", QJsonArray{line}}}).value("results").toArray();
+    };
+    EXPECT_EQ(send("chats 10"), QJsonArray{0}) << "sent on a fresh proof";
+    ASSERT_TRUE(service.waitForReadyRead(2000));
+    EXPECT_EQ(service.receiveDatagram().data(), token + "\nchats 10");
+
+    QThread::msleep(1700);  // the proof grows old
+    EXPECT_EQ(send("chats 20"), QJsonArray{1}) << "held for a fresh proof";
+    ASSERT_TRUE(service.waitForReadyRead(2000));
+    EXPECT_TRUE(corvid::parse_service_challenge(service.receiveDatagram().data()).has_value());
+    // That challenge goes unanswered; the next one is answered, and the line goes.
+    clock.restart();
+    lines.clear();
+    while (lines.isEmpty() && clock.elapsed() < 3000) lines += service_stand_in_receive(service, tokenPath, 100);
+    EXPECT_EQ(lines, QList<QByteArray>{token + "\nchats 20"});
+    EXPECT_EQ(run.status(), "Backend: service");
+    ASSERT_TRUE(run.quit());
 }
 
 }  // namespace

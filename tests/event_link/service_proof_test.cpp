@@ -1,0 +1,49 @@
+// The challenge the interface sends to the program on the service's port, and the proof only
+// a holder of the install's token can give.
+#include "event_link/service_proof.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kToken = "0123456789abcdef0123456789abcdef";
+
+TEST(ServiceProof, OnlyTheTokenGivesTheProofOfThisNonce) {
+    const QByteArray nonce = corvid::make_service_nonce();
+    EXPECT_EQ(nonce.size(), corvid::kServiceNonceLength);
+    EXPECT_NE(corvid::make_service_nonce(), nonce) << "nonces repeat";
+    const QByteArray proof = corvid::service_proof_datagram(kToken, nonce);
+    EXPECT_TRUE(corvid::service_proof_matches(proof, kToken, nonce));
+    EXPECT_FALSE(proof.contains(kToken)) << "the proof carries the token itself";
+
+    QByteArray flipped = proof;
+    flipped[flipped.size() - 1] = flipped.back() == '0' ? '1' : '0';
+    const struct {
+        const char *name;
+        QByteArray datagram;
+        QByteArray token;
+        QByteArray nonce;
+    } refused[] = {
+        {"another token's proof", corvid::service_proof_datagram("fedcba9876543210fedcba9876543210", nonce), kToken,
+         nonce},
+        {"an older nonce's proof", corvid::service_proof_datagram(kToken, corvid::make_service_nonce()), kToken, nonce},
+        {"one character changed", flipped, kToken, nonce},
+        {"cut short", proof.left(proof.size() - 1), kToken, nonce},
+        {"the challenge sent back", corvid::service_challenge_datagram(nonce), kToken, nonce},
+        {"no token to check with", proof, QByteArray(), nonce},
+        {"empty", QByteArray(), kToken, nonce},
+    };
+    for (const auto &c : refused) EXPECT_FALSE(corvid::service_proof_matches(c.datagram, c.token, c.nonce)) << c.name;
+}
+
+TEST(ServiceProof, ChallengesAreReadStrictly) {
+    const QByteArray nonce = corvid::make_service_nonce();
+    EXPECT_EQ(corvid::parse_service_challenge(corvid::service_challenge_datagram(nonce)), nonce);
+    for (const QByteArray &bad :
+         {QByteArray("corvid-challenge"), QByteArray("corvid-challenge\n"), "corvid-challenge\n" + nonce.left(31),
+          "corvid-challenge\n" + nonce.toUpper(), "corvid-challenge\n" + nonce + "\n",
+          "corvid-challenge\n" + nonce + "\nstate", kToken + "\nstate", "corvid-proof\n" + nonce})
+        EXPECT_FALSE(corvid::parse_service_challenge(bad).has_value()) << bad.toStdString();
+}
+
+}  // namespace
