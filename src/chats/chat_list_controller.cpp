@@ -63,6 +63,7 @@ void ChatListController::buildScreen(Look &look) {
     m_rows = new ArrayDataModel();
     m_list->setDataModel(m_rows);  // the list view owns its model
     m_provider = new ChatItemProvider(m_list, look.uiScale());
+    m_provider->setDarkTheme(look.darkTheme());
     m_list->setListItemProvider(m_provider);
     set_quota(m_list, 1);
     m_list->setHorizontalAlignment(HorizontalAlignment::Fill);

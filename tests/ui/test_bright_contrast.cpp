@@ -3,8 +3,10 @@
 // keeping the hue it has in the dark theme. Read from the controls where a control draws it.
 #include "chat_info/shared_list_providers.h"
 #include "chats/chat_item_provider.h"
+#include "chats/chat_list_controller.h"
 #include "messages/message_palette.h"
 #include "side_menu/account_page.h"
+#include "support/fake_part_context.h"
 #include "ui_kit/look.h"
 #include "ui_kit/message_list_values.h"
 #include "ui_kit/theme.h"
@@ -175,5 +177,19 @@ TEST(BrightContrast, EachColourKeepsItsHue) {
             EXPECT_NEAR(c.now.hslHue(), c.before.hslHue(), 3);
         }
         EXPECT_LE(c.now.lightness(), c.before.lightness()) << "darker on the bright background";
+    }
+}
+
+// A program started in the bright theme draws its chat rows bright from the first row on.
+TEST(BrightContrast, AChatListBuiltInTheBrightThemeDrawsBrightRows) {
+    app();
+    FakePartContext context;
+    for (bool dark : {false, true}) {
+        Look look(root().path(), root().path() + "/data");
+        look.setDarkTheme(dark);
+        ChatListController chats(context, look);
+        ASSERT_TRUE(chats.itemProvider());
+        EXPECT_EQ(chats.itemProvider()->darkTheme(), dark);
+        delete chats.screen();
     }
 }
