@@ -4,6 +4,7 @@
 #include "chat_info/shared_list_providers.h"
 #include "chats/chat_item_provider.h"
 #include "chats/chat_list_controller.h"
+#include "conversation/pinned/pinned_item_provider.h"
 #include "messages/message_palette.h"
 #include "side_menu/account_page.h"
 #include "support/fake_part_context.h"
@@ -103,6 +104,12 @@ TEST(BrightContrast, TextAndBadgesReadOnWhatIsBehindThem) {
     SharedFileItemProvider files(1.0f);
     std::unique_ptr<VisualNode> fileRow(files.createItem(&fileList, QString()));
 
+    // The expanded pinned list on its pale panel.
+    ListView pinnedList;
+    set_list_dark_theme(&pinnedList, false);
+    PinnedItemProvider pinned(&pinnedList, 1.0f);
+    std::unique_ptr<VisualNode> pinnedRow(pinned.createItem(&pinnedList, QString()));
+
     // The account page: "@username" and the phone, and the version.
     Look look(root().path(), root().path() + "/data");
     look.setDarkTheme(false);
@@ -122,6 +129,8 @@ TEST(BrightContrast, TextAndBadgesReadOnWhatIsBehindThem) {
         {"files tab size and date", textColour(child<Label>(fileRow.get(), "shared_file_sub")), kWhite, kText},
         {"files tab size and date on the window", textColour(child<Label>(fileRow.get(), "shared_file_sub")),
          listBackground, kText},
+        {"pinned list preview", textColour(child<Label>(pinnedRow.get(), "preview")),
+         theme_color(ThemeRole::Pinned, false), kText},
         {"account @username", textColour(account.accountLine2Label), listBackground, kText},
         {"account phone", textColour(account.accountLine3Label), kWhite, kText},
         {"account version", textColour(account.accountVersionLabel), listBackground, kText},
