@@ -90,7 +90,8 @@ VisualNode *SharedFileItemProvider::createItem(ListView *list, const QString &) 
     title->textStyle()->setColor(Color::fromARGB(list_dark(list) ? 0xFFFFFFFF : 0xFF1E1E1E));
     Label *sub = text_label(column, "shared_file_sub", m.subFontPercent);
     sub->setMultiline(false);
-    sub->textStyle()->setColor(Color::fromARGB(0xFFB0B0B0));
+    // The same grey, darker on the light list, so the size and date read there too.
+    sub->textStyle()->setColor(Color::fromARGB(list_dark(list) ? 0xFFB0B0B0 : 0xFF6E6E6E));
 
     auto *separator = named<Container>(outer, nullptr);
     set_fixed_height(separator, 1);

@@ -56,9 +56,9 @@ VisualNode *SharedMediaGridItemProvider::createItem(ListView *, const QString &)
     root->setBackground(Color::fromARGB(0xFF2A2A2A));
 
     auto *thumb = named<ImageView>(root, "shared_thumb");
-    // The toolkit's scaling values (bb/cascades/enums.h): 0 is aspect fit, 1 fill. The picture
-    // covers its whole cell; the play mark keeps its shape.
-    thumb->setScalingMethod(ScalingMethod::Type(1));
+    // The picture covers its whole square cell with its centre, keeping its shape (cropped,
+    // never stretched); the play mark keeps its shape too.
+    thumb->setScalingMethod(ScalingMethod::AspectFill);
     fill(thumb);
 
     auto *overlay = named<Container>(root, "shared_overlay");

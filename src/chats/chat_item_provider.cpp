@@ -30,7 +30,18 @@ using namespace bb::cascades;
 namespace {
 
 constexpr unsigned kPlaceholderFallback = 0xFF2B7CFFu;
-constexpr unsigned kPreviewColour = 0xFFB0B0B0u;
+// The preview's grey and the badge's blue on the dark list; on the bright list the same hues,
+// darker, so the preview reads at 4.5:1 and the badge's white number at 4.5:1 on an opaque
+// badge (a translucent one takes the pale list's colour).
+constexpr unsigned kPreviewDark = 0xFFB0B0B0u;
+constexpr unsigned kPreviewBright = 0xFF6E6E6Eu;
+constexpr QRgb kBadgeDark = qRgba(43, 124, 255, 128);
+constexpr QRgb kBadgeBright = qRgba(14, 106, 255, 255);
+
+unsigned preview_colour(bool dark) { return dark ? kPreviewDark : kPreviewBright; }
+
+// The badge picture's side, kept on its image view for redrawing it in another theme.
+const char *const kBadgeSideProperty = "chat_badge_side";
 
 float clampf(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
 
@@ -112,14 +123,18 @@ float chat_preview_width(float listWidth, float uiScale, bool badgeVisible) {
     return w;
 }
 
-QString unread_badge_png(int side) {
-    static int cachedSide = -1;
-    static QString cachedPath;
+QString unread_badge_png(int side, bool dark) {
+    static int cachedSide[2] = {-1, -1};
+    static QString cachedPath[2];
     if (side < 1) return QString();
-    if (side == cachedSide && !cachedPath.isEmpty()) return cachedPath;
+    const int theme = dark ? 1 : 0;
+    if (side == cachedSide[theme] && !cachedPath[theme].isEmpty()) return cachedPath[theme];
     const int radius = corner_radius_for_side(side);
     const QString dir = ui_cache_dir();
-    const QString path = dir + QStringLiteral("/unread_badge_bg_rr_%1_r%2_a128.png").arg(side).arg(radius);
+    const QString path = dir + (dark ? QStringLiteral("/unread_badge_bg_rr_%1_r%2_a128.png")
+                                     : QStringLiteral("/unread_badge_bg_rr_%1_r%2_bright.png"))
+                                   .arg(side)
+                                   .arg(radius);
     if (!QFileInfo(path).isFile() || QImage(path).isNull()) {
         QDir().mkpath(dir);
         QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -128,13 +143,13 @@ QString unread_badge_png(int side) {
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(43, 124, 255, 128));
+            painter.setBrush(QColor::fromRgba(dark ? kBadgeDark : kBadgeBright));
             painter.drawRoundedRect(QRectF(0, 0, side, side), radius, radius, Qt::AbsoluteSize);
         }
         if (!save_png_atomically(image, path)) return QString();
     }
-    cachedSide = side;
-    cachedPath = path;
+    cachedSide[theme] = side;
+    cachedPath[theme] = path;
     return path;
 }
 
@@ -223,7 +238,7 @@ VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
     preview->setVerticalAlignment(VerticalAlignment::Fill);
     preview->setMinWidth(0);
     set_fixed_height(preview, m.previewHeight);
-    preview->textStyle()->setColor(Color::fromARGB(kPreviewColour));
+    preview->textStyle()->setColor(Color::fromARGB(preview_colour(m_dark)));
     preview->textStyle()->setTextAlign(TextAlign::Left);
     preview->setMultiline(true);
     preview->setMaxLineCount(2);
@@ -238,7 +253,8 @@ VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
     badge->setClipContentToBounds(true);
     auto *badgeCircle = new ImageView(badge);
     badgeCircle->setObjectName(QStringLiteral("badge_circle"));
-    const QString badgePath = unread_badge_png(static_cast<int>(b));
+    badgeCircle->setProperty(kBadgeSideProperty, static_cast<int>(b));
+    const QString badgePath = unread_badge_png(static_cast<int>(b), m_dark);
     if (!badgePath.isEmpty()) badgeCircle->setImageSource(local_file_url(badgePath));
     badgeCircle->setScalingMethod(ScalingMethod::AspectFit);
     fix_size(badgeCircle, b, b);
@@ -321,11 +337,17 @@ void ChatItemProvider::updateItem(ListView *, VisualNode *item, const QString &,
 
     const int unread = chat_row_unread(row);
     if (auto *badge = child<Container>(item, "badge")) badge->setVisible(unread > 0);
+    if (auto *circle = child<ImageView>(item, "badge_circle")) {
+        const QString badgePath = unread_badge_png(circle->property(kBadgeSideProperty).toInt(), m_dark);
+        if (!badgePath.isEmpty() && circle->imageSource() != local_file_url(badgePath))
+            circle->setImageSource(local_file_url(badgePath));
+    }
     if (auto *number = child<Label>(item, "badge_num")) number->setText(unread_badge_text(unread));
 
     if (auto *time = child<Label>(item, "time"))
         time->setText(format_last_activity(row.value(QStringLiteral("last_date")).toString().toLongLong()));
     if (auto *preview = child<Label>(item, "preview")) {
+        preview->textStyle()->setColor(Color::fromARGB(preview_colour(m_dark)));
         const QString text = row.value(QStringLiteral("last_text")).toString();
         // The whole preview; the label shows it cut to its lines (applyPreviewWrap).
         preview->setProperty(

@@ -1,7 +1,7 @@
 #pragma once
 // Draws the rows of the chat list: a rounded avatar picture or a lettered placeholder, the
 // bold title, the time of the last activity, a two-line grey preview of the last message and
-// the unread count on a translucent blue badge. The preview is sized to the width the list
+// the unread count on a blue badge (translucent in the dark theme). The preview is sized to the width the list
 // really has, so its two lines wrap at the right place.
 #include <QRectF>
 #include <QString>
@@ -33,9 +33,9 @@ QString unread_badge_text(int unread);
 int chat_row_unread(const QVariantMap &row);
 // Width for the preview label in a list of `listWidth`, narrower by the badge when shown.
 float chat_preview_width(float listWidth, float uiScale, bool badgeVisible);
-// The badge background picture for side n (one per process per size); empty when it
-// cannot be written.
-QString unread_badge_png(int side);
+// The badge background picture for side n in the dark or the bright theme (one per process
+// per size and theme); empty when it cannot be written.
+QString unread_badge_png(int side, bool dark = true);
 
 class ChatItemProvider : public bb::cascades::ListItemProvider {
     Q_OBJECT
@@ -47,6 +47,9 @@ public:
                     const QVariantList &indexPath, const QVariant &data) override;
 
     float listWidth() const { return m_listWidth; }
+    // The theme the rows are drawn in (dark until told); rows bound afterwards follow it.
+    void setDarkTheme(bool dark) { m_dark = dark; }
+    bool darkTheme() const { return m_dark; }
     static const char *widthPropertyName() { return "chat_item_w"; }
 
 public slots:
@@ -58,4 +61,5 @@ private:
 
     float m_listWidth = 0;
     float m_uiScale;
+    bool m_dark = true;
 };

@@ -21,6 +21,8 @@
 #include <bb/cascades/layouts.h>
 #include <bb/cascades/listview.h>
 
+#include <algorithm>
+
 using namespace bb::cascades;
 using corvid::EventMember;
 
@@ -70,6 +72,7 @@ void ChatListController::buildScreen(Look &look) {
     m_rows = new ArrayDataModel();
     m_list->setDataModel(m_rows);  // the list view owns its model
     m_provider = new ChatItemProvider(m_list, look.uiScale());
+    m_provider->setDarkTheme(look.darkTheme());
     m_list->setListItemProvider(m_provider);
     set_quota(m_list, 1);
     m_list->setHorizontalAlignment(HorizontalAlignment::Fill);
@@ -79,6 +82,9 @@ void ChatListController::buildScreen(Look &look) {
     connect(m_model.get(), &ChatListModel::scrollToTopRequested, this, [this] {
         if (m_list) m_list->scrollToPosition(ScrollPosition::Beginning, ScrollAnimation::None);
     });
+    // The pictures of the rows on screen go out before those of rows further down and of
+    // users without a row, after every layout and scroll of the list.
+    connect(m_list, &ListView::scrolled, this, &ChatListController::preferShownAvatars);
     m_scrollHandler = new ListScrollStateHandler(m_list);
     connect(m_scrollHandler, &ListScrollStateHandler::atBeginningChanged, this,
             [this](bool atBeginning) { m_model->setAtBeginning(atBeginning); });
@@ -101,6 +107,10 @@ void ChatListController::buildScreen(Look &look) {
 
 void ChatListController::applyLook(const Look &look) {
     if (m_headerBar) m_headerBar->setBackground(Color::fromARGB(look.color(ThemeRole::Bar)));
+    if (!m_provider || m_provider->darkTheme() == look.darkTheme()) return;
+    m_provider->setDarkTheme(look.darkTheme());
+    // The rows on screen are drawn again in the new theme.
+    for (int i = 0; m_rows && i < m_rows->size(); ++i) m_rows->replace(i, m_rows->value(i));
 }
 
 void ChatListController::loadChats() {
@@ -137,6 +147,19 @@ void ChatListController::setReadOutboxMark(qint64 chatId, qint64 mark) { m_model
 
 // After a logout the next account must not see this one's chats, read marks or chat details.
 void ChatListController::forgetAccountChats() { m_model->clearAll(); }
+
+void ChatListController::preferShownAvatars() {
+    if (!m_list || !m_rows) return;
+    QList<int> shown = m_list->shownRows();
+    std::sort(shown.begin(), shown.end());
+    QList<qint64> pictures;
+    for (int row : qAsConst(shown)) {
+        if (row < 0 || row >= m_rows->size()) continue;
+        const qint64 fileId = rowInt(m_rows->value(row).toMap(), rowkey::photoSmallId);
+        if (fileId >= 1) pictures.append(fileId);
+    }
+    m_host.files().preferAvatars(pictures);
+}
 
 void ChatListController::setAvatarPathForFile(qint64 fileId, const QString &path) {
     if (m_model) m_model->applyAvatarPath(fileId, path);

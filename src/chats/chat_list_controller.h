@@ -91,6 +91,8 @@ public slots:
 
 private:
     void buildScreen(Look &look);
+    // Moves the pictures of the rows on screen to the front of the picture queue.
+    void preferShownAvatars();
     void registerEventHandlers();
     // Registers `handler` for `type`, followed by the open chat's handlers of that type.
     void on(corvid::Event type, void (ChatListController::*handler)(const QVariantMap &));

@@ -20,7 +20,8 @@ constexpr ThemePair commentsLabel{0xFF000000u, 0xCCFFFFFFu};
 constexpr ThemePair chipText{0xFF000000u, 0xCCFFFFFFu};
 constexpr ThemePair chipTextChosen{0xFFFFFFFFu, 0xFFFFFFFFu};
 constexpr ThemePair chipBackground{0x66E6E6E6u, 0x662A2A2Au};
-constexpr ThemePair chipBackgroundChosen{0x992B7CFFu, 0x992F5F88u};
+// A chosen chip's white count on the bright bubbles: an opaque, darker blue of the same hue.
+constexpr ThemePair chipBackgroundChosen{0xFF0E6AFFu, 0x992F5F88u};
 constexpr ThemePair textWithBubbles{0xFF111111u, 0xFFFFFFFFu};
 constexpr ThemePair textPlainIncoming{0xFF111111u, 0xFFD7D7D7u};
 constexpr ThemePair textPlainOutgoing{0xFF2B7CFFu, 0xFF7FBAFFu};
@@ -31,8 +32,9 @@ constexpr ThemePair videoBoxBackground{0xFFE6E6E6u, 0xFF1A1A1Au};
 constexpr ThemePair roundButton{0x802B7CFFu, 0x802F5F88u};
 constexpr ThemePair progressTrack{0x33000000u, 0x33FFFFFFu};
 constexpr ThemePair progressFill{0x99000000u, 0x99FFFFFFu};
-// Rounded-square icon background of voice and file rows.
-constexpr ThemePair iconBackground{0x802B7CFFu, 0x802F5F88u};
+// Rounded-square icon background of voice and file rows; opaque on the bright bubbles so the
+// white play mark and file icon stand out.
+constexpr ThemePair iconBackground{0xFF2B7CFFu, 0x802F5F88u};
 
 // The text colour of message texts, voice labels and file names.
 constexpr unsigned messageText(bool dark, bool bubblesEnabled, bool outgoing) {

@@ -17,7 +17,9 @@ using namespace bb::cascades;
 
 namespace {
 constexpr unsigned kAvatarBlue = 0xFF2B7CFF;
-constexpr unsigned kGrey = 0xFFB0B0B0;
+// The version's grey on the dark page; the same grey darker on the bright one, so it reads.
+constexpr unsigned kGreyDark = 0xFFB0B0B0;
+constexpr unsigned kGreyBright = 0xFF6E6E6E;
 
 Label *profileLabel(Container *parent, const char *name, float fontPercent, bool bold) {
     auto *label = new Label(parent);
@@ -111,14 +113,11 @@ AccountPage::AccountPage(Look &look) {
     texts->setVerticalAlignment(VerticalAlignment::Center);
     accountNameLabel = profileLabel(texts, "account_name", 135.0f * f, true);
     accountLine2Label = profileLabel(texts, "account_line2", 85.0f * f, false);
-    accountLine2Label->textStyle()->setColor(Color::fromARGB(kGrey));
     accountLine3Label = profileLabel(texts, "account_line3", 85.0f * f, false);
-    accountLine3Label->textStyle()->setColor(Color::fromARGB(kGrey));
 
     // No version name is set before the parenthesis, hence the two blanks.
     accountVersionLabel = profileLabel(accountScreen, "account_version", 75.0f * f, false);
     accountVersionLabel->setText(QStringLiteral("Version  (%1)").arg(kBuildNumber));
-    accountVersionLabel->textStyle()->setColor(Color::fromARGB(kGrey));
     accountVersionLabel->setHorizontalAlignment(HorizontalAlignment::Center);
     accountVersionLabel->setVerticalAlignment(VerticalAlignment::Bottom);
     accountVersionLabel->setBottomMargin(14.0f * s);
@@ -175,4 +174,9 @@ void AccountPage::applyLook(const Look &look) {
     if (accountHeaderBar) accountHeaderBar->setBackground(Color::fromARGB(look.color(ThemeRole::Bar)));
     if (accountHeaderTitle) accountHeaderTitle->textStyle()->setColor(Color::fromARGB(look.color(ThemeRole::Text)));
     if (accountNameLabel) accountNameLabel->textStyle()->setColor(Color::fromARGB(look.color(ThemeRole::Text)));
+    const Color muted = Color::fromARGB(look.color(ThemeRole::Muted));
+    if (accountLine2Label) accountLine2Label->textStyle()->setColor(muted);
+    if (accountLine3Label) accountLine3Label->textStyle()->setColor(muted);
+    if (accountVersionLabel)
+        accountVersionLabel->textStyle()->setColor(Color::fromARGB(look.darkTheme() ? kGreyDark : kGreyBright));
 }

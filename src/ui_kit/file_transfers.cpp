@@ -92,7 +92,9 @@ QString FileTransfers::existingMediaPath(qint64 fileId) {
 
 QString FileTransfers::wantMedia(qint64 fileId, bool urgent) {
     if (fileId < 1) return QString();
-    const QString known = mediaPath(fileId);
+    // A file removed since it arrived (the cache cleaned by the system or by hand) is fetched
+    // again rather than handed out as a path to nothing.
+    const QString known = existingMediaPath(fileId);
     if (known.isEmpty()) m_mediaQueue.enqueue(fileId, urgent);
     return known;
 }
@@ -107,8 +109,16 @@ void FileTransfers::requestForUser(qint64 fileId) {
         m_context.appendLog(QStringLiteral("ui: download again file_id=%1").arg(fileId));
         m_mediaQueue.forget(fileId);
     }
-    if (!m_mediaQueue.isQueued(fileId)) m_userRequestedAtMs.insert(fileId, now);
+    // A file a row queued before the tap is now waited for by the user too: its failure is
+    // told and its request survives what drops a row's.
+    if (!m_mediaQueue.isQueued(fileId) || !m_userRequestedAtMs.contains(fileId))
+        m_userRequestedAtMs.insert(fileId, now);
     m_mediaQueue.enqueue(fileId, false);
+}
+
+bool FileTransfers::dropWaitingMedia(qint64 fileId) {
+    if (m_userRequestedAtMs.contains(fileId)) return false;
+    return m_mediaQueue.dropWaiting(fileId);
 }
 
 void FileTransfers::sendMediaRequest(qint64 fileId) {
@@ -302,12 +312,14 @@ void FileTransfers::handleFileFailed(const QVariantMap &event) {
 // -- Resets.
 
 void FileTransfers::dropQueuesAndIntents() {
+    const QList<qint64> unsent = m_mediaQueue.waiting();
     m_avatarQueue.clear();
     m_mediaQueue.clear();
     m_videoNoteOnArrival.clear();
     m_videoViewerOnArrival.clear();
     forgetCopyIntents();
     setPendingFileId(0);
+    if (!unsent.isEmpty()) emit unsentMediaDropped(unsent);
 }
 
 void FileTransfers::forgetLogin(bool realLogout) {

@@ -17,7 +17,8 @@
 // - The pending file is the one whose download progress the message list shows.
 // - A download the backend reports failed ("file_failed") frees its id; a file the user
 //   asked for ends its wait (the pending file and its intents go, "Download failed"), and
-//   nothing asks for it again until someone does.
+//   nothing asks for it again until someone does. A tap counts as the user's even when a row
+//   had queued the file already.
 // - A lost login that is not a logout (the backend restarted) keeps what is queued and what
 //   the user waits for: the lines the old backend took wait again, and everything goes out
 //   once the backend is Ready. Only a logout forgets the account's files.
@@ -57,6 +58,9 @@ public:
     QString wantAvatar(qint64 fileId);
     // The rounded picture when it is here; never queues.
     QString avatarPath(qint64 fileId);
+    // A screen shows these pictures now: those still waiting are asked for first, in this
+    // order; the rest keep theirs behind them.
+    void preferAvatars(const QList<qint64> &fileIds) { m_avatarQueue.moveToFront(fileIds); }
 
     // -- Media: photos, thumbnails, videos, voice and video messages, documents.
     // The local path when known; otherwise "" and the file is queued (at the front when
@@ -78,8 +82,8 @@ public:
     // first, in this order.
     void preferMedia(const QList<qint64> &fileIds) { m_mediaQueue.moveToFront(fileIds); }
     // A screen stopped showing a file it queued: the file leaves the media queue unless it was
-    // asked for already. Returns whether it left.
-    bool dropWaitingMedia(qint64 fileId) { return m_mediaQueue.dropWaiting(fileId); }
+    // asked for already or a user waits for it. Returns whether it left.
+    bool dropWaitingMedia(qint64 fileId);
     // Forgets every known media path and what was to happen on arrival (the files cache was
     // emptied).
     void forgetMediaPaths();
@@ -152,6 +156,9 @@ signals:
     void progress(qint64 fileId, qint64 downloaded, qint64 total);
     // The download of a file ended without it; whatever waited for it waits no more.
     void failed(qint64 fileId);
+    // A low-memory warning emptied the media queue: these files were still waiting for their
+    // request line, in queue order. A screen that still waits for one asks again.
+    void unsentMediaDropped(const QList<qint64> &fileIds);
 
 private:
     void sendAvatarRequest(qint64 fileId);

@@ -58,6 +58,9 @@ PhotoViewer::PhotoViewer(PartContext &context) : m_context(context) {
     body->setVerticalAlignment(VerticalAlignment::Fill);
     body->setBackground(Color::fromARGB(0xFF000000));
     set_quota(body, 1);
+    auto *retry = new TapHandler();
+    body->addGestureHandler(retry);
+    connect(retry, &TapHandler::tapped, this, &PhotoViewer::onPhotoBodyTapped);
     photoPage->add(body);
 
     photoScrollView = new ScrollView();
@@ -87,8 +90,39 @@ PhotoViewer::PhotoViewer(PartContext &context) : m_context(context) {
     photoStatusLabel->setVisible(false);
     body->add(photoStatusLabel);
 
+    FileTransfers &files = context.files();
+    connect(&files, &FileTransfers::failed, this, &PhotoViewer::onDownloadFailed);
+    connect(&files, &FileTransfers::unsentMediaDropped, this, [this](const QList<qint64> &fileIds) {
+        if (waitsForPhoto() && fileIds.contains(photoViewerFileId)) m_context.files().requestForUser(photoViewerFileId);
+    });
+
     look.registerPart(this);
     applyLook(look);
+}
+
+bool PhotoViewer::waitsForPhoto() const {
+    return photoPage && photoPage->isVisible() && photoViewerFileId >= 1 && photoStatusLabel &&
+           photoStatusLabel->isVisible();
+}
+
+void PhotoViewer::showStatus(const QString &text) {
+    photoStatusLabel->setText(text);
+    photoStatusLabel->setVisible(true);
+}
+
+void PhotoViewer::onDownloadFailed(qint64 fileId) {
+    if (!waitsForPhoto() || fileId != photoViewerFileId) return;
+    // The files tell the failure with a toast; the page stops saying it downloads and a tap on
+    // it asks again.
+    m_downloadFailed = true;
+    showStatus(QStringLiteral("Download failed"));
+}
+
+void PhotoViewer::onPhotoBodyTapped(TapEvent *) {
+    if (!m_downloadFailed || !waitsForPhoto()) return;
+    m_downloadFailed = false;
+    showStatus(QStringLiteral("Downloading\u2026"));
+    m_context.files().requestForUser(photoViewerFileId);
 }
 
 void PhotoViewer::applyLook(const Look &look) {
@@ -115,12 +149,12 @@ void PhotoViewer::onMediaViewerRequested(QString path, qint64 fileId, int w, int
     photoImageView->setMinWidth(0);
     photoImageView->setMinHeight(0);
     if (!path.isEmpty() && !usable(path)) path.clear();
+    m_downloadFailed = false;
     if (!path.isEmpty()) {
         showPhoto(path);
     } else {
         photoImageView->resetImageSource();
-        photoStatusLabel->setText(QStringLiteral("Downloading\u2026"));
-        photoStatusLabel->setVisible(true);
+        showStatus(QStringLiteral("Downloading\u2026"));
         m_context.files().requestForUser(fileId);
     }
     photoScrollView->resetViewableArea(ScrollAnimation::Type(0));
@@ -128,6 +162,7 @@ void PhotoViewer::onMediaViewerRequested(QString path, qint64 fileId, int w, int
 
 void PhotoViewer::onFileArrived(qint64 fileId, const QString &path) {
     if (!photoPage || !photoPage->isVisible() || photoViewerFileId != fileId || !usable(path)) return;
+    m_downloadFailed = false;
     if (photoImageView) photoImageView->setImageSource(QUrl::fromLocalFile(path));
     if (photoStatusLabel) {
         photoStatusLabel->setVisible(false);
@@ -156,6 +191,7 @@ void PhotoViewer::onCloseMediaViewer(TapEvent *) {
     }
     if (photoScrollView) photoScrollView->resetViewableArea(ScrollAnimation::Type(0));
     photoViewerFileId = 0;
+    m_downloadFailed = false;
     photoMediaWidth = 0;
     photoMediaHeight = 0;
     photoRecenterPending = false;

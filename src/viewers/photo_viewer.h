@@ -1,6 +1,7 @@
 #pragma once
 // The photo page: a zoomable picture of the open chat (or of a shared grid) that reads
-// "Downloading…" until the photo is on the device. It remembers the screen it was opened from
+// "Downloading…" until the photo is on the device, or "Download failed" when its download
+// ends without it (a tap on the page then asks again). It remembers the screen it was opened from
 // and shows it again when closed. It asks the files (FileTransfers) for the photo and stops
 // the inline video message through its signal as it opens.
 #include "ui_kit/look.h"
@@ -54,8 +55,16 @@ signals:
     // The page opens over the chat: the inline video message stops.
     void videoNotePlaybackMustStop();
 
+private slots:
+    void onDownloadFailed(qint64 fileId);
+    void onPhotoBodyTapped(bb::cascades::TapEvent *event);
+
 private:
     void showPhoto(const QString &path);
+    void showStatus(const QString &text);
+    // The page is open for a photo that is not shown yet.
+    bool waitsForPhoto() const;
 
     PartContext &m_context;
+    bool m_downloadFailed = false;
 };

@@ -7,13 +7,17 @@ simulated library on the demo account, over the test probe, in both themes.
   arrives from the new one.
 - A document whose download the library gives up: its row stops turning, "Download failed" shows,
   and a second tap downloads it ("File saved").
+- A photo tapped while the download its row asked for is on its way, and the library gives that
+  download up: the photo page says "Download failed" (and so does a toast) instead of
+  "Downloading…" for ever; a tap on the page asks again and the photo shows.
+- The file of that photo removed from the device: the row drawn again asks for it and shows it.
 Pictures go to <build>/screenshots/downloads/."""
 import os
 import signal
 import sys
 import unittest
 
-from corvid_harness import DemoSession, Picture, screenshot_dir, wait_until
+from corvid_harness import DemoSession, Picture, find_node, screenshot_dir, wait_until
 from test_pictures_arrive import avatar_paths, chat_pictures, first_screenful, images
 
 MAYA = 1001
@@ -137,12 +141,76 @@ class DownloadsRecover(unittest.TestCase):
         self.assertFalse(spinning(s, index))
         self.shot(s, "file_download_again", theme)
 
+    def a_photo_the_library_gives_up(self, s, theme):
+        t = s.tree
+        s.open_chat(MAYA, title="Maya Patel")
+
+        def missing_photos(rows):
+            return [i for i, r in enumerate(rows) if r.get("media_type") == "photo" and not r.get("media_path")]
+        rows = s.page_back(until=lambda rows: missing_photos(rows))
+        # A row not drawn yet: it asks for its photo once it is brought into view.
+        unseen = [i for i in missing_photos(s.rows()) if i not in s.rows_on_screen()]
+        self.assertTrue(unseen, "no photo that is neither downloaded nor drawn yet")
+        rows = s.rows()
+        message_id, file_id = rows[unseen[-1]]["id"], int(rows[unseen[-1]]["media_file_id"])
+        # Every download from now on is slow and is given up after its first piece.
+        s.control.send({"cmd": "download_pace", "step_ms": 3000, "chunk": 4096},
+                       {"cmd": "fault", "request": "downloadFile", "stop_download_at": 4096})
+        asked = "ui: download media file_id=%d\n" % file_id
+        before = t.log().count(asked)
+        self.assertTrue(s.bring_into_view(s.index_of(message_id)))
+        self.assertTrue(wait_until(lambda: t.log().count(asked) > before, 20), "the row never asked for its photo")
+        toasts_before = len(s_toasts(t))
+        s.tap_in_row(s.index_of(message_id), "msg_media_img")
+        self.assertTrue(wait_until(lambda: t.visible("photo_viewer_screen"), 10))
+        self.assertEqual(t.text_of("photo_viewer_status"), "Downloading\u2026")
+        self.assertTrue(wait_until(lambda: "Download failed" in s_toasts(t)[toasts_before:], 20),
+                        s_toasts(t)[toasts_before:])
+        self.assertTrue(wait_until(lambda: t.text_of("photo_viewer_status") == "Download failed", 5))
+        self.assertEqual(t.log().count(asked), before + 1, "the tap on a photo already asked for asks nothing more")
+        self.shot(s, "photo_download_failed", theme)
+
+        s.control.send({"cmd": "clear_faults"}, {"cmd": "download_pace", "step_ms": 40, "chunk": 32768})
+        t.act({"cmd": "tap", "name": "photo_viewer_body"})
+        self.assertTrue(wait_until(lambda: not t.visible("photo_viewer_status"), 20), t.log()[-600:])
+        viewer = lambda: find_node(t.try_probe({"cmd": "tree", "name": "photo_viewer_image"}).get("tree", {}),
+                                   "photo_viewer_image") or {}
+        self.assertTrue(wait_until(lambda: viewer().get("hasImage"), 10))
+        self.shot(s, "photo_download_again", theme)
+        t.act({"cmd": "tap", "name": "photo_viewer_back"})
+        self.assertTrue(wait_until(lambda: t.visible("chat_screen"), 10))
+        return message_id
+
+    def a_removed_photo_comes_back(self, s, theme, message_id):
+        t = s.tree
+        index = s.index_of(message_id)
+        self.assertTrue(wait_until(lambda: os.path.isfile(s.row(index).get("media_path") or ""), 10), s.row(index))
+        path = s.row(index)["media_path"]
+        file_id = int(s.row(index)["media_file_id"])
+        asked = "ui: download media file_id=%d\n" % file_id
+        before = t.log().count(asked)
+        os.remove(path)
+        # The row scrolled away and back is drawn again: its file is gone, so it asks again.
+        t.act({"cmd": "scroll", "name": s.MESSAGES, "position": "end"})
+        self.assertTrue(wait_until(lambda: index not in s.rows_on_screen(), 10))
+        self.assertTrue(s.bring_into_view(index))
+        self.assertTrue(wait_until(lambda: t.log().count(asked) > before, 15), "the removed photo was not asked for")
+        self.assertTrue(wait_until(lambda: os.path.isfile(path), 15), "the photo did not come back")
+
+        def drawn():
+            image = shown_in_row(s, index, "msg_media_img")
+            return image is not None and image.get("hasImage")
+        self.assertTrue(wait_until(drawn, 10), shown_in_row(s, index, "msg_media_img"))
+        self.shot(s, "removed_photo_back", theme)
+
     def road(self, theme):
         s = DemoSession(theme=theme)
         try:
             s.start()
             self.pictures_after_a_backend_kill(s, theme)
             self.a_download_the_library_gives_up(s, theme)
+            message_id = self.a_photo_the_library_gives_up(s, theme)
+            self.a_removed_photo_comes_back(s, theme, message_id)
         finally:
             s.cleanup()
 

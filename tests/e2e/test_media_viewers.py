@@ -5,6 +5,7 @@ the pages go to the screenshot folder (media/)."""
 import os
 import time
 import unittest
+from urllib.parse import unquote, urlparse
 
 from corvid_harness import DemoSession, Picture, find_node, image_mismatches, screenshot_dir, wait_until
 
@@ -96,15 +97,52 @@ class ViewersAndLinks(unittest.TestCase):
         t.act({"cmd": "tap", "name": "chat_info_tab_" + kind})
         self.assertTrue(wait_until(lambda: len(s.rows("shared_%s_list" % kind)) > 0, 15), kind)
 
+    def grid_cells(self):
+        """The photo cells wholly inside the grid that show their picture."""
+        tree = self.t.try_probe({"cmd": "tree", "name": "shared_photo_list"}).get("tree", {})
+        cells = []
+
+        def walk(node):
+            if node.get("name") == "shared_thumb" and node.get("visible") and node.get("hasImage") \
+                    and node.get("image") and node["y"] >= tree["y"] and node["y"] + node["h"] <= tree["y"] + tree["h"]:
+                cells.append(node)
+            for child in node.get("children", []):
+                walk(child)
+        if tree:
+            walk(tree)
+        return cells
+
+    def check_cells_cropped(self, shot, before):
+        """Each square cell shows its 4:3 photo's middle at the photo's own shape: the screen's
+        pixels are those of the photo scaled to cover the cell and cropped, not stretched. Only
+        the cells that showed the same picture just before and after the screenshot count."""
+        grid = self.node("shared_photo_list")
+        picture = Picture(shot)
+        key = lambda cell: (cell["image"], cell["x"], cell["y"], cell["w"], cell["h"])
+        shown_before = {key(cell) for cell in before}
+        cells = [cell for cell in self.grid_cells() if key(cell) in shown_before]
+        self.assertTrue(cells)
+        for cell in cells:
+            photo = Picture(unquote(urlparse(cell["image"]).path))
+            self.assertNotEqual(photo.width, photo.height, cell["image"])
+            self.assertLessEqual(abs(cell["w"] - cell["h"]), 1, cell)
+            samples, off = image_mismatches(picture, cell, grid, "AspectFill", margin=0.05)
+            self.assertGreater(samples, 40, cell)
+            self.assertLessEqual(len(off), samples // 20, "cell %r: %s" % (cell["image"], off[:5]))
+            stretched = image_mismatches(picture, cell, grid, "Fill", margin=0.05)[1]
+            self.assertGreater(len(stretched), len(off), "the pixels cannot tell a crop from a stretch")
+
     def test_shared_grid_and_a_link_tap_opens_once(self):
         s, t = self.s, self.t
         s.open_chat(MAYA, title="Maya Patel")
         t.act({"cmd": "tap", "name": "chat_avatar_button"})
         self.assertTrue(wait_until(lambda: t.visible("chat_info_screen"), 10))
         self.open_tab("photo")
-        wait_until(lambda: "download media" in t.try_probe({"cmd": "shell"}).get("log", ""), 10)
+        self.assertTrue(wait_until(lambda: self.grid_cells(), 20), "no photo arrived in the grid")
         time.sleep(1.5)
-        self.shot("shared_grid_photos")
+        before = self.grid_cells()
+        shot = self.shot("shared_grid_photos")
+        self.check_cells_cropped(shot, before)
         self.open_tab("video")
         time.sleep(1.0)
         self.shot("shared_grid_videos")

@@ -7,9 +7,10 @@ import shutil
 import subprocess
 import sys
 import unittest
+from collections import Counter
 
-from corvid_harness import (DemoSession, ProbeError, SystemUi, find_node, png_pixel, started_demo_session, wait_until,
-                            x_screen)
+from corvid_harness import (DemoSession, Picture, ProbeError, SystemUi, find_node, png_pixel, started_demo_session,
+                            wait_until, x_screen)
 
 MAYA = 1001
 FAMILY = -502
@@ -17,6 +18,42 @@ CORVID_NEWS = -1000000000603
 ENTRIES = ["Account", "Check updates", "Interface", "Proxy", "Files cache"]
 ACCOUNT_TITLE = "Alex Morgan\n+15550001234 @alexm"
 SCALE_TOAST = "UI scale set to %s. Restart app to apply changes."
+
+
+def luminance(rgb):
+    def channel(v):
+        c = v / 255.0
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    return 0.2126 * channel(rgb >> 16 & 255) + 0.7152 * channel(rgb >> 8 & 255) + 0.0722 * channel(rgb & 255)
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def text_contrast(path, node):
+    """(contrast, text colour, background colour) of what a control draws on a screenshot: its
+    most common colour is the background, the colour farthest from it the text."""
+    picture = Picture(path)
+    x0, y0 = max(0, int(node["x"])), max(0, int(node["y"]))
+    x1, y1 = min(picture.width, int(node["x"] + node["w"])), min(picture.height, int(node["y"] + node["h"]))
+    counts = Counter(picture.rgb(x, y) for x in range(x0, x1) for y in range(y0, y1))
+    background = counts.most_common(1)[0][0]
+    text = max(counts, key=lambda c: contrast(c, background))
+    return contrast(text, background), text, background
+
+
+def shown_nodes(tree, name):
+    found = []
+
+    def walk(node):
+        if node.get("name") == name and node.get("visible") and node.get("w", 0) > 0:
+            found.append(node)
+        for child in node.get("children", []):
+            walk(child)
+    walk(tree)
+    return found
 
 
 def artifacts_dir():
@@ -232,6 +269,20 @@ class MenuPages(unittest.TestCase):
         header = m.node("chat_list_header")
         path = m.shot("chat_list_after_restart", "bright")
         self.assertEqual(png_pixel(path, header["x"] + header["w"] // 2, header["y"] + 2), 0xFFEDEDED)
+        # The bright list's previews and unread badges read: measured on the picture.
+        chats = t.try_probe({"cmd": "tree", "name": s.CHATS}).get("tree", {})
+        previews = [n for n in shown_nodes(chats, "preview") if n.get("text")][:4]
+        badges = shown_nodes(chats, "badge")[:3]
+        self.assertTrue(previews and badges, "no preview or unread badge on the first screen")
+        for node in previews:
+            ratio, text, back = text_contrast(path, node)
+            self.assertGreaterEqual(ratio, 4.5, "preview %06x on %06x" % (text, back))
+        for node in badges:
+            ratio, number, badge = text_contrast(path, node)
+            self.assertGreaterEqual(ratio, 4.5, "unread count %06x on its badge %06x" % (number, badge))
+            row_background = png_pixel(path, int(node["x"]) - 3, int(node["y"] + node["h"] / 2)) & 0xFFFFFF
+            self.assertGreaterEqual(contrast(badge, row_background), 3.0,
+                                    "badge %06x on the row's %06x" % (badge, row_background))
         m.open_sidebar()
         self.assertEqual(m.node("sidebar")["y"], header["y"] + header["h"])
         m.shot("sidebar_open_small", "bright")
@@ -241,6 +292,10 @@ class MenuPages(unittest.TestCase):
         self.assertTrue(wait_until(lambda: t.visible("account_screen"), 5))
         box = m.node("account_avatar_box")
         self.assertAlmostEqual(box["w"], 168 * 0.6, delta=1.0)
+        path = m.shot("account_after_restart", "bright")
+        for name in ("account_line2", "account_line3", "account_version"):
+            ratio, text, back = text_contrast(path, m.node(name))
+            self.assertGreaterEqual(ratio, 4.5, "%s %06x on %06x" % (name, text, back))
 
 
 class Links(unittest.TestCase):

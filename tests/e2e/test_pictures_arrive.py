@@ -167,8 +167,8 @@ class PicturesArrive(unittest.TestCase):
             picture = Picture(path)
             for row, cell in sorted(cells.items()):
                 if cell["y"] + cell["h"] * 0.8 <= tree["y"] + tree["h"]:  # its middle is on screen
-                    # The grid's cells stretch their photos to a square.
-                    self.assert_shows_its_file(picture, cell, tree, "cell %d" % row, "Fill")
+                    # The grid's cells show their photos' middles in their shape, cropped to a square.
+                    self.assert_shows_its_file(picture, cell, tree, "cell %d" % row, "AspectFill")
         finally:
             s.cleanup()
 

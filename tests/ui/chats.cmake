@@ -31,3 +31,9 @@ corvid_add_gtest(ui_login_screen_e2e_tests
   LIBS corvid_test_support_qt
   LABELS ui e2e)
 add_dependencies(ui_login_screen_e2e_tests corvid wirehost zuvov_sim corvid_icons)
+
+# The bright theme's fixed colours against their backgrounds.
+corvid_add_gtest(ui_bright_contrast_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_bright_contrast.cpp
+  LIBS corvid_test_fake_context corvid_chats corvid_chat_info corvid_side_menu corvid_messages corvid_pinned
+  LABELS ui)

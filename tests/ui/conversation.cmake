@@ -11,3 +11,8 @@ corvid_add_gtest(ui_conversation_tests
   LIBS corvid_test_fake_context corvid_conversation
   LABELS ui
   ENV TZ=UTC)
+
+corvid_add_gtest(ui_chatlist_pictures_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_chatlist_pictures.cpp
+  LIBS corvid_test_fake_context corvid_conversation
+  LABELS ui)

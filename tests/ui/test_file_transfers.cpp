@@ -240,6 +240,12 @@ TEST_F(FileTransfersTest, AFailedDownloadEndsTheWaitAndMayBeAskedAgain) {
              f.requestForUser(id);
          },
          "download", true},
+        {"a photo its row had queued before the tap",
+         [](FileTransfers &f, qint64 id) {
+             f.wantMedia(id);
+             f.requestForUser(id);
+         },
+         "download", true},
         {"a picture", [](FileTransfers &f, qint64 id) { f.wantAvatar(id); }, "download", false},
         {"a thumbnail", [](FileTransfers &f, qint64 id) { f.wantMedia(id); }, "download", false},
     };
@@ -308,6 +314,46 @@ TEST_F(FileTransfersTest, ARestartedBackendIsAskedAgainForWhatIsStillWanted) {
     context.dispatch(authState("Ready"));
     EXPECT_TRUE(tickAll().isEmpty());
     EXPECT_FALSE(f.hasIntents());
+}
+
+// A file whose file went away since it arrived is fetched again by the next screen that wants
+// it, instead of being handed out as a path to nothing.
+TEST_F(FileTransfersTest, AFileRemovedSinceItArrivedIsAskedForAgain) {
+    const QString photo = writePicture(context.dir.filePath("files/gone.png"));
+    files().wantMedia(12);
+    EXPECT_EQ(tickAll(), QStringList{"download 12"});
+    context.dispatch(fileEvent(12, photo));
+    EXPECT_EQ(files().wantMedia(12), photo);
+    EXPECT_TRUE(tickAll().isEmpty()) << "a file on the device is not fetched";
+    ASSERT_TRUE(QFile::remove(photo));
+    EXPECT_TRUE(files().wantMedia(12).isEmpty());
+    EXPECT_TRUE(files().mediaPath(12).isEmpty()) << "the path to nothing is forgotten";
+    EXPECT_EQ(tickAll(), QStringList{"download 12"});
+}
+
+// What the user waits for stays in the queue whatever a screen or a low-memory warning drops:
+// a grid scrolled away keeps it, and a request the warning dropped before it went out is told
+// to the screens so the one still waiting asks again; a request already on its way is not.
+TEST_F(FileTransfersTest, AFileTheUserWaitsForIsNotDroppedUnnoticed) {
+    FileTransfers &f = files();
+    f.wantMedia(20);
+    f.wantMedia(21);
+    f.requestForUser(21);
+    EXPECT_TRUE(f.dropWaitingMedia(20)) << "a row's file leaves with its row";
+    EXPECT_FALSE(f.dropWaitingMedia(21)) << "the user waits for it";
+    EXPECT_TRUE(f.isMediaQueued(21));
+
+    f.wantMedia(22);
+    f.mediaQueue().onTick();  // 21 goes out; 22 still waits
+    EXPECT_EQ(context.takeLines(), QStringList{"download 21"});
+    f.wantMedia(23);
+    QSignalSpy dropped(&f, &FileTransfers::unsentMediaDropped);
+    context.fireLowMemory();
+    ASSERT_EQ(dropped.size(), 1);
+    EXPECT_EQ(dropped.at(0).at(0).value<QList<qint64>>(), (QList<qint64>{22, 23}));
+    EXPECT_TRUE(tickAll().isEmpty());
+    context.fireLowMemory();
+    EXPECT_EQ(dropped.size(), 1) << "an empty queue drops nothing";
 }
 
 }  // namespace

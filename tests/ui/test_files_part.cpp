@@ -25,6 +25,8 @@
 #include <bb/cascades/application.h>
 #include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>
+#include <bb/cascades/gestures.h>
+#include <bb/cascades/imageview.h>
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
 #include <bb/cascades/pickers/FilePicker.h>
@@ -42,6 +44,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 using namespace bb::cascades;
@@ -452,4 +455,93 @@ TEST_F(FilesFixture, AVideoToOpenAndToCopyIsOpenedFirstThenCopied) {
     EXPECT_TRUE(QFileInfo::exists(downloads() + "/clip.mp4"));
     EXPECT_EQ(host.toasts, QStringList{"File saved: clip.mp4"});
     EXPECT_FALSE(transfers().intentsFor(36).videoViewer);
+}
+
+// A photo its row had queued before the tap: the user waits for it all the same. A download the
+// library gives up says so on the page and in a toast, and a tap on the page asks again; a
+// request a low-memory warning dropped before it went out is asked again on its own.
+TEST_F(FilesFixture, APhotoQueuedByItsRowIsWaitedForUntilItArrivesOrFails) {
+    const struct {
+        const char *name;
+        std::function<void(FilesFixture &)> lose;
+        QStringList toasts;
+        const char *status;  // what the page reads after the loss
+        bool tapToRetry;
+    } cases[] = {
+        {"the library gives up",
+         [](FilesFixture &f) {
+             f.tick();
+             EXPECT_EQ(f.host.takeLines(), QStringList{"download 55"});
+             f.host.dispatch(QVariantMap{{"type", "file_failed"}, {"id", 55}});
+         },
+         {"Download failed"},
+         "Download failed",
+         true},
+        {"a low-memory warning before the line went out",
+         [](FilesFixture &f) { f.host.fireLowMemory(); },
+         {},
+         "Downloading\u2026",
+         false},
+    };
+    PhotoViewer &viewer = files->photoViewer();
+    auto *body = viewer.screen()->findChild<Container *>("photo_viewer_body");
+    ASSERT_TRUE(body);
+    auto *bodyTap = body->findChild<TapHandler *>();
+    ASSERT_TRUE(bodyTap);
+    addRow(1, 55, "p.jpg", "photo");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(cacheDir).removeRecursively();
+        transfers().forgetMediaPaths();
+        host.toasts.clear();
+        // The row is drawn first and queues its photo; then the user taps it.
+        emit conversation->messageItemProvider()->downloadRequested(55);
+        files->onMediaViewerRequested(QString(), 55, 400, 300);
+        ASSERT_TRUE(viewer.screen()->isVisible());
+        EXPECT_EQ(viewer.photoStatusLabel->text(), "Downloading\u2026");
+
+        c.lose(*this);
+        EXPECT_EQ(host.toasts, c.toasts);
+        EXPECT_EQ(viewer.photoStatusLabel->text(), QString::fromUtf8(c.status));
+        EXPECT_TRUE(viewer.photoStatusLabel->isVisible());
+        tick();
+        EXPECT_EQ(host.takeLines(), c.tapToRetry ? QStringList{} : QStringList{"download 55"});
+        if (c.tapToRetry) {
+            emit bodyTap->tapped(nullptr);
+            EXPECT_EQ(viewer.photoStatusLabel->text(), "Downloading\u2026");
+            tick();
+            EXPECT_EQ(host.takeLines(), QStringList{"download 55"});
+        }
+        // A tap while it downloads asks for nothing more.
+        emit bodyTap->tapped(nullptr);
+        tick();
+        EXPECT_TRUE(host.takeLines().isEmpty());
+
+        const QString path = arrive(55, "p.jpg");
+        EXPECT_FALSE(viewer.photoStatusLabel->isVisible());
+        EXPECT_EQ(viewer.photoImageView->imageSource().toLocalFile(), path);
+        viewer.onCloseMediaViewer();
+    }
+}
+
+// A downloaded photo whose file was removed: drawing its row asks for it again, and its
+// arrival at the same place draws the row again.
+TEST_F(FilesFixture, APhotoWhoseFileWasRemovedIsFetchedAndDrawnAgain) {
+    addRow(1, 56, "p.jpg", "photo");
+    MessageItemProvider *rows = conversation->messageItemProvider();
+    emit rows->downloadRequested(56);
+    tick();
+    EXPECT_EQ(host.takeLines(), QStringList{"download 56"});
+    const QString path = arrive(56, "p.jpg");
+    ASSERT_EQ(messages()->value(0).toMap().value("media_path").toString(), path);
+
+    ASSERT_TRUE(QFile::remove(path));
+    // The row's binding finds its file gone and asks again.
+    emit rows->downloadRequested(56);
+    tick();
+    EXPECT_EQ(host.takeLines(), QStringList{"download 56"});
+    QSignalSpy redrawn(messages(), &ArrayDataModel::itemUpdated);
+    EXPECT_EQ(arrive(56, "p.jpg"), path);
+    ASSERT_EQ(redrawn.size(), 1);
+    EXPECT_EQ(redrawn.at(0).at(0).toList(), QVariantList{0});
 }

@@ -253,7 +253,7 @@ TEST(MessageBinding, ReactionChipsInOrderWithStyling) {
     EXPECT_EQ(c.chipLabels[1]->text(), heart + " 2");
     EXPECT_EQ(c.chipLabels[1]->textStyle()->fontWeight(), FontWeight::Bold);
     EXPECT_EQ(c.chipLabels[1]->textStyle()->color().argb(), 0xFFFFFFFFu);
-    EXPECT_EQ(c.chips[1]->background().argb(), 0x992B7CFFu);
+    EXPECT_EQ(c.chips[1]->background().argb(), 0xFF0E6AFFu);
     EXPECT_EQ(c.chipLabels[2]->text(), thumbs + " 2");
     EXPECT_EQ(c.chipLabels[2]->textStyle()->fontWeight(), FontWeight::Normal);
     EXPECT_EQ(c.chips[2]->background().argb(), 0x66E6E6E6u);

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace bb::cascades;
@@ -245,8 +247,8 @@ TEST(SharedMediaGrid, VideoCellsShowThePlayMarkAndTheDuration) {
     EXPECT_EQ(asked.at(0).at(0).toLongLong(), 8) << "a video cell asks for its thumbnail, not the video";
 }
 
-// The pictures of the cells and rows: the grid's picture fills its cell (1), the play mark and
-// the file-type icon keep their proportions (0).
+// The pictures of the cells and rows: the grid's picture covers its cell keeping its shape (3),
+// the play mark and the file-type icon fit inside keeping theirs (0).
 TEST(SharedMediaGrid, PicturesScaleAsTheCellsNeed) {
     app();
     SharedMediaGridItemProvider grid(1.0f);
@@ -258,7 +260,7 @@ TEST(SharedMediaGrid, PicturesScaleAsTheCellsNeed) {
         const char *name;
         ScalingMethod::Type scaling;
     } cases[] = {
-        {cell.get(), "shared_thumb", ScalingMethod::Fill},
+        {cell.get(), "shared_thumb", ScalingMethod::AspectFill},
         {cell.get(), "shared_play", ScalingMethod::AspectFit},
         {row.get(), "shared_file_icon", ScalingMethod::AspectFit},
     };
@@ -534,4 +536,91 @@ TEST_F(GridDownloadsTest, FilesQueuedByAnotherScreenStayInTheQueue) {
     EXPECT_FALSE(downloads->queued().contains(sharedWithGrid));
     scrollToBeginning();
     for (qint64 id : {elsewhere, passed, sharedWithGrid}) EXPECT_TRUE(context.files().isMediaQueued(id)) << id;
+}
+
+namespace {
+
+// A picture of the given size with a red disc as tall as its shorter side, centred, on blue.
+QString discPicture(const QString &name, int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::red);
+    const int d = std::min(width, height);
+    painter.drawEllipse(QRectF((width - d) / 2.0, (height - d) / 2.0, d, d));
+    painter.end();
+    const QString path = root().path() + QLatin1Char('/') + name;
+    return image.save(path) ? path : QString();
+}
+
+bool isRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; }
+
+// The red run through the middle row and the middle column of a cell: its first and last pixel.
+struct Extent {
+    int left = -1, right = -1, top = -1, bottom = -1;
+};
+Extent redExtent(const QImage &cell) {
+    Extent e;
+    const int midY = cell.height() / 2, midX = cell.width() / 2;
+    for (int x = 0; x < cell.width(); ++x)
+        if (isRed(cell.pixel(x, midY))) {
+            if (e.left < 0) e.left = x;
+            e.right = x;
+        }
+    for (int y = 0; y < cell.height(); ++y)
+        if (isRed(cell.pixel(midX, y))) {
+            if (e.top < 0) e.top = y;
+            e.bottom = y;
+        }
+    return e;
+}
+
+}  // namespace
+
+// A landscape and a portrait photo in the square cells: the disc stays round and centred, as
+// wide as it is tall, filling the cell's side (the picture's centre, cropped, not stretched).
+TEST(SharedMediaGrid, PhotosFillTheirCellsWithTheirCentreKeepingTheirShape) {
+    app();
+    const struct {
+        const char *name;
+        int width, height;
+    } cases[] = {{"landscape_4x3.png", 400, 300}, {"portrait_3x4.png", 300, 400}};
+    auto *list = new ListView;
+    auto *layout = new GridListLayout;
+    layout->setColumnCount(3);
+    layout->setCellAspectRatio(1.0f);
+    list->setLayout(layout);
+    auto *model = new ArrayDataModel(list);
+    for (const auto &c : cases) {
+        const QString path = discPicture(QString::fromLatin1(c.name), c.width, c.height);
+        ASSERT_FALSE(path.isEmpty());
+        model->append(QVariantMap{{"media_type", "photo"}, {"media_file_id", "9"}, {"media_path", path}});
+    }
+    list->setDataModel(model);
+    list->setListItemProvider(new SharedMediaGridItemProvider(1.0f, list));
+    auto *page = new Page;
+    page->setContent(list);
+    app()->setScene(page);
+    widget_test::settleLayout();
+
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(cases[row].name);
+        auto *item = qobject_cast<VisualNode *>(list->itemForRow(row));
+        ASSERT_TRUE(item);
+        auto *thumb = child<ImageView>(item, "shared_thumb");
+        ASSERT_TRUE(thumb);
+        const QImage cell = thumb->grab().toImage();
+        ASSERT_GT(cell.width(), 50);
+        ASSERT_NEAR(cell.width(), cell.height(), 1) << "the cell is square";
+        const Extent e = redExtent(cell);
+        ASSERT_GE(e.left, 0);
+        ASSERT_GE(e.top, 0);
+        const int wide = e.right - e.left + 1, tall = e.bottom - e.top + 1;
+        EXPECT_NEAR(wide, tall, 3) << "round, not an ellipse";
+        EXPECT_NEAR(wide, cell.width(), 4) << "the picture's shorter side fills the cell";
+        EXPECT_NEAR(e.left, cell.width() - 1 - e.right, 2) << "centred across";
+        EXPECT_NEAR(e.top, cell.height() - 1 - e.bottom, 2) << "centred down";
+    }
 }

@@ -36,10 +36,17 @@ HistoryFileRows::HistoryFileRows(PartContext &context, HistoryRows &rows, QObjec
 
 void HistoryFileRows::setFileLocalPath(qint64 fileId, const QString &path) {
     if (fileId < 1 || path.isEmpty()) return;
+    // A file is only fetched while missing, so a row that already holds the arrived path drew
+    // it missing (the file was removed and came back to the same place): it is drawn again.
+    const auto holdsPath = [&](const QVariantMap &row, const QString &idKey, const QString &key) {
+        return rowInt(row, idKey) == fileId && row.contains(key) && rowText(row, key) == path;
+    };
     m_rows.updateEach([&](QVariantMap &row) {
+        const bool back = holdsPath(row, rowkey::mediaFileId, rowkey::mediaPath) ||
+                          holdsPath(row, rowkey::mediaThumbFileId, rowkey::mediaThumbPath);
         const bool media = setPathForFile(row, rowkey::mediaFileId, fileId, rowkey::mediaPath, path);
         const bool thumb = setPathForFile(row, rowkey::mediaThumbFileId, fileId, rowkey::mediaThumbPath, path);
-        return media || thumb;
+        return back || media || thumb;
     });
 }
 
