@@ -1169,6 +1169,62 @@ TEST(MessageList, VoiceAndFileTitlesKeepApartFromDurationAndSize) {
     EXPECT_LT(voice.voiceLabel->naturalWidth(1e6) + 12, voice.voiceLabel->width());
 }
 
+// A voice row has one size for its content: bound into a control that showed a taller row
+// before, and while it plays, it is as tall as when first shown, its label where it was; the
+// label "Voice message" shows whole in the room the bubble has, at large scales too.
+TEST(VoiceRows, SameSizeInAnyControlAndWhilePlaying) {
+    const QString audio = picture_file(QStringLiteral("voice_file.png"), 4, 4);  // any file on disk
+    for (float scale : {0.6f, 1.0f, 1.15f, 1.3f}) {
+        for (bool outgoing : {false, true}) {
+            const std::string what =
+                QStringLiteral("at %1%2").arg(scale).arg(outgoing ? " (outgoing)" : "").toStdString();
+            ListFixture f(true, 720, 1280, scale);
+            const QVariantMap voice = with(
+                msg(70, "", outgoing),
+                {{"media_type", "voice"}, {"media_file_id", "71"}, {"media_path", audio}, {"media_duration", "12"}});
+            f.model->append(QVariant(voice));
+            widget_test::settleLayout();
+            VisualNode *item = f.list->itemForRow(0);
+            ASSERT_NE(item, nullptr);
+            const MessageItemControls c = MessageItemControls::findIn(item);
+            const float height = float(qobject_cast<QWidget *>(item)->height());
+            const float labelTop = float(f.frameOf(c.voiceLabel).top());
+            ASSERT_GT(height, 0) << what;
+            EXPECT_GE(c.voiceLabel->width(), c.voiceLabel->naturalWidth(1e6) - 1)
+                << what << ": " << c.voiceLabel->shownText().toStdString();
+            EXPECT_EQ(c.voiceLabel->shownText(), QStringLiteral("Voice message")) << what;
+            EXPECT_NEAR(c.voiceIconBox->width(), c.voiceRow->height(), 1.0) << what;
+
+            // The same control shows a tall file row, then the voice row again.
+            f.model->replace(0, QVariant(with(msg(70, ""), {{"media_type", "file"},
+                                                            {"media_file_id", "72"},
+                                                            {"media_name", QString(300, QLatin1Char('W'))},
+                                                            {"media_size", "10"}})));
+            widget_test::settleLayout();
+            f.model->replace(0, QVariant(voice));
+            widget_test::settleLayout();
+            ASSERT_EQ(f.list->itemForRow(0), item) << what;
+            EXPECT_NEAR(qobject_cast<QWidget *>(item)->height(), height, 0.5) << what << " after another row";
+            EXPECT_NEAR(c.voiceIconBox->width(), c.voiceRow->height(), 1.0) << what;
+
+            // Playing, then paused on its bar.
+            f.list->setProperty("voice_playing_file_id", 71);
+            f.list->setProperty("voice_media_state", 2);
+            f.list->setProperty("voice_play_pos_ms", 3000);
+            f.list->setProperty("voice_play_dur_ms", 12000);
+            f.model->replace(0, QVariant(voice));
+            widget_test::settleLayout();
+            ASSERT_TRUE(c.voiceProgress->isVisible()) << what;
+            EXPECT_NEAR(qobject_cast<QWidget *>(item)->height(), height, 0.5) << what << " while playing";
+            EXPECT_NEAR(f.frameOf(c.voiceLabel).top(), labelTop, 0.5) << what << " while playing";
+            f.list->setProperty("voice_playing_file_id", 0);
+            f.model->replace(0, QVariant(voice));
+            widget_test::settleLayout();
+            EXPECT_NEAR(qobject_cast<QWidget *>(item)->height(), height, 0.5) << what << " after playing";
+        }
+    }
+}
+
 struct InlineCase {
     const char *name;
     float scale;
