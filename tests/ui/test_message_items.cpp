@@ -1422,8 +1422,11 @@ TEST(ReactionChips, EveryChipShownIsWhole) {
                 widget_test::settleLayout();
                 const MessageItemControls c = MessageItemControls::findIn(f.list->itemForRow(0));
                 ASSERT_TRUE(c.reactionsOuter->isVisible()) << what;
-                const QRectF row = f.frameOf(c.reactionsRow);
-                EXPECT_LE(f.frameOf(c.reactionsOuter).width(), f.frameOf(c.bubble).width() + 1) << what;
+                // The chips' row as far as it shows: inside the row under the bubble, which is
+                // as wide as the bubble.
+                const QRectF outer = f.frameOf(c.reactionsOuter);
+                const QRectF row = f.frameOf(c.reactionsRow).intersected(outer);
+                EXPECT_LE(outer.width(), f.frameOf(c.bubble).width() + 1) << what;
                 QList<QRectF> placed;
                 int shown = 0;
                 for (int i = 0; i < kReactionChipCount; ++i) {
