@@ -158,6 +158,21 @@ void place_reaction_chips(const MessageItemControls &c, float uiScale, float row
     }
 }
 
+// A voice bubble takes its share of the width, and more, up to a text's largest bubble, where
+// its icon, title and duration need it (a large interface in a group, beside the senders'
+// pictures), so that "Voice message" is not cut while the row has room.
+float voice_bubble_width(const MessageItemControls &c, const MessageWrap &r) {
+    // The icon box is as wide as the column beside it is tall (applyIconBoxFrame).
+    float needed = 0;
+    if (c.voiceCol) needed += static_cast<float>(std::ceil(c.voiceCol->heightAt(r.inner)));
+    if (c.voiceIconGap) needed += c.voiceIconGap->preferredWidth();
+    if (c.voiceLabel) needed += static_cast<float>(std::ceil(c.voiceLabel->naturalWidth(1e6)));
+    if (c.voiceDur) needed += static_cast<float>(std::ceil(c.voiceDur->naturalWidth(1e6))) + c.voiceDur->leftMargin();
+    needed += r.bubble - r.inner;  // the bubble's padding
+    const float widest = std::max(r.bubble, 0.85f * r.available);
+    return std::min(std::max(r.bubble, needed), widest);
+}
+
 // The reaction row under a bubble is exactly as wide as the bubble.
 void match_reactions_width(Container *bubble, float width, float uiScale) {
     MessageListItem *item = message_item_of(bubble);
@@ -199,7 +214,8 @@ void MessageRowSizer::applyWrap(VisualNode *item) {
         // A voice or file row spreads over the whole bubble: its title takes the room left
         // beside the duration or size, which then sit at the right edge, and the playback bar
         // runs the bubble's width.
-        if (c.bubble->maxWidth() != r.bubble || c.bubble->preferredWidth() != r.bubble) set_width(c.bubble, r.bubble);
+        const float width = row_has_voice(c.bubble) ? voice_bubble_width(c, r) : r.bubble;
+        if (c.bubble->maxWidth() != width || c.bubble->preferredWidth() != width) set_width(c.bubble, width);
     } else if (c.bubble) {
         if (c.bubble->maxWidth() != r.bubble || c.bubble->isPreferredWidthSet()) limit_width(c.bubble, r.bubble);
         // A short text's bubble widens for its reactions, up to its largest width; beyond it
@@ -213,7 +229,7 @@ void MessageRowSizer::applyWrap(VisualNode *item) {
     // The bubble's width is known here for media, voice and file rows; a text row's bubble is
     // at least as wide as the chips' one line or at its largest width, where they wrap.
     if (c.reactionsOuter && c.reactionsOuter->isVisible()) {
-        place_reaction_chips(c, m_uiScale, in.mediaRow ? r.outer : r.bubble);
+        place_reaction_chips(c, m_uiScale, in.mediaRow || !c.bubble ? r.outer : c.bubble->maxWidth());
     }
 
     wrap_label(c.text, r.text);

@@ -1175,13 +1175,22 @@ TEST(MessageList, VoiceAndFileTitlesKeepApartFromDurationAndSize) {
 TEST(VoiceRows, SameSizeInAnyControlAndWhilePlaying) {
     const QString audio = picture_file(QStringLiteral("voice_file.png"), 4, 4);  // any file on disk
     for (float scale : {0.6f, 1.0f, 1.15f, 1.3f}) {
-        for (bool outgoing : {false, true}) {
-            const std::string what =
-                QStringLiteral("at %1%2").arg(scale).arg(outgoing ? " (outgoing)" : "").toStdString();
-            ListFixture f(true, 720, 1280, scale);
-            const QVariantMap voice = with(
+        for (int kind = 0; kind < 3; ++kind) {
+            // Incoming, outgoing, and incoming in a group beside the senders' pictures.
+            const bool outgoing = kind == 1, group = kind == 2;
+            const std::string what = QStringLiteral("at %1%2")
+                                         .arg(scale)
+                                         .arg(QStringList{"", " (outgoing)", " (group)"}[kind])
+                                         .toStdString();
+            ListFixture f(true, 768, 1280, scale);
+            QVariantMap voice = with(
                 msg(70, "", outgoing),
                 {{"media_type", "voice"}, {"media_file_id", "71"}, {"media_path", audio}, {"media_duration", "12"}});
+            if (group)
+                voice = with(voice, {{"sender_indent", "true"},
+                                     {"sender_show", "true"},
+                                     {"sender_user_id", "9"},
+                                     {"sender_name", "Zara Ahmed"}});
             f.model->append(QVariant(voice));
             widget_test::settleLayout();
             VisualNode *item = f.list->itemForRow(0);
