@@ -1,4 +1,5 @@
 #include "conversation/conversation_controller.h"
+#include "conversation/list_end_keeper.h"
 
 #include "conversation/actions/message_actions.h"
 #include "conversation/chat_header.h"
@@ -86,6 +87,8 @@ void ConversationController::connectListSignals() {
     connect(scroll, &ListScrollStateHandler::atBeginningChanged, history,
             &MessageHistory::onMessagesAtBeginningChanged);
     connect(scroll, &ListScrollStateHandler::atEndChanged, m_listEnd.get(), &MessageListEnd::onAtEndChanged);
+    // The bars under the list take its height from below: a list at its end stays there.
+    new ListEndKeeper(m_screen->messagesList, scroll);
     connect(scroll, &ListScrollStateHandler::firstVisibleItemChanged, history,
             &MessageHistory::onMessagesFirstVisibleItemChanged);
 

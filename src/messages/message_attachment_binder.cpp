@@ -37,6 +37,11 @@ void write_file_ids(QObject *o, qint64 messageId, qint64 fileId, const QString &
     set_row_media_path(o, path);
 }
 
+// The room of the hidden progress bar (its height and its top margin) below the column.
+void reserve_progress_room(Container *column, float room) {
+    if (column && column->bottomPadding() != room) column->setBottomPadding(room);
+}
+
 void clear_voice_row(const MessageItemControls &c) {
     c.voiceRow->setVisible(false);
     set_row_message_id(c.voiceRow, 0);
@@ -44,6 +49,7 @@ void clear_voice_row(const MessageItemControls &c) {
     set_row_media_path(c.voiceRow, QString());
     set_spinner(c.voiceSpinner, false);
     set_shown(c.voiceProgress, false);
+    reserve_progress_room(c.voiceCol, 0);
     if (c.voiceIcon) c.voiceIcon->resetImageSource();
     set_label(c.voiceLabel, QString());
     set_label(c.voiceDur, QString());
@@ -110,6 +116,9 @@ void MessageAttachmentBinder::bindVoiceRow(const MessageItemControls &c, const M
     const bool progress = !pending && playing && !path.isEmpty();
     set_shown(c.voiceProgress, progress);
     if (progress) bind_voice_progress(c, b);
+    // The bar's room stays under the column while it is hidden, so a voice row keeps its size
+    // when its playback starts or stops.
+    reserve_progress_room(c.voiceCol, progress ? 0.0f : 2 * b.m.progressHeight);
     paint_icon_background(c.voiceIconBox, c.voiceIconBg, "voice_bg_path", b.dark);
 
     const unsigned timeColour = msgcolour::timeLabel.pick(b.dark);

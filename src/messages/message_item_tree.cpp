@@ -354,6 +354,8 @@ void MessageItemTree::buildReactions(Container *bubbleCol) const {
     reactionsRow->setMinWidth(0);
     reactionsRow->setHorizontalAlignment(HorizontalAlignment::Left);
     reactionsRow->setClipContentToBounds(true);
+    // The sizer places the chips in lines (message_reaction_lines.h).
+    reactionsRow->setLayout(new AbsoluteLayout());
     for (int i = 0; i < kReactionChipCount; ++i) {
         const QByteArray name = QStringLiteral("msg_reaction_chip_%1").arg(i).toLatin1();
         auto *chip = f.row(reactionsRow, name.constData());
@@ -364,7 +366,7 @@ void MessageItemTree::buildReactions(Container *bubbleCol) const {
         chip->setRightPadding(12 * s);
         chip->setTopPadding(m.chipPadV);
         chip->setBottomPadding(m.chipPadV);
-        chip->setRightMargin(10 * s);
+        f.place(chip, 0, 0);
         auto *chipLabel = f.label(chip, "msg_reaction_chip_lbl", 70);
         chipLabel->setVerticalAlignment(VerticalAlignment::Center);
         chipLabel->textStyle()->setTextAlign(TextAlign::Center);

@@ -7,10 +7,12 @@
 #include <cmath>
 
 #include "messages/message_images.h"
+#include "messages/message_control_factory.h"
 #include "messages/message_inline_fit.h"
 #include "messages/message_item_controls.h"
 #include "messages/message_metrics.h"
 #include "messages/message_palette.h"
+#include "messages/message_reaction_lines.h"
 #include "messages/message_row_view.h"
 #include "messages/message_ui_helpers.h"
 #include "messages/message_wrap.h"
@@ -121,8 +123,58 @@ void choose_inline_or_block(const MessageItemControls &c, const MessageMetrics &
     set_shown(c.multiCol, !inlineRow);
 }
 
+// The shown chips' own widths, in their order.
+QVector<float> shown_chip_widths(const MessageItemControls &c, QVector<Container *> *shown = nullptr) {
+    QVector<float> widths;
+    for (Container *chip : c.chips) {
+        if (!chip || !chip->isVisible()) continue;
+        widths.append(static_cast<float>(std::ceil(chip->naturalWidth(1e6))));
+        if (shown) shown->append(chip);
+    }
+    return widths;
+}
+
+// Whole pixels, as the chips' frames are: places add up without a fraction that would round a
+// chip's edge past the row's.
+float chip_gap(float uiScale) { return std::round(10 * message_metrics(uiScale).s); }
+
+// Places the shown chips in lines within the reaction row's width; positions are written only
+// when they change.
+void place_reaction_chips(const MessageItemControls &c, float uiScale, float rowWidth) {
+    if (!c.reactionsRow || !(rowWidth > 0)) return;
+    QVector<Container *> shown;
+    const QVector<float> widths = shown_chip_widths(c, &shown);
+    if (shown.isEmpty()) return;
+    float chipHeight = 0;
+    for (int i = 0; i < shown.size(); ++i)
+        chipHeight = std::max(chipHeight, static_cast<float>(shown[i]->heightAt(widths[i])));
+    const float gap = chip_gap(uiScale);
+    const ReactionChipLines lines = reaction_chip_lines(widths, std::ceil(chipHeight), gap, std::floor(rowWidth));
+    for (int i = 0; i < shown.size(); ++i) {
+        const QPointF at = lines.places[i];
+        auto *props = qobject_cast<AbsoluteLayoutProperties *>(shown[i]->layoutProperties());
+        if (props && props->positionX() == float(at.x()) && props->positionY() == float(at.y())) continue;
+        MessageControlFactory::place(shown[i], static_cast<float>(at.x()), static_cast<float>(at.y()));
+    }
+}
+
+// A voice bubble takes its share of the width, and more, up to a text's largest bubble, where
+// its icon, title and duration need it (a large interface in a group, beside the senders'
+// pictures), so that "Voice message" is not cut while the row has room.
+float voice_bubble_width(const MessageItemControls &c, const MessageWrap &r) {
+    // The icon box is as wide as the column beside it is tall (applyIconBoxFrame).
+    float needed = 0;
+    if (c.voiceCol) needed += static_cast<float>(std::ceil(c.voiceCol->heightAt(r.inner)));
+    if (c.voiceIconGap) needed += c.voiceIconGap->preferredWidth();
+    if (c.voiceLabel) needed += static_cast<float>(std::ceil(c.voiceLabel->naturalWidth(1e6)));
+    if (c.voiceDur) needed += static_cast<float>(std::ceil(c.voiceDur->naturalWidth(1e6))) + c.voiceDur->leftMargin();
+    needed += r.bubble - r.inner;  // the bubble's padding
+    const float widest = std::max(r.bubble, 0.85f * r.available);
+    return std::min(std::max(r.bubble, needed), widest);
+}
+
 // The reaction row under a bubble is exactly as wide as the bubble.
-void match_reactions_width(Container *bubble, float width) {
+void match_reactions_width(Container *bubble, float width, float uiScale) {
     MessageListItem *item = message_item_of(bubble);
     Container *reactions = item ? item->controls.reactionsOuter : nullptr;
     if (!reactions) {
@@ -137,6 +189,7 @@ void match_reactions_width(Container *bubble, float width) {
         reactions->setMinWidth(0);
         reactions->setProperty("reactions_w", wr);
     }
+    if (item) place_reaction_chips(item->controls, uiScale, float(wr));
 }
 
 }  // namespace
@@ -161,9 +214,22 @@ void MessageRowSizer::applyWrap(VisualNode *item) {
         // A voice or file row spreads over the whole bubble: its title takes the room left
         // beside the duration or size, which then sit at the right edge, and the playback bar
         // runs the bubble's width.
-        if (c.bubble->maxWidth() != r.bubble || c.bubble->preferredWidth() != r.bubble) set_width(c.bubble, r.bubble);
-    } else if (c.bubble && (c.bubble->maxWidth() != r.bubble || c.bubble->isPreferredWidthSet())) {
-        limit_width(c.bubble, r.bubble);
+        const float width = row_has_voice(c.bubble) ? voice_bubble_width(c, r) : r.bubble;
+        if (c.bubble->maxWidth() != width || c.bubble->preferredWidth() != width) set_width(c.bubble, width);
+    } else if (c.bubble) {
+        if (c.bubble->maxWidth() != r.bubble || c.bubble->isPreferredWidthSet()) limit_width(c.bubble, r.bubble);
+        // A short text's bubble widens for its reactions, up to its largest width; beyond it
+        // the chips take more lines.
+        const float chips = c.reactionsOuter && c.reactionsOuter->isVisible()
+                                ? reaction_chips_one_line_width(shown_chip_widths(c), chip_gap(m_uiScale))
+                                : 0.0f;
+        const float least = std::min(chips, r.bubble);
+        if (c.bubble->minWidth() != least) c.bubble->setMinWidth(least);
+    }
+    // The bubble's width is known here for media, voice and file rows; a text row's bubble is
+    // at least as wide as the chips' one line or at its largest width, where they wrap.
+    if (c.reactionsOuter && c.reactionsOuter->isVisible()) {
+        place_reaction_chips(c, m_uiScale, in.mediaRow || !c.bubble ? r.outer : c.bubble->maxWidth());
     }
 
     wrap_label(c.text, r.text);
@@ -227,7 +293,7 @@ void MessageRowSizer::onBubbleFrameChanged(const QRectF &frame) {
     const bool out = prop_bool(bubble, "msg_outgoing");
     const bool dark = prop_bool(bubble, "ui_dark_theme", true);
 
-    if (frame.width() > 0) match_reactions_width(bubble, static_cast<float>(frame.width()));
+    if (frame.width() > 0) match_reactions_width(bubble, static_cast<float>(frame.width()), m_uiScale);
     if (prop_bool(bubble, "msg_bg_disabled")) {
         bubble->setBackground(Color::fromARGB(msgcolour::transparent));
         bubble->setProperty("msg_bg_w", 0);
@@ -258,12 +324,18 @@ void MessageRowSizer::onVoiceRowFrameChanged(const QRectF &frame) { applyIconBox
 void MessageRowSizer::onFileRowFrameChanged(const QRectF &frame) { applyIconBoxFrame(sender(), frame, false); }
 
 // The icon box is a square as tall as its row, with the icon and the spinner centred in it.
+// The row is as tall as its text column or its box, whichever is taller; the side follows the
+// column alone, so that a box once made tall (by a recycled control's earlier row) shrinks
+// back and rows of the same content have the same size in any control.
 void MessageRowSizer::applyIconBoxFrame(QObject *handlerSender, const QRectF &frame, bool voice) {
     auto *row = qobject_cast<Container *>(handler_target(handlerSender));
-    const float h = static_cast<float>(frame.height());
-    if (!row || h <= 0) return;
+    if (!row || frame.height() <= 0) return;
     MessageListItem *item = message_item_of(row);
     const MessageItemControls c = item ? item->controls : MessageItemControls::findIn(row);
+    Container *column = voice ? c.voiceCol : c.fileCol;
+    float h = static_cast<float>(frame.height());
+    if (column && column->width() > 0) h = static_cast<float>(std::ceil(column->heightAt(column->width())));
+    if (h <= 0) return;
     Container *box = voice ? c.voiceIconBox : c.fileIconBox;
     ImageView *background = voice ? c.voiceIconBg : c.fileIconBg;
     ImageView *icon = voice ? c.voiceIcon : c.fileIcon;

@@ -13,24 +13,10 @@ bool message_text_is_inline(const QString &text) {
     return text.size() <= 42;  // UTF-16 code units
 }
 
-bool message_text_is_media_placeholder(const QString &text, const QString &mediaType, const QString &mediaName) {
-    const QString t = text.trimmed().toLower();
-    if (t.isEmpty()) return false;
-    auto any = [&t](std::initializer_list<const char *> words) {
-        for (const char *w : words)
-            if (t == QLatin1String(w)) return true;
-        return false;
-    };
-    if (mediaType == QLatin1String("photo")) return any({"[photo]", "photo"});
-    if (mediaType == QLatin1String("voice")) return any({"[voice]", "voice"});
-    if (mediaType == QLatin1String("file")) {
-        const QString name = mediaName.trimmed().toLower();
-        return any({"[file]", "file"}) || (!name.isEmpty() && t == name);
-    }
-    if (mediaType == QLatin1String("video")) return any({"[video]", "video"});
-    if (mediaType == QLatin1String("video_note"))
-        return any({"[video]", "video", "[video message]", "video message", "[video note]", "video note"});
-    return false;
+bool message_text_has_links(const QString &text) {
+    if (text.isEmpty()) return false;
+    QString linked;
+    return linkify_plain_text(text, linked);
 }
 
 MessageRowView derive_message_row(const QVariantMap &row) {
@@ -58,7 +44,9 @@ MessageRowView derive_message_row(const QVariantMap &row) {
     v.mediaBox = v.photo || v.video;
     if (v.hasMedia && message_text_is_media_placeholder(v.text, v.mediaType, rowText(row, rowkey::mediaName)))
         v.text.clear();
-    v.inlineRow = !v.hasMedia && message_text_is_inline(v.text);
+    // The one-line row draws its text plain; a text with links takes the block, whose label
+    // draws them and opens them on tap, however short it is.
+    v.inlineRow = !v.hasMedia && message_text_is_inline(v.text) && !message_text_has_links(v.text);
     const bool noText = v.text.trimmed().isEmpty();
     v.bubbleOff = (v.mediaBox && noText && v.replyToId < 1 && !v.forwarded) || (v.videoNote && noText);
     return v;

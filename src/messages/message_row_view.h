@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "ui_kit/media_caption.h"
 #include "ui_kit/message_list_values.h"
 
 struct MessageRowView {
@@ -36,8 +37,8 @@ MessageRowView derive_message_row(const QVariantMap &row);
 // code units (an emoji outside the basic plane counts two). The sizer keeps such a row on one
 // line only when its labels also fit there by width (message_inline_fit.h).
 bool message_text_is_inline(const QString &text);
-// Whether a message text only names its media ("[photo]", "Voice", the file's name, ...).
-bool message_text_is_media_placeholder(const QString &text, const QString &mediaType, const QString &mediaName);
+// Whether the text holds a link the row draws (and opens on tap).
+bool message_text_has_links(const QString &text);
 
 // File name (under "assets/osicons/") of the status icon of an outgoing row; empty for an
 // incoming row.

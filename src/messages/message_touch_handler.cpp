@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <bb/cascades/label.h>
+
 #include <cmath>
 
 #include "messages/message_item_provider.h"
@@ -77,16 +79,26 @@ void MessageTouchHandler::onLongPressTimeout() {
     emit messageLongPressed(m_pressMessageId);
 }
 
-void MessageTouchHandler::onBubbleTapped(TapEvent *) {
+void MessageTouchHandler::onBubbleTapped(TapEvent *event) {
     if (tapsSuppressed()) return;
     Container *bubble = tappedContainer(sender());
     if (!bubble) return;
     const qint64 id = row_message_id(bubble);
     if (id < 1) return;
     if (selectionFirst(bubble)) return;
-    // Bubbles with media, voice, a file or links leave taps to their parts.
-    if (row_has_media(bubble) || row_has_voice(bubble) || row_has_file(bubble) || row_has_links(bubble)) return;
+    // Bubbles with media, voice or a file leave taps to their parts. In a text with links the
+    // label opens a tapped link itself; a tap beside the links opens the menu as on any text.
+    if (row_has_media(bubble) || row_has_voice(bubble) || row_has_file(bubble)) return;
+    if (row_has_links(bubble) && onLinkOfText(bubble, event)) return;
     emit messageMenuRequested(id);
+}
+
+bool MessageTouchHandler::onLinkOfText(Container *bubble, TapEvent *event) const {
+    auto *text = bubble->findChild<Label *>(QStringLiteral("msg_text"));
+    if (!event || !text || !text->isVisible() || !text->window()) return false;
+    const QPointF local =
+        QPointF(text->mapFrom(text->window(), QPoint(0, 0))) + QPointF(event->windowX(), event->windowY());
+    return !text->linkAt(local).isEmpty();
 }
 
 void MessageTouchHandler::onMenuZoneTapped(TapEvent *) {

@@ -60,6 +60,8 @@ public slots:
     void onMessageLinkActivated(const QString &link);
 
 private:
+    // Whether the tap lies on a link of the bubble's text (the label opens it).
+    bool onLinkOfText(bb::cascades::Container *bubble, bb::cascades::TapEvent *event) const;
     // Taps: the common start (suppression, sender, parent) and the selection rule.
     bool tapsSuppressed() const;
     bb::cascades::Container *tappedContainer(QObject *sender) const;

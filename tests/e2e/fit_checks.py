@@ -4,6 +4,7 @@ character apart from the text beside them, the jump-to-newest button stands on a
 toasts hide what lies under them, and the composer stays within the window with any text.
 Each check takes the picture it looks at and reads its pixels."""
 import os
+import time
 
 from corvid_harness import Picture, SystemUi, find_visible as find, wait_until
 
@@ -17,6 +18,11 @@ CHLOE = 1011  # Chloé Dubois's private chat
 JUMP_FILL = {"dark": 0x2A2A2A, "bright": 0xFFFFFF}
 JUMP_RIM = {"dark": 0x5C5C5C, "bright": 0xBDBDBD}
 TOAST_FILL = 0x303030
+SHORT_LINK = "see https://example.org/x now"
+# A SHA-512 in hexadecimal: longer than a bubble's line at any scale.
+LONG_HASH = ("cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
+             "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e")
+REACTIONS = ["\U0001F44D", "\u2764", "\U0001F525", "\U0001F602", "\U0001F389", "\U0001F62E", "\U0001F64F"]
 
 
 def channels(rgb):
@@ -192,3 +198,125 @@ class FitChecks:
         self.assertTrue(wait_until(sent, 10), "tapping the send button sent nothing (%s)" % tag)
         content = sent()[0].get("input_message_content", {}).get("text", {}).get("text", "")
         self.assertEqual(content.count("\n"), 1999, tag)
+
+    # -- 6: texts with links, long words and reaction chips in messages --------------------------
+    def newest_row_with(self, s, text):
+        self.assertTrue(wait_until(lambda: any(r.get("text") == text for r in s.rows()), 10), text)
+        index = max(i for i, r in enumerate(s.rows()) if r.get("text") == text)
+        self.assertTrue(s.bring_into_view(index), text)
+        s.tree.act({"cmd": "scroll", "name": s.MESSAGES, "row": index})  # the whole row in view
+        s.tree.act({"cmd": "settle"})
+        return index
+
+    def messages_tree(self, s):
+        return s.tree.probe({"cmd": "tree", "name": s.MESSAGES})["tree"]
+
+    def check_message_texts(self, s, tag):
+        """A short text with a link draws it and opens it on one tap; a tap beside it opens the
+        menu. A long hash wraps inside its bubble. Seven reactions show five whole chips and
+        "+2"."""
+        s.open_chat(CHLOE, title="Chlo\u00e9 Dubois")
+        for text in (SHORT_LINK, LONG_HASH, "ok"):
+            s.control.send({"cmd": "incoming_message", "chat_id": CHLOE, "sender_user_id": CHLOE, "text": text})
+        index = self.newest_row_with(s, "ok")
+        ok_id = int(s.rows()[index]["id"])
+        for i, emoji in enumerate(REACTIONS):
+            s.control.send({"cmd": "reaction", "chat_id": CHLOE, "message_id": ok_id, "emoji": emoji, "count": 12 - i})
+        self.assertTrue(wait_until(lambda: len(s.rows()[s.index_of(ok_id)].get("reactions") or []) == 7, 10))
+        wait_toasts_gone(s)
+
+        # The link: drawn by the multi-line label (the inline one draws no links).
+        index = self.newest_row_with(s, SHORT_LINK)
+        tree = self.messages_tree(s)
+        label, bubble = find(tree, "msg_text", index), find(tree, "msg_bubble", index)
+        self.assertTrue(label and bubble, "the short link is not drawn by the text block (%s)" % tag)
+        self.assertIsNone(find(tree, "msg_text_inline", index), tag)
+        opened = lambda: [e for e in s.tree.trace("invoke_sent") if e.get("uri") == "https://example.org/x"]
+        before = len(opened())
+        s.tree.act({"cmd": "tap", "x": label["x"] + label["w"] // 2, "y": label["y"] + label["h"] // 2})
+        self.assertTrue(wait_until(lambda: len(opened()) == before + 1, 10), "the link did not open (%s)" % tag)
+        time.sleep(0.5)
+        self.assertEqual(len(opened()), before + 1, "the link opened twice (%s)" % tag)
+        ui = SystemUi(s.tree)
+        self.assertFalse([u for u in ui.open_uis() if u.get("kind") == "list_dialog"], tag)
+        time.sleep(0.7)  # the rows ignore a second tap for a moment after a link's
+        s.tree.act({"cmd": "tap", "x": bubble["x"] + 4, "y": bubble["y"] + 4})
+        ui.dialog("list_dialog", "Message")
+        ui.answer(kind="list_dialog", result="cancel")
+
+        # The hash: every character inside the bubble, over more than one line.
+        index = self.newest_row_with(s, LONG_HASH)
+        shot(s, self.out, "long_hash_" + tag)
+        tree = self.messages_tree(s)
+        label, bubble = find(tree, "msg_text", index), find(tree, "msg_bubble", index)
+        self.assertTrue(label and bubble, tag)
+        self.assertLessEqual(label["x"] + label["w"], bubble["x"] + bubble["w"], tag)
+        self.assertLessEqual(label["y"] + label["h"], bubble["y"] + bubble["h"], tag)
+        self.assertEqual(label.get("shown", label["text"]), LONG_HASH, tag)
+        time_label = find(tree, "msg_time", index)
+        self.assertTrue(time_label, tag)
+        self.assertGreaterEqual(label["h"], 2 * time_label["h"], "the hash was not wrapped (%s)" % tag)
+
+        # The chips: five emoji and "+2", each whole inside the row under the bubble.
+        index = self.newest_row_with(s, "ok")
+        shot(s, self.out, "reaction_chips_" + tag)
+        tree = self.messages_tree(s)
+        outer = find(tree, "msg_reactions_outer", index)
+        self.assertTrue(outer, tag)
+        texts = []
+        for i in range(6):
+            chip = find(tree, "msg_reaction_chip_%d" % i, index)
+            self.assertTrue(chip, "chip %d hidden (%s)" % (i, tag))
+            self.assertGreaterEqual(chip["x"], outer["x"], "chip %d (%s)" % (i, tag))
+            self.assertLessEqual(chip["x"] + chip["w"], outer["x"] + outer["w"], "chip %d cut (%s)" % (i, tag))
+            self.assertLessEqual(chip["y"] + chip["h"], min(outer["y"] + outer["h"], tree["y"] + tree["h"]),
+                                 "chip %d cut (%s)" % (i, tag))
+            chip_label = find(chip, "msg_reaction_chip_lbl")
+            self.assertEqual(chip_label.get("shown", chip_label["text"]), chip_label["text"], tag)
+            texts.append(chip_label["text"])
+        self.assertEqual(texts[5], "+2", tag)
+
+    # -- 7: the list's end under the bars below it ------------------------------------------------
+    def assert_newest_shown(self, s, what):
+        s.tree.act({"cmd": "settle"})
+        last = s.size() - 1
+        tree = self.messages_tree(s)
+        self.assertFalse(s.tree.visible("jump_bottom_btn"), "the jump button shows (%s)" % what)
+        rows = []
+
+        def walk(node):
+            if node.get("row") == last:
+                rows.append(node)
+                return
+            for child in node.get("children", []):
+                walk(child)
+        walk(tree)
+        self.assertTrue(rows and rows[0].get("visible"), "the newest row is not on screen (%s)" % what)
+        item = rows[0]
+        self.assertLessEqual(item["y"] + item["h"], tree["y"] + tree["h"] + 1, "the newest row is under the bar (%s)"
+                             % what)
+
+    def check_list_end_under_bars(self, s, tag):
+        """At the list's end, the reply bar, a draft of several lines and their going keep the
+        newest message in view, without the jump button."""
+        s.open_chat(CHLOE, title="Chlo\u00e9 Dubois")
+        last = s.size() - 1
+        self.assertTrue(s.bring_into_view(last))
+        s.tree.act({"cmd": "scroll", "name": s.MESSAGES, "row": last})
+        self.assert_newest_shown(s, "at the end " + tag)
+        ui = SystemUi(s.tree)
+        tree = self.messages_tree(s)
+        zone = next(z for z in ("msg_time_inline", "msg_time_row", "msg_file_time_row", "msg_voice_time_row")
+                    if find(tree, z, last))
+        s.tap_in_row(last, zone)
+        menu = ui.dialog("list_dialog", "Message")
+        ui.answer(kind="list_dialog", index=menu["items"].index("Reply"))
+        self.assertTrue(wait_until(lambda: s.tree.visible("reply_bar"), 5))
+        self.assert_newest_shown(s, "reply bar " + tag)
+        shot(s, self.out, "reply_bar_at_end_" + tag)
+        s.tree.act({"cmd": "type", "name": "composer_text", "text": "one\ntwo\nthree\nfour", "replace": True})
+        self.assert_newest_shown(s, "a draft of four lines " + tag)
+        s.tree.act({"cmd": "type", "name": "composer_text", "text": "", "replace": True})
+        s.tree.act({"cmd": "tap", "name": "reply_cancel"})
+        self.assertTrue(wait_until(lambda: not s.tree.visible("reply_bar"), 5))
+        self.assert_newest_shown(s, "bars gone " + tag)

@@ -261,6 +261,7 @@ class RowLooks(FitChecks, unittest.TestCase):
             self.assertLessEqual(text["x"] + text["w"], bubble["x"] + bubble["w"])
             if time["name"] == "msg_time_inline":
                 self.assertLessEqual(text["x"] + text["w"], time["x"])
+            self.check_message_texts(s, "scale_1_3_" + theme)
             self.check_long_chat_title(s, "scale_1_3_" + theme)
             self.check_long_file_name(s, "scale_1_3_" + theme)
         finally:
@@ -275,6 +276,8 @@ class RowLooks(FitChecks, unittest.TestCase):
             self.check_video_voice_file(s, theme)
             self.check_long_file_name(s, "auto_" + theme)
             self.check_long_chat_title(s, "auto_" + theme)
+            self.check_message_texts(s, "auto_" + theme)
+            self.check_list_end_under_bars(s, "auto_" + theme)
             self.check_side_menu(s, theme)
         finally:
             s.cleanup()

@@ -26,6 +26,8 @@ class ScreenFits(FitChecks, unittest.TestCase):
             s.start()
             self.check_long_chat_title(s, tag)
             self.check_long_file_name(s, tag)
+            self.check_message_texts(s, tag)
+            self.check_list_end_under_bars(s, tag)
             self.check_jump_button(s, theme, tag)
             self.check_toast(s, tag)
             self.check_long_composer_text(s, tag)

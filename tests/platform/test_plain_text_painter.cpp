@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <cmath>
 
 #include "bb/cascades/label.h"
 #include "bb/cascades/text_measurements.h"
@@ -28,6 +30,7 @@ struct PaintCase {
     QSize size;
     bool bold = false;
     int pixelSize = 28;
+    int drawTextFlags = 0;  // the flags drawText paints the same pixels with, when not `flags`
 };
 
 void PrintTo(const PaintCase& c, std::ostream* os) { *os << c.name; }
@@ -69,7 +72,8 @@ class PlainTextPixelsTest : public ::testing::TestWithParam<PaintCase> {};
 
 TEST_P(PlainTextPixelsTest, AreThoseOfDrawText) {
     const PaintCase& c = GetParam();
-    const QImage expected = painted(c, [&](QPainter& p, const QRectF& r) { p.drawText(r, c.flags, c.text); });
+    const int reference = c.drawTextFlags ? c.drawTextFlags : c.flags;
+    const QImage expected = painted(c, [&](QPainter& p, const QRectF& r) { p.drawText(r, reference, c.text); });
     ASSERT_FALSE(expected == background(c)) << c.name << ": drawText painted nothing";
     PlainTextPainter painter;
     const long long before = PlainTextPainter::layoutCount();
@@ -132,10 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("justified lines spread their words over the whole width"),
                   Qt::AlignJustify | Qt::TextWordWrap | Qt::AlignTop,
                   {200, 200}},
+        // A word longer than the line is broken where the line ends (drawText does so only when
+        // told to wrap anywhere).
         PaintCase{"one unbreakable word",
-                  QStringLiteral("https://example.org/a/very/long/path/without/spaces"),
+                  QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"),
                   kWrapped,
-                  {160, 200}},
+                  {160, 400},
+                  false,
+                  28,
+                  kWrapped | Qt::TextWrapAnywhere},
         PaintCase{"small", QStringLiteral("small print"), kLeft, {120, 20}, false, 13},
         PaintCase{"odd height", QStringLiteral("odd"), kLeft, {60, 33}}),
     [](const ::testing::TestParamInfo<PaintCase>& info) {
@@ -258,3 +267,85 @@ TEST(LabelPaintTest, ReleasedLabelsLayTheirTextOutAgainAlike) {
     label->grab();
     EXPECT_EQ(PlainTextPainter::layoutCount(), layouts);
 }
+
+namespace {
+
+struct LongWordCase {
+    const char* name;
+    QString text;
+};
+
+class LongWordsTest : public ::testing::TestWithParam<LongWordCase> {};
+
+// The rows of the image with any pixel other than the background's; the rightmost column too.
+struct Ink {
+    int bottom = -1;
+    int right = -1;
+};
+
+Ink inkOf(const QImage& image, QRgb background) {
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) {
+                ink.bottom = std::max(ink.bottom, y);
+                ink.right = std::max(ink.right, x);
+            }
+    return ink;
+}
+
+}  // namespace
+
+// A word longer than the line is broken inside, so every character lies within the width;
+// the label measures the height the painted lines take.
+TEST_P(LongWordsTest, WrapInsideTheWidthAndAreMeasuredAsPainted) {
+    const LongWordCase& c = GetParam();
+    for (int width : {90, 160, 233, 410}) {
+        auto* label = new Label;
+        label->setMultiline(true);
+        label->setText(c.text);
+        const qreal measured = label->heightAt(width);
+        QFont font = label->QWidget::font();
+        font.setPixelSize(28);
+        EXPECT_EQ(measured, std::ceil(PlainTextPainter::wrappedHeight(font, width, c.text))) << c.name << " " << width;
+
+        // Painted unclipped, well inside a larger picture.
+        QImage image(width + 200, int(measured) + 200, QImage::Format_ARGB32_Premultiplied);
+        const QRgb bg = qRgb(0x20, 0x30, 0x40);
+        image.fill(bg);
+        {
+            QPainter p(&image);
+            p.setLayoutDirection(Qt::LeftToRight);
+            p.setFont(font);
+            p.setPen(QColor(0xf0, 0xe0, 0xd0));
+            PlainTextPainter painter;
+            painter.paint(p, QRectF(0, 0, width, 1e5), kWrapped, c.text);
+        }
+        const Ink ink = inkOf(image, bg);
+        ASSERT_GE(ink.bottom, 0) << c.name;
+        EXPECT_LT(ink.right, width) << c.name << " at " << width << ": drawn past the line's end";
+        EXPECT_LT(ink.bottom, measured) << c.name << " at " << width << ": drawn below the measured height";
+        EXPECT_GT(ink.bottom, measured - QFontMetricsF(font).lineSpacing())
+            << c.name << " at " << width << ": measured a line never drawn";
+        delete label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, LongWordsTest,
+    ::testing::Values(
+        LongWordCase{"hash", QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b822cd1")},
+        LongWordCase{"hash after words",
+                     QStringLiteral("sha256: e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855 ok")},
+        LongWordCase{"path", QStringLiteral("/home/alex/projects/corvid/build/artifacts/screens/dark_large.png")},
+        LongWordCase{"word with marks and emoji",
+                     QString::fromUtf8("Supercalifragilistic\xC3\xA9xpialid\xC3\xB4\x63ious\xF0\x9F\x94\xA5"
+                                       "WWWWWWWWWWWWWWWWWWWWWW")},
+        LongWordCase{"lines of long words", QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"
+                                                           "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")}),
+    [](const ::testing::TestParamInfo<LongWordCase>& info) {
+        QString name = QString::fromLatin1(info.param.name);
+        for (QChar& ch : name)
+            if (!ch.isLetterOrNumber()) ch = QLatin1Char('_');
+        return name.toStdString();
+    });

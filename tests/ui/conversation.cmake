@@ -8,6 +8,7 @@ corvid_add_gtest(ui_conversation_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_conversation_values.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_conversation_controller.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_list_end_keeper.cpp
   LIBS corvid_test_fake_context corvid_conversation
   LABELS ui
   ENV TZ=UTC)

@@ -99,6 +99,43 @@ INSTANTIATE_TEST_SUITE_P(
             "video_never_saves", {}, row("messageVideo", "", false, "", "video", 7), false, {"Pin message", "Select"}},
         EntryCase{
             "blank_text_no_copy", {"copy"}, row("messageText", "", false, " \n "), false, {"Pin message", "Select"}},
+        // A media message's placeholder word is no text of the user's: Copy is offered only
+        // for a caption.
+        EntryCase{"photo_placeholder_no_copy",
+                  {"copy"},
+                  row("messagePhoto", "", false, "[photo]", "photo", 7),
+                  false,
+                  {"Pin message", kSaveAs, "Select"}},
+        EntryCase{"photo_caption_copies",
+                  {"copy"},
+                  row("messagePhoto", "", false, "Our garden", "photo", 7),
+                  false,
+                  {"Pin message", kSaveAs, "Copy", "Select"}},
+        EntryCase{"voice_placeholder_no_copy",
+                  {"copy"},
+                  row("messageVoiceNote", "", false, " Voice ", "voice", 7),
+                  false,
+                  {"Pin message", "Select"}},
+        EntryCase{"video_message_placeholder_no_copy",
+                  {"heuristic"},
+                  row("messageVideoNote", "", false, "[video message]", "video_note", 7),
+                  false,
+                  {"Reply", "Forward", "Pin message", "Delete", "Select"}},
+        EntryCase{"file_name_no_copy",
+                  {"heuristic"},
+                  QVariantMap{{"content_type", "messageDocument"},
+                              {"text", "report.pdf"},
+                              {"media_type", "file"},
+                              {"media_file_id", "7"},
+                              {"media_name", "report.pdf"}},
+                  false,
+                  {"Reply", "Forward", "Pin message", kSaveAs, "Delete", "Select"}},
+        // The same word in a text message is the user's own.
+        EntryCase{"word_photo_in_a_text_copies",
+                  {"copy"},
+                  row("messageText", "", false, "[photo]"),
+                  false,
+                  {"Pin message", "Copy", "Select"}},
         EntryCase{"delete_for_self_only",
                   {"self"},
                   row("messageText", "", false, "x"),
@@ -232,6 +269,33 @@ TEST_F(ActionsTest, CopyPutsTheExactTextOnTheClipboard) {
     answer({{"kind", "list_dialog"}, {"index", 2}});  // Reactions…, Pin message, Copy, Select
     bb::system::Clipboard clipboard;
     EXPECT_EQ(QString::fromUtf8(clipboard.value("text/plain")), "  line one\nline two  ");
+    EXPECT_EQ(context.toasts, QStringList{"Copied"});
+}
+
+// Copy on a captioned photo copies the caption, never the placeholder of one without.
+TEST_F(ActionsTest, CopyOnMediaCopiesTheCaption) {
+    QVariantMap r = textRow(11, "Our garden in May");
+    r.insert("media_type", "photo");
+    r.insert("media_file_id", "5");
+    putRow(r);
+    cacheProps(11, {"copy"});
+    actions->onMessageMenuRequested(11);
+    const QStringList items = itemsOf(newestOfKind("list_dialog"));
+    ASSERT_TRUE(items.contains("Copy")) << items.join(",").toStdString();
+    answer({{"kind", "list_dialog"}, {"index", int(items.indexOf("Copy"))}});
+    bb::system::Clipboard clipboard;
+    EXPECT_EQ(QString::fromUtf8(clipboard.value("text/plain")), "Our garden in May");
+    // A menu opened while the caption was there, picked once the row has lost it, copies
+    // nothing.
+    actions->onMessageMenuRequested(11);
+    const QStringList again = itemsOf(newestOfKind("list_dialog"));
+    ASSERT_TRUE(again.contains("Copy"));
+    clipboard.clear();
+    clipboard.insert("text/plain", "before");
+    r.insert("text", "[photo]");
+    putRow(r);
+    answer({{"kind", "list_dialog"}, {"index", int(again.indexOf("Copy"))}});
+    EXPECT_EQ(QString::fromUtf8(clipboard.value("text/plain")), "before");
     EXPECT_EQ(context.toasts, QStringList{"Copied"});
 }
 

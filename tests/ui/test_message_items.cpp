@@ -30,6 +30,8 @@
 #include "messages/message_palette.h"
 #include "messages/message_ui_helpers.h"
 #include "message_test_pictures.h"
+#include "ui_kit/format_text.h"
+#include "ui_kit/message_row_values.h"
 #include "widget_app_test_support.h"
 
 using namespace bb::cascades;
@@ -988,7 +990,9 @@ INSTANTIATE_TEST_SUITE_P(
     Zones, TapZones,
     ::testing::Values(
         TapCase{"plain bubble", msg(7, "hi"), "msg_bubble", "menu 7", "toggle 7"},
-        TapCase{"bubble with a link", msg(7, "see www.example.org"), "msg_bubble", "", "toggle 7"},
+        // A tap beside the links of a text opens the menu as on any text (the label takes
+        // taps on the links themselves: LinkedTexts below).
+        TapCase{"bubble with a link", msg(7, "see www.example.org"), "msg_bubble", "menu 7", "toggle 7"},
         TapCase{"bubble of a photo", with(msg(7, ""), {{"media_type", "photo"}, {"media_file_id", "3"}}), "msg_bubble",
                 "", "toggle 7"},
         TapCase{"time of a text with a link", msg(7, "see www.example.org"), "msg_time_row", "menu 7", "toggle 7"},
@@ -1165,6 +1169,71 @@ TEST(MessageList, VoiceAndFileTitlesKeepApartFromDurationAndSize) {
     EXPECT_LT(voice.voiceLabel->naturalWidth(1e6) + 12, voice.voiceLabel->width());
 }
 
+// A voice row has one size for its content: bound into a control that showed a taller row
+// before, and while it plays, it is as tall as when first shown, its label where it was; the
+// label "Voice message" shows whole in the room the bubble has, at large scales too.
+TEST(VoiceRows, SameSizeInAnyControlAndWhilePlaying) {
+    const QString audio = picture_file(QStringLiteral("voice_file.png"), 4, 4);  // any file on disk
+    for (float scale : {0.6f, 1.0f, 1.15f, 1.3f}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            // Incoming, outgoing, and incoming in a group beside the senders' pictures.
+            const bool outgoing = kind == 1, group = kind == 2;
+            const std::string what = QStringLiteral("at %1%2")
+                                         .arg(scale)
+                                         .arg(QStringList{"", " (outgoing)", " (group)"}[kind])
+                                         .toStdString();
+            ListFixture f(true, 768, 1280, scale);
+            QVariantMap voice = with(
+                msg(70, "", outgoing),
+                {{"media_type", "voice"}, {"media_file_id", "71"}, {"media_path", audio}, {"media_duration", "12"}});
+            if (group)
+                voice = with(voice, {{"sender_indent", "true"},
+                                     {"sender_show", "true"},
+                                     {"sender_user_id", "9"},
+                                     {"sender_name", "Zara Ahmed"}});
+            f.model->append(QVariant(voice));
+            widget_test::settleLayout();
+            VisualNode *item = f.list->itemForRow(0);
+            ASSERT_NE(item, nullptr);
+            const MessageItemControls c = MessageItemControls::findIn(item);
+            const float height = float(qobject_cast<QWidget *>(item)->height());
+            const float labelTop = float(f.frameOf(c.voiceLabel).top());
+            ASSERT_GT(height, 0) << what;
+            EXPECT_GE(c.voiceLabel->width(), c.voiceLabel->naturalWidth(1e6) - 1)
+                << what << ": " << c.voiceLabel->shownText().toStdString();
+            EXPECT_EQ(c.voiceLabel->shownText(), QStringLiteral("Voice message")) << what;
+            EXPECT_NEAR(c.voiceIconBox->width(), c.voiceRow->height(), 1.0) << what;
+
+            // The same control shows a tall file row, then the voice row again.
+            f.model->replace(0, QVariant(with(msg(70, ""), {{"media_type", "file"},
+                                                            {"media_file_id", "72"},
+                                                            {"media_name", QString(300, QLatin1Char('W'))},
+                                                            {"media_size", "10"}})));
+            widget_test::settleLayout();
+            f.model->replace(0, QVariant(voice));
+            widget_test::settleLayout();
+            ASSERT_EQ(f.list->itemForRow(0), item) << what;
+            EXPECT_NEAR(qobject_cast<QWidget *>(item)->height(), height, 0.5) << what << " after another row";
+            EXPECT_NEAR(c.voiceIconBox->width(), c.voiceRow->height(), 1.0) << what;
+
+            // Playing, then paused on its bar.
+            f.list->setProperty("voice_playing_file_id", 71);
+            f.list->setProperty("voice_media_state", 2);
+            f.list->setProperty("voice_play_pos_ms", 3000);
+            f.list->setProperty("voice_play_dur_ms", 12000);
+            f.model->replace(0, QVariant(voice));
+            widget_test::settleLayout();
+            ASSERT_TRUE(c.voiceProgress->isVisible()) << what;
+            EXPECT_NEAR(qobject_cast<QWidget *>(item)->height(), height, 0.5) << what << " while playing";
+            EXPECT_NEAR(f.frameOf(c.voiceLabel).top(), labelTop, 0.5) << what << " while playing";
+            f.list->setProperty("voice_playing_file_id", 0);
+            f.model->replace(0, QVariant(voice));
+            widget_test::settleLayout();
+            EXPECT_NEAR(qobject_cast<QWidget *>(item)->height(), height, 0.5) << what << " after playing";
+        }
+    }
+}
+
 struct InlineCase {
     const char *name;
     float scale;
@@ -1221,6 +1290,175 @@ INSTANTIATE_TEST_SUITE_P(
                       InlineCase{"42 wide letters with a year at 1.0", 1.0f, kFortyTwo, 800, true, 0},
                       InlineCase{"42 wide letters at 1.3", 1.3f, kFortyTwo, 3, false, 0},
                       InlineCase{"42 wide letters at 0.5", 0.5f, kFortyTwo, 0, false, -1}));
+
+struct LinkCase {
+    const char *name;
+    QString text;
+    const char *link;  // the address a tap on it opens; "" for a text without links
+};
+
+class LinkedTexts : public ::testing::TestWithParam<LinkCase> {};
+
+// The first point of the label, on a grid of 2 px, over which it reports a link.
+QPointF link_point(Label *label) {
+    for (int y = 1; y < label->height(); y += 2)
+        for (int x = 1; x < label->width(); x += 2)
+            if (!label->linkAt(QPointF(x, y)).isEmpty()) return QPointF(x, y);
+    return QPointF(-1, -1);
+}
+
+// Whatever its length, a text with a link draws it and opens it on one tap, once; a tap on
+// the bubble beside the link opens the menu, and a text without links is tapped as ever.
+TEST_P(LinkedTexts, DrawnAndOpenedOnceWithTheMenuBesideThem) {
+    const LinkCase &k = GetParam();
+    const bool linked = *k.link != 0;
+    for (bool outgoing : {false, true}) {
+        ListFixture f(true);
+        Recorder record(f.provider);
+        f.model->append(QVariant(msg(40, k.text, outgoing)));
+        widget_test::settleLayout();
+        const MessageItemControls c = MessageItemControls::findIn(f.list->itemForRow(0));
+        ASSERT_GT(c.bubble->width(), 0) << k.name;
+        EXPECT_EQ(row_has_links(c.bubble), linked) << k.name;
+        if (linked) {
+            // Drawn by the block's label, in the link colour.
+            EXPECT_FALSE(c.inlineRow->isVisible()) << k.name;
+            ASSERT_TRUE(c.text->isVisible()) << k.name;
+            EXPECT_EQ(c.text->textFormat(), TextFormat::Html) << k.name;
+            EXPECT_TRUE(c.text->text().contains(link_colour(true).name(), Qt::CaseInsensitive)) << k.name;
+            const QPointF at = link_point(c.text);
+            ASSERT_GE(at.x(), 0) << k.name << " no link under any point of the label";
+            f.tapAt(QPointF(c.text->mapTo(f.window(), at.toPoint())));
+            EXPECT_EQ(record.events, QStringList{QStringLiteral("link ") + k.link}) << k.name;
+        } else {
+            Label *label = c.inlineRow->isVisible() ? c.textInline : c.text;
+            f.tapAt(f.centreOf(label));
+            EXPECT_EQ(record.events, QStringList{"menu 40"}) << k.name;
+        }
+        // The bubble's padding lies beside every link.
+        f.provider->setClock([] { return qint64(1) << 40; });
+        record.events.clear();
+        const QRectF bubble = f.frameOf(c.bubble);
+        f.tapAt(bubble.topLeft() + QPointF(3, 3));
+        EXPECT_EQ(record.events, QStringList{"menu 40"}) << k.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LinkedTexts,
+    ::testing::Values(LinkCase{"short with a link", QStringLiteral("see https://example.org/x now"),
+                               "https://example.org/x"},
+                      LinkCase{"only an address", QStringLiteral("https://example.org"), "https://example.org"},
+                      LinkCase{"bare host", QStringLiteral("www.example.org"), "http://www.example.org"},
+                      LinkCase{"long with a link",
+                               QStringLiteral("A longer message that wraps over more than one line, with a link to "
+                                              "https://example.org/a/b in it"),
+                               "https://example.org/a/b"},
+                      LinkCase{"short plain", QStringLiteral("see you now"), ""},
+                      LinkCase{"long plain",
+                               QStringLiteral("A longer message without any address that wraps over more than "
+                                              "one line of the bubble"),
+                               ""}),
+    [](const auto &info) {
+        std::string n = info.param.name;
+        for (char &ch : n)
+            if (ch == ' ') ch = '_';
+        return n;
+    });
+
+// Long hashes, paths and words in messages and captions at small and large scales: the text
+// label lies inside its bubble, as tall as its wrapped lines, and no line runs past its width.
+TEST(LongWords, EveryCharacterInsideTheBubble) {
+    const QString photo = picture_file(QStringLiteral("long_words.png"), 400, 300);
+    const QStringList texts{
+        QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b822cd1"),
+        QStringLiteral("sha: e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"),
+        QStringLiteral("/home/alex/projects/corvid/build/artifacts/screens/a_rather_long_file_name.png"),
+        QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis_and_more_letters_WWWWWWWWWW")};
+    for (float scale : {0.6f, 0.85f, 1.0f, 1.3f}) {
+        for (const QString &text : texts) {
+            for (bool caption : {false, true}) {
+                const std::string what =
+                    QStringLiteral("%1 at %2%3").arg(text).arg(scale).arg(caption ? " (caption)" : "").toStdString();
+                ListFixture f(true, 720, 1280, scale);
+                QVariantMap row = msg(60, text, caption);
+                if (caption)
+                    row = with(row, {{"media_type", "photo"},
+                                     {"media_file_id", "8"},
+                                     {"media_path", photo},
+                                     {"media_w", "400"},
+                                     {"media_h", "300"}});
+                f.model->append(QVariant(row));
+                widget_test::settleLayout();
+                const MessageItemControls c = MessageItemControls::findIn(f.list->itemForRow(0));
+                ASSERT_TRUE(c.text->isVisible()) << what;
+                const QRectF bubble = f.frameOf(c.bubble), label = f.frameOf(c.text);
+                EXPECT_GE(label.left(), bubble.left()) << what;
+                EXPECT_LE(label.right(), bubble.right() + 0.5) << what;
+                EXPECT_LE(label.bottom(), bubble.bottom() + 0.5) << what;
+                EXPECT_GE(c.text->height(), c.text->heightAt(c.text->width()) - 0.5) << what;
+                // Wider than the line: the text is wrapped over more than one line.
+                EXPECT_GT(c.text->height(), c.text->heightAt(1e6) + 1) << what;
+            }
+        }
+    }
+}
+
+// Rows of 1 to 7 reactions under a short text, a long text and a voice message, at small and
+// large scales: every chip shown is whole inside the row under its bubble, no two overlap, and
+// the "+n" chip shows when there are more than five.
+TEST(ReactionChips, EveryChipShownIsWhole) {
+    const QStringList emoji{QString::fromUtf8("\xF0\x9F\x91\x8D"), QString::fromUtf8("\xE2\x9D\xA4"),
+                            QString::fromUtf8("\xF0\x9F\x94\xA5"), QString::fromUtf8("\xF0\x9F\x98\x82"),
+                            QString::fromUtf8("\xF0\x9F\x8E\x89"), QString::fromUtf8("\xF0\x9F\x98\xAE"),
+                            QString::fromUtf8("\xF0\x9F\x99\x8F")};
+    const QList<QVariantMap> bodies{
+        msg(50, "ok"), msg(50, "A longer text that takes the whole width of its bubble and wraps", true),
+        with(msg(50, ""), {{"media_type", "voice"}, {"media_file_id", "31"}, {"media_duration", "9"}})};
+    for (float scale : {0.6f, 1.0f, 1.3f}) {
+        for (int n = 1; n <= 7; ++n) {
+            QVariantList reactions;
+            for (int i = 0; i < n; ++i)
+                reactions << QVariantMap{{"emoji", emoji[i]}, {"count", 120 - 7 * i}, {"chosen", i == 1}};
+            for (const QVariantMap &body : bodies) {
+                const std::string what = QStringLiteral("%1 reactions at %2 on %3")
+                                             .arg(n)
+                                             .arg(scale)
+                                             .arg(body.value("text").toString())
+                                             .toStdString();
+                ListFixture f(true, 720, 1280, scale);
+                f.model->append(QVariant(with(body, {{"reactions", reactions}})));
+                widget_test::settleLayout();
+                const MessageItemControls c = MessageItemControls::findIn(f.list->itemForRow(0));
+                ASSERT_TRUE(c.reactionsOuter->isVisible()) << what;
+                // The chips' row as far as it shows: inside the row under the bubble, which is
+                // as wide as the bubble.
+                const QRectF outer = f.frameOf(c.reactionsOuter);
+                const QRectF row = f.frameOf(c.reactionsRow).intersected(outer);
+                EXPECT_LE(outer.width(), f.frameOf(c.bubble).width() + 1) << what;
+                QList<QRectF> placed;
+                int shown = 0;
+                for (int i = 0; i < kReactionChipCount; ++i) {
+                    if (!c.chips[i]->isVisible()) continue;
+                    ++shown;
+                    const QRectF chip = f.frameOf(c.chips[i]);
+                    EXPECT_GE(chip.left(), row.left() - 0.5) << what << " chip " << i;
+                    EXPECT_LE(chip.right(), row.right() + 0.5) << what << " chip " << i;
+                    EXPECT_LE(chip.bottom(), row.bottom() + 0.5) << what << " chip " << i;
+                    EXPECT_GE(c.chipLabels[i]->width(), c.chipLabels[i]->naturalWidth(1e6) - 1)
+                        << what << " chip " << i;
+                    for (const QRectF &other : placed)
+                        EXPECT_FALSE(chip.adjusted(1, 1, -1, -1).intersects(other)) << what << " chip " << i;
+                    placed << chip;
+                }
+                EXPECT_EQ(shown, std::min(n, 6)) << what;
+                if (n > 5) {
+                    EXPECT_EQ(c.chipLabels[5]->text(), QStringLiteral("+%1").arg(n - 5)) << what;
+                }
+            }
+        }
+    }
+}
 
 QList<QVariantMap> every_kind_of_row() {
     const QString photo = picture_file(QStringLiteral("shot_photo.png"), 400, 260, QColor(200, 120, 40));

@@ -184,10 +184,10 @@ qreal Label::contentHeightAt(qreal width) {
     if (m_format == TextFormat::Html || m_multiline) {
         // Unwrapped text is as high at any width.
         const qreal keyWidth = m_multiline ? width : -1;
-        h = TextMeasureCache::shared().heightAt(measureKey(f), keyWidth, [this, &fm, width] {
+        h = TextMeasureCache::shared().heightAt(measureKey(f), keyWidth, [this, &f, width] {
             noteMeasurement(true);
             if (m_format == TextFormat::Html) return document(width)->size().height();
-            return fm.boundingRect(QRectF(0, 0, std::max<qreal>(1, width), 1e7), Qt::TextWordWrap, m_text).height();
+            return PlainTextPainter::wrappedHeight(f, std::max<qreal>(1, width), m_text);
         });
     }
     h = std::max(h, fm.height());

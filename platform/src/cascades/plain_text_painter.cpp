@@ -77,33 +77,55 @@ void PlainTextPainter::layOut(const QFont& font, qreal width, qreal height, int 
     m_overflow = overflow;
 }
 
-void PlainTextPainter::layOutLines(const QString& drawn, const QFont& font, qreal width, qreal height, int flags) {
-    m_layout = std::make_unique<QTextLayout>(drawn, font);
+namespace {
+
+struct LinesExtent {
+    qreal widest = 0;
+    qreal bottom = 0;
+};
+
+// Wrapped lines break between words, and inside a word only where the word alone is wider
+// than the line (a long hash or path is cut, not run past the edge).
+LinesExtent layOutInto(QTextLayout& layout, const QFont& font, qreal width, qreal height, int flags) {
     QTextOption option;
     option.setTextDirection(Qt::LeftToRight);
     // Lines are aligned when painted, except for justified text.
     option.setAlignment(flags & Qt::AlignJustify ? Qt::AlignJustify : Qt::AlignLeft);
-    m_layout->setTextOption(option);
-    m_layout->setCacheEnabled(true);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
 
     const qreal lineWidth = flags & Qt::TextWordWrap ? std::max<qreal>(0, width) : qreal(0x01000000);
     const qreal leading = QFontMetricsF(font).leading();
-    qreal bottom = -leading;
-    qreal widest = 0;
-    m_layout->beginLayout();
+    LinesExtent extent;
+    extent.bottom = -leading;
+    layout.beginLayout();
     for (;;) {
-        QTextLine line = m_layout->createLine();
+        QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(lineWidth);
-        bottom = std::ceil(bottom + leading);
-        line.setPosition(QPointF(0, bottom));
-        bottom += line.ascent() + line.descent();
-        widest = std::max(widest, line.naturalTextWidth());
-        if (bottom >= height) break;
+        extent.bottom = std::ceil(extent.bottom + leading);
+        line.setPosition(QPointF(0, extent.bottom));
+        extent.bottom += line.ascent() + line.descent();
+        extent.widest = std::max(extent.widest, line.naturalTextWidth());
+        if (extent.bottom >= height) break;
     }
-    m_layout->endLayout();
-    m_linesWidth = widest;
-    m_linesHeight = bottom;
+    layout.endLayout();
+    return extent;
+}
+
+}  // namespace
+
+qreal PlainTextPainter::wrappedHeight(const QFont& font, qreal width, const QString& text) {
+    QTextLayout layout(textAsDrawn(text), font);
+    return std::max<qreal>(0, layOutInto(layout, font, width, 1e9, Qt::TextWordWrap).bottom);
+}
+
+void PlainTextPainter::layOutLines(const QString& drawn, const QFont& font, qreal width, qreal height, int flags) {
+    m_layout = std::make_unique<QTextLayout>(drawn, font);
+    m_layout->setCacheEnabled(true);
+    const LinesExtent extent = layOutInto(*m_layout, font, width, height, flags);
+    m_linesWidth = extent.widest;
+    m_linesHeight = extent.bottom;
 }
 
 void PlainTextPainter::paint(QPainter& painter, const QRectF& rect, int flags, const QString& text,

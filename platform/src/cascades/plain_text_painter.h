@@ -34,6 +34,10 @@ public:
     // ellipsis when it does not fit, else the text itself.
     static QString elided(const QFont& font, qreal width, const QString& text);
 
+    // The height of the text wrapped to the width as paint lays it out (line feeds break
+    // lines; a word wider than the line is broken inside), for a label's measurement.
+    static qreal wrappedHeight(const QFont& font, qreal width, const QString& text);
+
     // How many times the lines were laid out in this process; tests count with it.
     static long long layoutCount();
 

@@ -155,7 +155,7 @@ void MessageMenu::runAction(const QString &action, qint64 chatId, qint64 message
 }
 
 void MessageMenu::copyMessageText(qint64 messageId) {
-    const QString text = rowText(m_history.messageRow(messageId), rowkey::text);
+    const QString text = menu_row_values(m_history.messageRow(messageId)).text;
     if (text.isEmpty()) return;
     bb::system::Clipboard clipboard;
     clipboard.clear();

@@ -1,5 +1,7 @@
 #include "conversation/actions/message_menu_entries.h"
 
+#include "ui_kit/media_caption.h"
+
 namespace {
 
 const MenuEntry kReply{QStringLiteral("Reply"), QStringLiteral("reply")};
@@ -24,7 +26,9 @@ bool hasText(const MenuRowValues &row) { return !row.text.trimmed().isEmpty(); }
 MenuRowValues menu_row_values(const QVariantMap &row) {
     MenuRowValues v;
     v.found = !row.isEmpty();
-    v.text = rowText(row, rowkey::text);
+    // A media message without a caption has no text of the user's to copy.
+    v.text = message_caption_text(rowText(row, rowkey::text), rowText(row, rowkey::mediaType),
+                                  rowText(row, rowkey::mediaName));
     v.contentType = rowText(row, rowkey::contentType);
     v.sendingState = rowText(row, rowkey::sendingState).trimmed();
     v.mediaType = rowText(row, rowkey::mediaType);
