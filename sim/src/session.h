@@ -34,6 +34,9 @@ public:
     void receive_request(const std::string& text);
     // A command from the control folder. Returns true when it applied to this client.
     Json injected_document(const Json& fields);
+    // A photo whose file is a given local file, as if the peer had sent exactly those bytes;
+    // null when there is no such file.
+    Json injected_photo(const Json& fields);
     bool control(const Json& cmd);
 
 private:

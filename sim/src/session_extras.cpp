@@ -442,6 +442,28 @@ Json ClientSession::injected_document(const Json& fields) {
                             json_str(fields, "caption"));
 }
 
+Json ClientSession::injected_photo(const Json& fields) {
+    const std::string path = json_str(fields, "path");
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    FileRecord record;
+    record.id = world_.next_file_id++;
+    record.kind = "photo";
+    record.name = path.substr(path.rfind('/') + 1);
+    record.size = static_cast<int64_t>(st.st_size);
+    record.local_path = path;
+    record.completed = true;
+    record.downloaded_size = record.size;
+    record.seed = static_cast<uint32_t>(record.id);
+    world_.files[record.id] = record;
+    persist_file(record);
+    Json content = content_photo(world_, 0, record.id, json_str(fields, "caption"));
+    Json& size = content["photo"]["sizes"].back();
+    size["width"] = static_cast<int32_t>(json_i64(fields, "width", size["width"].get<int32_t>()));
+    size["height"] = static_cast<int32_t>(json_i64(fields, "height", size["height"].get<int32_t>()));
+    return content;
+}
+
 bool ClientSession::control(const Json& cmd) {
     if (state_ != AuthState::Ready) return false;
     std::string name = json_str(cmd, "cmd");
@@ -513,6 +535,9 @@ bool ClientSession::control(const Json& cmd) {
             m.content = cmd["content"];
         } else if (cmd.contains("document") && cmd["document"].is_object()) {
             m.content = injected_document(cmd["document"]);
+        } else if (cmd.contains("photo") && cmd["photo"].is_object()) {
+            m.content = injected_photo(cmd["photo"]);
+            if (m.content.is_null()) return false;
         } else {
             std::string text = json_str(cmd, "text", "Hello");
             m.content = content_text(text, url_entities(text));
