@@ -6,13 +6,11 @@ row is, a bubble in its theme's colour, the photo's own pixels, an empty list.""
 import base64
 import functools
 import os
-import struct
 import sys
 import time
 import unittest
-import zlib
 
-from corvid_harness import DemoSession, Picture, image_mismatches, screenshot_dir, wait_until
+from corvid_harness import DemoSession, Picture, image_mismatches, one_colour_png, screenshot_dir, wait_until
 
 STEP = 1 << 20
 CORVID_DEV = -1000000000601
@@ -45,34 +43,10 @@ KINDS = [
 ]
 
 
-def big_png(w, h, rgb=(200, 30, 30)):
-    """A real PNG of w x h pixels of one colour, made in a moment: every row after the first
-    repeats the one above (filter Up), and their compressed form is one block repeated."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    def raw(data):
-        c = zlib.compressobj(9, zlib.DEFLATED, -15)
-        return c.compress(data) + c.flush(zlib.Z_FULL_FLUSH)
-    first = b"\x00" + bytes(rgb) * w
-    up = b"\x02" + bytes(3 * w)
-    per_block = 100
-    blocks, rest = divmod(h - 1, per_block)
-    block = up * per_block
-    adler = zlib.adler32(first)
-    for _ in range(blocks):
-        adler = zlib.adler32(block, adler)
-    adler = zlib.adler32(up * rest, adler)
-    stream = (b"\x78\xda" + raw(first) + raw(block) * blocks + raw(up * rest) + b"\x03\x00"
-              + struct.pack(">I", adler & 0xFFFFFFFF))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", stream) + chunk(b"IEND", b""))
-
-
 @functools.lru_cache(maxsize=1)
 def svg_photo_bytes():
     """An 800 x 600 SVG that draws a PNG of 16000 x 16000 pixels given inline."""
-    png = base64.b64encode(big_png(16000, 16000)).decode("ascii")
+    png = base64.b64encode(one_colour_png(16000, 16000, (200, 30, 30))).decode("ascii")
     return ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
             'width="800" height="600"><image x="0" y="0" width="800" height="600" '
             'xlink:href="data:image/png;base64,%s"/></svg>' % png).encode("ascii")
