@@ -421,6 +421,27 @@ TEST(ImageView, PictureIsDecodedAtTheSizeShown) {
         const QImage shot = view->grab().toImage();
         EXPECT_EQ(shot.pixelColor(c.view.width() / 2, c.view.height() / 2), QColor(10, 200, 30));
     }
+    // A view that grows gets twice its size decoded at once, and keeps it while it shrinks
+    // back to half of that; below, the picture is decoded again at the size shown.
+    {
+        auto* root = new Container;
+        auto* view = new ImageView;
+        view->setPreferredSize(300, 225);
+        view->setImageSource(QUrl::fromLocalFile(path));
+        root->add(view);
+        toolkit_test::show(root);
+        ASSERT_EQ(view->currentImage().size(), QSize(300, 225));
+        const struct {
+            QSize view, held;
+        } steps[] = {
+            {{400, 300}, {800, 600}}, {{700, 525}, {800, 600}}, {{400, 300}, {800, 600}}, {{360, 270}, {360, 270}}};
+        for (const auto& step : steps) {
+            view->setPreferredSize(step.view.width(), step.view.height());
+            toolkit_test::settle();
+            ASSERT_EQ(view->size(), step.view);
+            EXPECT_EQ(view->currentImage().size(), step.held) << step.view.width();
+        }
+    }
     auto* unsized = new ImageView;
     unsized->setImageSource(QUrl::fromLocalFile(path));
     EXPECT_EQ(unsized->currentImage().size(), QSize(4096, 3072));

@@ -65,8 +65,17 @@ QSize ImageView::decodeSizeForView() const {
 
 void ImageView::decodeForView() const {
     if (m_sourcePath.isEmpty() || !m_sourceSize.isValid()) return;
-    const QSize want = decodeSizeForView();
+    QSize want = decodeSizeForView();
     if (want == m_decodedFor) return;
+    if (!m_image.isNull() && m_decodedFor.isValid()) {
+        const QSize held = m_decodedFor;
+        const bool fits = want.width() <= held.width() && want.height() <= held.height();
+        // What is held serves a view a little smaller (down to half its size): a pinch or a
+        // resize does not decode the file again at every step.
+        if (fits && want.width() * 2 >= held.width() && want.height() * 2 >= held.height()) return;
+        // A view growing past what is held gets twice its size at once, for the same reason.
+        if (!fits) want = m_sourceSize.scaled(want * 2, Qt::KeepAspectRatio).boundedTo(m_sourceSize);
+    }
     // At its own size it is the picture every other user of the file shares in the cache.
     m_image = loadCachedImage(m_sourcePath, want == m_sourceSize ? QSize() : want);
     m_decodedFor = want;
