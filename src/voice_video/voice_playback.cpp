@@ -126,8 +126,7 @@ void VoicePlayback::startVoicePlayback(qint64 fileId, const QString &path) {
         const VoiceWavResult wav =
             voice_wav_for(filesFolder, fileId, path, seconds, [this](const QString &line) { log(line); });
         source = wav.wavPath;
-        if (wav.tooLong)
-            m_context.showToast(QStringLiteral("Voice message not played: it holds more audio than it says"));
+        if (wav.tooLong) m_context.showToast(QStringLiteral("Not played: voice longer than stated"));
         if (source.isEmpty()) {
             log(QStringLiteral("voice: opus decode unavailable; cannot play this file"));
             if (voicePendingFileId == fileId) setPendingFileId(0);

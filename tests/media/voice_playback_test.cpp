@@ -210,8 +210,7 @@ TEST_F(VoicePlaybackState, AVoiceLongerThanItsMessageSaysIsRefused) {
     playback.setMessageDurationLookup([&saysSeconds](qint64 fileId) { return fileId == 8 ? saysSeconds : 0; });
     playback.onVoiceTapped(voice, 8);
     EXPECT_EQ(playback.voicePlayingFileId, 0);
-    EXPECT_EQ(context.takeToasts(),
-              QStringList{QStringLiteral("Voice message not played: it holds more audio than it says")});
+    EXPECT_EQ(context.takeToasts(), QStringList{QStringLiteral("Not played: voice longer than stated")});
     EXPECT_FALSE(QFile::exists(QDir(context.dataDir()).filePath(QStringLiteral("cache/zuvov-files/voice-wav/8.wav"))));
     saysSeconds = 30;
     playback.onVoiceTapped(voice, 8);
