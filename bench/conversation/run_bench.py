@@ -40,6 +40,11 @@ reaction: the demo account, the Corvid Dev group; the library never answers a re
   the dialog's answer is sent (pick), the model's row change (the chip's row taken, stamped
   in the program) and the first painted frame showing the row after it (chip painted).
   Reported: median, p95 and slowest pick-to-painted. Goal: at most 16 ms.
+photos: the demo account, Maya Patel's chat; eight photos of 4096 x 4096 pixels arrive (each
+  one colour, already on disk), and the chat is scrolled through them one by one and back to
+  its end. Reported: corvid's resident set (VmRSS) before they arrive, after the scroll and 5 s
+  later, and the size each photo is held at. Goal: the photos held at the size their rows
+  show, about 30 MB more in all.
 Numbers are printed; nothing is asserted.
 """
 import argparse
@@ -49,7 +54,7 @@ import statistics
 import sys
 import time
 
-from corvid_harness import DemoSession, log_since, wait_until
+from corvid_harness import DemoSession, log_since, one_colour_png, wait_until
 
 LONG_HISTORY = -1000000000701
 MAYA = 1001
@@ -396,14 +401,67 @@ def bench_reaction(count):
         s.cleanup()
 
 
+def bench_photos(count, side):
+    s = DemoSession()
+    try:
+        s.start()
+        s.open_chat(MAYA, title="Maya Patel")
+        s.tree.act({"cmd": "settle"})
+        rss_before = resident_mb(s.tree)
+        paths = []
+        for i in range(count):
+            path = os.path.join(s.tree.root, "photo_%d.png" % i)
+            with open(path, "wb") as f:
+                f.write(one_colour_png(side, side, (30 * i, 200 - 20 * i, 90)))
+            paths.append(path)
+            s.control.send({"cmd": "incoming_message", "chat_id": MAYA,
+                            "photo": {"path": path, "width": side, "height": side}})
+        wait_until(lambda: sum(1 for r in s.rows() if r.get("media_w") == str(side)) >= count, 30)
+        indexes = [i for i, r in enumerate(s.rows()) if r.get("media_w") == str(side)]
+        began = time.monotonic()
+        held = []
+        for index in indexes:
+            s.bring_into_view(index)
+            wait_until(lambda: s.row(index).get("media_path") in paths, 15)
+            s.wait_for_pictures()
+            tree = s.tree.probe({"cmd": "tree", "name": s.MESSAGES})["tree"]
+
+            def box(node):
+                if node.get("name") == "msg_media_img" and node.get("visible") and node.get("hasImage"):
+                    return node
+                for child in node.get("children", []):
+                    found = box(child)
+                    if found:
+                        return found
+                return None
+            shown = box(tree)
+            held.append("%dx%d" % (shown["w"], shown["h"]) if shown else "-")
+        s.tree.act({"cmd": "scroll", "name": s.MESSAGES, "position": "end"})
+        s.tree.act({"cmd": "settle"})
+        scrolled = time.monotonic()
+        rss_scrolled = resident_mb(s.tree)
+        time.sleep(5)
+        rss_later = resident_mb(s.tree)
+        print("== photos: %d photos of %d x %d arrive and are scrolled through" % (len(indexes), side, side))
+        print("scroll through s       %.2f" % (scrolled - began))
+        print("boxes shown            %s" % " ".join(held))
+        print("RSS MB before          %.1f" % rss_before)
+        print("RSS MB after scrolling %.1f  (+%.1f)" % (rss_scrolled, rss_scrolled - rss_before))
+        print("RSS MB 5 s later       %.1f  (+%.1f)" % (rss_later, rss_later - rss_before))
+    finally:
+        s.cleanup()
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--program-dir", default=os.environ.get("CORVID_PROGRAM_DIR"))
-    ap.add_argument("--only", choices=["fling", "open", "send", "reaction"])
+    ap.add_argument("--only", choices=["fling", "open", "send", "reaction", "photos"])
     ap.add_argument("--step", type=int, default=240, help="pixels a fling frame")
     ap.add_argument("--chats", type=int, default=20)
     ap.add_argument("--sends", type=int, default=50)
     ap.add_argument("--picks", type=int, default=30)
+    ap.add_argument("--photos", type=int, default=8)
+    ap.add_argument("--photo-side", type=int, default=4096)
     args = ap.parse_args()
     if not args.program_dir:
         ap.error("--program-dir (or CORVID_PROGRAM_DIR) is needed")
@@ -416,6 +474,8 @@ def main():
         bench_send(args.sends)
     if args.only in (None, "reaction"):
         bench_reaction(args.picks)
+    if args.only in (None, "photos"):
+        bench_photos(args.photos, args.photo_side)
     return 0
 
 

@@ -34,9 +34,16 @@ public:
     void receive_request(const std::string& text);
     // A command from the control folder. Returns true when it applied to this client.
     Json injected_document(const Json& fields);
+    // A photo whose file is a given local file, as if the peer had sent exactly those bytes;
+    // null when there is no such file.
+    Json injected_photo(const Json& fields);
+    // A voice note whose file is a given local file, with the duration its message states.
+    Json injected_voice(const Json& fields);
     bool control(const Json& cmd);
 
 private:
+    // A file of the world that is a given local file, already downloaded; 0 when there is none.
+    int32_t local_file_record(const std::string& kind, const std::string& path);
     using Handler = void (ClientSession::*)(Request&);
     static const std::unordered_map<std::string, Handler>& handlers();
     static bool allowed_before_login(const std::string& type);

@@ -442,6 +442,39 @@ Json ClientSession::injected_document(const Json& fields) {
                             json_str(fields, "caption"));
 }
 
+int32_t ClientSession::local_file_record(const std::string& kind, const std::string& path) {
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    FileRecord record;
+    record.id = world_.next_file_id++;
+    record.kind = kind;
+    record.name = path.substr(path.rfind('/') + 1);
+    record.size = static_cast<int64_t>(st.st_size);
+    record.local_path = path;
+    record.completed = true;
+    record.downloaded_size = record.size;
+    record.seed = static_cast<uint32_t>(record.id);
+    world_.files[record.id] = record;
+    persist_file(record);
+    return record.id;
+}
+
+Json ClientSession::injected_photo(const Json& fields) {
+    const int32_t file = local_file_record("photo", json_str(fields, "path"));
+    if (file == 0) return nullptr;
+    Json content = content_photo(world_, 0, file, json_str(fields, "caption"));
+    Json& size = content["photo"]["sizes"].back();
+    size["width"] = static_cast<int32_t>(json_i64(fields, "width", size["width"].get<int32_t>()));
+    size["height"] = static_cast<int32_t>(json_i64(fields, "height", size["height"].get<int32_t>()));
+    return content;
+}
+
+Json ClientSession::injected_voice(const Json& fields) {
+    const int32_t file = local_file_record("voice", json_str(fields, "path"));
+    if (file == 0) return nullptr;
+    return content_voice(file, static_cast<int32_t>(json_i64(fields, "duration", 1)), json_str(fields, "caption"));
+}
+
 bool ClientSession::control(const Json& cmd) {
     if (state_ != AuthState::Ready) return false;
     std::string name = json_str(cmd, "cmd");
@@ -513,6 +546,12 @@ bool ClientSession::control(const Json& cmd) {
             m.content = cmd["content"];
         } else if (cmd.contains("document") && cmd["document"].is_object()) {
             m.content = injected_document(cmd["document"]);
+        } else if (cmd.contains("photo") && cmd["photo"].is_object()) {
+            m.content = injected_photo(cmd["photo"]);
+            if (m.content.is_null()) return false;
+        } else if (cmd.contains("voice") && cmd["voice"].is_object()) {
+            m.content = injected_voice(cmd["voice"]);
+            if (m.content.is_null()) return false;
         } else {
             std::string text = json_str(cmd, "text", "Hello");
             m.content = content_text(text, url_entities(text));

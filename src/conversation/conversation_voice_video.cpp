@@ -5,6 +5,9 @@
 #include "conversation/history/message_rows.h"
 #include "messages/message_item_provider.h"
 #include "ui_kit/file_transfers.h"
+#include "ui_kit/value_maps.h"
+
+#include <bb/cascades/datamodel.h>
 
 #include <bb/cascades/container.h>
 #include <bb/cascades/listview.h>
@@ -26,6 +29,16 @@ ConversationVoiceVideo::ConversationVoiceVideo(PartContext &context, Conversatio
     connect(voice, &VoicePlayback::aboutToPlay, videoNotes, &VideoNotePlayback::stopVideoNotePlayback);
     connect(videoNotes, &VideoNotePlayback::aboutToPlay, voice, &VoicePlayback::stopVoicePlayback);
     MessageHistory &history = conversation.history();
+    // A voice's decode is bounded by the duration its message states.
+    m_voice->setMessageDurationLookup([rows = QPointer<MessageHistory>(&history)](qint64 fileId) {
+        bb::cascades::ArrayDataModel *model = rows ? rows->model() : nullptr;
+        const int n = model ? model->size() : 0;
+        for (int i = 0; i < n; ++i) {
+            const QVariantMap row = model->value(i).toMap();
+            if (rowInt(row, rowkey::mediaFileId) == fileId) return int(rowInt(row, rowkey::mediaDuration));
+        }
+        return 0;
+    });
     connect(voice, &VoicePlayback::rowsShowingFileChanged, &history, &MessageHistory::touchRowsShowingFile);
     connect(videoNotes, &VideoNotePlayback::rowsShowingFileChanged, &history, &MessageHistory::touchRowsShowingFile);
     if (provider) {

@@ -96,17 +96,39 @@ qint64 dirSizeBytes(const QString &path) {
     return sizeBelow(path, seen);
 }
 
-bool removeTree(const QString &path) {
+namespace {
+
+// What became of an entry: gone, left in place on purpose (a pipe, a socket or a device file is
+// no downloaded file and may be held open by another program), or failed to go.
+enum class Removal { Gone, LeftSpecial, Failed };
+
+Removal removeEntry(const QString &path) {
     struct stat st {};
     const QByteArray native = QFile::encodeName(path);
-    if (::lstat(native.constData(), &st) != 0) return errno == ENOENT;
-    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return ::unlink(native.constData()) == 0;
-    if (!S_ISDIR(st.st_mode)) return false;
-    bool ok = true;
+    if (::lstat(native.constData(), &st) != 0) return errno == ENOENT ? Removal::Gone : Removal::Failed;
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+        return ::unlink(native.constData()) == 0 ? Removal::Gone : Removal::Failed;
+    if (!S_ISDIR(st.st_mode)) return Removal::LeftSpecial;
+    bool failed = false;
+    int left = 0;
     const QStringList names = QDir(path).entryList(kListed);
-    for (const QString &name : names) ok = removeTree(path + QLatin1Char('/') + name) && ok;
-    return ::rmdir(native.constData()) == 0 && ok;
+    for (const QString &name : names) {
+        const Removal r = removeEntry(path + QLatin1Char('/') + name);
+        failed = failed || r == Removal::Failed;
+        if (r == Removal::LeftSpecial) ++left;
+    }
+    if (::rmdir(native.constData()) == 0) return failed ? Removal::Failed : Removal::Gone;
+    // A folder that stays only because of the special files left inside it was emptied as far
+    // as it should be; anything else still inside (a hidden entry, a file that would not go)
+    // is a failure.
+    if (failed || left == 0 || errno != ENOTEMPTY) return Removal::Failed;
+    const int remaining = QDir(path).entryList(kListed | QDir::Hidden).size();
+    return remaining == left ? Removal::LeftSpecial : Removal::Failed;
 }
+
+}  // namespace
+
+bool removeTree(const QString &path) { return removeEntry(path) != Removal::Failed; }
 
 bool emptyFolder(const QString &folder) {
     struct stat st {};

@@ -17,9 +17,10 @@ QString sizeText(qint64 bytes);
 // cache folder may be a link to where the files lie), each folder counted once, so a link
 // loop cannot make the scan run away.
 qint64 dirSizeBytes(const QString &path);
-// Deletes a path and everything (not hidden) below it; links are removed as links. False when
-// something could not be removed (the rest is still tried), including what is neither a file,
-// a link nor a folder (a pipe, a socket, a device), which is left in place.
+// Deletes a path and everything (not hidden) below it; links are removed as links. What is
+// neither a file, a link nor a folder (a pipe, a socket, a device) is left in place and counts as
+// done, and so does a folder that stays only because such entries are inside. False when
+// something else could not be removed (the rest is still tried).
 bool removeTree(const QString &path);
 // Deletes every entry (not hidden) of a folder; the folder itself stays. True when the folder
 // does not exist or every entry went. A folder that is a link, or no folder, is not entered

@@ -1,6 +1,7 @@
 #include "media/ogg_opus_decoder.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -31,7 +32,10 @@ using File = std::unique_ptr<FILE, FileCloser>;
 // One decoding run: the files, the decoder and the packet being assembled.
 class Decoder {
 public:
-    Decoder(const OpusDynApi& api, FILE* in, FILE* out) : api_(api), in_(in), out_(out) { packet_.reserve(4096); }
+    Decoder(const OpusDynApi& api, FILE* in, FILE* out, const OggOpusLimits& limits)
+        : api_(api), in_(in), out_(out), limits_(limits) {
+        packet_.reserve(4096);
+    }
     ~Decoder() {
         if (decoder_) api_.opus_decoder_destroy(decoder_);
     }
@@ -130,8 +134,9 @@ private:
         const int keep = playable - from;
         if (keep <= 0) return true;
         const uint64_t bytes = uint64_t(keep) * uint64_t(channels_) * 2;
-        if (samples_ + keep > kOggOpusMaxOutputSamples || dataBytes_ + bytes > 0xFFFFFFFFull - 36)
-            return fail(error, "opus: decoded audio too long");
+        if (samples_ + keep > std::min(limits_.maxSamples, kOggOpusMaxOutputSamples) ||
+            dataBytes_ + bytes > std::min<uint64_t>(limits_.maxDataBytes, 0xFFFFFFFFull - 36))
+            return fail(error, tooLongText());
         // WAV samples are little-endian, as this machine's are.
         const opus_int16* start = pcm_.data() + size_t(from) * size_t(channels_);
         if (std::fwrite(start, 1, bytes, out_) != bytes) return fail(error, "opus: write pcm failed");
@@ -153,9 +158,18 @@ private:
         return true;
     }
 
+    // Names the limit in seconds of audio as it stands for this stream's channels.
+    std::string tooLongText() const {
+        const uint64_t byBytes = limits_.maxDataBytes / (2u * uint64_t(channels_));
+        const int64_t samples = std::min<int64_t>(std::min(limits_.maxSamples, kOggOpusMaxOutputSamples),
+                                                  int64_t(std::min<uint64_t>(byBytes, uint64_t(INT64_MAX))));
+        return std::string(kOggOpusTooLongError) + " (over " + std::to_string(samples / 48000) + " s)";
+    }
+
     const OpusDynApi& api_;
     FILE* in_;
     FILE* out_;
+    OggOpusLimits limits_;
     OpusDecoder* decoder_ = nullptr;
     std::vector<unsigned char> packet_;
     std::vector<opus_int16> pcm_;
@@ -189,8 +203,24 @@ std::string wav_header_48k16(int channels, uint32_t dataBytes) {
     return h;
 }
 
+OggOpusLimits voice_decode_limits(int64_t fileBytes, int messageSeconds) {
+    // PCM of 48 kHz mono is 768 kbit/s: 256 times the file is what 3 kbit/s of Opus would give,
+    // half the lowest rate an encoder offers for speech. The allowance covers the headers of a
+    // very short voice.
+    constexpr uint64_t kRatio = 256;
+    constexpr uint64_t kAllowanceBytes = 1u << 20;
+    OggOpusLimits limits;
+    limits.maxDataBytes = std::min<uint64_t>(
+        limits.maxDataBytes, kAllowanceBytes + kRatio * uint64_t(std::clamp<int64_t>(fileBytes, 0, int64_t(1) << 40)));
+    if (messageSeconds > 0) {
+        const int64_t margin = std::max<int64_t>(5, messageSeconds / 4);
+        limits.maxSamples = std::min(limits.maxSamples, (int64_t(messageSeconds) + margin) * 48000);
+    }
+    return limits;
+}
+
 bool decode_oga_opus_to_wav(const std::string& inputPath, const std::string& outputPath, std::string& error,
-                            const OpusDynApi* opus) {
+                            const OpusDynApi* opus, const OggOpusLimits& limits) {
     error.clear();
     if (!opus) opus = ensure_opus_dyn_api_loaded();
     if (!opus || !opus->usable()) {
@@ -213,7 +243,7 @@ bool decode_oga_opus_to_wav(const std::string& inputPath, const std::string& out
         if (std::fwrite(blank.data(), 1, blank.size(), out.get()) != blank.size()) {
             error = "opus: write wav header failed";
         } else {
-            Decoder decoder(*opus, in.get(), out.get());
+            Decoder decoder(*opus, in.get(), out.get(), limits);
             if (decoder.run(error)) {
                 const std::string header = wav_header_48k16(decoder.channels(), uint32_t(decoder.dataBytes()));
                 if (std::fseek(out.get(), 0, SEEK_SET) != 0 ||

@@ -16,7 +16,11 @@
 
 QSize picture_header_size(const QString &path) {
     if (path.isEmpty()) return {};
+    // The toolkit's bound first: it also looks inside vector pictures, whose declared size
+    // says nothing of what drawing them decodes.
+    if (!bb::cascades::decodablePictureSize(path).isValid()) return {};
     QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
     if (!reader.canRead()) return {};
     return reader.size();
 }
@@ -27,8 +31,9 @@ bool picture_size_allowed(const QSize &size) {
 }
 
 QImage load_picture_checked(const QString &path, int maxSide) {
+    const QSize size = picture_header_size(path);
     QImageReader reader(path);
-    const QSize size = reader.canRead() ? reader.size() : QSize();
+    reader.setDecideFormatFromContent(true);
     if (!picture_size_allowed(size)) return {};
     if (maxSide > 0 && (size.width() > maxSide || size.height() > maxSide))
         reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
@@ -36,8 +41,9 @@ QImage load_picture_checked(const QString &path, int maxSide) {
 }
 
 QImage load_picture_region_checked(const QString &path, const QRect &clip, const QSize &scaledTo) {
+    const QSize size = picture_header_size(path);
     QImageReader reader(path);
-    const QSize size = reader.canRead() ? reader.size() : QSize();
+    reader.setDecideFormatFromContent(true);
     if (!picture_size_allowed(size) || !QRect(QPoint(0, 0), size).contains(clip)) return {};
     reader.setClipRect(clip);
     if (scaledTo != clip.size()) reader.setScaledSize(scaledTo);

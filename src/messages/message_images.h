@@ -12,7 +12,8 @@
 // Pictures larger than this many pixels are never decoded (4096 x 4096).
 constexpr qint64 kMaxPicturePixels = qint64(4096) * 4096;
 
-// The picture's size from its header alone; invalid when the file is not a readable picture.
+// The picture's size from its header alone; invalid when the file is not a readable picture
+// or one the toolkit refuses to decode (bb::cascades::decodablePictureSize).
 QSize picture_header_size(const QString &path);
 // Whether a picture of this size may be decoded.
 bool picture_size_allowed(const QSize &size);

@@ -10,18 +10,21 @@
 
 #include "ui_kit/image_utils.h"
 
+#include <bb/cascades/image.h>
+
 namespace {
 
 constexpr int kAvatarSide = 144;
 constexpr int kAvatarRadius = 24;
-// A downloaded picture may declare any size; beyond this a side is decoded scaled.
-constexpr int kMaxDecodedSide = 4096;
-
+// A downloaded picture may declare any size and be a vector picture with anything inside: it
+// is decoded only when the toolkit's bound allows, and then no larger than the avatar needs.
 QImage load_bounded(const QString &path) {
+    if (!bb::cascades::decodablePictureSize(path).isValid()) return QImage();
     QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
     const QSize declared = reader.size();
     if (!declared.isValid() || declared.isEmpty()) return QImage();
-    if (declared.width() > kMaxDecodedSide || declared.height() > kMaxDecodedSide)
+    if (declared.width() > kAvatarSide && declared.height() > kAvatarSide)
         reader.setScaledSize(declared.scaled(kAvatarSide, kAvatarSide, Qt::KeepAspectRatioByExpanding));
     return reader.read();
 }

@@ -95,6 +95,10 @@ void VoicePlayback::onVoiceTapped(QString path, qint64 fileId) {
     m_context.files().requestForUser(fileId);
 }
 
+void VoicePlayback::setMessageDurationLookup(std::function<int(qint64)> lookup) {
+    m_messageSeconds = std::move(lookup);
+}
+
 void VoicePlayback::startVoicePlayback(qint64 fileId, const QString &path) {
     if (fileId < 1 || path.isEmpty() || !is_usable_file(path)) return;
     ensurePlayer();
@@ -118,7 +122,11 @@ void VoicePlayback::startVoicePlayback(qint64 fileId, const QString &path) {
     if (voice_path_needs_decoding(path)) {
         // ZUVov's downloads: the files folder the backend is started with.
         const QString filesFolder = QDir(m_context.dataDir()).filePath(QStringLiteral("cache/zuvov-files"));
-        source = voice_wav_for(filesFolder, fileId, path, [this](const QString &line) { log(line); }).wavPath;
+        const int seconds = m_messageSeconds ? m_messageSeconds(fileId) : 0;
+        const VoiceWavResult wav =
+            voice_wav_for(filesFolder, fileId, path, seconds, [this](const QString &line) { log(line); });
+        source = wav.wavPath;
+        if (wav.tooLong) m_context.showToast(QStringLiteral("Not played: voice longer than stated"));
         if (source.isEmpty()) {
             log(QStringLiteral("voice: opus decode unavailable; cannot play this file"));
             if (voicePendingFileId == fileId) setPendingFileId(0);

@@ -17,6 +17,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace bb::multimedia {
 class MediaPlayer;
 }
@@ -29,6 +31,9 @@ public:
     ~VoicePlayback() override;
 
     void startVoicePlayback(qint64 fileId, const QString &path);
+    // How long the message that carries a voice file says it is, in seconds (0: not known); a
+    // decode is bounded by it.
+    void setMessageDurationLookup(std::function<int(qint64 fileId)> lookup);
     // Stops everything and forgets the pending voice.
     void stopVoicePlayback();
 
@@ -61,6 +66,7 @@ private:
 
     PartContext &m_context;
     QPointer<QObject> m_stateTarget;
+    std::function<int(qint64)> m_messageSeconds;
 };
 
 // True for a path that names an existing regular file.

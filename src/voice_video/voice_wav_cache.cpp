@@ -36,7 +36,29 @@ bool voice_path_needs_decoding(const QString &path) {
            path.endsWith(QLatin1String(".opus"), Qt::CaseInsensitive);
 }
 
-VoiceWavResult voice_wav_for(const QString &filesFolder, qint64 fileId, const QString &voicePath,
+int trim_voice_wav_folder(const QString &folder, qint64 maxBytes, const QString &keep) {
+    const QFileInfoList wavs =
+        QDir(folder).entryInfoList({QStringLiteral("*.wav")}, QDir::Files | QDir::NoSymLinks, QDir::Time);
+    const QFileInfo keptInfo(keep);
+    const QString kept = keptInfo.absoluteFilePath();
+    qint64 total = keptInfo.isFile() ? keptInfo.size() : 0;
+    int removed = 0;
+    // Newest first: what fits after the kept file stays, the older rest goes.
+    for (const QFileInfo &info : wavs) {
+        if (info.absoluteFilePath() == kept) continue;
+        if (total + info.size() <= maxBytes) {
+            total += info.size();
+            continue;
+        }
+        if (QFile::remove(info.absoluteFilePath())) {
+            QFile::remove(sourceSizeFile(info.absoluteFilePath()));
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+VoiceWavResult voice_wav_for(const QString &filesFolder, qint64 fileId, const QString &voicePath, int messageSeconds,
                              const std::function<void(const QString &)> &log) {
     VoiceWavResult result;
     if (filesFolder.isEmpty()) return result;
@@ -52,10 +74,12 @@ VoiceWavResult voice_wav_for(const QString &filesFolder, qint64 fileId, const QS
     QFile::remove(temporary);
     log(QStringLiteral("voice: decoding opus->wav file_id=%1").arg(fileId));
     std::string error;
+    const OggOpusLimits limits = voice_decode_limits(voice.size(), messageSeconds);
     if (!decode_oga_opus_to_wav(QFile::encodeName(voicePath).toStdString(), QFile::encodeName(temporary).toStdString(),
-                                error)) {
+                                error, nullptr, limits)) {
         log(QStringLiteral("voice: decode failed: %1").arg(QString::fromStdString(error)));
         QFile::remove(temporary);
+        result.tooLong = error.rfind(kOggOpusTooLongError, 0) == 0;
         return result;
     }
     QFile::remove(target);
@@ -69,5 +93,7 @@ VoiceWavResult voice_wav_for(const QString &filesFolder, qint64 fileId, const QS
     if (size.open(QIODevice::WriteOnly | QIODevice::Truncate)) size.write(QByteArray::number(voice.size()));
     result.wavPath = target;
     result.decoded = true;
+    const int trimmed = trim_voice_wav_folder(folder, kVoiceWavCacheBytes, target);
+    if (trimmed > 0) log(QStringLiteral("voice: removed %1 older decoded voices").arg(trimmed));
     return result;
 }

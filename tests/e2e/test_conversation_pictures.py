@@ -3,11 +3,14 @@ kind, a comment thread and an empty chat (demo account, real wirehost, simulated
 They are saved under <build>/screenshots/conversation/ and not compared with other pictures;
 the test checks that each picture shows what it names: every row's content drawn where the
 row is, a bubble in its theme's colour, the photo's own pixels, an empty list."""
+import base64
+import functools
 import os
 import sys
+import time
 import unittest
 
-from corvid_harness import DemoSession, Picture, image_mismatches, screenshot_dir, wait_until
+from corvid_harness import DemoSession, Picture, image_mismatches, one_colour_png, screenshot_dir, wait_until
 
 STEP = 1 << 20
 CORVID_DEV = -1000000000601
@@ -38,6 +41,23 @@ KINDS = [
     ("service", lambda r: r.get("content_type", "").startswith("messageChat")
         or r.get("content_type") == "messagePinMessage"),
 ]
+
+
+@functools.lru_cache(maxsize=1)
+def svg_photo_bytes():
+    """An 800 x 600 SVG that draws a PNG of 16000 x 16000 pixels given inline."""
+    png = base64.b64encode(one_colour_png(16000, 16000, (200, 30, 30))).decode("ascii")
+    return ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+            'width="800" height="600"><image x="0" y="0" width="800" height="600" '
+            'xlink:href="data:image/png;base64,%s"/></svg>' % png).encode("ascii")
+
+
+def resident_mb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) // 1024
+    return 0
 
 
 def channels(rgb):
@@ -120,6 +140,37 @@ class ConversationPictures(unittest.TestCase):
                  if not near(picture.rgb(x, y), LIST_BACKGROUND[theme], 6)]
         self.assertEqual(stray[:5], [], "%s: the empty chat's list shows something" % label)
 
+    def svg_photo(self, s, theme, shot):
+        """A peer's "photo" that is an SVG of 800 x 600 drawing a PNG of 16000 x 16000: the row
+        shows no picture, corvid grows by little and answers at once."""
+        path = os.path.join(s.tree.root, "peer_photo_%s.jpg" % theme)
+        with open(path, "wb") as f:
+            f.write(svg_photo_bytes())
+        pid = s.tree.pids_of("corvid")[0]
+        before = resident_mb(pid)
+        s.control.send({"cmd": "incoming_message", "chat_id": CORVID_DEV, "sender_user_id": 1002,
+                        "photo": {"path": path, "width": 800, "height": 600}})
+        self.assertTrue(wait_until(lambda: s.rows() and s.rows()[-1].get("media_w") == "800", 15),
+                        s.rows()[-1:] if s.rows() else "no rows")
+        index = len(s.rows()) - 1
+        # Shown, the row asks for its file, which is here already.
+        self.assertTrue(s.bring_into_view(index), "the SVG photo's row")
+        self.assertTrue(wait_until(lambda: s.row(index).get("media_path") == path, 15), s.row(index))
+        s.tree.act({"cmd": "settle"})
+        started = time.monotonic()
+        tree = s.tree.probe({"cmd": "tree", "name": s.MESSAGES})["tree"]
+        self.assertLess(time.monotonic() - started, 3, "corvid answers slowly after the SVG photo")
+        image = in_row(tree, "msg_media_img", index)
+        self.assertTrue(image, "the SVG photo's row shows no picture box")
+        self.assertFalse(image.get("hasImage"), "the SVG photo is drawn: %s" % image)
+        grown = resident_mb(pid) - before
+        self.assertLess(grown, 150, "corvid grew by %d MB with the SVG photo on screen" % grown)
+        path_shot = os.path.join(screenshot_dir("conversation"), "svg_photo_%s.png" % theme)
+        s.tree.screenshot(path_shot)
+        self.assertTrue(os.path.getsize(path_shot) > 0, path_shot)
+        picture = Picture(path_shot)
+        self.assert_row_drawn(picture, tree, index, theme, "svg_photo_" + theme)
+
     def pictures(self, theme):
         out = screenshot_dir("conversation")
         s = DemoSession(theme=theme)
@@ -165,6 +216,8 @@ class ConversationPictures(unittest.TestCase):
                     self.assert_photo_shown(picture, tree, index, label)
             self.assertEqual(missing, [], "kinds without a row in Corvid Dev; content types seen: %s"
                              % sorted({r.get("content_type") for r in rows}))
+
+            self.svg_photo(s, theme, shot)
 
             s.open_chat(CORVID_NEWS, title="Corvid News")
             picture, tree = shot("channel")

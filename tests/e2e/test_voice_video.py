@@ -62,6 +62,36 @@ def write_square_mp4(path, side, duration_ms, size):
         f.write(head + struct.pack(">I", size - len(head)) + b"mdat" + bytes(size - len(head) - 8))
 
 
+def ogg_page(packets, granule, sequence, first=False):
+    """One Ogg page of whole packets (each shorter than 255 bytes), with its checksum."""
+    lacing = bytes(len(p) for p in packets)
+    header = (b"OggS\x00" + bytes([2 if first else 0]) + struct.pack("<qII", granule, 7, sequence) + b"\x00" * 4
+              + bytes([len(packets)]) + lacing)
+    page = bytearray(header + b"".join(packets))
+    crc = 0
+    for byte in page:
+        crc ^= byte << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04C11DB7) & 0xFFFFFFFF if crc & 0x80000000 else (crc << 1) & 0xFFFFFFFF
+    page[22:26] = struct.pack("<I", crc)
+    return bytes(page)
+
+
+def empty_packet_voice(path, packets):
+    """An Ogg Opus voice of one-byte packets (60 ms of nothing each): a few hundred bytes that
+    stand for packets x 60 ms of audio."""
+    head = b"OpusHead" + bytes([1, 1]) + struct.pack("<HIhB", 312, 48000, 0, 0)
+    tags = b"OpusTags" + struct.pack("<I", 0) + struct.pack("<I", 0)
+    pages = [ogg_page([head], 0, 0, first=True), ogg_page([tags], 0, 1)]
+    done = 0
+    while done < packets:
+        count = min(255, packets - done)
+        done += count
+        pages.append(ogg_page([b"\x18"] * count, done * 2880, len(pages)))
+    with open(path, "wb") as f:
+        f.write(b"".join(pages))
+
+
 def envelope(samples, rate, window_ms=20):
     n = max(1, rate * window_ms // 1000)
     return [sum(abs(s) for s in samples[i:i + n]) / n for i in range(0, len(samples) - n + 1, n)]
@@ -156,6 +186,26 @@ class VoiceVideoBase(unittest.TestCase):
         self.assertEqual(granule, packets * 960)
         self.assertEqual(content["duration"], max(1, (granule + 24000) // 48000))
         return path, packets
+
+    def voice_beyond_its_message(self, chat_id):
+        """A peer's voice that holds far more audio than its message says is not decoded: the
+        user is told, nothing plays and no WAV is left."""
+        s, t = self.s, self.t
+        path = os.path.join(self.work, "beyond_%s.ogg" % self.THEME)
+        empty_packet_voice(path, 200)  # 12 s
+        s.control.send({"cmd": "incoming_message", "chat_id": chat_id, "voice": {"path": path, "duration": 2}})
+        self.assertTrue(wait_until(lambda: s.rows() and s.rows()[-1].get("media_type") == "voice"
+                                   and s.rows()[-1].get("media_duration") == "2", 10), s.rows()[-1:])
+        index = len(s.rows()) - 1
+        file_id = int(s.rows()[index]["media_file_id"])
+        s.tap_in_row(index, "msg_voice_icon")
+        text = "Not played: voice longer than stated"
+        self.assertTrue(wait_until(lambda: text in self.toasts(), 10), (self.toasts(), t.log()[-1500:]))
+        self.shot("voice_beyond_its_message")
+        self.assertIn("voice: decode failed: opus: decoded audio too long (over 7 s)", t.log())
+        self.assertEqual(self.list_props().get("voice_playing_file_id"), 0)
+        wav = os.path.join(t.data, "cache", "zuvov-files", "voice-wav", "%d.wav" % file_id)
+        self.assertFalse(os.path.exists(wav))
 
     def stderr_text(self):
         with open(self.t.stderr_path, encoding="utf-8", errors="replace") as f:
@@ -536,6 +586,9 @@ class LeavingTheChatTest(VoiceVideoBase):
         self.assertEqual(self.video_notes_sent(mark), [])
         self.assertEqual(s.requests.since(mark, "sendMessage"), [])
         self.assertFalse(t.visible("video_note_preview_box"))
+
+        # Still in Maya's chat, in either theme.
+        self.voice_beyond_its_message(maya)
 
 
 class LeavingTheChatLightTest(LeavingTheChatTest):

@@ -2,6 +2,8 @@
 // Stopped (4), whatever order the player reports its stop and its unload in.
 #include "voice_video/voice_playback.h"
 
+#include "media/audio_libraries.h"
+#include "media/ogg_opus_writer.h"
 #include "support/fake_part_context.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -177,6 +180,42 @@ TEST_F(VoicePlaybackState, AFailedPlayStopsAndResetsThePlayer) {
     playback.onVoiceTapped(wav, 5);
     EXPECT_EQ(playback.voicePlayingFileId, 5);
     EXPECT_EQ(published.mediaState(), int(MediaState::Started));
+}
+
+// An Ogg Opus voice longer than its message says is not decoded and not played; the user is
+// told why, and a voice within what its message says plays.
+TEST_F(VoicePlaybackState, AVoiceLongerThanItsMessageSaysIsRefused) {
+    OpusDynApi *api = ensure_opus_dyn_api_loaded();
+    ASSERT_TRUE(api && api->hasEncoder()) << "libopus is needed";
+    int err = 0;
+    OpusEncoder *enc = api->opus_encoder_create(48000, 1, OPUS_APPLICATION_VOIP, &err);
+    ASSERT_EQ(err, 0);
+    const QString voice = dir.filePath(QStringLiteral("voice_8.oga"));
+    OggOpusWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(QFile::encodeName(voice).toStdString(), 5, 48000, error)) << error;
+    ASSERT_TRUE(writer.writeHeaders(error)) << error;
+    std::vector<opus_int16> pcm(960, 0);
+    for (int p = 0; p < 1500; ++p) {  // 30 s
+        unsigned char out[1500];
+        const int n = api->opus_encode(enc, pcm.data(), 960, out, sizeof out);
+        ASSERT_GT(n, 0);
+        ASSERT_TRUE(writer.addAudioPacket(out, n, 960, error)) << error;
+    }
+    ASSERT_TRUE(writer.flushAudioPage(true, error)) << error;
+    writer.close();
+    api->opus_encoder_destroy(enc);
+
+    int saysSeconds = 10;
+    playback.setMessageDurationLookup([&saysSeconds](qint64 fileId) { return fileId == 8 ? saysSeconds : 0; });
+    playback.onVoiceTapped(voice, 8);
+    EXPECT_EQ(playback.voicePlayingFileId, 0);
+    EXPECT_EQ(context.takeToasts(), QStringList{QStringLiteral("Not played: voice longer than stated")});
+    EXPECT_FALSE(QFile::exists(QDir(context.dataDir()).filePath(QStringLiteral("cache/zuvov-files/voice-wav/8.wav"))));
+    saysSeconds = 30;
+    playback.onVoiceTapped(voice, 8);
+    EXPECT_EQ(playback.voicePlayingFileId, 8);
+    EXPECT_TRUE(context.takeToasts().isEmpty());
 }
 
 // A voice not here yet whose download fails: the row stops waiting, the user hears of it, and a

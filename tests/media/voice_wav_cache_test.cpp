@@ -2,6 +2,7 @@
 // and what a failed decode leaves behind.
 #include "media/audio_libraries.h"
 #include "media/ogg_opus_writer.h"
+#include "media/ogg_opus_decoder.h"
 #include "voice_video/voice_wav_cache.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -49,8 +52,8 @@ protected:
         ASSERT_TRUE(writeVoice(voice, 10));
         wav = dir.filePath(QStringLiteral("files/voice-wav/7.wav"));
     }
-    VoiceWavResult run() {
-        return voice_wav_for(dir.filePath(QStringLiteral("files")), 7, voice,
+    VoiceWavResult run(int messageSeconds = 0) {
+        return voice_wav_for(dir.filePath(QStringLiteral("files")), 7, voice, messageSeconds,
                              [this](const QString &line) { log << line; });
     }
     // A cached WAV of `bytes` bytes, made (as its side file says) from a voice of sourceSize.
@@ -106,7 +109,121 @@ TEST_F(VoiceWavCache, FailedDecodeLeavesNothing) {
     EXPECT_TRUE(log.contains(QStringLiteral("voice: decode failed: opus: truncated ogg segment table")))
         << log.join('|').toStdString();
     EXPECT_EQ(QDir(QFileInfo(wav).path()).entryList(QDir::Files), QStringList());
-    EXPECT_TRUE(voice_wav_for(QString(), 7, voice, [](const QString &) {}).wavPath.isEmpty());
+    EXPECT_TRUE(voice_wav_for(QString(), 7, voice, 0, [](const QString &) {}).wavPath.isEmpty());
+}
+
+// A voice of `packets` packets of the one byte `toc`, each standing for `samples` samples: the
+// packet carries no audio, the decoder fills its length with silence.
+bool writeEmptyPacketVoice(const QString &path, int packets, unsigned char toc, int samples) {
+    OggOpusWriter writer;
+    std::string error;
+    bool ok = writer.open(QFile::encodeName(path).toStdString(), 5, 48000, error) && writer.writeHeaders(error);
+    for (int p = 0; ok && p < packets; ++p) ok = writer.addAudioPacket(&toc, 1, samples, error);
+    ok = ok && writer.flushAudioPage(true, error);
+    writer.close();
+    return ok;
+}
+
+// The decoded size is bounded by what the message says (its duration, with a margin) and by
+// what the file says (its size): a voice beyond either is refused with a clear line, leaves no
+// WAV, and is not decoded at all when the bound comes first.
+TEST_F(VoiceWavCache, DecodedSizeIsBoundedByTheMessageAndTheFile) {
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> make;
+        int messageSeconds;
+        qint64 samples;  // -1: refused
+    } cases[] = {
+        {"a normal voice of 10 s, the message says 10 s", [](const QString &p) { return writeVoice(p, 500); }, 10,
+         500 * 960 - 312},
+        {"a normal voice, the message says nothing", [](const QString &p) { return writeVoice(p, 500); }, 0,
+         500 * 960 - 312},
+        {"30 s, the message says 25 s: within the margin", [](const QString &p) { return writeVoice(p, 1500); }, 25,
+         1500 * 960 - 312},
+        {"30 s, the message says 10 s", [](const QString &p) { return writeVoice(p, 1500); }, 10, -1},
+        // 20000 one-byte packets of 60 ms: 20 minutes of audio, 115 MB of PCM, in 40 KB.
+        {"one-byte packets, the message agrees",
+         [](const QString &p) { return writeEmptyPacketVoice(p, 20000, 0x18, 2880); }, 1200, -1},
+        {"one-byte packets, the message says nothing",
+         [](const QString &p) { return writeEmptyPacketVoice(p, 20000, 0x18, 2880); }, 0, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.filePath(QStringLiteral("files"))).removeRecursively();
+        ASSERT_TRUE(c.make(voice));
+        log.clear();
+        const VoiceWavResult r = run(c.messageSeconds);
+        EXPECT_EQ(r.tooLong, c.samples < 0);
+        EXPECT_EQ(r.decoded, c.samples >= 0);
+        if (c.samples < 0) {
+            EXPECT_TRUE(r.wavPath.isEmpty());
+            EXPECT_EQ(QDir(QFileInfo(wav).path()).entryList(QDir::Files), QStringList());
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString &line) {
+                return line.startsWith(QStringLiteral("voice: decode failed: opus: decoded audio too long (over "));
+            })) << log.join('|').toStdString();
+        } else {
+            ASSERT_EQ(r.wavPath, wav);
+            EXPECT_EQ(QFileInfo(wav).size(), 44 + 2 * c.samples);
+        }
+    }
+}
+
+TEST(VoiceDecodeLimits, FollowTheMessageAndTheFileSize) {
+    const struct {
+        int64_t fileBytes;
+        int messageSeconds;
+        int64_t maxSamples;
+        uint64_t maxDataBytes;
+    } cases[] = {
+        {40000, 0, kOggOpusMaxOutputSamples, (1u << 20) + 256u * 40000},
+        {40000, 10, 15 * 48000, (1u << 20) + 256u * 40000},
+        {40000, 100, 125 * 48000, (1u << 20) + 256u * 40000},
+        {0, -3, kOggOpusMaxOutputSamples, 1u << 20},
+        {int64_t(1) << 40, 0, kOggOpusMaxOutputSamples, 0xFFFFFFFFull - 36},
+        {40000, 7200 * 2, kOggOpusMaxOutputSamples, (1u << 20) + 256u * 40000},
+    };
+    for (const auto &c : cases) {
+        const OggOpusLimits l = voice_decode_limits(c.fileBytes, c.messageSeconds);
+        EXPECT_EQ(l.maxSamples, c.maxSamples) << c.fileBytes << " " << c.messageSeconds;
+        EXPECT_EQ(l.maxDataBytes, c.maxDataBytes) << c.fileBytes << " " << c.messageSeconds;
+    }
+}
+
+// The folder keeps the newest WAVs that fit in its budget beside the one just made; the others
+// go with their side files.
+TEST(VoiceWavFolder, OldestDecodedVoicesGoBeyondTheBudget) {
+    const struct {
+        const char *name;
+        qint64 budget;
+        const char *keep;
+        QStringList left;
+    } cases[] = {
+        {"all fit", 400, "4.wav", {"1.wav", "2.wav", "3.wav", "4.wav"}},
+        {"two fit", 250, "4.wav", {"3.wav", "4.wav"}},
+        {"the kept one is the oldest", 250, "1.wav", {"1.wav", "4.wav"}},
+        {"the kept one alone is over the budget", 50, "2.wav", {"2.wav"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 1; i <= 4; ++i) {
+            for (const QString &name : {QStringLiteral("%1.wav").arg(i), QStringLiteral("%1.wav.src").arg(i)}) {
+                QFile f(dir.filePath(name));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray(name.endsWith(QLatin1String(".src")) ? 3 : 100, 'x'));
+                ASSERT_TRUE(f.flush());
+                ASSERT_TRUE(f.setFileTime(now.addSecs(-100 + i * 10), QFileDevice::FileModificationTime));
+            }
+        }
+        const int removed = trim_voice_wav_folder(dir.path(), c.budget, dir.filePath(c.keep));
+        EXPECT_EQ(removed, 4 - c.left.size());
+        QStringList left = QDir(dir.path()).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
+        EXPECT_EQ(left, c.left);
+        QStringList sides = QDir(dir.path()).entryList({QStringLiteral("*.src")}, QDir::Files, QDir::Name);
+        for (QString &side : sides) side.chop(4);
+        EXPECT_EQ(sides, c.left) << "a WAV's side file goes with it";
+    }
 }
 
 TEST(VoicePaths, OggExtensionsAreDecoded) {

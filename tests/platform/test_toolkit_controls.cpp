@@ -8,8 +8,10 @@
 #include <QSignalSpy>
 #include <QStringList>
 #include <QFile>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <cmath>
 
@@ -342,6 +344,193 @@ TEST(ImageView, PicturesTooLargeToDecodeAreRefusedLongOnesScaled) {
     const QString plain = tmp.path() + "/plain.png";
     ASSERT_TRUE(normal.save(plain));
     EXPECT_EQ(loadCachedImage(plain).size(), QSize(300, 200));
+}
+
+// A JPEG whose frame header declares w x h pixels, made the same way.
+bool writeJpegDeclaring(const QString& path, quint16 w, quint16 h) {
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    if (!small.save(path, "JPEG")) return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    QByteArray bytes = f.readAll();
+    const int sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    if (sof < 0) return false;
+    bytes[sof + 5] = char(h >> 8);
+    bytes[sof + 6] = char(h & 0xFF);
+    bytes[sof + 7] = char(w >> 8);
+    bytes[sof + 8] = char(w & 0xFF);
+    f.seek(0);
+    return f.write(bytes) == bytes.size();
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An 800 x 600 SVG whose body is `inner`.
+QByteArray svgOf(const QByteArray& inner) {
+    return "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"800\" height=\"600\">" +
+           inner + "</svg>";
+}
+
+QByteArray svgImage(const QByteArray& href, bool xlink = true) {
+    return QByteArray("<image ") + (xlink ? "xlink:href" : "href") + "=\"" + href +
+           "\" x=\"0\" y=\"0\" width=\"800\" height=\"600\"/>";
+}
+
+QByteArray pngDataUrl(const QString& pngPath) { return "data:image/png;base64," + fileBytes(pngPath).toBase64(); }
+
+// Pictures from peers: raster pictures whose header asks for too much and vector pictures that
+// would decode too much while drawn are refused before any pixel is decoded; ordinary ones are
+// shown. A vector picture is drawn at the size asked for.
+TEST(ImageView, PeerPicturesAreDecodedWithinTheBound) {
+    toolkit_test::app();
+    QTemporaryDir tmp;
+    const auto at = [&tmp](const char* name) { return tmp.path() + "/" + name; };
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(writePngDeclaring(at("png-16000.png"), 16000, 16000));
+    ASSERT_TRUE(writePngDeclaring(at("png-3000.png"), 3000, 3000));
+    QImage dot(40, 30, QImage::Format_RGB32);
+    dot.fill(Qt::green);
+    ASSERT_TRUE(dot.save(at("dot.png")));
+    const QByteArray rect = "<rect x=\"10\" y=\"10\" width=\"780\" height=\"580\" fill=\"#ff0000\"/>";
+
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        QSize decoded;  // invalid: refused
+    } cases[] = {
+        {"png-30000.png", [](const QString& p) { return writePngDeclaring(p, 30000, 30000); }, {}},
+        {"jpeg-20000.jpg", [](const QString& p) { return writeJpegDeclaring(p, 20000, 20000); }, {}},
+        {"svg-png-16000.svg",
+         [&](const QString& p) { return write(p, svgOf(svgImage(pngDataUrl(at("png-16000.png"))))); },
+         {}},
+        // The same picture sent as a "photo": the file name says JPEG, the content is SVG.
+        {"svg-bomb-as-photo.jpg",
+         [&](const QString& p) { return write(p, svgOf(svgImage(pngDataUrl(at("png-16000.png"))))); },
+         {}},
+        {"svg-plain-href.svg",
+         [&](const QString& p) { return write(p, svgOf(svgImage(pngDataUrl(at("png-16000.png")), false))); },
+         {}},
+        // Two embedded pictures that pass one by one but not together.
+        {"svg-two-3000.svg",
+         [&](const QString& p) {
+             return write(p,
+                          svgOf(svgImage(pngDataUrl(at("png-3000.png"))) + svgImage(pngDataUrl(at("png-3000.png")))));
+         },
+         {}},
+        {"svg-file-href.svg",
+         [&](const QString& p) { return write(p, svgOf(svgImage(QUrl::fromLocalFile(at("dot.png")).toEncoded()))); },
+         {}},
+        {"svg-in-svg.svg",
+         [&](const QString& p) {
+             return write(p, svgOf(svgImage("data:image/svg+xml;base64," + svgOf(rect).toBase64())));
+         },
+         {}},
+        {"svg-gzip.svgz",
+         [&](const QString& p) {
+             // The gzip header, then anything: compressed documents are not looked into.
+             return write(p, QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + qCompress(svgOf(rect)));
+         },
+         {}},
+        {"svg-declaring-20000.svg",
+         [&](const QString& p) {
+             return write(p, QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20000\" "
+                                        "height=\"20000\">") +
+                                 rect + "</svg>");
+         },
+         {}},
+        {"svg-broken.svg", [&](const QString& p) { return write(p, svgOf(rect).left(150)); }, {}},
+        {"svg-shapes.svg", [&](const QString& p) { return write(p, svgOf(rect)); }, QSize(800, 600)},
+        {"svg-small-png.svg", [&](const QString& p) { return write(p, svgOf(svgImage(pngDataUrl(at("dot.png"))))); },
+         QSize(800, 600)},
+        {"photo.png", [&](const QString& p) { return dot.save(p); }, QSize(40, 30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = at(c.name);
+        ASSERT_TRUE(c.make(path));
+        EXPECT_EQ(decodablePictureSize(path), c.decoded);
+        EXPECT_EQ(loadCachedImage(path).size(), c.decoded.isValid() ? c.decoded : QSize(0, 0));
+        auto* view = new ImageView;
+        view->setImageSource(QUrl::fromLocalFile(path));
+        EXPECT_EQ(view->currentImage().size(), c.decoded.isValid() ? c.decoded : QSize(0, 0));
+        delete view;
+    }
+    // What is drawn of a vector picture that passes.
+    const QImage drawn = loadCachedImage(at("svg-shapes.svg"), QSize(400, 400));
+    ASSERT_EQ(drawn.size(), QSize(400, 300));
+    EXPECT_EQ(drawn.pixelColor(200, 150), QColor(255, 0, 0));
+}
+
+// A photo shown in a view smaller than the picture is held at the size shown, not at its own
+// (up to 4096 a side); a view without a size yet gets the picture's own size.
+TEST(ImageView, PictureIsDecodedAtTheSizeShown) {
+    toolkit_test::app();
+    QTemporaryDir tmp;
+    QImage photo(4096, 3072, QImage::Format_RGB32);
+    photo.fill(QColor(10, 200, 30));
+    const QString path = tmp.path() + "/photo.png";
+    ASSERT_TRUE(photo.save(path));
+
+    const struct {
+        ScalingMethod::Type method;
+        QSize view;
+        QSize held;
+    } cases[] = {
+        {ScalingMethod::AspectFit, {620, 465}, {620, 465}},  {ScalingMethod::AspectFit, {620, 620}, {620, 465}},
+        {ScalingMethod::AspectFill, {620, 620}, {826, 620}}, {ScalingMethod::Fill, {300, 100}, {300, 225}},
+        {ScalingMethod::None, {620, 465}, {4096, 3072}},  // drawn unscaled
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.method)) + " in " + std::to_string(c.view.width()) + "x" +
+                     std::to_string(c.view.height()));
+        auto* root = new Container;
+        auto* view = new ImageView;
+        view->setScalingMethod(c.method);
+        view->setPreferredSize(c.view.width(), c.view.height());
+        view->setImageSource(QUrl::fromLocalFile(path));
+        root->add(view);
+        toolkit_test::show(root);
+        ASSERT_EQ(view->size(), c.view);
+        const QImage held = view->currentImage();
+        EXPECT_EQ(held.size(), c.held);
+        EXPECT_EQ(held.pixelColor(held.width() / 2, held.height() / 2), QColor(10, 200, 30));
+        // The whole view is painted with the picture it holds.
+        const QImage shot = view->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(c.view.width() / 2, c.view.height() / 2), QColor(10, 200, 30));
+    }
+    // A view that grows gets twice its size decoded at once, and keeps it while it shrinks
+    // back to half of that; below, the picture is decoded again at the size shown.
+    {
+        auto* root = new Container;
+        auto* view = new ImageView;
+        view->setPreferredSize(300, 225);
+        view->setImageSource(QUrl::fromLocalFile(path));
+        root->add(view);
+        toolkit_test::show(root);
+        ASSERT_EQ(view->currentImage().size(), QSize(300, 225));
+        const struct {
+            QSize view, held;
+        } steps[] = {
+            {{400, 300}, {800, 600}}, {{700, 525}, {800, 600}}, {{400, 300}, {800, 600}}, {{360, 270}, {360, 270}}};
+        for (const auto& step : steps) {
+            view->setPreferredSize(step.view.width(), step.view.height());
+            toolkit_test::settle();
+            ASSERT_EQ(view->size(), step.view);
+            EXPECT_EQ(view->currentImage().size(), step.held) << step.view.width();
+        }
+    }
+    auto* unsized = new ImageView;
+    unsized->setImageSource(QUrl::fromLocalFile(path));
+    EXPECT_EQ(unsized->currentImage().size(), QSize(4096, 3072));
+    delete unsized;
 }
 
 TEST(ImageCache, KeepsAtMostItsBudgetAndReleasesWhatNoViewHolds) {

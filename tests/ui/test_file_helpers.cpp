@@ -16,10 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -349,7 +352,8 @@ TEST(FilesCacheFolder, SizeSkipsHiddenFollowsLinksOnceAndClearKeepsTheirTargets)
 }
 
 // Emptying the cache folder reports success only when everything listed went: a folder that is
-// a link is not entered (its target stays) and a pipe left behind counts as a failure.
+// a link is not entered (its target stays). Special files (a pipe, a socket) are left where they
+// are and do not make the clear a failure, also inside a subfolder that then has to stay.
 struct EmptyFolderCase {
     const char *name;
     std::function<void(const QString &cache, const QString &outside)> prepare;
@@ -393,8 +397,31 @@ TEST(FilesCacheFolder, EmptyingReportsWhetherEverythingWent) {
              writeFile(cache + "/1.jpg", "x");
              ASSERT_EQ(::mkfifo((cache + "/pipe").toUtf8().constData(), 0600), 0);
          },
-         false,
+         true,
          {"pipe"}},
+        {"a pipe and a socket in a subfolder",
+         [](const QString &cache, const QString &) {
+             writeFile(cache + "/sub/1.jpg", "x");
+             ASSERT_EQ(::mkfifo((cache + "/sub/pipe").toUtf8().constData(), 0600), 0);
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_GE(fd, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             const QByteArray at = QFile::encodeName(cache + "/sub/sock");
+             ASSERT_LT(size_t(at.size()), sizeof addr.sun_path);
+             std::memcpy(addr.sun_path, at.constData(), size_t(at.size()));
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+             ::close(fd);
+         },
+         true,
+         {"sub"}},
+        {"a subfolder holding a pipe and a hidden entry",
+         [](const QString &cache, const QString &) {
+             writeFile(cache + "/sub/.lock", "x");
+             ASSERT_EQ(::mkfifo((cache + "/sub/pipe").toUtf8().constData(), 0600), 0);
+         },
+         false,
+         {"sub"}},
         {"the folder a plain file", [](const QString &cache, const QString &) { writeFile(cache, "x"); }, false, {}},
     };
     for (const EmptyFolderCase &c : cases) {

@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -337,6 +338,8 @@ TEST_F(FilesFixture, ClearingTheCacheForgetsDownloadsSoATapDownloadsAgain) {
     const QString path = arrive(55, "p.jpg");
     ASSERT_EQ(transfers().mediaPath(55), path);
     writeFile(cacheDir + "/.keep", "hidden");
+    // A pipe someone made in the cache is no download: it stays and the clear still counts as done.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(cacheDir + "/pipe").constData(), 0600), 0);
     transfers().notifyOnArrival(99, "x");
     FilesCachePage &page = files->filesCachePage();
     QSignalSpy cleared(files.get(), &FilesPart::downloadedFilesCleared);
@@ -348,6 +351,7 @@ TEST_F(FilesFixture, ClearingTheCacheForgetsDownloadsSoATapDownloadsAgain) {
     EXPECT_EQ(page.sizeLabel->text(), "Size: 0 B");
     EXPECT_TRUE(QFileInfo(cacheDir).isDir());
     EXPECT_TRUE(QFileInfo::exists(cacheDir + "/.keep"));
+    EXPECT_TRUE(QFileInfo::exists(cacheDir + "/pipe"));
     EXPECT_TRUE(transfers().mediaPath(55).isEmpty());
     EXPECT_FALSE(transfers().hasIntents());
     EXPECT_EQ(cleared.size(), 1);

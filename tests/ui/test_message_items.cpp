@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
@@ -363,11 +364,28 @@ TEST(MediaBinding, PictureTooLargeToDecodeIsNotShown) {
     // A header that declares 20000 x 20000 pixels (no pixel data follows).
     const QString path = QDir(data_dir().path()).filePath(QStringLiteral("huge.png"));
     ASSERT_TRUE(write_png_declaring_size(path, 20000, 20000));
-    p.bind(item, with(msg(30, ""), {{"media_type", "photo"}, {"media_file_id", "9"}, {"media_path", path}}));
-    const MessageItemControls c = p.controls(item);
-    EXPECT_TRUE(c.mediaBox->isVisible());
-    EXPECT_TRUE(c.mediaImg->imageSource().isEmpty());
-    EXPECT_TRUE(c.mediaImg->currentImage().isNull());
+    // A "photo" that is an 800 x 600 SVG drawing a PNG of 16000 x 16000 pixels.
+    const QString inner = QDir(data_dir().path()).filePath(QStringLiteral("inner.png"));
+    ASSERT_TRUE(write_png_declaring_size(inner, 16000, 16000));
+    QFile innerFile(inner);
+    ASSERT_TRUE(innerFile.open(QIODevice::ReadOnly));
+    const QString svg = QDir(data_dir().path()).filePath(QStringLiteral("photo.jpg"));
+    QFile svgFile(svg);
+    ASSERT_TRUE(svgFile.open(QIODevice::WriteOnly));
+    svgFile.write(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "width=\"800\" height=\"600\"><image width=\"800\" height=\"600\" "
+        "xlink:href=\"data:image/png;base64," +
+        innerFile.readAll().toBase64() + "\"/></svg>");
+    svgFile.close();
+    for (const QString &picture : {path, svg}) {
+        SCOPED_TRACE(picture.toStdString());
+        p.bind(item, with(msg(30, ""), {{"media_type", "photo"}, {"media_file_id", "9"}, {"media_path", picture}}));
+        const MessageItemControls c = p.controls(item);
+        EXPECT_TRUE(c.mediaBox->isVisible());
+        EXPECT_TRUE(c.mediaImg->imageSource().isEmpty());
+        EXPECT_TRUE(c.mediaImg->currentImage().isNull());
+    }
 }
 
 // A video message's round thumbnail is made off the interface thread: the bind shows the

@@ -16,7 +16,7 @@ The build puts this package's parent folder on PYTHONPATH (CORVID_PYTHON_HARNESS
 """
 from .corvid import CorvidTree
 from .package_tree import DEMO_CREDENTIALS, PackageTree
-from .pictures import Picture, image_mismatches, png_pixel, screenshot_dir, write_png_rgb
+from .pictures import Picture, image_mismatches, one_colour_png, png_pixel, screenshot_dir, write_png_rgb
 from .probe import ProbeClient, ProbeError, find_node, find_visible
 from .request_log import RequestLog
 from .session import DemoSession, SystemUi, log_since, login_demo, started_demo_session
@@ -27,5 +27,6 @@ from .wirehost import EventTail, Wirehost
 __all__ = [
     "CorvidTree", "DEMO_CREDENTIALS", "DemoSession", "EventTail", "PackageTree", "ProbeClient", "ProbeError",
     "Picture", "RequestLog", "SimControl", "SystemUi", "Wirehost", "find_node", "find_visible", "image_mismatches",
-    "log_since", "login_demo", "png_pixel", "screenshot_dir", "started_demo_session", "wait_until", "write_png_rgb",
+    "log_since", "login_demo", "one_colour_png", "png_pixel", "screenshot_dir", "started_demo_session", "wait_until",
+    "write_png_rgb",
 ]

@@ -113,6 +113,32 @@ def write_png_rgb(path, width, height, rows):
                 chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+def one_colour_png(width, height, rgb):
+    """The bytes of an 8-bit RGB PNG of one colour, made in a moment even when huge: every row
+    after the first repeats the one above (filter Up), and their compressed form is one block
+    repeated (each block flushed whole, so the copies stand alone)."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    def deflated(data):
+        c = zlib.compressobj(9, zlib.DEFLATED, -15)
+        return c.compress(data) + c.flush(zlib.Z_FULL_FLUSH)
+    first = b"\x00" + bytes(rgb) * width
+    up = b"\x02" + bytes(3 * width)
+    per_block = 100
+    blocks, rest = divmod(height - 1, per_block)
+    block = up * per_block
+    adler = zlib.adler32(first)
+    for _ in range(blocks):
+        adler = zlib.adler32(block, adler)
+    adler = zlib.adler32(up * rest, adler)
+    stream = (b"\x78\xda" + deflated(first) + deflated(block) * blocks + deflated(up * rest) + b"\x03\x00"
+              + struct.pack(">I", adler & 0xFFFFFFFF))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", stream) + chunk(b"IEND", b""))
+
+
 def screenshot_dir(*parts):
     """Where pictures for people to look at go: CORVID_SCREENSHOT_DIR, else the build folder's
     screenshots/ (CORVID_PROGRAM_DIR is <build>/package/app/native)."""

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QMargins>
+#include <QSize>
 #include <QUrl>
 
 class QPainter;
@@ -39,10 +40,18 @@ void drawNineSlice(QPainter& painter, const QRectF& target, const QImage& image,
 // Resolves "file:///...", plain paths and "asset:///x" (the application's
 // assets folder) to a local file path; empty for anything else.
 QString localPathForUrl(const QUrl& url);
-// Loads a picture through a small cache keyed by path, size and modification
-// time, so a file rewritten in place is read again. A picture whose header declares more
-// than 4096 x 4096 pixels is not decoded (null); a longer side is decoded scaled to 4096.
-QImage loadCachedImage(const QString& path);
+// The most pixels a picture may have to be decoded (4096 x 4096).
+constexpr qint64 kMaxDecodedPixels = qint64(4096) * 4096;
+// The size a picture file is decoded at when nothing asks for less: its declared size, a side
+// above 4096 scaled to 4096. Invalid when it is no readable picture or may not be decoded: its
+// header declares more than 4096 x 4096 pixels, or it is a vector picture that is compressed,
+// refers to files outside itself or embeds raster pictures of more pixels than that together.
+QSize decodablePictureSize(const QString& path);
+// Loads a picture through a small cache keyed by path, size, modification time and the size
+// asked for, so a file rewritten in place is read again. A picture that may not be decoded
+// (decodablePictureSize) is null. A valid fit decodes it no larger than fits into fit, its
+// proportions kept (a vector picture is drawn at that size).
+QImage loadCachedImage(const QString& path, const QSize& fit = QSize());
 // The most the cache keeps, in bytes of decoded pixels, and what it keeps now.
 qint64 decodedImageCacheBudget();
 qint64 decodedImageCacheBytes();

@@ -24,8 +24,9 @@ public:
     ScalingMethod::Type scalingMethod() const { return m_scaling; }
     void setLoadEffect(ImageViewLoadEffect::Type e) { m_loadEffect = e; }
     ImageViewLoadEffect::Type loadEffect() const { return m_loadEffect; }
-    // What is drawn now (null when nothing).
-    QImage currentImage() const { return m_image; }
+    // What is drawn now (null when nothing). A picture from a file is decoded at the size the
+    // view draws it, once the view has a size (before that at its own size).
+    QImage currentImage() const;
 
 signals:
     void imageSourceChanged(const QUrl& source);
@@ -36,9 +37,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The picture's size as this view lays it out: the file's decodable size, or the image's.
+    QSize naturalSize() const;
+    // The size the file's picture is decoded at for the view's present size.
+    QSize decodeSizeForView() const;
+    void decodeForView() const;
+
     QUrl m_source;
     Image m_imageObject;
-    QImage m_image;
+    QString m_sourcePath;  // the file of m_source, empty when the picture is an Image
+    QSize m_sourceSize;    // its decodable size, invalid when it may not be decoded
+    mutable QImage m_image;
+    mutable QSize m_decodedFor;  // the size m_image was decoded for
     ScalingMethod::Type m_scaling = ScalingMethod::AspectFit;
     ImageViewLoadEffect::Type m_loadEffect = ImageViewLoadEffect::Default;
 };

@@ -1,0 +1,16 @@
+#pragma once
+// What a picture file may cost when it is decoded. Pictures come from peers: a header can
+// declare any size, and a vector picture can embed raster pictures that the renderer decodes
+// whole, whatever size the picture itself declares.
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+namespace bb::cascades {
+
+// Whether the SVG document in `bytes` may be drawn: it parses, refers to no file or address
+// outside itself, and the raster pictures embedded in it (data: addresses) are readable and
+// hold at most maxPixels pixels together. Embedded vector pictures are not drawn.
+bool vectorPictureWithinBound(const QByteArray& bytes, qint64 maxPixels);
+
+}  // namespace bb::cascades
