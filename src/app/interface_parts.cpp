@@ -33,9 +33,15 @@
 
 InterfaceParts::InterfaceParts(PartContext &context, Look &look, bool bubbles) {
     m_login = std::make_unique<LoginScreen>(look);
-    // The conversation first: it owns the open chat the chat list reads.
+    // The order in which the parts see an event is the order in which they register for it,
+    // fixed here. First the conversation's own handlers (its history's pages and rows, the
+    // composer, the message actions); then the chat list's rows; then the open chat's side of
+    // the chat events and of "message_new" (the header, the read marks, a chat that went away,
+    // the new message's row in the message list), which sees the chat's row already changed;
+    // then the parts made below, in their order.
     m_conversation = std::make_unique<ConversationController>(context, look, bubbles);
     m_chatList = std::make_unique<ChatListController>(context, look);
+    m_conversation->registerOpenChatEventHandlers();
     connectChatListAndConversation();
     // The information screens and the searches, after the chat list and the conversation
     // whose events they follow.
@@ -63,7 +69,6 @@ InterfaceParts::~InterfaceParts() = default;
 void InterfaceParts::connectChatListAndConversation() {
     ConversationController *conversation = m_conversation.get();
     ChatListController *chats = m_chatList.get();
-    QObject::connect(chats, &ChatListController::openChatEvent, conversation, &ConversationController::onOpenChatEvent);
     if (bb::cascades::ListView *list = chats->listView())
         QObject::connect(list, &bb::cascades::ListView::triggered, conversation,
                          &ConversationController::onChatTriggered);

@@ -1,8 +1,9 @@
 #pragma once
 // The interface's parts: InterfaceParts creates each one with the context, owns them for the
-// life of the controller and connects one part's signals to another's slots. The order of
-// creation is the order in which the parts' event handlers run, so it is fixed here: the
-// conversation before the chat list (which reads the open chat), then the information screens
+// life of the controller and connects one part's signals to another's slots. The order in
+// which the parts register for events is the order in which their handlers run, so it is fixed
+// here: the conversation, the chat list's rows, the conversation's side of the open chat's
+// events (after the rows it reads), then the information screens
 // and the searches, the proxy page and the update check, the calls, voice and video, the
 // files, the side menu and its pages, and the links last. The controller connects what reaches
 // its own members (the login screen's buttons, the menu pages, the theme, the chat list's first
@@ -50,8 +51,8 @@ public:
     Invocations &links() const { return *m_links; }
 
 private:
-    // The chat list's events about the open chat and its taps reach the conversation; opening a
-    // chat, leaving it and showing its page reach the list.
+    // The chat list's taps reach the conversation; opening a chat, leaving it and showing its
+    // page reach the list.
     void connectChatListAndConversation();
     // The chat it opens, the voice it stops, the call button and overflow entries of the chat
     // screen.

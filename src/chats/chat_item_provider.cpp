@@ -161,28 +161,12 @@ ChatItemProvider::ChatItemProvider(ListView *list, float uiScale) : ListItemProv
     }
 }
 
-VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
-    const ChatRowMetrics m = chat_row_metrics(m_uiScale, systemFontScaleToPt8(nullptr, nullptr, nullptr));
-    const float s = m.s, a = m.avatarSide, c = m.contentHeight, b = m.badgeSide;
+namespace {
 
-    auto *item = new CustomListItem();
-    item->setHighlightAppearance(HighlightAppearance::Default);
-    item->setDividerVisible(false);
-
-    auto *root = new Container();
-    root->setLayout(stack_layout(LayoutOrientation::TopToBottom));
-    root->setHorizontalAlignment(HorizontalAlignment::Fill);
-
-    auto *row = new Container(root);
-    row->setLayout(stack_layout(LayoutOrientation::LeftToRight));
-    set_fixed_height(row, c + 2 * m.padding);
-    row->setTopPadding(m.padding);
-    row->setBottomPadding(m.padding);
-    row->setHorizontalAlignment(HorizontalAlignment::Fill);
-    row->setClipContentToBounds(true);
-
-    (new Container(row))->setPreferredWidth(18 * s);
-
+// The chat picture's column: a rounded square, centred in the row's height, holding the picture
+// and, while there is none, the title's first letter.
+void add_avatar_column(Container *row, const ChatRowMetrics &m) {
+    const float a = m.avatarSide, c = m.contentHeight;
     auto *avatarColumn = new Container(row);
     avatarColumn->setLayout(new AbsoluteLayout());
     avatarColumn->setPreferredSize(a, c);
@@ -205,15 +189,10 @@ VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
     fix_size(letter, a, a);
     avatar->add(letter);
     set_position(letter, 0, 0);
+}
 
-    (new Container(row))->setPreferredWidth(14 * s);
-
-    auto *textColumn = new Container(row);
-    textColumn->setLayout(stack_layout(LayoutOrientation::TopToBottom));
-    set_quota(textColumn, 1);
-    set_fixed_height(textColumn, c);
-    textColumn->setHorizontalAlignment(HorizontalAlignment::Fill);
-
+// The title and, at its right, the time of the last activity.
+void add_title_row(Container *textColumn, const ChatRowMetrics &m) {
     auto *titleRow = new Container(textColumn);
     titleRow->setLayout(stack_layout(LayoutOrientation::LeftToRight));
     titleRow->setHorizontalAlignment(HorizontalAlignment::Fill);
@@ -225,25 +204,14 @@ VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
     titleRow->add(title);
     auto *time = plain_label("time", 80 * m.f);
     time->setVerticalAlignment(VerticalAlignment::Center);
-    time->setLeftMargin(12 * s);  // apart from a long title cut at the room it has
+    time->setLeftMargin(12 * m.s);  // apart from a long title cut at the room it has
     titleRow->add(time);
+}
 
-    auto *previewRow = new Container(textColumn);
-    previewRow->setLayout(stack_layout(LayoutOrientation::LeftToRight));
-    previewRow->setHorizontalAlignment(HorizontalAlignment::Fill);
-    set_fixed_height(previewRow, m.previewHeight);
-    auto *preview = plain_label("preview", 90 * m.f);
-    set_quota(preview, 1);
-    preview->setHorizontalAlignment(HorizontalAlignment::Fill);
-    preview->setVerticalAlignment(VerticalAlignment::Fill);
-    preview->setMinWidth(0);
-    set_fixed_height(preview, m.previewHeight);
-    preview->textStyle()->setColor(Color::fromARGB(preview_colour(m_dark)));
-    preview->textStyle()->setTextAlign(TextAlign::Left);
-    preview->setMultiline(true);
-    preview->setMaxLineCount(2);
-    previewRow->add(preview);
-
+// The unread count: a number over a rounded square in the theme's badge colour, hidden while
+// nothing is unread.
+void add_unread_badge(Container *previewRow, const ChatRowMetrics &m, bool dark) {
+    const float s = m.s, b = m.badgeSide;
     auto *badge = new Container(previewRow);
     badge->setObjectName(QStringLiteral("badge"));
     badge->setLayout(new DockLayout());
@@ -254,7 +222,7 @@ VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
     auto *badgeCircle = new ImageView(badge);
     badgeCircle->setObjectName(QStringLiteral("badge_circle"));
     badgeCircle->setProperty(kBadgeSideProperty, static_cast<int>(b));
-    const QString badgePath = unread_badge_png(static_cast<int>(b), m_dark);
+    const QString badgePath = unread_badge_png(static_cast<int>(b), dark);
     if (!badgePath.isEmpty()) badgeCircle->setImageSource(local_file_url(badgePath));
     badgeCircle->setScalingMethod(ScalingMethod::AspectFit);
     fix_size(badgeCircle, b, b);
@@ -268,15 +236,76 @@ VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
     badgeNumber->setHorizontalAlignment(HorizontalAlignment::Center);
     badgeNumber->setVerticalAlignment(VerticalAlignment::Center);
     badge->add(badgeNumber);
+}
+
+// The last message's preview in two lines (cut to the room it has when it is bound), then the
+// unread badge.
+void add_preview_row(Container *textColumn, const ChatRowMetrics &m, bool dark) {
+    auto *previewRow = new Container(textColumn);
+    previewRow->setLayout(stack_layout(LayoutOrientation::LeftToRight));
+    previewRow->setHorizontalAlignment(HorizontalAlignment::Fill);
+    set_fixed_height(previewRow, m.previewHeight);
+    auto *preview = plain_label("preview", 90 * m.f);
+    set_quota(preview, 1);
+    preview->setHorizontalAlignment(HorizontalAlignment::Fill);
+    preview->setVerticalAlignment(VerticalAlignment::Fill);
+    preview->setMinWidth(0);
+    set_fixed_height(preview, m.previewHeight);
+    preview->textStyle()->setColor(Color::fromARGB(preview_colour(dark)));
+    preview->textStyle()->setTextAlign(TextAlign::Left);
+    preview->setMultiline(true);
+    preview->setMaxLineCount(2);
+    previewRow->add(preview);
+    add_unread_badge(previewRow, m, dark);
+}
+
+// The row's line: the picture, the title and time over the preview and badge, with the
+// margins between them.
+void add_chat_row(Container *root, const ChatRowMetrics &m, bool dark) {
+    const float s = m.s, c = m.contentHeight;
+    auto *row = new Container(root);
+    row->setLayout(stack_layout(LayoutOrientation::LeftToRight));
+    set_fixed_height(row, c + 2 * m.padding);
+    row->setTopPadding(m.padding);
+    row->setBottomPadding(m.padding);
+    row->setHorizontalAlignment(HorizontalAlignment::Fill);
+    row->setClipContentToBounds(true);
 
     (new Container(row))->setPreferredWidth(18 * s);
+    add_avatar_column(row, m);
+    (new Container(row))->setPreferredWidth(14 * s);
+
+    auto *textColumn = new Container(row);
+    textColumn->setLayout(stack_layout(LayoutOrientation::TopToBottom));
+    set_quota(textColumn, 1);
+    set_fixed_height(textColumn, c);
+    textColumn->setHorizontalAlignment(HorizontalAlignment::Fill);
+    add_title_row(textColumn, m);
+    add_preview_row(textColumn, m, dark);
+
+    (new Container(row))->setPreferredWidth(18 * s);
+}
+
+}  // namespace
+
+VisualNode *ChatItemProvider::createItem(ListView *, const QString &) {
+    const ChatRowMetrics m = chat_row_metrics(m_uiScale, systemFontScaleToPt8(nullptr, nullptr, nullptr));
+
+    auto *item = new CustomListItem();
+    item->setHighlightAppearance(HighlightAppearance::Default);
+    item->setDividerVisible(false);
+
+    auto *root = new Container();
+    root->setLayout(stack_layout(LayoutOrientation::TopToBottom));
+    root->setHorizontalAlignment(HorizontalAlignment::Fill);
+    add_chat_row(root, m, m_dark);
 
     auto *separator = new Container(root);
     separator->setBackground(Color::fromARGB(0x4D808080u));
     set_fixed_height(separator, 1);
     separator->setHorizontalAlignment(HorizontalAlignment::Fill);
 
-    set_fixed_height(new Container(root), 12 * s);
+    set_fixed_height(new Container(root), 12 * m.s);
 
     item->setContent(root);
     auto *handler = new LayoutUpdateHandler(item, item);

@@ -166,16 +166,7 @@ void ChatListController::setAvatarPathForFile(qint64 fileId, const QString &path
 }
 
 void ChatListController::on(corvid::Event type, void (ChatListController::*handler)(const QVariantMap &)) {
-    m_host.registerEventHandler(type, [this, type, handler](const QVariantMap &event) {
-        // "chat" names its chat "id", every other chat event "chat_id".
-        const qint64 chatId =
-            corvid::eventInt64(event, type == corvid::Event::Chat ? EventMember::Id : EventMember::ChatId);
-        // Whether the event is about the open chat is decided before the list's handling,
-        // which may leave a chat that went away.
-        const bool openChat = chatId != 0 && chatId == m_host.openChat().currentChatId;
-        if (handler) (this->*handler)(event);
-        if (openChat) emit openChatEvent(type, event);
-    });
+    m_host.registerEventHandler(type, [this, handler](const QVariantMap &event) { (this->*handler)(event); });
 }
 
 void ChatListController::registerEventHandlers() {
@@ -188,10 +179,7 @@ void ChatListController::registerEventHandlers() {
     on(corvid::Event::ChatUnread, &ChatListController::handleChatUnread);
     on(corvid::Event::ChatReadOutbox, &ChatListController::handleChatReadOutbox);
     on(corvid::Event::ChatNotify, &ChatListController::handleChatNotify);
-    // The details fill the information tables; the open chat's handlers still follow them.
-    on(corvid::Event::ChatInfo, nullptr);
     on(corvid::Event::ChatInfoError, &ChatListController::handleChatInfoError);
-    on(corvid::Event::ChatOnlineCount, nullptr);
     on(corvid::Event::ChatMuteToggled, &ChatListController::handleChatMuteToggled);
     on(corvid::Event::HistoryCleared, &ChatListController::handleHistoryCleared);
     on(corvid::Event::ChatLeft, &ChatListController::handleChatLeft);

@@ -4,10 +4,9 @@
 // provider, the avatars of the rows and the handlers of the chat events. The controller
 // creates it, owns it and hands it the events through registerEventHandler().
 //
-// The open chat's side of the chat events: after the list has handled a chat event whose
-// chat was the open chat when the event arrived, it emits openChatEvent(); the controller
-// connects it to the conversation, which shows what concerns the open chat (its header title,
-// read marks, a chat that went away).
+// The list handles the chat events for its rows only. What the open chat shows of the same
+// events (its header, read marks, a chat that went away) the conversation handles with its own
+// handlers, registered after the list's (InterfaceParts).
 //
 // A load that fails (its "chats_end" carries the error) keeps the rows the list had and is
 // asked again after a growing wait (chat_load_retry.h); when it keeps failing the user is told.
@@ -71,10 +70,6 @@ public:
     // The timer that asks again for a failed load (active while a retry waits).
     const QTimer *loadRetryTimer() const { return m_loadRetry; }
 
-signals:
-    // A chat event about the chat that was open when it arrived, after the list handled it.
-    void openChatEvent(corvid::Event type, const QVariantMap &event);
-
 public slots:
     // Asks the backend for the first chats of the list.
     void loadChats();
@@ -94,7 +89,6 @@ private:
     // Moves the pictures of the rows on screen to the front of the picture queue.
     void preferShownAvatars();
     void registerEventHandlers();
-    // Registers `handler` for `type`, followed by the open chat's handlers of that type.
     void on(corvid::Event type, void (ChatListController::*handler)(const QVariantMap &));
 
     void handleChatsBegin(const QVariantMap &event);

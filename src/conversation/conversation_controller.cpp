@@ -387,9 +387,7 @@ void ConversationController::onLoginLost() {
 
 // -- What the chat list and the other parts pass on.
 
-void ConversationController::onOpenChatEvent(corvid::Event type, const QVariantMap &event) {
-    m_openChatEvents->handle(type, event);
-}
+void ConversationController::registerOpenChatEventHandlers() { m_openChatEvents->registerEventHandlers(); }
 
 void ConversationController::jumpToMessage(qint64 messageId) { m_history->startJump(messageId); }
 

@@ -3,9 +3,12 @@
 // (OpenChat) and what happens to it — opening a chat from the chat list or by id, switching,
 // leaving, comment threads of channel posts (CommentThreads), the read marks and the
 // jump-to-bottom button (MessageListEnd), the header (ChatHeader) and the doors to the files
-// part (ConversationFiles). The controller creates it, owns it and
-// hands it the chat list's events about the open chat (onOpenChatEvent, done by
-// OpenChatEvents); what the other parts must do comes out as signals the controller connects.
+// part (ConversationFiles). The controller creates it and owns it; what the other parts must
+// do comes out as signals the controller connects.
+//
+// It registers its event handlers when it is made, but for the open chat's side of the chat
+// events and of "message_new" (OpenChatEvents), which must see the chat list's rows already
+// changed: those the maker registers after making the chat list (registerOpenChatEventHandlers).
 //
 // It owns the message list's item provider (MessageItemProvider), the open chat's message
 // history (MessageHistory), the composer, the message actions and the extras around the list.
@@ -57,6 +60,9 @@ public:
     ~ConversationController() override;
 
     const OpenChat &openChat() const { return m_openChat; }
+    // Registers the open chat's handlers of the chat events and of "message_new"; they run for
+    // an event about the open chat, after the handlers registered before this call.
+    void registerOpenChatEventHandlers();
     ChatScreen &chatScreen() { return *m_screen; }
     MessageHistory &history() { return *m_history; }
     ComposerController &composer() { return *m_composer; }
@@ -137,8 +143,6 @@ public slots:
     // A file picked for attaching, sent to the chat it was picked for with the reply of the
     // moment of the pick; the caption is the composer's text when that chat is still open.
     void sendPickedFile(qint64 chatId, qint64 replyToMessageId, const QString &path);
-    // A chat list event about the open chat, after the list handled it.
-    void onOpenChatEvent(corvid::Event type, const QVariantMap &event);
     void onCommentsTapped(qint64 postMessageId);
     void onJoinToComment(bb::cascades::TapEvent *event);
     void onMessagesAtEndChanged(bool atEnd);

@@ -1,6 +1,7 @@
 #include "conversation/open_chat_events.h"
 
 #include "conversation/chat_header.h"
+#include "conversation/history/history_row_updates.h"
 #include "conversation/history/message_history.h"
 #include "conversation/message_list_end.h"
 #include "event_link/command_lines.h"
@@ -22,46 +23,32 @@ OpenChatEvents::OpenChatEvents(PartContext &context, OpenChat &openChat, ChatHea
       m_listEnd(listEnd),
       m_history(history) {}
 
-void OpenChatEvents::handle(Event type, const QVariantMap &event) {
-    switch (type) {
-        case Event::Chat:
-            // A chat row that carries the read mark moves it as "chat_read_outbox" does.
-            if (corvid::eventHas(event, EventMember::LastReadOutboxMessageId)) handleReadOutbox(event);
-            return;
-        case Event::ChatTitle:
-            handleTitle(event);
-            return;
-        case Event::ChatNotify:
-            handleNotify(event);
-            return;
-        case Event::ChatMuteToggled:
-            handleMuteToggled(event);
-            return;
-        case Event::ChatReadOutbox:
-            handleReadOutbox(event);
-            return;
-        case Event::ChatInfo:
-        case Event::ChatOnlineCount:  // the list stored the count; the subtitle shows it
-            handleInfo(type, event);
-            return;
-        case Event::ChatJoined:
-            handleJoined();
-            return;
-        case Event::HistoryCleared:
-            // A comment thread reloads itself with "thread_open", never the whole discussion chat.
-            m_history.requestNewestPage(30);
-            return;
-        case Event::ChatLeft:
-        case Event::ChatDeleted:
-            emit chatGone();
-            return;
-        case Event::MessageNew:
-            // The chat row's side of a new message ran first.
-            m_history.handleMessageNew(event);
-            return;
-        default:
-            return;
-    }
+void OpenChatEvents::on(Event type, void (OpenChatEvents::*handler)(const QVariantMap &)) {
+    m_context.registerEventHandler(type, [this, type, handler](const QVariantMap &event) {
+        // "chat" names its chat "id", every other chat event "chat_id".
+        const qint64 chatId = corvid::eventInt64(event, type == Event::Chat ? EventMember::Id : EventMember::ChatId);
+        if (chatId != 0 && chatId == m_openChat.currentChatId) (this->*handler)(event);
+    });
+}
+
+void OpenChatEvents::registerEventHandlers() {
+    on(Event::Chat, &OpenChatEvents::handleChat);
+    on(Event::ChatTitle, &OpenChatEvents::handleTitle);
+    on(Event::ChatNotify, &OpenChatEvents::handleNotify);
+    on(Event::ChatMuteToggled, &OpenChatEvents::handleMuteToggled);
+    on(Event::ChatReadOutbox, &OpenChatEvents::handleReadOutbox);
+    on(Event::ChatInfo, &OpenChatEvents::handleInfo);
+    on(Event::ChatOnlineCount, &OpenChatEvents::handleOnlineCount);
+    on(Event::ChatJoined, &OpenChatEvents::handleJoined);
+    on(Event::HistoryCleared, &OpenChatEvents::handleHistoryCleared);
+    on(Event::ChatLeft, &OpenChatEvents::handleGone);
+    on(Event::ChatDeleted, &OpenChatEvents::handleGone);
+    on(Event::MessageNew, &OpenChatEvents::handleMessageNew);
+}
+
+void OpenChatEvents::handleChat(const QVariantMap &event) {
+    // A chat row that carries the read mark moves it as "chat_read_outbox" does.
+    if (corvid::eventHas(event, EventMember::LastReadOutboxMessageId)) handleReadOutbox(event);
 }
 
 void OpenChatEvents::handleTitle(const QVariantMap &event) {
@@ -89,10 +76,10 @@ void OpenChatEvents::handleReadOutbox(const QVariantMap &event) {
     m_listEnd.showOutboxMark(corvid::eventInt64(event, EventMember::LastReadOutboxMessageId));
 }
 
-void OpenChatEvents::handleInfo(Event type, const QVariantMap &event) {
-    const QVariantMap info = m_context.infoTables().chatInfo(m_openChat.currentChatId);
+void OpenChatEvents::handleInfo(const QVariantMap &event) {
     bb::cascades::ListView *list = m_history.list();
-    if (!m_openChat.threadMode && type == Event::ChatInfo && list) {
+    if (!m_openChat.threadMode && list) {
+        const QVariantMap info = m_context.infoTables().chatInfo(m_openChat.currentChatId);
         const QString chatType = corvid::eventText(event, EventMember::ChatType).trimmed();
         if (!chatType.isEmpty()) m_openChat.currentChatType = chatType;
         const qint64 linked = corvid::eventInt64(info, EventMember::LinkedChatId);
@@ -103,11 +90,26 @@ void OpenChatEvents::handleInfo(Event type, const QVariantMap &event) {
         // The bubbles draw the comments row from these two.
         if (changed) m_history.redrawAllRows();
     }
+    showDetails();
+}
+
+// The information tables stored the count; the subtitle shows it.
+void OpenChatEvents::handleOnlineCount(const QVariantMap &) { showDetails(); }
+
+void OpenChatEvents::showDetails() {
     emit composerVisibilityMayChange();
     m_header.updateSubtitle();
 }
 
-void OpenChatEvents::handleJoined() {
+void OpenChatEvents::handleJoined(const QVariantMap &) {
     m_context.sendLine(corvid::commandLine(corvid::Command::ChatInfo, {m_openChat.currentChatId}));
     emit composerVisibilityMayChange();
 }
+
+// A comment thread reloads itself with "thread_open", never the whole discussion chat.
+void OpenChatEvents::handleHistoryCleared(const QVariantMap &) { m_history.requestNewestPage(30); }
+
+void OpenChatEvents::handleGone(const QVariantMap &) { emit chatGone(); }
+
+// The chat row's side of a new message ran first.
+void OpenChatEvents::handleMessageNew(const QVariantMap &event) { m_history.rowUpdates().handleMessageNew(event); }

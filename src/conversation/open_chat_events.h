@@ -1,9 +1,13 @@
 #pragma once
-// The chat list's events about the open chat, after the list has handled them
-// (ChatListController::openChatEvent): the header's title, the mute state, the other side's
-// read mark (also carried by a "chat" row), the chat's details (its type and linked chat,
-// which the bubbles' comments rows follow, and the subtitle), joining, a cleared history (the
-// newest page again), a chat that went away, and the rows' side of a new message.
+// The open chat's side of the chat events: the header's title, the mute state, the other side's
+// read mark (also carried by a "chat" row), the chat's details (its type and linked chat, which
+// the bubbles' comments rows follow, and the subtitle), joining, a cleared history (the newest
+// page again), a chat that went away, and the message list's side of a new message.
+//
+// Each handler is registered with the context's dispatcher and runs only for an event about
+// the open chat. They read what the chat list has made of the same event (its row), so they
+// are registered after the chat list's handlers: registerEventHandlers() is called by whoever
+// makes both parts, in the order it writes down (InterfaceParts).
 #include "ui_kit/open_chat.h"
 #include "ui_kit/part_context.h"
 
@@ -20,7 +24,7 @@ public:
     OpenChatEvents(PartContext &context, OpenChat &openChat, ChatHeader &header, MessageListEnd &listEnd,
                    MessageHistory &history);
 
-    void handle(corvid::Event type, const QVariantMap &event);
+    void registerEventHandlers();
 
 signals:
     // The chat's details or membership changed: whether the composer shows may change.
@@ -29,12 +33,22 @@ signals:
     void chatGone();
 
 private:
+    // Registers handler for type, to run when the event is about the open chat.
+    void on(corvid::Event type, void (OpenChatEvents::*handler)(const QVariantMap &));
+
+    void handleChat(const QVariantMap &event);
     void handleTitle(const QVariantMap &event);
     void handleNotify(const QVariantMap &event);
     void handleMuteToggled(const QVariantMap &event);
     void handleReadOutbox(const QVariantMap &event);
-    void handleInfo(corvid::Event type, const QVariantMap &event);
-    void handleJoined();
+    void handleInfo(const QVariantMap &event);
+    void handleOnlineCount(const QVariantMap &event);
+    void handleJoined(const QVariantMap &event);
+    void handleHistoryCleared(const QVariantMap &event);
+    void handleGone(const QVariantMap &event);
+    void handleMessageNew(const QVariantMap &event);
+    // The subtitle and the composer follow the chat's details.
+    void showDetails();
 
     PartContext &m_context;
     OpenChat &m_openChat;

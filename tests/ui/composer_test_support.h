@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "conversation/composer/composer_controller.h"
+#include "conversation/history/reply_previews.h"
 #include "conversation/composer/composer_recording.h"
 #include "conversation/composer/emoji_panel.h"
 #include "conversation/history/message_history.h"
@@ -162,7 +163,7 @@ struct ComposerRig {
     }
     // The backend's preview of a replied message of the open chat.
     void putPreview(qint64 messageId, const QString &text) {
-        history->handleMessagePreview(QVariantMap{
+        history->replyPreviews().handleMessagePreview(QVariantMap{
             {"type", "message_preview"}, {"chat_id", chat.currentChatId}, {"id", messageId}, {"text", text}});
     }
     // The chat's details, as a "chat_info" event brings them.

@@ -1,6 +1,7 @@
 #pragma once
 // The connections the controller makes between the chat list and the conversation
-// (DuVezudOzoda::connectChatListAndConversation), for tests that run the two parts without it,
+// (InterfaceParts::connectChatListAndConversation, and the open chat's handlers registered
+// after the chat list's), for tests that run the two parts without it,
 // and the fake context reading the chat list's rows as the controller's does.
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
@@ -21,8 +22,8 @@ inline void connectChatListAndConversation(FakePartContext &context, ChatListCon
         for (int i = 0; model && i < model->size(); ++i) rows.append(model->value(i).toMap());
         return rows;
     };
-    QObject::connect(&chats, &ChatListController::openChatEvent, &conversation,
-                     &ConversationController::onOpenChatEvent);
+    // The open chat's handlers after the chat list's, as where the parts are made.
+    conversation.registerOpenChatEventHandlers();
     QObject::connect(chats.listView(), &bb::cascades::ListView::triggered, &conversation,
                      &ConversationController::onChatTriggered);
     QObject::connect(&conversation, &ConversationController::chatOpening, &chats,

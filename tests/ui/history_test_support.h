@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "conversation/history/message_history.h"
+#include "conversation/history/history_row_updates.h"
+#include "conversation/history/reply_previews.h"
 #include "ui_kit/value_maps.h"
 #include "support/fake_part_context.h"
 #include "widget_app_test_support.h"
@@ -105,14 +107,14 @@ protected:
     }
 
     void begin(qint64 gen, bool clear, qint64 from = 0) {
-        history->handleHistoryBegin(QVariantMap{
+        history->paging().handleHistoryBegin(QVariantMap{
             {"type", "history_begin"}, {"chat_id", kChat}, {"gen", gen}, {"clear", clear}, {"from_message_id", from}});
     }
     void clearEvent(qint64 gen) {
-        history->handleHistoryClear(QVariantMap{{"type", "history_clear"}, {"chat_id", kChat}, {"gen", gen}});
+        history->paging().handleHistoryClear(QVariantMap{{"type", "history_clear"}, {"chat_id", kChat}, {"gen", gen}});
     }
     void end(qint64 gen, bool clear, qint64 count) {
-        history->handleHistoryEnd(
+        history->paging().handleHistoryEnd(
             QVariantMap{{"type", "history_end"}, {"chat_id", kChat}, {"gen", gen}, {"clear", clear}, {"count", count}});
     }
     // A first page of the messages first..last, delivered newest first as the backend does.
@@ -122,7 +124,7 @@ protected:
         int count = 0;
         for (qint64 id = last; id >= first; --id) {
             if (skip.contains(id)) continue;
-            history->handleMessage(message(id, gen));
+            history->paging().handleMessage(message(id, gen));
             ++count;
         }
         end(gen, true, count);
@@ -131,7 +133,8 @@ protected:
     void olderPage(qint64 gen, qint64 from, qint64 first, qint64 last) {
         begin(gen, false, from);
         int count = 0;
-        for (qint64 id = last; id >= first && last >= 1; --id, ++count) history->handleMessage(message(id, gen));
+        for (qint64 id = last; id >= first && last >= 1; --id, ++count)
+            history->paging().handleMessage(message(id, gen));
         end(gen, false, count);
     }
     std::vector<qint64> ids() const {

@@ -47,3 +47,9 @@ add_executable(ui_shown_titles_tests ${CMAKE_CURRENT_LIST_DIR}/test_shown_titles
 target_link_libraries(ui_shown_titles_tests PRIVATE corvid_ui corvid_test_support GTest::gtest Threads::Threads)
 gtest_discover_tests(ui_shown_titles_tests DISCOVERY_TIMEOUT 120
   PROPERTIES LABELS ui TIMEOUT 120 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+# The parts as InterfaceParts makes them: the order in which they see an event.
+corvid_add_gtest(ui_interface_parts_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_interface_parts.cpp
+  LIBS corvid_test_fake_context corvid_ui
+  LABELS ui)

@@ -5,6 +5,7 @@
 #include "chats/chat_list_controller.h"
 #include "chats/chat_list_model.h"
 #include "conversation/chat_header.h"
+#include "conversation/history/reply_previews.h"
 #include "conversation/composer/composer_controller.h"
 #include "conversation/composer/composer_metrics.h"
 #include "conversation/conversation_controller.h"
@@ -321,7 +322,7 @@ TEST_F(ConversationFixture, AnOpenChatThatWasLeftOrDeletedIsClosedAndTheListShow
 
 TEST_F(ConversationFixture, CommentsOpenTheThreadAndBackReturnsToThePost) {
     openAndLoad(30);
-    history().handleMessagePreview(
+    history().replyPreviews().handleMessagePreview(
         {{"type", "message_preview"}, {"chat_id", 30}, {"id", 5}, {"text", "a channel post"}});
     ASSERT_FALSE(history().replyPreviewCache().isEmpty());
     conversation->onCommentsTapped(77);

@@ -14,6 +14,7 @@
 #include "viewers/photo_viewer.h"
 #include "viewers/video_viewer.h"
 #include "common/event_catalog.h"
+#include "event_link/event_fields.h"
 #include "links/invocations.h"
 #include "login/login_screen.h"
 #include "ui_kit/look.h"
@@ -443,15 +444,22 @@ TEST_F(DispatchFixture, AResolvedLinkOpensItsChatAndFetchesItsPicture) {
     EXPECT_EQ(conversation.chatScreen().chatAvatarImage->imageSource(), QUrl::fromLocalFile(picture));
 }
 
-// The open chat's side of the chat events: the chat list's openChatEvent comes after the list
-// has applied an event about the open chat, and for no other chat.
+// The open chat's side of the chat events runs after the list has applied an event about the
+// open chat, and for no other chat. The observer runs after every part's handlers; it sees the
+// events about the chat that was open when they arrived.
 TEST_F(DispatchFixture, OpenChatHandlersRunForTheOpenChatAfterTheList) {
     event(R"({"type":"chat","id":42,"title":"Old","order":"10"})");
     event(R"({"type":"chat","id":7,"title":"Seven","order":"5"})");
     ui->openChatById(42, QString());
     QStringList seen;
-    QObject::connect(
-        &ui->chatListPart(), &ChatListController::openChatEvent, [&](corvid::Event type, const QVariantMap &e) {
+    qint64 openAtArrival = 0;
+    const auto eventAboutChat = [&](const char *json) {
+        openAtArrival = ui->currentChatId();
+        event(json);
+    };
+    const auto observe = [&](corvid::Event type, corvid::EventMember chatMember) {
+        ui->registerEventHandler(type, [&, type, chatMember](const QVariantMap &e) {
+            if (corvid::eventInt64(e, chatMember) != openAtArrival) return;
             if (type == corvid::Event::ChatTitle)
                 seen << QString("%1:%2").arg(e.value("chat_id").toString(),
                                              ui->chatList->rowForChat(42).value("title").toString());
@@ -459,13 +467,17 @@ TEST_F(DispatchFixture, OpenChatHandlersRunForTheOpenChatAfterTheList) {
             if (type == corvid::Event::ChatDeleted)
                 seen << "deleted:" + e.value("chat_id").toString() + " open=" + QString::number(ui->currentChatId());
         });
-    event(R"({"type":"chat_title","chat_id":7,"title":"Other"})");
-    event(R"({"type":"chat_title","chat_id":42,"title":"New"})");
-    event(R"({"type":"chat","id":42,"title":"New"})");
-    event(R"({"type":"chat","id":7,"title":"Seven"})");
-    event(R"({"type":"chat_deleted","chat_id":7})");
-    event(R"({"type":"chat_deleted","chat_id":42})");
-    event(R"({"type":"chat_title","chat_id":42,"title":"After"})");
+    };
+    observe(corvid::Event::ChatTitle, corvid::EventMember::ChatId);
+    observe(corvid::Event::Chat, corvid::EventMember::Id);
+    observe(corvid::Event::ChatDeleted, corvid::EventMember::ChatId);
+    eventAboutChat(R"({"type":"chat_title","chat_id":7,"title":"Other"})");
+    eventAboutChat(R"({"type":"chat_title","chat_id":42,"title":"New"})");
+    eventAboutChat(R"({"type":"chat","id":42,"title":"New"})");
+    eventAboutChat(R"({"type":"chat","id":7,"title":"Seven"})");
+    eventAboutChat(R"({"type":"chat_deleted","chat_id":7})");
+    eventAboutChat(R"({"type":"chat_deleted","chat_id":42})");
+    eventAboutChat(R"({"type":"chat_title","chat_id":42,"title":"After"})");
     // The list has left the deleted open chat before its handlers run.
     EXPECT_EQ(seen, (QStringList{"42:New", "chat:42", "deleted:42 open=0"}));
     EXPECT_EQ(ui->chatList->findChatIndexById(42), -1);

@@ -13,12 +13,12 @@ TEST_F(HistoryFixture, EventsOfAnotherGenerationOrChatAreDropped) {
     begin(6, true);
     EXPECT_EQ(history->historyGeneration(), 6);
     clearEvent(6);
-    history->handleMessage(message(10, 5));  // a superseded request's row
-    history->handleMessage(message(11, 0));  // without gen: accepted
-    history->handleMessage(message(12, 6));
+    history->paging().handleMessage(message(10, 5));  // a superseded request's row
+    history->paging().handleMessage(message(11, 0));  // without gen: accepted
+    history->paging().handleMessage(message(12, 6));
     QVariantMap otherChat = message(13, 6);
     otherChat.insert("chat_id", kChat + 1);
-    history->handleMessage(otherChat);
+    history->paging().handleMessage(otherChat);
     end(5, true, 3);  // stale end: the page stays in flight
     EXPECT_TRUE(history->historyLoading());
     EXPECT_TRUE(model->isEmpty());
@@ -200,12 +200,12 @@ TEST_F(HistoryFixture, AJumpToADeletedMessageAsksTheBackendOnceThenGivesUp) {
 
 TEST_F(HistoryFixture, ANewMessageDuringAFirstPageEntersAfterThePage) {
     history->beginFirstPage();
-    history->handleMessageNew(messageNew(1061));  // before the page begins
+    history->rowUpdates().handleMessageNew(messageNew(1061));  // before the page begins
     begin(1, true);
     clearEvent(1);
-    for (qint64 id = 1059; id >= 1050; --id) history->handleMessage(message(id, 1));
-    history->handleMessageNew(messageNew(1060));
-    for (qint64 id = 1049; id >= 1040; --id) history->handleMessage(message(id, 1));
+    for (qint64 id = 1059; id >= 1050; --id) history->paging().handleMessage(message(id, 1));
+    history->rowUpdates().handleMessageNew(messageNew(1060));
+    for (qint64 id = 1049; id >= 1040; --id) history->paging().handleMessage(message(id, 1));
     EXPECT_TRUE(model->isEmpty());
     resetCounts();
     end(1, true, 20);
@@ -214,8 +214,8 @@ TEST_F(HistoryFixture, ANewMessageDuringAFirstPageEntersAfterThePage) {
     EXPECT_TRUE(strictlyAscending(ids()));
     EXPECT_EQ(ids().back(), 1061);
     // The page also bringing a new message's row merges, it adds no second row.
-    history->handleMessageNew(messageNew(1062));
-    history->handleMessage(message(1062, 1, {{"text", "edited"}}));
+    history->rowUpdates().handleMessageNew(messageNew(1062));
+    history->paging().handleMessage(message(1062, 1, {{"text", "edited"}}));
     EXPECT_EQ(model->size(), 23);
     EXPECT_EQ(rowText(row(1062), rowkey::text), "edited");
 }
@@ -224,8 +224,8 @@ TEST_F(HistoryFixture, ANewerRowThatCameWithAnOlderPageGoesAfterTheShownRows) {
     firstPage(1, 1000, 1019);
     history->onHistoryMoreTimeout();
     begin(2, false, 1000);
-    for (qint64 id = 999; id >= 990; --id) history->handleMessage(message(id, 2));
-    history->handleMessage(message(1020, 0));  // a row without gen while the page is in flight
+    for (qint64 id = 999; id >= 990; --id) history->paging().handleMessage(message(id, 2));
+    history->paging().handleMessage(message(1020, 0));  // a row without gen while the page is in flight
     resetCounts();
     end(2, false, 10);
     EXPECT_EQ(model->size(), 31);
@@ -237,7 +237,7 @@ TEST_F(HistoryFixture, APageWithoutItsEndIsEndedLocally) {
     firstPage(1, 1000, 1019);
     history->onHistoryMoreTimeout();
     begin(2, false, 1000);
-    for (qint64 id = 999; id >= 990; --id) history->handleMessage(message(id, 2));
+    for (qint64 id = 999; id >= 990; --id) history->paging().handleMessage(message(id, 2));
     ASSERT_TRUE(history->historyPageTimeoutTimer().isActive());
     EXPECT_EQ(history->historyPageTimeoutTimer().interval(), MessageHistory::kPageTimeoutMs);
     history->onHistoryPageTimeout();
@@ -283,9 +283,9 @@ TEST_F(ThreadHistory, PagesNewMessagesRefreshAndJumpsStayInTheThread) {
     EXPECT_EQ(lines.last(), "thread_more 100 77 1000 50");
     olderPage(2, 1000, 990, 999);
 
-    history->handleMessageNew(messageNew(2000, {{"message_thread_id", 12}, {"reply_to_message_id", 13}}));
-    history->handleMessageNew(messageNew(2001, {{"message_thread_id", 77}}));
-    history->handleMessageNew(messageNew(2002, {{"reply_to_message_id", 77}}));
+    history->rowUpdates().handleMessageNew(messageNew(2000, {{"message_thread_id", 12}, {"reply_to_message_id", 13}}));
+    history->rowUpdates().handleMessageNew(messageNew(2001, {{"message_thread_id", 77}}));
+    history->rowUpdates().handleMessageNew(messageNew(2002, {{"reply_to_message_id", 77}}));
     EXPECT_EQ(history->findMessageIndexById(2000), -1);
     EXPECT_GE(history->findMessageIndexById(2001), 0);
     EXPECT_GE(history->findMessageIndexById(2002), 0);

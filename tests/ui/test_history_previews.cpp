@@ -48,23 +48,23 @@ QVariantMap preview(qint64 id, const char *text) {
 
 TEST_F(HistoryFixture, TwoRepliesToAMissingMessageAskOnceAndFillInOneRebuild) {
     firstPage(1, 1000, 1010);
-    history->handleMessageNew(messageNew(1011, {{"reply_to_message_id", 500}}));
-    history->handleMessageNew(messageNew(1012, {{"reply_to_message_id", 500}}));
+    history->rowUpdates().handleMessageNew(messageNew(1011, {{"reply_to_message_id", 500}}));
+    history->rowUpdates().handleMessageNew(messageNew(1012, {{"reply_to_message_id", 500}}));
     EXPECT_EQ(linesStartingWith("preview "), 1);
     EXPECT_EQ(lines.last(), "preview 100 500");
     EXPECT_FALSE(history->findMessageRowIndexById(1011) < 0);
     EXPECT_FALSE(row(1011).contains(rowkey::replyPreview));
 
     // An empty answer leaves the rows without a preview and asks nothing more.
-    history->handleMessagePreview(preview(500, "  \r\n "));
+    history->replyPreviews().handleMessagePreview(preview(500, "  \r\n "));
     EXPECT_FALSE(history->replyPreviewsRebuildPending());
     EXPECT_TRUE(history->replyPreviewRequestedIds().contains(500));
 
     const int rebuilds = history->replyPreviewRebuildCount();
-    history->handleMessagePreview(preview(500, " old\rtext "));
-    history->handleMessageUpdate(
+    history->replyPreviews().handleMessagePreview(preview(500, " old\rtext "));
+    history->rowUpdates().handleMessageUpdate(
         QVariantMap{{"type", "message_update"}, {"chat_id", kChat}, {"id", 1005}, {"text", "changed"}});
-    history->handleMessagePreview(preview(501, "other"));
+    history->replyPreviews().handleMessagePreview(preview(501, "other"));
     EXPECT_TRUE(history->replyPreviewsRebuildPending());
     EXPECT_FALSE(row(1011).contains(rowkey::replyPreview));  // not before the batch is over
     QCoreApplication::processEvents();
@@ -77,11 +77,11 @@ TEST_F(HistoryFixture, TwoRepliesToAMissingMessageAskOnceAndFillInOneRebuild) {
 
 TEST_F(HistoryFixture, ALoadedRepliedMessageGivesThePreviewAtOnce) {
     firstPage(1, 1000, 1010);
-    history->handleMessageNew(messageNew(1011, {{"reply_to_message_id", 1003}}));
+    history->rowUpdates().handleMessageNew(messageNew(1011, {{"reply_to_message_id", 1003}}));
     EXPECT_EQ(rowText(row(1011), rowkey::replyPreview), "m1003");
     EXPECT_EQ(linesStartingWith("preview "), 0);
     // Editing the replied message refreshes the reply through the deferred rebuild.
-    history->handleMessageUpdate(
+    history->rowUpdates().handleMessageUpdate(
         QVariantMap{{"type", "message_update"}, {"chat_id", kChat}, {"id", 1003}, {"text", " edited "}});
     QCoreApplication::processEvents();
     EXPECT_EQ(rowText(row(1011), rowkey::replyPreview), "edited");
@@ -93,21 +93,21 @@ TEST_F(HistoryFixture, ALoadedRepliedMessageGivesThePreviewAtOnce) {
 TEST_F(HistoryFixture, AReplyWithinTheSamePageIsFilledAtThePagesEnd) {
     begin(1, true);
     clearEvent(1);
-    history->handleMessage(message(1002, 1, {{"reply_to_message_id", 1001}}));
-    history->handleMessage(message(1001, 1, {{"media_type", "voice"}, {"text", ""}}));
+    history->paging().handleMessage(message(1002, 1, {{"reply_to_message_id", 1001}}));
+    history->paging().handleMessage(message(1001, 1, {{"media_type", "voice"}, {"text", ""}}));
     EXPECT_EQ(lines.last(), "preview 100 1001");
     end(1, true, 2);
     EXPECT_EQ(rowText(row(1002), rowkey::replyPreview), "[Voice message]");
     // A cached answer arriving later does not win over the loaded row.
-    history->handleMessagePreview(preview(1001, "cached"));
+    history->replyPreviews().handleMessagePreview(preview(1001, "cached"));
     QCoreApplication::processEvents();
     EXPECT_EQ(rowText(row(1002), rowkey::replyPreview), "[Voice message]");
 }
 
 TEST_F(HistoryFixture, AnotherChatStartsWithoutThePreviousPreviews) {
     firstPage(1, 1000, 1010);
-    history->handleMessageNew(messageNew(1011, {{"reply_to_message_id", 500}}));
-    history->handleMessagePreview(preview(500, "channel post"));
+    history->rowUpdates().handleMessageNew(messageNew(1011, {{"reply_to_message_id", 500}}));
+    history->replyPreviews().handleMessagePreview(preview(500, "channel post"));
     QCoreApplication::processEvents();
     ASSERT_EQ(history->replyPreviewCache().value(500), "channel post");
 
@@ -117,7 +117,7 @@ TEST_F(HistoryFixture, AnotherChatStartsWithoutThePreviousPreviews) {
     EXPECT_TRUE(history->replyPreviewCache().isEmpty());
     EXPECT_TRUE(history->replyPreviewRequestedIds().isEmpty());
     firstPage(1, 1000, 1010);
-    history->handleMessageNew(messageNew(1011, {{"reply_to_message_id", 500}}));
+    history->rowUpdates().handleMessageNew(messageNew(1011, {{"reply_to_message_id", 500}}));
     EXPECT_FALSE(row(1011).contains(rowkey::replyPreview));
     EXPECT_EQ(linesStartingWith("preview 100 500"), 2);
 }

@@ -23,14 +23,14 @@ QVariantMap sendEvent(const char *type, const QVariantMap &members) {
 
 void dispatch(MessageHistory &history, const QVariantMap &event) {
     const QString type = event.value("type").toString();
-    if (type == "message_send_acked") history.handleMessageSendAcked(event);
-    if (type == "message_send_failed") history.handleMessageSendFailed(event);
-    if (type == "message_send_succeeded") history.handleMessageSendSucceeded(event);
-    if (type == "message") history.handleMessage(event);
-    if (type == "message_new") history.handleMessageNew(event);
-    if (type == "message_update") history.handleMessageUpdate(event);
-    if (type == "message_reactions") history.handleMessageReactions(event);
-    if (type == "messages_deleted") history.handleMessagesDeleted(event);
+    if (type == "message_send_acked") history.rowUpdates().handleMessageSendAcked(event);
+    if (type == "message_send_failed") history.rowUpdates().handleMessageSendFailed(event);
+    if (type == "message_send_succeeded") history.rowUpdates().handleMessageSendSucceeded(event);
+    if (type == "message") history.paging().handleMessage(event);
+    if (type == "message_new") history.rowUpdates().handleMessageNew(event);
+    if (type == "message_update") history.rowUpdates().handleMessageUpdate(event);
+    if (type == "message_reactions") history.rowUpdates().handleMessageReactions(event);
+    if (type == "messages_deleted") history.rowUpdates().handleMessagesDeleted(event);
 }
 
 QVariantMap acked(qint64 id) { return sendEvent("message_send_acked", {{"id", id}}); }
@@ -59,11 +59,11 @@ TEST_P(SendStates, MoveTheOneRowOfTheMessage) {
         history->beginFirstPage();
         begin(2, true);
         clearEvent(2);
-        for (qint64 id = 20; id >= 10; --id) history->handleMessage(message(id, 2));
+        for (qint64 id = 20; id >= 10; --id) history->paging().handleMessage(message(id, 2));
     } else {
         firstPage(1, 10, 20);
     }
-    history->handleMessageNew(
+    history->rowUpdates().handleMessageNew(
         messageNew(500, {{"outgoing", true}, {"sending_state", "pending"}, {"date", 100}, {"text", "hi"}}));
     for (const QVariantMap &event : c.events) dispatch(*history, event);
     if (c.duringFirstPage) end(2, true, 11);
@@ -159,7 +159,7 @@ TEST_P(SenderGrouping, ShowsTheSenderOnTheFirstOfARun) {
     for (int i = n - 1; i >= 0; --i) {
         QVariantMap extra{{"outgoing", c.rows[i].outgoing}};
         if (c.rows[i].sender != 0) extra.insert("sender_user_id", c.rows[i].sender);
-        history->handleMessage(message(100 + i, 1, extra));
+        history->paging().handleMessage(message(100 + i, 1, extra));
     }
     end(1, true, n);
     QString indent, show;
@@ -192,11 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HistoryFixture, DeletingRowsRegroupsTheRest) {
     begin(1, true);
     clearEvent(1);
-    history->handleMessage(message(12, 1, {{"sender_user_id", 7}}));
-    history->handleMessage(message(11, 1, {{"sender_user_id", 7}}));
+    history->paging().handleMessage(message(12, 1, {{"sender_user_id", 7}}));
+    history->paging().handleMessage(message(11, 1, {{"sender_user_id", 7}}));
     end(1, true, 2);
     EXPECT_FALSE(rowBool(row(12), rowkey::senderShow));
-    history->handleMessagesDeleted(sendEvent("messages_deleted", {{"message_ids", QVariantList{11}}}));
+    history->rowUpdates().handleMessagesDeleted(sendEvent("messages_deleted", {{"message_ids", QVariantList{11}}}));
     EXPECT_EQ(ids(), (Ids{12}));
     EXPECT_TRUE(rowBool(row(12), rowkey::senderShow));
     ASSERT_EQ(removed.size(), 1);
@@ -206,9 +206,10 @@ TEST_F(HistoryFixture, DeletingRowsRegroupsTheRest) {
 TEST_F(HistoryFixture, DeletionsReachRowsOfThePageInFlight) {
     begin(1, true);
     clearEvent(1);
-    history->handleMessage(message(12, 1));
-    history->handleMessage(message(11, 1));
-    history->handleMessagesDeleted(sendEvent("messages_deleted", {{"message_ids", QVariantList{11, "12x", -3}}}));
+    history->paging().handleMessage(message(12, 1));
+    history->paging().handleMessage(message(11, 1));
+    history->rowUpdates().handleMessagesDeleted(
+        sendEvent("messages_deleted", {{"message_ids", QVariantList{11, "12x", -3}}}));
     end(1, true, 2);
     EXPECT_EQ(ids(), (Ids{12}));
     EXPECT_FALSE(history->messageIdsInView().contains(11));
@@ -222,23 +223,25 @@ TEST_F(HistoryFixture, RowsAreWrittenBackOnlyWhenAValueChanged) {
     const QVariantMap react = sendEvent("message_reactions", {{"id", 12}, {"reactions", reactions}});
     const QVariantMap replies = sendEvent("message_reply_count", {{"id", 12}, {"reply_count", 0}});
     resetCounts();
-    history->handleMessage(message(11, 1));  // same values again
+    history->paging().handleMessage(message(11, 1));  // same values again
     EXPECT_EQ(updated, 0);
-    history->handleMessage(message(11, 1, {{"text", "new"}}));
+    history->paging().handleMessage(message(11, 1, {{"text", "new"}}));
     EXPECT_EQ(updated, 1);
-    history->handleMessageReactions(react);
-    history->handleMessageReactions(react);
+    history->rowUpdates().handleMessageReactions(react);
+    history->rowUpdates().handleMessageReactions(react);
     EXPECT_EQ(updated, 2);
-    history->handleMessageReplyCount(replies);
-    history->handleMessageReplyCount(replies);
+    history->rowUpdates().handleMessageReplyCount(replies);
+    history->rowUpdates().handleMessageReplyCount(replies);
     EXPECT_EQ(updated, 3);
     EXPECT_EQ(rowText(row(12), rowkey::replyCount), "0");
-    history->handleMessageReactions(sendEvent("message_reactions", {{"id", 12}, {"reactions", QVariantList{}}}));
-    history->handleMessageReactions(sendEvent("message_reactions", {{"id", 12}, {"reactions", QVariantList{}}}));
+    history->rowUpdates().handleMessageReactions(
+        sendEvent("message_reactions", {{"id", 12}, {"reactions", QVariantList{}}}));
+    history->rowUpdates().handleMessageReactions(
+        sendEvent("message_reactions", {{"id", 12}, {"reactions", QVariantList{}}}));
     EXPECT_EQ(updated, 4);
     EXPECT_FALSE(row(12).contains(rowkey::reactions));
     history->updateSenderInfoForUser(7, QString(), 0);
-    history->handleUser(QVariantMap{{"type", "user"}, {"id", 99}, {"name", "Nobody here"}});
+    history->rowUpdates().handleUser(QVariantMap{{"type", "user"}, {"id", 99}, {"name", "Nobody here"}});
     EXPECT_EQ(updated, 4);
 }
 
@@ -252,7 +255,7 @@ class BadInput : public HistoryFixture, public ::testing::WithParamInterface<Bad
 
 TEST_P(BadInput, ChangesNothing) {
     firstPage(1, 10, 12);
-    history->handleMessageNew(messageNew(13, {{"outgoing", true}, {"sending_state", "pending"}}));
+    history->rowUpdates().handleMessageNew(messageNew(13, {{"outgoing", true}, {"sending_state", "pending"}}));
     const std::vector<qint64> before = ids();
     const QVariantMap row13 = row(13);
     const QSet<qint64> inView = history->messageIdsInView();
@@ -261,13 +264,13 @@ TEST_P(BadInput, ChangesNothing) {
     QVariantMap event = ev(GetParam().json);
     const QString type = event.value("type").toString();
     if (type == "message_reply_count")
-        history->handleMessageReplyCount(event);
+        history->rowUpdates().handleMessageReplyCount(event);
     else if (type == "history_end")
-        history->handleHistoryEnd(event);
+        history->paging().handleHistoryEnd(event);
     else if (type == "history_clear")
-        history->handleHistoryClear(event);
+        history->paging().handleHistoryClear(event);
     else if (type == "message_preview")
-        history->handleMessagePreview(event);
+        history->replyPreviews().handleMessagePreview(event);
     else if (type == "file")
         context.dispatch(event);
     else
@@ -320,9 +323,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HistoryFixture, ANewMessageScrollsOnlyWhenOwnOrAtTheEnd) {
     firstPage(1, 10, 40);
     history->onMessagesAtEndChanged(false);
-    history->handleMessageNew(messageNew(41));
+    history->rowUpdates().handleMessageNew(messageNew(41));
     EXPECT_FALSE(history->messagesAtEnd());
-    history->handleMessageNew(messageNew(42, {{"outgoing", true}}));
+    history->rowUpdates().handleMessageNew(messageNew(42, {{"outgoing", true}}));
     EXPECT_TRUE(history->messagesAtEnd());
     EXPECT_EQ(ids().back(), 42);
 }
@@ -366,10 +369,10 @@ TEST_F(HistoryFixture, AnArrivingFileReachesTheRowsThatWaitForIt) {
     QFile(photo).open(QIODevice::WriteOnly);
     begin(1, true);
     clearEvent(1);
-    history->handleMessage(message(
+    history->paging().handleMessage(message(
         11, 1,
         {{"media_type", "photo"}, {"media_file_id", 301}, {"sender_user_id", 7}, {"sender_photo_small_id", 401}}));
-    history->handleMessage(message(10, 1, {{"media_type", "video_note"}, {"media_thumb_file_id", 302}}));
+    history->paging().handleMessage(message(10, 1, {{"media_type", "video_note"}, {"media_thumb_file_id", 302}}));
     end(1, true, 2);
     FileTransfers &files = context.files();
     // The video message's thumbnail is asked for first, the avatar through its own queue.
@@ -445,11 +448,12 @@ namespace {
 
 TEST_F(HistoryFixture, ASendersNewNameAndPictureReachTheirRowsAlsoInThePageInFlight) {
     firstPage(1, 10, 11);
-    history->handleMessage(message(12, 0, {{"sender_user_id", 7}, {"sender_name", "Ann"}}));
+    history->paging().handleMessage(message(12, 0, {{"sender_user_id", 7}, {"sender_name", "Ann"}}));
     begin(2, false, 10);
-    history->handleMessage(message(9, 2, {{"sender_user_id", 7}, {"sender_name", "Ann"}}));
+    history->paging().handleMessage(message(9, 2, {{"sender_user_id", 7}, {"sender_name", "Ann"}}));
     resetCounts();
-    history->handleUser(QVariantMap{{"type", "user"}, {"id", 7}, {"name", "Anna"}, {"photo_small_id", 88}});
+    history->rowUpdates().handleUser(
+        QVariantMap{{"type", "user"}, {"id", 7}, {"name", "Anna"}, {"photo_small_id", 88}});
     EXPECT_EQ(updated, 1);
     EXPECT_EQ(rowText(row(12), rowkey::senderName), "Anna");
     EXPECT_EQ(rowText(row(12), rowkey::senderPhotoSmallId), "88");
@@ -459,7 +463,7 @@ TEST_F(HistoryFixture, ASendersNewNameAndPictureReachTheirRowsAlsoInThePageInFli
     // Known picture: written at once, nothing queued again.
     context.files().wantAvatar(89);
     context.dispatch(QVariantMap{{"type", "file"}, {"id", 89}, {"path", "/avatars/89.png"}});
-    history->handleUser(QVariantMap{{"type", "user"}, {"id", 7}, {"photo_small_id", 89}});
+    history->rowUpdates().handleUser(QVariantMap{{"type", "user"}, {"id", 7}, {"photo_small_id", 89}});
     EXPECT_EQ(rowText(row(12), rowkey::senderAvatarPath), "/avatars/89.png");
     EXPECT_EQ(rowText(row(12), rowkey::senderName), "Anna");  // no name in the event: kept
     EXPECT_EQ(context.files().avatarQueue().waiting(), QList<qint64>{88});
@@ -467,11 +471,11 @@ TEST_F(HistoryFixture, ASendersNewNameAndPictureReachTheirRowsAlsoInThePageInFli
 
 TEST_F(HistoryFixture, AConnectionChangeRedrawsOnlyPendingOwnRows) {
     firstPage(1, 10, 20);
-    history->handleMessageNew(messageNew(21, {{"outgoing", true}, {"sending_state", "pending"}}));
-    history->handleMessageNew(messageNew(22, {{"outgoing", true}, {"sending_state", "failed"}}));
-    history->handleMessageNew(messageNew(23, {{"outgoing", true}, {"sending_state", "pending"}}));
+    history->rowUpdates().handleMessageNew(messageNew(21, {{"outgoing", true}, {"sending_state", "pending"}}));
+    history->rowUpdates().handleMessageNew(messageNew(22, {{"outgoing", true}, {"sending_state", "failed"}}));
+    history->rowUpdates().handleMessageNew(messageNew(23, {{"outgoing", true}, {"sending_state", "pending"}}));
     resetCounts();
-    history->handleConnectionState(QVariantMap{{"type", "connection_state"}, {"state", "connecting"}});
+    history->rowUpdates().handleConnectionState(QVariantMap{{"type", "connection_state"}, {"state", "connecting"}});
     EXPECT_EQ(updated, 2);
 }
 
@@ -485,14 +489,15 @@ TEST_F(HistoryFixture, LookupsByIdDoNotScanTheRowsForEachEvent) {
     history->findMessageIndexById(1000);
     const int rebuilds = history->messageIdIndex().rebuildCount();
     for (qint64 id = 950; id < 1200; ++id) {
-        history->handleMessageReactions(
+        history->rowUpdates().handleMessageReactions(
             QVariantMap{{"type", "message_reactions"},
                         {"chat_id", kChat},
                         {"id", id},
                         {"reactions", QVariantList{QVariantMap{{"emoji", "🔥"}, {"count", 1}, {"chosen", true}}}}});
-        history->handleMessageSendAcked(QVariantMap{{"type", "message_send_acked"}, {"chat_id", kChat}, {"id", id}});
+        history->rowUpdates().handleMessageSendAcked(
+            QVariantMap{{"type", "message_send_acked"}, {"chat_id", kChat}, {"id", id}});
     }
-    for (qint64 id = 1200; id < 1210; ++id) history->handleMessageNew(messageNew(id));
+    for (qint64 id = 1200; id < 1210; ++id) history->rowUpdates().handleMessageNew(messageNew(id));
     EXPECT_EQ(history->messageIdIndex().rebuildCount(), rebuilds);
     EXPECT_TRUE(rowBool(row(1100), rowkey::sendAcked));
     EXPECT_EQ(history->findMessageIndexById(1209), model->size() - 1);

@@ -1,5 +1,5 @@
-// The history's handlers registered with the controller's dispatcher, and the chat list's
-// events about the open chat passed on: a new message reaches both the chat row and the
+// The history's handlers registered with the controller's dispatcher, and the open chat's
+// after the chat list's: a new message reaches both the chat row and the
 // message list, an arriving avatar both lists.
 #include "support/fake_part_context.h"
 #include "history_test_support.h"
@@ -19,12 +19,12 @@ class HistoryWiring : public HistoryFixture {
 protected:
     HistoryWiring() : look(dir.path(), dir.path()), chatList(context, look) {
         history->registerEventHandlers();
-        // The conversation passes the chat list's events about the open chat on; a new message
-        // reaches the history after the chat row took it.
-        QObject::connect(&chatList, &ChatListController::openChatEvent,
-                         [this](corvid::Event type, const QVariantMap &e) {
-                             if (type == corvid::Event::MessageNew) history->handleMessageNew(e);
-                         });
+        // The open chat's handlers register after the chat list's; a new message of the open
+        // chat reaches the history after the chat row took it.
+        context.registerEventHandler(corvid::Event::MessageNew, [this](const QVariantMap &e) {
+            if (e.value("chat_id").toLongLong() == context.openChat().currentChatId)
+                history->rowUpdates().handleMessageNew(e);
+        });
         context.dispatch(ev(R"({"type":"chat","id":100,"title":"Group","chat_type":"supergroup","photo_small_id":77,
                                  "order":"5","last_message_id":1})"));
     }
@@ -66,7 +66,8 @@ TEST_F(HistoryWiring, AnArrivingAvatarReachesTheChatListAndTheSenders) {
 }
 
 TEST_F(HistoryWiring, ALostLoginForgetsThePreviews) {
-    history->handleMessagePreview({{"type", "message_preview"}, {"chat_id", kChat}, {"id", 5}, {"text", "x"}});
+    history->replyPreviews().handleMessagePreview(
+        {{"type", "message_preview"}, {"chat_id", kChat}, {"id", 5}, {"text", "x"}});
     history->requestReplyPreviewForMessageId(6);
     ASSERT_EQ(history->replyPreviewCache().value(5), "x");
     ASSERT_TRUE(history->replyPreviewRequestedIds().contains(6));

@@ -115,9 +115,9 @@ protected:
     void deliver(Arrival arrival, const QVariantMap &members) {
         const QVariantMap e = event(arrival, members);
         if (arrival == Arrival::HistoryPage)
-            history->handleMessage(e);
+            history->paging().handleMessage(e);
         else
-            history->handleMessageNew(e);
+            history->rowUpdates().handleMessageNew(e);
     }
     // The row of the new message without the grouping keys.
     QVariantMap builtRow() const {

@@ -28,24 +28,34 @@ MessageHistory::MessageHistory(PartContext &context, const OpenChat &openChat, b
 
 MessageHistory::~MessageHistory() = default;
 
+namespace {
+
+template <typename Target>
+void register_handler(PartContext &context, corvid::Event type, Target *target,
+                      void (Target::*handler)(const QVariantMap &)) {
+    context.registerEventHandler(type, [target, handler](const QVariantMap &event) { (target->*handler)(event); });
+}
+
+}  // namespace
+
 void MessageHistory::registerEventHandlers() {
-    const auto on = [this](corvid::Event type, void (MessageHistory::*handler)(const QVariantMap &)) {
-        m_context.registerEventHandler(type, [this, handler](const QVariantMap &event) { (this->*handler)(event); });
-    };
-    on(corvid::Event::HistoryBegin, &MessageHistory::handleHistoryBegin);
-    on(corvid::Event::HistoryClear, &MessageHistory::handleHistoryClear);
-    on(corvid::Event::Message, &MessageHistory::handleMessage);
-    on(corvid::Event::HistoryEnd, &MessageHistory::handleHistoryEnd);
-    on(corvid::Event::MessageUpdate, &MessageHistory::handleMessageUpdate);
-    on(corvid::Event::MessageReactions, &MessageHistory::handleMessageReactions);
-    on(corvid::Event::MessageReplyCount, &MessageHistory::handleMessageReplyCount);
-    on(corvid::Event::MessagesDeleted, &MessageHistory::handleMessagesDeleted);
-    on(corvid::Event::MessageSendAcked, &MessageHistory::handleMessageSendAcked);
-    on(corvid::Event::MessageSendFailed, &MessageHistory::handleMessageSendFailed);
-    on(corvid::Event::MessageSendSucceeded, &MessageHistory::handleMessageSendSucceeded);
-    on(corvid::Event::MessagePreview, &MessageHistory::handleMessagePreview);
-    on(corvid::Event::ConnectionState, &MessageHistory::handleConnectionState);
-    on(corvid::Event::User, &MessageHistory::handleUser);
+    using corvid::Event;
+    HistoryPaging *paging = m_paging.get();
+    HistoryRowUpdates *updates = m_updates.get();
+    register_handler(m_context, Event::HistoryBegin, paging, &HistoryPaging::handleHistoryBegin);
+    register_handler(m_context, Event::HistoryClear, paging, &HistoryPaging::handleHistoryClear);
+    register_handler(m_context, Event::Message, paging, &HistoryPaging::handleMessage);
+    register_handler(m_context, Event::HistoryEnd, paging, &HistoryPaging::handleHistoryEnd);
+    register_handler(m_context, Event::MessageUpdate, updates, &HistoryRowUpdates::handleMessageUpdate);
+    register_handler(m_context, Event::MessageReactions, updates, &HistoryRowUpdates::handleMessageReactions);
+    register_handler(m_context, Event::MessageReplyCount, updates, &HistoryRowUpdates::handleMessageReplyCount);
+    register_handler(m_context, Event::MessagesDeleted, updates, &HistoryRowUpdates::handleMessagesDeleted);
+    register_handler(m_context, Event::MessageSendAcked, updates, &HistoryRowUpdates::handleMessageSendAcked);
+    register_handler(m_context, Event::MessageSendFailed, updates, &HistoryRowUpdates::handleMessageSendFailed);
+    register_handler(m_context, Event::MessageSendSucceeded, updates, &HistoryRowUpdates::handleMessageSendSucceeded);
+    register_handler(m_context, Event::MessagePreview, m_previews.get(), &ReplyPreviews::handleMessagePreview);
+    register_handler(m_context, Event::ConnectionState, updates, &HistoryRowUpdates::handleConnectionState);
+    register_handler(m_context, Event::User, updates, &HistoryRowUpdates::handleUser);
     m_context.registerLoginResetHandler([this](bool) { forgetReplyPreviews(); });
 }
 
@@ -158,26 +168,6 @@ qint64 MessageHistory::restoreTargetId() const { return m_paging->restoreTargetI
 const QTimer &MessageHistory::historyMoreTimer() const { return m_paging->moreTimer(); }
 const QTimer &MessageHistory::historyRestoreTimer() const { return m_paging->restoreTimer(); }
 const QTimer &MessageHistory::historyPageTimeoutTimer() const { return m_paging->pageTimeoutTimer(); }
-
-// -- Events.
-
-void MessageHistory::handleHistoryBegin(const QVariantMap &event) { m_paging->handleHistoryBegin(event); }
-void MessageHistory::handleHistoryClear(const QVariantMap &event) { m_paging->handleHistoryClear(event); }
-void MessageHistory::handleMessage(const QVariantMap &event) { m_paging->handleMessage(event); }
-void MessageHistory::handleHistoryEnd(const QVariantMap &event) { m_paging->handleHistoryEnd(event); }
-void MessageHistory::handleMessageNew(const QVariantMap &event) { m_updates->handleMessageNew(event); }
-void MessageHistory::handleMessageUpdate(const QVariantMap &event) { m_updates->handleMessageUpdate(event); }
-void MessageHistory::handleMessageReactions(const QVariantMap &event) { m_updates->handleMessageReactions(event); }
-void MessageHistory::handleMessageReplyCount(const QVariantMap &event) { m_updates->handleMessageReplyCount(event); }
-void MessageHistory::handleMessagesDeleted(const QVariantMap &event) { m_updates->handleMessagesDeleted(event); }
-void MessageHistory::handleMessageSendAcked(const QVariantMap &event) { m_updates->handleMessageSendAcked(event); }
-void MessageHistory::handleMessageSendFailed(const QVariantMap &event) { m_updates->handleMessageSendFailed(event); }
-void MessageHistory::handleMessageSendSucceeded(const QVariantMap &event) {
-    m_updates->handleMessageSendSucceeded(event);
-}
-void MessageHistory::handleMessagePreview(const QVariantMap &event) { m_previews->handleMessagePreview(event); }
-void MessageHistory::handleConnectionState(const QVariantMap &event) { m_updates->handleConnectionState(event); }
-void MessageHistory::handleUser(const QVariantMap &event) { m_updates->handleUser(event); }
 
 // -- The list's position and taps.
 

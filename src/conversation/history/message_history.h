@@ -44,10 +44,19 @@ public:
                    bb::cascades::ArrayDataModel *model, QObject *parent = nullptr);
     ~MessageHistory() override;
 
-    // Registers the history's event handlers with the context and forgets the previews when
-    // the login is lost. "message_new" comes through handleMessageNew, after the chat list's
-    // own handling (the owner passes it on).
+    // Registers the handlers of the history's events with the context (each goes straight to
+    // the object below that does the work) and forgets the previews when the login is lost.
+    // "message_new" reaches rowUpdates() through the open chat's handlers (OpenChatEvents),
+    // after the chat list has moved the chat's row.
     void registerEventHandlers();
+
+    // The objects that handle the history's events, for callers that hand them one directly:
+    // the pages ("history_begin", "message", "history_end", "history_clear"), the rows' live
+    // updates ("message_new", edits, reactions, deletions, sending, the connection, users) and
+    // the reply previews ("message_preview").
+    HistoryPaging &paging() { return *m_paging; }
+    HistoryRowUpdates &rowUpdates() { return *m_updates; }
+    ReplyPreviews &replyPreviews() { return *m_previews; }
 
     // Opening and leaving (the open chat's fields are already set / cleared).
     // A chat (or thread) was opened: its rows, paging state, previews and downloads start
@@ -134,23 +143,6 @@ public:
     const QTimer &historyPageTimeoutTimer() const;
     // The list was scrolled to its end by the chat page (a message sent, a row that grew).
     void scrollToEnd();
-
-    // Event handlings, also for tests that feed events directly.
-    void handleHistoryBegin(const QVariantMap &event);
-    void handleHistoryClear(const QVariantMap &event);
-    void handleMessage(const QVariantMap &event);
-    void handleHistoryEnd(const QVariantMap &event);
-    void handleMessageNew(const QVariantMap &event);
-    void handleMessageUpdate(const QVariantMap &event);
-    void handleMessageReactions(const QVariantMap &event);
-    void handleMessageReplyCount(const QVariantMap &event);
-    void handleMessagesDeleted(const QVariantMap &event);
-    void handleMessageSendAcked(const QVariantMap &event);
-    void handleMessageSendFailed(const QVariantMap &event);
-    void handleMessageSendSucceeded(const QVariantMap &event);
-    void handleMessagePreview(const QVariantMap &event);
-    void handleConnectionState(const QVariantMap &event);
-    void handleUser(const QVariantMap &event);
 
 signals:
     // "history_clear" emptied the list: per-chat state of the rows' drawing (the item
