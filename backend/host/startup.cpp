@@ -349,6 +349,8 @@ void install_topics_and_run_loop(EngineState& st) {
 int main_impl(int argc, char** argv) {
     (void)argc;
     (void)argv;
+    // Before any file is written: a write past a file size limit must fail, not end the process.
+    ignore_write_failure_signals();
     name_threads_and_unblock_standard_fds();
 
     auto st_owner = std::make_unique<EngineState>();
