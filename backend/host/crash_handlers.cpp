@@ -19,7 +19,8 @@ std::uintptr_t g_tdjson_base = 0;
 namespace {
 
 volatile std::sig_atomic_t g_in_fatal_signal = 0;
-OutputChannels g_output;
+// The published copy (log_lines.h), read by the handlers.
+const OutputChannels& g_output = published_output_channels();
 
 void write_all(int fd, const char* s, std::size_t n) {
     if (fd < 0) return;
@@ -30,11 +31,6 @@ void write_report_line(const char* s, std::size_t n) {
     write_all(2, s, n);
     write_all(g_output.log_fd, s, n);
     write_all(g_output.log_mirror_fd, s, n);
-}
-
-template <class T>
-void set_if_changed(T& member, const T& value) {
-    if (member != value) member = value;
 }
 
 // ,"<member>": with the catalog's name (a string literal, so data() ends in NUL).
@@ -63,17 +59,6 @@ std::size_t append_fatal_event_head(char* buf, std::size_t size, std::size_t pos
 }
 
 }  // namespace
-
-void publish_output_channels(const OutputChannels& channels) {
-    set_if_changed(g_output.log_fd, channels.log_fd);
-    set_if_changed(g_output.log_mirror_fd, channels.log_mirror_fd);
-    set_if_changed(g_output.log_to_stderr, channels.log_to_stderr);
-    set_if_changed(g_output.events_fd, channels.events_fd);
-    set_if_changed(g_output.verbose_stdout, channels.verbose_stdout);
-    set_if_changed(g_output.hub_mode, channels.hub_mode);
-}
-
-const OutputChannels& published_output_channels() { return g_output; }
 
 std::size_t append_cstr(char* buf, std::size_t size, std::size_t pos, const char* s) {
     if (buf == nullptr || size == 0 || s == nullptr) return pos;

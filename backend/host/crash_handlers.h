@@ -16,14 +16,6 @@
 extern std::uintptr_t g_backend_base;
 extern std::uintptr_t g_tdjson_base;
 
-// The crash state keeps the process-wide copy of the output channels: the signal
-// handlers, ZUVov's log threads and the line writers cannot reach the EngineState
-// that owns them. Start-up publishes after every change (main thread only); a
-// member is written only when it changes, so readers on other threads never see a
-// write to a member they use.
-void publish_output_channels(const OutputChannels& channels);
-const OutputChannels& published_output_channels();
-
 // Signal-safe builders: append at `pos`, never write at or beyond the last byte
 // of the buffer, no terminating zero; return the new position.
 std::size_t append_cstr(char* buf, std::size_t size, std::size_t pos, const char* s);

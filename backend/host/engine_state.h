@@ -9,15 +9,16 @@
 #include "calls_state.h"
 #include "chat_list_state.h"
 #include "chat_notify_cache_state.h"
-#include "command_loop.h"
+#include "command_input.h"
 #include "files_state.h"
 #include "history_state.h"
+#include "host_binding.h"
 #include "hub_decisions_state.h"
 #include "output_channels.h"
 #include "proxies_state.h"
 #include "search_state.h"
 #include "service_texts_state.h"
-#include "startup.h"
+#include "startup_settings.h"
 #include "user_cache_state.h"
 
 struct EngineState {
