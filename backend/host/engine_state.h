@@ -2,7 +2,9 @@
 // owned by main_impl and touched only by the engine (main) thread; a test builds a
 // fresh one for each case. Each member is the state of one subsystem; a topic's state
 // is declared in its own "<topic>_state.h" beside the topic's functions, so this header
-// includes no topic's functions. A subsystem writes its own part and only reads the others.
+// includes no topic's functions. A subsystem writes its own part and only reads the others,
+// or asks their owner through its functions (docs/ARCHITECTURE.md lists the owners;
+// tests/backend/test_state_owners.cpp fails on a write outside the owner).
 #pragma once
 
 #include "auth_state.h"
