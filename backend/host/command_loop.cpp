@@ -10,9 +10,9 @@
 #include "engine_state.h"
 #include "loop_wake.h"
 #include "mono_clock.h"
-#include "output_channels.h"
 #include "receive_wait.h"
 #include "stdin_reader.h"
+#include "output_channels.h"
 #include "topic_hooks.h"
 
 bool drain_input(int fd, EngineState& st, std::vector<InputLine>& lines) {
