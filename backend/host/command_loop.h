@@ -8,7 +8,7 @@
 // The process loop reads standard input on a reader thread (stdin_reader.h),
 // which wakes step 7 as soon as a line arrives, and waits in step 7 up to the
 // loop's next deadline (receive_wait.h). run_one_pass is the single-threaded
-// form: it drains descriptor 0 itself and waits kReceiveTimeoutSeconds.
+// form: it drains descriptor 0 itself and waits kReceiveTimeoutSeconds (receive_wait.h).
 // The loop ends after the pass in which "quit" ran or ZUVov reported its closed
 // state. End of input does not end it.
 #pragma once
@@ -18,19 +18,10 @@
 #include <vector>
 
 #include "command_frame.h"
+#include "command_input.h"
 
 struct EngineState;
 struct TopicHooks;
-
-// Standard input between passes: the start of a line not yet ended, and whether
-// the loop goes on after this pass.
-struct CommandInput {
-    bool keep_running = true;
-    std::string stdin_pending;
-    bool stdin_discarding = false;  // dropping the rest of an overlong line
-};
-
-constexpr double kReceiveTimeoutSeconds = 0.2;
 
 // Reads everything waiting on `fd` and frames it. Returns false at end of input
 // or on a read error (reported on standard error).

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <exception>
+#include <sys/mman.h>
 #include <typeinfo>
 #include <ucontext.h>
 #include <unistd.h>
@@ -18,7 +19,8 @@ std::uintptr_t g_tdjson_base = 0;
 namespace {
 
 volatile std::sig_atomic_t g_in_fatal_signal = 0;
-OutputChannels g_output;
+// The published copy (log_lines.h), read by the handlers.
+const OutputChannels& g_output = published_output_channels();
 
 void write_all(int fd, const char* s, std::size_t n) {
     if (fd < 0) return;
@@ -29,11 +31,6 @@ void write_report_line(const char* s, std::size_t n) {
     write_all(2, s, n);
     write_all(g_output.log_fd, s, n);
     write_all(g_output.log_mirror_fd, s, n);
-}
-
-template <class T>
-void set_if_changed(T& member, const T& value) {
-    if (member != value) member = value;
 }
 
 // ,"<member>": with the catalog's name (a string literal, so data() ends in NUL).
@@ -62,17 +59,6 @@ std::size_t append_fatal_event_head(char* buf, std::size_t size, std::size_t pos
 }
 
 }  // namespace
-
-void publish_output_channels(const OutputChannels& channels) {
-    set_if_changed(g_output.log_fd, channels.log_fd);
-    set_if_changed(g_output.log_mirror_fd, channels.log_mirror_fd);
-    set_if_changed(g_output.log_to_stderr, channels.log_to_stderr);
-    set_if_changed(g_output.events_fd, channels.events_fd);
-    set_if_changed(g_output.verbose_stdout, channels.verbose_stdout);
-    set_if_changed(g_output.hub_mode, channels.hub_mode);
-}
-
-const OutputChannels& published_output_channels() { return g_output; }
 
 std::size_t append_cstr(char* buf, std::size_t size, std::size_t pos, const char* s) {
     if (buf == nullptr || size == 0 || s == nullptr) return pos;
@@ -315,18 +301,67 @@ void fatal_signal_handler(int sig, siginfo_t* info, void* ucontext) {
     _exit(128 + sig);
 }
 
-void install_crash_handlers() {
-    std::set_terminate(backend_terminate_handler);
+void ignore_write_failure_signals() {
     struct sigaction ignore;
     std::memset(&ignore, 0, sizeof ignore);
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+namespace {
+
+// The report needs a few KiB (its buffers and the calls that fill them); the
+// system's own figure may be larger on processors with wide registers.
+std::size_t fatal_signal_stack_size() {
+    constexpr std::size_t kMinimum = 64 * 1024;
+    const long system = sysconf(_SC_SIGSTKSZ);
+    return system > 0 && static_cast<std::size_t>(system) * 4 > kMinimum ? static_cast<std::size_t>(system) * 4
+                                                                         : kMinimum;
+}
+
+}  // namespace
+
+FatalSignalStack::FatalSignalStack() {
+    const std::size_t size = fatal_signal_stack_size();
+    void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return;
+    stack_t ss;
+    std::memset(&ss, 0, sizeof ss);
+    ss.ss_sp = base;
+    ss.ss_size = size;
+    ss.ss_flags = 0;
+    if (sigaltstack(&ss, nullptr) != 0) {
+        munmap(base, size);
+        return;
+    }
+    base_ = base;
+    size_ = size;
+}
+
+FatalSignalStack::~FatalSignalStack() {
+    if (base_ == nullptr || kept_) return;
+    stack_t ss;
+    std::memset(&ss, 0, sizeof ss);
+    ss.ss_flags = SS_DISABLE;
+    sigaltstack(&ss, nullptr);
+    munmap(base_, size_);
+}
+
+void install_crash_handlers() {
+    std::set_terminate(backend_terminate_handler);
+    ignore_write_failure_signals();
+
+    static FatalSignalStack main_thread_stack;
+    main_thread_stack.keep();
 
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_sigaction = fatal_signal_handler;
-    sa.sa_flags = SA_SIGINFO;
+    // On the thread's own signal stack where it has one (a thread without one
+    // reports on its own stack, which is enough for every fault but an overflow).
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) sigaction(sig, &sa, nullptr);
 }

@@ -16,14 +16,6 @@
 extern std::uintptr_t g_backend_base;
 extern std::uintptr_t g_tdjson_base;
 
-// The crash state keeps the process-wide copy of the output channels: the signal
-// handlers, ZUVov's log threads and the line writers cannot reach the EngineState
-// that owns them. Start-up publishes after every change (main thread only); a
-// member is written only when it changes, so readers on other threads never see a
-// write to a member they use.
-void publish_output_channels(const OutputChannels& channels);
-const OutputChannels& published_output_channels();
-
 // Signal-safe builders: append at `pos`, never write at or beyond the last byte
 // of the buffer, no terminating zero; return the new position.
 std::size_t append_cstr(char* buf, std::size_t size, std::size_t pos, const char* s);
@@ -59,6 +51,33 @@ std::size_t format_fatal_context_line(char* buf, std::size_t size, const CrashRe
 [[noreturn]] void backend_terminate_handler();
 void fatal_signal_handler(int sig, siginfo_t* info, void* ucontext);
 
-// Installs the terminate handler, ignores SIGPIPE and installs the signal
-// handler for SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL and SIGTRAP.
+// A write to a closed pipe or past the process's file size limit fails with
+// EPIPE or EFBIG instead of ending the process: the events writer's held lines
+// then keep what could not be written. Done first thing at start-up.
+void ignore_write_failure_signals();
+
+// The calling thread's own stack for the fatal signal handler, so that a thread
+// whose stack overflowed can still write its report (the handler would otherwise
+// fault again on the exhausted stack and the kernel end the process silently).
+// Every thread needs its own; this one lasts as long as the object. The main
+// thread's is made by install_crash_handlers and kept for the life of the process.
+class FatalSignalStack {
+public:
+    FatalSignalStack();
+    ~FatalSignalStack();
+    FatalSignalStack(const FatalSignalStack&) = delete;
+    FatalSignalStack& operator=(const FatalSignalStack&) = delete;
+    bool installed() const { return base_ != nullptr; }
+    // Keeps the stack for the rest of the process (the main thread's).
+    void keep() { kept_ = true; }
+
+private:
+    void* base_ = nullptr;
+    std::size_t size_ = 0;
+    bool kept_ = false;
+};
+
+// Installs the terminate handler, ignores the write failure signals, gives the
+// calling (main) thread its signal stack and installs the signal handler, run on
+// that stack, for SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL and SIGTRAP.
 void install_crash_handlers();

@@ -2,22 +2,25 @@
 // owned by main_impl and touched only by the engine (main) thread; a test builds a
 // fresh one for each case. Each member is the state of one subsystem; a topic's state
 // is declared in its own "<topic>_state.h" beside the topic's functions, so this header
-// includes no topic's functions. A subsystem writes its own part and only reads the others.
+// includes no topic's functions. A subsystem writes its own part and only reads the others,
+// or asks their owner through its functions (docs/ARCHITECTURE.md lists the owners;
+// tests/backend/test_state_owners.cpp fails on a write outside the owner).
 #pragma once
 
 #include "auth_state.h"
 #include "calls_state.h"
 #include "chat_list_state.h"
 #include "chat_notify_cache_state.h"
-#include "command_loop.h"
+#include "command_input.h"
 #include "files_state.h"
 #include "history_state.h"
+#include "host_binding.h"
 #include "hub_decisions_state.h"
 #include "output_channels.h"
 #include "proxies_state.h"
 #include "search_state.h"
 #include "service_texts_state.h"
-#include "startup.h"
+#include "startup_settings.h"
 #include "user_cache_state.h"
 
 struct EngineState {

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "output_channels.h"
+#include "log_lines.h"
 
 LineWriteResult write_line_whole(int fd, const char* data, std::size_t len) {
     LineWriteResult result;

@@ -9,6 +9,9 @@
 
 struct EngineState;
 
+// The single-threaded pass's wait for ZUVov, and the pace of a waiting login input.
+constexpr double kReceiveTimeoutSeconds = 0.2;
+
 // The loop's longest wait with nothing pending: an idle backend wakes at most
 // once a second.
 constexpr std::int64_t kIdleReceiveWaitMs = 1000;

@@ -19,6 +19,7 @@
 #include "crash_handlers.h"
 #include "engine_state.h"
 #include "events_file_writer.h"
+#include "hub_decisions.h"
 #include "install_topics.h"
 #include "output_channels.h"
 #include "runtime_alloc.h"
@@ -115,12 +116,6 @@ void shutdown_outputs(EngineState& st) {
 }
 
 }  // namespace
-
-std::int64_t mono_ms() {
-    struct timespec ts;
-    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return 0;
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 void set_fd_nonblocking(int fd) {
     int flags = ::fcntl(fd, F_GETFL);
@@ -285,7 +280,7 @@ void read_paths_and_make_folders(EngineState& st) {
     st.settings.events_path = get_env("BACKEND_EVENTS_FILE", "");
     st.output.verbose_stdout = st.settings.events_path.empty();
     publish_output_channels(st.output);
-    st.hub.ui_marker_path = ui_running_marker_path_for(st.settings.events_path);
+    set_ui_marker_path(st, ui_running_marker_path_for(st.settings.events_path));
     st.settings.db_dir = get_env("ZUVOV_DB_DIR", "./zuvov-db");
     st.settings.files_dir = get_env("ZUVOV_FILES_DIR", "./zuvov-files");
     mkdir_if_missing(st.settings.db_dir);
@@ -349,6 +344,8 @@ void install_topics_and_run_loop(EngineState& st) {
 int main_impl(int argc, char** argv) {
     (void)argc;
     (void)argv;
+    // Before any file is written: a write past a file size limit must fail, not end the process.
+    ignore_write_failure_signals();
     name_threads_and_unblock_standard_fds();
 
     auto st_owner = std::make_unique<EngineState>();

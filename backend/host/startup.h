@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "td_json_api.h"
+#include "host_binding.h"
+#include "mono_clock.h"
+#include "startup_settings.h"
 
 constexpr int kExitOk = 0;
 constexpr int kExitMissingCredentials = 2;
@@ -19,34 +21,6 @@ constexpr int kExitOutOfMemory = 42;
 constexpr int kExitException = 43;
 constexpr int kExitUnknownException = 44;
 constexpr int kExitTerminate = 45;
-
-// The loaded ZUVov client and the database lock held until exit.
-struct HostBinding {
-    TdJsonApi td;
-    int td_client_id = 0;
-    int db_lock_fd = -1;
-};
-
-// What start-up reads from the command line, the environment and the settings file.
-struct StartupSettings {
-    std::string backend_mode;
-    std::string program_dir;
-    std::int64_t api_id = 0;
-    std::string api_hash;
-    bool use_test_dc = false;
-    bool auto_send_phone = false;
-    bool auto_set_params = true;
-    bool use_file_database = true;
-    bool use_chat_info_database = true;
-    bool use_message_database = true;
-    bool use_secret_chats = true;
-    std::string db_dir;
-    std::string files_dir;
-    std::string events_path;
-};
-
-// Monotonic milliseconds; 0 when the clock cannot be read.
-std::int64_t mono_ms();
 
 void set_fd_nonblocking(int fd);
 

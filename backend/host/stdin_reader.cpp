@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "crash_handlers.h"
+
 StdinReader::StdinReader(int fd, WakeFn wake) : fd_(fd), wake_(std::move(wake)) {
     if (::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
         stop_pipe_[0] = stop_pipe_[1] = -1;
@@ -77,6 +79,8 @@ void StdinReader::queue(std::vector<InputLine>& framed) {
 }
 
 void StdinReader::run() {
+    // A fault on this thread is reported like one on the main thread, an overflow included.
+    FatalSignalStack signal_stack;
     char buf[4096];
     std::vector<InputLine> framed;
     for (;;) {

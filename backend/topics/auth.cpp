@@ -8,6 +8,7 @@
 #include "json_text.h"
 #include "output_channels.h"
 #include "request_tags.h"
+#include "service_texts.h"
 #include "td_requests.h"
 #include "topic_hooks.h"
 #include "user_cache.h"
@@ -227,7 +228,7 @@ void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
             print_line("TD_CLOSED");
             dbg("TD_CLOSED");
             emit_event(EventLine(Event::TdClosed));
-            st.input.keep_running = false;
+            end_loop_after_this_pass(st.input);
             break;
         default:
             break;

@@ -70,9 +70,7 @@ void cmd_leave(EngineState& st, const std::string& rest) {
 void cmd_delete_chat(EngineState& st, const std::string& rest) {
     std::int64_t chat_id = 0;
     if (!parse_chat_arg(kDelete, rest, chat_id)) return;
-    auto member = st.chats.is_member.find(chat_id);
-    if (member != st.chats.is_member.end() && !member->second)
-        dbg("DELETE_CHAT chat_id=" + std::to_string(chat_id) + " not_member=1");
+    if (known_not_member(st.chats, chat_id)) dbg("DELETE_CHAT chat_id=" + std::to_string(chat_id) + " not_member=1");
     send_action(st, kDelete, chat_id, make_delete_chat_history(chat_id, true), "SEND deleteChatHistory (remove)");
 }
 
@@ -81,8 +79,8 @@ void handle_chat_action_ok(EngineState& st, const std::string&, const std::strin
     if (a == nullptr) return;
     const std::int64_t chat_id = request_tag_number(tag_fields(a->tag, tag, 1), 0);
     if (chat_id != 0) {
-        if (a == &kJoin) st.chats.is_member[chat_id] = true;
-        if (a == &kLeave) st.chats.is_member[chat_id] = false;
+        if (a == &kJoin) set_membership(st.chats, chat_id, true);
+        if (a == &kLeave) set_membership(st.chats, chat_id, false);
         emit_event(EventLine(a->ok_event).i64(EventMember::ChatId, chat_id));
     }
     dbg(std::string("TD_OK ") + a->ok_log + " chat_id=" + std::to_string(chat_id));

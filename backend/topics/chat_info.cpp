@@ -243,7 +243,7 @@ void on_chat_info_basic(EngineState& st, const std::string& json, const std::str
     const std::int64_t member_count = extract_json_int_field(json, "member_count");
     std::string status;
     const bool member = group_membership(json, status);
-    if (chat_id != 0) st.chats.is_member[chat_id] = member;
+    if (chat_id != 0) set_membership(st.chats, chat_id, member);
     if (member_count < 0) return;
     emit_event(EventLine(Event::ChatInfo)
                    .i64(EventMember::ChatId, chat_id)
@@ -274,7 +274,7 @@ void on_chat_info_super(EngineState& st, const std::string& json, const std::str
         const std::string kind = chat_member_status_kind(status.empty() ? json : status);
         can_send = kind == "creator" || kind == "administrator";
     }
-    if (chat_id != 0) st.chats.is_member[chat_id] = member;
+    if (chat_id != 0) set_membership(st.chats, chat_id, member);
     EventLine ev(Event::ChatInfo);
     ev.i64(EventMember::ChatId, chat_id);
     if (member_count >= 0) ev.i64(EventMember::MemberCount, member_count);

@@ -227,10 +227,21 @@ void emit_chat_event(EngineState& st, const ChatFields& c) {
                                  muted));
 }
 
+void remember_chat(EngineState& st, std::int64_t chat_id, const std::string& title, const std::string& chat_type,
+                   const std::string& chat_json) {
+    remember_chat_notify_fields(st, chat_id, title, chat_type, chat_json);
+    // Messages that waited for this chat's settings can be decided now.
+    flush_pending_hub_notifications(st);
+}
+
+void note_chat_shown(EngineState& st, std::int64_t chat_id) {
+    st.chats.shown.insert(chat_id);
+    st.chats.live_requested.erase(chat_id);
+}
+
 void request_live_chat(EngineState& st, std::int64_t chat_id) {
     if (chat_id == 0 || st.chats.remaining >= 1) return;
-    auto m = st.chats.is_member.find(chat_id);
-    if (m != st.chats.is_member.end() && !m->second) return;
+    if (known_not_member(st.chats, chat_id)) return;
     if (st.chats.shown.count(chat_id) || st.chats.live_requested.count(chat_id)) return;
     st.chats.live_requested.insert(chat_id);
     td_send_request(st, json_add_extra(make_get_chat(chat_id), make_tag(Tag::LiveGetChat, chat_id)));

@@ -39,6 +39,14 @@ EventLine format_chat_event(std::int64_t chat_id, const std::string& title, cons
                             bool muted_known, bool muted);
 void emit_chat_event(EngineState& st, const ChatFields& chat);
 
+// Remembers a chat object's title, scope and notification settings (chat_notify_cache.h)
+// and decides the Hub messages that waited for them.
+void remember_chat(EngineState& st, std::int64_t chat_id, const std::string& title, const std::string& chat_type,
+                   const std::string& chat_json);
+
+// The interface has been shown the chat: it is no longer fetched as a live chat.
+void note_chat_shown(EngineState& st, std::int64_t chat_id);
+
 // Fetches a chat first seen in an update, unless a load runs or it is known.
 void request_live_chat(EngineState& st, std::int64_t chat_id);
 

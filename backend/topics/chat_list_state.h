@@ -49,3 +49,17 @@ struct ChatListState {
     // Chats that came back to the main list while a load ran, asked for when it ends.
     std::vector<std::int64_t> back_after_load;
 };
+
+// The chat list owns what is known of the user's membership of each chat; other topics
+// ask and tell it through these two (they sit here, beneath every topic, so that a topic
+// below the chat list may ask too).
+//
+// True when the user is known to have left the chat (or never joined it).
+inline bool known_not_member(const ChatListState& chats, std::int64_t chat_id) {
+    auto it = chats.is_member.find(chat_id);
+    return it != chats.is_member.end() && !it->second;
+}
+// What a join, a leave or a group's answer said of the user's membership.
+inline void set_membership(ChatListState& chats, std::int64_t chat_id, bool member) {
+    chats.is_member[chat_id] = member;
+}

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine_state.h"
-#include "hub_decisions.h"
 #include "json_fields.h"
 
 bool extract_chat_notification_settings(const std::string& json, std::int32_t& mute_for, bool& use_default) {
@@ -47,8 +46,8 @@ bool chat_mute_state(const EngineState& st, std::int64_t chat_id, bool& muted) {
     return true;
 }
 
-void remember_chat(EngineState& st, std::int64_t chat_id, const std::string& title, const std::string& chat_type,
-                   const std::string& chat_json) {
+void remember_chat_notify_fields(EngineState& st, std::int64_t chat_id, const std::string& title,
+                                 const std::string& chat_type, const std::string& chat_json) {
     if (chat_id == 0) return;
     if (!title.empty()) st.notify.chat_titles[chat_id] = title;
     if (!chat_type.empty()) st.notify.chat_scope[chat_id] = notify_scope_of_chat_type(chat_type);
@@ -67,6 +66,23 @@ void remember_chat(EngineState& st, std::int64_t chat_id, const std::string& tit
         std::int64_t user_id = extract_json_int_field(type, "user_id");
         if (user_id >= 1) st.notify.peer_user_chat_id[user_id] = chat_id;
     }
-    // Messages that waited for this chat's settings can be decided now.
-    flush_pending_hub_notifications(st);
+}
+
+void remember_chat_title(EngineState& st, std::int64_t chat_id, const std::string& title) {
+    st.notify.chat_titles[chat_id] = title;
+}
+
+void remember_chat_settings(EngineState& st, std::int64_t chat_id, std::int32_t mute_for, bool use_default,
+                            const std::string& settings_json) {
+    ChatNotifySettingsCache& entry = st.notify.chat_settings[chat_id];
+    entry.known = true;
+    entry.mute_for = mute_for;
+    entry.use_default_mute_for = use_default;
+    if (!settings_json.empty()) entry.settings_json = settings_json;
+}
+
+void remember_scope_settings(EngineState& st, int slot, std::int32_t mute_for) {
+    if (slot < 0 || slot > 2) return;
+    st.notify.scope_settings[static_cast<std::size_t>(slot)].known = true;
+    st.notify.scope_settings[static_cast<std::size_t>(slot)].mute_for = mute_for;
 }

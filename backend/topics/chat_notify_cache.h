@@ -21,6 +21,19 @@ NotifyScope notify_scope_of_chat_type(const std::string& chat_type);
 // True when the mute state of the chat is known; `muted` then tells it.
 bool chat_mute_state(const EngineState& st, std::int64_t chat_id, bool& muted);
 
-// Fills the maps from one chat object (title, scope, settings, peer user).
-void remember_chat(EngineState& st, std::int64_t chat_id, const std::string& title, const std::string& chat_type,
-                   const std::string& chat_json);
+// Fills the maps from one chat object (title, scope, settings, peer user). The chat
+// list's remember_chat (chat_list.h) also decides the Hub messages that waited for them.
+void remember_chat_notify_fields(EngineState& st, std::int64_t chat_id, const std::string& title,
+                                 const std::string& chat_type, const std::string& chat_json);
+
+// A chat's new title.
+void remember_chat_title(EngineState& st, std::int64_t chat_id, const std::string& title);
+
+// A chat's settings as an update gives them; `settings_json` ("" when absent) is kept for
+// the mute toggle.
+void remember_chat_settings(EngineState& st, std::int64_t chat_id, std::int32_t mute_for, bool use_default,
+                            const std::string& settings_json);
+
+// The mute time of a notification scope (kNotifyScopePrivate, ...Group, ...Channel);
+// nothing for another slot.
+void remember_scope_settings(EngineState& st, int slot, std::int32_t mute_for);

@@ -1,6 +1,7 @@
 #include "chat_updates.h"
 
 #include "chat_list.h"
+#include "chat_notify_cache.h"
 #include "engine_state.h"
 #include "json_fields.h"
 #include "json_text.h"
@@ -9,11 +10,6 @@
 #include "topic_hooks.h"
 
 namespace {
-
-bool known_not_member(const EngineState& st, std::int64_t chat_id) {
-    auto it = st.chats.is_member.find(chat_id);
-    return it != st.chats.is_member.end() && !it->second;
-}
 
 // The update's own chat id comes before any nested message.
 std::int64_t update_chat_id(const std::string& json) {
@@ -51,14 +47,14 @@ std::optional<EventLine> format_chat_position_event(std::int64_t chat_id, std::i
 
 void handle_update_chat_last_message(EngineState& st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
-    if (chat_id != 0 && known_not_member(st, chat_id)) return;
+    if (chat_id != 0 && known_not_member(st.chats, chat_id)) return;
     // Positions follow the message in the update; read them without the message.
     std::string last = extract_json_object_field_raw(json, "last_message");
     MessagePreview p;
     bool has = !last.empty() && parse_first_message(st, last, p, kPreviewTextLimit);
     if (has) {
         if (chat_id == 0) chat_id = p.chat_id;
-        if (chat_id == 0 || known_not_member(st, chat_id)) return;
+        if (chat_id == 0 || known_not_member(st.chats, chat_id)) return;
     } else if (chat_id == 0) {
         return;
     }
@@ -73,7 +69,7 @@ void handle_update_chat_last_message(EngineState& st, const std::string& json, c
 
 void handle_update_chat_position(EngineState& st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
-    if (known_not_member(st, chat_id)) return;
+    if (known_not_member(st.chats, chat_id)) return;
     std::string position = extract_json_object_field_raw(json, "position");
     if (position.empty() || !json_contains(position, "\"@type\":\"chatListMain\"")) return;
     std::int64_t order = 0;
@@ -88,7 +84,7 @@ void handle_update_chat_position(EngineState& st, const std::string& json, const
 
 void handle_update_chat_added_to_list(EngineState& st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
-    if (chat_id == 0 || known_not_member(st, chat_id)) return;
+    if (chat_id == 0 || known_not_member(st.chats, chat_id)) return;
     const std::string list = extract_json_object_field_raw(json, "chat_list");
     if (!json_contains(list, "\"@type\":\"chatListMain\"")) return;
     note_added_to_main_list(st, chat_id);
@@ -96,7 +92,7 @@ void handle_update_chat_added_to_list(EngineState& st, const std::string& json, 
 
 void handle_update_chat_read_inbox(EngineState& st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
-    if (chat_id == 0 || known_not_member(st, chat_id)) return;
+    if (chat_id == 0 || known_not_member(st.chats, chat_id)) return;
     request_live_chat(st, chat_id);
     emit_pair(Event::ChatUnread, chat_id, EventMember::UnreadCount,
               non_negative(extract_json_int_field(json, "unread_count")));
@@ -104,14 +100,14 @@ void handle_update_chat_read_inbox(EngineState& st, const std::string& json, con
 
 void handle_update_chat_read_outbox(EngineState& st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
-    if (chat_id == 0 || known_not_member(st, chat_id)) return;
+    if (chat_id == 0 || known_not_member(st.chats, chat_id)) return;
     emit_pair(Event::ChatReadOutbox, chat_id, EventMember::LastReadOutboxMessageId,
               non_negative(extract_json_int_field(json, "last_read_outbox_message_id")));
 }
 
 void handle_update_chat_online_member_count(EngineState& st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
-    if (chat_id == 0 || known_not_member(st, chat_id)) return;
+    if (chat_id == 0 || known_not_member(st.chats, chat_id)) return;
     emit_pair(Event::ChatOnlineCount, chat_id, EventMember::Count,
               non_negative(extract_json_int_field(json, "online_member_count")));
 }
@@ -119,10 +115,9 @@ void handle_update_chat_online_member_count(EngineState& st, const std::string& 
 void handle_update_chat_title(EngineState& st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
     std::string title = extract_json_string_field(json, "title");
-    if (chat_id == 0 || title.empty() || known_not_member(st, chat_id)) return;
-    st.notify.chat_titles[chat_id] = title;
-    st.chats.shown.insert(chat_id);
-    st.chats.live_requested.erase(chat_id);
+    if (chat_id == 0 || title.empty() || known_not_member(st.chats, chat_id)) return;
+    remember_chat_title(st, chat_id, title);
+    note_chat_shown(st, chat_id);
     emit_event(EventLine(Event::ChatTitle).i64(EventMember::ChatId, chat_id).str(EventMember::Title, title));
 }
 

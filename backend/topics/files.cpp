@@ -9,9 +9,9 @@
 #include "engine_state.h"
 #include "json_fields.h"
 #include "json_text.h"
+#include "mono_clock.h"
 #include "output_channels.h"
 #include "request_tags.h"
-#include "startup.h"
 #include "td_requests.h"
 #include "topic_hooks.h"
 

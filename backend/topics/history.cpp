@@ -7,9 +7,9 @@
 #include "json_text.h"
 #include "message_events.h"
 #include "message_reader.h"
+#include "mono_clock.h"
 #include "output_channels.h"
 #include "request_tags.h"
-#include "startup.h"
 #include "td_requests.h"
 #include "topic_hooks.h"
 #include "user_cache.h"
@@ -112,6 +112,21 @@ void send_pinned_message_request(EngineState& st, std::int64_t chat_id) {
     td_send_request(st, json_add_extra(make_get_chat_pinned_message(chat_id),
                                        make_tag(Tag::Pinned, chat_id, st.history.pinned_seq)));
 }
+
+std::int64_t next_history_gen(EngineState& st) { return st.history.gen += 1; }
+
+void note_open_chat(EngineState& st, std::int64_t chat_id) { st.history.open_chat_id = chat_id; }
+
+void note_pinned_message(EngineState& st, std::int64_t chat_id, std::int64_t message_id) {
+    st.history.pinned_chat_id = chat_id;
+    st.history.pinned_message_id = message_id;
+}
+
+void forget_pinned_message(EngineState& st, std::int64_t chat_id) {
+    if (chat_id == st.history.pinned_chat_id) st.history.pinned_message_id = 0;
+}
+
+std::int64_t next_pinned_list_gen(EngineState& st) { return st.history.pinned_list_gen += 1; }
 
 void cmd_open(EngineState& st, const std::string& rest_in) {
     std::string rest = rest_in;

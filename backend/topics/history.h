@@ -20,6 +20,20 @@ constexpr std::int64_t kHistoryRetryDelaysMs[3] = {700, 1400, 2600};
 // pinned_none.
 void send_pinned_message_request(EngineState& st, std::int64_t chat_id);
 
+// The history owns the page generation, the open chat and the pinned message the
+// thread and pin commands (threads_pins.h) work with; they change them through these.
+//
+// The generation of the next page (every page request takes a new one).
+std::int64_t next_history_gen(EngineState& st);
+// The chat shown now: a comment thread is shown as its discussion chat.
+void note_open_chat(EngineState& st, std::int64_t chat_id);
+// The pinned message of a chat as the last answer reported it; forget_pinned_message
+// drops it when ZUVov says the chat has none.
+void note_pinned_message(EngineState& st, std::int64_t chat_id, std::int64_t message_id);
+void forget_pinned_message(EngineState& st, std::int64_t chat_id);
+// The generation of the next pinned-list request.
+std::int64_t next_pinned_list_gen(EngineState& st);
+
 void cmd_open(EngineState& st, const std::string& rest);
 void cmd_close(EngineState& st, const std::string& rest);
 void cmd_history(EngineState& st, const std::string& rest);

@@ -12,9 +12,9 @@
 #include "json_fields.h"
 #include "json_text.h"
 #include "message_reader.h"
+#include "mono_clock.h"
 #include "output_channels.h"
 #include "request_tags.h"
-#include "startup.h"
 #include "td_requests.h"
 #include "topic_hooks.h"
 
@@ -23,11 +23,6 @@ namespace {
 std::int32_t clamp_scope_mute_for(std::int64_t v) {
     if (v < 1) return 0;
     return static_cast<std::int32_t>(std::min<std::int64_t>(v, 2147483647LL));
-}
-
-bool chat_known_not_member(const EngineState& st, std::int64_t chat_id) {
-    auto it = st.chats.is_member.find(chat_id);
-    return it != st.chats.is_member.end() && !it->second;
 }
 
 std::string chat_title_of(const EngineState& st, std::int64_t chat_id) {
@@ -64,7 +59,7 @@ void decide_pending(EngineState& st, std::int64_t settled_chat) {
     for (PendingHubNotification& n : st.hub.pending) {
         const std::int64_t chat_id = n.chat_id;
         if (chat_id == 0 || n.message_id == 0 || (ui_running && chat_id == st.history.open_chat_id) ||
-            chat_known_not_member(st, chat_id))
+            known_not_member(st.chats, chat_id))
             continue;
         bool muted = false;
         if (!chat_mute_state(st, chat_id, muted) || (chat_id != settled_chat && awaits_membership(st, chat_id))) {
@@ -77,12 +72,6 @@ void decide_pending(EngineState& st, std::int64_t settled_chat) {
             emit_hub_notify(st, n);
     }
     st.hub.pending.swap(waiting);
-}
-
-void store_scope(EngineState& st, int slot, std::int32_t mute_for) {
-    if (slot < 0 || slot > 2) return;
-    st.notify.scope_settings[static_cast<std::size_t>(slot)].known = true;
-    st.notify.scope_settings[static_cast<std::size_t>(slot)].mute_for = mute_for;
 }
 
 // Replaces the value after the first `"key":` (blanks skipped) by `replacement`
@@ -163,7 +152,7 @@ void run_hub_decision(EngineState& st, const MessagePreview& m, const std::strin
     const bool ui_running = ui_running_now(st.hub);
     if (m.outgoing) return;
     if (ui_running && m.chat_id == st.history.open_chat_id) return;
-    if (chat_known_not_member(st, m.chat_id)) {
+    if (known_not_member(st.chats, m.chat_id)) {
         dbg("HUB_SKIP chat_id=" + std::to_string(m.chat_id) + " reason=not_member");
         return;
     }
@@ -204,15 +193,17 @@ bool patch_mute_settings(const std::string& settings_json, std::int32_t new_mute
     return true;
 }
 
+void set_ui_marker_path(EngineState& st, const std::string& path) { st.hub.ui_marker_path = path; }
+
 void handle_scope_settings_answer(EngineState& st, const std::string& json, const std::string& tag) {
     const std::int32_t mute_for = clamp_scope_mute_for(extract_json_int_field(json, "mute_for"));
     const std::string scope = tag_is(Tag::Scope, tag) ? tag_rest(Tag::Scope, tag) : std::string();
     if (scope == "private")
-        store_scope(st, kNotifyScopePrivate, mute_for);
+        remember_scope_settings(st, kNotifyScopePrivate, mute_for);
     else if (scope == "group")
-        store_scope(st, kNotifyScopeGroup, mute_for);
+        remember_scope_settings(st, kNotifyScopeGroup, mute_for);
     else if (scope == "channel")
-        store_scope(st, kNotifyScopeChannel, mute_for);
+        remember_scope_settings(st, kNotifyScopeChannel, mute_for);
     dbg("SCOPE_SETTINGS extra=" + tag + " mute_for=" + std::to_string(mute_for));
     flush_pending_hub_notifications(st);
 }
@@ -237,7 +228,7 @@ void handle_update_scope_notification_settings(EngineState& st, const std::strin
         }
     }
     const std::int32_t mute_for = clamp_scope_mute_for(extract_json_int_field(json, "mute_for"));
-    store_scope(st, slot, mute_for);
+    remember_scope_settings(st, slot, mute_for);
     dbg(std::string("SCOPE_UPDATE scope=") + word + " mute_for=" + std::to_string(mute_for));
     flush_pending_hub_notifications(st);
 }
@@ -249,19 +240,15 @@ void handle_update_chat_notification_settings(EngineState& st, const std::string
         flush_pending_hub_notifications(st);
         return;
     }
-    if (chat_known_not_member(st, chat_id)) return;
+    if (known_not_member(st.chats, chat_id)) return;
     std::int32_t mute_for = 0;
     bool use_default = true;
     if (!extract_chat_notification_settings(json, mute_for, use_default)) {
         flush_pending_hub_notifications(st);
         return;
     }
-    ChatNotifySettingsCache& entry = st.notify.chat_settings[chat_id];
-    entry.known = true;
-    entry.mute_for = mute_for;
-    entry.use_default_mute_for = use_default;
-    std::string raw = extract_json_object_field_raw(json, "notification_settings");
-    if (!raw.empty()) entry.settings_json = raw;
+    remember_chat_settings(st, chat_id, mute_for, use_default,
+                           extract_json_object_field_raw(json, "notification_settings"));
     dbg("CHAT_NOTIFY chat_id=" + std::to_string(chat_id) + " mute_for=" + std::to_string(mute_for) +
         " use_default_mute_for=" + (use_default ? "1" : "0"));
     bool muted = false;

@@ -38,6 +38,9 @@ bool ui_marker_is_fresh(bool stat_ok, std::int64_t mtime_s, bool wall_ok, std::i
 // (cached in `cache` for kUiMarkerCheckIntervalMs of monotonic time `now_ms`).
 bool is_ui_running_active_at(UiMarkerCache& cache, const std::string& path, std::int64_t now_ms);
 
+// The interface's marker file whose freshness says it runs ("": none to look at).
+void set_ui_marker_path(EngineState& st, const std::string& path);
+
 // The text of a notification: whole up to kHubTextLimit bytes, else cut + "…".
 std::string hub_notify_text(const std::string& text);
 // None when an id is 0.

@@ -9,10 +9,10 @@
 #include "message_events.h"
 #include "link_scan.h"
 #include "message_reader.h"
+#include "mono_clock.h"
 #include "output_channels.h"
 #include "request_tags.h"
 #include "service_texts.h"
-#include "startup.h"
 #include "td_requests.h"
 #include "topic_hooks.h"
 

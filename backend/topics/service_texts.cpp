@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "engine_state.h"
 #include "json_fields.h"
 #include "json_text.h"
 #include "output_channels.h"
@@ -114,4 +115,11 @@ void update_pending_service_messages(ServiceTexts& texts, UserCache& users) {
         if (missing.empty()) done.push_back(kv.first);
     }
     for (const MsgKey& key : done) texts.pending.erase(key);
+}
+
+void take_user_object(EngineState& st, const std::string& text) {
+    std::int64_t id = 0;
+    if (!update_user_cache_from_json(st.users, text, id)) return;
+    emit_user_event(st.users, id);
+    update_pending_service_messages(st.texts, st.users);
 }

@@ -11,6 +11,7 @@
 #include "records.h"
 #include "service_texts_state.h"
 
+struct EngineState;
 struct UserCache;
 
 // "[photo]", "[video]", ..., "[<type>]" for other types, "" for an empty type.
@@ -36,3 +37,7 @@ void emit_message_update_event(std::int64_t chat_id, std::int64_t id, const std:
 // Re-renders every pending service text after a change of the user cache; writes a
 // message_update for each changed text and forgets entries whose users are all known.
 void update_pending_service_messages(ServiceTexts& texts, UserCache& users);
+
+// Cache intake of a complete user object (user_cache.h): store, and on change write the
+// user event and re-render the pending service texts.
+void take_user_object(EngineState& st, const std::string& text);

@@ -76,8 +76,8 @@ void cmd_thread_open(EngineState& st, const std::string& rest) {
     const bool ok = read_params(rest, {Need::NonZero, Need::Positive}, 60, true, p);
     if (!usage_ok(ok, "ERR usage thread_open <channel_chat_id> <post_message_id> [limit]")) return;
     const std::int64_t limit = clamp_limit(p.limit);
-    st.history.gen += 1;
-    const std::string tag = make_tag(Tag::ThreadOpen, p.values[0], p.values[1], st.history.gen, limit);
+    const std::int64_t gen = next_history_gen(st);
+    const std::string tag = make_tag(Tag::ThreadOpen, p.values[0], p.values[1], gen, limit);
     td_send_request(st, json_add_extra("{\"@type\":\"getMessageThread\",\"chat_id\":" + num(p.values[0]) +
                                            ",\"message_id\":" + num(p.values[1]) + "}",
                                        tag));
@@ -99,7 +99,7 @@ void handle_thread_info(EngineState& st, const std::string& json, const std::str
         .i64(EventMember::MessageThreadId, thread_id);
     if (gen >= 1) line.i64(EventMember::Gen, gen);
     emit_event(line);
-    st.history.open_chat_id = thread_chat;
+    note_open_chat(st, thread_chat);
     td_send_request(st, json_add_extra(make_open_chat(thread_chat), make_tag(Tag::Open, thread_chat)));
     emit_event(EventLine(Event::HistoryBegin)
                    .i64(EventMember::ChatId, thread_chat)
@@ -131,16 +131,16 @@ void cmd_thread_more(EngineState& st, const std::string& rest) {
     const bool ok = read_params(rest, {Need::NonZero, Need::Positive, Need::Positive}, 50, true, p);
     if (!usage_ok(ok, "ERR usage thread_more <thread_chat_id> <message_thread_id> <from_message_id> [limit]")) return;
     const int limit = static_cast<int>(clamp_limit(p.limit));
-    st.history.gen += 1;
+    const std::int64_t gen = next_history_gen(st);
     emit_event(EventLine(Event::HistoryBegin)
                    .i64(EventMember::ChatId, p.values[0])
-                   .i64(EventMember::Gen, st.history.gen)
+                   .i64(EventMember::Gen, gen)
                    .boolean(EventMember::Clear, false)
                    .i64(EventMember::FromMessageId, p.values[2])
                    .i64(EventMember::Limit, limit));
     td_send_request(st,
                     json_add_extra(make_get_message_thread_history(p.values[0], p.values[1], p.values[2], -1, limit),
-                                   make_history_extra(p.values[0], st.history.gen, false, p.values[2], limit)));
+                                   make_history_extra(p.values[0], gen, false, p.values[2], limit)));
     print_line("OK thread_more");
     dbg("SEND getMessageThreadHistory (more)");
 }
@@ -151,15 +151,14 @@ void handle_pinned_answer(EngineState& st, const std::string& json, const std::s
     if (!parse_first_message(st, json, m, kPreviewTextLimit)) return;
     if (chat_id == 0) chat_id = m.chat_id;
     if (chat_id == 0) return;
-    st.history.pinned_chat_id = chat_id;
-    st.history.pinned_message_id = m.id;
+    note_pinned_message(st, chat_id, m.id);
     emit_event(message_row(Event::PinnedMessage, chat_id, m));
 }
 
 void handle_pinned_error(EngineState& st, const std::string&, const std::string& tag) {
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::Pinned, tag, 2), 0);
     if (chat_id == 0) return;
-    if (chat_id == st.history.pinned_chat_id) st.history.pinned_message_id = 0;
+    forget_pinned_message(st, chat_id);
     emit_event(EventLine(Event::PinnedNone).i64(EventMember::ChatId, chat_id));
 }
 
@@ -181,17 +180,15 @@ void cmd_pinned_list(EngineState& st, const std::string& rest) {
     Params p;
     const bool ok = read_params(rest, {Need::NonZero}, 100, true, p);
     if (!usage_ok(ok, "ERR usage pinned_list <chat_id> [limit]")) return;
-    st.history.pinned_list_gen += 1;
+    const std::int64_t gen = next_pinned_list_gen(st);
     const std::int64_t chat_id = p.values[0];
-    emit_event(EventLine(Event::PinnedListBegin)
-                   .i64(EventMember::ChatId, chat_id)
-                   .i64(EventMember::Gen, st.history.pinned_list_gen));
+    emit_event(EventLine(Event::PinnedListBegin).i64(EventMember::ChatId, chat_id).i64(EventMember::Gen, gen));
     td_send_request(
         st, json_add_extra("{\"@type\":\"searchChatMessages\",\"chat_id\":" + num(chat_id) +
                                ",\"topic_id\":null,\"query\":\"\",\"sender_id\":null,\"from_message_id\":0,"
                                "\"offset\":0,\"limit\":" +
                                num(clamp_limit(p.limit)) + ",\"filter\":{\"@type\":\"searchMessagesFilterPinned\"}}",
-                           make_tag(Tag::PinnedList, chat_id, st.history.pinned_list_gen)));
+                           make_tag(Tag::PinnedList, chat_id, gen)));
     print_line("OK pinned_list");
     dbg("SEND searchChatMessages (pinned)");
 }

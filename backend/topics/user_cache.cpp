@@ -9,7 +9,6 @@
 #include "json_fields.h"
 #include "json_text.h"
 #include "output_channels.h"
-#include "service_texts.h"
 
 namespace {
 
@@ -121,13 +120,6 @@ std::string format_user_event(const UserCache& cache, std::int64_t user_id) {
 void emit_user_event(const UserCache& cache, std::int64_t user_id) {
     const std::optional<EventLine> line = user_event(cache, user_id);
     if (line) emit_event(*line);
-}
-
-void take_user_object(EngineState& st, const std::string& text) {
-    std::int64_t id = 0;
-    if (!update_user_cache_from_json(st.users, text, id)) return;
-    emit_user_event(st.users, id);
-    update_pending_service_messages(st.texts, st.users);
 }
 
 void queue_user_request(UserCache& cache, std::int64_t user_id) {

@@ -32,10 +32,6 @@ bool update_user_cache_from_json(UserCache& cache, const std::string& text, std:
 std::string format_user_event(const UserCache& cache, std::int64_t user_id);
 void emit_user_event(const UserCache& cache, std::int64_t user_id);
 
-// Cache intake of a complete user object: store, and on change write the user
-// event and re-render the pending service texts.
-void take_user_object(EngineState& st, const std::string& text);
-
 void queue_user_request(UserCache& cache, std::int64_t user_id);
 
 // Name for a service text: "Someone" for an id below 1, the cached display name,

@@ -8,7 +8,9 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "crash_handlers.h"
@@ -129,6 +131,60 @@ TEST(FatalSignalExit, FaultInsideTheReportEndsWithTheSecondSignal) {
                   fatal_signal_handler(SIGFPE, reinterpret_cast<siginfo_t*>(8), nullptr);
               }),
               128 + SIGSEGV);
+}
+
+// Calls itself until the stack runs out (the limit is never reached); the frame is kept
+// large and in use so the compiler can neither drop nor loop it.
+volatile int g_depth_limit = 1 << 30;
+__attribute__((noinline)) int overflow_stack(int depth) {
+    volatile char frame[1024];
+    frame[depth % sizeof frame] = static_cast<char>(depth);
+    if (depth >= g_depth_limit) return frame[0];
+    return overflow_stack(depth + 1) + frame[(depth + 7) % sizeof frame];
+}
+
+// The report of a stack overflow, from a child whose stack is 256 KiB: on the main thread
+// (its signal stack made by install_crash_handlers) and on another thread that made its own.
+TEST(FatalSignalExit, StackOverflowIsReported) {
+    struct Case {
+        const char* name;
+        bool on_thread;
+    };
+    for (const Case& c : {Case{"main thread", false}, Case{"other thread", true}}) {
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const int code = exit_code_of([&] {
+            dup2(out[1], 2);
+            struct rlimit stack {};
+            getrlimit(RLIMIT_STACK, &stack);
+            stack.rlim_cur = 256 * 1024;
+            setrlimit(RLIMIT_STACK, &stack);
+            OutputChannels channels;
+            channels.events_fd = out[1];
+            publish_output_channels(channels);
+            install_crash_handlers();
+            if (c.on_thread) {
+                std::thread([] {
+                    FatalSignalStack own;
+                    overflow_stack(0);
+                }).join();
+            } else {
+                overflow_stack(0);
+            }
+        });
+        close(out[1]);
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+        close(out[0]);
+        EXPECT_EQ(code, 128 + SIGSEGV) << c.name;
+        EXPECT_EQ(text.rfind("FATAL signal=" + std::to_string(SIGSEGV) + " (SIGSEGV) code=", 0), 0u)
+            << c.name << ": " << text;
+        EXPECT_NE(
+            text.find("\n{\"type\":\"backend_fatal\",\"kind\":\"signal\",\"sig\":" + std::to_string(SIGSEGV) + ","),
+            std::string::npos)
+            << c.name << ": " << text;
+    }
 }
 
 TEST(Terminate, ExitsFortyFiveWithTheReason) {

@@ -1,11 +1,17 @@
 // The backend's includes keep the topics below the list that installs them: the hooks'
 // interface includes no topic, only the list (host/install_topics.cpp) knows them all, and
-// the engine's state includes each topic's state header, not its functions.
+// the engine's state includes each topic's state header, not its functions. Each topic
+// includes only the topics its row of the floors table names, and no file pair of the
+// backend (a folder's .cpp and .h of one name, linked by their quoted includes) reaches
+// itself again through the others.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -63,6 +69,223 @@ std::string read_file(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// File pairs ("host/startup", "topics/chat_list") and the pairs each one's includes name.
+using PairGraph = std::map<std::string, std::set<std::string>>;
+
+// The circles of a graph: each group of two or more pairs that reach one another, its
+// names sorted (Tarjan's strongly connected components).
+std::vector<std::vector<std::string>> circles(const PairGraph& graph) {
+    std::map<std::string, int> index, low;
+    std::vector<std::string> stack;
+    std::set<std::string> on_stack;
+    std::vector<std::vector<std::string>> out;
+    int next = 0;
+    std::function<void(const std::string&)> visit = [&](const std::string& v) {
+        index[v] = low[v] = next++;
+        stack.push_back(v);
+        on_stack.insert(v);
+        auto edges = graph.find(v);
+        if (edges != graph.end()) {
+            for (const std::string& w : edges->second) {
+                if (!index.count(w)) {
+                    visit(w);
+                    low[v] = std::min(low[v], low[w]);
+                } else if (on_stack.count(w)) {
+                    low[v] = std::min(low[v], index[w]);
+                }
+            }
+        }
+        if (low[v] != index[v]) return;
+        std::vector<std::string> group;
+        std::string w;
+        do {
+            w = stack.back();
+            stack.pop_back();
+            on_stack.erase(w);
+            group.push_back(w);
+        } while (w != v);
+        if (group.size() < 2) return;
+        std::sort(group.begin(), group.end());
+        out.push_back(group);
+    };
+    for (const auto& entry : graph)
+        if (!index.count(entry.first)) visit(entry.first);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(IncludeLayers, CirclesOfSampleGraphs) {
+    const struct {
+        PairGraph graph;
+        std::vector<std::vector<std::string>> circles;
+    } cases[] = {
+        {{}, {}},
+        {{{"a", {"b"}}, {"b", {"c"}}}, {}},
+        {{{"a", {"b", "c"}}, {"b", {"d"}}, {"c", {"d"}}}, {}},  // a diamond meets, it does not close
+        {{{"a", {"a"}}}, {}},                                   // a pair's own files are one node
+        {{{"a", {"b"}}, {"b", {"a"}}}, {{"a", "b"}}},
+        {{{"a", {"b"}}, {"b", {"c"}}, {"c", {"a", "d"}}, {"d", {}}}, {{"a", "b", "c"}}},
+        {{{"x", {"b"}}, {"b", {"c"}}, {"c", {"d"}}, {"d", {"b"}}}, {{"b", "c", "d"}}},
+        {{{"a", {"b"}}, {"b", {"a"}}, {"c", {"d"}}, {"d", {"c"}}}, {{"a", "b"}, {"c", "d"}}},
+        // Two small circles joined by a pair each reaches form one.
+        {{{"a", {"b"}}, {"b", {"a", "c"}}, {"c", {"d"}}, {"d", {"c", "a"}}}, {{"a", "b", "c", "d"}}},
+    };
+    for (const auto& c : cases) {
+        std::string edges;
+        for (const auto& [from, to] : c.graph)
+            for (const std::string& t : to) edges += " " + from + "->" + t;
+        EXPECT_EQ(circles(c.graph), c.circles) << edges;
+    }
+}
+
+// The backend's file pairs and their quoted includes. Headers are included by name
+// alone (each folder is on the include path), so a name is looked up in every folder.
+PairGraph backend_pairs(const fs::path& backend) {
+    std::map<std::string, std::string> header_pair;
+    std::map<std::string, std::vector<fs::path>> files;
+    for (const char* folder : {"host", "json", "protocol", "topics"}) {
+        for (const auto& entry : fs::directory_iterator(backend / folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".cpp" && ext != ".h") continue;
+            const std::string pair = std::string(folder) + "/" + entry.path().stem().string();
+            files[pair].push_back(entry.path());
+            if (ext == ".h") {
+                const bool fresh = header_pair.emplace(entry.path().filename().string(), pair).second;
+                EXPECT_TRUE(fresh) << entry.path().filename() << " is in two folders";
+            }
+        }
+    }
+    PairGraph graph;
+    for (const auto& [pair, paths] : files) {
+        std::set<std::string>& edges = graph[pair];
+        for (const fs::path& path : paths) {
+            for (const std::string& name : quoted_includes(read_file(path))) {
+                auto target = header_pair.find(name);
+                if (target != header_pair.end() && target->second != pair) edges.insert(target->second);
+            }
+        }
+    }
+    return graph;
+}
+
+TEST(IncludeLayers, TheBackendsFilePairsDrawNoCircle) {
+    const char* root = std::getenv("CORVID_SOURCE_DIR");
+    ASSERT_TRUE(root) << "CORVID_SOURCE_DIR is not set";
+    const PairGraph graph = backend_pairs(fs::path(root) / "backend");
+    EXPECT_GT(graph.size(), 60u);
+    // The reading sees the links it must see.
+    ASSERT_TRUE(graph.count("host/engine_state") && graph.count("host/install_topics"));
+    EXPECT_TRUE(graph.at("host/engine_state").count("topics/chat_list_state"));
+    EXPECT_TRUE(graph.at("host/install_topics").count("topics/chat_list"));
+    for (const std::vector<std::string>& circle : circles(graph)) {
+        std::string names;
+        for (const std::string& name : circle) names += " " + name;
+        ADD_FAILURE() << "these file pairs include one another round in a circle:" << names;
+    }
+}
+
+// Which topics each topic may include (the state headers, "<topic>_state.h", lie
+// beneath every topic and are not listed). A topic calls only what lies on its floors; a
+// new topic gets a row, and a new link between topics is a new entry here, in the same
+// change as the include. docs/ARCHITECTURE.md shows the table as floors.
+const std::map<std::string, std::set<std::string>> kTopicFloors = {
+    {"records", {}},
+    {"mp4_probe", {}},
+    {"user_cache", {"records"}},
+    {"chat_notify_cache", {}},
+    {"message_events", {"records"}},
+    {"files", {}},
+    {"chat_actions", {}},
+    {"sending", {"mp4_probe"}},
+    {"service_texts", {"records", "user_cache"}},
+    {"user_hooks", {"service_texts", "user_cache"}},
+    {"auth", {"service_texts", "user_cache"}},
+    {"calls", {"user_cache"}},
+    {"message_reader", {"records", "service_texts"}},
+    {"proxies", {"message_reader"}},
+    {"hub_decisions", {"chat_notify_cache", "message_reader", "records"}},
+    {"history", {"message_events", "message_reader", "user_cache"}},
+    {"message_actions", {"history"}},
+    {"threads_pins", {"history", "message_events", "message_reader"}},
+    {"chat_list", {"chat_notify_cache", "hub_decisions", "message_reader", "records"}},
+    {"chat_updates", {"chat_list", "chat_notify_cache", "message_reader", "records"}},
+    {"chat_info", {"chat_list", "chat_notify_cache", "service_texts", "user_cache"}},
+    {"search", {"chat_list", "message_events", "message_reader", "service_texts"}},
+    {"message_updates",
+     {"chat_list", "hub_decisions", "message_events", "message_reader", "service_texts", "threads_pins", "user_cache"}},
+};
+
+// The topic a file of backend/topics belongs to ("chat_list" for chat_list.h and
+// chat_list.cpp), or "" for a state header.
+std::string topic_of(const std::string& file_name) {
+    const std::string stem = fs::path(file_name).stem().string();
+    return is_state_header(file_name) ? std::string() : stem;
+}
+
+// The topics a topic's includes name outside its row (`topics`: the file names of
+// backend/topics).
+std::vector<std::string> floor_breaches(const std::string& topic, const std::vector<std::string>& includes,
+                                        const std::set<std::string>& topics,
+                                        const std::map<std::string, std::set<std::string>>& floors) {
+    std::vector<std::string> out;
+    const auto row = floors.find(topic);
+    for (const std::string& name : includes) {
+        if (!topics.count(name)) continue;
+        const std::string other = topic_of(name);
+        if (other.empty() || other == topic) continue;
+        if (row == floors.end() || !row->second.count(other)) out.push_back(other);
+    }
+    return out;
+}
+
+TEST(IncludeLayers, TheFloorsRuleOnSampleIncludes) {
+    const std::set<std::string> topics = {"auth.h",       "auth.cpp",    "auth_state.h",
+                                          "user_cache.h", "chat_list.h", "chat_list_state.h"};
+    const std::map<std::string, std::set<std::string>> floors = {{"auth", {"user_cache"}}, {"user_cache", {}}};
+    const struct {
+        const char* topic;
+        const char* text;
+        std::vector<std::string> breaches;
+    } cases[] = {
+        {"auth", "#include \"auth.h\"\n#include \"user_cache.h\"\n#include \"engine_state.h\"\n", {}},
+        {"auth", "#include \"chat_list_state.h\"\n#include \"auth_state.h\"\n", {}},
+        {"auth", "#include \"chat_list.h\"\n", {"chat_list"}},
+        {"user_cache", "#include \"auth.h\"\n", {"auth"}},
+        {"calls", "#include \"user_cache.h\"\n", {"user_cache"}},  // a topic without a row may include none
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(floor_breaches(c.topic, quoted_includes(c.text), topics, floors), c.breaches) << c.text;
+}
+
+TEST(IncludeLayers, EachTopicIncludesOnlyTheTopicsItsFloorsAllow) {
+    const char* root = std::getenv("CORVID_SOURCE_DIR");
+    ASSERT_TRUE(root) << "CORVID_SOURCE_DIR is not set";
+    const fs::path dir = fs::path(root) / "backend" / "topics";
+    std::set<std::string> topics;
+    std::set<std::string> topic_names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        topics.insert(name);
+        if (!topic_of(name).empty()) topic_names.insert(topic_of(name));
+    }
+    ASSERT_TRUE(topic_names.count("chat_list") && topic_names.count("message_updates"));
+    for (const std::string& topic : topic_names) EXPECT_TRUE(kTopicFloors.count(topic)) << topic << " has no row";
+    PairGraph table;
+    for (const auto& [topic, allowed] : kTopicFloors) {
+        EXPECT_TRUE(topic_names.count(topic)) << "the table names " << topic << ", which is not a topic";
+        table[topic] = allowed;
+    }
+    EXPECT_TRUE(circles(table).empty()) << "the floors table itself goes round in a circle";
+    for (const std::string& name : topics) {
+        const std::string topic = topic_of(name);
+        if (topic.empty()) continue;
+        for (const std::string& other :
+             floor_breaches(topic, quoted_includes(read_file(dir / name)), topics, kTopicFloors))
+            ADD_FAILURE() << name << " includes the topic " << other
+                          << ", which its row of the floors table does not name";
+    }
 }
 
 TEST(IncludeLayers, TheRulesOnSampleIncludes) {

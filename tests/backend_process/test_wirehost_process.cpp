@@ -5,7 +5,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "support/process_harness.h"
 
@@ -117,6 +119,47 @@ TEST_F(WirehostProcess, EndOfInputDoesNotStopTheBackend) {
     kill(c.pid, SIGTERM);  // no handler: the default action ends it
     RunResult r = finish_child(c);
     EXPECT_EQ(r.exit_code, 128 + SIGTERM) << "the backend ended on its own after end of input";
+}
+
+// A file size limit (a quota, prlimit) stops the events file from growing: the write fails
+// with EFBIG instead of ending the backend by SIGXFSZ, the lines wait in memory with nothing
+// of them left in the file, and once the file takes lines again they are written whole, in order.
+TEST_F(WirehostProcess, FileSizeLimitHoldsEventLinesInsteadOfEndingTheBackend) {
+    opt.env["BACKEND_EVENTS_FILE"] = events_path();
+    opt.env["BACKEND_EVENTS_APPEND"] = "1";
+    std::string earlier;
+    for (int i = 0; i < 100; ++i) earlier += "{\"type\":\"send_ok\"}\n";
+    std::ofstream(events_path()) << earlier;
+    // Room for part of the first new line only, so its write stops half-way.
+    opt.file_size_limit = static_cast<long long>(earlier.size()) + 10;
+    opt.close_stdin = false;
+    RunningChild c = start_wirehost(tree, opt);
+    std::string seen;
+    ASSERT_TRUE(wait_for_stdout(c, "EVENTS_WRITE_FAILED err=File too large", seen)) << seen;
+    ASSERT_TRUE(wait_for_stdout(c, "BACKEND_READY", seen)) << seen;
+    int status = 0;
+    ASSERT_EQ(waitpid(c.pid, &status, WNOHANG), 0) << "the backend ended at the limit";
+    EXPECT_EQ(read_file(events_path()), earlier) << "a torn line was left in the file";
+
+    struct rlimit unlimited {};
+    ASSERT_EQ(prlimit(c.pid, RLIMIT_FSIZE, nullptr, &unlimited), 0);
+    unlimited.rlim_cur = unlimited.rlim_max;
+    ASSERT_EQ(prlimit(c.pid, RLIMIT_FSIZE, &unlimited, nullptr), 0);
+    const std::string state = "state\n";
+    ASSERT_EQ(write(c.stdin_fd, state.data(), state.size()), ssize_t(state.size()));
+    ASSERT_TRUE(wait_for_stdout(c, "EVENTS_WRITE_RESUMED written=", seen)) << seen;
+    ASSERT_EQ(write(c.stdin_fd, "quit\n", 5), 5);
+    RunResult r = finish_child(c);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+
+    const std::string events = read_file(events_path());
+    ASSERT_EQ(events.compare(0, earlier.size(), earlier), 0) << events;
+    const std::string added = events.substr(earlier.size());
+    EXPECT_EQ(added.rfind("{\"type\":\"backend_run\",\"pid\":", 0), 0u) << added;
+    EXPECT_LT(added.find("\"type\":\"backend_ready\""), added.find("\"type\":\"auth_state\"")) << added;
+    EXPECT_EQ(count_of(added, "\"type\":\"backend_ready\""), 2) << added;  // start + state
+    EXPECT_EQ(added.back(), '\n');
+    EXPECT_EQ(count_of(added, "\n{"), count_of(added, "}\n") - 1) << "a line glued to another: " << added;
 }
 
 struct FatalStartCase {

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -83,8 +85,17 @@ RunningChild start_wirehost(const PackageTree& tree, const ChildOptions& opt) {
     for (auto& s : env_strings) envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string exe = tree.program_dir() + "/wirehost";
+    const pid_t parent = getpid();
     int pid = fork();
     if (pid == 0) {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+        if (opt.file_size_limit >= 0) {
+            signal(SIGXFSZ, SIG_DFL);
+            struct rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(opt.file_size_limit);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);

@@ -35,6 +35,9 @@ struct ChildOptions {
     std::string stdin_text;
     bool close_stdin = true;       // close after writing stdin_text
     int safety_kill_seconds = 15;  // only against a hung child
+    // The child's file size limit in bytes (RLIMIT_FSIZE, soft; -1 leaves it), with SIGXFSZ
+    // at its default action as the program gets it from a launcher.
+    long long file_size_limit = -1;
 };
 
 // The environment every run starts from: credentials, private folders.
@@ -42,7 +45,9 @@ std::map<std::string, std::string> base_env(const PackageTree& tree);
 
 RunResult run_wirehost(const PackageTree& tree, const ChildOptions& opt);
 
-// A running child with its pipes, for tests that act while it runs.
+// A running child with its pipes, for tests that act while it runs. It ends when the test
+// process does (the kernel's parent-death signal), so a test that fails half-way leaves no
+// backend behind.
 struct RunningChild {
     int pid = -1;
     int stdin_fd = -1, stdout_fd = -1, stderr_fd = -1;
