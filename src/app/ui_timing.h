@@ -17,6 +17,14 @@ inline int aliveMarkerIntervalMs() { return scaled(15000); }
 // Delay before retry number count+1 of a failed start or a locked database.
 inline int retryDelayMs(int count) { return scaled(250 + 250 * count); }
 
+// A backend that ends unexpectedly while the user is logged in is started again at once, and
+// again with the retry delays when it keeps ending; a backend that ran this long before it
+// ended starts the count anew.
+constexpr int kUnexpectedEndRestarts = 5;
+constexpr int kRanLongEnoughMs = 30000;
+// The lines held for a backend that is being started again, the oldest dropped beyond this.
+constexpr int kMaxHeldUntilReadyLines = 200;
+
 constexpr int kMissingProgramRetries = 5;
 constexpr int kLockedDatabaseRetries = 10;
 constexpr int kStartWaitMs = 2000;

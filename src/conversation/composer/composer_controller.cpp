@@ -76,6 +76,10 @@ void ComposerController::registerEvents() {
                                    [this](const QVariantMap &e) { handleCommandRefused(e); });
     // Every backend announces its start: one before it took the sends still unanswered.
     m_context.registerEventHandler(corvid::Event::BackendRun, [this](const QVariantMap &) { onBackendGone(); });
+    // Sends held while the backend was started again went to it once it was logged in.
+    m_context.registerEventHandler(corvid::Event::AuthState, [this](const QVariantMap &e) {
+        if (corvid::eventText(e, EventMember::State) == QLatin1String("Ready")) m_pendingSends.handedOver();
+    });
     m_context.registerLoginResetHandler([this](bool realLogout) {
         m_pendingEdits.clear();
         setEmojiPanelVisible(false, false);
@@ -159,13 +163,15 @@ void ComposerController::onSendMessage() {
         const qint64 reply = effectiveReplyToMessageIdForSend();
         const QString line = reply >= 1 ? corvid::commandLine(corvid::Command::Send64, {chatId, reply, text})
                                         : corvid::commandLine(corvid::Command::Send64, {chatId, text});
-        if (!sent(m_context.sendLine(line))) {
+        const SendResult result = m_context.sendLine(line);
+        if (!sent(result)) {
             // Nothing went out: the text and the reply target stay for another try.
             m_context.showToast(QStringLiteral("Not sent"));
             return;
         }
         // The line is Base64 and digits: its length is its size in bytes.
-        m_pendingSends.add(m_draftKey.valid() ? m_draftKey : openChatDraftKey(), text, line.size());
+        m_pendingSends.add(m_draftKey.valid() ? m_draftKey : openChatDraftKey(), text, line.size(),
+                           result == SendResult::Held);
         clearReply();
         setComposerText(QString());
         emit sentIntoOpenChat();
@@ -293,7 +299,7 @@ void ComposerController::switchDraftTo(const DraftKey &key) {
 
 void ComposerController::forgetAccountTexts() {
     m_drafts.clear();
-    m_pendingSends.takeLost();
+    m_pendingSends.clear();
     m_draftKey = DraftKey();
     setComposerText(QString());
 }
