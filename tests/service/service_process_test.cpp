@@ -85,6 +85,13 @@ TEST(ServiceProcess, ABackendLeftByAnEarlierRunIsEnded) {
     ::waitpid(starter, &status, 0);
     ASSERT_TRUE(wait_until([&] { return H::read(earlierLog).find("locked\n") != std::string::npos; }));
     const pid_t earlier = backend_pid(H::read(earlierLog));
+    // However the test ends, the orphan does not stay.
+    struct EndOnExit {
+        pid_t pid;
+        ~EndOnExit() {
+            if (!process_ended(pid)) ::kill(pid, SIGKILL);
+        }
+    } endEarlier{earlier};
 
     h.start({"FAKE_BACKEND_LOCK=1"});
     h.sendCommands("state");
@@ -94,7 +101,6 @@ TEST(ServiceProcess, ABackendLeftByAnEarlierRunIsEnded) {
     EXPECT_NE(h.serviceLog().find("ending the backend that holds the database lock: pid " + std::to_string(earlier)),
               std::string::npos)
         << h.serviceLog();
-    if (!process_ended(earlier)) ::kill(earlier, SIGKILL);
 }
 
 TEST(ServiceProcess, TokenDatagramStartsChildBackendInOrderAndWrongTokenChangesNothing) {

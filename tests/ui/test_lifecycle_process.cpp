@@ -143,6 +143,15 @@ TEST_F(LifecycleFixture, TerminateSignalQuitsTheOrderlyWay) {
     EXPECT_TRUE(wait_until([&] { return !alive(pids.first()); }, 2000));
 }
 
+// Processes a test started outside any program's care, ended however the test ends.
+struct EndOnExit {
+    QList<qint64> pids;
+    ~EndOnExit() {
+        for (qint64 pid : pids)
+            if (runs(pid)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+};
+
 // Whatever ends the interface, its backend ends with it: the orderly terminate request, and
 // signals it cannot answer (SIGKILL) or does not (SIGHUP, its terminal gone).
 TEST(BackendLifetime, NoBackendOutlivesTheInterfaceWhateverSignalEndsIt) {
@@ -189,6 +198,7 @@ TEST(BackendLifetime, OnlyABackendLeftByAnEarlierRunIsEnded) {
         env.insert("FAKE_BACKEND_LOG", run.dataFile("earlier.log"));
         earlier.setProcessEnvironment(env);
         qint64 starter = 0;
+        EndOnExit started;
         if (c.parent) {
             const QString shell = run.programDir() + "/" + c.parent;
             QFile::copy(QFileInfo("/bin/sh").canonicalFilePath(), shell);
@@ -224,8 +234,6 @@ TEST(BackendLifetime, OnlyABackendLeftByAnEarlierRunIsEnded) {
                                                                      QString::number(pid)))
                 << run.shell().value("log").toString().toStdString();
         }
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
-        if (starter > 0) ::kill(static_cast<pid_t>(starter), SIGKILL);
     }
 }
 
