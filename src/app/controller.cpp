@@ -206,6 +206,11 @@ void DuVezudOzoda::handleEventMap(const QVariantMap &event) {
         case corvid::Event::AuthState:
             handleAuthState(event);
             break;
+        case corvid::Event::BackendRun:
+            // Every backend announces its start; one that starts while the user is logged in
+            // replaces one that ended.
+            if (authorized) m_newBackendWhileLoggedIn = true;
+            break;
         case corvid::Event::Need:
             setStatus(QStringLiteral("Need: ") + corvid::eventText(event, corvid::EventMember::What));
             break;
@@ -236,10 +241,15 @@ void DuVezudOzoda::handleEventMap(const QVariantMap &event) {
 void DuVezudOzoda::handleAuthState(const QVariantMap &event) {
     const QString state = corvid::eventText(event, corvid::EventMember::State);
     setStatus(QStringLiteral("Auth: ") + state);
-    // A backend started again after its predecessor ended while logged in passes through these
-    // on its way to Ready: nothing of the session or the screen is dropped for them.
-    const bool restarting = m_link->restartingAfterEnd();
-    if (restarting && (state == QLatin1String("Unknown") || state == QLatin1String("WaitZuvovParameters"))) return;
+    // A backend started again after its predecessor ended while logged in (here, or by the
+    // service) passes through these on its way to Ready: nothing of the session or the screen
+    // is dropped for them; only the downloads wait for the new backend.
+    const bool restarting = m_link->restartingAfterEnd() || m_newBackendWhileLoggedIn;
+    if (restarting && (state == QLatin1String("Unknown") || state == QLatin1String("WaitZuvovParameters"))) {
+        m_files->holdForRestartedBackend();
+        return;
+    }
+    m_newBackendWhileLoggedIn = false;
     const bool wasAuthorized = authorized;
     authorized = state == QLatin1String("Ready");
 

@@ -1,5 +1,6 @@
 // corvid-service as a whole, in its own package tree, with the stand-in backend.
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -74,6 +75,10 @@ TEST(ServiceProcess, ABackendLeftByAnEarlierRunIsEnded) {
     if (starter == 0) {
         if (::fork() == 0) {
             ::setsid();
+            // Not the test's own output: a holder left running must not keep the test's pipes open.
+            const int devnull = ::open("/dev/null", O_RDWR);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
             char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
             char *envp[] = {const_cast<char *>(lockEnv.c_str()), const_cast<char *>(dbEnv.c_str()),
                             const_cast<char *>(logEnv.c_str()), nullptr};

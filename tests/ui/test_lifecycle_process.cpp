@@ -197,6 +197,9 @@ TEST(BackendLifetime, OnlyABackendLeftByAnEarlierRunIsEnded) {
         env.insert("ZUVOV_DB_DIR", db);
         env.insert("FAKE_BACKEND_LOG", run.dataFile("earlier.log"));
         earlier.setProcessEnvironment(env);
+        // Not the test's own output: a holder left running must not keep the test's pipes open.
+        earlier.setStandardOutputFile(QProcess::nullDevice());
+        earlier.setStandardErrorFile(QProcess::nullDevice());
         qint64 starter = 0;
         EndOnExit started;
         if (c.parent) {
@@ -210,6 +213,7 @@ TEST(BackendLifetime, OnlyABackendLeftByAnEarlierRunIsEnded) {
         }
         // Started detached: its starter ends at once, so without a parent it is an orphan.
         ASSERT_TRUE(earlier.startDetached(&starter));
+        started.pids.append(starter);
         qint64 pid = 0;
         ASSERT_TRUE(wait_until(
             [&] {
@@ -217,6 +221,7 @@ TEST(BackendLifetime, OnlyABackendLeftByAnEarlierRunIsEnded) {
                 return pid > 0;
             },
             5000));
+        started.pids.append(pid);
 
         QProcessEnvironment withLock = scaledTimers();
         withLock.insert("FAKE_BACKEND_LOCK", "1");
