@@ -5,6 +5,9 @@
 #include "app/service_datagram.h"
 #include "app/ui_log.h"
 #include "app/ui_timing.h"
+#include "common/backend_lifetime.h"
+#include "common/command_catalog.h"
+#include "common/data_folder.h"
 #include "common/service_token.h"
 #include "common/shared_settings.h"
 #include "event_link/service_proof.h"
@@ -18,6 +21,7 @@
 #include <corvid/platform/paths.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -42,6 +46,24 @@ int stateNumber(QProcess::ProcessState state) {
             return 2;
     }
     return 0;
+}
+
+// A line the backend runs only when logged in ("Ready"); a backend still starting refuses it.
+bool needsLogin(const QString &word) {
+    const std::optional<corvid::Command> command = corvid::command_from_word(word.toStdString());
+    return command && corvid::command_needs_ready(*command);
+}
+
+// What ended a child, for the log and the status line.
+QString howItEnded(int exitCode, QProcess::ExitStatus exitStatus) {
+    return exitStatus == QProcess::CrashExit ? QStringLiteral("it crashed or was killed")
+                                             : QStringLiteral("exit code %1").arg(exitCode);
+}
+
+qint64 monotonicMs() {
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    return clock.elapsed();
 }
 
 bool serviceModeFromEnvironment() {
@@ -153,12 +175,15 @@ void BackendLink::startChild(const QString &program, bool programExists) {
         m_backend.kill();
         m_backend.waitForFinished(ui_timing::kKillWaitMs);
     }
+    endLeftoverBackend(program);
 
     m_backend.setProgram(program);
     m_backend.setArguments({});
     m_backend.start(QIODevice::ReadWrite);
     if (m_backend.waitForStarted(ui_timing::kStartWaitMs)) {
-        m_log.setStatus(QStringLiteral("Backend started"));
+        m_startedAtMs = monotonicMs();
+        m_log.setStatus(m_restarting ? QStringLiteral("Backend restarted (the last one ended: %1)").arg(m_lastEnd)
+                                     : QStringLiteral("Backend started"));
         // Held login lines first, then "ping": the backend sees the user's login step before
         // it is asked for its state.
         flushHeldLoginLines();
@@ -179,6 +204,23 @@ void BackendLink::startChild(const QString &program, bool programExists) {
         m_retryTimer->start(delay);
         m_log.setStatus(QStringLiteral("Backend retry %1/%2").arg(m_retryCount).arg(ui_timing::kMissingProgramRetries));
     }
+}
+
+void BackendLink::endLeftoverBackend(const QString &program) {
+    const std::string dbDir = dataFile(m_dataDir, corvid::data_folder::kDatabaseDir).toStdString();
+    const corvid::LeftoverBackend leftover = corvid::find_leftover_backend(dbDir, program.toStdString());
+    if (leftover.pid <= 0) {
+        if (leftover.reason != "the lock is free")
+            m_log.append(
+                QStringLiteral("backend: database lock held: %1").arg(QString::fromStdString(leftover.reason)));
+        return;
+    }
+    const QString line = QStringLiteral("backend: ending the backend that holds the database lock: %1")
+                             .arg(QString::fromStdString(leftover.reason));
+    m_log.append(line);
+    m_log.appendToFile(line);
+    if (!corvid::end_leftover_backend(leftover.pid, corvid::backend_lock_path(dbDir)))
+        m_log.append(QStringLiteral("backend: the lock is still held after ending pid %1").arg(leftover.pid));
 }
 
 void BackendLink::flushHeldLoginLines() {
@@ -241,8 +283,73 @@ void BackendLink::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
                             .arg(ui_timing::kLockedDatabaseRetries));
         return;
     }
+    if (!m_quitting && m_loggedIn && (exitStatus == QProcess::CrashExit || exitCode != 0)) {
+        // Lines the dead backend had not read are gone: the parts give back what they can
+        // before the new one starts.
+        emit childFinished();
+        restartAfterUnexpectedEnd(howItEnded(exitCode, exitStatus));
+        return;
+    }
     m_log.setStatus(QStringLiteral("Backend finished"));
     emit childFinished();
+}
+
+void BackendLink::restartAfterUnexpectedEnd(const QString &how) {
+    if (m_startedAtMs > 0 && monotonicMs() - m_startedAtMs >= ui_timing::kRanLongEnoughMs) m_unexpectedEnds = 0;
+    ++m_unexpectedEnds;
+    m_lastEnd = how;
+    m_restarting = true;
+    if (m_unexpectedEnds > ui_timing::kUnexpectedEndRestarts) {
+        // It keeps ending: no more restarts of its own; the next command line starts one.
+        const QString line = QStringLiteral("backend: ended unexpectedly (%1), %2 times in a row; not restarted")
+                                 .arg(how)
+                                 .arg(m_unexpectedEnds);
+        m_log.append(line);
+        m_log.appendToFile(line);
+        m_log.setStatus(QStringLiteral("Backend keeps ending (%1)").arg(how));
+        m_unexpectedEnds = 0;
+        return;
+    }
+    const int delay = m_unexpectedEnds == 1 ? 0 : ui_timing::retryDelayMs(m_unexpectedEnds - 2);
+    const QString line = QStringLiteral("backend: ended unexpectedly (%1); restart in %2 ms").arg(how).arg(delay);
+    m_log.append(line);
+    m_log.appendToFile(line);
+    m_log.setStatus(QStringLiteral("Backend ended unexpectedly (%1); restarting").arg(how));
+    if (m_unexpectedEnds == 1) emit toastRequested(QStringLiteral("Backend ended unexpectedly; restarting\u2026"));
+    m_retryCount = 0;
+    m_retryTimer->start(delay);
+}
+
+void BackendLink::loginReady() {
+    m_loggedIn = true;
+    if (!m_restarting) return;
+    m_restarting = false;
+    m_log.setStatus(QStringLiteral("Backend restarted (the last one ended: %1)").arg(m_lastEnd));
+    if (m_heldUntilReady.isEmpty()) return;
+    const QStringList held = m_heldUntilReady;
+    m_heldUntilReady.clear();
+    m_log.appendToFile(QStringLiteral("backend: restarted; sending held cmds=%1\n").arg(held.size()));
+    for (const QString &line : held) sendLine(line);
+}
+
+void BackendLink::loginLost(bool realLogout) {
+    m_loggedIn = false;
+    if (!realLogout) return;
+    m_restarting = false;
+    if (m_heldUntilReady.isEmpty()) return;
+    m_log.append(QStringLiteral("backend: the login ended; %1 held line(s) dropped").arg(m_heldUntilReady.size()));
+    m_heldUntilReady.clear();
+}
+
+SendResult BackendLink::holdUntilReady(const QString &line, const QString &word) {
+    m_heldUntilReady.append(line);
+    while (m_heldUntilReady.size() > ui_timing::kMaxHeldUntilReadyLines) m_heldUntilReady.removeFirst();
+    m_log.append(QStringLiteral("backend: restarting (held %1)").arg(word.left(80)));
+    m_log.appendToFile(QStringLiteral("backend: restarting; held cmd=%1 state=%2\n")
+                           .arg(word.left(80))
+                           .arg(stateNumber(m_backend.state())));
+    if (m_backend.state() == QProcess::NotRunning) scheduleStartFromSendLine(word);
+    return SendResult::Held;
 }
 
 SendResult BackendLink::sendLine(const QString &rawLine) {
@@ -280,6 +387,8 @@ SendResult BackendLink::sendLine(const QString &rawLine) {
         return result;
     }
 
+    // A backend being started again after it ended takes these only once it is logged in.
+    if (m_restarting && needsLogin(word)) return holdUntilReady(line, word);
     if (m_backend.state() == QProcess::Running) return sendLocal(line);
 
     if (react)
@@ -523,6 +632,8 @@ void BackendLink::onServiceStartAnswered() {
 void BackendLink::requestState() { sendLine(corvid::commandLine(corvid::Command::State)); }
 
 void BackendLink::stopForQuit() {
+    m_quitting = true;
+    m_retryTimer->stop();
     if (!m_serviceMode && m_backend.state() == QProcess::Running) {
         m_log.append(QStringLiteral("backend: stopping (ui exit)"));
         // Straight to the child, not through sendLine: nothing may hold or refuse it now.

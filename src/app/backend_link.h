@@ -12,9 +12,15 @@
 //   once the last proof is older than ui_timing::serviceProofFreshMs: lines wait meanwhile (at
 //   most kMaxUnprovenLines, the oldest dropped), and when no service answers the user is told
 //   and the lines stay until one does.
+// A local backend never outlives the interface (BackendProcess), and a backend left running by
+// an earlier run of this package on the data folder, which would hold the database lock, is
+// ended before a start (common/backend_lifetime.h). A local backend that ends unexpectedly
+// while the user is logged in is started again at once; until the new one reports "Ready",
+// lines that need a login wait for it instead of being lost.
 // It also starts the service (the START invocation) and ends the child when the interface
 // quits. sendLine is the one road for commands (DuVezudOzoda::sendLine forwards here).
 #include "app/auth_command_queue.h"
+#include "app/backend_process.h"
 #include "common/service_port.h"
 #include "ui_kit/part_context.h"
 
@@ -48,6 +54,16 @@ public:
     // held, any other line is not sent; either schedules a start. Service mode: a login line
     // is held until the service has answered START.
     SendResult sendLine(const QString &line);
+
+    // The login state the backend reported ("auth_state"): Ready, or lost. After a restart,
+    // Ready sends the lines held for the new backend; a lost login (`realLogout`: the account
+    // ended, not a backend starting) drops them.
+    void loginReady();
+    void loginLost(bool realLogout);
+    // A local backend that ended unexpectedly while logged in is being started again; its
+    // states before Ready are not a logout.
+    bool restartingAfterEnd() const { return m_restarting; }
+    QStringList heldUntilReady() const { return m_heldUntilReady; }
 
     // One start attempt (service mode: only the facts in the log and the status).
     void startAttempt();
@@ -89,6 +105,10 @@ signals:
 
 private:
     QStringList buildEnvironment();
+    void endLeftoverBackend(const QString &program);
+    // Plans the start of a new backend after the child ended unexpectedly (`how`: what ended it).
+    void restartAfterUnexpectedEnd(const QString &how);
+    SendResult holdUntilReady(const QString &line, const QString &word);
     void startChild(const QString &program, bool programExists);
     void flushHeldLoginLines();
     void onServiceStartAnswered();
@@ -116,7 +136,7 @@ private:
     EventsPump &m_events;
     QString m_filesDir;
 
-    QProcess m_backend;
+    BackendProcess m_backend;
     bool m_serviceMode = true;
     bool m_serviceStartAnswered = false;
     bool m_processSignalsConnected = false;
@@ -124,6 +144,15 @@ private:
     qint64 m_lastStartToastSecs = 0;
     QTimer *m_retryTimer = nullptr;
     int m_retryCount = 0;
+
+    bool m_loggedIn = false;
+    bool m_quitting = false;
+    bool m_restarting = false;
+    // Unexpected ends in a row (a backend that ran kRanLongEnoughMs starts the count anew).
+    int m_unexpectedEnds = 0;
+    QString m_lastEnd;  // what ended the last backend that ended unexpectedly
+    qint64 m_startedAtMs = 0;
+    QStringList m_heldUntilReady;
 
     int m_commandSocket = -1;
     QSocketNotifier *m_commandNotifier = nullptr;

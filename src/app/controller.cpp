@@ -206,6 +206,11 @@ void DuVezudOzoda::handleEventMap(const QVariantMap &event) {
         case corvid::Event::AuthState:
             handleAuthState(event);
             break;
+        case corvid::Event::BackendRun:
+            // Every backend announces its start; one that starts while the user is logged in
+            // replaces one that ended.
+            if (authorized) m_newBackendWhileLoggedIn = true;
+            break;
         case corvid::Event::Need:
             setStatus(QStringLiteral("Need: ") + corvid::eventText(event, corvid::EventMember::What));
             break;
@@ -236,14 +241,25 @@ void DuVezudOzoda::handleEventMap(const QVariantMap &event) {
 void DuVezudOzoda::handleAuthState(const QVariantMap &event) {
     const QString state = corvid::eventText(event, corvid::EventMember::State);
     setStatus(QStringLiteral("Auth: ") + state);
+    // A backend started again after its predecessor ended while logged in (here, or by the
+    // service) passes through these on its way to Ready: nothing of the session or the screen
+    // is dropped for them; only the downloads wait for the new backend.
+    const bool restarting = m_link->restartingAfterEnd() || m_newBackendWhileLoggedIn;
+    if (restarting && (state == QLatin1String("Unknown") || state == QLatin1String("WaitZuvovParameters"))) {
+        m_files->holdForRestartedBackend();
+        return;
+    }
+    m_newBackendWhileLoggedIn = false;
     const bool wasAuthorized = authorized;
     authorized = state == QLatin1String("Ready");
 
+    if (authorized) m_link->loginReady();
     if (!authorized) {
         // A real logout ends this account's session: the next login may be another account,
         // which must not see these chats, users or a chat list that is never reloaded.
         const bool realLogout = state == QLatin1String("WaitPhoneNumber") || state == QLatin1String("Closed") ||
                                 state == QLatin1String("LoggingOut");
+        m_link->loginLost(realLogout);
         dropPerLoginState();
         if (realLogout && (wasAuthorized || chatsRequested)) {
             forgetAccountChats();
@@ -254,9 +270,13 @@ void DuVezudOzoda::handleAuthState(const QVariantMap &event) {
     }
 
     // One screen at a time: whatever page was open (interface, proxy, viewers, chat info)
-    // is hidden, not left stacked over the login or chat list.
-    bb::cascades::Container *target = !authorized ? loginScreen : (currentChatId() == 0 ? chatListScreen : chatScreen);
-    showOnlyScreen(target);
+    // is hidden, not left stacked over the login or chat list. A restarted backend's Ready
+    // leaves the user on the screen they are on.
+    if (!(restarting && authorized && wasAuthorized)) {
+        bb::cascades::Container *target =
+            !authorized ? loginScreen : (currentChatId() == 0 ? chatListScreen : chatScreen);
+        showOnlyScreen(target);
+    }
     if (chatsList)
         chatsList->setScrollRole(chatListScreen && chatListScreen->isVisible() ? bb::cascades::ScrollRole::Main
                                                                                : bb::cascades::ScrollRole::None);

@@ -167,6 +167,8 @@ public:
 
     // Login state.
     bool authorized = false;
+    // A backend announced its start while logged in; its states before Ready keep the session.
+    bool m_newBackendWhileLoggedIn = false;
     bool chatsRequested = false;
     // The own user record (OwnAccount keeps it).
     qint64 ownUserId() const { return m_ownAccount->record().id; }

@@ -23,6 +23,13 @@ inline int serviceChallengeWaitMs() { return scaled(750); }
 constexpr int kServiceChallengeTries = 8;
 // A proof is trusted this long: the port may have changed hands since, if the service ended.
 inline int serviceProofFreshMs() { return scaled(30000); }
+// A backend that ends unexpectedly while the user is logged in is started again at once, and
+// again with the retry delays when it keeps ending; a backend that ran this long before it
+// ended starts the count anew.
+constexpr int kUnexpectedEndRestarts = 5;
+constexpr int kRanLongEnoughMs = 30000;
+// The lines held for a backend that is being started again, the oldest dropped beyond this.
+constexpr int kMaxHeldUntilReadyLines = 200;
 
 constexpr int kMissingProgramRetries = 5;
 constexpr int kLockedDatabaseRetries = 10;

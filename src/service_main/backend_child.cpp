@@ -1,5 +1,7 @@
 #include "service_main/backend_child.h"
 
+#include "common/backend_lifetime.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -39,6 +41,7 @@ constexpr int kStepSpawn = 2;       // the child ends without running it
 // allocator, of stdio) that the fork copies held. setrlimit is not on POSIX's list, but on
 // Linux it is the bare system call.
 struct ChildPlan {
+    pid_t parent;
     const char *program;
     char *const *argv;
     char *const *envp;
@@ -70,6 +73,8 @@ bool openAt(const char *path, int target) {
 }
 
 [[noreturn]] void runChild(const ChildPlan &plan) {
+    // The service ended since the fork: no backend of its may run on.
+    if (!corvid::end_with_parent(plan.parent)) ::_exit(127);
     // Default handling of the signals the service changes (it ignores SIGPIPE), nothing blocked.
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
@@ -143,6 +148,7 @@ SpawnResult BackendChild::spawn(const std::string &program, const std::vector<st
     for (const auto &e : env) envp.push_back(const_cast<char *>(e.c_str()));
     envp.push_back(nullptr);
     ChildPlan plan{};
+    plan.parent = ::getpid();
     plan.program = program.c_str();
     plan.argv = argv.data();
     plan.envp = envp.data();

@@ -2,7 +2,8 @@
 // One backend child process: spawned (fork and exec, so that its stack limit is set before the
 // program runs) with its standard input on a non-blocking pipe and its output in two files, fed
 // one line at a time without ever waiting for the pipe, reaped without blocking, and stopped by
-// closing its input, SIGTERM, and SIGKILL when it has not ended within the grace time.
+// closing its input, SIGTERM, and SIGKILL when it has not ended within the grace time. The child
+// never outlives the service: the kernel ends it when the service ends, by whatever signal.
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -20,7 +21,7 @@ struct SpawnResult {
 class BackendChild {
 public:
     BackendChild() = default;
-    ~BackendChild();  // does not stop the child: it outlives the service by design
+    ~BackendChild();  // does not stop the child: it ends with the service process
     BackendChild(const BackendChild &) = delete;
     BackendChild &operator=(const BackendChild &) = delete;
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/backend_lifetime.h"
 #include "common/backend_settings_keys.h"
 #include "common/env_list.h"
 #include "common/marker_file.h"
@@ -140,6 +141,7 @@ void BackendSupervisor::start() {
     if (nextStartAt_ > 0 && now < nextStartAt_) return;
     QDir().mkpath(config_.dataDir + QLatin1Char('/') + QLatin1String(data_folder::kFilesDir));
     std::vector<std::string> env = buildBackendEnvironment();
+    endLeftoverBackend();
 
     // A backend started here empties the events file when it opens it. Emptying it (and
     // creating it private) before the spawn and reading from the top means every event of
@@ -177,6 +179,22 @@ void BackendSupervisor::start() {
     // "ping" first, then the lines queued before the start in the order they arrived.
     pendingCommandLines_.push_front("ping");
     flushPendingLines();
+}
+
+// A backend an earlier run left on this data folder holds its lock, and every backend started
+// here would end at it; one that a running corvid or service looks after is left alone.
+void BackendSupervisor::endLeftoverBackend() {
+    const std::string dbDir = config_.dataDir.toStdString() + "/" + data_folder::kDatabaseDir;
+    const std::string program = config_.appDir.toStdString() + "/wirehost";
+    const LeftoverBackend leftover = find_leftover_backend(dbDir, program);
+    if (leftover.pid <= 0) {
+        if (backend_lock_holder(backend_lock_path(dbDir)) > 0)
+            service_log("database lock held: %s", leftover.reason.c_str());
+        return;
+    }
+    service_log("ending the backend that holds the database lock: %s", leftover.reason.c_str());
+    if (!end_leftover_backend(leftover.pid, backend_lock_path(dbDir)))
+        service_log("the database lock is still held after ending pid %d", int(leftover.pid));
 }
 
 void BackendSupervisor::stop() {

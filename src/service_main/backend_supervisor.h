@@ -49,6 +49,7 @@ signals:
 
 private:
     void start();
+    void endLeftoverBackend();
     void stop();
     // Writes the queued lines while the backend's pipe takes them; never waits for it.
     void flushPendingLines();

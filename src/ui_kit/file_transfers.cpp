@@ -346,6 +346,13 @@ void FileTransfers::forgetLogin(bool realLogout) {
     m_mediaQueue.hold();
 }
 
+void FileTransfers::holdForRestartedBackend() {
+    m_avatarQueue.requeueSent();
+    m_mediaQueue.requeueSent();
+    m_avatarQueue.hold();
+    m_mediaQueue.hold();
+}
+
 void FileTransfers::resumeWhenReady(const QVariantMap &authState) {
     if (corvid::eventText(authState, corvid::EventMember::State) != QLatin1String("Ready")) return;
     if (m_mediaQueue.isHeld()) {

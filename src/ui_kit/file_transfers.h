@@ -76,6 +76,9 @@ public:
     void requestForUser(qint64 fileId);
     // Empties the media queue (another chat opens: its files are no longer waited for).
     void dropQueuedMedia();
+    // A new backend is starting while the user stays logged in and on the same screens: what
+    // the old one took is asked again, nothing goes out until the new one is Ready.
+    void holdForRestartedBackend();
     // Whether the file waits in the media queue or was asked for and has not arrived.
     bool isMediaQueued(qint64 fileId) const { return m_mediaQueue.isQueued(fileId); }
     // A screen shows these files now: those still waiting in the media queue are asked for

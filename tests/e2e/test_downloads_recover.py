@@ -2,9 +2,9 @@
 simulated library on the demo account, over the test probe, in both themes.
 
 - The backend is killed a second after login, while the chat list's pictures are on their way
-  (the library holds every download it is asked for, so none of them comes back from it). A chat
-  opened then starts a new backend; back on the chat list, every picture of the first screenful
-  arrives from the new one.
+  (the library holds every download it is asked for, so none of them comes back from it). A new
+  backend starts at once; with a chat opened and left meanwhile, back on the chat list, every
+  picture of the first screenful arrives from the new one.
 - A document whose download the library gives up: its row stops turning, "Download failed" shows,
   and a second tap downloads it ("File saved").
 - A photo tapped while the download its row asked for is on its way, and the library gives that
@@ -72,8 +72,8 @@ class DownloadsRecover(unittest.TestCase):
         missing = [c for c in with_picture if not avatar_paths(s).get(c)]
         self.assertTrue(missing, "every picture was here before the kill: nothing to check")
 
-        # A chat opened asks the dead backend: a new one starts, logged in from its journal, and
-        # its states before Ready close the chat again.
+        # A new backend starts at once, logged in from its journal; a chat opened meanwhile stays
+        # open through its states before Ready.
         self.assertTrue(wait_until(lambda: t.pids_of("wirehost") != pids, 10), "the backend still runs")
         s.tap_chat(FAMILY)
         self.assertTrue(wait_until(lambda: t.pids_of("wirehost") and t.pids_of("wirehost") != pids, 20),

@@ -1,12 +1,21 @@
 """Log in on the demo account, quit, start again: the quit ends the backend and frees its
 database lock, and the next start finds the session (straight to the chat list, no login). On an
-account with a two-step password, the login's password field draws bullets."""
+account with a two-step password, the login's password field draws bullets.
+
+When a program dies, in both themes: corvid killed (SIGKILL) takes its backend with it, and
+started again on the same data folder it shows the chat list within seconds with exactly one
+backend; a backend killed while the chat list shows is started again at once, the chat list
+stays, and messages afterwards show, one that arrives and one the user sends.
+Pictures go to <build>/screenshots/lifetime/."""
 import json
 import os
+import signal
 import sys
+import time
 import unittest
 
-from corvid_harness import CorvidTree, Picture, RequestLog, find_node, screenshot_dir, wait_until
+from corvid_harness import (CorvidTree, DemoSession, Picture, RequestLog, find_node, screenshot_dir,
+                            started_demo_session, wait_until)
 
 
 class LoginQuitRestart(unittest.TestCase):
@@ -37,6 +46,85 @@ class LoginQuitRestart(unittest.TestCase):
                         t.status())
         self.assertNotIn("lock", t.try_probe({"cmd": "shell"}).get("log", ""))
         self.assertEqual(sorted(row["id"] for row in t.rows()), sorted(first))
+
+
+MAYA = 1001
+
+
+class ProgramsThatDie(unittest.TestCase):
+    def shot(self, s, name, theme):
+        s.tree.act({"cmd": "settle"})
+        path = os.path.join(screenshot_dir("lifetime"), "%s_%s.png" % (name, theme))
+        s.tree.screenshot(path)
+        self.assertGreater(os.path.getsize(path), 0)
+        return path
+
+    def corvid_killed_and_started_again(self, s, theme):
+        t = s.tree
+        backends = t.pids_of("wirehost")
+        self.assertEqual(len(backends), 1, backends)
+        t.process.send_signal(signal.SIGKILL)
+        t.process.wait(10)
+        self.assertTrue(wait_until(lambda: not t.pids_of("wirehost"), 5), "the backend outlived corvid")
+
+        started = time.monotonic()
+        t.start(**s.env)
+        self.assertTrue(wait_until(lambda: t.visible("chat_list_screen") and len(s.rows(s.CHATS)) >= 2, 10),
+                        t.status())
+        self.assertLess(time.monotonic() - started, 10)
+        self.assertFalse(t.visible("login_screen"))
+        self.assertEqual(len(t.pids_of("wirehost")), 1, t.pids_of("wirehost"))
+        self.assertNotIn("waiting for ZUVov lock", t.log())
+        self.shot(s, "chat_list_after_corvid_killed", theme)
+
+    def backend_killed_on_the_chat_list(self, s, theme):
+        t = s.tree
+        backends = t.pids_of("wirehost")
+        self.assertEqual(len(backends), 1, backends)
+        os.kill(backends[0], signal.SIGKILL)
+        self.assertTrue(wait_until(lambda: t.pids_of("wirehost") and t.pids_of("wirehost") != backends, 5),
+                        "no backend started again")
+        # Told: the log and the status line at the restart (later status lines follow it), and a toast.
+        self.assertTrue(wait_until(lambda: "backend: ended unexpectedly (it crashed or was killed); restart in 0 ms"
+                                   in t.log(), 10), t.log()[-1500:])
+        self.assertTrue(wait_until(lambda: "Ready" in t.events("auth_state")[-1].get("state", ""), 10))
+        self.assertTrue(t.visible("chat_list_screen"))
+        self.assertFalse(t.visible("login_screen"))
+        self.assertIn("Backend ended unexpectedly; restarting\u2026",
+                      [x.get("body") for x in t.trace("toast") if x.get("event") == "show"])
+
+        # A message that arrives afterwards shows in its chat's row.
+        arrived = "after the restart %s" % theme
+        s.control.send({"cmd": "incoming_message", "chat_id": MAYA, "sender_user_id": MAYA, "text": arrived})
+
+        def row_shows():
+            row = next((r for r in s.rows(s.CHATS) if int(r["id"]) == MAYA), {})
+            return row.get("last_text") == arrived
+        self.assertTrue(wait_until(row_shows, 10), [r for r in s.rows(s.CHATS) if int(r["id"]) == MAYA])
+        self.shot(s, "chat_list_after_backend_killed", theme)
+
+        # One the user sends afterwards shows in the chat.
+        s.open_chat(MAYA)
+        sent = "sent after the restart %s" % theme
+        t.act({"cmd": "type", "name": "composer_text", "text": sent})
+        t.act({"cmd": "tap", "name": "composer_action"})
+        self.assertTrue(wait_until(lambda: any(r.get("text") == sent for r in s.rows()), 10), s.rows()[-3:])
+        self.assertTrue(wait_until(lambda: any(r.get("text") == arrived for r in s.rows()), 10))
+        self.shot(s, "chat_after_backend_killed", theme)
+
+    def road(self, theme):
+        s = started_demo_session(theme=theme)
+        try:
+            self.corvid_killed_and_started_again(s, theme)
+            self.backend_killed_on_the_chat_list(s, theme)
+        finally:
+            s.cleanup()
+
+    def test_dark(self):
+        self.road("dark")
+
+    def test_bright(self):
+        self.road("bright")
 
 
 PASSWORD_SCENARIO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "scenarios",

@@ -1,5 +1,6 @@
 // corvid-service as a whole, in its own package tree, with the stand-in backend.
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "common/marker_file.h"
 #include "event_link/service_proof.h"
@@ -32,6 +35,78 @@ pid_t backend_pid(const std::string &log) {
 bool process_gone(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     return !stat.good();
+}
+
+// Gone, or a zombie left for a parent that may never reap it (an orphan's new one).
+bool process_ended(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
+// Whatever signal ends the service, its backend ends with it.
+TEST(ServiceProcess, NoBackendOutlivesTheServiceWhateverSignalEndsIt) {
+    for (int sig : {SIGTERM, SIGKILL, SIGHUP, SIGINT}) {
+        H h;
+        const pid_t service = h.start();
+        h.sendCommands("state");
+        ASSERT_TRUE(wait_until([&] { return h.backendLog().find("line state") != std::string::npos; })) << sig;
+        const pid_t backend = backend_pid(h.backendLog());
+        ASSERT_EQ(H::parentOf(backend), service);
+        ASSERT_EQ(::kill(service, sig), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(service, &status, 0), service);
+        EXPECT_TRUE(wait_until([&] { return process_ended(backend); }, 3000)) << "backend outlived signal " << sig;
+    }
+}
+
+// A backend an earlier run left holding the database lock (its service gone) is ended before
+// the service starts its own, which then takes the lock.
+TEST(ServiceProcess, ABackendLeftByAnEarlierRunIsEnded) {
+    H h;
+    std::filesystem::create_directories(h.dataFile("zuvov-db"));
+    const std::string program = h.appDir + "/wirehost";
+    const std::string earlierLog = h.dataFile("earlier.log");
+    const std::string lockEnv = "FAKE_BACKEND_LOCK=1";
+    const std::string dbEnv = "ZUVOV_DB_DIR=" + h.dataFile("zuvov-db");
+    const std::string logEnv = "FAKE_BACKEND_LOG=" + earlierLog;
+    // Started by a child that ends at once: an orphan, as if its service had been killed.
+    const pid_t starter = ::fork();
+    if (starter == 0) {
+        if (::fork() == 0) {
+            ::setsid();
+            // Not the test's own output: a holder left running must not keep the test's pipes open.
+            const int devnull = ::open("/dev/null", O_RDWR);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+            char *envp[] = {const_cast<char *>(lockEnv.c_str()), const_cast<char *>(dbEnv.c_str()),
+                            const_cast<char *>(logEnv.c_str()), nullptr};
+            ::execve(program.c_str(), argv, envp);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(starter, &status, 0);
+    ASSERT_TRUE(wait_until([&] { return H::read(earlierLog).find("locked\n") != std::string::npos; }));
+    const pid_t earlier = backend_pid(H::read(earlierLog));
+    // However the test ends, the orphan does not stay.
+    struct EndOnExit {
+        pid_t pid;
+        ~EndOnExit() {
+            if (!process_ended(pid)) ::kill(pid, SIGKILL);
+        }
+    } endEarlier{earlier};
+
+    h.start({"FAKE_BACKEND_LOCK=1"});
+    h.sendCommands("state");
+    ASSERT_TRUE(wait_until([&] { return h.backendLog().find("line state") != std::string::npos; })) << h.serviceLog();
+    EXPECT_NE(h.backendLog().find("locked\n"), std::string::npos);
+    EXPECT_TRUE(process_ended(earlier));
+    EXPECT_NE(h.serviceLog().find("ending the backend that holds the database lock: pid " + std::to_string(earlier)),
+              std::string::npos)
+        << h.serviceLog();
 }
 
 TEST(ServiceProcess, TokenDatagramStartsChildBackendInOrderAndWrongTokenChangesNothing) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/types.h>
 #include <string>
 #include <unistd.h>
 
@@ -35,6 +36,24 @@ inline void recordStart(const char *log) {
     const std::string envPath = std::string(log) + ".env";
     ::unlink(envPath.c_str());
     append(envPath.c_str(), dump);
+}
+
+// Takes the database lock (ZUVOV_DB_DIR + "/wirehost.lock") as wirehost does and keeps it for
+// the life of the process; logs "locked", or "locked out" and returns false when another holds it.
+inline bool holdDatabaseLock(const char *log) {
+    const char *db = std::getenv("ZUVOV_DB_DIR");
+    const std::string path = std::string(db ? db : ".") + "/wirehost.lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fd < 0 || ::fcntl(fd, F_SETLK, &fl) != 0) {
+        append(log, "locked out\n");
+        return false;
+    }
+    append(log, "locked\n");
+    return true;
 }
 
 // Reads standard input line by line, logs each line to `log` as "line <text>" and hands it to

@@ -3,6 +3,8 @@
 //   FAKE_BACKEND_LOG          file that gets "start pid=N", then "line <text>" per input line
 //   FAKE_BACKEND_EXIT         exit at once with this code (after logging the start)
 //   FAKE_BACKEND_IGNORE_TERM  "1": ignore SIGTERM (the service has to kill it)
+//   FAKE_BACKEND_LOCK         "1": holds the database lock (ZUVOV_DB_DIR + "/wirehost.lock") as
+//                             wirehost does, and ends with exit code 9 when another holds it
 // It writes its whole environment to FAKE_BACKEND_LOG + ".env", and like wirehost it empties
 // BACKEND_EVENTS_FILE at start unless BACKEND_EVENTS_APPEND is "1", answers "ping" with a
 // "pong" event, ends on "quit" and keeps running at the end of its input.
@@ -19,6 +21,7 @@ int main() {
     fake_backend::recordStart(log);
     if (const char *code = std::getenv("FAKE_BACKEND_EXIT")) return std::atoi(code);
     if (fake_backend::flag("FAKE_BACKEND_IGNORE_TERM")) std::signal(SIGTERM, SIG_IGN);
+    if (fake_backend::flag("FAKE_BACKEND_LOCK") && !fake_backend::holdDatabaseLock(log)) return 9;
 
     const char *events = std::getenv("BACKEND_EVENTS_FILE");
     int eventsFd = -1;

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/backend_lifetime.h"
 #include "common/settings_file.h"
 #include "support/wait_until.h"
 
@@ -108,14 +109,18 @@ pid_t ServiceHarness::start(const std::vector<std::string> &extraEnv) {
     std::string program = appDir + "/corvid-service";
     std::vector<char *> argv{program.data(), nullptr};
     const int startsBefore = count(serviceLog(), "cmd socket listening");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, tree.file("service.err").c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    // The service (and so its backend) ends with the test process, however the test ends.
+    const std::string errPath = tree.file("service.err");
+    const pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!corvid::end_with_parent(parent)) ::_exit(127);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (err < 0 || in < 0 || ::dup2(err, 2) != 2 || ::dup2(in, 0) != 0) ::_exit(127);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
     servicePid = pid;
     wait_until([&] { return serviceReady(startsBefore); });
     return pid;
@@ -203,8 +208,8 @@ void ServiceHarness::kill() {
         ::waitpid(servicePid, &status, 0);
         servicePid = -1;
     }
-    // A service the bus started is not our child, and a backend outlives its service by
-    // design: end them by their process ids, then wait until they are gone.
+    // A service the bus started is not our child, and a backend ends only once the kernel has
+    // delivered its service's end: end them by their process ids, then wait until they are gone.
     std::vector<pid_t> left = processesOf("corvid-service");
     for (pid_t pid : processesOf("wirehost")) left.push_back(pid);
     for (pid_t pid : left) ::kill(pid, SIGKILL);

@@ -1,5 +1,7 @@
 #include "support/shell_harness.h"
 
+#include "common/backend_lifetime.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +11,7 @@
 #include <QLocalSocket>
 
 #include <csignal>
+#include <unistd.h>
 
 #include "support/wait_until.h"
 
@@ -32,6 +35,12 @@ QJsonObject findByName(const QJsonObject &node, const QString &name) {
 }
 
 }  // namespace
+
+TestChildProcess::TestChildProcess() : m_parent(::getpid()) {}
+
+void TestChildProcess::setupChildProcess() {
+    if (!corvid::end_with_parent(static_cast<pid_t>(m_parent))) ::_exit(127);
+}
 
 CorvidRun::CorvidRun() {
     QDir().mkpath(programDir());

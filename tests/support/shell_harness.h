@@ -8,6 +8,18 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+// corvid as a child that ends with the test process, however the test ends.
+class TestChildProcess : public QProcess {
+public:
+    TestChildProcess();
+
+protected:
+    void setupChildProcess() override;
+
+private:
+    qint64 m_parent;
+};
+
 class CorvidRun {
 public:
     CorvidRun();
@@ -44,7 +56,7 @@ public:
 
 private:
     TempDir m_root;
-    QProcess m_process;
+    TestChildProcess m_process;
     QByteArray m_stderr;
     QString m_probePath;
 };

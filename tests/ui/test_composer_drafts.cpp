@@ -299,6 +299,26 @@ TEST_F(ComposerDraftsFixture, ARestartedBackendGivesBackTheSendsItNeverShowed) {
     EXPECT_EQ(part.toasts.size(), 1);
 }
 
+// A send made while the backend is started again waits with the link for the new one: that
+// backend's start is no loss of it, and once logged in the backend has it like any other.
+TEST_F(ComposerDraftsFixture, ASendHeldForARestartingBackendIsNotGivenBackByItsStart) {
+    openChat(42);
+    part.sendResult = SendResult::Held;
+    send(QStringLiteral("held for the new backend"));
+    part.sendResult = SendResult::Sent;
+    EXPECT_EQ(typed(), QString());
+    part.toasts.clear();
+    deliverBackendRun();
+    EXPECT_EQ(typed(), QString());
+    EXPECT_TRUE(part.toasts.isEmpty());
+    ASSERT_EQ(composer->pendingSends().size(), 1);
+    part.deliver(QVariantMap{{"type", "auth_state"}, {"state", "Ready"}});
+    // That backend ends before it showed the message: now it was lost with it.
+    deliverBackendRun();
+    EXPECT_EQ(typed(), QStringLiteral("held for the new backend"));
+    EXPECT_EQ(part.toasts, QStringList{QStringLiteral("Message not sent")});
+}
+
 TEST_F(ComposerDraftsFixture, ATextReturnedDuringAnEditWaitsInTheEditsDraft) {
     openChat(42);
     send(QStringLiteral("refused"));

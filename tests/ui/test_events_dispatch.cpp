@@ -124,6 +124,41 @@ TEST_F(DispatchFixture, BackendRestartKeepsTheAccountALogoutForgetsIt) {
     EXPECT_EQ(sentLines(), QStringList{"chats 60"});
 }
 
+// A backend that announces its start while the user is logged in (the service started it
+// again after the last one ended) keeps the screen and the open chat through its states before
+// "Ready"; the pictures the old one took are asked of it once it is Ready. A state that asks for
+// a login after it is a logout as ever.
+TEST_F(DispatchFixture, ABackendStartedAgainWhileLoggedInKeepsTheScreenAndTheChat) {
+    event(R"({"type":"auth_state","state":"Ready"})");
+    event(R"({"type":"chat","id":42,"title":"Answer","chat_type":"private","order":"10","photo_small_id":77})");
+    ui->openChatById(42, QString());
+    DownloadQueue &avatars = ui->files().avatarQueue();
+    avatars.onTick();
+    const auto downloads = [this] { return sentLines().filter(QRegularExpression("^download")); };
+    EXPECT_EQ(downloads(), QStringList{"download 77"});
+
+    event(R"({"type":"backend_run","pid":2,"mono_ms":1})");
+    for (const char *state : {"Unknown", "WaitZuvovParameters"}) {
+        event(QStringLiteral(R"({"type":"auth_state","state":"%1"})").arg(state).toUtf8().constData());
+        avatars.onTick();
+        EXPECT_EQ(visibleScreens(), QStringList{"chat_screen"}) << state;
+        EXPECT_EQ(ui->currentChatId(), 42) << state;
+        EXPECT_TRUE(ui->isAuthorized()) << state;
+        EXPECT_TRUE(downloads().isEmpty()) << state;
+    }
+    event(R"({"type":"auth_state","state":"Ready"})");
+    avatars.onTick();
+    EXPECT_EQ(visibleScreens(), QStringList{"chat_screen"});
+    EXPECT_EQ(ui->currentChatId(), 42);
+    EXPECT_EQ(downloads(), QStringList{"download 77"});
+
+    event(R"({"type":"backend_run","pid":3,"mono_ms":1})");
+    event(R"({"type":"auth_state","state":"WaitPhoneNumber"})");
+    EXPECT_EQ(visibleScreens(), QStringList{"login_screen"});
+    EXPECT_EQ(ui->currentChatId(), 0);
+    EXPECT_FALSE(ui->isAuthorized());
+}
+
 // The downloads across a backend restart: nothing goes to a backend that is not Ready, the
 // chat list's pictures and the file the user waits for (its chat closed with the login) are
 // asked again at Ready; a logout forgets them.

@@ -16,7 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <csignal>
+#include <fstream>
+#include <unistd.h>
+
+#include "common/backend_lifetime.h"
 
 namespace {
 
@@ -38,6 +45,14 @@ QList<qint64> fakePids(CorvidRun &run) {
 }
 
 bool alive(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+// Runs and is not a zombie waiting for a parent that does not reap (an orphan's new one may not).
+bool runs(qint64 pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
 
 struct LifecycleFixture : ::testing::Test {
     CorvidRun run;
@@ -128,6 +143,152 @@ TEST_F(LifecycleFixture, TerminateSignalQuitsTheOrderlyWay) {
     ASSERT_TRUE(run.process().waitForFinished(8000));
     EXPECT_FALSE(QFile::exists(running()));
     EXPECT_TRUE(wait_until([&] { return !alive(pids.first()); }, 2000));
+}
+
+// Processes a test started outside any program's care, ended however the test ends.
+struct EndOnExit {
+    QList<qint64> pids;
+    ~EndOnExit() {
+        for (qint64 pid : pids)
+            if (runs(pid)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+};
+
+// Whatever ends the interface, its backend ends with it: the orderly terminate request, and
+// signals it cannot answer (SIGKILL) or does not (SIGHUP, its terminal gone).
+TEST(BackendLifetime, NoBackendOutlivesTheInterfaceWhateverSignalEndsIt) {
+    for (int sig : {SIGKILL, SIGHUP, SIGTERM}) {
+        CorvidRun run;
+        run.installFakeBackend();
+        ASSERT_TRUE(run.start(scaledTimers()));
+        ASSERT_TRUE(wait_until([&] { return run.readFile(run.fakeLogPath()).contains("line ping"); }, 5000));
+        const QList<qint64> pids = fakePids(run);
+        ASSERT_EQ(pids.size(), 1);
+        ::kill(static_cast<pid_t>(run.process().processId()), sig);
+        ASSERT_TRUE(run.process().waitForFinished(8000)) << sig;
+        EXPECT_TRUE(wait_until([&] { return !runs(pids.first()); }, 3000)) << "backend outlived signal " << sig;
+    }
+}
+
+// A process holding the database lock when corvid starts: a backend an earlier run left
+// (ours, its program gone) is ended and the new one starts; one that is not this package's
+// backend, and one whose program still runs (here a service), are left alone.
+TEST(BackendLifetime, OnlyABackendLeftByAnEarlierRunIsEnded) {
+    struct Case {
+        const char *name;
+        const char *program;  // in the program folder
+        const char *parent;   // a shell copied under this name runs it; none: it is orphaned
+        bool ended;
+    };
+    const Case cases[] = {
+        {"ours, orphaned", "wirehost", nullptr, true},
+        {"another program", "other-backend", nullptr, false},
+        {"ours, its service runs", "wirehost", "corvid-service", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CorvidRun run;
+        run.installFakeBackend();
+        const QString db = run.dataFile("zuvov-db");
+        ASSERT_TRUE(QDir().mkpath(db));
+        const QString holder = run.programDir() + "/" + c.program;
+        if (holder != run.programDir() + "/wirehost") QFile::copy(run.programDir() + "/wirehost", holder);
+        QProcess earlier;
+        QProcessEnvironment env;
+        env.insert("FAKE_BACKEND_LOCK", "1");
+        env.insert("ZUVOV_DB_DIR", db);
+        env.insert("FAKE_BACKEND_LOG", run.dataFile("earlier.log"));
+        earlier.setProcessEnvironment(env);
+        // Not the test's own output: a holder left running must not keep the test's pipes open.
+        earlier.setStandardOutputFile(QProcess::nullDevice());
+        earlier.setStandardErrorFile(QProcess::nullDevice());
+        qint64 starter = 0;
+        EndOnExit started;
+        if (c.parent) {
+            const QString shell = run.programDir() + "/" + c.parent;
+            QFile::copy(QFileInfo("/bin/sh").canonicalFilePath(), shell);
+            QFile::setPermissions(shell, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            earlier.setProgram(shell);
+            earlier.setArguments({"-c", "'" + holder + "' </dev/null & wait"});
+        } else {
+            earlier.setProgram(holder);
+        }
+        // Started detached: its starter ends at once, so without a parent it is an orphan.
+        ASSERT_TRUE(earlier.startDetached(&starter));
+        started.pids.append(starter);
+        qint64 pid = 0;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                pid = corvid::backend_lock_holder(corvid::backend_lock_path(db.toStdString()));
+                return pid > 0;
+            },
+            5000));
+        started.pids.append(pid);
+
+        QProcessEnvironment withLock = scaledTimers();
+        withLock.insert("FAKE_BACKEND_LOCK", "1");
+        ASSERT_TRUE(run.start(withLock));
+        if (c.ended) {
+            ASSERT_TRUE(wait_until([&] { return run.readFile(run.fakeLogPath()).contains("line ping"); }, 5000));
+            EXPECT_TRUE(run.readFile(run.fakeLogPath()).contains("locked\n"));
+            EXPECT_FALSE(runs(pid));
+            EXPECT_TRUE(run.shell().value("log").toString().contains(
+                "backend: ending the backend that holds the database lock: pid " + QString::number(pid)));
+        } else {
+            ASSERT_TRUE(wait_until([&] { return run.readFile(run.fakeLogPath()).contains("locked out"); }, 5000));
+            EXPECT_TRUE(runs(pid));
+            EXPECT_TRUE(run.shell().value("log").toString().contains("backend: database lock held: pid " +
+                                                                     QString::number(pid)))
+                << run.shell().value("log").toString().toStdString();
+        }
+    }
+}
+
+// A backend that ends while the user is logged in is started again at once; its states before
+// "Ready" keep the screen the user is on, lines that need a login wait for it and go to it
+// once it is logged in, and the status line says what happened.
+TEST(BackendLifetime, ABackendEndingWhileLoggedInIsRestartedAndGetsTheHeldLines) {
+    CorvidRun run;
+    run.installFakeBackend();
+    const QString gate = run.dataFile("login-gate");
+    QFile(gate).open(QIODevice::WriteOnly);
+    QProcessEnvironment env = scaledTimers();
+    env.insert("FAKE_BACKEND_LOGIN", "1");
+    env.insert("FAKE_BACKEND_LOGIN_GATE", gate);
+    ASSERT_TRUE(run.start(env));
+    ASSERT_TRUE(wait_until([&] { return run.control("chat_list_screen").value("visible").toBool(); }, 5000))
+        << run.status().toStdString();
+    const QList<qint64> first = fakePids(run);
+    ASSERT_EQ(first.size(), 1);
+
+    // The next backend stops before "Ready" until the gate is back.
+    QFile::remove(gate);
+    ::kill(static_cast<pid_t>(first.first()), SIGKILL);
+    ASSERT_TRUE(wait_until([&] { return fakePids(run).size() == 2; }, 3000)) << "no backend started again";
+    ASSERT_TRUE(wait_until([&] { return run.readFile(run.fakeLogPath()).count("line ping") == 2; }, 3000));
+    // Its "WaitZuvovParameters" and, after it, its answer to "ping" have been read: the chat
+    // list still shows.
+    ASSERT_TRUE(wait_until([&] { return run.status() == "Backend ready"; }, 3000)) << run.status().toStdString();
+    EXPECT_TRUE(run.shell().value("log").toString().contains("backend: ended unexpectedly (it crashed or was killed)"));
+    EXPECT_TRUE(run.control("chat_list_screen").value("visible").toBool());
+    EXPECT_FALSE(run.control("login_screen").value("visible").toBool());
+
+    const QJsonArray results =
+        run.probe(QJsonObject{{"cmd", "shell_send"}, {"lines", QJsonArray{"history 42 30", "history 43 30"}}})
+            .value("results")
+            .toArray();
+    EXPECT_EQ(results, (QJsonArray{1, 1}));  // held
+    EXPECT_FALSE(run.readFile(run.fakeLogPath()).contains("line history"));
+
+    QFile(gate).open(QIODevice::WriteOnly);
+    run.probe(QJsonObject{{"cmd", "shell_send"}, {"lines", QJsonArray{"state"}}});
+    ASSERT_TRUE(wait_until([&] { return run.readFile(run.fakeLogPath()).contains("line history 43 30"); }, 5000))
+        << run.readFile(run.fakeLogPath()).toStdString();
+    const QString log = run.readFile(run.fakeLogPath());
+    EXPECT_LT(log.lastIndexOf("line state"), log.indexOf("line history 42 30"));
+    EXPECT_LT(log.indexOf("line history 42 30"), log.indexOf("line history 43 30"));
+    EXPECT_TRUE(run.control("chat_list_screen").value("visible").toBool());
+    EXPECT_EQ(run.status(), "Backend restarted (the last one ended: it crashed or was killed)");
 }
 
 // The service is started half a second after the interface; when that fails (here: no

@@ -169,13 +169,14 @@ void ComposerController::onSendMessage() {
         const qint64 reply = effectiveReplyToMessageIdForSend();
         const QString line = reply >= 1 ? corvid::commandLine(corvid::Command::Send64, {chatId, reply, text})
                                         : corvid::commandLine(corvid::Command::Send64, {chatId, text});
-        if (!sent(m_context.sendLine(line))) {
+        const SendResult result = m_context.sendLine(line);
+        if (!sent(result)) {
             // Nothing went out: the text and the reply target stay for another try.
             m_context.showToast(QStringLiteral("Not sent"));
             return;
         }
         // The line is Base64 and digits: its length is its size in bytes.
-        m_pendingSends.add(currentDraftKey(), text, line.size(), m_replyToMessageId);
+        m_pendingSends.add(currentDraftKey(), text, line.size(), m_replyToMessageId, result == SendResult::Held);
         clearReply();
         setComposerText(QString());
         emit sentIntoOpenChat();
@@ -316,7 +317,7 @@ void ComposerController::switchDraftTo(const DraftKey &key) {
 
 void ComposerController::forgetAccountTexts() {
     m_drafts.clear();
-    m_pendingSends.takeLost();
+    m_pendingSends.clear();
     m_fileSends.clear();
     m_setAsideEdit.reset();
     m_draftKey = DraftKey();
@@ -521,9 +522,12 @@ void ComposerController::resumeSetAsideEdit() {
 }
 
 void ComposerController::handleAuthState(const QVariantMap &event) {
+    if (corvid::eventText(event, EventMember::State) != QLatin1String("Ready")) return;
+    // Sends held while the backend was started again went to it once it was logged in.
+    m_pendingSends.handedOver();
     // A restarted backend is ready: an edit set aside by its restart comes back when its chat
     // is still on screen.
-    if (corvid::eventText(event, EventMember::State) == QLatin1String("Ready")) resumeSetAsideEdit();
+    resumeSetAsideEdit();
 }
 
 void ComposerController::handleMessageUpdate(const QVariantMap &event) {

@@ -5,14 +5,25 @@ namespace {
 constexpr int kSettledKept = 32;
 }  // namespace
 
-void PendingSends::add(const DraftKey &target, const QString &text, qint64 lineBytes, qint64 replyToMessageId) {
+void PendingSends::add(const DraftKey &target, const QString &text, qint64 lineBytes, qint64 replyToMessageId,
+                       bool held) {
     if (!target.valid()) return;
     PendingSend send;
     send.target = target;
     send.text = text;
     send.lineBytes = lineBytes;
     send.replyToMessageId = replyToMessageId;
+    send.held = held;
     m_sends.append(send);
+}
+
+void PendingSends::handedOver() {
+    for (PendingSend &send : m_sends) send.held = false;
+}
+
+void PendingSends::clear() {
+    m_sends.clear();
+    m_settled.clear();
 }
 
 int PendingSends::oldestWithoutMessage(qint64 chatId) const {
@@ -70,9 +81,14 @@ std::optional<PendingSend> PendingSends::refusedTooLong(qint64 chatId, qint64 ma
 
 QVector<PendingSend> PendingSends::takeLost() {
     QVector<PendingSend> lost;
-    for (const PendingSend &send : m_sends)
-        if (send.messageId == 0) lost.append(send);
-    m_sends.clear();
+    QList<PendingSend> kept;
+    for (const PendingSend &send : m_sends) {
+        if (send.held)
+            kept.append(send);
+        else if (send.messageId == 0)
+            lost.append(send);
+    }
+    m_sends = kept;
     m_settled.clear();
     return lost;
 }

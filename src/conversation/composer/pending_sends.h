@@ -29,11 +29,17 @@ struct PendingSend {
     qint64 replyToMessageId = 0;
     // The pending message the library made for it; 0 while none was seen.
     qint64 messageId = 0;
+    // The line waits for a backend that is being started again (the link held it): no backend
+    // that went away had it.
+    bool held = false;
 };
 
 class PendingSends {
 public:
-    void add(const DraftKey &target, const QString &text, qint64 lineBytes = 0, qint64 replyToMessageId = 0);
+    void add(const DraftKey &target, const QString &text, qint64 lineBytes = 0, qint64 replyToMessageId = 0,
+             bool held = false);
+    // The held lines went to the new backend (it is logged in): from now on they are its.
+    void handedOver();
     // A pending outgoing text message of the chat appeared ("message_new").
     void messageSeen(qint64 chatId, qint64 messageId);
     // The backend's answer with the pending message (messageId 0 when it named none): the send
@@ -44,9 +50,11 @@ public:
     // The backend refused a line of the chat longer than maxLineBytes: the oldest such send
     // without a message, taken out.
     std::optional<PendingSend> refusedTooLong(qint64 chatId, qint64 maxLineBytes);
-    // The backend that took the sends is gone: the ones without a message, oldest first; none
-    // are tracked afterwards.
+    // The backend that took the sends is gone: the ones without a message, oldest first; only
+    // the held ones, which it never had, are tracked afterwards.
     QVector<PendingSend> takeLost();
+    // The account ended: nothing is tracked any more.
+    void clear();
 
     int size() const { return m_sends.size(); }
     const QList<PendingSend> &sends() const { return m_sends; }

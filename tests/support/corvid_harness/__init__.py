@@ -11,6 +11,7 @@ the benchmarks, with Python's standard library only.
     waiting       waits for what a program does on its own schedule
     pictures      PNG pixels and files, and where screenshots go
     x_screen      a private X server and a picture of its screen
+    lifetime      the programs a test starts end with it
 
 The build puts this package's parent folder on PYTHONPATH (CORVID_PYTHON_HARNESS_DIR).
 """

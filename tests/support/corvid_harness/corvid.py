@@ -10,6 +10,7 @@ import os
 import signal
 import subprocess
 
+from .lifetime import ends_with_this_process
 from .package_tree import DEMO_CREDENTIALS, PackageTree
 from .probe import ProbeClient, ProbeError, find_node
 from .waiting import wait_until
@@ -50,7 +51,7 @@ class CorvidTree:
         log_path = os.path.join(self.root, "service.stderr")
         with open(log_path, "ab") as log:
             process = subprocess.Popen([os.path.join(self.native, "corvid-service")], env=env,
-                                       stdout=subprocess.DEVNULL, stderr=log)
+                                       stdout=subprocess.DEVNULL, stderr=log, preexec_fn=ends_with_this_process())
         invoke_socket = os.path.join(self.data, "invoke-com.nimbo.corvid.service.sock")
 
         def ready():
@@ -65,7 +66,8 @@ class CorvidTree:
         env = self.environment(**extra_env)
         self.stderr = open(self.stderr_path, "wb")
         self.process = subprocess.Popen([os.path.join(self.native, "corvid")], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=self.stderr, preexec_fn=self.child_setup)
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr,
+                                        preexec_fn=ends_with_this_process(self.child_setup))
         if not wait_until(lambda: self.try_probe({"cmd": "shell"}).get("ok"), 10):
             raise ProbeError("the probe did not come up")
 

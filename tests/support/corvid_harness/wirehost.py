@@ -6,6 +6,7 @@ import os
 import subprocess
 import time
 
+from .lifetime import ends_with_this_process
 from .package_tree import DEMO_CREDENTIALS, PackageTree
 from .request_log import RequestLog
 from .sim_control import SimControl
@@ -59,7 +60,8 @@ class Wirehost:
             env["ZUVOV_SIM_CONTROL"] = self.control_files.folder
         env.update(extra_env or {})
         self.proc = subprocess.Popen([os.path.join(self.native, "wirehost")], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, bufsize=0)
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, bufsize=0,
+                                     preexec_fn=ends_with_this_process())
         self.seen = ""
         self.tail = EventTail(self.events)
 

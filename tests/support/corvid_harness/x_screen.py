@@ -7,6 +7,7 @@ import os
 import shutil
 import subprocess
 
+from .lifetime import ends_with_this_process
 from .pictures import write_png_rgb
 
 
@@ -31,7 +32,8 @@ class XServer:
         # The server picks a free display number and writes it to the pipe.
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,),
+                                        preexec_fn=ends_with_this_process())
         os.close(write_end)
         number = b""
         with os.fdopen(read_end, "rb") as pipe:
