@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "command_loop.h"
+#include "common/backend_lifetime.h"
 #include "crash_handlers.h"
 #include "engine_state.h"
 #include "events_file_writer.h"
@@ -148,7 +149,7 @@ std::string ui_running_marker_path_for(const std::string& events_path) {
 
 int acquire_db_lock(const std::string& db_dir) {
     if (db_dir.empty()) return -1;
-    std::string path = db_dir + "/wirehost.lock";
+    const std::string path = corvid::backend_lock_path(db_dir);
     int fd = open_private_file(path, O_RDWR);
     if (fd < 0) {
         dbg("DB_LOCK open failed path=" + path + " err=" + std::strerror(errno));

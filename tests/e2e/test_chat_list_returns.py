@@ -13,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-from corvid_harness import SystemUi, screenshot_dir, started_demo_session, wait_until
+from corvid_harness import SystemUi, find_visible, screenshot_dir, started_demo_session, wait_until
 
 SOFIA = 1005
 DEMO_SCENARIO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim", "scenarios", "demo.json")
@@ -168,16 +168,8 @@ class ChatListReturnsDark(unittest.TestCase):
         self.screenshot("long_received_end")
 
     def node_in_row(self, index, name):
-        def walk(node, row):
-            row = node["row"] if node.get("row", -1) >= 0 else row
-            if node.get("name") == name and row == index:
-                return node
-            for child in node.get("children", []):
-                found = walk(child, row)
-                if found:
-                    return found
-            return None
-        return walk(self.s.tree.try_probe({"cmd": "tree", "name": self.s.MESSAGES}).get("tree", {}), None) or {}
+        return find_visible(self.s.tree.try_probe({"cmd": "tree", "name": self.s.MESSAGES}).get("tree", {}), name,
+                            row=index) or {}
 
 
 class ChatListReturnsBright(ChatListReturnsDark):
