@@ -164,7 +164,8 @@ TEST_F(DispatchFixture, ABackendStartedAgainWhileLoggedInKeepsTheScreenAndTheCha
 // The open chat across a backend the service started again: the new backend is told "open"
 // once it is Ready (not before), and its first page brings the message that came while no
 // backend ran into the list once, the rows already shown not doubled. A list the user scrolled
-// away from its end is opened around its first row, which it goes back to.
+// away from its end is opened around its first row, which it goes back to; a comment thread is
+// opened again through its post.
 TEST_F(DispatchFixture, ABackendStartedAgainWhileLoggedInIsToldTheOpenChat) {
     ConversationController &conversation = ui->conversationPart();
     const auto page = [this](std::initializer_list<int> newestFirst) {
@@ -220,10 +221,20 @@ TEST_F(DispatchFixture, ABackendStartedAgainWhileLoggedInIsToldTheOpenChat) {
     EXPECT_EQ(sentLines().filter(QRegularExpression("^open")), QStringList{QStringLiteral("open 42 %1").arg(topId)});
     EXPECT_EQ(conversation.history().pendingJumpMessageId(), topId);
 
+    // A comment thread is opened again through its post.
+    conversation.onCommentsTapped(77);
+    event(R"({"type":"thread_info","channel_chat_id":42,"post_message_id":77,"thread_chat_id":900,
+              "message_thread_id":5})");
+    ASSERT_TRUE(conversation.openChat().threadMode);
+    sentLines();
+    restart(4);
+    EXPECT_EQ(sentLines().filter(QRegularExpression("^(open|thread_open)")), QStringList{"thread_open 42 77 60"});
+    EXPECT_EQ(ui->currentChatId(), 900);
+
     // On the chat list no chat is opened again.
     conversation.onBackToChats(nullptr);
-    restart(4);
-    EXPECT_TRUE(sentLines().filter(QRegularExpression("^open")).isEmpty());
+    restart(5);
+    EXPECT_TRUE(sentLines().filter(QRegularExpression("^(open|thread_open)")).isEmpty());
 }
 
 // The downloads across a backend restart: nothing goes to a backend that is not Ready, the
