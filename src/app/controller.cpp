@@ -194,6 +194,10 @@ void DuVezudOzoda::registerLoginResetHandler(std::function<void(bool realLogout)
     if (handler) m_loginResetHandlers.append(std::move(handler));
 }
 
+void DuVezudOzoda::registerBackendRestartedHandler(std::function<void()> handler) {
+    if (handler) m_backendRestartedHandlers.append(std::move(handler));
+}
+
 void DuVezudOzoda::handleEventMap(const QVariantMap &event) {
     // Types outside the catalog are ignored without a log line.
     const std::optional<corvid::Event> type = corvid::eventType(event);
@@ -286,6 +290,10 @@ void DuVezudOzoda::handleAuthState(const QVariantMap &event) {
 
     // The links part sends a pending user name's "resolve" after this, in its own handler.
     if (authorized) requestChatsOnce();
+    if (restarting && authorized && wasAuthorized) {
+        const auto restartedHandlers = m_backendRestartedHandlers;
+        for (const auto &restarted : restartedHandlers) restarted();
+    }
 }
 
 void DuVezudOzoda::handleConnectionState(const QVariantMap &event) {

@@ -100,6 +100,7 @@ public:
     // Per-login state of other subsystems, dropped when the login is lost; realLogout is set
     // when the account's session ended (another account may log in next).
     void registerLoginResetHandler(std::function<void(bool realLogout)> handler) override;
+    void registerBackendRestartedHandler(std::function<void()> handler) override;
     void registerForegroundHandler(std::function<void(bool foreground)> handler) override {
         m_lifecycle->addForegroundHandler(std::move(handler));
     }
@@ -335,6 +336,7 @@ private:
 
     std::array<QVector<EventHandler>, corvid::kEventTypeCount> m_eventHandlers;
     QVector<std::function<void(bool)>> m_loginResetHandlers;
+    QVector<std::function<void()>> m_backendRestartedHandlers;
 
     StartupSteps m_startupSteps;
 

@@ -62,6 +62,10 @@ ConversationController::ConversationController(PartContext &context, Look &look,
         if (!foreground) m_history->stopTimers();
     });
     m_context.registerLoginResetHandler([this](bool) { onLoginLost(); });
+    // An open still waiting for its delay goes to the new backend as it is.
+    m_context.registerBackendRestartedHandler([this] {
+        if (m_openRequest->pendingChatId() == 0) m_listEnd->reopenForNewBackend();
+    });
     m_history->registerEventHandlers();
 }
 

@@ -80,3 +80,28 @@ void MessageListEnd::onJumpToBottom(TapEvent *) {
     }
     if (ListView *list = m_history.list()) list->scrollToPosition(ScrollPosition::End, ScrollAnimation::Smooth);
 }
+
+void MessageListEnd::reopenForNewBackend() {
+    const qint64 chatId = m_openChat.currentChatId;
+    if (chatId == 0) return;
+    m_history.beginFirstPage();
+    if (m_openChat.threadMode) {
+        m_history.cancelJump();
+        m_threads.sendThreadOpen(m_openChat.threadOriginChannelId, m_openChat.threadOriginPostId);
+        return;
+    }
+    // A jump on its way keeps its target; else the place of a list the user scrolled up.
+    qint64 anchor = m_history.pendingJumpMessageId();
+    ArrayDataModel *rows = m_history.model();
+    if (anchor < 1 && rows && !rows->isEmpty() && !m_history.messagesAtEnd()) {
+        const int first = m_history.firstVisibleMessageIndex();
+        anchor = rowInt(rows->value(first >= 0 && first < rows->size() ? first : 0).toMap(), rowkey::id);
+    }
+    if (anchor >= 1) {
+        m_history.jumpAfterOpen(anchor);
+        m_context.sendLine(corvid::commandLine(corvid::Command::Open, {chatId, anchor}));
+    } else {
+        m_history.cancelJump();
+        m_context.sendLine(corvid::commandLine(corvid::Command::Open, {chatId}));
+    }
+}

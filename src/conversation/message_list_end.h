@@ -35,6 +35,10 @@ public:
     // The other side's mark for the open chat (negative: ignored).
     void showOutboxMark(qint64 mark);
     void setJumpToBottomVisible(bool visible);
+    // A backend started again while logged in knows nothing of the open chat (or thread): it is
+    // opened again as the jump to the end does, so what came meanwhile joins the list once. A
+    // list away from its end opens around its first visible row and goes back to it.
+    void reopenForNewBackend();
 
 public slots:
     void onAtEndChanged(bool atEnd);

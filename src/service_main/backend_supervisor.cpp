@@ -28,6 +28,12 @@ BackendSupervisor::BackendSupervisor(const ServiceConfig &config, std::string ev
 
 void BackendSupervisor::handleCommandLine(const std::string &line) {
     wanted_ = true;
+    if (loginWait_.hold(line)) {
+        const size_t held = loginWait_.size();
+        if (held == 1 || held % 50 == 0) service_log("backend not logged in yet; %zu line(s) wait for Ready", held);
+        if (!backend_.running()) start();
+        return;
+    }
     queueLine(line);
     if (!backend_.running()) {
         start();
@@ -39,6 +45,33 @@ void BackendSupervisor::handleCommandLine(const std::string &line) {
 void BackendSupervisor::release() {
     wanted_ = false;
     if (backend_.running()) stop();
+}
+
+void BackendSupervisor::onAuthState(const std::string &state) {
+    // Events the ended backend wrote and that are read only now do not speak for the next one.
+    if (!backend_.running()) return;
+    const bool loggedIn = state == "Ready";
+    if (loggedIn != loggedIn_) service_log("backend %s (%s)", loggedIn ? "logged in" : "not logged in", state.c_str());
+    loggedIn_ = loggedIn;
+    if (!loginWait_.waiting()) return;
+    if (loggedIn_) {
+        sendLinesHeldForLogin("the backend started again is Ready");
+    } else if (state != "Unknown" && state != "WaitZuvovParameters") {
+        // The new backend asks for a login: the account's session ended, and what waited for
+        // it is not run for whoever logs in next.
+        const std::vector<std::string> dropped = loginWait_.release();
+        service_log("backend started again is not logged in (%s); %zu held line(s) dropped", state.c_str(),
+                    dropped.size());
+    }
+}
+
+void BackendSupervisor::sendLinesHeldForLogin(const char *why) {
+    const size_t dropped = loginWait_.dropped();
+    const std::vector<std::string> lines = loginWait_.release();
+    service_log("%s; sending %zu held line(s)", why, lines.size());
+    if (dropped > 0) service_log("%zu oldest held line(s) were dropped while the backend logged in", dropped);
+    for (const std::string &line : lines) queueLine(line);
+    flushPendingLines();
 }
 
 void BackendSupervisor::queueLine(const std::string &line) {
@@ -199,6 +232,12 @@ void BackendSupervisor::endLeftoverBackend() {
 
 void BackendSupervisor::stop() {
     service_log("backend stopping");
+    loggedIn_ = false;
+    // Stopped on purpose (START, STOP): nothing waits for a login here any more; the lines
+    // keep their place for the next backend as every queued line does.
+    if (loginWait_.waiting()) {
+        for (const std::string &line : loginWait_.release()) queueLine(line);
+    }
     watchInput(false);
     const bool graceful = backend_.stop(1200);
     // A line it had only in part never ran: the next backend gets it whole.
@@ -221,6 +260,13 @@ void BackendSupervisor::reap() {
     if (!r.ended) return;
     service_log("backend waitpid pid=%d exitCode=%d status=%d", int(pid), r.exitCode, r.statusFlag);
     service_log("backend finished exitCode=%d status=%d", r.exitCode, r.statusFlag);
+    if (loggedIn_ && enabled_ && wanted_) {
+        // Its successor logs in first and refuses these until then.
+        loginWait_.begin(pendingCommandLines_);
+        service_log("backend ended while logged in; %zu line(s) that need a login wait for the next one's Ready",
+                    loginWait_.size());
+    }
+    loggedIn_ = false;
     applyRestartRule(r.exitCode);
 }
 
@@ -248,6 +294,9 @@ void BackendSupervisor::supervise() {
     } else if (!backend_.running() && (nextStartAt_ <= 0 || corvid::wall_clock_ms() >= nextStartAt_)) {
         start();
     }
+    if (loginWait_.waiting() && backend_.running() && startedAt_ > 0 &&
+        corvid::wall_clock_ms() - startedAt_ > config_.scaled(kLoginWaitMs))
+        sendLinesHeldForLogin("the backend started again is not Ready in time");
     flushPendingLines();
 }
 

@@ -3,13 +3,16 @@
 // order they arrived (queued while it starts, after it ended, and while its pipe is full, and
 // written as the pipe takes them, so a backend that stops reading never stalls the service),
 // reaped on the tick, restarted after the waits of restart_backoff.h, and stopped when the
-// service is stopped or no longer wants it.
+// service is stopped or no longer wants it. A backend that ended while the user was logged in
+// is replaced by one that must log in again first: the lines that need a login wait for its
+// Ready (login_wait_queue.h), or go out as they are when it is not Ready in time.
 #include <QObject>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "service_main/backend_child.h"
+#include "service_main/login_wait_queue.h"
 #include "service_main/service_config.h"
 
 class QSocketNotifier;
@@ -17,6 +20,9 @@ class QSocketNotifier;
 namespace corvid::service {
 
 constexpr int kMaxPendingCommandLines = 200;
+// How long (design ms, from its start) the lines that need a login wait for a backend started
+// again while logged in to report Ready.
+constexpr int kLoginWaitMs = 60000;
 
 class BackendSupervisor : public QObject {
     Q_OBJECT
@@ -39,6 +45,8 @@ public:
     void supervise();
     // START and STOP: the backend is no longer wanted and stops now.
     void release();
+    // The running backend's login state ("auth_state"): Ready sends the lines that waited for it.
+    void onAuthState(const std::string &state);
 
 signals:
     // The backend about to start appends to the events file: read on from its end.
@@ -54,6 +62,8 @@ private:
     // Writes the queued lines while the backend's pipe takes them; never waits for it.
     void flushPendingLines();
     void applyRestartRule(int exitCode);
+    // Ends the wait for a login: the held lines join the queue (in order) and go out.
+    void sendLinesHeldForLogin(const char *why);
     std::vector<std::string> buildBackendEnvironment();
     void queueLine(const std::string &line);
     void keepUnfinishedLine();
@@ -75,6 +85,8 @@ private:
     qint64 droppedLines_ = 0;  // dropped since the queue last emptied
     QSocketNotifier *inputNotifier_ = nullptr;
     bool inputBroken_ = false;  // the running backend's input is closed; told once
+    bool loggedIn_ = false;     // the running backend reported Ready last
+    LoginWaitQueue loginWait_;
 };
 
 }  // namespace corvid::service

@@ -90,6 +90,7 @@ void CorvidHeadlessService::connectParts() {
     connect(events, &ServiceEvents::callUpdate, calls, &CallAlerts::applyCallUpdate);
     connect(supervisor, &BackendSupervisor::eventsFileKept, events, &ServiceEvents::skipToEnd);
     connect(supervisor, &BackendSupervisor::eventsFileEmptied, events, &ServiceEvents::restartFromTop);
+    connect(events, &ServiceEvents::authState, supervisor, &BackendSupervisor::onAuthState);
     connect(onlineState, &NetworkOnlineState::reported, this, &CorvidHeadlessService::onOnlineReport);
 }
 

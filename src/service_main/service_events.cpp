@@ -84,6 +84,8 @@ void ServiceEvents::handleEventLine(const std::string &line, int &uiActiveCache)
         emit chatUnread(chatId, count, now, uiActive());
     } else if (*type == Event::CallUpdate) {
         handleCallUpdate(*event, uiActive());
+    } else if (*type == Event::AuthState) {
+        emit authState(corvid::eventText(*event, EventMember::State).toStdString());
     }
 }
 

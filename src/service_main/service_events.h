@@ -38,6 +38,8 @@ signals:
     void chatUnread(qint64 chatId, int count, qint64 nowMs, bool uiActive);
     void callUpdate(qint64 callId, qint64 chatId, qint64 userId, bool outgoing, const QString &state,
                     const QString &callerName);
+    // The backend's login state ("auth_state"), stopped or not.
+    void authState(const std::string &state);
 
 private:
     // An event line longer than this is dropped; the events read here are short.

@@ -52,6 +52,10 @@ public:
     // Per-login state of a part, dropped when the login is lost; realLogout is set when the
     // account's session ended (another account may log in next).
     virtual void registerLoginResetHandler(std::function<void(bool realLogout)> handler) = 0;
+    // Told when a backend started again while the user stayed logged in (its predecessor
+    // ended, here or in the service) reports Ready: it knows nothing of what the old one was
+    // told of the screen, such as the open chat.
+    virtual void registerBackendRestartedHandler(std::function<void()>) {}
     // Media and timers of a part: told when the interface goes to the background (false: stop
     // playback and capture without sending) or comes back (true), and on low memory (release
     // what can be rebuilt).

@@ -5,7 +5,9 @@ account with a two-step password, the login's password field draws bullets.
 When a program dies, in both themes: corvid killed (SIGKILL) takes its backend with it, and
 started again on the same data folder it shows the chat list within seconds with exactly one
 backend; a backend killed while the chat list shows is started again at once, the chat list
-stays, and messages afterwards show, one that arrives and one the user sends.
+stays, and messages afterwards show, one that arrives and one the user sends; a backend killed
+while a chat is open is started again with that chat opened again, the text being written kept and
+a message right after the restart shown once.
 Pictures go to <build>/screenshots/lifetime/."""
 import json
 import os
@@ -112,11 +114,39 @@ class ProgramsThatDie(unittest.TestCase):
         self.assertTrue(wait_until(lambda: any(r.get("text") == arrived for r in s.rows()), 10))
         self.shot(s, "chat_after_backend_killed", theme)
 
+    def backend_killed_in_a_chat(self, s, theme):
+        """The chat stays open with the text being written; the new backend is told the open
+        chat, and a message into it right after the restart shows there once."""
+        t = s.tree
+        draft = "half written %s" % theme
+        t.act({"cmd": "type", "name": "composer_text", "text": draft})
+        backends = t.pids_of("wirehost")
+        self.assertEqual(len(backends), 1, backends)
+        mark = s.requests.mark()
+        os.kill(backends[0], signal.SIGKILL)
+        self.assertTrue(wait_until(lambda: t.pids_of("wirehost") and t.pids_of("wirehost") != backends, 5),
+                        "no backend started again")
+        # The new backend is told the open chat once it is logged in.
+        self.assertTrue(wait_until(lambda: s.requests.since(mark, "openChat", MAYA), 10),
+                        [r.get("@type") for _, r in s.requests.since(mark)])
+        # A message right after the restart reaches the chat's list.
+        missed = "right after the restart %s" % theme
+        s.control.send({"cmd": "incoming_message", "chat_id": MAYA, "sender_user_id": MAYA, "text": missed})
+        self.assertTrue(wait_until(lambda: any(r.get("text") == missed for r in s.rows()), 10), s.rows()[-3:])
+        t.act({"cmd": "settle"})
+        self.assertEqual([r.get("text") for r in s.rows()].count(missed), 1, s.rows()[-4:])
+        self.assertEqual(len(s.ids()), len(set(s.ids())), s.ids())
+        self.assertTrue(t.visible("chat_screen"))
+        field = find_node(t.try_probe({"cmd": "tree", "all": True}).get("tree", {}), "composer_text")
+        self.assertEqual((field or {}).get("text"), draft)
+        self.shot(s, "chat_after_backend_killed_in_it", theme)
+
     def road(self, theme):
         s = started_demo_session(theme=theme)
         try:
             self.corvid_killed_and_started_again(s, theme)
             self.backend_killed_on_the_chat_list(s, theme)
+            self.backend_killed_in_a_chat(s, theme)
         finally:
             s.cleanup()
 

@@ -1,4 +1,5 @@
 // corvid-service as a whole, in its own package tree, with the stand-in backend.
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -311,6 +312,38 @@ TEST(ServiceProcess, BackendThatStopsReadingNeverStallsTheService) {
     EXPECT_EQ(previous, kLines - 1);
     EXPECT_EQ(gaps, 1);
     EXPECT_NE(h.serviceLog().find("oldest lines were dropped while the backend did not read"), std::string::npos);
+}
+
+// A backend that ends while the user is logged in is started again, and its successor logs in
+// first: the lines that need a login, sent while none runs and while the new one logs in,
+// reach it in the order sent after its Ready and are not refused; a line
+// that needs no login goes at once.
+TEST(ServiceProcess, LinesThatNeedALoginWaitForABackendStartedAgainToBeReady) {
+    H h;
+    h.start({"FAKE_BACKEND_READY_MS=700"});
+    h.sendCommands("state");
+    ASSERT_TRUE(wait_until([&] { return h.serviceLog().find("backend logged in") != std::string::npos; }))
+        << h.serviceLog();
+    ASSERT_EQ(::kill(backend_pid(h.backendLog()), SIGKILL), 0);
+    ASSERT_TRUE(wait_until([&] { return h.serviceLog().find("backend ended while logged in") != std::string::npos; }))
+        << h.serviceLog();
+    h.sendCommands("chats 60");
+    ASSERT_TRUE(wait_until([&] { return H::count(h.backendLog(), "start pid=") == 2; }, 5000)) << h.serviceLog();
+    h.sendCommands("open 42\nproxy_get\n");
+    ASSERT_TRUE(wait_until([&] { return h.backendLog().find("line open 42") != std::string::npos; }, 5000))
+        << h.serviceLog() << h.backendLog();
+
+    const std::string log = h.backendLog();
+    const std::string second = log.substr(log.rfind("start pid="));
+    EXPECT_EQ(second.find("refused"), std::string::npos) << second;
+    const std::vector<std::string> got = backend_lines(second);
+    const auto at = [&got](const std::string &line) { return std::find(got.begin(), got.end(), line) - got.begin(); };
+    ASSERT_LT(at("chats 60"), long(got.size())) << second;
+    EXPECT_LT(at("chats 60"), at("open 42"));
+    EXPECT_LT(second.find("line proxy_get"), second.find("ready\n")) << second;
+    EXPECT_LT(second.find("ready\n"), second.find("line chats 60")) << second;
+    EXPECT_NE(h.serviceLog().find("backend started again is Ready; sending 2 held line(s)"), std::string::npos)
+        << h.serviceLog();
 }
 
 // A flood of datagrams the service drops costs at most one log line a second for each reason;

@@ -24,6 +24,7 @@
 #include <bb/cascades/button.h>
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
+#include <bb/cascades/datamodel.h>
 #include <bb/cascades/imageview.h>
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
@@ -44,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -157,6 +159,82 @@ TEST_F(DispatchFixture, ABackendStartedAgainWhileLoggedInKeepsTheScreenAndTheCha
     EXPECT_EQ(visibleScreens(), QStringList{"login_screen"});
     EXPECT_EQ(ui->currentChatId(), 0);
     EXPECT_FALSE(ui->isAuthorized());
+}
+
+// The open chat across a backend the service started again: the new backend is told "open"
+// once it is Ready (not before), and its first page brings the message that came while no
+// backend ran into the list once, the rows already shown not doubled. A list the user scrolled
+// away from its end is opened around its first row, which it goes back to; a comment thread is
+// opened again through its post.
+TEST_F(DispatchFixture, ABackendStartedAgainWhileLoggedInIsToldTheOpenChat) {
+    ConversationController &conversation = ui->conversationPart();
+    const auto page = [this](std::initializer_list<int> newestFirst) {
+        event(R"({"type":"history_begin","chat_id":42,"gen":1,"clear":true})");
+        event(R"({"type":"history_clear","chat_id":42,"gen":1})");
+        for (int id : newestFirst)
+            event(QStringLiteral(R"({"type":"message","chat_id":42,"gen":1,"id":%1,"outgoing":false,"text":"m%1"})")
+                      .arg(id)
+                      .toUtf8()
+                      .constData());
+        event(QStringLiteral(R"({"type":"history_end","chat_id":42,"gen":1,"clear":true,"count":%1})")
+                  .arg(int(newestFirst.size()))
+                  .toUtf8()
+                  .constData());
+    };
+    const auto shownIds = [&conversation] {
+        QList<qint64> ids;
+        bb::cascades::ArrayDataModel *model = conversation.messagesModel();
+        for (int i = 0; model && i < model->size(); ++i) ids.append(model->value(i).toMap().value("id").toLongLong());
+        return ids;
+    };
+    const auto restart = [this](int pid) {
+        event(QStringLiteral(R"({"type":"backend_run","pid":%1,"mono_ms":1})").arg(pid).toUtf8().constData());
+        event(R"({"type":"auth_state","state":"Unknown"})");
+        event(R"({"type":"auth_state","state":"WaitZuvovParameters"})");
+        EXPECT_TRUE(sentLines().filter(QRegularExpression("^open")).isEmpty());
+        event(R"({"type":"auth_state","state":"Ready"})");
+    };
+
+    event(R"({"type":"auth_state","state":"Ready"})");
+    event(R"({"type":"chat","id":42,"title":"Answer","chat_type":"private","order":"10"})");
+    ui->openChatById(42, QString());
+    conversation.onOpenChatTimeout();
+    EXPECT_EQ(sentLines().filter(QRegularExpression("^open")), QStringList{"open 42"});
+    page({2, 1});
+    ASSERT_EQ(shownIds(), (QList<qint64>{1, 2}));
+    conversation.composer().setComposerText("half a reply");
+
+    restart(2);
+    EXPECT_EQ(sentLines().filter(QRegularExpression("^open")), QStringList{"open 42"});
+    page({3, 2, 1});
+    event(R"({"type":"message_new","chat_id":42,"id":3,"outgoing":false,"text":"m3"})");
+    EXPECT_EQ(shownIds(), (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(visibleScreens(), QStringList{"chat_screen"});
+    EXPECT_EQ(conversation.composer().composerTextValue(), "half a reply");
+
+    // The row the list reports at its top is where the user is.
+    conversation.onMessagesAtEndChanged(false);
+    sentLines();
+    const int top = std::max(0, conversation.history().firstVisibleMessageIndex());
+    const qint64 topId = shownIds().value(top);
+    restart(3);
+    EXPECT_EQ(sentLines().filter(QRegularExpression("^open")), QStringList{QStringLiteral("open 42 %1").arg(topId)});
+    EXPECT_EQ(conversation.history().pendingJumpMessageId(), topId);
+
+    // A comment thread is opened again through its post.
+    conversation.onCommentsTapped(77);
+    event(R"({"type":"thread_info","channel_chat_id":42,"post_message_id":77,"thread_chat_id":900,
+              "message_thread_id":5})");
+    ASSERT_TRUE(conversation.openChat().threadMode);
+    sentLines();
+    restart(4);
+    EXPECT_EQ(sentLines().filter(QRegularExpression("^(open|thread_open)")), QStringList{"thread_open 42 77 60"});
+    EXPECT_EQ(ui->currentChatId(), 900);
+
+    // On the chat list no chat is opened again.
+    conversation.onBackToChats(nullptr);
+    restart(5);
+    EXPECT_TRUE(sentLines().filter(QRegularExpression("^(open|thread_open)")).isEmpty());
 }
 
 // The downloads across a backend restart: nothing goes to a backend that is not Ready, the
