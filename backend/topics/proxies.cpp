@@ -129,13 +129,8 @@ void cmd_proxy_disable(EngineState& st, const std::string&) {
     dbg("SEND disableProxy");
 }
 
-void cmd_proxy_remove(EngineState& st, const std::string& rest) {
-    std::int64_t id = 0;
-    if (!parse_i64(rest, id) || id < 1) {
-        print_line("ERR bad_proxy_id");
-        dbg("ERR proxy_remove bad_proxy_id");
-        return;
-    }
+void run_proxy_remove(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t id = args.number(0);
     td_send_request(
         st, json_add_extra("{\"@type\":\"removeProxy\",\"proxy_id\":" + num(id) + "}", make_tag(Tag::ProxyRemove, id)));
     print_line("OK proxy_remove");
