@@ -60,9 +60,9 @@
     X(ChatInfo,         "chat_info",          Ready, "<chat_id:id>")                                                                             \
     X(UserInfo,         "user_info",          Ready, "<user_id:pos>")                                                                            \
     X(OpenUserChat,     "open_user_chat",     Ready, "<user_id:pos>")                                                                            \
-    X(SearchServer64,   "search_server64",    Ready, "<req_id:int> <base64_utf8_query:b64> [limit:int]")                                         \
-    X(ChatSearch64,     "chat_search64",      Ready, "<req_id:int> <chat_id:id> <base64_utf8_query:b64> [from_message_id:int] [limit:int]")      \
-    X(Shared64,         "shared64",           Ready, "<req_id:int> <chat_id:id> <kind:tok> [from_message_id:int] [limit:int]")                   \
+    X(SearchServer64,   "search_server64",    Ready, "<req_id:pos> <base64_utf8_query:b64> [limit:int]")                                         \
+    X(ChatSearch64,     "chat_search64",      Ready, "<req_id:pos> <chat_id:id> <base64_utf8_query:b64> [from_message_id:int=0] [limit:int=60]")      \
+    X(Shared64,         "shared64",           Ready, "<req_id:pos> <chat_id:id> <kind:tok> [from_message_id:int=0] [limit:int=60]")                   \
     /* history, threads, pins */                                                                                                                 \
     X(Open,             "open",               Ready, "<chat_id:id> [anchor_message_id:int=0]")                                                   \
     X(Close,            "close",              Ready, "<chat_id:id>")                                                                             \

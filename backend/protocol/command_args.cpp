@@ -49,6 +49,8 @@ void refuse(Command command, const corvid::CommandGrammar& grammar, const Comman
 
 }  // namespace
 
+void reply_command_usage(Command command) { print_line(corvid::command_grammar(command).usage); }
+
 bool read_command_args(Command command, const std::string& rest_in, CommandArgValues& out) {
     const corvid::CommandGrammar& grammar = corvid::command_grammar(command);
     std::string rest = trim(rest_in);

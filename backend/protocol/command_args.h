@@ -40,6 +40,11 @@ private:
 // does not fit: the reply is written and `out` is not to be used.
 bool read_command_args(Command command, const std::string& rest, CommandArgValues& out);
 
+// Replies the command's usage text, "ERR usage <word> ...", as its grammar makes it: for a
+// handler that reads a line the grammar cannot say all of (a word whose meaning depends
+// on how many follow, a text that must decode) and answers it as a line that does not fit.
+void reply_command_usage(Command command);
+
 // Runs a command from its typed values.
 using TypedCommandFn = void (*)(EngineState& st, const CommandArgValues& args);
 

@@ -130,7 +130,7 @@ void run_open_user_chat(EngineState& st, const CommandArgValues& args) {
 void cmd_resolve(EngineState& st, const std::string& rest) {
     const std::string name = clean_public_username(rest);
     if (name.empty()) {
-        print_line("ERR usage resolve <username>");
+        reply_command_usage(Command::Resolve);
         return;
     }
     if (!is_valid_public_username(name)) {

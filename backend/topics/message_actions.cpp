@@ -87,11 +87,10 @@ void run_forward(EngineState& st, const CommandArgValues& args) {
 }
 
 void cmd_delete(EngineState& st, const std::string& rest) {
-    static const char* kUsage = "ERR usage delete <chat_id> <self|all> <message_id...>";
     std::string r = rest;
     std::int64_t chat_id = 0;
     if (!nonzero(next_param(r), chat_id) || r.empty()) {
-        print_line(kUsage);
+        reply_command_usage(Command::Delete);
         return;
     }
     std::string after = r;
@@ -104,7 +103,7 @@ void cmd_delete(EngineState& st, const std::string& rest) {
     }
     std::vector<std::int64_t> ids;
     if (id_text.empty() || !read_message_id_list(id_text, ids)) {
-        print_line(kUsage);
+        reply_command_usage(Command::Delete);
         return;
     }
     td_send_request(
@@ -124,7 +123,7 @@ void cmd_react(EngineState& st, const std::string& rest) {
     const std::string emoji = next_param(r);
     const std::string mode = r.empty() ? "add" : r;
     if (!ids_ok || emoji.empty() || (mode != "add" && mode != "remove") || !is_acceptable_emoji(emoji)) {
-        print_line("ERR usage react <chat_id> <message_id> <emoji> <add|remove>");
+        reply_command_usage(Command::React);
         std::string arg = rest;
         // The logged copy is cut like any outside text: at a character boundary.
         if (arg.size() > kReactLogArgBytes) {
