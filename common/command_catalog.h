@@ -36,9 +36,9 @@
     X(Ping,             "ping",               Open,  "")                                                                                         \
     X(State,            "state",              Open,  "")                                                                                         \
     /* login */                                                                                                                                  \
-    X(Phone,            "phone",              Open,  "<phone_number:text>")                                                                      \
-    X(Code,             "code",               Open,  "<code:text>")                                                                              \
-    X(Password,         "password",           Open,  "<password:text>")                                                                          \
+    X(Phone,            "phone",              Open,  "[phone_number:text]")                                                                      \
+    X(Code,             "code",               Open,  "[code:text]")                                                                              \
+    X(Password,         "password",           Open,  "[password:text]")                                                                          \
     X(Params,           "params",             Open,  "")                                                                                         \
     X(Resend,           "resend",             Open,  "")                                                                                         \
     /* proxies */                                                                                                                                \

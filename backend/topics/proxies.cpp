@@ -117,13 +117,13 @@ ProxyArgsResult parse_proxy_args(EngineState& st, const std::string& rest_in, Pr
     return ProxyArgsResult::Ok;
 }
 
-void cmd_proxy_get(EngineState& st, const std::string&) {
+void run_proxy_get(EngineState& st, const CommandArgValues&) {
     td_send_request(st, json_add_extra("{\"@type\":\"getProxies\"}", tag_text(Tag::ProxyGet)));
     print_line("OK proxy_get");
     dbg("SEND getProxies");
 }
 
-void cmd_proxy_disable(EngineState& st, const std::string&) {
+void run_proxy_disable(EngineState& st, const CommandArgValues&) {
     td_send_request(st, json_add_extra("{\"@type\":\"disableProxy\"}", tag_text(Tag::ProxyDisable)));
     print_line("OK proxy_disable");
     dbg("SEND disableProxy");
