@@ -127,8 +127,8 @@ void run_open_user_chat(EngineState& st, const CommandArgValues& args) {
     dbg("SEND createPrivateChat (open_user_chat)");
 }
 
-void cmd_resolve(EngineState& st, const std::string& rest) {
-    const std::string name = clean_public_username(rest);
+void run_resolve(EngineState& st, const CommandArgValues& args) {
+    const std::string name = clean_public_username(args.text(0));
     if (name.empty()) {
         reply_command_usage(Command::Resolve);
         return;

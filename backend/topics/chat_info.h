@@ -36,6 +36,7 @@ void run_user_info(EngineState& st, const CommandArgValues& args);
 inline constexpr auto cmd_user_info = &read_then_run<Command::UserInfo, run_user_info>;
 void run_open_user_chat(EngineState& st, const CommandArgValues& args);
 inline constexpr auto cmd_open_user_chat = &read_then_run<Command::OpenUserChat, run_open_user_chat>;
-void cmd_resolve(EngineState& st, const std::string& rest);
+void run_resolve(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_resolve = &read_then_run<Command::Resolve, run_resolve>;
 
 void install_chat_info_hooks(TopicHooks& hooks);
