@@ -1,8 +1,9 @@
 // A command's arguments read by its catalog grammar (common/command_catalog.h) in one
 // place, before its handler runs: the handler gets the values, typed, and never sees a
-// line that does not fit. The frame applies the login gate first, as for every command. A line that does not fit is
-// answered here, with the grammar's usage text ("ERR usage history <chat_id> [limit]") or the error its parameter names
-// ("ERR bad_call_id", also logged as "ERR <word> <error>").
+// line that does not fit. The frame applies the login gate first, as for every command.
+// A line that does not fit is answered here, with the grammar's usage text ("ERR usage
+// history <chat_id> [limit]") or the error its parameter names ("ERR bad_call_id", also
+// logged as "ERR <word> <error>").
 //
 // Reading: the text after the word is trimmed; every parameter but the last takes the next
 // word (up to the next space), the last takes what is left of the line. A number parameter
