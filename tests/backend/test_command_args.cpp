@@ -308,4 +308,38 @@ TEST(CommandArgs, EveryCommandAnswersAsBefore) {
     }
 }
 
+// A parameter's named error is logged with the command's word, as the handlers did; a
+// usage reply is not logged. Blanks between list words are skipped.
+TEST(CommandArgs, NamedErrorsAreLoggedAndListsSkipBlankWords) {
+    const struct {
+        const char* line;
+        const char* log;  // "" when nothing of the refusal is logged
+    } cases[] = {
+        {"call_start x", "ERR call_start bad_user_id"},
+        {"call_mute 0 1", "ERR call_mute bad_call_id"},
+        {"proxy_remove 0", "ERR proxy_remove bad_proxy_id"},
+        {"close x", ""},
+    };
+    for (const auto& c : cases) {
+        EngineCapture cap;
+        cap.st.auth.state = kAuthReady;
+        run_command(cap.st, c.line);
+        bool refused_logged = false;
+        for (const std::string& line : cap.log())
+            refused_logged = refused_logged || line.find("ERR ") != std::string::npos;
+        if (*c.log) {
+            bool found = false;
+            for (const std::string& line : cap.log()) found = found || line.find(c.log) != std::string::npos;
+            EXPECT_TRUE(found) << c.line;
+        } else {
+            EXPECT_FALSE(refused_logged) << c.line;
+        }
+    }
+    EngineCapture cap;
+    cap.st.auth.state = kAuthReady;
+    run_command(cap.st, "forward 5 6 7   8\t 9");
+    ASSERT_EQ(cap.requests().size(), 1u);
+    EXPECT_NE(cap.requests()[0].find("\"message_ids\":[7,8,9]"), std::string::npos) << cap.requests()[0];
+}
+
 }  // namespace
