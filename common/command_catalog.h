@@ -14,7 +14,9 @@
 //   Arguments are separated by blanks, each one written as
 //     <name:kind>         required
 //     [name:kind=value]   optional; a missing word or one that is no number reads as value
-//                         (0 without "=value")
+//                         (0 without "=value"). One before a required parameter is there
+//                         only when the line has a word for it beyond the required ones,
+//                         and then it must fit like a required one
 //     <name:kind...>      one or more words to the end of the line (last only)
 //     <name:kind!error>   a line whose word does not fit is answered "ERR error" rather
 //                         than with the usage text

@@ -94,8 +94,12 @@ CommandGrammar read_command_grammar(std::string_view word, std::string_view gram
         g.params.push_back(p);
     }
     // A list or a text takes the rest of the line, so only the last parameter may be one.
-    for (std::size_t i = 0; i + 1 < g.params.size(); ++i) {
-        if (g.params[i].list || g.params[i].kind == ParamKind::Text) g.ok = false;
+    bool required_after = false;
+    for (std::size_t i = g.params.size(); i-- > 0;) {
+        CommandParam& p = g.params[i];
+        if (i + 1 < g.params.size() && (p.list || p.kind == ParamKind::Text)) g.ok = false;
+        p.before_required = p.optional && required_after;
+        required_after = required_after || !p.optional;
     }
     return g;
 }

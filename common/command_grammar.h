@@ -24,9 +24,10 @@ struct CommandParam {
     std::string_view name;  // as the usage text shows it
     ParamKind kind = ParamKind::Integer;
     bool optional = false;
-    bool list = false;          // one or more words to the end of the line
-    std::int64_t fallback = 0;  // an optional number's value when its word is missing or no number
-    std::string_view error;     // the reply's "ERR <error>" when the word does not fit; empty: the usage
+    bool list = false;             // one or more words to the end of the line
+    std::int64_t fallback = 0;     // an optional number's value when its word is missing or no number
+    std::string_view error;        // the reply's "ERR <error>" when the word does not fit; empty: the usage
+    bool before_required = false;  // optional, with a required parameter after it
 };
 
 constexpr std::size_t kMaxCommandParams = 6;

@@ -47,6 +47,19 @@ void refuse(Command command, const corvid::CommandGrammar& grammar, const Comman
     dbg(log);
 }
 
+// How many words the line has beyond one for each required parameter: what an optional
+// parameter before a required one may take.
+std::size_t spare_words(const corvid::CommandGrammar& grammar, const std::string& rest) {
+    std::size_t words = 0, required = 0;
+    bool in_word = false;
+    for (char c : rest) {
+        if (c != ' ' && !in_word) ++words;
+        in_word = c != ' ';
+    }
+    for (const CommandParam& p : grammar.params) required += p.optional ? 0 : 1;
+    return words > required ? words - required : 0;
+}
+
 }  // namespace
 
 void reply_command_usage(Command command) { print_line(corvid::command_grammar(command).usage); }
@@ -55,9 +68,24 @@ bool read_command_args(Command command, const std::string& rest_in, CommandArgVa
     const corvid::CommandGrammar& grammar = corvid::command_grammar(command);
     std::string rest = trim(rest_in);
     const std::size_t count = grammar.params.size();
+    std::size_t spare = 0;
+    for (const CommandParam& p : grammar.params) {
+        if (p.before_required) {
+            spare = spare_words(grammar, rest);
+            break;
+        }
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const CommandParam& p = grammar.params[i];
         const bool last = i + 1 == count;
+        if (p.before_required) {
+            if (spare == 0) {
+                out.numbers_[i] = p.fallback;
+                continue;
+            }
+            --spare;
+        }
+        const bool must_fit = !p.optional || p.before_required;
         if (p.list) {
             if (read_list(p.kind, rest, out.list_)) continue;
             refuse(command, grammar, p);
@@ -68,13 +96,13 @@ bool read_command_args(Command command, const std::string& rest_in, CommandArgVa
             std::int64_t v = 0;
             if (parse_i64(word, v) && fits(p.kind, v)) {
                 out.numbers_[i] = v;
-            } else if (p.optional) {
+            } else if (!must_fit) {
                 out.numbers_[i] = p.fallback;
             } else {
                 refuse(command, grammar, p);
                 return false;
             }
-        } else if (word.empty() && !p.optional) {
+        } else if (word.empty() && must_fit) {
             refuse(command, grammar, p);
             return false;
         } else {

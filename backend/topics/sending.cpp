@@ -197,46 +197,15 @@ bool is_private_backend_path(const EngineState& st, const std::string& canonical
     return true;
 }
 
-namespace {
-
-struct Send64Args {
-    std::int64_t chat_id = 0;
-    std::int64_t reply = 0;
-    std::string text_token;
-};
-
-// The words of send64; replies the usage line and gives false when they do not fit.
-bool read_send64_args(const std::string& rest, Send64Args& a) {
-    const Tokens t = split3(rest);
-    if (t.rest.empty()) {
-        a.text_token = t.second;
-    } else {
-        if (!reply_id(t.second, a.reply)) {
-            reply_command_usage(Command::Send64);
-            return false;
-        }
-        a.text_token = t.rest;
-    }
-    if (!nonzero_int(t.first, a.chat_id) || a.text_token.empty()) {
-        reply_command_usage(Command::Send64);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool check_send64_args(const std::string& rest) {
-    Send64Args a;
-    return read_send64_args(rest, a);
+    CommandArgValues args;
+    return read_command_args(Command::Send64, rest, args);
 }
 
-void cmd_send64(EngineState& st, const std::string& rest) {
-    Send64Args a;
-    if (!read_send64_args(rest, a)) return;
-    const std::int64_t chat_id = a.chat_id, reply = a.reply;
+void run_send64(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0), reply = args.number(1);
     std::string text;
-    switch (decode_text(a.text_token, text)) {
+    switch (decode_text(args.text(2), text)) {
         case Decoded::BadBase64:
             print_line("ERR send64 bad_base64");
             return;

@@ -33,7 +33,8 @@ bool is_private_backend_path(const EngineState& st, const std::string& canonical
 // elsewhere has another path but the same identity).
 bool holds_private_file(const EngineState& st, dev_t device, ino_t inode);
 
-void cmd_send64(EngineState& st, const std::string& rest);
+void run_send64(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_send64 = &read_then_run<Command::Send64, run_send64>;
 // The usage check of send64, answered ahead of the login gate.
 bool check_send64_args(const std::string& rest);
 void run_send(EngineState& st, const CommandArgValues& args);

@@ -101,6 +101,12 @@ TEST(CommandGrammar, ReadsKindsOptionalPartsListsAndErrors) {
     EXPECT_EQ(g.params[3].fallback, 0);
     EXPECT_EQ(g.params[4].kind, ParamKind::Base64);
     EXPECT_TRUE(g.params[5].list);
+    // An optional before a required one takes a word only when the line has one to spare.
+    EXPECT_TRUE(g.params[2].before_required);
+    const corvid::CommandGrammar send = corvid::read_command_grammar("w", "<a:id> [b:pos] <c:b64> [d:int]");
+    ASSERT_TRUE(send.ok);
+    EXPECT_TRUE(send.params[1].before_required);
+    EXPECT_FALSE(send.params[3].before_required);
     EXPECT_TRUE(corvid::read_command_grammar("w", "").ok);
     EXPECT_EQ(corvid::read_command_grammar("w", "").usage, "ERR usage w");
 }
