@@ -91,7 +91,8 @@ bool read_command_args(Command command, const std::string& rest_in, CommandArgVa
             refuse(command, grammar, p);
             return false;
         }
-        const std::string word = last ? rest : next_param(rest);
+        std::string taken;
+        const std::string& word = last ? rest : (taken = next_param(rest));
         if (corvid::is_number_kind(p.kind)) {
             std::int64_t v = 0;
             if (parse_i64(word, v) && fits(p.kind, v)) {
