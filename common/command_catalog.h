@@ -4,88 +4,105 @@
 // by the enum, the interface and the service build their command lines from the same rows
 // (src/event_link/command_lines.h). Plain C++ with no Qt, like the event catalog.
 //
-// One row per command: X(Name, "word", gate, args).
+// One row per command: X(Name, "word", gate, "grammar").
 // - gate: Ready when the command needs a finished login; before Ready the frame answers
 //   "ERR not_ready" instead of running it. Open commands run in every state.
-// - args: what follows the word, as the command's handler reads it (see CommandArgs).
+// - grammar: the arguments that follow the word, the only place they are stated. The
+//   backend reads a line by it before the handler runs (backend/protocol/command_args.h)
+//   and answers a line that does not fit with one usage text made from it; the interface's
+//   command-line builder takes from it how each argument is written (CommandArgs below).
+//   Arguments are separated by blanks, each one written as
+//     <name:kind>         required
+//     [name:kind=value]   optional; a missing word or one that is no number reads as value
+//                         (0 without "=value"). One before a required parameter is there
+//                         only when the line has a word for it beyond the required ones,
+//                         and then it must fit like a required one
+//     <name:kind...>      one or more words to the end of the line (last only)
+//     <name:kind!error>   a line whose word does not fit is answered "ERR error" rather
+//                         than with the usage text
+//   kinds: id (a non-zero integer), pos (an integer of 1 or more), int (any integer), tok (a
+//   blank-free word), b64 (the base64 of a text's UTF-8 bytes), text (the rest of the line
+//   as it stands, trimmed; last only). Every word but the last is one word; the last takes
+//   what is left of the line. The usage text is "ERR usage <word>" and the names, each in
+//   its brackets: "ERR usage history <chat_id> [limit]".
 // A new command goes into this list and gets exactly one handler in its topic.
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
 // clang-format off
-//  name              word                  gate   args
-#define CORVID_COMMANDS(X)                                                                                      \
-    /* the frame's own words */                                                                                 \
-    X(Quit,             "quit",               Open,  None)                                                      \
-    X(Ping,             "ping",               Open,  None)                                                      \
-    X(State,            "state",              Open,  None)                                                      \
-    /* login */                                                                                                 \
-    X(Phone,            "phone",              Open,  Text)      /* <phone number> */                            \
-    X(Code,             "code",               Open,  Text)      /* <code> */                                    \
-    X(Password,         "password",           Open,  Text)      /* <password> */                                \
-    X(Params,           "params",             Open,  None)                                                      \
-    X(Resend,           "resend",             Open,  None)                                                      \
-    /* proxies */                                                                                               \
-    X(ProxyGet,         "proxy_get",          Open,  None)                                                      \
-    X(ProxyDisable,     "proxy_disable",      Open,  None)                                                      \
-    X(ProxyRemove,      "proxy_remove",       Open,  Numbers)   /* <proxy_id> */                                \
-    X(ProxyTestMtproto, "proxy_test_mtproto", Open,  Tokens)    /* [seq] <server> <port> <secret> */            \
-    X(ProxyTryMtproto,  "proxy_try_mtproto",  Open,  Tokens)    /* [seq] <server> <port> <secret> */            \
-    /* diagnostics */                                                                                           \
-    X(Memtest,          "memtest",            Open,  Numbers)   /* [bytes] */                                   \
-    /* calls */                                                                                                 \
-    X(CallStart,        "call_start",         Ready, Numbers)   /* <user_id> */                                 \
-    X(CallAccept,       "call_accept",        Ready, Numbers)   /* <call_id> */                                 \
-    X(CallMute,         "call_mute",          Ready, Numbers)   /* <call_id> <0|1> */                           \
-    X(CallDiscard,      "call_discard",       Ready, Numbers)   /* <call_id> */                                 \
-    /* chat list, chat and user info, search */                                                                 \
-    X(Chats,            "chats",              Ready, Numbers)   /* <limit> */                                   \
-    X(Resolve,          "resolve",            Ready, Text)      /* <username> */                                \
-    X(ChatInfo,         "chat_info",          Ready, Numbers)   /* <chat_id> */                                 \
-    X(UserInfo,         "user_info",          Ready, Numbers)   /* <user_id> */                                 \
-    X(OpenUserChat,     "open_user_chat",     Ready, Numbers)   /* <user_id> */                                 \
-    X(SearchServer64,   "search_server64",    Ready, Base64)    /* <req> <query> [limit] */                     \
-    X(ChatSearch64,     "chat_search64",      Ready, Base64)    /* <req> <chat> <query> [from] [limit] */       \
-    X(Shared64,         "shared64",           Ready, Tokens)    /* <req> <chat> <kind> [from] [limit] */        \
-    /* history, threads, pins */                                                                                \
-    X(Open,             "open",               Ready, Numbers)   /* <chat_id> [anchor_message_id] */             \
-    X(Close,            "close",              Ready, Numbers)   /* <chat_id> */                                 \
-    X(History,          "history",            Ready, Numbers)   /* <chat_id> [limit] */                         \
-    X(HistoryMore,      "history_more",       Ready, Numbers)   /* <chat_id> <from> [limit] */                  \
-    X(HistoryJump,      "history_jump",       Ready, Numbers)   /* <chat_id> <message> [before] [after] */      \
-    X(ThreadOpen,       "thread_open",        Ready, Numbers)   /* <channel> <post> [limit] */                  \
-    X(ThreadMore,       "thread_more",        Ready, Numbers)   /* <chat> <thread> <from> [limit] */            \
-    X(PinnedList,       "pinned_list",        Ready, Numbers)   /* <chat_id> [limit] */                         \
-    X(Props,            "props",              Ready, Numbers)   /* <chat_id> <message_id> */                    \
-    X(Preview,          "preview",            Ready, Numbers)   /* <chat_id> <message_id> */                    \
-    X(Read,             "read",               Ready, Numbers)   /* <chat_id> <message_id> */                    \
-    /* chat actions */                                                                                          \
-    X(MuteToggle,       "mute_toggle",        Ready, Numbers)   /* <chat_id> */                                 \
-    X(ClearHistory,     "clear_history",      Ready, Numbers)   /* <chat_id> */                                 \
-    X(Join,             "join",               Ready, Numbers)   /* <chat_id> */                                 \
-    X(Leave,            "leave",              Ready, Numbers)   /* <chat_id> */                                 \
-    X(DeleteChat,       "delete_chat",        Ready, Numbers)   /* <chat_id> */                                 \
-    /* files */                                                                                                 \
-    X(Download,         "download",           Ready, Numbers)   /* <file_id> */                                 \
-    X(DownloadP,        "downloadp",          Ready, Numbers)   /* <file_id>, the one waited for */             \
-    /* sending and message actions */                                                                           \
-    X(SendFile64,       "sendfile64",         Ready, Base64)    /* <chat> [reply] <path> [caption] */           \
-    X(SendVoice64,      "sendvoice64",        Ready, Base64)    /* <chat> [reply] <path> <seconds> */           \
-    X(SendVideoNote64,  "sendvideonote64",    Ready, Base64)    /* <chat> [reply] <path> */                     \
-    X(Send64,           "send64",             Ready, Base64)    /* <chat> [reply] <text> */                     \
-    X(Send,             "send",               Ready, Text)      /* <chat> <text> */                             \
-    X(Edit64,           "edit64",             Ready, Base64)    /* <chat> <message> <text> */                   \
-    X(Forward,          "forward",            Ready, Numbers)   /* <chat> <from_chat> <message...> */           \
-    X(Delete,           "delete",             Ready, Tokens)    /* <chat> <self|all> <message...> */            \
-    X(React,            "react",              Ready, Tokens)    /* <chat> <message> <emoji> <add|remove> */     \
-    X(Pin,              "pin",                Ready, Numbers)   /* <chat> <message> [silent] [only_for_self] */
+//  name              word                  gate   grammar
+#define CORVID_COMMANDS(X)                                                                                                                       \
+    /* the frame's own words */                                                                                                                  \
+    X(Quit,             "quit",               Open,  "")                                                                                         \
+    X(Ping,             "ping",               Open,  "")                                                                                         \
+    X(State,            "state",              Open,  "")                                                                                         \
+    /* login */                                                                                                                                  \
+    X(Phone,            "phone",              Open,  "[phone_number:text]")                                                                      \
+    X(Code,             "code",               Open,  "[code:text]")                                                                              \
+    X(Password,         "password",           Open,  "[password:text]")                                                                          \
+    X(Params,           "params",             Open,  "")                                                                                         \
+    X(Resend,           "resend",             Open,  "")                                                                                         \
+    /* proxies */                                                                                                                                \
+    X(ProxyGet,         "proxy_get",          Open,  "")                                                                                         \
+    X(ProxyDisable,     "proxy_disable",      Open,  "")                                                                                         \
+    X(ProxyRemove,      "proxy_remove",       Open,  "<proxy_id:pos!bad_proxy_id>")                                                              \
+    X(ProxyTestMtproto, "proxy_test_mtproto", Open,  "[seq:pos] <server:tok> <port:int> <secret:tok>")                                           \
+    X(ProxyTryMtproto,  "proxy_try_mtproto",  Open,  "[seq:pos] <server:tok> <port:int> <secret:tok>")                                           \
+    /* diagnostics */                                                                                                                            \
+    X(Memtest,          "memtest",            Open,  "[bytes:int]")                                                                              \
+    /* calls */                                                                                                                                  \
+    X(CallStart,        "call_start",         Ready, "<user_id:pos!bad_user_id>")                                                                \
+    X(CallAccept,       "call_accept",        Ready, "<call_id:pos!bad_call_id>")                                                                \
+    X(CallMute,         "call_mute",          Ready, "<call_id:pos!bad_call_id> <0|1:int>")                                                      \
+    X(CallDiscard,      "call_discard",       Ready, "<call_id:pos!bad_call_id>")                                                                \
+    /* chat list, chat and user info, search */                                                                                                  \
+    X(Chats,            "chats",              Ready, "[limit:int=50]")                                                                           \
+    X(Resolve,          "resolve",            Ready, "<username:text>")                                                                          \
+    X(ChatInfo,         "chat_info",          Ready, "<chat_id:id>")                                                                             \
+    X(UserInfo,         "user_info",          Ready, "<user_id:pos>")                                                                            \
+    X(OpenUserChat,     "open_user_chat",     Ready, "<user_id:pos>")                                                                            \
+    X(SearchServer64,   "search_server64",    Ready, "<req_id:pos> <base64_utf8_query:b64> [limit:int]")                                         \
+    X(ChatSearch64,     "chat_search64",      Ready, "<req_id:pos> <chat_id:id> <base64_utf8_query:b64> [from_message_id:int=0] [limit:int=60]")      \
+    X(Shared64,         "shared64",           Ready, "<req_id:pos> <chat_id:id> <kind:tok> [from_message_id:int=0] [limit:int=60]")                   \
+    /* history, threads, pins */                                                                                                                 \
+    X(Open,             "open",               Ready, "<chat_id:id> [anchor_message_id:int=0]")                                                   \
+    X(Close,            "close",              Ready, "<chat_id:id>")                                                                             \
+    X(History,          "history",            Ready, "<chat_id:id> [limit:int=30]")                                                              \
+    X(HistoryMore,      "history_more",       Ready, "<chat_id:id> <from_message_id:pos> [limit:int=50]")                                        \
+    X(HistoryJump,      "history_jump",       Ready, "<chat_id:id> <message_id:pos> [before:int=40] [after:int=40]")                             \
+    X(ThreadOpen,       "thread_open",        Ready, "<channel_chat_id:id> <post_message_id:pos> [limit:int=60]")                                \
+    X(ThreadMore,       "thread_more",        Ready, "<thread_chat_id:id> <message_thread_id:pos> <from_message_id:pos> [limit:int=50]")         \
+    X(PinnedList,       "pinned_list",        Ready, "<chat_id:id> [limit:int=100]")                                                             \
+    X(Props,            "props",              Ready, "<chat_id:id> <message_id:id>")                                                             \
+    X(Preview,          "preview",            Ready, "<chat_id:id> <message_id:id>")                                                             \
+    X(Read,             "read",               Ready, "<chat_id:id> <message_id:pos>")                                                            \
+    /* chat actions */                                                                                                                           \
+    X(MuteToggle,       "mute_toggle",        Ready, "<chat_id:id>")                                                                             \
+    X(ClearHistory,     "clear_history",      Ready, "<chat_id:id>")                                                                             \
+    X(Join,             "join",               Ready, "<chat_id:id>")                                                                             \
+    X(Leave,            "leave",              Ready, "<chat_id:id>")                                                                             \
+    X(DeleteChat,       "delete_chat",        Ready, "<chat_id:id>")                                                                             \
+    /* files */                                                                                                                                  \
+    X(Download,         "download",           Ready, "<file_id:id>")                                                                             \
+    X(DownloadP,        "downloadp",          Ready, "<file_id:id>")                                                                             \
+    /* sending and message actions */                                                                                                            \
+    X(SendFile64,       "sendfile64",         Ready, "<chat_id:id> [reply_to_message_id:pos] <base64_utf8_path:b64> [base64_utf8_caption:b64]")  \
+    X(SendVoice64,      "sendvoice64",        Ready, "<chat_id:id> [reply_to_message_id:pos] <base64_utf8_path:b64> <duration_sec:int>")         \
+    X(SendVideoNote64,  "sendvideonote64",    Ready, "<chat_id:id> [reply_to_message_id:pos] <base64_utf8_path:b64>")                            \
+    X(Send64,           "send64",             Ready, "<chat_id:id> [reply_to_message_id:pos] <base64_utf8_text:b64>")                            \
+    X(Send,             "send",               Ready, "<chat_id:id> <text:text>")                                                                 \
+    X(Edit64,           "edit64",             Ready, "<chat_id:id> <message_id:id> <base64_utf8_text:b64>")                                      \
+    X(Forward,          "forward",            Ready, "<chat_id:id> <from_chat_id:id> <message_id:pos...>")                                       \
+    X(Delete,           "delete",             Ready, "<chat_id:id> <self|all:tok> <message_id:pos...>")                                          \
+    X(React,            "react",              Ready, "<chat_id:id> <message_id:id> <emoji:tok> <add|remove:tok>")                                \
+    X(Pin,              "pin",                Ready, "<chat_id:id> <message_id:id> [disable_notification:int=0] [only_for_self:int=0]")
 // clang-format on
 
 namespace corvid {
 
 enum class Command : unsigned char {
-#define CORVID_COMMAND_ENUMERATOR(name, word, gate, args) name,
+#define CORVID_COMMAND_ENUMERATOR(name, word, gate, grammar) name,
     CORVID_COMMANDS(CORVID_COMMAND_ENUMERATOR)
 #undef CORVID_COMMAND_ENUMERATOR
 };
@@ -93,7 +110,8 @@ enum class Command : unsigned char {
 // The login gate of a command.
 enum class CommandGate : unsigned char { Open, Ready };
 
-// What follows a command's word. Arguments are separated by one space.
+// How the arguments that follow a command's word are written, as its grammar's kinds say.
+// Arguments are separated by one space.
 enum class CommandArgs : unsigned char {
     // Nothing (the backend ignores anything after the word).
     None,
@@ -110,15 +128,27 @@ enum class CommandArgs : unsigned char {
     Text,
 };
 
+// The way of writing that a grammar's kinds ask for: a text kind makes Text, else a base64
+// kind Base64, else a token Tokens, else numbers only (or nothing at all).
+constexpr CommandArgs command_args_of_grammar(std::string_view grammar) {
+    if (grammar.empty()) return CommandArgs::None;
+    if (grammar.find(":text") != std::string_view::npos) return CommandArgs::Text;
+    if (grammar.find(":b64") != std::string_view::npos) return CommandArgs::Base64;
+    if (grammar.find(":tok") != std::string_view::npos) return CommandArgs::Tokens;
+    return CommandArgs::Numbers;
+}
+
 struct CommandRow {
     std::string_view word;
     CommandGate gate;
-    CommandArgs args;
+    std::string_view grammar;
+    CommandArgs args;  // from the grammar
 };
 
 // The rows in catalog order, indexed by Command. Each word is a string literal.
 inline constexpr CommandRow kCommandRows[] = {
-#define CORVID_COMMAND_ROW(name, word, gate, args) {word, CommandGate::gate, CommandArgs::args},
+#define CORVID_COMMAND_ROW(name, word, gate, grammar) \
+    {word, CommandGate::gate, grammar, command_args_of_grammar(grammar)},
     CORVID_COMMANDS(CORVID_COMMAND_ROW)
 #undef CORVID_COMMAND_ROW
 };
@@ -129,6 +159,7 @@ constexpr const CommandRow& command_row(Command c) { return kCommandRows[static_
 constexpr std::string_view command_word(Command c) { return command_row(c).word; }
 constexpr bool command_needs_ready(Command c) { return command_row(c).gate == CommandGate::Ready; }
 constexpr CommandArgs command_args(Command c) { return command_row(c).args; }
+constexpr std::string_view command_grammar_text(Command c) { return command_row(c).grammar; }
 
 // The catalog's command with this word (exact, case-sensitive); none for any other word.
 constexpr std::optional<Command> command_from_word(std::string_view word) {

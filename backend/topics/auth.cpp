@@ -273,31 +273,31 @@ void handle_get_me_answer(EngineState& st, const std::string& json, const std::s
     take_user_object(st, json);
 }
 
-void cmd_phone(EngineState& st, const std::string& rest) {
-    st.auth.pending_phone = normalize_phone_number(rest);
+void run_phone(EngineState& st, const CommandArgValues& args) {
+    st.auth.pending_phone = normalize_phone_number(args.text(0));
     print_line("OK phone");
     dbg("CMD phone");
 }
 
-void cmd_code(EngineState& st, const std::string& rest) {
-    st.auth.pending_code = rest;
+void run_code(EngineState& st, const CommandArgValues& args) {
+    st.auth.pending_code = args.text(0);
     print_line("OK code");
     dbg("CMD code");
 }
 
-void cmd_password(EngineState& st, const std::string& rest) {
-    st.auth.pending_password = rest;
+void run_password(EngineState& st, const CommandArgValues& args) {
+    st.auth.pending_password = args.text(0);
     print_line("OK password");
     dbg("CMD password");
 }
 
-void cmd_params(EngineState& st, const std::string&) {
+void run_params(EngineState& st, const CommandArgValues&) {
     st.auth.params_requested = true;
     print_line("OK params");
     dbg("CMD params");
 }
 
-void cmd_resend(EngineState& st, const std::string&) {
+void run_resend(EngineState& st, const CommandArgValues&) {
     td_send_request(st, json_add_extra("{\"@type\":\"resendAuthenticationCode\"}", tag_text(Tag::Resend)));
     print_line("OK resend");
     dbg("SEND resendAuthenticationCode");

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "command_args.h"
 #include "auth_state.h"
 #include "event_line.h"
 
@@ -35,10 +36,15 @@ void on_auth_state_changed(EngineState& st, int new_state, const std::string& js
 void run_login_step(EngineState& st);
 void handle_get_me_answer(EngineState& st, const std::string& json, const std::string& tag);
 
-void cmd_phone(EngineState& st, const std::string& rest);
-void cmd_code(EngineState& st, const std::string& rest);
-void cmd_password(EngineState& st, const std::string& rest);
-void cmd_params(EngineState& st, const std::string& rest);
-void cmd_resend(EngineState& st, const std::string& rest);
+void run_phone(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_phone = &read_then_run<Command::Phone, run_phone>;
+void run_code(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_code = &read_then_run<Command::Code, run_code>;
+void run_password(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_password = &read_then_run<Command::Password, run_password>;
+void run_params(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_params = &read_then_run<Command::Params, run_params>;
+void run_resend(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_resend = &read_then_run<Command::Resend, run_resend>;
 
 void install_login_hooks(TopicHooks& hooks);

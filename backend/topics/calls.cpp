@@ -19,11 +19,6 @@ constexpr std::size_t kEnvVersionsLogBytes = 120;
 constexpr std::size_t kReadyVersionsShown = 6;
 constexpr std::size_t kMaxServers = 32;
 
-bool parse_id(const std::string& s, std::int64_t& out) {
-    out = 0;
-    return parse_i64(s, out) && out >= 1;
-}
-
 std::string join(const std::vector<std::string>& items, std::size_t max_items) {
     std::string out = "[";
     for (std::size_t i = 0; i < items.size() && i < max_items; ++i) out += (i ? "," : "") + items[i];
@@ -101,26 +96,16 @@ std::string call_protocol_summary_for_log(const CallProtocolSpec& protocol) {
 
 // ---- commands ----
 
-void cmd_call_start(EngineState& st, const std::string& rest) {
-    std::int64_t user_id = 0;
-    if (!parse_id(rest, user_id)) {
-        print_line("ERR bad_user_id");
-        dbg("ERR call_start bad_user_id");
-        return;
-    }
+void run_call_start(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t user_id = args.number(0);
     send_with_protocol(st, "call_start", "create", "{\"@type\":\"createCall\",\"user_id\":" + num(user_id),
                        make_tag(Tag::CallStart, user_id));
     print_line("OK call_start");
     dbg("SEND createCall user_id=" + num(user_id));
 }
 
-void cmd_call_accept(EngineState& st, const std::string& rest) {
-    std::int64_t call_id = 0;
-    if (!parse_id(rest, call_id)) {
-        print_line("ERR bad_call_id");
-        dbg("ERR call_accept bad_call_id");
-        return;
-    }
+void run_call_accept(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t call_id = args.number(0);
     send_with_protocol(st, "call_accept", "accept", "{\"@type\":\"acceptCall\",\"call_id\":" + num(call_id),
                        make_tag(Tag::CallAccept, call_id));
     print_line("OK call_accept");
@@ -129,32 +114,13 @@ void cmd_call_accept(EngineState& st, const std::string& rest) {
     dbg("CALL_NO_AUDIO call_id=" + num(call_id) + " signalling only, this build has no audio path");
 }
 
-void cmd_call_mute(EngineState&, const std::string& rest) {
-    std::string id_s, flag_s;
-    split_once(rest, ' ', id_s, flag_s);
-    std::int64_t call_id = 0, flag = 0;
-    if (!parse_id(trim(id_s), call_id)) {
-        print_line("ERR bad_call_id");
-        dbg("ERR call_mute bad_call_id");
-        return;
-    }
-    const std::string flag_t = trim(flag_s);
-    if (flag_t.empty() || !parse_i64(flag_t, flag)) {
-        print_line("ERR usage call_mute <call_id> <0|1>");
-        dbg("ERR call_mute bad_args");
-        return;
-    }
+void run_call_mute(EngineState&, const CommandArgValues&) {
     print_line("ERR voip_disabled");
     dbg("ERR call_mute voip_disabled");
 }
 
-void cmd_call_discard(EngineState& st, const std::string& rest) {
-    std::int64_t call_id = 0;
-    if (!parse_id(rest, call_id)) {
-        print_line("ERR bad_call_id");
-        dbg("ERR call_discard bad_call_id");
-        return;
-    }
+void run_call_discard(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t call_id = args.number(0);
     print_line("OK call_discard");
     td_send_request(st, json_add_extra("{\"@type\":\"discardCall\",\"call_id\":" + num(call_id) +
                                            ",\"is_disconnected\":false,\"invite_link\":\"\",\"duration\":0,"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_args.h"
 #include "calls_state.h"
 
 struct EngineState;
@@ -35,10 +36,14 @@ std::string call_protocol_summary_for_log(const CallProtocolSpec& protocol);
 // dropped, at most 32.
 std::vector<std::string> split_library_versions(const std::string& text);
 
-void cmd_call_start(EngineState& st, const std::string& rest);
-void cmd_call_accept(EngineState& st, const std::string& rest);
-void cmd_call_mute(EngineState& st, const std::string& rest);
-void cmd_call_discard(EngineState& st, const std::string& rest);
+void run_call_start(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_call_start = &read_then_run<Command::CallStart, run_call_start>;
+void run_call_accept(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_call_accept = &read_then_run<Command::CallAccept, run_call_accept>;
+void run_call_mute(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_call_mute = &read_then_run<Command::CallMute, run_call_mute>;
+void run_call_discard(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_call_discard = &read_then_run<Command::CallDiscard, run_call_discard>;
 
 void handle_call_created(EngineState& st, const std::string& json, const std::string& tag);
 void handle_call_error(EngineState& st, const std::string& json, const std::string& tag);

@@ -25,12 +25,6 @@ const ActionSpec kDelete{Command::DeleteChat, Tag::DeleteChatHistory, Event::Cha
 
 std::string word_of(const ActionSpec& a) { return std::string(corvid::command_word(a.command)); }
 
-bool parse_chat_arg(const ActionSpec& a, const std::string& rest, std::int64_t& chat_id) {
-    if (parse_i64(rest, chat_id) && chat_id != 0) return true;
-    print_line("ERR usage " + word_of(a) + " <chat_id>");
-    return false;
-}
-
 void send_action(EngineState& st, const ActionSpec& a, std::int64_t chat_id, const std::string& request,
                  const std::string& log) {
     td_send_request(st, json_add_extra(request, make_tag(a.tag, chat_id)));
@@ -47,29 +41,25 @@ const ActionSpec* spec_of_tag(const std::string& tag) {
 
 }  // namespace
 
-void cmd_clear_history(EngineState& st, const std::string& rest) {
-    std::int64_t chat_id = 0;
-    if (!parse_chat_arg(kClear, rest, chat_id)) return;
+void run_clear_history(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0);
     send_action(st, kClear, chat_id, make_delete_chat_history(chat_id, false), "SEND deleteChatHistory (clear)");
 }
 
-void cmd_join(EngineState& st, const std::string& rest) {
-    std::int64_t chat_id = 0;
-    if (!parse_chat_arg(kJoin, rest, chat_id)) return;
+void run_join(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0);
     send_action(st, kJoin, chat_id, "{\"@type\":\"joinChat\",\"chat_id\":" + std::to_string(chat_id) + "}",
                 "SEND joinChat");
 }
 
-void cmd_leave(EngineState& st, const std::string& rest) {
-    std::int64_t chat_id = 0;
-    if (!parse_chat_arg(kLeave, rest, chat_id)) return;
+void run_leave(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0);
     send_action(st, kLeave, chat_id, "{\"@type\":\"leaveChat\",\"chat_id\":" + std::to_string(chat_id) + "}",
                 "SEND leaveChat");
 }
 
-void cmd_delete_chat(EngineState& st, const std::string& rest) {
-    std::int64_t chat_id = 0;
-    if (!parse_chat_arg(kDelete, rest, chat_id)) return;
+void run_delete_chat(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0);
     if (known_not_member(st.chats, chat_id)) dbg("DELETE_CHAT chat_id=" + std::to_string(chat_id) + " not_member=1");
     send_action(st, kDelete, chat_id, make_delete_chat_history(chat_id, true), "SEND deleteChatHistory (remove)");
 }

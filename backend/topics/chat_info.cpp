@@ -20,11 +20,6 @@ namespace {
 constexpr std::size_t kMaxReactionsLooked = 64;
 constexpr std::size_t kMaxPublicUsernameBytes = 64;
 
-bool parse_arg(const std::string& rest, std::int64_t& out) {
-    out = 0;
-    return parse_i64(rest, out);
-}
-
 std::string make_create_private_chat(std::int64_t user_id) {
     return "{\"@type\":\"createPrivateChat\",\"user_id\":" + num(user_id) + ",\"force\":true}";
 }
@@ -102,35 +97,23 @@ bool is_valid_public_username(const std::string& name) {
 
 // ---- commands ----
 
-void cmd_chat_info(EngineState& st, const std::string& rest) {
-    std::int64_t chat_id = 0;
-    if (!parse_arg(rest, chat_id) || chat_id == 0) {
-        print_line("ERR usage chat_info <chat_id>");
-        return;
-    }
+void run_chat_info(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0);
     td_send_request(st, json_add_extra(make_get_chat(chat_id), make_tag(Tag::ChatInfo, chat_id)));
     print_line("OK chat_info");
     dbg("SEND getChat (chat_info)");
 }
 
-void cmd_user_info(EngineState& st, const std::string& rest) {
-    std::int64_t user_id = 0;
-    if (!parse_arg(rest, user_id) || user_id < 1) {
-        print_line("ERR usage user_info <user_id>");
-        return;
-    }
+void run_user_info(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t user_id = args.number(0);
     td_send_request(st, json_add_extra(make_get_user(user_id), make_tag(Tag::UserInfoUser, user_id)));
     td_send_request(st, json_add_extra(make_get_user_full_info(user_id), make_tag(Tag::UserInfoUserFull, user_id)));
     print_line("OK user_info");
     dbg("SEND getUser + getUserFullInfo (user_info)");
 }
 
-void cmd_open_user_chat(EngineState& st, const std::string& rest) {
-    std::int64_t user_id = 0;
-    if (!parse_arg(rest, user_id) || user_id < 1) {
-        print_line("ERR usage open_user_chat <user_id>");
-        return;
-    }
+void run_open_user_chat(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t user_id = args.number(0);
     auto it = st.notify.peer_user_chat_id.find(user_id);
     if (it != st.notify.peer_user_chat_id.end() && it->second != 0) {
         emit_event(
@@ -144,10 +127,10 @@ void cmd_open_user_chat(EngineState& st, const std::string& rest) {
     dbg("SEND createPrivateChat (open_user_chat)");
 }
 
-void cmd_resolve(EngineState& st, const std::string& rest) {
-    const std::string name = clean_public_username(rest);
+void run_resolve(EngineState& st, const CommandArgValues& args) {
+    const std::string name = clean_public_username(args.text(0));
     if (name.empty()) {
-        print_line("ERR usage resolve <username>");
+        reply_command_usage(Command::Resolve);
         return;
     }
     if (!is_valid_public_username(name)) {

@@ -247,10 +247,8 @@ void request_live_chat(EngineState& st, std::int64_t chat_id) {
     td_send_request(st, json_add_extra(make_get_chat(chat_id), make_tag(Tag::LiveGetChat, chat_id)));
 }
 
-void cmd_chats(EngineState& st, const std::string& rest) {
-    std::int64_t limit = 50;
-    std::int64_t parsed = 0;
-    if (parse_i64(rest, parsed)) limit = parsed;
+void run_chats(EngineState& st, const CommandArgValues& args) {
+    std::int64_t limit = args.number(0);
     if (limit < 1) limit = 1;
     if (limit > static_cast<std::int64_t>(kMaxChatListIds)) limit = kMaxChatListIds;
     st.chats.list_gen += 1;

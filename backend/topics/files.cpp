@@ -56,13 +56,8 @@ void end_progress_tracking(Downloads& downloads, std::int64_t id) {
     drop_if_idle(downloads, id);
 }
 
-void start_download(EngineState& st, const std::string& rest, bool progress) {
+void start_download(EngineState& st, std::int64_t id, bool progress) {
     const std::string word(corvid::command_word(progress ? Command::DownloadP : Command::Download));
-    std::int64_t id = 0;
-    if (!parse_i64(rest, id) || id == 0) {
-        print_line("ERR usage " + word + " <file_id>");
-        return;
-    }
     DownloadRecord& record = st.downloads.by_file_id[id];
     if (!record.completed_path.empty()) {
         struct stat info {};
@@ -141,8 +136,8 @@ void emit_file_failed_event(std::int64_t id, std::int64_t code, const std::strin
     emit_event(line);
 }
 
-void cmd_download(EngineState& st, const std::string& rest) { start_download(st, rest, false); }
-void cmd_downloadp(EngineState& st, const std::string& rest) { start_download(st, rest, true); }
+void run_download(EngineState& st, const CommandArgValues& args) { start_download(st, args.number(0), false); }
+void run_downloadp(EngineState& st, const CommandArgValues& args) { start_download(st, args.number(0), true); }
 
 void handle_download_answer(EngineState& st, const std::string& json, const std::string& tag) {
     std::int64_t id = extract_json_int_field(json, "id");

@@ -128,15 +128,8 @@ void forget_pinned_message(EngineState& st, std::int64_t chat_id) {
 
 std::int64_t next_pinned_list_gen(EngineState& st) { return st.history.pinned_list_gen += 1; }
 
-void cmd_open(EngineState& st, const std::string& rest_in) {
-    std::string rest = rest_in;
-    std::int64_t chat_id = 0;
-    if (!parse_i64(next_param(rest), chat_id) || chat_id == 0) {
-        print_line("ERR usage open <chat_id> [anchor_message_id]");
-        return;
-    }
-    std::int64_t anchor = 0;
-    if (!rest.empty() && !parse_i64(rest, anchor)) anchor = 0;
+void run_open(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0), anchor = args.number(1);
     const std::int32_t offset = anchor >= 1 ? -40 : 0;
     const Page p = next_page(st, chat_id, true, anchor >= 1 ? anchor : 0, anchor >= 1 ? 81 : 30);
     emit_history_begin(p);
@@ -149,12 +142,8 @@ void cmd_open(EngineState& st, const std::string& rest_in) {
     arm_retry_chain(st, p, offset);
 }
 
-void cmd_close(EngineState& st, const std::string& rest) {
-    std::int64_t chat_id = 0;
-    if (!parse_i64(rest, chat_id) || chat_id == 0) {
-        print_line("ERR usage close <chat_id>");
-        return;
-    }
+void run_close(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0);
     if (chat_id == st.history.open_chat_id) st.history.open_chat_id = 0;
     if (chat_id == st.history.retry.chat_id) st.history.retry.chat_id = 0;
     td_send_request(st, json_add_extra("{\"@type\":\"closeChat\",\"chat_id\":" + std::to_string(chat_id) + "}",
@@ -163,15 +152,8 @@ void cmd_close(EngineState& st, const std::string& rest) {
     dbg("SEND closeChat");
 }
 
-void cmd_history(EngineState& st, const std::string& rest_in) {
-    std::string rest = rest_in;
-    std::int64_t chat_id = 0;
-    if (!parse_i64(next_param(rest), chat_id) || chat_id == 0) {
-        print_line("ERR usage history <chat_id> [limit]");
-        return;
-    }
-    std::int64_t limit = 30;
-    parse_i64(rest, limit);
+void run_history(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0), limit = args.number(1);
     const Page p = next_page(st, chat_id, true, 0, clamp32(limit, 1, kMaxPageMessages));
     request_page(st, p, 0);
     send_pinned_request(st, chat_id);
@@ -180,35 +162,16 @@ void cmd_history(EngineState& st, const std::string& rest_in) {
     arm_retry_chain(st, p, 0);
 }
 
-void cmd_history_more(EngineState& st, const std::string& rest_in) {
-    std::string rest = rest_in;
-    std::int64_t chat_id = 0, from = 0;
-    bool ok = parse_i64(next_param(rest), chat_id) && chat_id != 0;
-    ok = ok && parse_i64(next_param(rest), from) && from >= 1;
-    if (!ok) {
-        print_line("ERR usage history_more <chat_id> <from_message_id> [limit]");
-        return;
-    }
-    std::int64_t limit = 50;
-    parse_i64(rest, limit);
+void run_history_more(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0), from = args.number(1), limit = args.number(2);
     request_page(st, next_page(st, chat_id, false, from, clamp32(limit, 1, kMaxPageMessages)), -1);
     print_line("OK history_more");
     dbg("SEND getChatHistory (more)");
 }
 
-void cmd_history_jump(EngineState& st, const std::string& rest_in) {
-    std::string rest = rest_in;
-    std::int64_t chat_id = 0, message_id = 0;
-    bool ok = parse_i64(next_param(rest), chat_id) && chat_id != 0;
-    ok = ok && parse_i64(next_param(rest), message_id) && message_id >= 1;
-    if (!ok) {
-        print_line("ERR usage history_jump <chat_id> <message_id> [before] [after]");
-        return;
-    }
-    std::int64_t before = 40, after = 40;
-    std::string before_text = next_param(rest);
-    if (!before_text.empty() && parse_i64(before_text, before)) before = clamp32(before, 0, 99);
-    if (!rest.empty() && parse_i64(rest, after)) after = clamp32(after, 0, 99);
+void run_history_jump(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0), message_id = args.number(1);
+    const std::int64_t before = clamp32(args.number(2), 0, 99), after = clamp32(args.number(3), 0, 99);
     std::int64_t limit = before + after + 1;
     if (limit > kMaxPageMessages) limit = kMaxPageMessages;
     request_page(st, next_page(st, chat_id, true, message_id, static_cast<std::int32_t>(limit)),

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "command_args.h"
 #include "history_state.h"
 
 struct EngineState;
@@ -34,11 +35,17 @@ void forget_pinned_message(EngineState& st, std::int64_t chat_id);
 // The generation of the next pinned-list request.
 std::int64_t next_pinned_list_gen(EngineState& st);
 
-void cmd_open(EngineState& st, const std::string& rest);
-void cmd_close(EngineState& st, const std::string& rest);
-void cmd_history(EngineState& st, const std::string& rest);
-void cmd_history_more(EngineState& st, const std::string& rest);
-void cmd_history_jump(EngineState& st, const std::string& rest);
+// The commands, with their arguments read by the catalog's grammar.
+void run_open(EngineState& st, const CommandArgValues& args);
+void run_close(EngineState& st, const CommandArgValues& args);
+void run_history(EngineState& st, const CommandArgValues& args);
+void run_history_more(EngineState& st, const CommandArgValues& args);
+void run_history_jump(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_open = &read_then_run<Command::Open, run_open>;
+inline constexpr auto cmd_close = &read_then_run<Command::Close, run_close>;
+inline constexpr auto cmd_history = &read_then_run<Command::History, run_history>;
+inline constexpr auto cmd_history_more = &read_then_run<Command::HistoryMore, run_history_more>;
+inline constexpr auto cmd_history_jump = &read_then_run<Command::HistoryJump, run_history_jump>;
 
 // A page answer; `now_ms` is the clock reading used to arm the retry.
 void handle_history_answer_at(EngineState& st, const std::string& json, const std::string& tag, std::int64_t now_ms);

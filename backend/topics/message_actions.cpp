@@ -74,21 +74,9 @@ bool is_acceptable_emoji(const std::string& emoji) {
     return true;
 }
 
-void cmd_forward(EngineState& st, const std::string& rest) {
-    static const char* kUsage = "ERR usage forward <chat_id> <from_chat_id> <message_id...>";
-    std::string r = rest;
-    std::int64_t to = 0, from = 0;
-    const std::string to_token = next_param(r);
-    const std::string from_token = next_param(r);
-    if (!nonzero(to_token, to) || !nonzero(from_token, from) || r.empty()) {
-        print_line(kUsage);
-        return;
-    }
-    std::vector<std::int64_t> ids;
-    if (!read_message_id_list(r, ids)) {
-        print_line(kUsage);
-        return;
-    }
+void run_forward(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t to = args.number(0), from = args.number(1);
+    const std::vector<std::int64_t>& ids = args.list();
     td_send_request(
         st, json_add_extra("{\"@type\":\"forwardMessages\",\"chat_id\":" + num(to) + ",\"from_chat_id\":" + num(from) +
                                ",\"message_ids\":" + id_array(ids) + ",\"options\":" + make_message_send_options() +
@@ -99,11 +87,10 @@ void cmd_forward(EngineState& st, const std::string& rest) {
 }
 
 void cmd_delete(EngineState& st, const std::string& rest) {
-    static const char* kUsage = "ERR usage delete <chat_id> <self|all> <message_id...>";
     std::string r = rest;
     std::int64_t chat_id = 0;
     if (!nonzero(next_param(r), chat_id) || r.empty()) {
-        print_line(kUsage);
+        reply_command_usage(Command::Delete);
         return;
     }
     std::string after = r;
@@ -116,7 +103,7 @@ void cmd_delete(EngineState& st, const std::string& rest) {
     }
     std::vector<std::int64_t> ids;
     if (id_text.empty() || !read_message_id_list(id_text, ids)) {
-        print_line(kUsage);
+        reply_command_usage(Command::Delete);
         return;
     }
     td_send_request(
@@ -136,7 +123,7 @@ void cmd_react(EngineState& st, const std::string& rest) {
     const std::string emoji = next_param(r);
     const std::string mode = r.empty() ? "add" : r;
     if (!ids_ok || emoji.empty() || (mode != "add" && mode != "remove") || !is_acceptable_emoji(emoji)) {
-        print_line("ERR usage react <chat_id> <message_id> <emoji> <add|remove>");
+        reply_command_usage(Command::React);
         std::string arg = rest;
         // The logged copy is cut like any outside text: at a character boundary.
         if (arg.size() > kReactLogArgBytes) {
@@ -159,20 +146,10 @@ void cmd_react(EngineState& st, const std::string& rest) {
         " msg_id=" + num(message_id) + " emoji=" + emoji);
 }
 
-void cmd_pin(EngineState& st, const std::string& rest) {
-    std::string r = rest;
-    std::int64_t chat_id = 0, message_id = 0;
-    const std::string chat_token = next_param(r);
-    const std::string message_token = next_param(r);
-    const bool ok = nonzero(chat_token, chat_id) && nonzero(message_token, message_id);
-    if (!ok) {
-        print_line("ERR usage pin <chat_id> <message_id> [disable_notification] [only_for_self]");
-        return;
-    }
-    std::int64_t flag = 0;
-    const bool disable_notification = parse_i64(next_param(r), flag) && flag != 0;
-    flag = 0;
-    const bool only_for_self = parse_i64(r, flag) && flag != 0;
+void run_pin(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0), message_id = args.number(1);
+    const bool disable_notification = args.number(2) != 0;
+    const bool only_for_self = args.number(3) != 0;
     td_send_request(st, json_add_extra("{\"@type\":\"pinChatMessage\",\"chat_id\":" + num(chat_id) +
                                            ",\"message_id\":" + num(message_id) +
                                            ",\"disable_notification\":" + (disable_notification ? "true" : "false") +

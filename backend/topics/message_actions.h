@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "command_args.h"
+
 struct EngineState;
 struct TopicHooks;
 
@@ -19,10 +21,12 @@ bool read_message_id_list(const std::string& text, std::vector<std::int64_t>& id
 // no blank, control or format-direction character.
 bool is_acceptable_emoji(const std::string& emoji);
 
-void cmd_forward(EngineState& st, const std::string& rest);
+void run_forward(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_forward = &read_then_run<Command::Forward, run_forward>;
 void cmd_delete(EngineState& st, const std::string& rest);
 void cmd_react(EngineState& st, const std::string& rest);
-void cmd_pin(EngineState& st, const std::string& rest);
+void run_pin(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_pin = &read_then_run<Command::Pin, run_pin>;
 void handle_delete_error(EngineState& st, const std::string& json, const std::string& tag);
 void handle_react_ok(EngineState& st, const std::string& json, const std::string& tag);
 void handle_react_error(EngineState& st, const std::string& json, const std::string& tag);

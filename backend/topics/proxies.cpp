@@ -117,25 +117,20 @@ ProxyArgsResult parse_proxy_args(EngineState& st, const std::string& rest_in, Pr
     return ProxyArgsResult::Ok;
 }
 
-void cmd_proxy_get(EngineState& st, const std::string&) {
+void run_proxy_get(EngineState& st, const CommandArgValues&) {
     td_send_request(st, json_add_extra("{\"@type\":\"getProxies\"}", tag_text(Tag::ProxyGet)));
     print_line("OK proxy_get");
     dbg("SEND getProxies");
 }
 
-void cmd_proxy_disable(EngineState& st, const std::string&) {
+void run_proxy_disable(EngineState& st, const CommandArgValues&) {
     td_send_request(st, json_add_extra("{\"@type\":\"disableProxy\"}", tag_text(Tag::ProxyDisable)));
     print_line("OK proxy_disable");
     dbg("SEND disableProxy");
 }
 
-void cmd_proxy_remove(EngineState& st, const std::string& rest) {
-    std::int64_t id = 0;
-    if (!parse_i64(rest, id) || id < 1) {
-        print_line("ERR bad_proxy_id");
-        dbg("ERR proxy_remove bad_proxy_id");
-        return;
-    }
+void run_proxy_remove(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t id = args.number(0);
     td_send_request(
         st, json_add_extra("{\"@type\":\"removeProxy\",\"proxy_id\":" + num(id) + "}", make_tag(Tag::ProxyRemove, id)));
     print_line("OK proxy_remove");

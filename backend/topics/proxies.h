@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "command_args.h"
 #include "proxies_state.h"
 
 struct EngineState;
@@ -31,9 +32,12 @@ std::string clean_proxy_secret(const std::string& secret);
 // "hex", "b64url", "b64" or "raw": what the log says instead of the secret.
 std::string proxy_secret_format_label(const std::string& secret);
 
-void cmd_proxy_get(EngineState& st, const std::string& rest);
-void cmd_proxy_disable(EngineState& st, const std::string& rest);
-void cmd_proxy_remove(EngineState& st, const std::string& rest);
+void run_proxy_get(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_proxy_get = &read_then_run<Command::ProxyGet, run_proxy_get>;
+void run_proxy_disable(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_proxy_disable = &read_then_run<Command::ProxyDisable, run_proxy_disable>;
+void run_proxy_remove(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_proxy_remove = &read_then_run<Command::ProxyRemove, run_proxy_remove>;
 void cmd_proxy_test_mtproto(EngineState& st, const std::string& rest);
 void cmd_proxy_try_mtproto(EngineState& st, const std::string& rest);
 

@@ -25,20 +25,10 @@ constexpr std::size_t kMaxLinkTextBytes = 256;
 constexpr std::size_t kMaxLinkUrlBytes = 320;
 constexpr std::int32_t kDefaultLimit = 60;
 
-bool parse_number(const std::string& s, std::int64_t& out) {
-    out = 0;
-    return !s.empty() && parse_i64(s, out);
-}
-
-// The paging arguments shared by the in-chat and shared-media searches.
-void read_from_and_limit(const std::string& from_s, const std::string& limit_s, std::int64_t& from,
-                         std::int32_t& limit) {
-    from = 0;
-    std::int64_t v = 0;
-    if (!from_s.empty() && parse_i64(from_s, v)) from = v < 0 ? 0 : v;
-    std::int64_t l = kDefaultLimit;
-    if (!limit_s.empty() && parse_i64(limit_s, v)) l = v;
-    limit = static_cast<std::int32_t>(l < 1 ? 1 : (l > 100 ? 100 : l));
+// The paging arguments shared by the in-chat and shared-media searches, kept in range.
+void page_from_and_limit(std::int64_t from_arg, std::int64_t limit_arg, std::int64_t& from, std::int32_t& limit) {
+    from = from_arg < 0 ? 0 : from_arg;
+    limit = static_cast<std::int32_t>(limit_arg < 1 ? 1 : (limit_arg > 100 ? 100 : limit_arg));
 }
 
 // Decodes and trims a Base64 query; false with the reply's reason on failure.
@@ -257,15 +247,9 @@ void emit_shared_end(const SharedTag& t, std::uint32_t count, std::int64_t total
 
 // ---- commands ----
 
-void cmd_search_server64(EngineState& st, const std::string& line) {
-    std::string rest = line;
-    const std::string req_s = next_param(rest);
-    const std::string query_s = next_param(rest);
-    std::int64_t req = 0;
-    if (req_s.empty() || query_s.empty() || !parse_number(req_s, req) || req < 1) {
-        print_line("ERR usage search_server64 <req_id> <base64_utf8_query> [limit]");
-        return;
-    }
+void run_search_server64(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t req = args.number(0);
+    const std::string& query_s = args.text(1);
     std::string query;
     const char* failure = nullptr;
     if (!decode_query(query_s, query, failure)) {
@@ -280,22 +264,12 @@ void cmd_search_server64(EngineState& st, const std::string& line) {
     dbg("SEND searchPublicChats");
 }
 
-void cmd_chat_search64(EngineState& st, const std::string& line) {
-    std::string rest = line;
-    const std::string req_s = next_param(rest);
-    const std::string chat_s = next_param(rest);
-    const std::string query_s = next_param(rest);
-    const std::string from_s = next_param(rest);
-    const std::string limit_s = rest;
-    std::int64_t req = 0, chat_id = 0;
-    if (req_s.empty() || chat_s.empty() || query_s.empty() || !parse_number(req_s, req) || req < 1 ||
-        !parse_number(chat_s, chat_id) || chat_id == 0) {
-        print_line("ERR usage chat_search64 <req_id> <chat_id> <base64_utf8_query> [from_message_id] [limit]");
-        return;
-    }
+void run_chat_search64(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t req = args.number(0), chat_id = args.number(1);
+    const std::string& query_s = args.text(2);
     std::int64_t from = 0;
     std::int32_t limit = kDefaultLimit;
-    read_from_and_limit(from_s, limit_s, from, limit);
+    page_from_and_limit(args.number(3), args.number(4), from, limit);
     std::string query;
     const char* failure = nullptr;
     if (!decode_query(query_s, query, failure)) {
@@ -321,39 +295,32 @@ struct Shared64Args {
     std::int32_t limit = kDefaultLimit;
 };
 
-// The words of shared64; replies the usage or kind error and gives false when they do not fit.
-bool read_shared64_args(const std::string& line, Shared64Args& a) {
-    std::string rest = line;
-    const std::string req_s = next_param(rest);
-    const std::string chat_s = next_param(rest);
-    const std::string kind_s = next_param(rest);
-    const std::string from_s = next_param(rest);
-    const std::string limit_s = rest;
-    if (req_s.empty() || chat_s.empty() || kind_s.empty() || !parse_number(req_s, a.req) || a.req < 1 ||
-        !parse_number(chat_s, a.chat_id) || a.chat_id == 0) {
-        print_line("ERR usage shared64 <req_id> <chat_id> <kind> [from_message_id] [limit]");
-        return false;
-    }
-    a.kind = to_lower_ascii(kind_s);
+// The kind of a shared64 line read by the grammar; replies the kind error and gives false
+// for a kind with no filter.
+bool read_shared64_kind(const CommandArgValues& args, Shared64Args& a) {
+    a.req = args.number(0);
+    a.chat_id = args.number(1);
+    a.kind = to_lower_ascii(args.text(2));
     a.filter = shared_filter(a.kind);
     if (a.filter == nullptr) {
         print_line("ERR shared64 bad_kind");
         return false;
     }
-    read_from_and_limit(from_s, limit_s, a.from, a.limit);
+    page_from_and_limit(args.number(3), args.number(4), a.from, a.limit);
     return true;
 }
 
 }  // namespace
 
 bool check_shared64_args(const std::string& line) {
+    CommandArgValues args;
     Shared64Args a;
-    return read_shared64_args(line, a);
+    return read_command_args(Command::Shared64, line, args) && read_shared64_kind(args, a);
 }
 
-void cmd_shared64(EngineState& st, const std::string& line) {
+void run_shared64(EngineState& st, const CommandArgValues& args) {
     Shared64Args a;
-    if (!read_shared64_args(line, a)) return;
+    if (!read_shared64_kind(args, a)) return;
     const std::int64_t req = a.req, chat_id = a.chat_id, from = a.from;
     const std::int32_t limit = a.limit;
     const std::string& kind = a.kind;

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "command_args.h"
 #include "search_state.h"
 
 struct EngineState;
@@ -17,9 +18,12 @@ struct TopicHooks;
 // A public search still waiting for chats after this long ends anyway.
 constexpr std::int64_t kSearchChatsTimeoutMs = 15000;
 
-void cmd_search_server64(EngineState& st, const std::string& rest);
-void cmd_chat_search64(EngineState& st, const std::string& rest);
-void cmd_shared64(EngineState& st, const std::string& rest);
+void run_search_server64(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_search_server64 = &read_then_run<Command::SearchServer64, run_search_server64>;
+void run_chat_search64(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_chat_search64 = &read_then_run<Command::ChatSearch64, run_chat_search64>;
+void run_shared64(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_shared64 = &read_then_run<Command::Shared64, run_shared64>;
 // The usage and kind check of shared64, answered ahead of the login gate.
 bool check_shared64_args(const std::string& rest);
 

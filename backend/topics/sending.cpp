@@ -197,47 +197,15 @@ bool is_private_backend_path(const EngineState& st, const std::string& canonical
     return true;
 }
 
-namespace {
-
-struct Send64Args {
-    std::int64_t chat_id = 0;
-    std::int64_t reply = 0;
-    std::string text_token;
-};
-
-// The words of send64; replies the usage line and gives false when they do not fit.
-bool read_send64_args(const std::string& rest, Send64Args& a) {
-    static const char* kUsage = "ERR usage send64 <chat_id> [reply_to_message_id] <base64_utf8_text>";
-    const Tokens t = split3(rest);
-    if (t.rest.empty()) {
-        a.text_token = t.second;
-    } else {
-        if (!reply_id(t.second, a.reply)) {
-            print_line(kUsage);
-            return false;
-        }
-        a.text_token = t.rest;
-    }
-    if (!nonzero_int(t.first, a.chat_id) || a.text_token.empty()) {
-        print_line(kUsage);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool check_send64_args(const std::string& rest) {
-    Send64Args a;
-    return read_send64_args(rest, a);
+    CommandArgValues args;
+    return read_command_args(Command::Send64, rest, args);
 }
 
-void cmd_send64(EngineState& st, const std::string& rest) {
-    Send64Args a;
-    if (!read_send64_args(rest, a)) return;
-    const std::int64_t chat_id = a.chat_id, reply = a.reply;
+void run_send64(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0), reply = args.number(1);
     std::string text;
-    switch (decode_text(a.text_token, text)) {
+    switch (decode_text(args.text(2), text)) {
         case Decoded::BadBase64:
             print_line("ERR send64 bad_base64");
             return;
@@ -252,16 +220,9 @@ void cmd_send64(EngineState& st, const std::string& rest) {
     dbg("SEND sendMessage (send64)");
 }
 
-void cmd_send(EngineState& st, const std::string& rest) {
-    std::string chat_token, text;
-    split_once(rest, ' ', chat_token, text);
-    chat_token = trim(chat_token);
-    text = trim(text);
-    std::int64_t chat_id = 0;
-    if (!nonzero_int(chat_token, chat_id) || text.empty()) {
-        print_line("ERR usage send <chat_id> <text>");
-        return;
-    }
+void run_send(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0);
+    const std::string& text = args.text(1);
     send_tagged(st, make_send_message_text(chat_id, text, 0), send_tag(st, Tag::Send, chat_id));
     print_line("OK send");
     dbg("SEND sendMessage");
@@ -284,7 +245,7 @@ void cmd_sendfile64(EngineState& st, const std::string& rest) {
         caption_token = t.rest;
     }
     if (!nonzero_int(t.first, chat_id) || path_token.empty()) {
-        print_line("ERR usage sendfile64 <chat_id> [reply_to_message_id] <base64_utf8_path> [base64_utf8_caption]");
+        reply_command_usage(Command::SendFile64);
         return;
     }
     std::string path, caption;
@@ -308,8 +269,6 @@ void cmd_sendfile64(EngineState& st, const std::string& rest) {
 }
 
 void cmd_sendvoice64(EngineState& st, const std::string& rest) {
-    static const char* kUsage =
-        "ERR usage sendvoice64 <chat_id> [reply_to_message_id] <base64_utf8_path> <duration_sec>";
     const Tokens t = split3(rest);
     std::string third, remainder;
     split_once(t.rest, ' ', third, remainder);
@@ -322,14 +281,14 @@ void cmd_sendvoice64(EngineState& st, const std::string& rest) {
         duration_token = third;
     } else {
         if (!reply_id(t.second, reply)) {
-            print_line(kUsage);
+            reply_command_usage(Command::SendVoice64);
             return;
         }
         path_token = third;
         duration_token = remainder;
     }
     if (!nonzero_int(t.first, chat_id) || path_token.empty() || duration_token.empty()) {
-        print_line(kUsage);
+        reply_command_usage(Command::SendVoice64);
         return;
     }
     std::int64_t duration = 0;
@@ -367,7 +326,7 @@ void cmd_sendvideonote64(EngineState& st, const std::string& rest) {
         path_token = t.second;
     }
     if (!nonzero_int(t.first, chat_id) || path_token.empty()) {
-        print_line("ERR usage sendvideonote64 <chat_id> [reply_to_message_id] <base64_utf8_path>");
+        reply_command_usage(Command::SendVideoNote64);
         return;
     }
     std::string path;
@@ -392,15 +351,10 @@ void cmd_sendvideonote64(EngineState& st, const std::string& rest) {
     dbg("SEND sendMessage (video_note/sendvideonote64)");
 }
 
-void cmd_edit64(EngineState& st, const std::string& rest) {
-    const Tokens t = split3(rest);
-    std::int64_t chat_id = 0, message_id = 0;
-    if (!nonzero_int(t.first, chat_id) || !nonzero_int(t.second, message_id) || t.rest.empty()) {
-        print_line("ERR usage edit64 <chat_id> <message_id> <base64_utf8_text>");
-        return;
-    }
+void run_edit64(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0), message_id = args.number(1);
     std::string text;
-    switch (decode_text(t.rest, text)) {
+    switch (decode_text(args.text(2), text)) {
         case Decoded::BadBase64:
             print_line("ERR edit64 bad_base64");
             return;

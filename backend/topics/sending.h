@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "command_args.h"
+
 struct EngineState;
 struct TopicHooks;
 
@@ -31,14 +33,17 @@ bool is_private_backend_path(const EngineState& st, const std::string& canonical
 // elsewhere has another path but the same identity).
 bool holds_private_file(const EngineState& st, dev_t device, ino_t inode);
 
-void cmd_send64(EngineState& st, const std::string& rest);
+void run_send64(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_send64 = &read_then_run<Command::Send64, run_send64>;
 // The usage check of send64, answered ahead of the login gate.
 bool check_send64_args(const std::string& rest);
-void cmd_send(EngineState& st, const std::string& rest);
+void run_send(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_send = &read_then_run<Command::Send, run_send>;
 void cmd_sendfile64(EngineState& st, const std::string& rest);
 void cmd_sendvoice64(EngineState& st, const std::string& rest);
 void cmd_sendvideonote64(EngineState& st, const std::string& rest);
-void cmd_edit64(EngineState& st, const std::string& rest);
+void run_edit64(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_edit64 = &read_then_run<Command::Edit64, run_edit64>;
 void handle_send_answer(EngineState& st, const std::string& json, const std::string& tag);
 void handle_edit_error(EngineState& st, const std::string& json, const std::string& tag);
 

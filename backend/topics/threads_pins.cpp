@@ -20,41 +20,6 @@ constexpr std::uint32_t kMaxPinnedItems = 100;
 
 std::int64_t clamp_limit(std::int64_t v) { return v < 1 ? 1 : (v > 100 ? 100 : v); }
 
-// Parameters of a command: required numbers with their test, optional limit.
-struct Params {
-    std::vector<std::int64_t> values;
-    std::int64_t limit = 0;
-};
-
-enum class Need { NonZero, Positive };
-
-bool read_params(const std::string& args, std::initializer_list<Need> needs, std::int64_t default_limit, bool has_limit,
-                 Params& p) {
-    std::string rest = args;
-    const std::size_t n = needs.size();
-    std::size_t i = 0;
-    for (Need need : needs) {
-        ++i;
-        const std::string token = (i == n && !has_limit) ? trim(rest) : next_param(rest);
-        std::int64_t v = 0;
-        if (!parse_i64(token, v)) return false;
-        if (need == Need::NonZero ? v == 0 : v < 1) return false;
-        p.values.push_back(v);
-    }
-    p.limit = default_limit;
-    if (has_limit) {
-        std::int64_t v = 0;
-        if (parse_i64(trim(rest), v)) p.limit = v;
-    }
-    return true;
-}
-
-// Replies the usage line when the arguments did not read.
-bool usage_ok(bool ok, const char* usage) {
-    if (!ok) print_line(usage);
-    return ok;
-}
-
 EventLine message_row(Event type, std::int64_t chat_id, const MessagePreview& m) {
     EventLine line(type);
     line.i64(EventMember::ChatId, chat_id).i64(EventMember::Id, m.id).boolean(EventMember::Outgoing, m.outgoing);
@@ -71,15 +36,12 @@ void error_code_message(const std::string& json, EventLine& line) {
 
 }  // namespace
 
-void cmd_thread_open(EngineState& st, const std::string& rest) {
-    Params p;
-    const bool ok = read_params(rest, {Need::NonZero, Need::Positive}, 60, true, p);
-    if (!usage_ok(ok, "ERR usage thread_open <channel_chat_id> <post_message_id> [limit]")) return;
-    const std::int64_t limit = clamp_limit(p.limit);
+void run_thread_open(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t limit = clamp_limit(args.number(2));
     const std::int64_t gen = next_history_gen(st);
-    const std::string tag = make_tag(Tag::ThreadOpen, p.values[0], p.values[1], gen, limit);
-    td_send_request(st, json_add_extra("{\"@type\":\"getMessageThread\",\"chat_id\":" + num(p.values[0]) +
-                                           ",\"message_id\":" + num(p.values[1]) + "}",
+    const std::string tag = make_tag(Tag::ThreadOpen, args.number(0), args.number(1), gen, limit);
+    td_send_request(st, json_add_extra("{\"@type\":\"getMessageThread\",\"chat_id\":" + num(args.number(0)) +
+                                           ",\"message_id\":" + num(args.number(1)) + "}",
                                        tag));
     print_line("OK thread_open");
     dbg("SEND getMessageThread");
@@ -126,21 +88,18 @@ void handle_thread_open_error(EngineState&, const std::string& json, const std::
     dbg("TD_ERROR threadOpen");
 }
 
-void cmd_thread_more(EngineState& st, const std::string& rest) {
-    Params p;
-    const bool ok = read_params(rest, {Need::NonZero, Need::Positive, Need::Positive}, 50, true, p);
-    if (!usage_ok(ok, "ERR usage thread_more <thread_chat_id> <message_thread_id> <from_message_id> [limit]")) return;
-    const int limit = static_cast<int>(clamp_limit(p.limit));
+void run_thread_more(EngineState& st, const CommandArgValues& args) {
+    const int limit = static_cast<int>(clamp_limit(args.number(3)));
     const std::int64_t gen = next_history_gen(st);
     emit_event(EventLine(Event::HistoryBegin)
-                   .i64(EventMember::ChatId, p.values[0])
+                   .i64(EventMember::ChatId, args.number(0))
                    .i64(EventMember::Gen, gen)
                    .boolean(EventMember::Clear, false)
-                   .i64(EventMember::FromMessageId, p.values[2])
+                   .i64(EventMember::FromMessageId, args.number(2))
                    .i64(EventMember::Limit, limit));
-    td_send_request(st,
-                    json_add_extra(make_get_message_thread_history(p.values[0], p.values[1], p.values[2], -1, limit),
-                                   make_history_extra(p.values[0], gen, false, p.values[2], limit)));
+    td_send_request(
+        st, json_add_extra(make_get_message_thread_history(args.number(0), args.number(1), args.number(2), -1, limit),
+                           make_history_extra(args.number(0), gen, false, args.number(2), limit)));
     print_line("OK thread_more");
     dbg("SEND getMessageThreadHistory (more)");
 }
@@ -176,19 +135,16 @@ void handle_update_message_is_pinned(EngineState& st, const std::string& json, c
     refresh_pinned_if_gone(st, extract_json_int_field(json, "chat_id"), {extract_json_int_field(json, "message_id")});
 }
 
-void cmd_pinned_list(EngineState& st, const std::string& rest) {
-    Params p;
-    const bool ok = read_params(rest, {Need::NonZero}, 100, true, p);
-    if (!usage_ok(ok, "ERR usage pinned_list <chat_id> [limit]")) return;
+void run_pinned_list(EngineState& st, const CommandArgValues& args) {
     const std::int64_t gen = next_pinned_list_gen(st);
-    const std::int64_t chat_id = p.values[0];
+    const std::int64_t chat_id = args.number(0);
     emit_event(EventLine(Event::PinnedListBegin).i64(EventMember::ChatId, chat_id).i64(EventMember::Gen, gen));
-    td_send_request(
-        st, json_add_extra("{\"@type\":\"searchChatMessages\",\"chat_id\":" + num(chat_id) +
-                               ",\"topic_id\":null,\"query\":\"\",\"sender_id\":null,\"from_message_id\":0,"
-                               "\"offset\":0,\"limit\":" +
-                               num(clamp_limit(p.limit)) + ",\"filter\":{\"@type\":\"searchMessagesFilterPinned\"}}",
-                           make_tag(Tag::PinnedList, chat_id, gen)));
+    td_send_request(st, json_add_extra("{\"@type\":\"searchChatMessages\",\"chat_id\":" + num(chat_id) +
+                                           ",\"topic_id\":null,\"query\":\"\",\"sender_id\":null,\"from_message_id\":0,"
+                                           "\"offset\":0,\"limit\":" +
+                                           num(clamp_limit(args.number(1))) +
+                                           ",\"filter\":{\"@type\":\"searchMessagesFilterPinned\"}}",
+                                       make_tag(Tag::PinnedList, chat_id, gen)));
     print_line("OK pinned_list");
     dbg("SEND searchChatMessages (pinned)");
 }
@@ -223,13 +179,10 @@ void handle_pinned_list_error(EngineState&, const std::string&, const std::strin
                    .i64(EventMember::Count, 0));
 }
 
-void cmd_props(EngineState& st, const std::string& rest) {
-    Params p;
-    const bool ok = read_params(rest, {Need::NonZero, Need::NonZero}, 0, false, p);
-    if (!usage_ok(ok, "ERR usage props <chat_id> <message_id>")) return;
-    td_send_request(st, json_add_extra("{\"@type\":\"getMessageProperties\",\"chat_id\":" + num(p.values[0]) +
-                                           ",\"message_id\":" + num(p.values[1]) + "}",
-                                       make_tag(Tag::Props, p.values[0], p.values[1])));
+void run_props(EngineState& st, const CommandArgValues& args) {
+    td_send_request(st, json_add_extra("{\"@type\":\"getMessageProperties\",\"chat_id\":" + num(args.number(0)) +
+                                           ",\"message_id\":" + num(args.number(1)) + "}",
+                                       make_tag(Tag::Props, args.number(0), args.number(1))));
     print_line("OK props");
     dbg("SEND getMessageProperties");
 }
@@ -260,13 +213,10 @@ void handle_properties_error(EngineState&, const std::string& json, const std::s
     dbg("TD_ERROR getMessageProperties");
 }
 
-void cmd_preview(EngineState& st, const std::string& rest) {
-    Params p;
-    const bool ok = read_params(rest, {Need::NonZero, Need::NonZero}, 0, false, p);
-    if (!usage_ok(ok, "ERR usage preview <chat_id> <message_id>")) return;
-    td_send_request(st, json_add_extra("{\"@type\":\"getMessage\",\"chat_id\":" + num(p.values[0]) +
-                                           ",\"message_id\":" + num(p.values[1]) + "}",
-                                       make_tag(Tag::Preview, p.values[0], p.values[1])));
+void run_preview(EngineState& st, const CommandArgValues& args) {
+    td_send_request(st, json_add_extra("{\"@type\":\"getMessage\",\"chat_id\":" + num(args.number(0)) +
+                                           ",\"message_id\":" + num(args.number(1)) + "}",
+                                       make_tag(Tag::Preview, args.number(0), args.number(1))));
     print_line("OK preview");
     dbg("SEND getMessage (preview)");
 }
@@ -283,14 +233,11 @@ void handle_preview_answer(EngineState& st, const std::string& json, const std::
                    .str(EventMember::Text, m.text));
 }
 
-void cmd_read(EngineState& st, const std::string& rest) {
-    Params p;
-    const bool ok = read_params(rest, {Need::NonZero, Need::Positive}, 0, false, p);
-    if (!usage_ok(ok, "ERR usage read <chat_id> <message_id>")) return;
-    td_send_request(st, json_add_extra("{\"@type\":\"viewMessages\",\"chat_id\":" + num(p.values[0]) +
-                                           ",\"message_ids\":[" + num(p.values[1]) +
+void run_read(EngineState& st, const CommandArgValues& args) {
+    td_send_request(st, json_add_extra("{\"@type\":\"viewMessages\",\"chat_id\":" + num(args.number(0)) +
+                                           ",\"message_ids\":[" + num(args.number(1)) +
                                            "],\"source\":{\"@type\":\"messageSourceChatHistory\"},\"force_read\":true}",
-                                       make_tag(Tag::Read, p.values[0], p.values[1])));
+                                       make_tag(Tag::Read, args.number(0), args.number(1))));
     print_line("OK read");
     dbg("SEND viewMessages(force_read)");
 }

@@ -10,15 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "command_args.h"
+
 struct EngineState;
 struct TopicHooks;
 
-void cmd_thread_open(EngineState& st, const std::string& rest);
-void cmd_thread_more(EngineState& st, const std::string& rest);
-void cmd_pinned_list(EngineState& st, const std::string& rest);
-void cmd_props(EngineState& st, const std::string& rest);
-void cmd_preview(EngineState& st, const std::string& rest);
-void cmd_read(EngineState& st, const std::string& rest);
+// The commands, with their arguments read by the catalog's grammar.
+void run_thread_open(EngineState& st, const CommandArgValues& args);
+void run_thread_more(EngineState& st, const CommandArgValues& args);
+void run_pinned_list(EngineState& st, const CommandArgValues& args);
+void run_props(EngineState& st, const CommandArgValues& args);
+void run_preview(EngineState& st, const CommandArgValues& args);
+void run_read(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_thread_open = &read_then_run<Command::ThreadOpen, run_thread_open>;
+inline constexpr auto cmd_thread_more = &read_then_run<Command::ThreadMore, run_thread_more>;
+inline constexpr auto cmd_pinned_list = &read_then_run<Command::PinnedList, run_pinned_list>;
+inline constexpr auto cmd_props = &read_then_run<Command::Props, run_props>;
+inline constexpr auto cmd_preview = &read_then_run<Command::Preview, run_preview>;
+inline constexpr auto cmd_read = &read_then_run<Command::Read, run_read>;
 
 void handle_thread_info(EngineState& st, const std::string& json, const std::string& tag);
 void handle_thread_open_error(EngineState& st, const std::string& json, const std::string& tag);
