@@ -96,7 +96,7 @@
     /* sending and message actions */                                                                                                            \
     X(SendFile64,       "sendfile64",         Ready, "<chat_id:id> [reply_to_message_id:pos?] <base64_utf8_path:b64> [base64_utf8_caption:b64]") \
     X(SendVoice64,      "sendvoice64",        Ready, "<chat_id:id> [reply_to_message_id:pos] <base64_utf8_path:b64> <duration_sec:int>")         \
-    X(SendVideoNote64,  "sendvideonote64",    Ready, "<chat_id:id> [reply_to_message_id:pos] <base64_utf8_path:b64>")                            \
+    X(SendVideoNote64,  "sendvideonote64",    Ready, "<chat_id:id> [reply_to_message_id:pos?] <base64_utf8_path:b64>")                           \
     X(Send64,           "send64",             Ready, "<chat_id:id> [reply_to_message_id:pos] <base64_utf8_text:b64>")                            \
     X(Send,             "send",               Ready, "<chat_id:id> <text:text>")                                                                 \
     X(Edit64,           "edit64",             Ready, "<chat_id:id> <message_id:id> <base64_utf8_text:b64>")                                      \
