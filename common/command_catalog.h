@@ -26,12 +26,13 @@
 //     <a|b:pick>          one of the words a, b (shown as written in the usage text); the
 //                         first when the line has none of them there: in the middle the
 //                         word is then left for the next parameter, at the end the line
-//                         must end there ("delete 5 7" deletes for self)
+//                         must end there ("delete 5 7" deletes for self); not in a
+//                         grammar with an optional parameter before a required one
 //   kinds: id (a non-zero integer), pos (an integer of 1 or more), int (any integer), tok (a
 //   blank-free word), b64 (the base64 of a text's UTF-8 bytes), text (the rest of the line
 //   as it stands, trimmed; last only), pick (see above). Every word but the last is one
-//   word; the last takes what is left of the line. The usage text is "ERR usage <word>" and the names, each in
-//   its brackets: "ERR usage history <chat_id> [limit]".
+//   word; the last takes what is left of the line. The usage text is "ERR usage <word>"
+//   and the names, each in its brackets: "ERR usage history <chat_id> [limit]".
 // A new command goes into this list and gets exactly one handler in its topic.
 #include <cstddef>
 #include <optional>

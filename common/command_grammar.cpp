@@ -126,6 +126,14 @@ CommandGrammar read_command_grammar(std::string_view word, std::string_view gram
         if (p.leave_unfit && !p.before_required) g.ok = false;
         required_after = required_after || !p.optional;
     }
+    // A pick may take no word, so it cannot be counted among the words an optional one
+    // before a required one leaves to spare.
+    bool spares = false, picks = false;
+    for (const CommandParam& p : g.params) {
+        spares = spares || p.before_required;
+        picks = picks || p.kind == ParamKind::Pick;
+    }
+    if (spares && picks) g.ok = false;
     return g;
 }
 
