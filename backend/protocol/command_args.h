@@ -65,20 +65,24 @@ using TypedCommandFn = void (*)(EngineState& st, const CommandArgValues& args);
 using RefuseCommandFn = void (*)(EngineState& st, const std::string& rest, const CommandArgValues& read,
                                  std::size_t failed);
 
+// The grammar's reply, the refusal of every command that names no other.
+template <Command C>
+void refuse_by_grammar(EngineState&, const std::string&, const CommandArgValues&, std::size_t failed) {
+    refuse_command_args(C, failed);
+}
+
 // The handler a topic registers for a command read by its grammar: it reads the text after
 // the word and runs `Run` with the values, or answers the line that does not fit (through
-// `Refuse` when there is one). A topic names it in its header, cmd_<word>, so that tests
+// `Refuse` when it names one). A topic names it in its header, cmd_<word>, so that tests
 // run a command from its text:
 //     inline constexpr auto cmd_close = &read_then_run<Command::Close, run_close>;
-template <Command C, TypedCommandFn Run, RefuseCommandFn Refuse = nullptr>
+template <Command C, TypedCommandFn Run, RefuseCommandFn Refuse = &refuse_by_grammar<C>>
 void read_then_run(EngineState& st, const std::string& rest) {
     CommandArgValues args;
     std::size_t failed = 0;
     if (read_command_args(C, rest, args, failed)) {
         Run(st, args);
-    } else if constexpr (Refuse != nullptr) {
-        Refuse(st, rest, args, failed);
     } else {
-        refuse_command_args(C, failed);
+        Refuse(st, rest, args, failed);
     }
 }
