@@ -20,11 +20,19 @@
 //     <name:kind...>      one or more words to the end of the line (last only)
 //     <name:kind!error>   a line whose word does not fit is answered "ERR error" rather
 //                         than with the usage text
+//     [name:kind?]        an optional number before a required parameter that takes its
+//                         word only when the word fits; another word is left for the next
+//                         parameter (the reply id of sendfile64: "5 3 path" and "5 path")
+//     <a|b:pick>          one of the words a, b (shown as written in the usage text); the
+//                         first when the line has none of them there: in the middle the
+//                         word is then left for the next parameter, at the end the line
+//                         must end there ("delete 5 7" deletes for self); not in a
+//                         grammar with an optional parameter before a required one
 //   kinds: id (a non-zero integer), pos (an integer of 1 or more), int (any integer), tok (a
 //   blank-free word), b64 (the base64 of a text's UTF-8 bytes), text (the rest of the line
-//   as it stands, trimmed; last only). Every word but the last is one word; the last takes
-//   what is left of the line. The usage text is "ERR usage <word>" and the names, each in
-//   its brackets: "ERR usage history <chat_id> [limit]".
+//   as it stands, trimmed; last only), pick (see above). Every word but the last is one
+//   word; the last takes what is left of the line. The usage text is "ERR usage <word>"
+//   and the names, each in its brackets: "ERR usage history <chat_id> [limit]".
 // A new command goes into this list and gets exactly one handler in its topic.
 #include <cstddef>
 #include <optional>
@@ -87,15 +95,15 @@
     X(Download,         "download",           Ready, "<file_id:id>")                                                                             \
     X(DownloadP,        "downloadp",          Ready, "<file_id:id>")                                                                             \
     /* sending and message actions */                                                                                                            \
-    X(SendFile64,       "sendfile64",         Ready, "<chat_id:id> [reply_to_message_id:pos] <base64_utf8_path:b64> [base64_utf8_caption:b64]")  \
+    X(SendFile64,       "sendfile64",         Ready, "<chat_id:id> [reply_to_message_id:pos?] <base64_utf8_path:b64> [base64_utf8_caption:b64]") \
     X(SendVoice64,      "sendvoice64",        Ready, "<chat_id:id> [reply_to_message_id:pos] <base64_utf8_path:b64> <duration_sec:int>")         \
-    X(SendVideoNote64,  "sendvideonote64",    Ready, "<chat_id:id> [reply_to_message_id:pos] <base64_utf8_path:b64>")                            \
+    X(SendVideoNote64,  "sendvideonote64",    Ready, "<chat_id:id> [reply_to_message_id:pos?] <base64_utf8_path:b64>")                           \
     X(Send64,           "send64",             Ready, "<chat_id:id> [reply_to_message_id:pos] <base64_utf8_text:b64>")                            \
     X(Send,             "send",               Ready, "<chat_id:id> <text:text>")                                                                 \
     X(Edit64,           "edit64",             Ready, "<chat_id:id> <message_id:id> <base64_utf8_text:b64>")                                      \
     X(Forward,          "forward",            Ready, "<chat_id:id> <from_chat_id:id> <message_id:pos...>")                                       \
-    X(Delete,           "delete",             Ready, "<chat_id:id> <self|all:tok> <message_id:pos...>")                                          \
-    X(React,            "react",              Ready, "<chat_id:id> <message_id:id> <emoji:tok> <add|remove:tok>")                                \
+    X(Delete,           "delete",             Ready, "<chat_id:id> <self|all:pick> <message_id:pos...>")                                         \
+    X(React,            "react",              Ready, "<chat_id:id> <message_id:id> <emoji:tok> <add|remove:pick>")                               \
     X(Pin,              "pin",                Ready, "<chat_id:id> <message_id:id> [disable_notification:int=0] [only_for_self:int=0]")
 // clang-format on
 
@@ -134,7 +142,8 @@ constexpr CommandArgs command_args_of_grammar(std::string_view grammar) {
     if (grammar.empty()) return CommandArgs::None;
     if (grammar.find(":text") != std::string_view::npos) return CommandArgs::Text;
     if (grammar.find(":b64") != std::string_view::npos) return CommandArgs::Base64;
-    if (grammar.find(":tok") != std::string_view::npos) return CommandArgs::Tokens;
+    if (grammar.find(":tok") != std::string_view::npos || grammar.find(":pick") != std::string_view::npos)
+        return CommandArgs::Tokens;
     return CommandArgs::Numbers;
 }
 

@@ -11,7 +11,8 @@ bool read_kind(std::string_view text, ParamKind& kind) {
         std::string_view name;
         ParamKind kind;
     } kKinds[] = {{"id", ParamKind::NonZero}, {"pos", ParamKind::Positive}, {"int", ParamKind::Integer},
-                  {"tok", ParamKind::Token},  {"b64", ParamKind::Base64},   {"text", ParamKind::Text}};
+                  {"tok", ParamKind::Token},  {"b64", ParamKind::Base64},   {"text", ParamKind::Text},
+                  {"pick", ParamKind::Pick}};
     for (const auto& k : kKinds) {
         if (k.name == text) {
             kind = k.kind;
@@ -62,8 +63,20 @@ bool read_param(std::string_view item, CommandParam& p) {
         p.list = true;
         rest = rest.substr(0, rest.size() - kList.size());
     }
+    if (!rest.empty() && rest.back() == '?') {
+        p.leave_unfit = true;
+        rest.remove_suffix(1);
+    }
     if (!read_kind(rest, p.kind)) return false;
     if (p.list && (p.optional || !is_number_kind(p.kind))) return false;
+    // A word left unread is one that is no number; the next parameter reads it.
+    if (p.leave_unfit && (!p.optional || p.list || !is_number_kind(p.kind))) return false;
+    // A pick has at least two words to choose from and a first one to fall back to.
+    if (p.kind == ParamKind::Pick &&
+        (p.optional || p.list || p.fallback != 0 || p.name.find('|') == std::string_view::npos ||
+         p.name.front() == '|' || p.name.back() == '|' || p.name.find("||") != std::string_view::npos)) {
+        return false;
+    }
     return true;
 }
 
@@ -71,6 +84,17 @@ bool read_param(std::string_view item, CommandParam& p) {
 
 bool is_number_kind(ParamKind kind) {
     return kind == ParamKind::NonZero || kind == ParamKind::Positive || kind == ParamKind::Integer;
+}
+
+int pick_index(std::string_view name, std::string_view word) {
+    int index = 0;
+    while (true) {
+        const std::size_t bar = name.find('|');
+        if (name.substr(0, bar) == word) return index;
+        if (bar == std::string_view::npos) return -1;
+        name.remove_prefix(bar + 1);
+        ++index;
+    }
 }
 
 CommandGrammar read_command_grammar(std::string_view word, std::string_view grammar) {
@@ -99,8 +123,17 @@ CommandGrammar read_command_grammar(std::string_view word, std::string_view gram
         CommandParam& p = g.params[i];
         if (i + 1 < g.params.size() && (p.list || p.kind == ParamKind::Text)) g.ok = false;
         p.before_required = p.optional && required_after;
+        if (p.leave_unfit && !p.before_required) g.ok = false;
         required_after = required_after || !p.optional;
     }
+    // A pick may take no word, so it cannot be counted among the words an optional one
+    // before a required one leaves to spare.
+    bool spares = false, picks = false;
+    for (const CommandParam& p : g.params) {
+        spares = spares || p.before_required;
+        picks = picks || p.kind == ParamKind::Pick;
+    }
+    if (spares && picks) g.ok = false;
     return g;
 }
 

@@ -18,6 +18,7 @@ enum class ParamKind : unsigned char {
     Token,     // tok: a blank-free word
     Base64,    // b64: the base64 of a text
     Text,      // text: the rest of the line, trimmed
+    Pick,      // pick: one of the words its name lists ("self|all"), else the first of them
 };
 
 struct CommandParam {
@@ -28,6 +29,7 @@ struct CommandParam {
     std::int64_t fallback = 0;     // an optional number's value when its word is missing or no number
     std::string_view error;        // the reply's "ERR <error>" when the word does not fit; empty: the usage
     bool before_required = false;  // optional, with a required parameter after it
+    bool leave_unfit = false;      // "?": a word that does not fit is left for the next parameter
 };
 
 constexpr std::size_t kMaxCommandParams = 6;
@@ -45,5 +47,8 @@ CommandGrammar read_command_grammar(std::string_view word, std::string_view gram
 const CommandGrammar& command_grammar(Command command);
 
 bool is_number_kind(ParamKind kind);
+
+// The index of `word` among a pick parameter's words (its name, "self|all"); -1 when not one.
+int pick_index(std::string_view name, std::string_view word);
 
 }  // namespace corvid

@@ -21,22 +21,24 @@ std::string failure_text(int err) { return " FAIL errno=" + std::to_string(err) 
 
 }  // namespace
 
-std::vector<std::uint32_t> memtest_sizes(const std::string& arg) {
-    std::int64_t v = 0;
-    if (parse_i64(arg, v) && v >= 1) {
-        return {static_cast<std::uint32_t>(v > kMemtestMaxBytes ? kMemtestMaxBytes : v)};
-    }
+std::vector<std::uint32_t> memtest_sizes(std::int64_t asked) {
+    if (asked >= 1) return {static_cast<std::uint32_t>(asked > kMemtestMaxBytes ? kMemtestMaxBytes : asked)};
     return {65536, 131072, 262144, 323584, 585728, 1048576, 2097152};
 }
 
-void cmd_memtest(EngineState&, const std::string& rest) {
-    const std::string arg = trim(rest);
-    dbg("MEMTEST begin arg='" + arg + "'");
-    std::int64_t asked = 0;
-    if (parse_i64(arg, asked) && asked > static_cast<std::int64_t>(kMemtestMaxBytes)) {
+std::vector<std::uint32_t> memtest_sizes(const std::string& arg) {
+    std::int64_t v = 0;
+    return memtest_sizes(parse_i64(arg, v) ? v : 0);
+}
+
+void run_memtest(EngineState&, const CommandArgValues& args) {
+    // The word is logged as written, a number or not; one that is none probes the defaults.
+    dbg("MEMTEST begin arg='" + args.text(0) + "'");
+    const std::int64_t asked = args.number(0);
+    if (asked > static_cast<std::int64_t>(kMemtestMaxBytes)) {
         dbg("MEMTEST capped size=" + std::to_string(kMemtestMaxBytes));
     }
-    for (std::uint32_t size : memtest_sizes(arg)) {
+    for (std::uint32_t size : memtest_sizes(asked)) {
         const std::string sz = std::to_string(size);
         void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (map == MAP_FAILED) {

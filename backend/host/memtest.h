@@ -8,15 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "command_args.h"
+
 struct EngineState;
 struct TopicHooks;
 
 constexpr std::uint32_t kMemtestMaxBytes = 64u * 1024u * 1024u;
 
 // The sizes a memtest argument asks for: one size (at most kMemtestMaxBytes) or
-// the seven defaults from 64 KiB to 2 MiB.
+// the seven defaults from 64 KiB to 2 MiB (for a size below 1 or a word that is no number).
+std::vector<std::uint32_t> memtest_sizes(std::int64_t asked);
 std::vector<std::uint32_t> memtest_sizes(const std::string& arg);
 
-void cmd_memtest(EngineState& st, const std::string& rest);
+void run_memtest(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_memtest = &read_then_run<Command::Memtest, run_memtest>;
 
 void install_memtest_hooks(TopicHooks& hooks);

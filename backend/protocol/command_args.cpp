@@ -60,11 +60,29 @@ std::size_t spare_words(const corvid::CommandGrammar& grammar, const std::string
     return words > required ? words - required : 0;
 }
 
+// Whether the line's next word is a number that fits `kind`.
+bool next_word_fits(ParamKind kind, std::string rest) {
+    std::int64_t v = 0;
+    return parse_i64(next_param(rest), v) && fits(kind, v);
+}
+
 }  // namespace
 
 void reply_command_usage(Command command) { print_line(corvid::command_grammar(command).usage); }
 
-bool read_command_args(Command command, const std::string& rest_in, CommandArgValues& out) {
+void refuse_command_args(Command command, std::size_t failed) {
+    const corvid::CommandGrammar& grammar = corvid::command_grammar(command);
+    refuse(command, grammar, grammar.params[failed]);
+}
+
+bool read_command_args(Command command, const std::string& rest, CommandArgValues& out) {
+    std::size_t failed = 0;
+    if (read_command_args(command, rest, out, failed)) return true;
+    refuse_command_args(command, failed);
+    return false;
+}
+
+bool read_command_args(Command command, const std::string& rest_in, CommandArgValues& out, std::size_t& failed) {
     const corvid::CommandGrammar& grammar = corvid::command_grammar(command);
     std::string rest = trim(rest_in);
     const std::size_t count = grammar.params.size();
@@ -78,8 +96,9 @@ bool read_command_args(Command command, const std::string& rest_in, CommandArgVa
     for (std::size_t i = 0; i < count; ++i) {
         const CommandParam& p = grammar.params[i];
         const bool last = i + 1 == count;
+        failed = i;
         if (p.before_required) {
-            if (spare == 0) {
+            if (spare == 0 || (p.leave_unfit && !next_word_fits(p.kind, rest))) {
                 out.numbers_[i] = p.fallback;
                 continue;
             }
@@ -88,23 +107,37 @@ bool read_command_args(Command command, const std::string& rest_in, CommandArgVa
         const bool must_fit = !p.optional || p.before_required;
         if (p.list) {
             if (read_list(p.kind, rest, out.list_)) continue;
-            refuse(command, grammar, p);
             return false;
+        }
+        if (p.kind == ParamKind::Pick) {
+            // In the middle a word that is none of the pick's is the next parameter's.
+            std::string after = rest;
+            const std::string word = last ? rest : next_param(after);
+            const int index = corvid::pick_index(p.name, word);
+            if (index < 0 && last && !word.empty()) return false;
+            if (index >= 0 && !last) rest = after;
+            if (index >= 0) {
+                out.numbers_[i] = index;
+                out.texts_[i] = word;
+            } else {
+                out.numbers_[i] = 0;
+                out.texts_[i] = std::string(p.name.substr(0, p.name.find('|')));
+            }
+            continue;
         }
         std::string taken;
         const std::string& word = last ? rest : (taken = next_param(rest));
         if (corvid::is_number_kind(p.kind)) {
             std::int64_t v = 0;
+            out.texts_[i] = word;
             if (parse_i64(word, v) && fits(p.kind, v)) {
                 out.numbers_[i] = v;
             } else if (!must_fit) {
                 out.numbers_[i] = p.fallback;
             } else {
-                refuse(command, grammar, p);
                 return false;
             }
         } else if (word.empty() && must_fit) {
-            refuse(command, grammar, p);
             return false;
         } else {
             out.texts_[i] = word;

@@ -15,8 +15,6 @@ namespace {
 constexpr std::size_t kMaxEmojiBytes = 64;
 constexpr std::size_t kReactLogArgBytes = 160;
 
-bool nonzero(const std::string& token, std::int64_t& out) { return parse_i64(token, out) && out != 0; }
-
 std::string id_array(const std::vector<std::int64_t>& ids) {
     std::string out = "[";
     for (std::size_t i = 0; i < ids.size(); ++i) out += (i ? "," : "") + num(ids[i]);
@@ -86,26 +84,10 @@ void run_forward(EngineState& st, const CommandArgValues& args) {
     dbg("SEND forwardMessages");
 }
 
-void cmd_delete(EngineState& st, const std::string& rest) {
-    std::string r = rest;
-    std::int64_t chat_id = 0;
-    if (!nonzero(next_param(r), chat_id) || r.empty()) {
-        reply_command_usage(Command::Delete);
-        return;
-    }
-    std::string after = r;
-    const std::string word = next_param(after);
-    bool revoke = false;
-    std::string id_text = r;
-    if (word == "all" || word == "self") {
-        revoke = word == "all";
-        id_text = after;
-    }
-    std::vector<std::int64_t> ids;
-    if (id_text.empty() || !read_message_id_list(id_text, ids)) {
-        reply_command_usage(Command::Delete);
-        return;
-    }
+void run_delete(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0);
+    const bool revoke = args.number(1) == 1;  // self|all
+    const std::vector<std::int64_t>& ids = args.list();
     td_send_request(
         st, json_add_extra("{\"@type\":\"deleteMessages\",\"chat_id\":" + num(chat_id) +
                                ",\"message_ids\":" + id_array(ids) + ",\"revoke\":" + (revoke ? "true" : "false") + "}",
@@ -114,26 +96,37 @@ void cmd_delete(EngineState& st, const std::string& rest) {
     dbg(std::string("SEND deleteMessages revoke=") + (revoke ? "1" : "0"));
 }
 
+namespace {
+
+void refuse_react(const std::string& rest) {
+    reply_command_usage(Command::React);
+    std::string arg = rest;
+    // The logged copy is cut like any outside text: at a character boundary.
+    if (arg.size() > kReactLogArgBytes) {
+        std::size_t cut = kReactLogArgBytes;
+        while (cut > 0 && (static_cast<unsigned char>(arg[cut]) & 0xC0) == 0x80) --cut;
+        arg = arg.substr(0, cut) + "...";
+    }
+    dbg("ERR react usage arg=" + arg);
+}
+
+}  // namespace
+
 void cmd_react(EngineState& st, const std::string& rest) {
-    std::string r = rest;
-    std::int64_t chat_id = 0, message_id = 0;
-    const std::string chat_token = next_param(r);
-    const std::string message_token = next_param(r);
-    const bool ids_ok = nonzero(chat_token, chat_id) && nonzero(message_token, message_id);
-    const std::string emoji = next_param(r);
-    const std::string mode = r.empty() ? "add" : r;
-    if (!ids_ok || emoji.empty() || (mode != "add" && mode != "remove") || !is_acceptable_emoji(emoji)) {
-        reply_command_usage(Command::React);
-        std::string arg = rest;
-        // The logged copy is cut like any outside text: at a character boundary.
-        if (arg.size() > kReactLogArgBytes) {
-            std::size_t cut = kReactLogArgBytes;
-            while (cut > 0 && (static_cast<unsigned char>(arg[cut]) & 0xC0) == 0x80) --cut;
-            arg = arg.substr(0, cut) + "...";
-        }
-        dbg("ERR react usage arg=" + arg);
+    CommandArgValues args;
+    std::size_t failed = 0;
+    // An emoji that may not go into a request is answered like a line that does not fit.
+    if (!read_command_args(Command::React, rest, args, failed) || !is_acceptable_emoji(args.text(2))) {
+        refuse_react(rest);
         return;
     }
+    run_react(st, args);
+}
+
+void run_react(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0), message_id = args.number(1);
+    const std::string& emoji = args.text(2);
+    const std::string& mode = args.text(3);  // add|remove
     const bool add = mode == "add";
     std::string req = std::string("{\"@type\":\"") + (add ? "addMessageReaction" : "removeMessageReaction") +
                       "\",\"chat_id\":" + num(chat_id) + ",\"message_id\":" + num(message_id) +

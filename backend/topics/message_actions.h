@@ -23,8 +23,12 @@ bool is_acceptable_emoji(const std::string& emoji);
 
 void run_forward(EngineState& st, const CommandArgValues& args);
 inline constexpr auto cmd_forward = &read_then_run<Command::Forward, run_forward>;
-void cmd_delete(EngineState& st, const std::string& rest);
+void run_delete(EngineState& st, const CommandArgValues& args);
+inline constexpr auto cmd_delete = &read_then_run<Command::Delete, run_delete>;
+// Reads the line by the grammar and refuses an emoji that may not go into a request too;
+// each refusal is logged with the line.
 void cmd_react(EngineState& st, const std::string& rest);
+void run_react(EngineState& st, const CommandArgValues& args);
 void run_pin(EngineState& st, const CommandArgValues& args);
 inline constexpr auto cmd_pin = &read_then_run<Command::Pin, run_pin>;
 void handle_delete_error(EngineState& st, const std::string& json, const std::string& tag);

@@ -32,20 +32,29 @@ std::string error_for_log(const std::string& message) {
     return cut;
 }
 
-void run_candidate(EngineState& st, const std::string& rest, bool trial) {
-    const std::string word(corvid::command_word(trial ? Command::ProxyTryMtproto : Command::ProxyTestMtproto));
+std::string candidate_word(bool trial) {
+    return std::string(corvid::command_word(trial ? Command::ProxyTryMtproto : Command::ProxyTestMtproto));
+}
+
+// A line with a word before the server, the sequence number, that is no number of 1 or
+// more; any other refusal is plain.
+void refuse_candidate(EngineState& st, const CommandArgValues& read, std::size_t failed, bool trial) {
+    print_line("ERR bad_proxy_args");
+    if (failed == 0) {
+        dbg("ERR " + candidate_word(trial) + " bad args (unexpected extra token)");
+        return;
+    }
+    // A line without a sequence number takes the next one, refused or not.
+    if (read.number(0) == 0) ++st.proxies.seq_counter;
+    dbg("ERR " + candidate_word(trial) + " bad args");
+}
+
+void run_candidate(EngineState& st, const CommandArgValues& args, bool trial) {
     ProxyCandidate p;
-    switch (parse_proxy_args(st, rest, p)) {
-        case ProxyArgsResult::ExtraToken:
-            print_line("ERR bad_proxy_args");
-            dbg("ERR " + word + " bad args (unexpected extra token)");
-            return;
-        case ProxyArgsResult::Bad:
-            print_line("ERR bad_proxy_args");
-            dbg("ERR " + word + " bad args");
-            return;
-        case ProxyArgsResult::Ok:
-            break;
+    if (read_proxy_candidate(st, args, p) != ProxyArgsResult::Ok) {
+        print_line("ERR bad_proxy_args");
+        dbg("ERR " + candidate_word(trial) + " bad args");
+        return;
     }
     const std::string proxy = proxy_object(p);
     const std::string detail = " seq=" + num(p.seq) + " server=" + p.server + " port=" + num(p.port) +
@@ -85,29 +94,12 @@ std::string proxy_secret_format_label(const std::string& secret) {
     return "raw";
 }
 
-ProxyArgsResult parse_proxy_args(EngineState& st, const std::string& rest_in, ProxyCandidate& out) {
-    std::string rest = trim(rest_in);
-    const std::string t1 = next_param(rest);
-    const std::string t2 = next_param(rest);
-    const std::string t3 = next_param(rest);
-    std::string server, port_s, secret;
-    if (!rest.empty()) {
-        std::int64_t seq = 0;
-        if (!parse_i64(t1, seq) || seq < 1) return ProxyArgsResult::ExtraToken;
-        out.seq = seq;
-        server = t2;
-        port_s = t3;
-        secret = rest;
-    } else {
-        out.seq = ++st.proxies.seq_counter;
-        server = t1;
-        port_s = t2;
-        secret = t3;
-    }
-    std::int64_t port = 0;
-    if (server.empty() || port_s.empty() || secret.empty() || !parse_i64(port_s, port) || port < 1 || port > 65535) {
-        return ProxyArgsResult::Bad;
-    }
+ProxyArgsResult read_proxy_candidate(EngineState& st, const CommandArgValues& args, ProxyCandidate& out) {
+    out.seq = args.number(0) != 0 ? args.number(0) : ++st.proxies.seq_counter;
+    const std::string& server = args.text(1);
+    const std::int64_t port = args.number(2);
+    const std::string& secret = args.text(3);
+    if (port < 1 || port > 65535) return ProxyArgsResult::Bad;
     // Outside text: nothing that could split a request or a log line gets through.
     if (has_control_or_blank(server)) return ProxyArgsResult::Bad;
     out.secret = clean_proxy_secret(secret);
@@ -137,8 +129,14 @@ void run_proxy_remove(EngineState& st, const CommandArgValues& args) {
     dbg("SEND removeProxy proxy_id=" + num(id));
 }
 
-void cmd_proxy_test_mtproto(EngineState& st, const std::string& rest) { run_candidate(st, rest, false); }
-void cmd_proxy_try_mtproto(EngineState& st, const std::string& rest) { run_candidate(st, rest, true); }
+void run_proxy_test_mtproto(EngineState& st, const CommandArgValues& args) { run_candidate(st, args, false); }
+void run_proxy_try_mtproto(EngineState& st, const CommandArgValues& args) { run_candidate(st, args, true); }
+void refuse_proxy_test_mtproto(EngineState& st, const std::string&, const CommandArgValues& read, std::size_t failed) {
+    refuse_candidate(st, read, failed, false);
+}
+void refuse_proxy_try_mtproto(EngineState& st, const std::string&, const CommandArgValues& read, std::size_t failed) {
+    refuse_candidate(st, read, failed, true);
+}
 
 namespace {
 

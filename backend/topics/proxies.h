@@ -20,11 +20,12 @@ struct ProxyCandidate {
     std::string secret;  // cleaned
 };
 
-enum class ProxyArgsResult { Ok, Bad, ExtraToken };
+enum class ProxyArgsResult { Ok, Bad };
 
-// Reads "[seq] server port secret"; a line without seq takes the next counter
-// value (the counter advances even when the line is then refused).
-ProxyArgsResult parse_proxy_args(EngineState& st, const std::string& rest, ProxyCandidate& out);
+// Checks the values of "[seq] server port secret" as the grammar read them; a line without
+// seq takes the next counter value (the counter advances even when the line is then
+// refused, here or by the grammar).
+ProxyArgsResult read_proxy_candidate(EngineState& st, const CommandArgValues& args, ProxyCandidate& out);
 
 // Spaces inside become '+', tabs and line breaks are dropped, blanks trimmed.
 std::string clean_proxy_secret(const std::string& secret);
@@ -38,7 +39,15 @@ void run_proxy_disable(EngineState& st, const CommandArgValues& args);
 inline constexpr auto cmd_proxy_disable = &read_then_run<Command::ProxyDisable, run_proxy_disable>;
 void run_proxy_remove(EngineState& st, const CommandArgValues& args);
 inline constexpr auto cmd_proxy_remove = &read_then_run<Command::ProxyRemove, run_proxy_remove>;
-void cmd_proxy_test_mtproto(EngineState& st, const std::string& rest);
-void cmd_proxy_try_mtproto(EngineState& st, const std::string& rest);
+void run_proxy_test_mtproto(EngineState& st, const CommandArgValues& args);
+void refuse_proxy_test_mtproto(EngineState& st, const std::string& rest, const CommandArgValues& read,
+                               std::size_t failed);
+inline constexpr auto cmd_proxy_test_mtproto =
+    &read_then_run<Command::ProxyTestMtproto, run_proxy_test_mtproto, refuse_proxy_test_mtproto>;
+void run_proxy_try_mtproto(EngineState& st, const CommandArgValues& args);
+void refuse_proxy_try_mtproto(EngineState& st, const std::string& rest, const CommandArgValues& read,
+                              std::size_t failed);
+inline constexpr auto cmd_proxy_try_mtproto =
+    &read_then_run<Command::ProxyTryMtproto, run_proxy_try_mtproto, refuse_proxy_try_mtproto>;
 
 void install_proxy_hooks(TopicHooks& hooks);

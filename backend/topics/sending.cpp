@@ -22,36 +22,6 @@ namespace {
 constexpr std::int64_t kMaxVoiceSeconds = 86400;
 constexpr std::int32_t kVideoNoteDefaultLength = 360;
 
-struct Tokens {
-    std::string first, second, rest;
-};
-
-// chat token, second token, rest (the whole remainder), each trimmed.
-Tokens split3(const std::string& args) {
-    Tokens t;
-    std::string tail, tail2;
-    split_once(args, ' ', t.first, tail);
-    t.first = trim(t.first);
-    split_once(trim(tail), ' ', t.second, tail2);
-    t.second = trim(t.second);
-    t.rest = trim(tail2);
-    return t;
-}
-
-bool nonzero_int(const std::string& token, std::int64_t& out) {
-    std::int64_t v = 0;
-    if (!parse_i64(token, v) || v == 0) return false;
-    out = v;
-    return true;
-}
-
-bool reply_id(const std::string& token, std::int64_t& out) {
-    std::int64_t v = 0;
-    if (!parse_i64(token, v) || v < 1) return false;
-    out = v;
-    return true;
-}
-
 std::string send_tag(const EngineState& st, Tag kind, std::int64_t chat_id) {
     return make_tag(kind, chat_id, st.history.gen + 1);
 }
@@ -228,26 +198,10 @@ void run_send(EngineState& st, const CommandArgValues& args) {
     dbg("SEND sendMessage");
 }
 
-void cmd_sendfile64(EngineState& st, const std::string& rest) {
-    const Tokens t = split3(rest);
-    std::int64_t chat_id = 0, reply = 0;
-    std::string path_token, caption_token;
-    if (t.rest.empty()) {
-        path_token = t.second;
-    } else if (reply_id(t.second, reply)) {
-        std::string head, tail;
-        split_once(t.rest, ' ', head, tail);
-        path_token = trim(head);
-        caption_token = trim(tail);
-    } else {
-        reply = 0;
-        path_token = t.second;
-        caption_token = t.rest;
-    }
-    if (!nonzero_int(t.first, chat_id) || path_token.empty()) {
-        reply_command_usage(Command::SendFile64);
-        return;
-    }
+void run_sendfile64(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0), reply = args.number(1);
+    const std::string& path_token = args.text(2);
+    const std::string& caption_token = args.text(3);
     std::string path, caption;
     if (decode_text(path_token, path) != Decoded::Ok) {
         print_line("ERR sendfile64 bad_base64_path");
@@ -268,34 +222,19 @@ void cmd_sendfile64(EngineState& st, const std::string& rest) {
     dbg("SEND sendMessage (document/sendfile64)");
 }
 
-void cmd_sendvoice64(EngineState& st, const std::string& rest) {
-    const Tokens t = split3(rest);
-    std::string third, remainder;
-    split_once(t.rest, ' ', third, remainder);
-    third = trim(third);
-    remainder = trim(remainder);
-    std::int64_t chat_id = 0, reply = 0;
-    std::string path_token, duration_token;
-    if (remainder.empty()) {
-        path_token = t.second;
-        duration_token = third;
-    } else {
-        if (!reply_id(t.second, reply)) {
-            reply_command_usage(Command::SendVoice64);
-            return;
-        }
-        path_token = third;
-        duration_token = remainder;
-    }
-    if (!nonzero_int(t.first, chat_id) || path_token.empty() || duration_token.empty()) {
-        reply_command_usage(Command::SendVoice64);
-        return;
-    }
-    std::int64_t duration = 0;
-    if (!parse_i64(duration_token, duration)) {
+void refuse_sendvoice64(EngineState&, const std::string&, const CommandArgValues& read, std::size_t failed) {
+    // A duration that is there but no number has its own answer.
+    if (failed == 3 && !read.text(3).empty()) {
         print_line("ERR sendvoice64 bad_duration");
         return;
     }
+    refuse_command_args(Command::SendVoice64, failed);
+}
+
+void run_sendvoice64(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0), reply = args.number(1);
+    const std::string& path_token = args.text(2);
+    std::int64_t duration = args.number(3);
     duration = duration < 0 ? 0 : (duration > kMaxVoiceSeconds ? kMaxVoiceSeconds : duration);
     std::string path;
     if (decode_text(path_token, path) != Decoded::Ok) {
@@ -313,22 +252,12 @@ void cmd_sendvoice64(EngineState& st, const std::string& rest) {
     dbg("SEND sendMessage (voice/sendvoice64)");
 }
 
-void cmd_sendvideonote64(EngineState& st, const std::string& rest) {
-    const Tokens t = split3(rest);
-    std::int64_t chat_id = 0, reply = 0;
-    std::string path_token;
-    if (t.rest.empty()) {
-        path_token = t.second;
-    } else if (reply_id(t.second, reply)) {
-        path_token = t.rest;
-    } else {
-        reply = 0;
-        path_token = t.second;
-    }
-    if (!nonzero_int(t.first, chat_id) || path_token.empty()) {
-        reply_command_usage(Command::SendVideoNote64);
-        return;
-    }
+void run_sendvideonote64(EngineState& st, const CommandArgValues& args) {
+    const std::int64_t chat_id = args.number(0), reply = args.number(1);
+    // The path is what follows a reply id; without one it is a word, and words after it are
+    // not read.
+    std::string path_token = args.text(2);
+    if (reply == 0) path_token = path_token.substr(0, path_token.find(' '));
     std::string path;
     if (decode_text(path_token, path) != Decoded::Ok) {
         print_line("ERR sendvideonote64 bad_base64_path");

@@ -293,6 +293,62 @@ const ArgsCase kCases[] = {
     {"pin 5 7 x 1", "OK pin", 1, 0, 0x591afbba09e8d6d8ull},
     {"memtest 4096", "MEMTEST_DONE", 0, 0, 0x14650fb0739d0383ull},
     {"memtest", "MEMTEST_DONE", 0, 0, 0x14650fb0739d0383ull},
+    // The lines whose arguments turn on their count or on a word: a reply id that is or is not
+    // a number, an optional word in the middle, a default word at the end, a leading sequence.
+    {"sendfile64 5 x L3RtcC9ub25l", "ERR sendfile64 bad_base64_path", 0, 0, 0x14650fb0739d0383ull},
+    {"sendfile64 5 0 L3RtcC9ub25l", "ERR sendfile64 bad_base64_path", 0, 0, 0x14650fb0739d0383ull},
+    {"sendfile64 5 L3RtcC9ub25l QUJD", "ERR sendfile64 no_such_file", 0, 1, 0x12e298f5316380ceull},
+    {"sendfile64 5 3 L3RtcC9ub25l", "ERR sendfile64 no_such_file", 0, 1, 0x12e298f5316380ceull},
+    {"sendfile64 5 3", "ERR sendfile64 bad_base64_path", 0, 0, 0x14650fb0739d0383ull},
+    {"sendfile64 5 3 L3RtcC9ub25l QUJD QUJD", "ERR sendfile64 no_such_file", 0, 1, 0x12e298f5316380ceull},
+    {"sendfile64 5 L3RtcC9ub25l !!", "ERR sendfile64 bad_base64_caption", 0, 0, 0x14650fb0739d0383ull},
+    {"sendfile64 5 !! QUJD", "ERR sendfile64 bad_base64_path", 0, 0, 0x14650fb0739d0383ull},
+    {"sendvoice64 5 L3RtcC9ub25l 3 4",
+     "ERR usage sendvoice64 <chat_id> [reply_to_message_id] <base64_utf8_path> <duration_sec>", 0, 0,
+     0x14650fb0739d0383ull},
+    {"sendvoice64 5 3 L3RtcC9ub25l 3 4", "ERR sendvoice64 bad_duration", 0, 0, 0x14650fb0739d0383ull},
+    {"sendvoice64 5 0 L3RtcC9ub25l 3",
+     "ERR usage sendvoice64 <chat_id> [reply_to_message_id] <base64_utf8_path> <duration_sec>", 0, 0,
+     0x14650fb0739d0383ull},
+    {"sendvoice64 5 !! 3", "ERR sendvoice64 bad_base64_path", 0, 0, 0x14650fb0739d0383ull},
+    {"sendvoice64 5 L3RtcC9ub25l -5", "ERR sendvoice64 no_such_file", 0, 1, 0x47c675d6c39818acull},
+    {"sendvoice64 5 3 L3RtcC9ub25l", "ERR sendvoice64 bad_duration", 0, 0, 0x14650fb0739d0383ull},
+    {"sendvoice64 x 3 L3RtcC9ub25l 3",
+     "ERR usage sendvoice64 <chat_id> [reply_to_message_id] <base64_utf8_path> <duration_sec>", 0, 0,
+     0x14650fb0739d0383ull},
+    {"sendvideonote64 5 3 L3RtcC9ub25l", "ERR sendvideonote64 no_such_file", 0, 1, 0x093d9e4e63d3d1d3ull},
+    {"sendvideonote64 5 x L3RtcC9ub25l", "ERR sendvideonote64 bad_base64_path", 0, 0, 0x14650fb0739d0383ull},
+    {"sendvideonote64 5 L3RtcC9ub25l extra", "ERR sendvideonote64 no_such_file", 0, 1, 0x093d9e4e63d3d1d3ull},
+    {"sendvideonote64 5 3 L3RtcC9ub25l extra", "ERR sendvideonote64 no_such_file", 0, 1, 0x4293d1ca070e2b8dull},
+    {"sendvideonote64 5 0 L3RtcC9ub25l", "ERR sendvideonote64 bad_base64_path", 0, 0, 0x14650fb0739d0383ull},
+    {"sendvideonote64 5 3", "ERR sendvideonote64 bad_base64_path", 0, 0, 0x14650fb0739d0383ull},
+    {"delete 5 self 7", "OK delete", 1, 0, 0xc6855d391fe27d3aull},
+    {"delete 5 7", "OK delete", 1, 0, 0xc6855d391fe27d3aull},
+    {"delete 5", "ERR usage delete <chat_id> <self|all> <message_id...>", 0, 0, 0x14650fb0739d0383ull},
+    {"delete 5 self", "ERR usage delete <chat_id> <self|all> <message_id...>", 0, 0, 0x14650fb0739d0383ull},
+    {"delete 5 ALL 7", "ERR usage delete <chat_id> <self|all> <message_id...>", 0, 0, 0x14650fb0739d0383ull},
+    {"delete 5 0", "ERR usage delete <chat_id> <self|all> <message_id...>", 0, 0, 0x14650fb0739d0383ull},
+    {"delete 5 all all 7", "ERR usage delete <chat_id> <self|all> <message_id...>", 0, 0, 0x14650fb0739d0383ull},
+    {"delete 5 self 7  8", "OK delete", 1, 0, 0xb77e885893b6cfb6ull},
+    {"delete 0 7", "ERR usage delete <chat_id> <self|all> <message_id...>", 0, 0, 0x14650fb0739d0383ull},
+    {"react 5 7 X remove", "OK react", 1, 0, 0x56690e68dc9e4cadull},
+    {"react 5 7 X other", "ERR usage react <chat_id> <message_id> <emoji> <add|remove>", 0, 0, 0x14650fb0739d0383ull},
+    {"react 5 7", "ERR usage react <chat_id> <message_id> <emoji> <add|remove>", 0, 0, 0x14650fb0739d0383ull},
+    {"react 5 7 X  remove ", "OK react", 1, 0, 0x56690e68dc9e4cadull},
+    {"react 5 7 X remove more", "ERR usage react <chat_id> <message_id> <emoji> <add|remove>", 0, 0,
+     0x14650fb0739d0383ull},
+    {"react 0 7 X", "ERR usage react <chat_id> <message_id> <emoji> <add|remove>", 0, 0, 0x14650fb0739d0383ull},
+    {"proxy_test_mtproto 0 1.2.3.4 443 dd00", "ERR bad_proxy_args", 0, 0, 0x14650fb0739d0383ull},
+    {"proxy_test_mtproto 7 1.2.3.4 443 dd 00", "OK proxy_test_mtproto", 1, 0, 0xb4cc6472f038d90eull},
+    {"proxy_test_mtproto 1.2.3.4 70000 dd00", "ERR bad_proxy_args", 0, 0, 0x14650fb0739d0383ull},
+    {"proxy_test_mtproto", "ERR bad_proxy_args", 0, 0, 0x14650fb0739d0383ull},
+    {"proxy_try_mtproto 7 1.2.3.4 443 dd00", "OK proxy_try_mtproto", 1, 0, 0xdf37f2cb9be8adc6ull},
+    {"proxy_try_mtproto x 1.2.3.4 443 dd00", "ERR bad_proxy_args", 0, 0, 0x14650fb0739d0383ull},
+    {"proxy_try_mtproto 7 1.2.3.4 x dd00", "ERR bad_proxy_args", 0, 0, 0x14650fb0739d0383ull},
+    {"memtest abc", "MEMTEST_DONE", 0, 0, 0x14650fb0739d0383ull},
+    {"memtest 0", "MEMTEST_DONE", 0, 0, 0x14650fb0739d0383ull},
+    {"memtest 4096 extra", "MEMTEST_DONE", 0, 0, 0x14650fb0739d0383ull},
+    {"memtest -5", "MEMTEST_DONE", 0, 0, 0x14650fb0739d0383ull},
 };
 
 TEST(CommandArgs, EveryCommandAnswersAsBefore) {
@@ -347,6 +403,49 @@ TEST(CommandArgs, NamedErrorsAreLoggedAndListsSkipBlankWords) {
     run_command(cap.st, "forward 5 6 7   8\t 9");
     ASSERT_EQ(cap.requests().size(), 1u);
     EXPECT_NE(cap.requests()[0].find("\"message_ids\":[7,8,9]"), std::string::npos) << cap.requests()[0];
+}
+
+// The commands whose handlers log what they read, and a line's effect on the next one (a
+// proxy line without a sequence number takes the next one, refused or not): the replies,
+// requests, events and log lines of each run of lines, pinned as they were.
+TEST(CommandArgs, OddLinesLogAndCountAsBefore) {
+    const struct {
+        std::vector<const char*> lines;
+        std::uint64_t digest;  // of the replies, requests, events and log lines
+    } cases[] = {
+        {{"memtest"}, 0xe6e073a8173e9b7eull},
+        {{"memtest 4096"}, 0x66a5f57ba3572ec1ull},
+        {{"memtest abc"}, 0x25d533e7eb7fa578ull},
+        {{"memtest 4096 extra"}, 0xfc8dcfde29bd54d7ull},
+        {{"memtest 99999999999"}, 0x1b2a47d97b642a37ull},
+        {{"react 5 7 X"}, 0xbe73b2bcbc29e1a5ull},
+        {{"react 5 7 X other"}, 0x1f4bfc3f972363d0ull},
+        {{"react x 7 X add"}, 0x6ca697d7d2951e02ull},
+        {{"react 5 7"}, 0xade79180fd7ae1feull},
+        {{"delete 5 7 8"}, 0x5a82179f58e5f115ull},
+        {{"delete 5 all"}, 0x0aafa7a41a8c5114ull},
+        {{"proxy_test_mtproto 1.2.3.4 x dd00", "proxy_test_mtproto 1.2.3.4 443 dd00"}, 0x176e2bbd43bea0a1ull},
+        {{"proxy_test_mtproto x 1.2.3.4 443 dd00", "proxy_try_mtproto 1.2.3.4 443 dd00"}, 0x89586f4719235394ull},
+        {{"proxy_test_mtproto 1.2.3.4", "proxy_test_mtproto 9 1.2.3.4 443 dd00", "proxy_try_mtproto h 443 dd00"},
+         0xb6a26e278b1e93a4ull},
+        {{"proxy_test_mtproto 1.2.3.4 443 d\x01", "proxy_test_mtproto 1.2.3.4 443 dd00"}, 0x176e2bbd43bea0a1ull},
+        {{"sendfile64 5 x L3RtcC9ub25l", "sendvoice64 5 3 L3RtcC9ub25l 3 4", "sendvideonote64 5 L3RtcC9ub25l extra"},
+         0x7396ad5d44f22f70ull},
+    };
+    for (const auto& c : cases) {
+        EngineCapture cap;
+        cap.st.auth.state = kAuthReady;
+        std::string all;
+        for (const char* line : c.lines) {
+            run_command(cap.st, line);
+            all += std::string(line) + "; ";
+        }
+        std::uint64_t h = digest(cap);
+        for (const std::string& text : {joined(cap.status()), joined(cap.log())}) {
+            for (unsigned char ch : text) h = (h ^ ch) * 1099511628211ull;
+        }
+        EXPECT_EQ(h, c.digest) << all << "\n" << joined(cap.status()) << "\n" << joined(cap.log());
+    }
 }
 
 }  // namespace

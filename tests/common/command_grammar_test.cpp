@@ -111,10 +111,34 @@ TEST(CommandGrammar, ReadsKindsOptionalPartsListsAndErrors) {
     EXPECT_EQ(corvid::read_command_grammar("w", "").usage, "ERR usage w");
 }
 
+// A pick offers the words its name lists, shown as written; "?" lets an optional number
+// before a required parameter leave a word that does not fit to the next one.
+TEST(CommandGrammar, ReadsPicksAndNumbersThatLeaveTheirWord) {
+    const corvid::CommandGrammar g = corvid::read_command_grammar("w", "<a:id> [b:pos?] <f:b64> [g:b64]");
+    ASSERT_TRUE(g.ok);
+    EXPECT_EQ(g.usage, "ERR usage w <a> [b] <f> [g]");
+    EXPECT_TRUE(g.params[1].leave_unfit);
+    EXPECT_TRUE(g.params[1].before_required);
+    EXPECT_FALSE(g.params[3].leave_unfit);
+    const corvid::CommandGrammar pick = corvid::read_command_grammar("w", "<a:id> <c|d|e:pick> <f:pos...>");
+    ASSERT_TRUE(pick.ok);
+    EXPECT_EQ(pick.usage, "ERR usage w <a> <c|d|e> <f...>");
+    EXPECT_EQ(pick.params[1].kind, ParamKind::Pick);
+    EXPECT_EQ(corvid::pick_index(pick.params[1].name, "c"), 0);
+    EXPECT_EQ(corvid::pick_index(pick.params[1].name, "e"), 2);
+    for (const char* other : {"", "x", "c|d", "cd", "C"}) EXPECT_EQ(corvid::pick_index(pick.params[1].name, other), -1);
+    EXPECT_EQ(corvid::command_args_of_grammar("<a:id> <b|c:pick>"), CommandArgs::Tokens);
+}
+
 TEST(CommandGrammar, RefusesGrammarsTheReaderCannotFollow) {
     for (const char* bad : {"<a>", "<a:number>", "a:int", "<a:int", "[a:int>", "<a:int=5>", "[a:int=x]", "<a:int!>",
                             "<a:text> <b:int>", "<a:pos...> <b:int>", "[a:pos...]", "<a:tok...>", "<:int>",
-                            "<a:int> <b:int> <c:int> <d:int> <e:int> <f:int> <g:int>"}) {
+                            "<a:int> <b:int> <c:int> <d:int> <e:int> <f:int> <g:int>",
+                            // "?" only on an optional number before a required parameter
+                            "[a:pos?]", "<a:pos?> <b:int>", "[a:tok?] <b:int>", "<a:int> [b:pos?] [c:int]",
+                            // a pick lists two words or more, none empty, and has no fallback
+                            "<a:pick>", "[a|b:pick]", "<a|b:pick...>", "<|a:pick>", "<a|:pick>", "<a||b:pick>",
+                            "[a|b:pick=1]", "[a:pos] <b|c:pick> <d:int>"}) {
         EXPECT_FALSE(corvid::read_command_grammar("w", bad).ok) << bad;
     }
 }
