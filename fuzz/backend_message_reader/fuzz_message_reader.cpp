@@ -6,7 +6,7 @@
 #include "engine_state.h"
 #include "history.h"
 #include "message_reader.h"
-#include "user_cache.h"
+#include "service_texts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
