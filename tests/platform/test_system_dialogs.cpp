@@ -290,6 +290,34 @@ TEST_F(SystemUiTest, ToastButtonAndTimeout) {
     EXPECT_EQ(plainSpy.at(0).at(0).value<SystemUiResult::Type>(), SystemUiResult::TimeOut);
 }
 
+// A toast whose text changes while the user taps its button (a call's status moving on) is
+// shown again before the tap is delivered: the tap still arrives, once; a time-out of the
+// earlier showing does not, nor a tap on a toast cancelled since.
+TEST_F(SystemUiTest, AToastsButtonTapSurvivesTheToastShownAgain) {
+    struct Case {
+        const char* result;
+        bool cancelAfter;
+        int expectedFinished;
+    };
+    for (const Case& c : {Case{"button", false, 1}, Case{"timeout", false, 0}, Case{"button", true, 0}}) {
+        SCOPED_TRACE(std::string(c.result) + (c.cancelAfter ? " then cancelled" : ""));
+        SystemToast toast;
+        toast.setBody("Calling Priya...");
+        toast.button()->setLabel("End");
+        QSignalSpy spy(&toast, SIGNAL(finished(bb::system::SystemUiResult::Type)));
+        toast.show();
+        ASSERT_TRUE(corvid::platform::answerOpenUi({{"kind", "toast"}, {"result", c.result}}).isEmpty());
+        toast.setBody("Calling Priya... (ringing)");
+        toast.show();
+        if (c.cancelAfter) toast.cancel();
+        drainEvents();
+        ASSERT_EQ(spy.count(), c.expectedFinished);
+        if (c.expectedFinished == 1) {
+            EXPECT_EQ(spy.at(0).at(0).value<SystemUiResult::Type>(), SystemUiResult::ButtonSelection);
+        }
+    }
+}
+
 TEST_F(SystemUiTest, ToastTimesOutByItselfWhenATimeoutIsSet) {
     qputenv("CORVID_TOAST_TIMEOUT_MS", "1");
     SystemToast toast;

@@ -62,7 +62,12 @@ void SystemToast::finish(SystemUiResult::Type result) {
     ++m_timeoutGeneration;
     m_result = result;
     corvid::platform::trace(QStringLiteral("toast"), {{"event", "answer"}, {"body", body()}, {"result", int(result)}});
-    session().finishLater(this, [this, result]() { Q_EMIT finished(result); });
+    // The button is the user's answer and reaches the owner even when the toast is shown again
+    // (with a new text) before it arrives; a time-out belongs to the showing it ended.
+    if (result == SystemUiResult::ButtonSelection || result == SystemUiResult::CustomButtonSelection)
+        session().finishLaterKeptOverShow(this, [this, result]() { Q_EMIT finished(result); });
+    else
+        session().finishLater(this, [this, result]() { Q_EMIT finished(result); });
 }
 
 }  // namespace bb::system

@@ -25,6 +25,7 @@ public:
     // Closes without a finished signal; one already queued is dropped too.
     void cancel(QObject* owner) {
         ++m_generation;
+        ++m_cancels;
         close(owner);
     }
 
@@ -36,6 +37,18 @@ public:
         const quint64 generation = m_generation;
         QTimer::singleShot(0, owner, [this, generation, emitFinished]() {
             if (generation == m_generation) emitFinished();
+        });
+    }
+
+    // Like finishLater, but still delivered when the object is shown again before that (a
+    // toast whose text changes as the user taps its button: the tap must not be lost); a
+    // cancel or the object's deletion still drops it.
+    template <typename F>
+    void finishLaterKeptOverShow(QObject* owner, F emitFinished) {
+        close(owner);
+        const quint64 cancels = m_cancels;
+        QTimer::singleShot(0, owner, [this, cancels, emitFinished]() {
+            if (cancels == m_cancels) emitFinished();
         });
     }
 
@@ -54,6 +67,7 @@ private:
 
     bool m_open = false;
     quint64 m_generation = 0;
+    quint64 m_cancels = 0;
     QPointer<QWidget> m_window;
 };
 
