@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include "support/process_harness.h"
+#include "support/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -139,7 +140,11 @@ TEST_F(WirehostProcess, FileSizeLimitHoldsEventLinesInsteadOfEndingTheBackend) {
     ASSERT_TRUE(wait_for_stdout(c, "BACKEND_READY", seen)) << seen;
     int status = 0;
     ASSERT_EQ(waitpid(c.pid, &status, WNOHANG), 0) << "the backend ended at the limit";
-    EXPECT_EQ(read_file(events_path()), earlier) << "a torn line was left in the file";
+    // The held lines are tried again on every pass, each try writing up to the limit and then
+    // cutting the file back: a read may fall between the two, so the file must come back to
+    // its earlier lines rather than hold them at every instant.
+    EXPECT_TRUE(wait_until([&] { return read_file(events_path()) == earlier; }))
+        << "a torn line was left in the file: " << read_file(events_path()).substr(earlier.size());
 
     struct rlimit unlimited {};
     ASSERT_EQ(prlimit(c.pid, RLIMIT_FSIZE, nullptr, &unlimited), 0);
