@@ -320,9 +320,18 @@ void BackendLink::restartAfterUnexpectedEnd(const QString &how) {
     m_retryTimer->start(delay);
 }
 
+void BackendLink::backendAnnounced(qint64 pid) { m_announcedPid = pid; }
+
 void BackendLink::loginReady() {
     m_loggedIn = true;
     if (!m_restarting) return;
+    if (!m_serviceMode && (m_backend.state() != QProcess::Running || m_announcedPid != m_backend.processId())) {
+        // The Ready of a backend that has ended since (its successor announces itself before
+        // its own Ready): the lines wait for the one that runs now.
+        m_log.append(QStringLiteral("backend: a Ready from an ended backend; %1 held line(s) wait for the new one")
+                         .arg(m_heldUntilReady.size()));
+        return;
+    }
     m_restarting = false;
     m_log.setStatus(QStringLiteral("Backend restarted (the last one ended: %1)").arg(m_lastEnd));
     if (m_heldUntilReady.isEmpty()) return;
@@ -330,6 +339,7 @@ void BackendLink::loginReady() {
     m_heldUntilReady.clear();
     m_log.appendToFile(QStringLiteral("backend: restarted; sending held cmds=%1\n").arg(held.size()));
     for (const QString &line : held) sendLine(line);
+    emit heldLinesHandedOver();
 }
 
 void BackendLink::loginLost(bool realLogout) {
@@ -342,8 +352,14 @@ void BackendLink::loginLost(bool realLogout) {
 }
 
 SendResult BackendLink::holdUntilReady(const QString &line, const QString &word) {
+    if (m_heldUntilReady.size() >= ui_timing::kMaxHeldUntilReadyLines) {
+        // Every line held is sent or given back: one that finds no room is refused now, while
+        // its sender can still give it back.
+        refuseForNoRoom(word, m_heldUntilReady.size(), QStringLiteral("Not sent: too much is waiting for the backend"));
+        if (m_backend.state() == QProcess::NotRunning) scheduleStartFromSendLine(word);
+        return SendResult::Refused;
+    }
     m_heldUntilReady.append(line);
-    while (m_heldUntilReady.size() > ui_timing::kMaxHeldUntilReadyLines) m_heldUntilReady.removeFirst();
     m_log.append(QStringLiteral("backend: restarting (held %1)").arg(word.left(80)));
     m_log.appendToFile(QStringLiteral("backend: restarting; held cmd=%1 state=%2\n")
                            .arg(word.left(80))
@@ -468,17 +484,13 @@ SendResult BackendLink::sendDatagram(const QString &line) {
     }
     if (m_proof == ServiceProof::Proven && m_provenClock.elapsed() > ui_timing::serviceProofFreshMs())
         m_proof = ServiceProof::Stale;
-    if (m_proof != ServiceProof::Proven) {
-        holdUntilProven(line);
-        return SendResult::Held;
-    }
+    if (m_proof != ServiceProof::Proven) return holdUntilProven(line);
     const int err = transmit(*datagram, false);
     if (err == ECONNREFUSED) {
         // Nothing listens on the port any more: whoever binds it next proves itself first.
         m_log.append(QStringLiteral("ui: the service on port %1 is gone").arg(m_servicePort));
         m_proof = ServiceProof::None;
-        holdUntilProven(line);
-        return SendResult::Held;
+        return holdUntilProven(line);
     }
     if (err != 0) {
         m_log.append(QStringLiteral("ui: service cmd send failed errno=%1").arg(err));
@@ -523,10 +535,24 @@ int BackendLink::transmit(const QByteArray &datagram, bool retryRefused) {
     return ECONNREFUSED;
 }
 
-void BackendLink::holdUntilProven(const QString &line) {
+SendResult BackendLink::holdUntilProven(const QString &line) {
+    if (m_unprovenLines.size() >= kMaxUnprovenLines) {
+        refuseForNoRoom(command_word(line), m_unprovenLines.size(),
+                        QStringLiteral("Not sent: too much is waiting for the background service"));
+        askServiceProof();
+        return SendResult::Refused;
+    }
     m_unprovenLines.append(line);
-    while (m_unprovenLines.size() > kMaxUnprovenLines) m_unprovenLines.removeFirst();
     askServiceProof();
+    return SendResult::Held;
+}
+
+void BackendLink::refuseForNoRoom(const QString &word, int waiting, const QString &toast) {
+    const QString line =
+        QStringLiteral("backend: %1 line(s) wait already; refused cmd=%2").arg(waiting).arg(word.left(80));
+    m_log.append(line);
+    m_log.appendToFile(line);
+    emit toastRequested(toast);
 }
 
 void BackendLink::askServiceProof() {
@@ -596,6 +622,7 @@ void BackendLink::sendProvenLines() {
     const QStringList lines = m_unprovenLines;
     m_unprovenLines.clear();
     for (const QString &line : lines) sendDatagram(line);
+    if (!lines.isEmpty() && m_unprovenLines.isEmpty()) emit heldLinesHandedOver();
 }
 
 bb::system::InvokeTargetReply *BackendLink::startService(bb::system::InvokeManager *invokeManager) {

@@ -10,13 +10,14 @@
 //   invocation, which replaces any backend it ran before. Nothing goes to the port until the
 //   program there has proven it is this install's service (event_link/service_proof.h), again
 //   once the last proof is older than ui_timing::serviceProofFreshMs: lines wait meanwhile (at
-//   most kMaxUnprovenLines, the oldest dropped), and when no service answers the user is told
-//   and the lines stay until one does.
+//   most kMaxUnprovenLines; a line beyond them is refused aloud, so its sender gives it back),
+//   and when no service answers the user is told and the lines stay until one does.
 // A local backend never outlives the interface (BackendProcess), and a backend left running by
 // an earlier run of this package on the data folder, which would hold the database lock, is
 // ended before a start (common/backend_lifetime.h). A local backend that ends unexpectedly
 // while the user is logged in is started again at once; until the new one reports "Ready",
-// lines that need a login wait for it instead of being lost.
+// lines that need a login wait for it instead of being lost (at most
+// ui_timing::kMaxHeldUntilReadyLines: a line beyond them is refused aloud, never dropped later).
 // It also starts the service (the START invocation) and ends the child when the interface
 // quits. sendLine is the one road for commands (DuVezudOzoda::sendLine forwards here).
 #include "app/auth_command_queue.h"
@@ -52,13 +53,16 @@ public:
 
     // Refuses lines with control characters. Local mode: a login line while no child runs is
     // held, any other line is not sent; either schedules a start. Service mode: a login line
-    // is held until the service has answered START.
+    // is held until the service has answered START. A line that would be held beyond the
+    // bound of its queue is refused (with a toast) instead.
     SendResult sendLine(const QString &line);
 
     // The login state the backend reported ("auth_state"): Ready, or lost. After a restart,
     // Ready sends the lines held for the new backend; a lost login (`realLogout`: the account
     // ended, not a backend starting) drops them.
     void loginReady();
+    // A backend announced itself ("backend_run"): a Ready counts only from the child that runs.
+    void backendAnnounced(qint64 pid);
     void loginLost(bool realLogout);
     // A local backend that ended unexpectedly while logged in is being started again; its
     // states before Ready are not a logout.
@@ -100,6 +104,9 @@ signals:
     void toastRequested(const QString &text);
     // The local backend process ended (crashed, killed or quit): lines it had not read are gone.
     void childFinished();
+    // The lines held for a backend (SendResult::Held) went to it: from now on they are lost
+    // with it, like any line sent.
+    void heldLinesHandedOver();
     // The shared settings name a phone number (TG_PHONE_NUMBER) for the login form.
     void phoneNumberFromSettings(const QString &phone);
 
@@ -118,7 +125,9 @@ private:
     bool openCommandSocket();
     // Sends one datagram on the connected socket; the error number, 0 when sent.
     int transmit(const QByteArray &datagram, bool retryRefused);
-    void holdUntilProven(const QString &line);
+    SendResult holdUntilProven(const QString &line);
+    // A line that finds the held lines at their bound is refused aloud, never held.
+    void refuseForNoRoom(const QString &word, int waiting, const QString &toast);
     void askServiceProof();
     void sendChallenge();
     void onChallengeUnanswered();
@@ -153,6 +162,7 @@ private:
     QString m_lastEnd;  // what ended the last backend that ended unexpectedly
     qint64 m_startedAtMs = 0;
     QStringList m_heldUntilReady;
+    qint64 m_announcedPid = 0;  // the backend whose "backend_run" was read last
 
     int m_commandSocket = -1;
     QSocketNotifier *m_commandNotifier = nullptr;

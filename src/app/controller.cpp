@@ -214,6 +214,7 @@ void DuVezudOzoda::handleEventMap(const QVariantMap &event) {
             // Every backend announces its start; one that starts while the user is logged in
             // replaces one that ended.
             if (authorized) m_newBackendWhileLoggedIn = true;
+            m_link->backendAnnounced(corvid::eventInt64(event, corvid::EventMember::Pid));
             break;
         case corvid::Event::Need:
             setStatus(QStringLiteral("Need: ") + corvid::eventText(event, corvid::EventMember::What));
@@ -372,6 +373,9 @@ void DuVezudOzoda::createParts() {
     messagesList = conversationPart().messagesList();
     // Texts sent to a backend that ended before it took them go back to their chats.
     connect(m_link.get(), &BackendLink::childFinished, &conversationPart(), &ConversationController::onBackendGone);
+    // Texts and edits held for a backend are its own once the link has passed them on.
+    connect(m_link.get(), &BackendLink::heldLinesHandedOver, &conversationPart(),
+            &ConversationController::onHeldLinesHandedOver);
     chatsList = chatListPart().listView();
     chatsModel = chatListPart().rows();
     chatList = chatListPart().model();

@@ -28,7 +28,7 @@ inline int serviceProofFreshMs() { return scaled(30000); }
 // ended starts the count anew.
 constexpr int kUnexpectedEndRestarts = 5;
 constexpr int kRanLongEnoughMs = 30000;
-// The lines held for a backend that is being started again, the oldest dropped beyond this.
+// The lines held for a backend that is being started again; a line beyond them is refused.
 constexpr int kMaxHeldUntilReadyLines = 200;
 
 constexpr int kMissingProgramRetries = 5;

@@ -425,6 +425,8 @@ void ConversationController::updateComposerVisibilityForCurrentChat() {
 
 void ConversationController::onBackendGone() { m_composer->onBackendGone(); }
 
+void ConversationController::onHeldLinesHandedOver() { m_composer->onHeldLinesHandedOver(); }
+
 void ConversationController::scrollMessagesToEnd() { m_history->scrollToEnd(); }
 
 void ConversationController::scrollMessagesToEndAfterSend() { scrollMessagesToEnd(); }

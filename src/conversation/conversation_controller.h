@@ -149,6 +149,8 @@ public slots:
     void onJumpToBottom(bb::cascades::TapEvent *event);
     // The backend process ended: texts it never took are given back.
     void onBackendGone();
+    // The lines held for a backend went to it: texts and edits held are its from now on.
+    void onHeldLinesHandedOver();
 
 private:
     void buildComposer(const Look &look);

@@ -29,7 +29,7 @@ enum class SendResult {
     Sent,        // written to the child / sent as a datagram
     Held,        // held until the backend has started (service: until it has proven itself)
     NotRunning,  // no backend runs: the line was not sent (a start is scheduled)
-    Refused,     // control characters, or too long for a datagram
+    Refused,     // control characters, too long for a datagram, or no room left among the held lines
     Failed,      // the write or the datagram failed
     Ignored,     // empty line
 };

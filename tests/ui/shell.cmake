@@ -29,6 +29,14 @@ target_link_libraries(ui_events_dispatch_tests PRIVATE corvid_ui corvid_test_sup
 gtest_discover_tests(ui_events_dispatch_tests DISCOVERY_TIMEOUT 120
   PROPERTIES LABELS ui TIMEOUT 120 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 
+# The backend link in-process with the interface's stand-in backend as its child: the held lines.
+add_executable(ui_backend_link_held_tests ${CMAKE_CURRENT_LIST_DIR}/test_backend_link_held.cpp)
+target_link_libraries(ui_backend_link_held_tests PRIVATE corvid_ui corvid_test_support_qt GTest::gtest Threads::Threads)
+target_compile_definitions(ui_backend_link_held_tests PRIVATE UI_FAKE_WIREHOST_PATH="$<TARGET_FILE:ui_fake_wirehost>")
+add_dependencies(ui_backend_link_held_tests ui_fake_wirehost)
+gtest_discover_tests(ui_backend_link_held_tests DISCOVERY_TIMEOUT 120
+  PROPERTIES LABELS ui TIMEOUT 120 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
 # The events file read as soon as it changes, with the poll timer out of the way.
 add_executable(ui_events_wake_tests ${CMAKE_CURRENT_LIST_DIR}/test_events_wake.cpp)
 target_link_libraries(ui_events_wake_tests PRIVATE corvid_ui corvid_test_support_qt GTest::gtest Threads::Threads)

@@ -7,6 +7,8 @@
 #include "conversation/composer/pending_sends.h"
 #include "conversation/composer/send_errors.h"
 
+#include <vector>
+
 using namespace composer_test;
 
 namespace {
@@ -312,7 +314,13 @@ TEST_F(ComposerDraftsFixture, ASendHeldForARestartingBackendIsNotGivenBackByItsS
     EXPECT_EQ(typed(), QString());
     EXPECT_TRUE(part.toasts.isEmpty());
     ASSERT_EQ(composer->pendingSends().size(), 1);
-    part.deliver(QVariantMap{{"type", "auth_state"}, {"state", "Ready"}});
+    // Its Ready alone is no hand-over (it may be the Ready of a backend that ended since).
+    deliverReady();
+    deliverBackendRun();
+    EXPECT_EQ(typed(), QString());
+    EXPECT_TRUE(part.toasts.isEmpty());
+    // The link passes the held lines on.
+    composer->onHeldLinesHandedOver();
     // That backend ends before it showed the message: now it was lost with it.
     deliverBackendRun();
     EXPECT_EQ(typed(), QStringLiteral("held for the new backend"));
@@ -504,6 +512,74 @@ TEST_F(ComposerDraftsFixture, AnEditTheBackendNeverAnsweredComesBack) {
     deliverBackendRun();
     EXPECT_TRUE(part.toasts.isEmpty());
     EXPECT_EQ(composer->editMessageId(), 0);
+}
+
+// An edit the link holds for a backend being started again is either sent (the link passes it
+// on) or given back, never both, whatever order the backends' ends and starts, the Ready, the
+// hand-over and the answer come in.
+TEST_F(ComposerDraftsFixture, AnEditHeldForARestartingBackendIsSentOrGivenBackNeverBoth) {
+    enum Step { Gone, Run, Ready, HandOver, Answer };
+    struct Case {
+        const char *name;
+        std::vector<Step> steps;
+        bool givenBack;
+    };
+    const Case cases[] = {
+        {"the ended backend's report, the new one's start, its Ready, the hand-over",
+         {Gone, Run, Ready, HandOver},
+         false},
+        {"a Ready with no hand-over, then another backend starts", {Run, Ready, Run}, false},
+        {"the next backend ends before its Ready too", {Run, Gone, Run, Ready, HandOver}, false},
+        {"handed over, then that backend ends without answering", {Run, Ready, HandOver, Gone}, true},
+        {"handed over, answered, then that backend ends", {Run, HandOver, Answer, Gone, Run}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openChat(7);
+        openChat(42);
+        putRow(ownTextRow(5, QStringLiteral("old words")));
+        composer->startEditMessage(5);
+        text().setText(QStringLiteral("new words"));
+        part.sendResult = SendResult::Held;
+        composer->onSendMessage();
+        part.sendResult = SendResult::Sent;
+        ASSERT_EQ(composer->editMessageId(), 0);
+        part.toasts.clear();
+        for (const Step step : c.steps) {
+            switch (step) {
+                case Gone:
+                    composer->onBackendGone();
+                    break;
+                case Run:
+                    deliverBackendRun();
+                    break;
+                case Ready:
+                    deliverReady();
+                    break;
+                case HandOver:
+                    composer->onHeldLinesHandedOver();
+                    break;
+                case Answer:
+                    part.deliver(
+                        QVariantMap{{"type", "message_update"}, {"chat_id", 42}, {"id", 5}, {"text", "new words"}});
+                    break;
+            }
+        }
+        if (c.givenBack) {
+            EXPECT_EQ(part.toasts, QStringList{QStringLiteral("Edit not sent")});
+            EXPECT_EQ(composer->editMessageId(), 5);
+            EXPECT_EQ(typed(), QStringLiteral("new words"));
+            EXPECT_TRUE(composer->pendingEdits().isEmpty());
+            composer->onEditCancelTapped(nullptr);
+        } else {
+            EXPECT_TRUE(part.toasts.isEmpty()) << part.toasts.join(" | ").toStdString();
+            EXPECT_EQ(composer->editMessageId(), 0);
+            EXPECT_NE(typed(), QStringLiteral("new words"));
+        }
+        // Whatever is still unanswered is settled before the next case.
+        part.deliver(QVariantMap{{"type", "message_update"}, {"chat_id", 42}, {"id", 5}, {"text", "new words"}});
+        text().setText(QString());
+    }
 }
 
 }  // namespace

@@ -189,11 +189,13 @@ void ComposerController::onSendMessage() {
     const qint64 messageId = m_editMessageId;
     m_context.appendLog(QStringLiteral("ui: edit message chat=%1 id=%2").arg(chatId).arg(messageId));
     const QString line = corvid::commandLine(corvid::Command::Edit64, {chatId, messageId, text});
-    if (!sent(m_context.sendLine(line))) {
+    const SendResult result = m_context.sendLine(line);
+    if (!sent(result)) {
         m_context.showToast(QStringLiteral("Not sent"));
         return;
     }
-    m_pendingEdits.insert(messageId, PendingEdit{chatId, text, currentDraftKey(), line.size(), ++m_editOrder});
+    m_pendingEdits.insert(messageId, PendingEdit{chatId, text, currentDraftKey(), line.size(), ++m_editOrder,
+                                                 result == SendResult::Held});
     clearEdit(true);
     updateComposerActionIcon();
     m_context.showToast(QStringLiteral("Editing\u2026"));
@@ -385,12 +387,24 @@ void ComposerController::handleCommandRefused(const QVariantMap &event) {
     m_context.showToast(QStringLiteral("Message not sent: too long"));
 }
 
+void ComposerController::onHeldLinesHandedOver() {
+    m_pendingSends.handedOver();
+    for (PendingEdit &edit : m_pendingEdits) edit.held = false;
+}
+
 void ComposerController::onBackendGone() {
     // Edits it never answered: whether it applied them is not known, so their text comes
-    // back to be sent again rather than lost.
+    // back to be sent again rather than lost. An edit the link still holds was never any
+    // backend's: it goes to the next one, and is not given back as well.
     QList<QPair<qint64, PendingEdit>> edits;
-    for (auto it = m_pendingEdits.cbegin(); it != m_pendingEdits.cend(); ++it) edits.append({it.key(), *it});
-    m_pendingEdits.clear();
+    for (auto it = m_pendingEdits.begin(); it != m_pendingEdits.end();) {
+        if (it->held) {
+            ++it;
+            continue;
+        }
+        edits.append({it.key(), *it});
+        it = m_pendingEdits.erase(it);
+    }
     std::sort(edits.begin(), edits.end(), [](const auto &a, const auto &b) { return a.second.order < b.second.order; });
     if (!edits.isEmpty()) {
         m_context.appendLog(
@@ -523,8 +537,6 @@ void ComposerController::resumeSetAsideEdit() {
 
 void ComposerController::handleAuthState(const QVariantMap &event) {
     if (corvid::eventText(event, EventMember::State) != QLatin1String("Ready")) return;
-    // Sends held while the backend was started again went to it once it was logged in.
-    m_pendingSends.handedOver();
     // A restarted backend is ready: an edit set aside by its restart comes back when its chat
     // is still on screen.
     resumeSetAsideEdit();

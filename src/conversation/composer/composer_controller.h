@@ -14,6 +14,10 @@
 // chat's draft) with a toast. A file, voice or video message the backend refuses when it reads
 // the line ("send_refused") is told, and its caption and reply target come back (FileSends).
 //
+// A text or an edit the link holds for a backend being started again is either sent (the link
+// passes it on) or given back, never both: a backend's end or start gives back only what
+// went to a backend.
+//
 // An edit under way when the login is lost to a backend restart is set aside with its text
 // and resumed when its chat's composer shows again; an ended account drops it.
 //
@@ -75,6 +79,9 @@ public:
         qint64 lineBytes = 0;
         // Order of sending: a refusal of a line too long takes the oldest over the cap.
         quint64 order = 0;
+        // The link holds its line for a backend being started again: no backend that goes
+        // away before the link passes it on had it, so that is no loss of it.
+        bool held = false;
     };
     // An edit that could not stay on screen (its chat was left, the backend restarted), resumed
     // when its chat's composer shows again.
@@ -137,6 +144,9 @@ public slots:
     // The backend went away (it ended, or another one started): the sends it never showed a
     // pending message for come back.
     void onBackendGone();
+    // The link passed the lines it held on to a backend: held texts and edits are that
+    // backend's from now on, given back when it goes away without answering them.
+    void onHeldLinesHandedOver();
     void onFocusComposer();
     void onComposerTextChanging(const QString &text);
     void onReplyCancelTapped(bb::cascades::TapEvent *event);
