@@ -58,6 +58,22 @@ pid_t parent_of(pid_t pid) {
     return static_cast<pid_t>(ppid);
 }
 
+std::string file_name_of(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What a user knows a process by: its program's file name, else the name the kernel keeps for
+// it (readable for another user's process too).
+std::string name_of(pid_t pid) {
+    const std::string program = program_of(pid);
+    if (!program.empty()) return file_name_of(program);
+    std::ifstream in(proc_path(pid, "comm"));
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
 bool owned_by_me(pid_t pid) {
     struct stat sb;
     return ::stat(proc_path(pid, "").c_str(), &sb) == 0 && sb.st_uid == ::getuid();
@@ -95,18 +111,28 @@ LeftoverBackend find_leftover_backend(const std::string &dbDir, const std::strin
         return found;
     }
     const std::string who = "pid " + std::to_string(holder);
+    found.holder_pid = holder;
+    found.holder_name = name_of(holder);
     if (!owned_by_me(holder)) {
         found.reason = who + " is another user's";
         return found;
     }
     const std::string program = program_of(holder);
+    const pid_t parent = parent_of(holder);
+    const std::string parentProgram = parent > 0 ? program_of(parent) : std::string();
+    // A backend run by a corvid or corvid-service beside it (of this package or another copy):
+    // that program is the one to close.
+    const std::string holderFolder = folder_of(program);
+    if (!program.empty() &&
+        (parentProgram == holderFolder + "/corvid" || parentProgram == holderFolder + "/corvid-service")) {
+        found.holder_pid = parent;
+        found.holder_name = file_name_of(parentProgram);
+    }
     const std::string ours = real_path(backendProgram);
     if (program.empty() || program != ours) {
         found.reason = who + " runs " + (program.empty() ? std::string("an unknown program") : program);
         return found;
     }
-    const pid_t parent = parent_of(holder);
-    const std::string parentProgram = parent > 0 ? program_of(parent) : std::string();
     const std::string folder = folder_of(ours);
     if (parentProgram == folder + "/corvid" || parentProgram == folder + "/corvid-service") {
         found.reason = who + " belongs to the running " + parentProgram.substr(folder.size() + 1) + " pid " +

@@ -29,6 +29,12 @@ pid_t backend_lock_holder(const std::string &lockPath);
 struct LeftoverBackend {
     pid_t pid = 0;       // 0: none to end
     std::string reason;  // why the lock's holder was or was not taken for a leftover (for the log)
+    // The program to name to the user when the lock is held by one left alone (0 and empty when
+    // the lock is free): the holder, or the corvid or corvid-service beside it that runs it,
+    // which is what the user can close. The name is the program's file name, or the process's
+    // own name when its program cannot be read (another user's); empty when neither can.
+    pid_t holder_pid = 0;
+    std::string holder_name;
 };
 
 // The lock's holder when it is a leftover backend of this package (see above), else pid 0.

@@ -11,6 +11,9 @@ public:
     void hold(const QString &line);
     // All held lines, oldest first; the queue is empty afterwards.
     QStringList takeAll();
+    // Lines taken out that no backend read (it stopped before its input) go back in front, in
+    // their order, each unless a newer line of its word is held by now.
+    void restore(const QStringList &lines);
     const QStringList &lines() const { return m_lines; }
     bool isEmpty() const { return m_lines.isEmpty(); }
     int size() const { return m_lines.size(); }

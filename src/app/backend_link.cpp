@@ -20,6 +20,7 @@
 #include <bb/system/InvokeTargetReply.h>
 #include <corvid/platform/paths.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QDir>
@@ -223,9 +224,20 @@ void BackendLink::endLeftoverBackend(const QString &program) {
         m_log.append(QStringLiteral("backend: the lock is still held after ending pid %1").arg(leftover.pid));
 }
 
+QString BackendLink::lockHolderText() const {
+    const std::string dbDir = dataFile(m_dataDir, corvid::data_folder::kDatabaseDir).toStdString();
+    const std::string program = (m_appDir + QStringLiteral("/wirehost")).toStdString();
+    const corvid::LeftoverBackend holder = corvid::find_leftover_backend(dbDir, program);
+    // This interface's own backend still letting go of the lock is no other program.
+    if (holder.holder_pid <= 0 || holder.holder_pid == QCoreApplication::applicationPid()) return QString();
+    if (holder.holder_name.empty()) return QStringLiteral("pid %1").arg(holder.holder_pid);
+    return QStringLiteral("%1 (pid %2)").arg(QString::fromStdString(holder.holder_name)).arg(holder.holder_pid);
+}
+
 void BackendLink::flushHeldLoginLines() {
     if (m_serviceMode || m_backend.state() != QProcess::Running || m_authQueue.isEmpty()) return;
     const QStringList held = m_authQueue.takeAll();
+    m_loginLinesToChild = held;
     m_log.appendToFile(QStringLiteral("backend: flushing queued auth cmds=%1\n").arg(held.size()));
     for (const QString &line : held) sendLine(line);
 }
@@ -273,14 +285,37 @@ void BackendLink::onFinished(int exitCode, QProcess::ExitStatus exitStatus) {
     const QString line = QStringLiteral("backend: finished exitCode=%1 status=%2").arg(exitCode).arg(int(exitStatus));
     m_log.append(line);
     m_log.appendToFile(line);
-    if (exitStatus == QProcess::NormalExit && exitCode == 9 && m_retryCount < ui_timing::kLockedDatabaseRetries) {
+    const bool lockedOut = exitStatus == QProcess::NormalExit && exitCode == 9;
+    // It stopped at the database lock, before it read a line: the login lines are still to go.
+    if (lockedOut) m_authQueue.restore(m_loginLinesToChild);
+    m_loginLinesToChild.clear();
+    if (lockedOut && m_retryCount < ui_timing::kLockedDatabaseRetries) {
         const int delay = ui_timing::retryDelayMs(m_retryCount);
         m_log.append(QStringLiteral("backend: tdlib db locked, retry in %1 ms").arg(delay));
         ++m_retryCount;
         m_retryTimer->start(delay);
-        m_log.setStatus(QStringLiteral("Backend waiting for ZUVov lock %1/%2")
-                            .arg(m_retryCount)
-                            .arg(ui_timing::kLockedDatabaseRetries));
+        const QString holder = lockHolderText();
+        m_log.setStatus(holder.isEmpty() ? QStringLiteral("Backend waiting for ZUVov lock %1/%2")
+                                               .arg(m_retryCount)
+                                               .arg(ui_timing::kLockedDatabaseRetries)
+                                         : QStringLiteral("Data in use by another program: %1; waiting %2/%3")
+                                               .arg(holder)
+                                               .arg(m_retryCount)
+                                               .arg(ui_timing::kLockedDatabaseRetries));
+        return;
+    }
+    if (lockedOut) {
+        // The waits are over and another program still has the data: the user can close it,
+        // and the next line sent (a login step) starts a backend again.
+        const QString holder = lockHolderText();
+        const QString text =
+            holder.isEmpty()
+                ? QStringLiteral("The data is in use by another program. Close it, then try again.")
+                : QStringLiteral("The data is in use by another program: %1. Close it, then try again.").arg(holder);
+        m_log.append(QStringLiteral("backend: the database stays locked: ") + text);
+        m_log.setStatus(text);
+        emit toastRequested(text);
+        emit childFinished();
         return;
     }
     if (!m_quitting && m_loggedIn && (exitStatus == QProcess::CrashExit || exitCode != 0)) {

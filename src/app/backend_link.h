@@ -3,8 +3,10 @@
 // - local: a wirehost child started from the program's folder, with its environment (the
 //   data folder's paths, and the keys the shared settings files may set), command lines on
 //   its standard input and its status lines read from its output; a missing program and a
-//   locked database are retried with growing delays, and login lines sent while no child runs
-//   are held and replayed to the next child before "ping";
+//   locked database are retried with growing delays (a database another program holds is
+//   named to the user: which program, and to close it), and login lines sent while no child
+//   runs are held and replayed to the next child before "ping" (again to the next one when
+//   that child stopped at the database lock before it read them);
 // - service: command datagrams to corvid-service on the loopback, each carrying the install's
 //   token ("service.token"); login lines wait until the service has answered the START
 //   invocation, which replaces any backend it ran before. Nothing goes to the port until the
@@ -118,6 +120,9 @@ private:
     SendResult holdUntilReady(const QString &line, const QString &word);
     void startChild(const QString &program, bool programExists);
     void flushHeldLoginLines();
+    // The program that holds the database lock, for the user ("corvid (pid 4242)"); empty when
+    // the lock is free, or held by this interface's own backend.
+    QString lockHolderText() const;
     void onServiceStartAnswered();
     void scheduleStartFromSendLine(const QString &word);
     SendResult sendLocal(const QString &line);
@@ -150,6 +155,7 @@ private:
     bool m_serviceStartAnswered = false;
     bool m_processSignalsConnected = false;
     AuthCommandQueue m_authQueue;
+    QStringList m_loginLinesToChild;  // the held login lines written to the child at its start
     qint64 m_lastStartToastSecs = 0;
     QTimer *m_retryTimer = nullptr;
     int m_retryCount = 0;

@@ -143,15 +143,18 @@ TEST(BackendLinkProcess, MissingBackendIsRetriedFiveTimesAndTheInterfaceKeepsRun
     EXPECT_TRUE(run.quit());
 }
 
-TEST(BackendLinkProcess, LockedDatabaseIsRetriedTenTimesThenFinished) {
+// The lock's holder is gone by the time it is looked for: the user is told all the same.
+TEST(BackendLinkProcess, LockedDatabaseIsRetriedTenTimesThenTheUserIsTold) {
     CorvidRun run;
     run.installFakeBackend();
     QProcessEnvironment env;
     env.insert("FAKE_BACKEND_EXIT", "9");
     env.insert("CORVID_UI_TEST_TIME_SCALE", "0.05");
     ASSERT_TRUE(run.start(env));
-    ASSERT_TRUE(wait_until([&] { return fakeStarts(run) == 11 && run.status() == "Backend finished"; }, 10000))
+    const QString told = "The data is in use by another program. Close it, then try again.";
+    ASSERT_TRUE(wait_until([&] { return fakeStarts(run) == 11 && run.status() == told; }, 10000))
         << fakeStarts(run) << " " << run.status().toStdString();
+    EXPECT_TRUE(run.readFile(run.dataFile("trace.jsonl")).contains(told));
     const QString log = run.shell().value("log").toString();
     EXPECT_EQ(log.count("backend: tdlib db locked, retry in"), 10);
     EXPECT_EQ(run.shell().value("retryCount").toInt(), 10);

@@ -170,6 +170,48 @@ TEST(BackendLifetime, NoBackendOutlivesTheInterfaceWhateverSignalEndsIt) {
     }
 }
 
+// A process that holds the database lock, started outside corvid's care: `program` (in the
+// program folder, the stand-in backend under that name) run by a shell copied under the name
+// `parent`, or orphaned when there is none. Its pid once it holds the lock (0 when it never
+// does); it and its starter end with `started`.
+qint64 startLockHolder(CorvidRun &run, const char *program, const char *parent, EndOnExit &started) {
+    const QString db = run.dataFile("zuvov-db");
+    QDir().mkpath(db);
+    const QString holder = run.programDir() + "/" + program;
+    if (holder != run.programDir() + "/wirehost") QFile::copy(run.programDir() + "/wirehost", holder);
+    QProcess earlier;
+    QProcessEnvironment env;
+    env.insert("FAKE_BACKEND_LOCK", "1");
+    env.insert("ZUVOV_DB_DIR", db);
+    env.insert("FAKE_BACKEND_LOG", run.dataFile("earlier.log"));
+    earlier.setProcessEnvironment(env);
+    // Not the test's own output: a holder left running must not keep the test's pipes open.
+    earlier.setStandardOutputFile(QProcess::nullDevice());
+    earlier.setStandardErrorFile(QProcess::nullDevice());
+    qint64 starter = 0;
+    if (parent) {
+        const QString shell = run.programDir() + "/" + parent;
+        QFile::copy(QFileInfo("/bin/sh").canonicalFilePath(), shell);
+        QFile::setPermissions(shell, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        earlier.setProgram(shell);
+        earlier.setArguments({"-c", "'" + holder + "' </dev/null & wait"});
+    } else {
+        earlier.setProgram(holder);
+    }
+    // Started detached: its starter ends at once, so without a parent it is an orphan.
+    if (!earlier.startDetached(&starter)) return 0;
+    started.pids.append(starter);
+    qint64 pid = 0;
+    wait_until(
+        [&] {
+            pid = corvid::backend_lock_holder(corvid::backend_lock_path(db.toStdString()));
+            return pid > 0;
+        },
+        5000);
+    if (pid > 0) started.pids.append(pid);
+    return pid;
+}
+
 // A process holding the database lock when corvid starts: a backend an earlier run left
 // (ours, its program gone) is ended and the new one starts; one that is not this package's
 // backend, and one whose program still runs (here a service), are left alone.
@@ -189,41 +231,9 @@ TEST(BackendLifetime, OnlyABackendLeftByAnEarlierRunIsEnded) {
         SCOPED_TRACE(c.name);
         CorvidRun run;
         run.installFakeBackend();
-        const QString db = run.dataFile("zuvov-db");
-        ASSERT_TRUE(QDir().mkpath(db));
-        const QString holder = run.programDir() + "/" + c.program;
-        if (holder != run.programDir() + "/wirehost") QFile::copy(run.programDir() + "/wirehost", holder);
-        QProcess earlier;
-        QProcessEnvironment env;
-        env.insert("FAKE_BACKEND_LOCK", "1");
-        env.insert("ZUVOV_DB_DIR", db);
-        env.insert("FAKE_BACKEND_LOG", run.dataFile("earlier.log"));
-        earlier.setProcessEnvironment(env);
-        // Not the test's own output: a holder left running must not keep the test's pipes open.
-        earlier.setStandardOutputFile(QProcess::nullDevice());
-        earlier.setStandardErrorFile(QProcess::nullDevice());
-        qint64 starter = 0;
         EndOnExit started;
-        if (c.parent) {
-            const QString shell = run.programDir() + "/" + c.parent;
-            QFile::copy(QFileInfo("/bin/sh").canonicalFilePath(), shell);
-            QFile::setPermissions(shell, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-            earlier.setProgram(shell);
-            earlier.setArguments({"-c", "'" + holder + "' </dev/null & wait"});
-        } else {
-            earlier.setProgram(holder);
-        }
-        // Started detached: its starter ends at once, so without a parent it is an orphan.
-        ASSERT_TRUE(earlier.startDetached(&starter));
-        started.pids.append(starter);
-        qint64 pid = 0;
-        ASSERT_TRUE(wait_until(
-            [&] {
-                pid = corvid::backend_lock_holder(corvid::backend_lock_path(db.toStdString()));
-                return pid > 0;
-            },
-            5000));
-        started.pids.append(pid);
+        const qint64 pid = startLockHolder(run, c.program, c.parent, started);
+        ASSERT_GT(pid, 0);
 
         QProcessEnvironment withLock = scaledTimers();
         withLock.insert("FAKE_BACKEND_LOCK", "1");
@@ -241,6 +251,56 @@ TEST(BackendLifetime, OnlyABackendLeftByAnEarlierRunIsEnded) {
                                                                      QString::number(pid)))
                 << run.shell().value("log").toString().toStdString();
         }
+    }
+}
+
+// The data held by a program rightly left alone: the login form says which program (the one
+// the user can close: the holder, or the corvid-service that runs it) and what to do, while
+// it waits and once the waits are over; a phone number typed meanwhile is kept, and goes to
+// the backend that starts once the program has let go.
+TEST(BackendLifetime, DataHeldByAnotherProgramIsNamedAndTheLoginWaitsForIt) {
+    struct Case {
+        const char *name;
+        const char *program;
+        const char *parent;
+        const char *named;  // the program the user is told of
+    };
+    const Case cases[] = {
+        {"another program", "other-backend", nullptr, "other-backend"},
+        {"a backend that a running service runs", "wirehost", "corvid-service", "corvid-service"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CorvidRun run;
+        run.installFakeBackend();
+        EndOnExit started;
+        const qint64 holder = startLockHolder(run, c.program, c.parent, started);
+        ASSERT_GT(holder, 0);
+        // The one named: the holder, or the shell standing in for the service that runs it.
+        const qint64 named = c.parent ? started.pids.first() : holder;
+
+        QProcessEnvironment env;
+        env.insert("CORVID_UI_TEST_TIME_SCALE", "0.2");  // ten waits take 2.75 s
+        env.insert("FAKE_BACKEND_LOCK", "1");
+        ASSERT_TRUE(run.start(env));
+        const QString who = QStringLiteral("%1 (pid %2)").arg(QLatin1String(c.named)).arg(named);
+        const QString waiting = QStringLiteral("Data in use by another program: %1; waiting ").arg(who);
+        ASSERT_TRUE(wait_until([&] { return run.status().startsWith(waiting); }, 5000)) << run.status().toStdString();
+        const QString final =
+            QStringLiteral("The data is in use by another program: %1. Close it, then try again.").arg(who);
+        ASSERT_TRUE(wait_until([&] { return run.status() == final; }, 10000)) << run.status().toStdString();
+        EXPECT_EQ(run.control("status_label").value("text").toString(), final);
+        EXPECT_TRUE(run.control("login_screen").value("visible").toBool());
+        EXPECT_TRUE(run.readFile(run.dataFile("trace.jsonl")).contains(final));
+
+        // A phone number typed now starts another round of waits, and waits with it.
+        EXPECT_EQ(run.probe(QJsonObject{{"cmd", "shell_send"}, {"line", "phone +15550100"}}).value("result").toInt(),
+                  1);
+        ASSERT_TRUE(wait_until([&] { return run.status().startsWith(waiting); }, 5000)) << run.status().toStdString();
+        // The user closes the program: the number reaches the backend that gets the data.
+        for (qint64 pid : started.pids) ::kill(static_cast<pid_t>(pid), SIGKILL);
+        ASSERT_TRUE(wait_until([&] { return run.readFile(run.fakeLogPath()).contains("line phone +15550100"); }, 10000))
+            << run.status().toStdString();
     }
 }
 

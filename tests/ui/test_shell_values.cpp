@@ -291,6 +291,29 @@ TEST(AuthCommandQueue, NewestLinePerWordInArrivalOrder) {
     }
 }
 
+// Lines written to a backend that stopped before its input go back in front of the lines held
+// since, unless a newer line of their word is held by now.
+TEST(AuthCommandQueue, LinesNoBackendReadGoBackUnlessANewerOneIsHeld) {
+    struct Case {
+        QStringList taken;
+        QStringList heldSince;
+        QStringList held;
+    };
+    const Case cases[] = {
+        {{"phone +1", "code 1"}, {}, {"phone +1", "code 1"}},
+        {{"phone +1", "code 1"}, {"code 2"}, {"phone +1", "code 2"}},
+        {{"phone +1"}, {"phone +2", "resend"}, {"phone +2", "resend"}},
+        {{}, {"code 2"}, {"code 2"}},
+    };
+    for (const Case &c : cases) {
+        AuthCommandQueue queue;
+        for (const QString &line : c.heldSince) queue.hold(line);
+        queue.restore(c.taken);
+        EXPECT_EQ(queue.lines(), c.held) << c.taken.join('|').toStdString() << " / "
+                                         << c.heldSince.join('|').toStdString();
+    }
+}
+
 // ---- Status lines ------------------------------------------------------------------------
 
 TEST(StatusLines, OutputLines) {
