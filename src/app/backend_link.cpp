@@ -587,7 +587,8 @@ void BackendLink::refuseForNoRoom(const QString &word, int waiting, const QStrin
         QStringLiteral("backend: %1 line(s) wait already; refused cmd=%2").arg(waiting).arg(word.left(80));
     m_log.append(line);
     m_log.appendToFile(line);
-    emit toastRequested(toast);
+    // After what the sender says of its refused line ("Not sent"), so the reason is what stays.
+    QTimer::singleShot(0, this, [this, toast] { emit toastRequested(toast); });
 }
 
 void BackendLink::askServiceProof() {

@@ -106,6 +106,7 @@ TEST_F(HeldLinesFixture, HeldLinesAreBoundedByRefusalAndGoToTheBackendThatRunsOn
     for (int i = 0; i < kBound + 5; ++i) results.append(link->sendLine(sendLine(i)));
     for (int i = 0; i < kBound + 5; ++i)
         EXPECT_EQ(results.at(i), i < kBound ? SendResult::Held : SendResult::Refused) << i;
+    QCoreApplication::processEvents();
     EXPECT_EQ(toasts.count(QStringLiteral("Not sent: too much is waiting for the backend")), 5)
         << toasts.join(" | ").toStdString();
     ASSERT_EQ(link->heldUntilReady().size(), kBound);
@@ -144,6 +145,7 @@ TEST_F(HeldLinesFixture, LinesWaitingForTheServicesProofAreBoundedByRefusal) {
     for (int i = 0; i < kBound + 3; ++i) results.append(link->sendLine(sendLine(i)));
     for (int i = 0; i < kBound + 3; ++i)
         EXPECT_EQ(results.at(i), i < kBound ? SendResult::Held : SendResult::Refused) << i;
+    QCoreApplication::processEvents();
     EXPECT_EQ(toasts.count(QStringLiteral("Not sent: too much is waiting for the background service")), 3)
         << toasts.join(" | ").toStdString();
 }
