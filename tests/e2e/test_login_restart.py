@@ -8,15 +8,19 @@ backend; a backend killed while the chat list shows is started again at once, th
 stays, and messages afterwards show, one that arrives and one the user sends; a backend killed
 while a chat is open is started again with that chat opened again, the text being written kept and
 a message right after the restart shown once.
+Another copy of the package whose backend holds the data folder is named on the login form,
+with what to do, and the login goes on once it is closed.
 Pictures go to <build>/screenshots/lifetime/."""
 import json
 import os
+import shutil
 import signal
 import sys
+import tempfile
 import time
 import unittest
 
-from corvid_harness import (CorvidTree, DemoSession, Picture, RequestLog, find_node, screenshot_dir,
+from corvid_harness import (CorvidTree, DemoSession, Picture, RequestLog, Wirehost, find_node, screenshot_dir,
                             started_demo_session, wait_until)
 
 
@@ -149,6 +153,70 @@ class ProgramsThatDie(unittest.TestCase):
             self.backend_killed_in_a_chat(s, theme)
         finally:
             s.cleanup()
+
+    def test_dark(self):
+        self.road("dark")
+
+    def test_bright(self):
+        self.road("bright")
+
+
+class DataHeldByAnotherCopy(unittest.TestCase):
+    """Another copy of the package runs its wirehost on this data folder, a program rightly
+    left alone: the login form says the data is in use by it (its name and pid) and to close
+    it, after its waits and again when the user types a phone number; closed, the number
+    goes through and the login goes on, in both themes."""
+
+    def road(self, theme):
+        t = CorvidTree()
+        other_root = tempfile.mkdtemp(prefix="corvid-other-copy-")
+        other = None
+        try:
+            t.install_assets()
+            t.set_theme(theme)
+            other = Wirehost(os.environ["CORVID_PROGRAM_DIR"], other_root, "",
+                             extra_env={"ZUVOV_DB_DIR": os.path.join(t.data, "zuvov-db")})
+            # It announces itself once it holds the database lock.
+            self.assertTrue(wait_until(lambda: any('"type":"backend_run"' in line for line in other.tail.new_lines()),
+                                       10))
+            t.start(CORVID_UI_TEST_MODE="1", CORVID_UI_TEST_TIME_SCALE="0.2")
+            told = ("The data is in use by another program: wirehost (pid %d). Close it, then try again."
+                    % other.proc.pid)
+            self.assertTrue(wait_until(lambda: t.status() == told, 20), t.status())
+            self.assertTrue(t.visible("login_screen"))
+            self.assertEqual(t.text_of("status_label"), told)
+            self.assertIn(told, [x.get("body") for x in t.trace("toast") if x.get("event") == "show"])
+            self.assertTrue(other.proc.poll() is None, "the other copy's backend is left alone")
+            t.act({"cmd": "settle"})
+            t.screenshot(os.path.join(screenshot_dir("lifetime"), "login_data_in_use_toast_%s.png" % theme))
+            # The toast gone, the status line stays under the form.
+            for _ in range(5):
+                if not t.try_probe({"cmd": "answerDialog", "kind": "toast", "result": "timeout"}).get("ok"):
+                    break
+            t.act({"cmd": "settle"})
+            t.screenshot(os.path.join(screenshot_dir("lifetime"), "login_data_in_use_%s.png" % theme))
+
+            # A phone number typed now waits with another round, told as it goes.
+            t.act({"cmd": "type", "name": "phone_field", "text": "+15550001234"})
+            t.act({"cmd": "tap", "name": "phone_button"})
+            self.assertTrue(wait_until(lambda: t.status().startswith(
+                "Data in use by another program: wirehost (pid %d); waiting" % other.proc.pid), 10), t.status())
+            # The user closes the other copy: the number goes to the backend that gets the data.
+            other.proc.kill()
+            other.proc.wait(10)
+            self.assertTrue(wait_until(lambda: "code" in t.status().lower(), 30), t.status())
+            t.act({"cmd": "type", "name": "code_field", "text": "12345"})
+            t.act({"cmd": "tap", "name": "code_button"})
+            self.assertTrue(wait_until(lambda: t.visible("chat_list_screen") and t.rows(), 30), t.status())
+        finally:
+            if other:
+                if other.proc.poll() is None:
+                    other.proc.kill()
+                    other.proc.wait(10)
+                other.proc.stdin.close()
+                other.proc.stdout.close()
+            shutil.rmtree(other_root, ignore_errors=True)
+            t.cleanup()
 
     def test_dark(self):
         self.road("dark")
