@@ -38,7 +38,7 @@ class PendingSends {
 public:
     void add(const DraftKey &target, const QString &text, qint64 lineBytes = 0, qint64 replyToMessageId = 0,
              bool held = false);
-    // The held lines went to the new backend (it is logged in): from now on they are its.
+    // The link passed its held lines on to a backend: from now on they are that backend's.
     void handedOver();
     // A pending outgoing text message of the chat appeared ("message_new").
     void messageSeen(qint64 chatId, qint64 messageId);
