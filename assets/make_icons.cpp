@@ -151,6 +151,20 @@ void cross(QPainter &p) {
     p.drawLine(41, 23, 23, 41);
 }
 
+// A framed landscape crossed out: a picture that cannot be shown.
+void pictureUnreadable(QPainter &p) {
+    p.drawRoundedRect(QRectF(8, 12, 48, 40), 5, 5);
+    QPainterPath hills;
+    hills.moveTo(12, 46);
+    hills.lineTo(26, 30);
+    hills.lineTo(36, 40);
+    hills.lineTo(42, 34);
+    hills.lineTo(52, 44);
+    p.drawPath(hills);
+    p.drawEllipse(QPointF(42, 22), 3.5, 3.5);
+    p.drawLine(6, 58, 58, 6);
+}
+
 void ping(QPainter &p) {
     p.drawPoint(QPointF(32, 48));
     p.drawArc(QRectF(20, 32, 24, 24), 45 * 16, 90 * 16);
@@ -464,6 +478,7 @@ int main(int argc, char **argv) {
     ok &= writeIcon(dir, "play.png", light, play);
     ok &= writeIcon(dir, "pause.png", light, pause);
     ok &= writeIcon(dir, "file.png", light, fileSheet);
+    ok &= writeIcon(dir, "picture_unreadable.png", bothBars, pictureUnreadable);
     ok &= writeIcon(dir, "ic_download.png", light, download);
     // The selection bar is dark grey or blue in both themes.
     ok &= writeIcon(dir, "ic_cancel.png", light, cancelCross);

@@ -8,6 +8,7 @@ LIBRARIES=(
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev libqt5svg5-dev
   qtbase5-private-dev nlohmann-json3-dev libsimdjson-dev libopus-dev libopenal-dev libogg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  qt5-image-formats-plugins  # photos in WebP and the other formats beyond the toolkit's own
   qtmultimedia5-dev libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 )
 TEST_TOOLS=(opus-tools vorbis-tools espeak-ng sox xvfb xauth x11-utils procps util-linux fonts-dejavu-core fonts-noto-color-emoji fonts-noto-cjk gstreamer1.0-tools)

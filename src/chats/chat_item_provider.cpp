@@ -17,6 +17,7 @@
 #include <bb/cascades/imageview.h>
 #include <bb/cascades/label.h>
 #include <bb/cascades/layouts.h>
+#include <corvid/platform/picture_reader.h>
 
 #include "ui_kit/chat_row.h"
 #include "ui_kit/format_text.h"
@@ -135,7 +136,7 @@ QString unread_badge_png(int side, bool dark) {
                                      : QStringLiteral("/unread_badge_bg_rr_%1_r%2_bright.png"))
                                    .arg(side)
                                    .arg(radius);
-    if (!QFileInfo(path).isFile() || QImage(path).isNull()) {
+    if (!corvid::platform::inspectPicture(path).drawable()) {
         QDir().mkpath(dir);
         QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);

@@ -1,11 +1,12 @@
 #include "conversation/jump_button_backing.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
 #include "ui_kit/image_utils.h"
+
+#include <corvid/platform/picture_reader.h>
 
 JumpButtonBackingColours jump_button_backing_colours(bool dark) {
     // The dark theme's arrow is light, the bright theme's is blue.
@@ -23,7 +24,7 @@ QString jump_button_backing_png_in(const QString &cacheDir, int side, bool dark)
                              .arg(colours.fill, 8, 16, QLatin1Char('0'))
                              .arg(colours.rim, 8, 16, QLatin1Char('0'));
     const QString path = QDir(cacheDir).filePath(name);
-    if (QFileInfo(path).isFile() && !QImage(path).isNull()) return path;
+    if (corvid::platform::inspectPicture(path).drawable()) return path;
     QDir().mkpath(cacheDir);
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,15 +13,11 @@
 
 #include "ui_kit/image_utils.h"
 
+#include <corvid/platform/picture_reader.h>
+
 QSize picture_header_size(const QString &path) {
-    if (path.isEmpty()) return {};
-    // The toolkit's bound first: it also looks inside vector pictures, whose declared size
-    // says nothing of what drawing them decodes.
-    if (!bb::cascades::decodablePictureSize(path).isValid()) return {};
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    if (!reader.canRead()) return {};
-    return reader.size();
+    const corvid::platform::PictureInfo info = corvid::platform::inspectPicture(path);
+    return info.drawable() ? info.size : QSize();
 }
 
 bool picture_size_allowed(const QSize &size) {
@@ -31,27 +26,16 @@ bool picture_size_allowed(const QSize &size) {
 }
 
 QImage load_picture_checked(const QString &path, int maxSide) {
-    const QSize size = picture_header_size(path);
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    if (!picture_size_allowed(size)) return {};
-    if (maxSide > 0 && (size.width() > maxSide || size.height() > maxSide))
-        reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
-    return reader.read();
+    corvid::platform::PictureRequest request;
+    if (maxSide > 0) request.fitInto = QSize(maxSide, maxSide);
+    return corvid::platform::readPicture(path, request);
 }
 
 QImage load_picture_region_checked(const QString &path, const QRect &clip, const QSize &scaledTo) {
-    const QSize size = picture_header_size(path);
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    if (!picture_size_allowed(size) || !QRect(QPoint(0, 0), size).contains(clip)) return {};
-    reader.setClipRect(clip);
-    if (scaledTo != clip.size()) reader.setScaledSize(scaledTo);
-    QImage image = reader.read();
-    // A format that cannot clip or scale while decoding is finished here.
-    if (!image.isNull() && image.size() != scaledTo)
-        image = image.scaled(scaledTo, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
+    corvid::platform::PictureRequest request;
+    request.clip = clip;
+    request.scaledTo = scaledTo;
+    return corvid::platform::readPicture(path, request);
 }
 
 QString ensure_circle_thumb_png_in(const QString &cacheDir, const QString &thumbPath) {

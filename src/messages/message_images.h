@@ -8,12 +8,13 @@
 #include <QString>
 
 #include <bb/cascades/image.h>
+#include <corvid/platform/picture_reader.h>
 
 // Pictures larger than this many pixels are never decoded (4096 x 4096).
-constexpr qint64 kMaxPicturePixels = qint64(4096) * 4096;
+constexpr qint64 kMaxPicturePixels = corvid::platform::kMaxPicturePixels;
 
-// The picture's size from its header alone; invalid when the file is not a readable picture
-// or one the toolkit refuses to decode (bb::cascades::decodablePictureSize).
+// The picture's size from its header alone; invalid when the picture reader refuses the file
+// (corvid/platform/picture_reader.h: not a picture, a peer's vector picture, beyond the bounds).
 QSize picture_header_size(const QString &path);
 // Whether a picture of this size may be decoded.
 bool picture_size_allowed(const QSize &size);

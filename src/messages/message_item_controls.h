@@ -37,6 +37,9 @@
     X(Container, multiCol, "msg_multi_col")                          \
     X(Container, mediaBox, "msg_media_box")                          \
     X(ImageView, mediaImg, "msg_media_img")                          \
+    X(Container, mediaUnreadable, "msg_media_unreadable")            \
+    X(ImageView, mediaUnreadableIcon, "msg_media_unreadable_icon")   \
+    X(Label, mediaUnreadableText, "msg_media_unreadable_text")       \
     X(ImageView, videoNoteMask, "msg_video_note_mask")               \
     X(ImageView, videoNoteRingTrack, "msg_video_note_ring_track")    \
     X(ImageView, videoNoteRing, "msg_video_note_ring")               \

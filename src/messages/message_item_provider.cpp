@@ -100,6 +100,8 @@ VisualNode *MessageItemProvider::createItem(ListView *, const QString &) {
     item->setDividerVisible(false);
     const MessageControlFactory factory(message_metrics(m_uiScale), m_touch, m_sizer);
     MessageItemTree(factory, m_bubblesEnabled).build(item);
+    if (ImageView *picture = item->controls.mediaImg)
+        connect(picture, &ImageView::imageSourceFailed, m_media, &MessageMediaBinder::onPictureFailed);
 
     auto *handler = new LayoutUpdateHandler(item, item);
     connect(handler, &LayoutUpdateHandler::layoutFrameChanged, m_sizer, &MessageRowSizer::onItemFrameChanged);

@@ -195,6 +195,25 @@ void MessageItemTree::buildMediaBox(Container *multi) const {
     img->setHorizontalAlignment(HorizontalAlignment::Fill);
     img->setVerticalAlignment(VerticalAlignment::Top);
     img->setMinWidth(0);
+    // In the place of a picture that cannot be drawn (refused, broken, of a format not shown):
+    // a sign and a short text in the middle of the box, which the box's taps pass through.
+    auto *unreadable = f.column(box, "msg_media_unreadable");
+    unreadable->setVisible(false);
+    unreadable->setHorizontalAlignment(HorizontalAlignment::Fill);
+    unreadable->setVerticalAlignment(VerticalAlignment::Fill);
+    unreadable->setMinWidth(0);
+    f.passesTouches(unreadable);
+    f.passesTouches(f.spacer(unreadable, nullptr, 1));
+    auto *sign = f.image(unreadable, "msg_media_unreadable_icon", 0);
+    f.square(sign, m.videoButton);
+    sign->setHorizontalAlignment(HorizontalAlignment::Center);
+    f.passesTouches(sign);
+    auto *say = f.label(unreadable, "msg_media_unreadable_text", 80, 0xFFB0B0B0u);
+    say->setHorizontalAlignment(HorizontalAlignment::Center);
+    say->setTopMargin(8 * s);
+    say->textStyle()->setTextAlign(TextAlign::Center);
+    f.passesTouches(say);
+    f.passesTouches(f.spacer(unreadable, nullptr, 1));
     for (const char *name : {"msg_video_note_mask", "msg_video_note_ring_track", "msg_video_note_ring"}) {
         auto *layer = f.image(box, name, 2);
         layer->setVisible(false);
@@ -228,6 +247,8 @@ void MessageItemTree::buildMediaBox(Container *multi) const {
     durBox->setVisible(false);
     durBox->setHorizontalAlignment(HorizontalAlignment::Right);
     durBox->setVerticalAlignment(VerticalAlignment::Bottom);
+    // On the picture's corner: the sizer moves it in from the box's when the picture is
+    // letterboxed.
     durBox->setRightMargin(12 * s);
     durBox->setBottomMargin(12 * s);
     durBox->setLeftPadding(8 * s);

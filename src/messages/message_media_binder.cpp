@@ -44,16 +44,35 @@ void hide_ring(ImageView *ring, bool arc) {
     }
 }
 
-// Shows a picture file on an image view when its size may be decoded; the check runs once
-// per path.
-void show_picture(ImageView *image, const QString &path) {
+// Shows a picture file on an image view when the picture reader finds it drawable by its
+// header; false (and no picture) otherwise. The check runs once per path.
+bool show_picture(ImageView *image, const QString &path) {
     const QUrl url = local_file_url(path);
-    if (image->imageSource() == url) return;
+    if (image->imageSource() == url) return !image->imageSourceUnreadable();
     if (!picture_size_allowed(picture_header_size(path))) {
         image->resetImageSource();
-        return;
+        return false;
     }
     image->setImageSource(url);
+    return !image->imageSourceUnreadable();
+}
+
+// The text of a picture that cannot be drawn, in place of the picture.
+const QString &unreadable_text() {
+    static const QString text = QStringLiteral("Picture can't be shown");
+    return text;
+}
+
+// A photo whose picture cannot be drawn shows a sign and a short text on the box's colour. The
+// colours follow the theme on every bind, so a picture found broken only when it is drawn
+// shows the same (MessageMediaBinder::onPictureFailed).
+void show_unreadable(const MessageItemControls &c, const MessageBindContext &b, bool shown) {
+    if (!c.mediaUnreadable) return;
+    set_colour(c.mediaUnreadable, msgcolour::videoBoxBackground.pick(b.dark));
+    set_text_colour(c.mediaUnreadableText, msgcolour::unreadablePictureText.pick(b.dark));
+    if (shown) set_icon(c.mediaUnreadableIcon, QStringLiteral("picture_unreadable.png"), 1.0f);
+    set_label(c.mediaUnreadableText, shown ? unreadable_text() : QString());
+    set_shown(c.mediaUnreadable, shown);
 }
 
 void set_progress_quota(Container *fill, Container *rest, double f) {
@@ -289,6 +308,7 @@ void MessageMediaBinder::bind(const MessageItemControls &c, const MessageBindCon
     if (c.videoNoteMask) c.videoNoteMask->setVisible(v.videoNote);
     if (!v.videoNote) clear_video_note_layers(c);
 
+    if (!v.mediaBox || !v.photo) show_unreadable(c, b, false);
     if (!v.mediaBox) {
         clear_media_image(c.mediaImg);
         hide_video_controls(c);
@@ -314,12 +334,12 @@ void MessageMediaBinder::bindPhoto(const MessageItemControls &c, const MessageBi
             set_row_media_path(img, QString());
         }
         requestFileOnce(v.mediaFileId);
-    } else if (img) {
-        show_picture(img, path);
-        set_row_media_path(img, path);
     }
+    const bool unreadable = !path.isEmpty() && img && !show_picture(img, path);
+    if (!path.isEmpty() && img) set_row_media_path(img, path);
+    show_unreadable(c, b, unreadable);
     if (Container *box = c.mediaBox) {
-        paint_box(box, media_box_colour(b, path.isEmpty()));
+        paint_box(box, media_box_colour(b, path.isEmpty() || unreadable));
         set_row_media_path(box, path);
         set_row_media_thumb_file_id(box, 0);
         set_row_media_thumb_path(box, QString());
@@ -415,6 +435,20 @@ void MessageMediaBinder::roundThumbnailMade(const QString &thumb, const QString 
     const QUrl square = local_file_url(thumb);
     for (const QPointer<ImageView> &view : views)
         if (view && view->imageSource() == square) show_picture(view, round);
+}
+
+void MessageMediaBinder::onPictureFailed(const QUrl &source) {
+    auto *img = qobject_cast<ImageView *>(sender());
+    if (!img || img->imageSource() != source || !img->isVisible()) return;
+    auto *box = qobject_cast<Container *>(img->parent());
+    if (!box || row_media_type(box) != QLatin1String("photo")) return;
+    // Its colours were set by the bind.
+    auto *sign = box->findChild<Container *>(QStringLiteral("msg_media_unreadable"), Qt::FindDirectChildrenOnly);
+    if (!sign) return;
+    set_icon(sign->findChild<ImageView *>(QStringLiteral("msg_media_unreadable_icon")),
+             QStringLiteral("picture_unreadable.png"), 1.0f);
+    set_label(sign->findChild<Label *>(QStringLiteral("msg_media_unreadable_text")), unreadable_text());
+    sign->setVisible(true);
 }
 
 void MessageMediaBinder::requestFileOnce(qint64 fileId) {

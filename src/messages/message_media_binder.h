@@ -32,6 +32,11 @@ public:
 signals:
     void downloadRequested(qint64 file_id);
 
+public slots:
+    // A row's picture found broken when it was drawn (ImageView::imageSourceFailed): a photo's
+    // box shows it cannot be drawn, as a bind does for one refused by its header.
+    void onPictureFailed(const QUrl &source);
+
 private:
     void bindPhoto(const MessageItemControls &c, const MessageBindContext &b);
     void bindVideo(const MessageItemControls &c, const MessageBindContext &b, int duration);

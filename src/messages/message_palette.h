@@ -29,6 +29,8 @@ constexpr ThemePair timeLabel{0x99000000u, 0x99FFFFFFu};
 constexpr unsigned placeholderFallback = 0xFF2B7CFFu;
 // Media box, video button, progress bars and rings.
 constexpr ThemePair videoBoxBackground{0xFFE6E6E6u, 0xFF1A1A1Au};
+// The text of a picture that cannot be drawn, on videoBoxBackground.
+constexpr ThemePair unreadablePictureText{0xFF555555u, 0xFFB0B0B0u};
 constexpr ThemePair roundButton{0x802B7CFFu, 0x802F5F88u};
 constexpr ThemePair progressTrack{0x33000000u, 0x33FFFFFFu};
 constexpr ThemePair progressFill{0x99000000u, 0x99FFFFFFu};

@@ -255,6 +255,7 @@ void MessageRowSizer::applyWrap(VisualNode *item) {
 void MessageRowSizer::sizeMedia(const MessageItemControls &c, bool videoNote, float w, float h) const {
     size_exactly(c.mediaImg, w, h);
     size_exactly(c.mediaBox, w, h);
+    placeDurationBadge(c, w, h);
     if (c.videoProgress) {
         c.videoProgress->setLeftMargin(videoNote ? 0.16f * w : 0);
         c.videoProgress->setRightMargin(videoNote ? 0.16f * w : 0);
@@ -271,6 +272,22 @@ void MessageRowSizer::sizeMedia(const MessageItemControls &c, bool videoNote, fl
         c.videoNoteMask->setProperty("mask_path", mask);
         c.videoNoteMask->setImageSource(local_file_url(mask));
     }
+}
+
+// A picture of another shape than the box is drawn fitted and centred in it, with empty bands
+// beside or above and below it; the badge keeps to the picture's corner, not the box's.
+void MessageRowSizer::placeDurationBadge(const MessageItemControls &c, float w, float h) const {
+    if (!c.videoDurBox) return;
+    const float inset = 12 * message_metrics(m_uiScale).s;
+    float right = inset, bottom = inset;
+    const QSize picture = c.mediaImg ? c.mediaImg->pictureSize() : QSize();
+    if (picture.isValid() && !picture.isEmpty() && w > 0 && h > 0) {
+        const QSizeF shown = QSizeF(picture).scaled(QSizeF(w, h), Qt::KeepAspectRatio);
+        right += std::max(0.0f, float(w - shown.width()) / 2);
+        bottom += std::max(0.0f, float(h - shown.height()) / 2);
+    }
+    if (c.videoDurBox->rightMargin() != right) c.videoDurBox->setRightMargin(right);
+    if (c.videoDurBox->bottomMargin() != bottom) c.videoDurBox->setBottomMargin(bottom);
 }
 
 void MessageRowSizer::onListFrameChanged(const QRectF &frame) {

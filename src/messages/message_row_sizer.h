@@ -36,6 +36,7 @@ public slots:
 private:
     void applyIconBoxFrame(QObject *handlerSender, const QRectF &frame, bool voice);
     void sizeMedia(const MessageItemControls &c, bool videoNote, float w, float h) const;
+    void placeDurationBadge(const MessageItemControls &c, float w, float h) const;
 
     float m_uiScale;
     bool m_bubblesEnabled;

@@ -1,32 +1,31 @@
 #include "ui_kit/avatar_images.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "ui_kit/image_utils.h"
 
-#include <bb/cascades/image.h>
+#include <corvid/platform/picture_reader.h>
 
 namespace {
 
 constexpr int kAvatarSide = 144;
 constexpr int kAvatarRadius = 24;
-// A downloaded picture may declare any size and be a vector picture with anything inside: it
-// is decoded only when the toolkit's bound allows, and then no larger than the avatar needs.
+// A downloaded picture may declare any size and be anything at all: the picture reader decodes
+// it only when its bounds allow, and then no larger than the avatar needs.
 QImage load_bounded(const QString &path) {
-    if (!bb::cascades::decodablePictureSize(path).isValid()) return QImage();
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QSize declared = reader.size();
-    if (!declared.isValid() || declared.isEmpty()) return QImage();
+    const corvid::platform::PictureInfo header = corvid::platform::inspectPicture(path);
+    if (!header.drawable()) return QImage();
+    corvid::platform::PictureRequest request;
+    const QSize declared = header.size;
     if (declared.width() > kAvatarSide && declared.height() > kAvatarSide)
-        reader.setScaledSize(declared.scaled(kAvatarSide, kAvatarSide, Qt::KeepAspectRatioByExpanding));
-    return reader.read();
+        request.scaledTo = declared.scaled(kAvatarSide, kAvatarSide, Qt::KeepAspectRatioByExpanding);
+    return corvid::platform::readPicture(path, request);
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTemporaryFile>
 
 #include <bb/imagedata.h>
 #include <corvid/platform/paths.h>
+#include <corvid/platform/picture_reader.h>
 
 namespace {
 
@@ -29,8 +29,7 @@ bool readable_image_file(const QString &path) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) return false;
     if (checked.contains(path)) return true;
-    QImageReader reader(path);
-    if (!reader.canRead() || !reader.size().isValid()) return false;
+    if (!corvid::platform::inspectPicture(path).drawable()) return false;
     checked.insert(path);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "viewers/photo_viewer.h"
 
 #include "ui_kit/file_transfers.h"
+#include "ui_kit/image_utils.h"
 #include "ui_kit/layout_helpers.h"
 #include "ui_kit/theme.h"
 
@@ -11,6 +12,7 @@
 #include <bb/cascades/label.h>
 #include <bb/cascades/layouts.h>
 #include <bb/cascades/scrollview.h>
+#include <bb/cascades/touchinput.h>
 
 #include <QFileInfo>
 #include <QUrl>
@@ -81,14 +83,37 @@ PhotoViewer::PhotoViewer(PartContext &context) : m_context(context) {
             &PhotoViewer::onMediaViewerViewableAreaChanged);
     body->add(photoScrollView);
 
+    // The status in the middle of the page: a sign above it only for a picture that cannot be
+    // drawn.
+    auto *status = new Container();
+    status->setObjectName(QStringLiteral("photo_viewer_status_box"));
+    status->setLayout(stack_layout(LayoutOrientation::TopToBottom));
+    status->setHorizontalAlignment(HorizontalAlignment::Center);
+    status->setVerticalAlignment(VerticalAlignment::Center);
+    status->setTouchPropagationMode(TouchPropagationMode::PassThrough);
+    body->add(status);
+    photoUnreadableIcon = new ImageView();
+    photoUnreadableIcon->setObjectName(QStringLiteral("photo_viewer_unreadable_icon"));
+    photoUnreadableIcon->setHorizontalAlignment(HorizontalAlignment::Center);
+    photoUnreadableIcon->setPreferredSize(96 * look.uiScale(), 96 * look.uiScale());
+    photoUnreadableIcon->setBottomMargin(16 * look.uiScale());
+    photoUnreadableIcon->setTouchPropagationMode(TouchPropagationMode::PassThrough);
+    photoUnreadableIcon->setVisible(false);
+    status->add(photoUnreadableIcon);
+
     photoStatusLabel = new Label();
     photoStatusLabel->setObjectName(QStringLiteral("photo_viewer_status"));
     photoStatusLabel->setTextFormat(TextFormat::Type(1));
     photoStatusLabel->textStyle()->setColor(Color::fromARGB(kStatusGrey));
     photoStatusLabel->setHorizontalAlignment(HorizontalAlignment::Center);
     photoStatusLabel->setVerticalAlignment(VerticalAlignment::Center);
+    photoStatusLabel->setTouchPropagationMode(TouchPropagationMode::PassThrough);
     photoStatusLabel->setVisible(false);
-    body->add(photoStatusLabel);
+    status->add(photoStatusLabel);
+    connect(photoImageView.data(), &ImageView::imageSourceFailed, this, [this](const QUrl &source) {
+        if (photoPage && photoPage->isVisible() && photoImageView && photoImageView->imageSource() == source)
+            showUnreadable();
+    });
 
     FileTransfers &files = context.files();
     connect(&files, &FileTransfers::failed, this, &PhotoViewer::onDownloadFailed);
@@ -102,7 +127,7 @@ PhotoViewer::PhotoViewer(PartContext &context) : m_context(context) {
 
 bool PhotoViewer::waitsForPhoto() const {
     return photoPage && photoPage->isVisible() && photoViewerFileId >= 1 && photoStatusLabel &&
-           photoStatusLabel->isVisible();
+           photoStatusLabel->isVisible() && !m_unreadable;
 }
 
 void PhotoViewer::showStatus(const QString &text) {
@@ -110,12 +135,34 @@ void PhotoViewer::showStatus(const QString &text) {
     photoStatusLabel->setVisible(true);
 }
 
+void PhotoViewer::hideStatus() {
+    m_unreadable = false;
+    if (photoUnreadableIcon) photoUnreadableIcon->setVisible(false);
+    if (photoStatusLabel) {
+        photoStatusLabel->setVisible(false);
+        photoStatusLabel->setText(QString());
+    }
+}
+
+// The photo is here but cannot be drawn (refused by its bounds, broken, of a format not
+// shown): the page says so instead of staying black.
+void PhotoViewer::showUnreadable() {
+    m_unreadable = true;
+    m_downloadFailed = false;
+    if (photoUnreadableIcon) {
+        const QUrl sign = QUrl::fromLocalFile(osicon_path(QStringLiteral("picture_unreadable.png")));
+        if (photoUnreadableIcon->imageSource() != sign) photoUnreadableIcon->setImageSource(sign);
+        photoUnreadableIcon->setVisible(true);
+    }
+    if (photoStatusLabel) showStatus(QStringLiteral("Picture can't be shown"));
+}
+
 void PhotoViewer::onDownloadFailed(qint64 fileId) {
     if (!waitsForPhoto() || fileId != photoViewerFileId) return;
     // The files tell the failure with a toast; the page stops saying it downloads and a tap on
     // it asks again.
     m_downloadFailed = true;
-    showStatus(QStringLiteral("Download failed"));
+    showStatus(QStringLiteral("Download failed. Tap to try again."));
 }
 
 void PhotoViewer::onPhotoBodyTapped(TapEvent *) {
@@ -132,8 +179,8 @@ void PhotoViewer::applyLook(const Look &look) {
 
 void PhotoViewer::showPhoto(const QString &path) {
     photoImageView->setImageSource(QUrl::fromLocalFile(path));
-    photoStatusLabel->setVisible(false);
-    photoStatusLabel->setText(QString());
+    hideStatus();
+    if (photoImageView->imageSourceUnreadable()) showUnreadable();
 }
 
 void PhotoViewer::onMediaViewerRequested(QString path, qint64 fileId, int w, int h) {
@@ -154,6 +201,7 @@ void PhotoViewer::onMediaViewerRequested(QString path, qint64 fileId, int w, int
         showPhoto(path);
     } else {
         photoImageView->resetImageSource();
+        hideStatus();
         showStatus(QStringLiteral("Downloading\u2026"));
         m_context.files().requestForUser(fileId);
     }
@@ -163,11 +211,7 @@ void PhotoViewer::onMediaViewerRequested(QString path, qint64 fileId, int w, int
 void PhotoViewer::onFileArrived(qint64 fileId, const QString &path) {
     if (!photoPage || !photoPage->isVisible() || photoViewerFileId != fileId || !usable(path)) return;
     m_downloadFailed = false;
-    if (photoImageView) photoImageView->setImageSource(QUrl::fromLocalFile(path));
-    if (photoStatusLabel) {
-        photoStatusLabel->setVisible(false);
-        photoStatusLabel->setText(QString());
-    }
+    if (photoImageView && photoStatusLabel) showPhoto(path);
     if (photoScrollView) {
         photoRecenterPending = true;
         photoScrollView->resetViewableArea(ScrollAnimation::Type(0));
@@ -185,10 +229,7 @@ void PhotoViewer::onCloseMediaViewer(TapEvent *) {
     if (!photoPage) return;
     photoPage->setVisible(false);
     if (photoImageView) photoImageView->resetImageSource();
-    if (photoStatusLabel) {
-        photoStatusLabel->setVisible(false);
-        photoStatusLabel->setText(QString());
-    }
+    hideStatus();
     if (photoScrollView) photoScrollView->resetViewableArea(ScrollAnimation::Type(0));
     photoViewerFileId = 0;
     m_downloadFailed = false;

@@ -1,9 +1,10 @@
 #pragma once
 // The photo page: a zoomable picture of the open chat (or of a shared grid) that reads
-// "Downloading…" until the photo is on the device, or "Download failed" when its download
-// ends without it (a tap on the page then asks again). It remembers the screen it was opened from
-// and shows it again when closed. It asks the files (FileTransfers) for the photo and stops
-// the inline video message through its signal as it opens.
+// "Downloading…" until the photo is on the device, "Download failed. Tap to try again." when its
+// download ends without it (a tap on the page then asks again), or "Picture can't be shown" under
+// a sign when the photo is here but cannot be drawn (refused by the picture reader, broken). It remembers the screen it
+// was opened from and shows it again when closed. It asks the files (FileTransfers) for the photo and stops the inline
+// video message through its signal as it opens.
 #include "ui_kit/look.h"
 #include "ui_kit/part_context.h"
 
@@ -39,6 +40,7 @@ public:
     QPointer<bb::cascades::ScrollView> photoScrollView;
     QPointer<bb::cascades::ImageView> photoImageView;
     QPointer<bb::cascades::Label> photoStatusLabel;
+    QPointer<bb::cascades::ImageView> photoUnreadableIcon;
 
     qint64 photoViewerFileId = 0;
     int photoMediaWidth = 0;
@@ -62,9 +64,12 @@ private slots:
 private:
     void showPhoto(const QString &path);
     void showStatus(const QString &text);
+    void hideStatus();
+    void showUnreadable();
     // The page is open for a photo that is not shown yet.
     bool waitsForPhoto() const;
 
     PartContext &m_context;
     bool m_downloadFailed = false;
+    bool m_unreadable = false;  // the photo is here and cannot be drawn
 };

@@ -166,7 +166,7 @@ class DownloadsRecover(unittest.TestCase):
         self.assertEqual(t.text_of("photo_viewer_status"), "Downloading\u2026")
         self.assertTrue(wait_until(lambda: "Download failed" in s_toasts(t)[toasts_before:], 20),
                         s_toasts(t)[toasts_before:])
-        self.assertTrue(wait_until(lambda: t.text_of("photo_viewer_status") == "Download failed", 5))
+        self.assertTrue(wait_until(lambda: t.text_of("photo_viewer_status") == "Download failed. Tap to try again.", 5))
         self.assertEqual(t.log().count(asked), before + 1, "the tap on a photo already asked for asks nothing more")
         self.shot(s, "photo_download_failed", theme)
 

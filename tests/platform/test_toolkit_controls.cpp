@@ -383,9 +383,9 @@ QByteArray svgImage(const QByteArray& href, bool xlink = true) {
 
 QByteArray pngDataUrl(const QString& pngPath) { return "data:image/png;base64," + fileBytes(pngPath).toBase64(); }
 
-// Pictures from peers: raster pictures whose header asks for too much and vector pictures that
-// would decode too much while drawn are refused before any pixel is decoded; ordinary ones are
-// shown. A vector picture is drawn at the size asked for.
+// Pictures from peers: raster pictures whose header asks for too much are refused before any
+// pixel is decoded, vector pictures are not drawn at all (the program's own are: the picture
+// reader's tests), and ordinary photos are shown.
 TEST(ImageView, PeerPicturesAreDecodedWithinTheBound) {
     toolkit_test::app();
     QTemporaryDir tmp;
@@ -447,9 +447,11 @@ TEST(ImageView, PeerPicturesAreDecodedWithinTheBound) {
          },
          {}},
         {"svg-broken.svg", [&](const QString& p) { return write(p, svgOf(rect).left(150)); }, {}},
-        {"svg-shapes.svg", [&](const QString& p) { return write(p, svgOf(rect)); }, QSize(800, 600)},
-        {"svg-small-png.svg", [&](const QString& p) { return write(p, svgOf(svgImage(pngDataUrl(at("dot.png"))))); },
-         QSize(800, 600)},
+        // A peer's vector pictures are not drawn at all, however harmless they look.
+        {"svg-shapes.svg", [&](const QString& p) { return write(p, svgOf(rect)); }, {}},
+        {"svg-small-png.svg",
+         [&](const QString& p) { return write(p, svgOf(svgImage(pngDataUrl(at("dot.png"))))); },
+         {}},
         {"photo.png", [&](const QString& p) { return dot.save(p); }, QSize(40, 30)},
     };
     for (const auto& c : cases) {
@@ -463,10 +465,6 @@ TEST(ImageView, PeerPicturesAreDecodedWithinTheBound) {
         EXPECT_EQ(view->currentImage().size(), c.decoded.isValid() ? c.decoded : QSize(0, 0));
         delete view;
     }
-    // What is drawn of a vector picture that passes.
-    const QImage drawn = loadCachedImage(at("svg-shapes.svg"), QSize(400, 400));
-    ASSERT_EQ(drawn.size(), QSize(400, 300));
-    EXPECT_EQ(drawn.pixelColor(200, 150), QColor(255, 0, 0));
 }
 
 // A photo shown in a view smaller than the picture is held at the size shown, not at its own

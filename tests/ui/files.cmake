@@ -26,3 +26,12 @@ corvid_add_gtest(ui_file_transfers_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_file_transfers.cpp
   LIBS corvid_test_fake_context corvid_ui_kit Qt5::Test
   LABELS ui)
+
+# A peer's pictures in every place that reads one, the photo page's and the rows' word for one
+# that cannot be shown.
+corvid_add_gtest(ui_peer_pictures_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_peer_pictures.cpp
+  LIBS corvid_test_fake_context corvid_messages corvid_shared_media corvid_viewers Qt5::Test
+  LABELS ui
+  ENV TZ=UTC)
+add_dependencies(ui_peer_pictures_tests corvid_icons)

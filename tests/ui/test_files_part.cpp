@@ -17,6 +17,7 @@
 #include "ui_kit/look.h"
 #include "ui_kit/part_context.h"
 #include "support/fake_part_context.h"
+#include "support/peer_pictures.h"
 #include "ui_kit/file_transfers.h"
 #include "viewers/photo_viewer.h"
 #include "viewers/video_viewer.h"
@@ -150,6 +151,8 @@ public:
         return path;
     }
     QString downloads() { return root().path() + "/device/accounts/1000/shared/downloads/Nimbo"; }
+    // A real picture: the photo page says so of a file that is none.
+    static QByteArray photoBytes() { return peer_pictures::encoded(QImage(40, 30, QImage::Format_RGB32), "jpeg"); }
 
     FakePartContext host{root().path() + "/data", root().path()};
     std::unique_ptr<Look> look;
@@ -361,7 +364,7 @@ TEST_F(FilesFixture, ClearingTheCacheForgetsDownloadsSoATapDownloadsAgain) {
     EXPECT_EQ(files->photoViewer().photoStatusLabel->text(), "Downloading\u2026");
     tick();
     EXPECT_EQ(host.takeLines(), QStringList{"download 55"});
-    const QString again = arrive(55, "p.jpg");
+    const QString again = arrive(55, "p.jpg", photoBytes());
     EXPECT_FALSE(files->photoViewer().photoStatusLabel->isVisible());
     files->photoViewer().onCloseMediaViewer();
     EXPECT_TRUE(conversation->chatScreen().chatScreen->isVisible());
@@ -479,7 +482,7 @@ TEST_F(FilesFixture, APhotoQueuedByItsRowIsWaitedForUntilItArrivesOrFails) {
              f.host.dispatch(QVariantMap{{"type", "file_failed"}, {"id", 55}});
          },
          {"Download failed"},
-         "Download failed",
+         "Download failed. Tap to try again.",
          true},
         {"a low-memory warning before the line went out",
          [](FilesFixture &f) { f.host.fireLowMemory(); },
@@ -521,7 +524,7 @@ TEST_F(FilesFixture, APhotoQueuedByItsRowIsWaitedForUntilItArrivesOrFails) {
         tick();
         EXPECT_TRUE(host.takeLines().isEmpty());
 
-        const QString path = arrive(55, "p.jpg");
+        const QString path = arrive(55, "p.jpg", photoBytes());
         EXPECT_FALSE(viewer.photoStatusLabel->isVisible());
         EXPECT_EQ(viewer.photoImageView->imageSource().toLocalFile(), path);
         viewer.onCloseMediaViewer();

@@ -1149,6 +1149,61 @@ TEST(MessageList, BubbleGetsItsRoundedPictureOnceItHasASize) {
     EXPECT_EQ(b.bubble->background().argb() >> 24, 0u);
 }
 
+// A video whose thumbnail has another shape than its box shows the thumbnail fitted in the box
+// with empty bands beside it or above and below it; the duration badge sits on the picture's
+// corner, not in a band, at every scale.
+struct BadgeCase {
+    const char *name;
+    float scale;
+    int thumbW, thumbH;
+};
+
+class DurationBadge : public ::testing::TestWithParam<BadgeCase> {};
+
+TEST_P(DurationBadge, StaysOnTheLetterboxedPicture) {
+    const BadgeCase &c = GetParam();
+    ListFixture f(true, 720, 1280, c.scale);
+    const QString thumb = picture_file(QStringLiteral("badge_thumb_%1x%2.png").arg(c.thumbW).arg(c.thumbH), c.thumbW,
+                                       c.thumbH, QColor(230, 40, 40));
+    f.model->append(QVariant(with(msg(21, ""), {{"media_type", "video"},
+                                                {"media_file_id", "31"},
+                                                {"media_w", "1280"},
+                                                {"media_h", "720"},
+                                                {"media_duration", "65"},
+                                                {"media_thumb_file_id", "32"},
+                                                {"media_thumb_path", thumb}})));
+    widget_test::settleLayout();
+    const MessageItemControls m = MessageItemControls::findIn(f.list->itemForRow(0));
+    ASSERT_TRUE(m.videoDurBox->isVisible());
+    EXPECT_EQ(m.videoDur->text(), "1:05");
+    const QRectF box = f.frameOf(m.mediaImg);
+    ASSERT_GT(box.width(), 0);
+    const QSizeF drawn = QSizeF(c.thumbW, c.thumbH).scaled(box.size(), Qt::KeepAspectRatio);
+    const QRectF picture(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn);
+    const QRectF badge = f.frameOf(m.videoDurBox);
+    EXPECT_TRUE(picture.adjusted(-1, -1, 1, 1).contains(badge))
+        << "picture " << picture.left() << "," << picture.top() << " " << picture.width() << "x" << picture.height()
+        << " badge " << badge.left() << "," << badge.top() << " " << badge.width() << "x" << badge.height();
+    // Drawn: the picture's red lies right beside the badge and under it.
+    const QImage shot = f.window()->grab().toImage();
+    const QColor right = shot.pixelColor((badge.right() + picture.right()) / 2, badge.center().y());
+    const QColor below = shot.pixelColor(badge.center().x(), (badge.bottom() + picture.bottom()) / 2);
+    EXPECT_GT(right.red(), 180) << right.name().toStdString();
+    EXPECT_GT(below.red(), 180) << below.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, DurationBadge,
+                         ::testing::Values(BadgeCase{"square at 1.0", 1.0f, 320, 320},
+                                           BadgeCase{"tall at Small", 0.6f, 200, 320},
+                                           BadgeCase{"wide at Large", 1.15f, 320, 90},
+                                           BadgeCase{"same shape at 1.0", 1.0f, 320, 180}),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             for (char &ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
 // A voice or a file row spans its bubble: the title keeps to the left, the duration or the
 // size to the right edge, with room between them even when a long name is cut.
 TEST(MessageList, VoiceAndFileTitlesKeepApartFromDurationAndSize) {

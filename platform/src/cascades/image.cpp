@@ -5,11 +5,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 
 #include "bb/cascades/color.h"
-#include "picture_bounds.h"
+#include "corvid/platform/picture_reader.h"
 
 namespace bb {
 
@@ -85,44 +84,18 @@ void releaseUnsharedCachedImages() {
 
 namespace {
 
-// A vector picture larger than this is not even parsed: a drawing of a few shapes is a few
-// kilobytes.
-constexpr qint64 kMaxVectorFileBytes = 4 * 1024 * 1024;
-
-bool isVectorFormat(const QByteArray& format) { return format == "svg" || format == "svgz"; }
-
-// Whether the vector picture at path may be drawn. A compressed one is not: its document
-// cannot be looked at before the renderer unpacks it.
-bool vectorFileWithinBound(const QString& path, const QByteArray& format) {
-    if (format != "svg") return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxVectorFileBytes) return false;
-    const QByteArray bytes = file.read(kMaxVectorFileBytes + 1);
-    if (bytes.startsWith("\x1f\x8b")) return false;
-    return vectorPictureWithinBound(bytes, kMaxDecodedPixels);
-}
-
-// The reader of a picture file, its format taken from what the file holds: a peer's file name
-// says nothing, and a picture named ".jpg" may well be a vector picture.
-void readByContent(QImageReader& reader) { reader.setDecideFormatFromContent(true); }
-
-QSize decodableSize(QImageReader& reader, const QString& path) {
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) return {};
-    if (qint64(size.width()) * size.height() > kMaxDecodedPixels) return {};
-    if (isVectorFormat(reader.format()) && !vectorFileWithinBound(path, reader.format())) return {};
-    if (size.width() > kMaxDecodedSide || size.height() > kMaxDecodedSide)
-        return size.scaled(kMaxDecodedSide, kMaxDecodedSide, Qt::KeepAspectRatio);
-    return size;
+// A side above 4096 is decoded scaled down to it.
+QSize decodableSize(const QSize& declared) {
+    if (declared.width() > kMaxDecodedSide || declared.height() > kMaxDecodedSide)
+        return declared.scaled(kMaxDecodedSide, kMaxDecodedSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return declared;
 }
 
 }  // namespace
 
 QSize decodablePictureSize(const QString& path) {
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
-    QImageReader reader(path);
-    readByContent(reader);
-    return decodableSize(reader, path);
+    const corvid::platform::PictureInfo info = corvid::platform::inspectPicture(path);
+    return info.drawable() ? decodableSize(info.size) : QSize();
 }
 
 QImage loadCachedImage(const QString& path, const QSize& fit) {
@@ -135,17 +108,13 @@ QImage loadCachedImage(const QString& path, const QSize& fit) {
     if (fit.isValid() && !fit.isEmpty())
         key += QLatin1Char('|') + QString::number(fit.width()) + QLatin1Char('x') + QString::number(fit.height());
     if (QImage* hit = cache.object(key)) return *hit;
-    // The header decides before any pixel is decoded: a picture declaring more than
-    // 4096 x 4096 pixels is not loaded, a side above 4096 is decoded scaled down, and so is
-    // a picture larger than the size asked for.
-    QImageReader reader(path);
-    readByContent(reader);
-    QSize size = decodableSize(reader, path);
-    if (!size.isValid()) return {};
-    if (fit.isValid() && !fit.isEmpty() && (size.width() > fit.width() || size.height() > fit.height()))
-        size = size.scaled(fit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    if (size != reader.size()) reader.setScaledSize(size);
-    QImage img = reader.read();
+    // The reader decides on the header before any pixel is decoded: a picture refused by its
+    // bounds or its format is not loaded, a side above 4096 is decoded scaled down, and so is a
+    // picture larger than the size asked for.
+    corvid::platform::PictureRequest request;
+    request.fitInto = QSize(kMaxDecodedSide, kMaxDecodedSide);
+    if (fit.isValid() && !fit.isEmpty()) request.fitInto = request.fitInto.boundedTo(fit);
+    const QImage img = corvid::platform::readPicture(path, request);
     if (img.isNull()) return {};
     cache.insert(key, new QImage(img), std::max<int>(1, int(img.sizeInBytes())));
     return img;

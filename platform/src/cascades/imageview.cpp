@@ -16,12 +16,24 @@ void ImageView::setImageSource(const QUrl& source) {
     m_sourceSize = decodablePictureSize(m_sourcePath);
     m_image = QImage();
     m_decodedFor = QSize();
+    m_sourceUnreadable = false;
     changed();
     emit imageSourceChanged(source);
+    if (!m_sourcePath.isEmpty() && !m_sourceSize.isValid()) reportUnreadable();
+}
+
+void ImageView::reportUnreadable() const {
+    if (m_sourceUnreadable) return;
+    m_sourceUnreadable = true;
+    QMetaObject::invokeMethod(
+        const_cast<ImageView*>(this),
+        [view = const_cast<ImageView*>(this), source = m_source] { emit view->imageSourceFailed(source); },
+        Qt::QueuedConnection);
 }
 
 void ImageView::resetImageSource() {
     m_source = QUrl();
+    m_sourceUnreadable = false;
     m_sourcePath.clear();
     m_sourceSize = QSize();
     m_image = m_imageObject.toQImage();
@@ -31,6 +43,7 @@ void ImageView::resetImageSource() {
 void ImageView::setImage(const Image& image) {
     m_imageObject = image;
     m_source = QUrl();
+    m_sourceUnreadable = false;
     m_sourcePath.clear();
     m_sourceSize = QSize();
     m_image = image.toQImage();
@@ -41,6 +54,7 @@ void ImageView::resetImage() {
     m_imageObject = Image();
     m_image = QImage();
     m_source = QUrl();
+    m_sourceUnreadable = false;
     m_sourcePath.clear();
     m_sourceSize = QSize();
     changed();
@@ -79,6 +93,8 @@ void ImageView::decodeForView() const {
     // At its own size it is the picture every other user of the file shares in the cache.
     m_image = loadCachedImage(m_sourcePath, want == m_sourceSize ? QSize() : want);
     m_decodedFor = want;
+    // The header passed but the pixels did not: the file is broken.
+    if (m_image.isNull()) reportUnreadable();
 }
 
 QImage ImageView::currentImage() const {

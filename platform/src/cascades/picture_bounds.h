@@ -1,7 +1,7 @@
 #pragma once
-// What a picture file may cost when it is decoded. Pictures come from peers: a header can
-// declare any size, and a vector picture can embed raster pictures that the renderer decodes
-// whole, whatever size the picture itself declares.
+// What a vector picture of the program's own may cost when it is drawn: a vector picture can
+// embed raster pictures that the renderer decodes whole, whatever size the picture itself
+// declares. A peer's vector picture is never drawn at all (picture_reader.h).
 #include <QByteArray>
 #include <QSize>
 #include <QString>

@@ -20,6 +20,7 @@
 #include <bb/cascades/listview.h>
 #include <bb/cascades/multimedia/Camera.h>
 #include <bb/cascades/textcontrols.h>
+#include <corvid/platform/picture_reader.h>
 
 #include <QFont>
 #include <QPointer>
@@ -392,8 +393,8 @@ void ComposerArea::applyLook(const Look &look) {
         if (dark)
             voiceLockIcon->setImageSource(QUrl::fromLocalFile(lock));
         else
-            voiceLockIcon->setImage(
-                make_cascades_image_from_qimage(in_colour(QImage(lock), look.color(ThemeRole::Text))));
+            voiceLockIcon->setImage(make_cascades_image_from_qimage(
+                in_colour(corvid::platform::readPicture(lock), look.color(ThemeRole::Text))));
     }
     if (emojiPanel) emojiPanel->setBackground(bar);
     for (const auto &underline : emojiTabUnderlines)

@@ -10,6 +10,7 @@ class QPainter;
 class QRectF;
 
 #include "../imagedata.h"
+#include "corvid/platform/picture_reader.h"
 
 namespace bb::cascades {
 
@@ -41,16 +42,16 @@ void drawNineSlice(QPainter& painter, const QRectF& target, const QImage& image,
 // assets folder) to a local file path; empty for anything else.
 QString localPathForUrl(const QUrl& url);
 // The most pixels a picture may have to be decoded (4096 x 4096).
-constexpr qint64 kMaxDecodedPixels = qint64(4096) * 4096;
+constexpr qint64 kMaxDecodedPixels = corvid::platform::kMaxPicturePixels;
 // The size a picture file is decoded at when nothing asks for less: its declared size, a side
-// above 4096 scaled to 4096. Invalid when it is no readable picture or may not be decoded: its
-// header declares more than 4096 x 4096 pixels, or it is a vector picture that is compressed,
-// refers to files outside itself or embeds raster pictures of more pixels than that together.
+// above 4096 scaled to 4096. Invalid when the picture reader (corvid/platform/picture_reader.h)
+// refuses it: no regular file, not a format its origin may be drawn in (a peer's pictures are
+// rasters only), more than 4096 x 4096 pixels declared, or a broken header.
 QSize decodablePictureSize(const QString& path);
 // Loads a picture through a small cache keyed by path, size, modification time and the size
 // asked for, so a file rewritten in place is read again. A picture that may not be decoded
-// (decodablePictureSize) is null. A valid fit decodes it no larger than fits into fit, its
-// proportions kept (a vector picture is drawn at that size).
+// (decodablePictureSize) is null, and so is one whose pixels are broken. A valid fit decodes
+// it no larger than fits into fit, its proportions kept.
 QImage loadCachedImage(const QString& path, const QSize& fit = QSize());
 // The most the cache keeps, in bytes of decoded pixels, and what it keeps now.
 qint64 decodedImageCacheBudget();
