@@ -29,7 +29,8 @@ const char *kShareMime = "share_mime";
 // share closely; a few remembered sends are plenty.
 constexpr int kRememberedSends = 8;
 
-QString rowTitle(const QVariantMap &row) { return rowText(row, rowkey::title); }
+// A chat's title as every list and dialog shows it: on one line, without control characters.
+QString rowTitle(const QVariantMap &row) { return display_name_text(rowText(row, rowkey::title)); }
 }  // namespace
 
 SharePicker::SharePicker(PartContext &context, const QString &settingsDir, QObject *parent)

@@ -6,6 +6,7 @@
 #include "chat_info/chat_info_screen.h"
 #include "chats/chat_item_provider.h"
 #include "conversation/conversation_controller.h"
+#include "links/invocations.h"
 #include "search/search_results.h"
 #include "side_menu/own_user.h"
 #include "ui_kit/info_screen_parts.h"
@@ -15,6 +16,8 @@
 
 #include <bb/cascades/label.h>
 #include <bb/cascades/listview.h>
+#include <bb/system/InvokeRequest.h>
+#include <bb/system/SystemListDialog.h>
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -46,7 +49,7 @@ const TitleCase kTitles[] = {
 };
 
 // One chat per case through the chat list row, the chat header, the chat information page,
-// the search dialog and the forward dialog's source (the chat row), and one user per case
+// the search dialog, the share dialog and the forward dialog's source (the chat row), and one user per case
 // through the user information page and the side menu's account entry.
 TEST_F(ShownTitlesFixture, EveryPlaceShowsATitleOnOneCleanLine) {
     event({{"type", "auth_state"}, {"state", "Ready"}});
@@ -85,6 +88,18 @@ TEST_F(ShownTitlesFixture, EveryPlaceShowsATitleOnOneCleanLine) {
         ASSERT_GE(found.labels.size(), 2);
         EXPECT_TRUE(found.labels.contains(c.shown)) << found.labels.join('|').toStdString();
         EXPECT_EQ(found.labels.last(), c.shown) << "server result";
+
+        // The share dialog's entry for the chat (a share from another application).
+        bb::system::InvokeRequest share;
+        share.setAction(QStringLiteral("bb.action.SHARE"));
+        share.setMimeType(QStringLiteral("text/plain"));
+        share.setData(QByteArrayLiteral("shared text"));
+        ui->linksPart().onInvoked(share);
+        ASSERT_TRUE(ui->linksPart().share().dialog());
+        const QStringList shareItems = ui->linksPart().share().dialog()->items();
+        EXPECT_TRUE(shareItems.contains(c.shown)) << "share dialog: " << shareItems.join('|').toStdString();
+        ui->linksPart().share().dialog()->cancel();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         // A person of that name: the user information page and the account entry.
         UserInfoPage &user = ui->userInfoPart();
