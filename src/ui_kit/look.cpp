@@ -27,8 +27,10 @@ void Look::loadThemeSetting() { m_dark = load_theme_setting(m_dataDir); }
 float Look::detectUiScale(bool debug, const std::function<void(const QString &)> &log) {
     const QString overrideText = qEnvironmentVariable("CORVID_UI_SCALE");
     float scale = 1.0f;
-    if (ui_scale_override(overrideText, &scale)) {
-        log(QStringLiteral("ui: CORVID_UI_SCALE=%1").arg(scale, 0, 'f', 2));
+    float given = 1.0f;
+    if (ui_scale_override(overrideText, &scale, &given)) {
+        // The value as set, so that a clamped one shows what was asked for.
+        log(QStringLiteral("ui: CORVID_UI_SCALE=%1").arg(given, 0, 'f', 2));
         m_scale = scale;
         return scale;
     }

@@ -46,11 +46,12 @@ QString read_ui_scale_mode(const QString &dataDir) {
     return ui_scale_mode_from_text(QString::fromUtf8(file.readAll()));
 }
 
-bool ui_scale_override(const QString &text, float *scale) {
+bool ui_scale_override(const QString &text, float *scale, float *given) {
     if (text.isEmpty()) return false;
     bool ok = false;
     const float value = text.trimmed().toFloat(&ok);
     if (!ok || !(value > 0.1f)) return false;
+    if (given) *given = value;
     *scale = clamp_to(value, 0.35f, 2.0f);
     return true;
 }

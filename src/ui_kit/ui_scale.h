@@ -13,7 +13,8 @@ QString ui_scale_mode_from_text(const QString &text);
 QString read_ui_scale_mode(const QString &dataDir);
 
 // The override's value clamped to 0.35..2.0; false when unset, not a number or 0.1 or less.
-bool ui_scale_override(const QString &text, float *scale);
+// `given` (may be null) receives the value as written, before the clamp, for the log.
+bool ui_scale_override(const QString &text, float *scale, float *given = nullptr);
 
 // The scale from the display alone: by the short side, a little larger for tall screens.
 float auto_ui_scale(const QSize &displayPixels);

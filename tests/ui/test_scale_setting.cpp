@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "ui_kit/look.h"
 #include "ui_kit/ui_scale.h"
 
 namespace {
@@ -31,6 +32,34 @@ INSTANTIATE_TEST_SUITE_P(Overrides, OverrideTable,
                                            OverrideCase{" 0.8 ", true, 0.8f}, OverrideCase{"0.1", false, 0},
                                            OverrideCase{"-1", false, 0}, OverrideCase{"big", false, 0},
                                            OverrideCase{"", false, 0}, OverrideCase{"1.15", true, 1.15f}));
+
+// The log names the override as it was set, also when the scale used is clamped.
+struct OverrideLogCase {
+    const char *text;
+    float scale;
+    const char *logLine;
+};
+
+class OverrideLog : public ::testing::TestWithParam<OverrideLogCase> {
+protected:
+    void TearDown() override { qunsetenv("CORVID_UI_SCALE"); }
+};
+
+TEST_P(OverrideLog, LogsTheValueAsSet) {
+    const OverrideLogCase &c = GetParam();
+    QTemporaryDir dir;
+    qputenv("CORVID_UI_SCALE", c.text);
+    Look look(dir.path(), dir.path());
+    QStringList lines;
+    EXPECT_FLOAT_EQ(look.detectUiScale(false, [&lines](const QString &line) { lines << line; }), c.scale);
+    EXPECT_EQ(lines.join(QLatin1Char('|')).toStdString(), c.logLine) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Overrides, OverrideLog,
+                         ::testing::Values(OverrideLogCase{"3", 2.0f, "ui: CORVID_UI_SCALE=3.00"},
+                                           OverrideLogCase{"0.2", 0.35f, "ui: CORVID_UI_SCALE=0.20"},
+                                           OverrideLogCase{" 1.3 ", 1.3f, "ui: CORVID_UI_SCALE=1.30"},
+                                           OverrideLogCase{"2", 2.0f, "ui: CORVID_UI_SCALE=2.00"}));
 
 struct ModeCase {
     const char *fileText;
