@@ -46,7 +46,10 @@ TabbedPane *SideMenu::buildPane(Page *rootPage, QObject *owner) {
     m_rootPane->setObjectName(QStringLiteral("root_pane"));
     m_rootPane->setActivePane(rootPage);
     // The open menu leaves the header bar uncovered: its menu button closes the menu again.
-    m_rootPane->setSidebarTopInset(screen_metrics(m_look.uiScale()).H);
+    const ScreenMetrics metrics = screen_metrics(m_look.uiScale());
+    m_rootPane->setSidebarTopInset(metrics.H);
+    // Its entries grow and shrink with the interface, as the header bars do.
+    m_rootPane->setSidebarScale(metrics.s);
     const QUrl icon = QUrl::fromLocalFile(
         QDir(m_host.appDir()).absoluteFilePath(QStringLiteral("assets/osicons/ic_overflow_more.png")));
     for (int i = 0; i < EntryCount; ++i) {

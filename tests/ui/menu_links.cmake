@@ -12,3 +12,9 @@ corvid_add_gtest(ui_menu_links_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_links.cpp
   LIBS corvid_test_fake_context corvid_test_support corvid_side_menu corvid_interface_page corvid_links
   LABELS ui)
+
+# The open side menu at the interface's scales, on the toolkit's own application.
+corvid_add_gtest(ui_side_menu_scale_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_side_menu_scale.cpp
+  LIBS corvid_test_fake_context corvid_side_menu
+  LABELS ui)

@@ -76,7 +76,6 @@ TabbedPane::TabbedPane(QObject* parent) : AbstractPane(nullptr) {
     m_shade->setVisible(false);
     m_sidebar = new Container;
     m_sidebar->setObjectName(QStringLiteral("sidebar"));
-    m_sidebar->setTopPadding(24);
     m_sidebar->attachTo(this);
     m_sidebar->setVisible(false);
     // Taps that reach the menu's own background or the shade were outside every entry: each
@@ -104,6 +103,13 @@ void TabbedPane::trackSwipe(TouchEvent* event) {
         const qreal dy = event->windowY() - m_swipeStart.y();
         if (dx <= -SwipeBackDistance && -dx > std::abs(dy)) setSidebarState(SidebarState::Hidden);
     }
+}
+
+void TabbedPane::setSidebarScale(qreal scale) {
+    scale = std::clamp<qreal>(scale, 0.2, 4.0);
+    if (scale == m_scale) return;
+    m_scale = scale;
+    rebuildSidebar();
 }
 
 void TabbedPane::setSidebarTopInset(qreal inset) {
@@ -173,6 +179,8 @@ void TabbedPane::setSidebarState(SidebarState::Type state) {
 
 void TabbedPane::rebuildSidebar() {
     m_sidebar->removeAll();
+    const qreal k = m_scale;
+    m_sidebar->setTopPadding(std::round(28 * k));
     // Opaque: the screen under the open menu must not read through its entries.
     m_sidebar->setBackground(currentVisualStyle() == VisualStyle::Dark ? Color::fromARGB(0xFF202020)
                                                                        : Color::fromARGB(0xFFF0F0F0));
@@ -184,16 +192,23 @@ void TabbedPane::rebuildSidebar() {
         rowLayout->setOrientation(LayoutOrientation::LeftToRight);
         row->setLayout(rowLayout);
         row->setHorizontalAlignment(HorizontalAlignment::Fill);
-        row->setLeftPadding(24);
-        row->setTopPadding(12);
-        row->setBottomPadding(12);
+        row->setLeftPadding(std::round(28 * k));
+        row->setTopPadding(std::round(14 * k));
+        row->setBottomPadding(std::round(14 * k));
         auto* icon = new ImageView(row);
-        icon->setPreferredSize(72, 72);
+        icon->setObjectName(QStringLiteral("sidebar_tab_%1_image").arg(i));
+        const qreal side = std::round(88 * k);
+        icon->setPreferredSize(side, side);
+        icon->setMinWidth(side);
+        icon->setMinHeight(side);
         icon->setImage(tab->image());
         auto* title = new Label(row);
+        title->setObjectName(QStringLiteral("sidebar_tab_%1_title").arg(i));
         title->setText(tab->title());
         title->setMultiline(true);  // a title may hold a second line (the account's details)
-        title->setLeftMargin(24);
+        title->textStyle()->setFontSize(FontSize::PercentageValue);
+        title->textStyle()->setFontSizeValue(float(120 * k));
+        title->setLeftMargin(std::round(28 * k));
         title->setVerticalAlignment(VerticalAlignment::Center);
         auto* tapHandler = new TapHandler(row);
         row->addGestureHandler(tapHandler);

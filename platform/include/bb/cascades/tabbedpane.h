@@ -75,6 +75,10 @@ public:
     // holding the menu button); 0 covers the whole window.
     void setSidebarTopInset(qreal inset);
     qreal sidebarTopInset() const { return m_topInset; }
+    // The interface scale the menu's entries are drawn at: their picture (88 pixels at 1),
+    // paddings and title text (120 % at 1) follow it, as the rest of a scaled interface does.
+    void setSidebarScale(qreal scale);
+    qreal sidebarScale() const { return m_scale; }
     SidebarState::Type sidebarState() const { return m_sidebarState; }
     bool isSidebarVisible() const { return m_sidebarState != SidebarState::Hidden; }
     void setShowTabsOnActionBar(bool) {}
@@ -91,6 +95,8 @@ public:
     static constexpr qreal SidebarWidthShare = 0.8;
     // A release at least this far left of its press, more across than down, is a swipe back.
     static constexpr qreal SwipeBackDistance = 60.0;
+    // The scale of a menu no program has scaled: the entries of a 768-pixel-wide screen.
+    static constexpr qreal DefaultSidebarScale = 0.83;
 
 private:
     void rebuildSidebar();
@@ -102,6 +108,7 @@ private:
     Container* m_sidebar = nullptr;
     Container* m_shade = nullptr;
     qreal m_topInset = 0;
+    qreal m_scale = DefaultSidebarScale;
     QPointF m_swipeStart;
     bool m_swipeTracked = false;
 };
