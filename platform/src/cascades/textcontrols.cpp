@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -23,11 +24,45 @@ constexpr qreal kFieldPadding = 12;
 
 AbstractTextControl::AbstractTextControl(Container* parent) : Control(parent), m_style(new TextStyle(this)) {}
 
+// Text and hint read at 4.5:1 or more on their field in both styles; the dark field stands a
+// little lighter than the dark bars and pages around it.
+AbstractTextControl::FieldColors AbstractTextControl::fieldColorsOf(VisualStyle::Type style) {
+    if (style == VisualStyle::Bright)
+        return {QColor(0xff, 0xff, 0xff), QColor(0x26, 0x26, 0x26), QColor(0x6e, 0x6e, 0x6e)};
+    return {QColor(0x2a, 0x2a, 0x2a), QColor(0xf0, 0xf0, 0xf0), QColor(0x9e, 0x9e, 0x9e)};
+}
+
+void AbstractTextControl::followVisualStyle(QWidget* editor) {
+    const VisualStyle::Type style = currentVisualStyle();
+    if (!editor || m_styleApplied == int(style)) return;
+    m_styleApplied = int(style);
+    const FieldColors c = fieldColorsOf(style);
+    QPalette palette = editor->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, c.field);
+        palette.setColor(group, QPalette::Window, c.field);
+        palette.setColor(group, QPalette::Text, group == QPalette::Disabled ? c.hint : c.text);
+        palette.setColor(group, QPalette::WindowText, c.text);
+        palette.setColor(group, QPalette::PlaceholderText, c.hint);
+        palette.setColor(group, QPalette::Highlight, QColor(0x2b, 0x7c, 0xff));
+        palette.setColor(group, QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+    }
+    editor->setPalette(palette);
+}
+
+// The application's style may have changed since the last paint: every control is drawn
+// again when it changes, and the editor, a child, is drawn after this.
+void AbstractTextControl::paintEvent(QPaintEvent* event) {
+    followVisualStyle(editorWidget());
+    Control::paintEvent(event);
+}
+
 // --- TextField ---------------------------------------------------------------
 
 TextField::TextField(Container* parent) : AbstractTextControl(parent), m_edit(new QLineEdit(this)) {
     m_edit->setFont(fontFor(m_style, m_edit->font()));
     m_edit->setFrame(true);
+    followVisualStyle(m_edit);
     setFocusProxy(m_edit);
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& t) {
         emit textChanging(t);
@@ -73,10 +108,13 @@ qreal TextField::contentHeightAt(qreal) {
 
 void TextField::layoutChildren() { m_edit->setGeometry(rect()); }
 
+QWidget* TextField::editorWidget() const { return m_edit; }
+
 // --- TextArea ----------------------------------------------------------------
 
 TextArea::TextArea(Container* parent) : AbstractTextControl(parent), m_edit(new QPlainTextEdit(this)) {
     m_edit->setFont(fontFor(m_style, m_edit->font()));
+    followVisualStyle(m_edit);
     setFocusProxy(m_edit);
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = m_edit->toPlainText();
@@ -122,6 +160,8 @@ qreal TextArea::contentHeightAt(qreal width) {
     const qreal h = t.isEmpty() ? fm.height() : fm.boundingRect(QRectF(0, 0, textW, 1e7), Qt::TextWordWrap, t).height();
     return std::ceil(std::max(h, fm.height()) + 2 * kFieldPadding);
 }
+
+QWidget* TextArea::editorWidget() const { return m_edit; }
 
 void TextArea::layoutChildren() {
     const bool resized = m_edit->size() != size();

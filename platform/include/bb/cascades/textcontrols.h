@@ -2,6 +2,11 @@
 // Text input: TextField (one line) and TextArea (several lines). Both emit
 // textChanging(text) on every change of the text, typed or set by code, and
 // textChanged(text) after it. setEditable(false) makes the text read-only.
+// Both are drawn in the application's visual style, as labels and buttons are: a dark field
+// with light text in the dark style, a white one with dark text in the bright style, and
+// follow a change of style.
+
+#include <QColor>
 
 #include "control.h"
 #include "enums.h"
@@ -27,12 +32,26 @@ public:
     // Inserts text at the cursor as typing would (the probe types through this).
     virtual void typeText(const QString& text) = 0;
 
+    // The colours a field is drawn in for a visual style (its background, text and hint).
+    struct FieldColors {
+        QColor field, text, hint;
+    };
+    static FieldColors fieldColorsOf(VisualStyle::Type style);
+
 signals:
     void textChanging(const QString& text);
     void textChanged(const QString& text);
 
 protected:
+    // Gives the editor the colours of the visual style in force, when they changed.
+    void followVisualStyle(QWidget* editor);
+    void paintEvent(QPaintEvent* event) override;
+    virtual QWidget* editorWidget() const = 0;
+
     TextStyle* m_style;
+
+private:
+    int m_styleApplied = -1;
 };
 
 class TextField : public AbstractTextControl {
@@ -61,6 +80,7 @@ protected:
     qreal contentNaturalWidth(qreal available) override;
     qreal contentHeightAt(qreal width) override;
     void layoutChildren() override;
+    QWidget* editorWidget() const override;
 
 private:
     QLineEdit* m_edit;
@@ -84,6 +104,7 @@ protected:
     qreal contentNaturalWidth(qreal available) override;
     qreal contentHeightAt(qreal width) override;
     void layoutChildren() override;
+    QWidget* editorWidget() const override;
 
 private:
     void keepCursorInSight();
