@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/events_pump.h"
 #include "app/service_datagram.h"
+#include "app/status_lines.h"
 #include "app/ui_log.h"
 #include "app/ui_timing.h"
 #include "common/backend_lifetime.h"
@@ -340,17 +341,21 @@ void BackendLink::restartAfterUnexpectedEnd(const QString &how) {
                                  .arg(how)
                                  .arg(m_unexpectedEnds);
         m_log.append(line);
-        m_log.appendToFile(line);
+        m_log.appendToFileKept(line);
         m_log.setStatus(QStringLiteral("Backend keeps ending (%1)").arg(how));
         m_unexpectedEnds = 0;
         return;
     }
     const int delay = m_unexpectedEnds == 1 ? 0 : ui_timing::retryDelayMs(m_unexpectedEnds - 2);
     const QString line = QStringLiteral("backend: ended unexpectedly (%1); restart in %2 ms").arg(how).arg(delay);
+    // The start that follows empties "ui_debug.log": the reason is kept over it.
     m_log.append(line);
-    m_log.appendToFile(line);
+    m_log.appendToFileKept(line);
     m_log.setStatus(QStringLiteral("Backend ended unexpectedly (%1); restarting").arg(how));
-    if (m_unexpectedEnds == 1) emit toastRequested(QStringLiteral("Backend ended unexpectedly; restarting\u2026"));
+    // Every restart is told, with its count when the backend ended again soon after the last
+    // one; lines held meanwhile add no "Starting backend" of their own.
+    emit toastRequested(backend_restart_toast(m_unexpectedEnds));
+    m_lastStartToastSecs = QDateTime::currentSecsSinceEpoch();
     m_retryCount = 0;
     m_retryTimer->start(delay);
 }

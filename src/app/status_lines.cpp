@@ -47,3 +47,8 @@ LineSplit take_complete_lines(QString &buffer, const QString &text, int maxPendi
     }
     return split;
 }
+
+QString backend_restart_toast(int endsInARow) {
+    if (endsInARow <= 1) return QStringLiteral("Backend ended unexpectedly; restarting\u2026");
+    return QStringLiteral("Backend ended unexpectedly again (%1 times in a row); restarting\u2026").arg(endsInARow);
+}

@@ -2,7 +2,8 @@
 // The backend's plain status lines ("AUTH_STATE ", "NEED ", "ME ", "BACKEND_READY ", "FATAL ",
 // and "EVENTS_WRITE_FAILED " / "EVENTS_WRITE_RESUMED " when its events file stops taking
 // lines and takes them again) and what the status label shows for them. Other lines leave
-// the label as it is.
+// the label as it is. Also what a backend started again after an unexpected end tells the
+// user.
 #include <QString>
 #include <QStringList>
 
@@ -28,3 +29,7 @@ struct LineSplit {
     int droppedChars = 0;
 };
 LineSplit take_complete_lines(QString &buffer, const QString &text, int maxPending);
+
+// The toast of a backend started again after it ended unexpectedly, the `endsInARow`-th end
+// in a row: the first says so, each later one with its count.
+QString backend_restart_toast(int endsInARow);

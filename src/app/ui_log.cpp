@@ -50,16 +50,29 @@ void UiLog::append(const QString &line) {
     }
 }
 
-void UiLog::appendToFile(const QString &text) {
+QByteArray UiLog::stampedFileLine(const QString &text) const {
+    QByteArray line = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ ")).toUtf8();
+    line.append(text.toUtf8());
+    if (!text.endsWith(QLatin1Char('\n'))) line.append('\n');
+    return line;
+}
+
+void UiLog::writeToFile(const QByteArray &line) {
     if (m_uiLogPath.isEmpty()) return;
     QFile file(m_uiLogPath);
     if (!file.open(QIODevice::Append | QIODevice::Text)) return;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QByteArray line = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ ")).toUtf8();
-    line.append(text.toUtf8());
-    if (!text.endsWith(QLatin1Char('\n'))) line.append('\n');
     file.write(line);
     file.flush();
+}
+
+void UiLog::appendToFile(const QString &text) { writeToFile(stampedFileLine(text)); }
+
+void UiLog::appendToFileKept(const QString &text) {
+    const QByteArray line = stampedFileLine(text);
+    m_keptFileLines.append(line);
+    while (m_keptFileLines.size() > kKeptFileLines) m_keptFileLines.removeFirst();
+    writeToFile(line);
 }
 
 bb::cascades::TextArea *UiLog::view() const { return m_view; }
@@ -94,6 +107,7 @@ void UiLog::beginBackendRun() {
     QFile uiLog(m_uiLogPath);
     if (uiLog.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         uiLog.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        for (const QByteArray &line : m_keptFileLines) uiLog.write(line);
         uiLog.close();
     }
     QFile backendLog(m_backendLogPath);

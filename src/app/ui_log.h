@@ -5,6 +5,7 @@
 // open, the "[backend]" lines of the backend's "zuvov.log". The controller owns one and
 // forwards setStatus/appendLog/appendUiFileLog to it.
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -29,6 +30,10 @@ public:
     void append(const QString &line);
     // One line with a UTC stamp in "ui_debug.log" (nothing before the first backend start).
     void appendToFile(const QString &text);
+    // The same, for a line the next backend start must not wipe (why a backend ended, with
+    // its stamp): each start writes the last kKeptFileLines of them again into the emptied
+    // file.
+    void appendToFileKept(const QString &text);
 
     // The debug view: hidden until toggled; the controller places it under the screens.
     bb::cascades::TextArea *view() const;
@@ -39,8 +44,8 @@ public:
     // Low memory: the log is emptied (the view too, when open).
     void clear();
 
-    // A backend start attempt: "ui_debug.log" starts empty and the tail of "zuvov.log" starts
-    // at its present end.
+    // A backend start attempt: "ui_debug.log" starts empty but for the kept lines, and the
+    // tail of "zuvov.log" starts at its present end.
     void beginBackendRun();
 
     // What the local backend wrote on each channel; complete lines may set the status.
@@ -51,12 +56,15 @@ public:
     bool tailBackendLog();
 
     static constexpr int kLogKeepChars = 12000;
+    static constexpr int kKeptFileLines = 8;
 
 signals:
     void statusChanged(const QString &text);
 
 private:
     void takeChannelText(QString &buffer, const QString &text);
+    QByteArray stampedFileLine(const QString &text) const;
+    void writeToFile(const QByteArray &line);
     void forgetBackendLogPosition();
 
     QString m_dataDir;
@@ -66,6 +74,7 @@ private:
     bool m_viewStale = false;
     // Empty until the first backend start.
     QString m_uiLogPath;
+    QList<QByteArray> m_keptFileLines;  // stamped, oldest first
     QString m_backendLogPath;
     qint64 m_backendLogOffset = 0;
     QByteArray m_backendLogPartial;

@@ -351,6 +351,50 @@ TEST(BackendLifetime, ABackendEndingWhileLoggedInIsRestartedAndGetsTheHeldLines)
     EXPECT_EQ(run.status(), "Backend restarted (the last one ended: it crashed or was killed)");
 }
 
+QStringList shownToasts(CorvidRun &run) {
+    QStringList bodies;
+    for (const QString &line : run.readFile(run.dataFile("trace.jsonl")).split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        if (o.value("kind") == "toast" && o.value("event") == "show") bodies.append(o.value("body").toString());
+    }
+    return bodies;
+}
+
+// A backend that ends again soon after a restart is told again, with the count of ends in a
+// row; "ui_debug.log", which each start empties, keeps why the backends ended.
+TEST(BackendLifetime, EveryRestartIsToldAndItsReasonStaysInTheLog) {
+    CorvidRun run;
+    run.installFakeBackend();
+    QProcessEnvironment env = scaledTimers();
+    env.insert("FAKE_BACKEND_LOGIN", "1");
+    ASSERT_TRUE(run.start(env));
+    ASSERT_TRUE(wait_until([&] { return run.control("chat_list_screen").value("visible").toBool(); }, 5000))
+        << run.status().toStdString();
+
+    const QStringList told{"Backend ended unexpectedly; restarting\u2026",
+                           "Backend ended unexpectedly again (2 times in a row); restarting\u2026",
+                           "Backend ended unexpectedly again (3 times in a row); restarting\u2026"};
+    for (int end = 1; end <= 3; ++end) {
+        SCOPED_TRACE(end);
+        const QList<qint64> before = fakePids(run);
+        ASSERT_EQ(before.size(), end);
+        ::kill(static_cast<pid_t>(before.last()), SIGKILL);
+        // The new backend is logged in again ("Ready" after its "ping") before the next end.
+        ASSERT_TRUE(wait_until([&] { return run.readFile(run.fakeLogPath()).count("line ping") == end + 1; }, 5000))
+            << "no backend started again";
+        ASSERT_TRUE(wait_until(
+            [&] { return run.status().startsWith("Backend restarted") || run.status() == "Backend ready"; }, 5000))
+            << run.status().toStdString();
+        EXPECT_TRUE(wait_until([&] { return shownToasts(run).contains(told.at(end - 1)); }, 3000))
+            << shownToasts(run).join('|').toStdString();
+        const QString file = run.readFile(run.dataFile("ui_debug.log"));
+        EXPECT_EQ(file.count("backend: ended unexpectedly (it crashed or was killed)"), end) << file.toStdString();
+        EXPECT_TRUE(file.contains("backend: starting ")) << "written by the new start: " << file.toStdString();
+    }
+    EXPECT_FALSE(shownToasts(run).contains("Starting backend\u2026")) << "the restart's own toast says so";
+    EXPECT_TRUE(run.control("chat_list_screen").value("visible").toBool());
+}
+
 // The service is started half a second after the interface; when that fails (here: no
 // corvid-service in the tree), the answer to the invocation is logged.
 TEST_F(LifecycleFixture, AFailedServiceStartIsLogged) {
@@ -402,15 +446,6 @@ TEST(ServiceMode, DatagramsCarryTheTokenAndStateIsAskedForAfterStart) {
     ASSERT_TRUE(run.quit());
     EXPECT_FALSE(run.readFile(run.fakeLogPath()).contains("start pid="));
     EXPECT_FALSE(QFile::exists(run.dataFile("ui_alive.txt")));
-}
-
-QStringList shownToasts(CorvidRun &run) {
-    QStringList bodies;
-    for (const QString &line : run.readFile(run.dataFile("trace.jsonl")).split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
-        if (o.value("kind") == "toast" && o.value("event") == "show") bodies.append(o.value("body").toString());
-    }
-    return bodies;
 }
 
 // Another program holds the service's port: silent, or answering with a proof it cannot make

@@ -72,6 +72,41 @@ TEST(UiLogFile, EachBackendRunStartsAnEmptyFile) {
     EXPECT_EQ(text.count('\n'), 1);
 }
 
+// Why a backend ended is kept over the start that follows (which empties the file), with the
+// time it happened; the last kKeptFileLines of such lines are kept, and other lines are not.
+TEST(UiLogFile, KeptLinesOutliveTheNextStarts) {
+    TempDir dir;
+    const QString file = path(dir, "ui_debug.log");
+    UiLog log(QString::fromStdString(dir.path()));
+    log.beginBackendRun();
+    log.appendToFile("first run");
+    log.appendToFileKept("backend: ended unexpectedly (first)");
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray keptLine = in.readAll().split('\n').value(1) + '\n';
+    in.close();
+    ASSERT_TRUE(keptLine.endsWith(" backend: ended unexpectedly (first)\n")) << keptLine.toStdString();
+
+    log.beginBackendRun();
+    log.appendToFile("second run");
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray second = in.readAll();
+    in.close();
+    EXPECT_TRUE(second.startsWith(keptLine)) << "kept with its own time: " << second.toStdString();
+    EXPECT_FALSE(second.contains("first run"));
+    EXPECT_TRUE(second.endsWith(" second run\n"));
+
+    for (int i = 0; i < UiLog::kKeptFileLines + 2; ++i) log.appendToFileKept(QStringLiteral("end %1").arg(i));
+    log.beginBackendRun();
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString third = QString::fromUtf8(in.readAll());
+    EXPECT_EQ(third.count('\n'), UiLog::kKeptFileLines);
+    EXPECT_FALSE(third.contains("(first)"));
+    EXPECT_FALSE(third.contains(" end 1\n"));
+    EXPECT_TRUE(third.contains(" end 2\n"));
+    EXPECT_TRUE(third.endsWith(QStringLiteral(" end %1\n").arg(UiLog::kKeptFileLines + 1)));
+}
+
 struct EventsPumpFixture : ::testing::Test {
     TempDir dir;
     UiLog log{QString::fromStdString(dir.path())};
