@@ -659,7 +659,10 @@ TEST(ServiceProcess, AfterStopNoCallIsAlertedUntilStart) {
         [&] { return h.serviceLog().find("invoked action=com.nimbo.corvid.service.START") != std::string::npos; }));
     h.appendEvents(ringing(23));
     EXPECT_TRUE(wait_until([&] { return h.hub().find("nimbo_hub_call") != std::string::npos; })) << h.serviceLog();
-    EXPECT_NE(h.serviceLog().find("incoming_call dialog show call_id=23"), std::string::npos) << h.serviceLog();
+    // The Hub entry is posted before the dialog's log line is written.
+    EXPECT_TRUE(wait_until([&] {
+        return h.serviceLog().find("incoming_call dialog show call_id=23") != std::string::npos;
+    })) << h.serviceLog();
 }
 
 }  // namespace
