@@ -49,6 +49,16 @@ Label *line_label(Container *parent, const QString &text, float fontPercent) {
     return label;
 }
 
+// An icon button of the header made as wide as its side: the icon keeps its place in the
+// middle.
+void narrow_icon_button(Container *button, float width, float H) {
+    button->setPreferredWidth(width);
+    if (auto *image = button->findChild<ImageView *>()) {
+        image->setPreferredWidth(width);
+        set_position(image, 0, (H - 0.92f * H) / 2);
+    }
+}
+
 }  // namespace
 
 ChatScreen::ChatScreen(const Look &look, const QString &appDir) : m_appDir(appDir) {
@@ -74,6 +84,7 @@ void ChatScreen::buildHeader(const Look &look) {
     backButton = look.makeIconButton(back_icon_path(), &tap);
     backButton->setObjectName(QStringLiteral("chat_back"));
     backTap = tap;
+    narrow_icon_button(backButton, m.sideButton, m.H);
     chatHeaderBar->add(backButton);
     spacer(chatHeaderBar, m.backSpacer);
 
@@ -130,20 +141,21 @@ void ChatScreen::buildHeader(const Look &look) {
     callButton->setObjectName(QStringLiteral("chat_call"));
     callTap = tap;
     callIcon = callButton->findChild<ImageView *>();
+    narrow_icon_button(callButton, m.sideButton, m.H);
     callButton->setVisible(false);
     chatHeaderBar->add(callButton);
 
-    // The three dots keep their pixel size at every scale, centred in an H by H button.
+    // The three dots keep their pixel size at every scale, centred in their button.
     overflowButton = new Container(chatHeaderBar);
     overflowButton->setObjectName(QStringLiteral("chat_overflow"));
     overflowButton->setLayout(new AbsoluteLayout());
-    overflowButton->setPreferredSize(m.H, m.H);
+    overflowButton->setPreferredSize(m.sideButton, m.H);
     overflowTap = new TapHandler(overflowButton);
     overflowButton->addGestureHandler(overflowTap);
     overflowDots = new Container(overflowButton);
     overflowDots->setLayout(new AbsoluteLayout());
     overflowDots->setPreferredSize(7, 33);
-    set_position(overflowDots, (m.H - 7) / 2, (m.H - 33) / 2);
+    set_position(overflowDots, (m.sideButton - 7) / 2, (m.H - 33) / 2);
     for (int y : {0, 13, 26}) {
         auto *dot = new Container(overflowDots);
         dot->setPreferredSize(7, 7);

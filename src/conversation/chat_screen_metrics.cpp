@@ -8,6 +8,7 @@ ChatScreenMetrics chat_screen_metrics(float S) {
     m.s = qBound(0.35f, S, 1.15f);
     m.f = qBound(0.35f, S, 1.0f);
     m.H = qMax(72.0f, 112.0f * m.s);
+    m.sideButton = qMin(m.H, 80.0f);
     m.backSpacer = 28.0f * m.s;
     m.avatarSpacer = 14.0f * m.s;
     m.titleFont = 99.0f * m.s;

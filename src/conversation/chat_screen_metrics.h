@@ -6,6 +6,10 @@ struct ChatScreenMetrics {
     float s;  // S clamped to 0.35..1.15: sizes
     float f;  // S clamped to 0.35..1.0: the pinned panel's font
     float H;  // header height, at least 72
+    // Width of the header's back, call and overflow buttons: their 64-pixel icons keep their
+    // size at every scale, so the buttons do not grow past them (8 px on each side) and leave
+    // the title the room; never wider than the header is tall.
+    float sideButton;
     float backSpacer;
     float avatarSpacer;
     float titleFont;     // percent of the default text size
