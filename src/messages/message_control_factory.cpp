@@ -149,18 +149,12 @@ Container *MessageControlFactory::iconBox(Container *parent, const char *box, co
     return b;
 }
 
-// With `onlyTextTaps` the empty stretch before the time is no tap target, so a tap there
-// reaches the enclosing row; the time and the status still ask for the menu.
 Container *MessageControlFactory::timeRow(Container *parent, const char *rowName, const char *time, const char *gap,
-                                          const char *status, bool onlyTextTaps) const {
+                                          const char *status) const {
     auto *r = row(parent, rowName);
     r->setHorizontalAlignment(HorizontalAlignment::Fill);
     tap(r, &MessageTouchHandler::onMenuZoneTapped);
-    auto *stretch = spacer(r, nullptr, 1);
-    if (onlyTextTaps) {
-        passesTouches(r);
-        passesTouches(stretch);
-    }
+    spacer(r, nullptr, 1);
     auto *t = label(r, time, 70, 0x99FFFFFFu);
     t->setHorizontalAlignment(HorizontalAlignment::Fill);
     t->setVerticalAlignment(VerticalAlignment::Center);

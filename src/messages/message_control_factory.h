@@ -61,9 +61,10 @@ public:
     // The rounded icon box of voice and file rows: background, icon and spinner.
     bb::cascades::Container *iconBox(bb::cascades::Container *parent, const char *box, const char *bg, const char *icon,
                                      const char *spinner) const;
-    // Time label, status gap and status icon at the end of a voice or file row.
+    // The time line of a bubble: time label, status gap and status icon at its right end. A tap
+    // anywhere on the line, its empty left part included, asks for the message's menu.
     bb::cascades::Container *timeRow(bb::cascades::Container *parent, const char *rowName, const char *time,
-                                     const char *gap, const char *status, bool onlyTextTaps) const;
+                                     const char *gap, const char *status) const;
 
 private:
     MessageMetrics m_m;

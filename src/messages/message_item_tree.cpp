@@ -286,8 +286,8 @@ void MessageItemTree::buildVoiceRow(Container *multi) const {
     auto *dur = f.label(top, "msg_voice_dur", 80, 0x99FFFFFFu);
     dur->setHorizontalAlignment(HorizontalAlignment::Right);
     dur->setLeftMargin(12 * m.s);  // apart from a title cut at the room it has
-    // The time line runs through the middle of the row: its empty part plays and pauses.
-    f.timeRow(col, "msg_voice_time_row", "msg_voice_time", "msg_status_voice_gap", "msg_status_voice", true);
+    // The time line is the row's menu area across the whole width; the rest of the row plays.
+    f.timeRow(col, "msg_voice_time_row", "msg_voice_time", "msg_status_voice_gap", "msg_status_voice");
     auto *bar = f.progress(col, "msg_voice_progress", "msg_voice_progress_fill", "msg_voice_progress_rest");
     bar->setTopMargin(m.progressHeight);
 }
@@ -315,27 +315,13 @@ void MessageItemTree::buildFileRow(Container *multi) const {
     auto *size = f.label(top, "msg_file_size", 80, 0x99FFFFFFu);
     size->setHorizontalAlignment(HorizontalAlignment::Right);
     size->setLeftMargin(12 * f.metrics().s);  // apart from a long file name cut at the room it has
-    // As in the voice row, the time line's empty part belongs to the row: a tap there keeps a
-    // copy of the file; only the time and the status ask for the menu.
-    f.timeRow(col, "msg_file_time_row", "msg_file_time", "msg_status_file_gap", "msg_status_file", true);
+    // As in the voice row, the whole time line asks for the menu; the name above it keeps a copy.
+    f.timeRow(col, "msg_file_time_row", "msg_file_time", "msg_status_file_gap", "msg_status_file");
 }
 
-// Unlike the voice and file rows' time lines, the whole of this one asks for the menu.
+// A text's time line, made as the voice and file rows' are.
 void MessageItemTree::buildTextTimeRow(Container *multi) const {
-    const MessageMetrics &m = f.metrics();
-    auto *timeRowC = f.row(multi, "msg_time_row");
-    timeRowC->setHorizontalAlignment(HorizontalAlignment::Fill);
-    f.tap(timeRowC, &MessageTouchHandler::onMenuZoneTapped);
-    f.spacer(timeRowC, nullptr, 1);
-    auto *time = f.label(timeRowC, "msg_time", 70, 0x99FFFFFFu);
-    time->setHorizontalAlignment(HorizontalAlignment::Fill);
-    time->setVerticalAlignment(VerticalAlignment::Center);
-    time->textStyle()->setTextAlign(TextAlign::Right);
-    f.gapWidth(timeRowC, "msg_status_gap", m.statusGap)->setVisible(false);
-    auto *status = f.image(timeRowC, "msg_status", 0);
-    f.square(status, m.statusIcon);
-    status->setVerticalAlignment(VerticalAlignment::Center);
-    status->setVisible(false);
+    f.timeRow(multi, "msg_time_row", "msg_time", "msg_status_gap", "msg_status");
 }
 
 void MessageItemTree::buildComments(Container *bubbleCol) const {

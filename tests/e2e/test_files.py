@@ -14,7 +14,8 @@ import sys
 import time
 import unittest
 
-from corvid_harness import DemoSession, ProbeError, find_node, png_pixel, started_demo_session, wait_until
+from corvid_harness import (DemoSession, ProbeError, find_node, find_visible, png_pixel, started_demo_session,
+                             wait_until)
 
 MAYA = 1001
 
@@ -288,27 +289,27 @@ class Files(unittest.TestCase):
         return [d for d in self.s.tree.try_probe({"cmd": "listDialogs"}).get("open", [])
                 if d.get("kind") == "list_dialog" and d.get("title") == "Message"]
 
-    def test_3c_a_tap_in_the_middle_of_a_file_row_keeps_a_copy_and_opens_no_menu(self):
+    def test_3c_the_name_line_keeps_a_copy_and_the_whole_time_line_opens_the_menu(self):
         s = self.s
         index, row = self.document("minutes.pdf")
         seen = self.toasts()
-        # The middle of the whole row: between the name and the time line.
-        s.tap_in_row(index, "msg_file_row")
+        s.tap_in_row(index, "msg_file_top")
         self.assertTrue(self.wait_toast("File saved: minutes.pdf", len(seen)), self.toasts()[len(seen):])
-        self.assertEqual(self.message_menu(), [], "a tap on the row opened the menu")
+        self.assertEqual(self.message_menu(), [], "a tap on the name opened the menu")
         self.assertTrue(os.path.isfile(os.path.join(self.shared, "downloads", "Nimbo", "minutes.pdf")))
-        # The empty middle of the time line does the row's action too: the copy exists, so
-        # this second tap shows nothing at all.
+        # The time line is the menu's area from edge to edge: its empty middle, its left end
+        # under the name and the time itself; none of them keeps a copy.
         seen = self.toasts()
-        s.tap_in_row(index, "msg_file_time_row")
-        time.sleep(1.0)
-        self.assertEqual(self.message_menu(), [], "a tap on the time line's middle opened the menu")
+        line = find_visible(s.tree.probe({"cmd": "tree", "name": s.MESSAGES})["tree"], "msg_file_time_row", index)
+        self.assertIsNotNone(line)
+        for tap in ({"cmd": "tap", "list": s.MESSAGES, "row": index, "name": "msg_file_time_row"},
+                    {"cmd": "tap", "x": line["x"] + 4, "y": line["y"] + line["h"] // 2},
+                    {"cmd": "tap", "list": s.MESSAGES, "row": index, "name": "msg_file_time"}):
+            s.tree.act(tap)
+            self.assertTrue(wait_until(lambda: self.message_menu() != [], 10), "no menu after %r" % tap)
+            s.tree.act({"cmd": "answerDialog", "kind": "list_dialog", "result": "cancel"})
+            self.assertTrue(wait_until(lambda: self.message_menu() == [], 10))
         self.assertEqual(self.toasts()[len(seen):], [])
-        # The time itself still asks for the menu.
-        s.tap_in_row(index, "msg_file_time")
-        self.assertTrue(wait_until(lambda: self.message_menu() != [], 10), "the time opened no menu")
-        s.tree.act({"cmd": "answerDialog", "kind": "list_dialog", "result": "cancel"})
-        self.assertTrue(wait_until(lambda: self.message_menu() == [], 10))
 
     def test_5_photo_viewer_shows_downloading_then_the_picture(self):
         s = self.s

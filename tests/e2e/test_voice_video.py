@@ -290,9 +290,8 @@ class VoiceMessageTest(VoiceVideoBase):
             self.assertTrue(theirs)
             self.assertEqual(samples[:len(theirs)], theirs)
 
-        # A tap in the middle of the row (over its time line) pauses, one on the icon resumes; at
-        # the end nothing plays.
-        s.tap_in_row(voice_row(), "msg_voice_row")
+        # A tap on the row's title pauses, one on the icon resumes; at the end nothing plays.
+        s.tap_in_row(voice_row(), "msg_voice_label")
         self.assertTrue(wait_until(lambda: self.list_props().get("voice_media_state") == 3, 5), self.list_props())
         s.tap_in_row(voice_row(), "msg_voice_icon")
         self.assertTrue(wait_until(lambda: self.list_props().get("voice_media_state") == 2, 5), self.list_props())

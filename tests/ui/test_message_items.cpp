@@ -1128,6 +1128,41 @@ TEST(MessageList, ATapReachesOnlyTheInnermostHandler) {
     EXPECT_EQ(record.events, (QStringList{"reply 10", "menu 11"}));
 }
 
+// The time line of a voice or a file row is its menu area from edge to edge: a tap at its left
+// end, in its empty middle or on the time opens the menu; the line above it still plays the
+// voice or keeps a copy of the file.
+TEST(MessageList, TheWholeTimeLineOfVoiceAndFileRowsOpensTheMenu) {
+    ListFixture f(true);
+    Recorder record(f.provider);
+    f.model->append(QVariant(with(msg(21, ""), {{"media_type", "voice"}, {"media_file_id", "3"}})));
+    f.model->append(
+        QVariant(with(msg(22, ""), {{"media_type", "file"}, {"media_file_id", "4"}, {"media_name", "minutes.pdf"}})));
+    widget_test::settleLayout();
+    const MessageItemControls voice = MessageItemControls::findIn(f.list->itemForRow(0));
+    const MessageItemControls file = MessageItemControls::findIn(f.list->itemForRow(1));
+    struct Line {
+        const char *what;
+        Container *timeRow;
+        Container *above;
+        QString menu, rowAction;
+    };
+    for (const Line &line : {Line{"voice", voice.voiceTimeRow, voice.voiceTop, "menu 21", "voice 3"},
+                             Line{"file", file.fileTimeRow, file.fileTop, "menu 22", "file 4 minutes.pdf"}}) {
+        SCOPED_TRACE(line.what);
+        ASSERT_TRUE(line.timeRow && line.above);
+        const QRectF frame = f.frameOf(line.timeRow);
+        ASSERT_GT(frame.width(), 100);
+        for (const qreal x : {frame.left() + 3, frame.center().x(), frame.right() - 3}) {
+            record.events.clear();
+            f.tapAt(QPointF(x, frame.center().y()));
+            EXPECT_EQ(record.events, QStringList{line.menu}) << "at x " << x - frame.left();
+        }
+        record.events.clear();
+        f.tapAt(f.centreOf(line.above));
+        EXPECT_EQ(record.events, QStringList{line.rowAction});
+    }
+}
+
 TEST(MessageList, BubbleGetsItsRoundedPictureOnceItHasASize) {
     ListFixture f(false);
     f.model->append(QVariant(msg(12, "hello there", true)));
