@@ -2,6 +2,8 @@
 // the emoji panel.
 #include "composer_test_support.h"
 
+#include "conversation/composer/composer_area.h"
+#include "conversation/composer/composer_metrics.h"
 #include "conversation/composer/composer_text.h"
 #include "event_link/command_lines.h"
 #include "ui_kit/app_fonts.h"
@@ -676,6 +678,121 @@ TEST_F(ComposerAction, SendClosesTheEmojiPanel) {
     text().setText(QStringLiteral("x"));
     composer->onSendMessage();
     EXPECT_FALSE(composer->area().emojiPanel->isVisible());
+}
+
+// The composer area alone at the bottom of a window of a phone's width, built at one interface
+// scale and theme; the recording bar and its lock box are shown.
+struct AreaAtScale {
+    AreaAtScale(float scale, bool dark) {
+        app();
+        qputenv("CORVID_UI_SCALE", QByteArray::number(scale));
+        look.detectUiScale(false, [](const QString &) {});
+        qunsetenv("CORVID_UI_SCALE");
+        look.setDarkTheme(dark);
+        area = std::make_unique<ComposerArea>(look, qEnvironmentVariable("CORVID_PROGRAM_DIR"));
+        auto *root = new bb::cascades::Container();
+        root->setPreferredSize(kWidth, 1280);
+        root->setBackground(bb::cascades::Color::fromARGB(dark ? 0xFF121212 : 0xFFF8F8F8));
+        auto *messages = new bb::cascades::Container(root);
+        auto *props = new bb::cascades::StackLayoutProperties();
+        props->setSpaceQuota(1);
+        messages->setLayoutProperties(props);
+        area->placeOn(root, nullptr);
+        area->voiceRecordBar->setVisible(true);
+        area->voiceLockBox->setVisible(true);
+        auto *page = new bb::cascades::Page();
+        page->setContent(root);
+        app()->setScene(page);
+        widget_test::settleLayout();
+    }
+    ~AreaAtScale() {
+        area.reset();
+        app()->setScene(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static QRect frame(QWidget *w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+    QImage window() const {
+        return area->composerRow->window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // The bounds of what is drawn in `box` in a colour far from the box's own (at its corner).
+    static QRect ink(const QImage &image, const QRect &box) {
+        const QRgb plain = image.pixel(box.topLeft() + QPoint(1, 1));
+        QRect found;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(plain)) + std::abs(qGreen(p) - qGreen(plain)) +
+                        std::abs(qBlue(p) - qBlue(plain)) >
+                    90)
+                    found |= QRect(x, y, 1, 1);
+            }
+        return found;
+    }
+
+    static constexpr int kWidth = 768;
+    FakePart part;
+    Look look{QString(), part.dir.path()};
+    std::unique_ptr<ComposerArea> area;
+};
+
+// Small, the automatic scale of a 768 by 1280 screen, normal, Large and an override of 1.3.
+const float kScales[] = {0.6f, 0.83f, 1.0f, 1.15f, 1.3f};
+
+TEST(ComposerLooks, TheActionIconIsCentredAtNinetyFivePercentOfItsButton) {
+    for (const float scale : kScales) {
+        SCOPED_TRACE(scale);
+        AreaAtScale a(scale, true);
+        const float B = composer_metrics(a.look.uiScale()).B;
+        const QRect button = AreaAtScale::frame(a.area->composerActionButton);
+        const QRect icon = AreaAtScale::frame(a.area->composerActionIcon);
+        EXPECT_NEAR(button.width(), B, 1.0);
+        EXPECT_NEAR(icon.width(), 0.95 * B, 1.0);
+        EXPECT_NEAR(icon.height(), 0.95 * B, 1.0);
+        EXPECT_NEAR(icon.center().x(), button.center().x(), 1.0);
+        EXPECT_NEAR(icon.center().y(), button.center().y(), 1.0);
+    }
+}
+
+// The lock box shows its whole padlock, shackle and body, inside the box at every scale.
+TEST(ComposerLooks, TheLockBoxShowsItsWholePadlockAtEveryScale) {
+    for (const bool dark : {true, false}) {
+        for (const float scale : kScales) {
+            SCOPED_TRACE(::testing::Message() << scale << (dark ? " dark" : " bright"));
+            AreaAtScale a(scale, dark);
+            const QRect box = AreaAtScale::frame(a.area->voiceLockBox);
+            const float L = composer_metrics(a.look.uiScale()).L;
+            ASSERT_NEAR(box.width(), L, 1.0);
+            const QRect drawn = AreaAtScale::ink(a.window(), box);
+            ASSERT_FALSE(drawn.isEmpty()) << "no padlock";
+            // Drawn to fit the box's 0.9 L image: a margin on every side, nothing cut at the
+            // image's edges, and the padlock as tall as its drawing is in the file (about
+            // two thirds of it).
+            const QRect image = AreaAtScale::frame(a.area->voiceLockIcon);
+            EXPECT_GT(drawn.top(), image.top());
+            EXPECT_LT(drawn.bottom(), image.bottom());
+            EXPECT_GT(drawn.left(), image.left());
+            EXPECT_LT(drawn.right(), image.right());
+            EXPECT_GE(drawn.height(), 0.6 * image.height());
+        }
+    }
+}
+
+// In video-message mode the action button shows a camera, the widest of its icons: it stays
+// inside its image, clear of the screen's right edge.
+TEST(ComposerLooks, TheVideoModeCameraKeepsAMarginToTheScreensEdge) {
+    for (const float scale : kScales) {
+        SCOPED_TRACE(scale);
+        AreaAtScale a(scale, true);
+        a.area->composerActionIcon->setImageSource(QUrl::fromLocalFile(a.area->videoIconPath));
+        widget_test::settleLayout();
+        const QRect button = AreaAtScale::frame(a.area->composerActionButton);
+        ASSERT_EQ(button.right(), AreaAtScale::kWidth - 1);
+        // Inside the button's own pixels: the text field touches its left edge.
+        const QRect drawn = AreaAtScale::ink(a.window(), button.adjusted(1, 1, -1, -1));
+        ASSERT_FALSE(drawn.isEmpty()) << "no camera";
+        EXPECT_GE(AreaAtScale::kWidth - 1 - drawn.right(), 5) << "the camera runs to x " << drawn.right();
+        EXPECT_GE(drawn.left() - button.left(), 5);
+    }
 }
 
 // Pictures of the bars and the panel in both themes, for a person to look at.

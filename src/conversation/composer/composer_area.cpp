@@ -242,6 +242,8 @@ void ComposerArea::buildVoiceRecordBar(const Look &look) {
     voiceLockBox->setClipContentToBounds(true);
     voiceLockBox->setProperty("lock_box_size", m.L);
     voiceLockIcon = centred_image(voiceLockBox, m.L, 0.9f);
+    // The padlock's file is larger than the box at most scales: it is drawn to fit, whole.
+    voiceLockIcon->setScalingMethod(ScalingMethod::AspectFit);
     voiceLockIcon->setImageSource(QUrl::fromLocalFile(iconPath(QStringLiteral("assets/osicons/cs_ev_pad_lock2.png"))));
     voiceLockBox->setVisible(false);
     voiceRecordBar->setVisible(false);
@@ -361,7 +363,10 @@ void ComposerArea::buildComposerRow(const Look &look) {
     boxTracking->addTouchReaction(track_down(PropagationPhase::AtTarget));
     boxTracking->addTouchReaction(track_down(PropagationPhase::Bubbling));
     composerActionButton->addTouchBehavior(boxTracking);
-    composerActionIcon = centred_image(composerActionButton, m.B, 0.98f);
+    composerActionIcon = centred_image(composerActionButton, m.B, 0.95f);
+    // The icons are drawn to fit the image, so that the widest (the camera of video-message
+    // mode) keeps a margin to the screen's edge where the button is smaller than the file.
+    composerActionIcon->setScalingMethod(ScalingMethod::AspectFit);
     composerActionIcon->setObjectName(QStringLiteral("composer_action_icon"));
     composerActionIcon->setImageSource(QUrl::fromLocalFile(sendIconPath));
     composerActionIcon->setProperty("composer_icon_path", sendIconPath);
