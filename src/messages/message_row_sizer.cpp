@@ -160,8 +160,9 @@ void place_reaction_chips(const MessageItemControls &c, float uiScale, float row
 
 // A voice bubble takes its share of the width, and more, up to a text's largest bubble, where
 // its icon, title and duration need it (a large interface in a group, beside the senders'
-// pictures), so that "Voice message" is not cut while the row has room.
-float voice_bubble_width(const MessageItemControls &c, const MessageWrap &r) {
+// pictures), so that "Voice message" is not cut while the row has room; and, as a text's
+// bubble does, where its reaction chips need it to stay on one line.
+float voice_bubble_width(const MessageItemControls &c, const MessageWrap &r, float uiScale) {
     // The icon box is as wide as the column beside it is tall (applyIconBoxFrame).
     float needed = 0;
     if (c.voiceCol) needed += static_cast<float>(std::ceil(c.voiceCol->heightAt(r.inner)));
@@ -169,6 +170,8 @@ float voice_bubble_width(const MessageItemControls &c, const MessageWrap &r) {
     if (c.voiceLabel) needed += static_cast<float>(std::ceil(c.voiceLabel->naturalWidth(1e6)));
     if (c.voiceDur) needed += static_cast<float>(std::ceil(c.voiceDur->naturalWidth(1e6))) + c.voiceDur->leftMargin();
     needed += r.bubble - r.inner;  // the bubble's padding
+    if (c.reactionsOuter && c.reactionsOuter->isVisible())
+        needed = std::max(needed, std::ceil(reaction_chips_one_line_width(shown_chip_widths(c), chip_gap(uiScale))));
     const float widest = std::max(r.bubble, 0.85f * r.available);
     return std::min(std::max(r.bubble, needed), widest);
 }
@@ -214,7 +217,7 @@ void MessageRowSizer::applyWrap(VisualNode *item) {
         // A voice or file row spreads over the whole bubble: its title takes the room left
         // beside the duration or size, which then sit at the right edge, and the playback bar
         // runs the bubble's width.
-        const float width = row_has_voice(c.bubble) ? voice_bubble_width(c, r) : r.bubble;
+        const float width = row_has_voice(c.bubble) ? voice_bubble_width(c, r, m_uiScale) : r.bubble;
         if (c.bubble->maxWidth() != width || c.bubble->preferredWidth() != width) set_width(c.bubble, width);
     } else if (c.bubble) {
         if (c.bubble->maxWidth() != r.bubble || c.bubble->isPreferredWidthSet()) limit_width(c.bubble, r.bubble);

@@ -1568,6 +1568,41 @@ TEST(ReactionChips, EveryChipShownIsWhole) {
     }
 }
 
+// A voice bubble widens for its chips as a text bubble does, up to a text bubble's largest
+// width: where a short text keeps its five chips and "+n" on one line, a voice message does too.
+TEST(ReactionChips, AVoiceRowKeepsItsChipsOnAsFewLinesAsAText) {
+    const QStringList emoji{QString::fromUtf8("\xF0\x9F\x91\x8D"), QString::fromUtf8("\xE2\x9D\xA4"),
+                            QString::fromUtf8("\xF0\x9F\x94\xA5"), QString::fromUtf8("\xF0\x9F\x98\x82"),
+                            QString::fromUtf8("\xF0\x9F\x8E\x89"), QString::fromUtf8("\xF0\x9F\x98\xAE"),
+                            QString::fromUtf8("\xF0\x9F\x99\x8F")};
+    auto lines = [](ListFixture &f, const MessageItemControls &c) {
+        QSet<int> tops;
+        for (int i = 0; i < kReactionChipCount; ++i)
+            if (c.chips[i]->isVisible()) tops.insert(qRound(f.frameOf(c.chips[i]).top()));
+        return tops.size();
+    };
+    for (const float scale : {0.6f, 0.83f, 1.0f, 1.15f, 1.3f}) {
+        for (const int n : {6, 7}) {
+            SCOPED_TRACE(::testing::Message() << n << " reactions at " << scale);
+            QVariantList reactions;
+            for (int i = 0; i < n; ++i) reactions << QVariantMap{{"emoji", emoji[i]}, {"count", 12 - i}};
+            ListFixture f(true, 768, 1280, scale);
+            f.model->append(QVariant(with(msg(60, "ok"), {{"reactions", reactions}})));
+            f.model->append(QVariant(with(msg(61, ""), {{"media_type", "voice"},
+                                                        {"media_file_id", "31"},
+                                                        {"media_duration", "52"},
+                                                        {"reactions", reactions}})));
+            widget_test::settleLayout();
+            const MessageItemControls text = MessageItemControls::findIn(f.list->itemForRow(0));
+            const MessageItemControls voice = MessageItemControls::findIn(f.list->itemForRow(1));
+            ASSERT_EQ(voice.chipLabels[5]->text(), QStringLiteral("+%1").arg(n - 5));
+            EXPECT_LE(lines(f, voice), lines(f, text));
+            // No wider than a text bubble may be.
+            EXPECT_LE(voice.bubble->width(), text.bubble->maxWidth() + 1);
+        }
+    }
+}
+
 QList<QVariantMap> every_kind_of_row() {
     const QString photo = picture_file(QStringLiteral("shot_photo.png"), 400, 260, QColor(200, 120, 40));
     const QString thumb = picture_file(QStringLiteral("shot_thumb.png"), 320, 240, QColor(40, 160, 90));
