@@ -121,7 +121,8 @@ void MessageItemTree::buildReplyBox(Container *bubble) const {
     f.tap(reply, &MessageTouchHandler::onReplyPreviewTapped);
     auto *replyBar = f.named<Container>(reply, "msg_reply_bar");
     f.fixedWidth(replyBar, 6 * s);
-    replyBar->setMinHeight(m.replyBarMinHeight);
+    // As tall as the quote's lines beside it: a taller bar would leave an empty line under a
+    // one-line quote, before the message.
     replyBar->setVerticalAlignment(VerticalAlignment::Fill);
     f.fixedWidth(f.named<Container>(reply, nullptr), 10 * s);
     auto *replyLabel = f.label(reply, "msg_reply_label", 65);

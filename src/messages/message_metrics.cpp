@@ -30,7 +30,6 @@ MessageMetrics message_metrics(float uiScale) {
     m.iconBox = std::max(44 * s, 28.0f);
     m.videoButton = std::max(72 * s, 48.0f);
     m.progressHeight = std::max(6 * s, 4.0f);
-    m.replyBarMinHeight = std::max(52 * s, 44.0f);
     m.replyPadding = std::max(6 * s, 4.0f);
     m.chipPadV = std::max(6 * s, 2.0f);
     m.bubbleRadius = message_bubble_radius(uiScale);

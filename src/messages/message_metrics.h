@@ -4,20 +4,19 @@
 // tree and of its layout handlers comes from here.
 
 struct MessageMetrics {
-    float s;                  // layout scale
-    float f;                  // font scale
-    float avatar;             // 144 s: avatar side and indented sender column
-    float avatarGap;          // 24 s
-    float rootPad;            // 18 s: horizontal padding of msg_root
-    float statusIcon;         // max(40 s, 24)
-    float statusGap;          // max(4 s, 2)
-    float iconBox;            // max(44 s, 28): voice and file icon boxes before their rows lay out
-    float videoButton;        // max(72 s, 48)
-    float progressHeight;     // max(6 s, 4)
-    float replyBarMinHeight;  // max(52 s, 44)
-    float replyPadding;       // max(6 s, 4)
-    float chipPadV;           // max(6 s, 2)
-    int bubbleRadius;         // radius of the rounded bubble picture
+    float s;               // layout scale
+    float f;               // font scale
+    float avatar;          // 144 s: avatar side and indented sender column
+    float avatarGap;       // 24 s
+    float rootPad;         // 18 s: horizontal padding of msg_root
+    float statusIcon;      // max(40 s, 24)
+    float statusGap;       // max(4 s, 2)
+    float iconBox;         // max(44 s, 28): voice and file icon boxes before their rows lay out
+    float videoButton;     // max(72 s, 48)
+    float progressHeight;  // max(6 s, 4)
+    float replyPadding;    // max(6 s, 4)
+    float chipPadV;        // max(6 s, 2)
+    int bubbleRadius;      // radius of the rounded bubble picture
 };
 
 MessageMetrics message_metrics(float uiScale);

@@ -1163,6 +1163,34 @@ TEST(MessageList, TheWholeTimeLineOfVoiceAndFileRowsOpensTheMenu) {
     }
 }
 
+// A quoted reply's bar runs beside its text, as tall as the text's lines, and the message
+// follows right under it: no empty line between the quote and the message.
+TEST(MessageList, AReplyBarIsAsTallAsItsQuote) {
+    for (const float scale : {0.6f, 0.83f, 1.0f, 1.3f}) {
+        for (const QString &quote : {QStringLiteral("\u4eca\u65e5\u306f\u3044\u3044\u5929\u6c17\u3067\u3059\u306d"),
+                                     QStringLiteral("A quoted message long enough to take two lines or more of the "
+                                                    "reply box, since the box is narrower than the list")}) {
+            SCOPED_TRACE(::testing::Message() << scale << " " << quote.toStdString());
+            ListFixture f(true, 768, 1280, scale);
+            f.model->append(QVariant(with(msg(31, "Photos from Saturday are up, have a look at the album"),
+                                          {{"reply_to_message_id", "30"}, {"reply_preview", quote}})));
+            widget_test::settleLayout();
+            const MessageItemControls c = MessageItemControls::findIn(f.list->itemForRow(0));
+            ASSERT_TRUE(c.replyBox->isVisible());
+            const QRectF bar = f.frameOf(c.replyBar), label = f.frameOf(c.replyLabel), box = f.frameOf(c.replyBox);
+            EXPECT_NEAR(bar.top(), label.top(), 1.0);
+            EXPECT_NEAR(bar.bottom(), label.bottom(), 1.0);
+            EXPECT_NEAR(box.bottom() - c.replyBox->bottomPadding(), label.bottom(), 1.0);
+            Label *text = c.text->isVisible() ? c.text : c.textInline;
+            ASSERT_TRUE(text && text->isVisible());
+            // Below the box only its bottom margin, much less than a line of the message.
+            const qreal gap = f.frameOf(text).top() - box.bottom();
+            EXPECT_NEAR(gap, c.replyBox->bottomMargin(), 1.5);
+            EXPECT_LT(gap, 0.5 * text->height());
+        }
+    }
+}
+
 TEST(MessageList, BubbleGetsItsRoundedPictureOnceItHasASize) {
     ListFixture f(false);
     f.model->append(QVariant(msg(12, "hello there", true)));
