@@ -47,7 +47,7 @@ RolePair role_pair(ThemeRole role) {
         case ThemeRole::Separator:
             return {0x4DFFFFFFu, 0x33000000u};
         case ThemeRole::Page:
-            return {0xFF000000u, 0xFFFFFFFFu};
+            return {list_background_color(true), list_background_color(false)};
     }
     return {0xFF000000u, 0xFFFFFFFFu};
 }

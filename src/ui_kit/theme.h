@@ -26,7 +26,7 @@ enum class ThemeRole {
     EditStrip,
     Lock,
     Separator,
-    Page,
+    Page,  // the body of a page: the window's colour, as behind the lists
 };
 // 32-bit ARGB colour of a role in the dark or the light theme.
 unsigned theme_color(ThemeRole role, bool dark);

@@ -14,10 +14,25 @@ import sys
 import time
 import unittest
 
-from corvid_harness import (DemoSession, ProbeError, find_node, find_visible, png_pixel, started_demo_session,
-                             wait_until)
+from corvid_harness import (DemoSession, Picture, ProbeError, find_node, find_visible, png_pixel,
+                             started_demo_session, wait_until)
 
 MAYA = 1001
+
+
+# The window's colour, which the body of every page shows, in each theme.
+PAGE_BODY = {"dark": 0x121212, "light": 0xF8F8F8}
+
+
+def assert_page_body(test, path, theme):
+    """The files cache page's body, below its buttons and notes, in the window's colour."""
+    picture = Picture(path)
+    page = find_node(test.s.tree.probe({"cmd": "tree", "name": "files_cache_screen"})["tree"], "files_cache_screen")
+    test.assertIsNotNone(page)
+    for x, y in ((page["x"] + 10, page["y"] + page["h"] - 10), (page["x"] + page["w"] // 2, page["y"] + page["h"] - 40),
+                 (page["x"] + page["w"] - 10, page["y"] + page["h"] * 3 // 4)):
+        test.assertEqual(picture.rgb(x, y), PAGE_BODY[theme], "the page at (%d, %d) is #%06x (%s)"
+                         % (x, y, picture.rgb(x, y), theme))
 
 
 def artifact_dir():
@@ -457,6 +472,7 @@ class Files(unittest.TestCase):
             return s.tree.text_of("files_cache_size") == "Size: " + size_text(sum_of_regular_files(folder))
         self.assertTrue(wait_until(agrees, 20), s.tree.text_of("files_cache_size"))
         self.shot("files_cache")
+        assert_page_body(self, os.path.join(artifact_dir(), "files_cache_dark.png"), "dark")
         s.tree.act({"cmd": "tap", "name": "files_cache_clear"})
         self.assertTrue(wait_until(lambda: s.tree.text_of("files_cache_status") == "Cache cleared", 10))
         self.assertEqual(s.tree.text_of("files_cache_size"), "Size: 0 B")
@@ -508,6 +524,8 @@ class LightPictures(unittest.TestCase):
             self.assertTrue(wait_until(lambda: s.tree.visible("files_cache_screen"), 10))
             s.tree.act({"cmd": "settle"})
             s.tree.screenshot(os.path.join(out, "files_cache_light.png"))
+            self.s = s
+            assert_page_body(self, os.path.join(out, "files_cache_light.png"), "light")
         finally:
             s.cleanup()
 

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{ThemeRole::Pinned, 0xFF2A2A2Au, 0xFFFFF8E1u}, RoleCase{ThemeRole::Panel, 0xFF2A2A2Au, 0xFFF2F2F2u},
         RoleCase{ThemeRole::ReplyStrip, 0xFF7FBAFFu, 0xFF2B7CFFu},
         RoleCase{ThemeRole::EditStrip, 0xFF7BE39Au, 0xFF2EAF4Au}, RoleCase{ThemeRole::Lock, 0xBB000000u, 0x22000000u},
-        RoleCase{ThemeRole::Separator, 0x4DFFFFFFu, 0x33000000u}, RoleCase{ThemeRole::Page, 0xFF000000u, 0xFFFFFFFFu}));
+        RoleCase{ThemeRole::Separator, 0x4DFFFFFFu, 0x33000000u}, RoleCase{ThemeRole::Page, 0xFF121212u, 0xFFF8F8F8u}));
 
 TEST(ThemeIcons, MenuIconFollowsTheThemeAndBackDoesNot) {
     EXPECT_EQ(theme_icon_path(ThemeIcon::Menu, true), QStringLiteral("assets/osicons/scrolladex_scrolltab_grip_d.png"));
