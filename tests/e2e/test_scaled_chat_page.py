@@ -3,7 +3,8 @@ interface page, the automatic scale of the screen, and 1.3 through CORVID_UI_SCA
 themes, on the real program (demo account, real wirehost, simulated library): the header shows a
 private chat's title and its "last seen" date whole beside the avatar and the buttons; a tap
 anywhere on the time line of a voice or a file row opens the message menu, and neither plays the
-voice nor keeps a copy of the file; and while the record button is held, the lock box above the
+voice nor keeps a copy of the file; seven reactions on a voice message show five chips and "+2"
+on one line; and while the record button is held, the lock box above the
 recording bar shows its whole padlock. The microphone is the stand-in capture library. The
 pictures are kept under <build>/screenshots/scaled_chat_page/ for people to look at."""
 import math
@@ -25,6 +26,7 @@ MULTI_LINE = 1017    # a person named "Multi\nLine Name", with a private chat
 SCALES = {"small": ("setting", "small"), "auto": None, "1_3": ("override", "1.3"), "large": ("setting", "large")}
 # A date and time in the status is the longest a private chat's subtitle gets.
 LAST_SEEN = re.compile(r"^last seen \d{4}-\d\d-\d\d \d\d:\d\d$")
+REACTIONS = ["\U0001F44D", "\u2764", "\U0001F525", "\U0001F602", "\U0001F389", "\U0001F62E", "\U0001F64F"]
 
 
 def channels(rgb):
@@ -129,6 +131,36 @@ class ScaledChatPage(unittest.TestCase):
         self.assertEqual(int(self.props(s).get("voice_playing_file_id") or 0), 0, "the voice played (%s)" % tag)
         self.assertEqual([b for b in ui.toasts()[toasts:] if b.startswith("File saved")], [], tag)
 
+    # -- reaction chips under a voice message -----------------------------------------------------
+    def check_voice_chips(self, s, tag):
+        """Seven reactions on a voice message: five chips and "+2" on one line, as under a short
+        text, each whole inside the row under the bubble."""
+        s.open_chat(CHLOE, title="Chlo\u00e9 Dubois")
+        s.page_back(until=lambda rows: any(r.get("media_type") == "voice" for r in rows))
+        rows = s.rows()
+        index = max(i for i, r in enumerate(rows) if r.get("media_type") == "voice")
+        voice_id = int(rows[index]["id"])
+        for i, emoji in enumerate(REACTIONS):
+            s.control.send({"cmd": "reaction", "chat_id": CHLOE, "message_id": voice_id, "emoji": emoji,
+                            "count": 120 - 7 * i})
+        self.assertTrue(wait_until(lambda: len(s.rows()[s.index_of(voice_id)].get("reactions") or []) == 7, 10))
+        index = s.index_of(voice_id)
+        self.assertTrue(s.bring_into_view(index))
+        s.tree.act({"cmd": "scroll", "name": s.MESSAGES, "row": index})
+        self.wait_toasts_gone(s)
+        self.shot(s, "voice_chips_" + tag)
+        tree = s.tree.probe({"cmd": "tree", "name": s.MESSAGES})["tree"]
+        outer = find(tree, "msg_reactions_outer", index)
+        self.assertIsNotNone(outer, tag)
+        chips = [find(tree, "msg_reaction_chip_%d" % i, index) for i in range(6)]
+        self.assertTrue(all(chips), "a chip is hidden (%s)" % tag)
+        self.assertEqual(find(chips[5], "msg_reaction_chip_lbl")["text"], "+2", tag)
+        self.assertEqual(len({c["y"] for c in chips}), 1, "the chips take %d lines (%s)"
+                         % (len({c["y"] for c in chips}), tag))
+        for chip in chips:
+            self.assertGreaterEqual(chip["x"], outer["x"], tag)
+            self.assertLessEqual(chip["x"] + chip["w"], outer["x"] + outer["w"], "a chip is cut (%s)" % tag)
+
     # -- the recording lock box ------------------------------------------------------------------
     def check_lock_box(self, s, theme, tag):
         t = s.tree
@@ -173,6 +205,8 @@ class ScaledChatPage(unittest.TestCase):
                 self.check_header(s, tag)
             with self.subTest("time lines", scale=scale, theme=theme):
                 self.check_time_lines(s, tag)
+            with self.subTest("voice chips", scale=scale, theme=theme):
+                self.check_voice_chips(s, tag)
             if os.path.exists(FAKE_OPENAL):
                 with self.subTest("lock box", scale=scale, theme=theme):
                     self.check_lock_box(s, theme, tag)
