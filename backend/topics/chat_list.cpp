@@ -22,12 +22,6 @@ constexpr std::size_t kMaxChatListIds = 200;
 
 bool is_group_type(const std::string& t) { return t == "basic_group" || t == "supergroup" || t == "channel"; }
 
-void send_next_chat_list_chat(EngineState& st) {
-    if (st.chats.remaining < 1 || st.chats.next_index >= st.chats.list_ids.size()) return;
-    std::int64_t id = st.chats.list_ids[st.chats.next_index++];
-    td_send_request(st, json_add_extra(make_get_chat(id), make_tag(Tag::GetChat, st.chats.list_gen, id)));
-}
-
 // Chats that returned to the main list during the load are asked for once it is over.
 void ask_for_chats_back_after_load(EngineState& st) {
     std::vector<std::int64_t> back;
@@ -40,6 +34,36 @@ void emit_chats_end(EngineState& st) {
     ask_for_chats_back_after_load(st);
 }
 
+bool live_fetch_running(const EngineState& st, std::int64_t chat_id) {
+    return st.chats.live_requested.count(chat_id) != 0 || st.chats.live_member_checks.count(chat_id) != 0;
+}
+
+void send_load_get_chat(EngineState& st, std::int64_t chat_id) {
+    td_send_request(st, json_add_extra(make_get_chat(chat_id), make_tag(Tag::GetChat, st.chats.list_gen, chat_id)));
+}
+
+// Asks for the load's next chat. A chat this load has reported already counts as finished;
+// one whose live fetch is under way is finished by that fetch. Either way the chat is asked
+// for once and reported once.
+void send_next_chat_list_chat(EngineState& st) {
+    while (st.chats.remaining >= 1 && st.chats.next_index < st.chats.list_ids.size()) {
+        const std::int64_t id = st.chats.list_ids[st.chats.next_index++];
+        if (st.chats.load_reported.count(id) != 0) {
+            if (--st.chats.remaining == 0) {
+                emit_chats_end(st);
+                return;
+            }
+            continue;
+        }
+        if (live_fetch_running(st, id)) {
+            st.chats.load_waits_for_live = id;
+            return;
+        }
+        send_load_get_chat(st, id);
+        return;
+    }
+}
+
 void finish_chat_list_chat(EngineState& st) {
     std::int64_t r = st.chats.remaining;
     if (r >= 1) {
@@ -50,6 +74,15 @@ void finish_chat_list_chat(EngineState& st) {
         }
     }
     emit_chats_end(st);
+}
+
+// A live fetch decided the chat's row (written or filtered). When the load waits for that
+// chat, the decision is the load's too and the load goes on.
+void note_live_chat_reported(EngineState& st, std::int64_t chat_id) {
+    st.chats.load_reported.insert(chat_id);
+    if (st.chats.load_waits_for_live == 0 || st.chats.load_waits_for_live != chat_id) return;
+    st.chats.load_waits_for_live = 0;
+    finish_chat_list_chat(st);
 }
 
 std::string filtered_line(const ChatFields& c, const char* reason) {
@@ -71,6 +104,7 @@ void finish_member_check(EngineState& st, std::int64_t gen, std::int64_t chat_id
     if (member) emit_chat_event(st, p->chat);
     st.chats.shown.insert(chat_id);
     st.chats.live_requested.erase(chat_id);
+    st.chats.load_reported.insert(chat_id);
     p.reset();
     settle_hub_notifications_of_chat(st, chat_id);
     finish_chat_list_chat(st);
@@ -88,6 +122,7 @@ void finish_live_member_check(EngineState& st, std::int64_t chat_id, bool member
     st.chats.live_requested.erase(chat_id);
     st.chats.live_member_checks.erase(it);
     settle_hub_notifications_of_chat(st, chat_id);
+    note_live_chat_reported(st, chat_id);
 }
 
 }  // namespace
@@ -253,6 +288,8 @@ void run_chats(EngineState& st, const CommandArgValues& args) {
     if (limit > static_cast<std::int64_t>(kMaxChatListIds)) limit = kMaxChatListIds;
     st.chats.list_gen += 1;
     st.chats.remaining = 0;
+    st.chats.load_reported.clear();
+    st.chats.load_waits_for_live = 0;
     emit_event(EventLine(Event::ChatsBegin).i64(EventMember::Gen, st.chats.list_gen));
     td_send_request(st, json_add_extra("{\"@type\":\"getChats\",\"chat_list\":{\"@type\":\"chatListMain\"},\"limit\":" +
                                            std::to_string(limit) + "}",
@@ -309,6 +346,7 @@ void handle_get_chats_answer(EngineState& st, const std::string& json, const std
     st.chats.remaining = static_cast<std::int64_t>(st.chats.list_ids.size());
     st.chats.next_index = 0;
     st.chats.load_member_check.reset();
+    st.chats.load_waits_for_live = 0;
     if (st.chats.list_ids.empty()) {
         emit_chats_end(st);
         return;
@@ -345,6 +383,7 @@ void handle_get_chat_answer(EngineState& st, const std::string& json, const std:
     }
     st.chats.shown.insert(c.chat_id);
     st.chats.live_requested.erase(c.chat_id);
+    st.chats.load_reported.insert(c.chat_id);
     // Deferred messages of a group waited for its membership, known now.
     flush_pending_hub_notifications(st);
     finish_chat_list_chat(st);
@@ -367,7 +406,13 @@ void handle_live_get_chat_error(EngineState& st, const std::string& json, const 
     // Free the chat to be asked for again by its next update: one failed answer must not
     // keep a chat's row away for the rest of the run.
     std::int64_t chat_id = 0;
-    if (parse_i64(tag_rest(Tag::LiveGetChat, tag), chat_id)) st.chats.live_requested.erase(chat_id);
+    if (!parse_i64(tag_rest(Tag::LiveGetChat, tag), chat_id)) return;
+    st.chats.live_requested.erase(chat_id);
+    // The load that waited for this fetch asks for the chat itself.
+    if (chat_id != 0 && st.chats.load_waits_for_live == chat_id) {
+        st.chats.load_waits_for_live = 0;
+        send_load_get_chat(st, chat_id);
+    }
 }
 
 void handle_member_answer(EngineState& st, const std::string& json, const std::string& tag) {
@@ -418,6 +463,7 @@ void handle_live_get_chat_answer(EngineState& st, const std::string& json, const
     remember_chat(st, c.chat_id, c.title, c.chat_type, chat_text_without_last_message(json));
     st.chats.live_requested.erase(c.chat_id);
     auto m = st.chats.is_member.find(c.chat_id);
+    bool decided = true;
     if (m != st.chats.is_member.end() && !m->second) {
         dbg(filtered_line(c, "not_member_live_cached"));
         st.chats.shown.insert(c.chat_id);
@@ -431,12 +477,14 @@ void handle_live_get_chat_answer(EngineState& st, const std::string& json, const
             " group_id=" + std::to_string(c.group_id) + " title=" + c.title);
         const bool basic = c.chat_type == "basic_group";
         send_member_request(st, make_tag(Tag::LiveMember, c.chat_id, group_kind(basic), c.group_id), basic, c.group_id);
+        decided = false;  // the membership answer decides
     } else {
         emit_chat_event(st, c);
         st.chats.is_member[c.chat_id] = true;
         st.chats.shown.insert(c.chat_id);
     }
     flush_pending_hub_notifications(st);
+    if (decided) note_live_chat_reported(st, c.chat_id);
 }
 
 void install_chat_list_hooks(TopicHooks& hooks) {

@@ -48,6 +48,13 @@ struct ChatListState {
     std::unordered_set<std::int64_t> awaiting_main_order;
     // Chats that came back to the main list while a load ran, asked for when it ends.
     std::vector<std::int64_t> back_after_load;
+    // Chats the running load counts as reported: a row written or filtered since its
+    // chats_begin, by the load or by a live fetch (updates that arrive before the getChats
+    // answer start live fetches of the same chats). The load asks for none of them again.
+    std::unordered_set<std::int64_t> load_reported;
+    // The load's next chat while a live fetch of it is under way (0: none): the live
+    // answer finishes it for the load instead of a second getChat.
+    std::int64_t load_waits_for_live = 0;
 };
 
 // The chat list owns what is known of the user's membership of each chat; other topics

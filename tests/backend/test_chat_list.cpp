@@ -197,6 +197,79 @@ TEST_F(ChatList, LiveChatsAreFetchedOnceAndCheckedOutsideALoad) {
     EXPECT_EQ(cap.requests().size(), n);
 }
 
+// Updates that arrive between "chats" and its getChats answer start live fetches of chats the
+// load then reaches: each such chat is asked for once and reported once in the load, whatever
+// the live fetch's state when the load gets to it. A chat shown before the load began is still
+// reported by the load (the interface starts its rows afresh at chats_begin).
+TEST_F(ChatList, ChatFetchedLiveDuringTheLoadIsAskedForAndReportedOnce) {
+    enum class Live { ShownBeforeLoad, AnsweredBeforeIds, InFlightAtItsTurn, FailsAtItsTurn, GroupCheckAtItsTurn };
+    struct Case {
+        const char* name;
+        Live live;
+        int load_requests_for_ten;  // getChat of the load for chat 10
+    } cases[] = {
+        {"shown before the load", Live::ShownBeforeLoad, 1},
+        {"answered before the ids", Live::AnsweredBeforeIds, 0},
+        {"in flight at its turn", Live::InFlightAtItsTurn, 0},
+        {"fails at its turn", Live::FailsAtItsTurn, 1},
+        {"membership check at its turn", Live::GroupCheckAtItsTurn, 0},
+    };
+    const std::string ids = R"({"@type":"chats","total_count":2,"chat_ids":[10,11]})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineCapture run;
+        run.st.auth.state = kAuthReady;
+        const bool group = c.live == Live::GroupCheckAtItsTurn;
+        const std::string ten = chat(10, group ? supergroup(5, false) : kPrivate, "Ten");
+        auto requests_with = [&](const std::string& piece) {
+            int n = 0;
+            for (const auto& r : run.requests()) n += r.find(piece) != std::string::npos;
+            return n;
+        };
+        if (c.live == Live::ShownBeforeLoad) {
+            request_live_chat(run.st, 10);
+            handle_live_get_chat_answer(run.st, ten, "liveGetChat:10");
+        }
+        run_command(run.st, "chats 60");
+        const std::size_t begin = run.events().size();
+        if (c.live != Live::ShownBeforeLoad) request_live_chat(run.st, 10);
+        if (c.live == Live::AnsweredBeforeIds) handle_live_get_chat_answer(run.st, ten, "liveGetChat:10");
+        handle_get_chats_answer(run.st, ids, "getChats:1");
+        if (c.live == Live::InFlightAtItsTurn || c.live == Live::GroupCheckAtItsTurn) {
+            EXPECT_EQ(requests_with("\"getChat:1:"), 0);  // the load waits for the live answer
+            handle_live_get_chat_answer(run.st, ten, "liveGetChat:10");
+        }
+        if (c.live == Live::GroupCheckAtItsTurn) {
+            EXPECT_EQ(requests_with("\"getChat:1:"), 0);  // and for its membership
+            handle_live_member_answer(run.st, status_group("chatMemberStatusMember"), "liveMember:10:sg:5");
+        }
+        if (c.live == Live::FailsAtItsTurn)
+            run_td_object(run.st, R"({"@type":"error","code":500,"message":"Timeout","@extra":"liveGetChat:10"})");
+        // The load's own requests are answered until it ends.
+        for (int guard = 0; guard < 5 && run.events_of("chats_end").empty(); ++guard) {
+            const std::string last = run.requests().empty() ? "" : run.requests().back();
+            if (last.find("\"getChat:1:10\"") != std::string::npos) handle_get_chat_answer(run.st, ten, "getChat:1:10");
+            if (last.find("\"getChat:1:11\"") != std::string::npos)
+                handle_get_chat_answer(run.st, chat(11, kPrivate, "Eleven"), "getChat:1:11");
+        }
+        EXPECT_EQ(requests_with("\"getChat:1:10\""), c.load_requests_for_ten);
+        EXPECT_EQ(requests_with("\"getChat:1:11\""), 1);
+        EXPECT_EQ(requests_with("\"liveGetChat:10\""), 1);
+        const std::vector<std::string> all = run.events();
+        const std::vector<std::string> after(all.begin() + static_cast<std::ptrdiff_t>(begin), all.end());
+        int rows_ten = 0, rows_eleven = 0;
+        for (const auto& e : after) {
+            rows_ten += e.rfind("{\"type\":\"chat\",\"id\":10,", 0) == 0;
+            rows_eleven += e.rfind("{\"type\":\"chat\",\"id\":11,", 0) == 0;
+        }
+        EXPECT_EQ(rows_ten, 1);
+        EXPECT_EQ(rows_eleven, 1);
+        EXPECT_EQ(run.events_of("chats_end"), std::vector<std::string>({"{\"type\":\"chats_end\",\"gen\":1}"}));
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.back(), "{\"type\":\"chats_end\",\"gen\":1}");
+    }
+}
+
 TEST(ChatFieldReaders, ChatObjectsAndMemberStatus) {
     // The reply info inside the last message must not be read as the chat's counters.
     EngineState st;

@@ -4,6 +4,8 @@
 // restart on the same database, and every request checked against the schema.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,43 @@ TEST(LoginChatsSim, RestartOnTheSameDatabaseComesUpReadyWithTheSameChats) {
     for (const auto& r : first_rows) ids_first.push_back(r.substr(0, r.find(",\"title\"")));
     for (const auto& r : again.events_of("chat")) ids_again.push_back(r.substr(0, r.find(",\"title\"")));
     EXPECT_EQ(ids_again, ids_first);
+}
+
+// The library announces the list's chats in updates before it answers getChats; those
+// updates start live fetches of chats the load then reaches. Every chat is asked for once and
+// reported once per load, and a second load reports each chat again, once.
+TEST(LoginChatsSim, EachChatOfALoadIsAskedForAndReportedOnce) {
+    SimWirehost b;
+    ASSERT_TRUE(b.start_logged_in());
+    for (int gen = 1; gen <= 2; ++gen) {
+        SCOPED_TRACE("load " + std::to_string(gen));
+        const std::size_t before_requests = b.requests().size();
+        b.send("chats 60");
+        const std::string begin = "{\"type\":\"chats_begin\",\"gen\":" + std::to_string(gen) + "}";
+        const std::string end = "{\"type\":\"chats_end\",\"gen\":" + std::to_string(gen) + "}";
+        ASSERT_FALSE(b.wait_event({end}).empty());
+        const std::vector<std::string> ev = b.events();
+        std::map<long long, int> rows;
+        bool inside = false;
+        for (const auto& e : ev) {
+            if (e == begin) inside = true;
+            if (e == end) inside = false;
+            if (inside && starts_with(e, "{\"type\":\"chat\",\"id\":")) ++rows[std::stoll(e.substr(20))];
+        }
+        EXPECT_GE(rows.size(), 20u);
+        for (const auto& [id, n] : rows) EXPECT_EQ(n, 1) << "chat " << id;
+        // getChat requests of this load, live or not, one per chat.
+        std::map<long long, int> asked;
+        std::istringstream lines(b.requests().substr(before_requests));
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t at = line.find("{\"@type\":\"getChat\",\"chat_id\":");
+            if (at != std::string::npos) ++asked[std::stoll(line.substr(at + 29))];
+        }
+        for (const auto& [id, n] : asked) EXPECT_EQ(n, 1) << "chat " << id;
+        for (const auto& [id, n] : rows) EXPECT_EQ(asked.count(id), 1u) << "chat " << id;
+    }
+    b.stop();
+    EXPECT_EQ(b.check_requests(), "");
 }
 
 }  // namespace
