@@ -282,6 +282,9 @@ DispatchOutcome dispatch_td_object(EngineState& st, const TopicHooks& hooks, con
         out.auth_state = state;
         return out;
     }
+    // The same state again is no change, but its details may be new (a WaitCode after
+    // "resend" tells how the new code comes); the object then goes on as before.
+    if (state != 0 && hooks.auth_state_repeated) hooks.auth_state_repeated(st, state, json);
 
     // 7. the account's own user
     if (st.auth.me_requested && !st.auth.me_received && starts_with_type(json, "user") &&

@@ -28,7 +28,8 @@ using CommandFn = void (*)(EngineState& st, const std::string& rest);
 using ArgsCheckFn = bool (*)(const std::string& rest);
 // Handles one ZUVov object; `tag` is its unescaped "@extra" ("" when absent).
 using ObjectFn = void (*)(EngineState& st, const std::string& json, const std::string& tag);
-// A recognised authorization state that differs from the current one.
+// A recognised authorization state that differs from the current one (or, for
+// `auth_state_repeated`, the current one again, which may carry other details).
 using AuthStateFn = void (*)(EngineState& st, int new_state, const std::string& json);
 // One step of a loop pass.
 using PassStepFn = void (*)(EngineState& st);
@@ -89,6 +90,7 @@ struct CommandHook {
 struct TopicHooks {
     std::array<ObjectFn, kRouteCount> routes{};
     AuthStateFn auth_state_changed = nullptr;
+    AuthStateFn auth_state_repeated = nullptr;
     PassStepFn login_step = nullptr;
     PassStepFn history_retry_step = nullptr;
     PassStepFn user_request_step = nullptr;

@@ -148,6 +148,16 @@ MeAnswer format_me_line(const std::string& json) {
     return MeAnswer{line, me};
 }
 
+namespace {
+
+void report_code_info(EngineState& st, const EventLine& ev, const std::string& log) {
+    dbg(log);
+    emit_event(ev);
+    st.auth.code_info_reported = ev.line();
+}
+
+}  // namespace
+
 void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
     st.auth.state = s;
     const std::string name = auth_state_name(s);
@@ -157,8 +167,7 @@ void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
     if (s == kAuthWaitCode) {
         std::string log;
         const EventLine ev = code_info_event(json, log);
-        dbg(log);
-        emit_event(ev);
+        report_code_info(st, ev, log);
     }
     switch (s) {
         case kAuthWaitParameters:
@@ -235,6 +244,16 @@ void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
     }
 }
 
+void on_auth_state_repeated(EngineState& st, int s, const std::string& json) {
+    if (s != kAuthWaitCode) return;
+    std::string log;
+    const EventLine ev = code_info_event(json, log);
+    // The library says the state again; only a code that now comes another way (or with
+    // another length or wait) is news for the user.
+    if (ev.line() == st.auth.code_info_reported) return;
+    report_code_info(st, ev, log);
+}
+
 void run_login_step(EngineState& st) {
     if (st.auth.state == kAuthWaitParameters && st.auth.params_requested) {
         dbg("SEND setZuvovParameters (manual)");
@@ -305,6 +324,7 @@ void run_resend(EngineState& st, const CommandArgValues&) {
 
 void install_login_hooks(TopicHooks& hooks) {
     hooks.auth_state_changed = on_auth_state_changed;
+    hooks.auth_state_repeated = on_auth_state_repeated;
     hooks.login_step = run_login_step;
     hooks.set_route(Route::GetMe, handle_get_me_answer);
     hooks.set_command(Command::Phone, cmd_phone);

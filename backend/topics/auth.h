@@ -33,6 +33,9 @@ struct MeAnswer {
 MeAnswer format_me_line(const std::string& json);
 
 void on_auth_state_changed(EngineState& st, int new_state, const std::string& json);
+// The current state reported again: a WaitCode whose code information changed (the code
+// resent another way) writes "code_info" again; anything else changes nothing.
+void on_auth_state_repeated(EngineState& st, int state, const std::string& json);
 void run_login_step(EngineState& st);
 void handle_get_me_answer(EngineState& st, const std::string& json, const std::string& tag);
 

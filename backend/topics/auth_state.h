@@ -29,4 +29,7 @@ struct AuthFlow {
     bool params_requested = false;
     bool me_requested = false;
     bool me_received = false;
+    // The last "code_info" event line written: a WaitCode that repeats the state with other
+    // code information (a new code by another way after "resend") is reported again.
+    std::string code_info_reported;
 };

@@ -3,6 +3,7 @@
 #include "app/login_notices.h"
 #include "event_link/command_lines.h"
 #include "event_link/event_fields.h"
+#include "event_link/extra_tags.h"
 #include "login/login_screen.h"
 #include "ui_kit/part_context.h"
 
@@ -25,6 +26,8 @@ void LoginFlow::sendPhone(bb::cascades::TextField *field) {
         m_context.showToast(QStringLiteral("Enter phone (+E.164)"));
         return;
     }
+    // A new number starts a new code: its delivery is the first, not a resent one.
+    m_resendAsked = false;
     if (!delivered(m_context.sendLine(corvid::commandLine(corvid::Command::Phone, {number}))))
         m_context.showToast(QStringLiteral("Not sent"));
 }
@@ -37,7 +40,9 @@ void LoginFlow::sendCode(const QString &code) {
 
 void LoginFlow::resendCode() {
     m_context.appendLog(QStringLiteral("ui: resend code"));
-    if (!delivered(m_context.sendLine(corvid::commandLine(corvid::Command::Resend))))
+    if (delivered(m_context.sendLine(corvid::commandLine(corvid::Command::Resend))))
+        m_resendAsked = true;
+    else
         m_context.showToast(QStringLiteral("Not sent"));
 }
 
@@ -50,7 +55,8 @@ void LoginFlow::sendPassword(const QString &password) {
 void LoginFlow::handleCodeInfo(const QVariantMap &event) {
     const QString delivery = corvid::eventText(event, corvid::EventMember::Delivery);
     m_context.appendLog(QStringLiteral("[event] code_info delivery=%1").arg(delivery));
-    const QString toast = code_delivery_toast(delivery);
+    const QString toast = m_resendAsked ? code_resent_toast(delivery) : code_delivery_toast(delivery);
+    m_resendAsked = false;
     if (!toast.isEmpty()) m_context.showToast(toast);
 }
 
@@ -60,6 +66,8 @@ void LoginFlow::handleTdError(const QVariantMap &event) {
         m_context.appendLog(QStringLiteral("[event] td_error"));
         return;
     }
+    // A refused resend is told as it is; the code the user has stays the one to type.
+    if (corvid::extraHasTag(error.extra, corvid::RequestTag::Resend)) m_resendAsked = false;
     if (!error.textSend && !error.forward && (error.concernsUser || !m_context.isAuthorized()))
         m_context.showToast(error.message);
     m_context.appendLog(QStringLiteral("[event] td_error extra=%1 message=%2").arg(error.extra, error.message));

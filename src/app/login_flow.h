@@ -1,8 +1,9 @@
 #pragma once
 // The login screen's actions (send the phone number, the code, a new code, the password) and
-// what the backend tells the user about the login: how the code was delivered ("code_info")
-// and its errors ("td_error"; while logged in only those about what the user did). A line that
-// was not taken for sending leaves the fields as typed and says "Not sent".
+// what the backend tells the user about the login: how the code was delivered ("code_info";
+// after "Resend code", how the new code comes) and its errors ("td_error"; while logged in only
+// those about what the user did). A line that was not taken for sending leaves the fields as
+// typed and says "Not sent".
 #include <QObject>
 #include <QVariantMap>
 
@@ -29,4 +30,6 @@ public:
 
 private:
     PartContext &m_context;
+    // "Resend code" went out and its answer (new code information or an error) has not come.
+    bool m_resendAsked = false;
 };

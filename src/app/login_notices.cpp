@@ -6,18 +6,28 @@
 
 #include <QVariantMap>
 
+namespace {
+
+// "SMS", "Call", ... for a delivery word; an unknown word as it came.
+QString delivery_label(const QString &delivery) {
+    const QString label = delivery.trimmed();
+    if (label == QLatin1String("telegram_message")) return QStringLiteral("Telegram");
+    if (label == QLatin1String("sms")) return QStringLiteral("SMS");
+    if (label == QLatin1String("call")) return QStringLiteral("Call");
+    if (label == QLatin1String("flash_call")) return QStringLiteral("Flash call");
+    return label;
+}
+
+}  // namespace
+
 QString code_delivery_toast(const QString &delivery) {
-    QString label = delivery.trimmed();
-    if (label.isEmpty()) return QString();
-    if (label == QLatin1String("telegram_message"))
-        label = QStringLiteral("Telegram");
-    else if (label == QLatin1String("sms"))
-        label = QStringLiteral("SMS");
-    else if (label == QLatin1String("call"))
-        label = QStringLiteral("Call");
-    else if (label == QLatin1String("flash_call"))
-        label = QStringLiteral("Flash call");
-    return QStringLiteral("Code sent via %1").arg(label);
+    const QString label = delivery_label(delivery);
+    return label.isEmpty() ? QString() : QStringLiteral("Code sent via %1").arg(label);
+}
+
+QString code_resent_toast(const QString &delivery) {
+    const QString label = delivery_label(delivery);
+    return label.isEmpty() ? QString() : QStringLiteral("New code sent via %1").arg(label);
 }
 
 TdErrorNotice read_td_error(const QString &json) {

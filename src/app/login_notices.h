@@ -6,6 +6,8 @@
 // "Code sent via SMS" and the like for a "code_info" delivery (an unknown delivery is named as
 // it came); empty when the delivery is blank.
 QString code_delivery_toast(const QString &delivery);
+// The same for the code that "Resend code" asked for: "New code sent via Call".
+QString code_resent_toast(const QString &delivery);
 
 // The error object a "td_error" event carries as JSON text ("message", "@extra").
 struct TdErrorNotice {

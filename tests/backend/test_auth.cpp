@@ -74,6 +74,51 @@ TEST(Auth, CodeDeliveryIsReadFromTheCurrentTypeOnly) {
               "{\"type\":\"code_info\",\"delivery\":\"sms\",\"length\":5,\"timeout\":60}");
 }
 
+// After "resend" the library reports WaitCode again with the new way the code comes: the
+// state is no change, but the new code information is reported; the same information again is not.
+TEST(Auth, RepeatedWaitCodeReportsCodeInformationThatChanged) {
+    const std::string sms = "{\"@type\":\"authenticationCodeTypeSms\",\"length\":5}";
+    const std::string call = "{\"@type\":\"authenticationCodeTypeCall\",\"length\":5}";
+    struct Step {
+        const char* what;
+        std::string object;
+        bool repeat;            // the state the backend is in already
+        const char* code_info;  // the event written, "" for none
+    } steps[] = {
+        {"first code by SMS", state_update(wait_code(sms, call, 60)), false,
+         R"({"type":"code_info","delivery":"sms","length":5,"timeout":60})"},
+        {"the same state again", state_update(wait_code(sms, call, 60)), true, ""},
+        {"resent by a call", state_update(wait_code(call, "null", 0)), true,
+         R"({"type":"code_info","delivery":"call","length":5,"timeout":0})"},
+        {"the call's state again", state_update(wait_code(call, "null", 0)), true, ""},
+        {"the same way with another wait", state_update(wait_code(call, "null", 90)), true,
+         R"({"type":"code_info","delivery":"call","length":5,"timeout":90})"},
+        {"another state", state_update(kWaitPhone), false, ""},
+        {"that state again", state_update(kWaitPhone), true, ""},
+        {"back to the code by SMS", state_update(wait_code(sms, call, 60)), false,
+         R"({"type":"code_info","delivery":"sms","length":5,"timeout":60})"},
+    };
+    EngineCapture cap;
+    cap.st.auth.state = kAuthWaitPhoneNumber;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        cap.clear();
+        run_td_object(cap.st, step.object);
+        const std::vector<std::string> written = cap.events_of("code_info");
+        if (*step.code_info == '\0') {
+            EXPECT_TRUE(written.empty()) << written.front();
+        } else {
+            EXPECT_EQ(written, std::vector<std::string>({step.code_info}));
+            EXPECT_TRUE(any_contains(cap.log(), "CODE_INFO type="));
+        }
+        // A repeated state is no change: no auth_state, no second "NEED".
+        if (step.repeat) {
+            EXPECT_TRUE(cap.events_of("auth_state").empty());
+            EXPECT_TRUE(cap.events_of("need").empty());
+        }
+    }
+}
+
 TEST(Auth, FullLoginSendsEachInputOnceAndNeverLogsSecrets) {
     EngineCapture cap;
     cap.st.auth.state = 0;

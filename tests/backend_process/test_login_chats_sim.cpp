@@ -44,6 +44,31 @@ TEST(LoginChatsSim, LoginWithCodeReportsEachStateAndTheOwnUser) {
     EXPECT_EQ(b.check_requests(), "");
 }
 
+// "resend" at the code step: the library sends the next code by a call and says WaitCode
+// again; the new way is reported. A second "resend" has no further way: its error comes back,
+// and no code information is repeated.
+TEST(LoginChatsSim, ResentCodeReportsHowTheNewCodeComes) {
+    SimWirehost b;
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(b.wait_stdout("NEED phone"));
+    b.send("phone +1 555 0100");
+    ASSERT_TRUE(b.wait_stdout("NEED code"));
+    ASSERT_FALSE(b.wait_event({"{\"type\":\"code_info\",\"delivery\":\"sms\""}).empty());
+    const std::size_t before = b.events().size();
+    b.send("resend");
+    ASSERT_FALSE(b.wait_event({"{\"type\":\"code_info\",\"delivery\":\"call\""}, before).empty()) << b.events_text();
+    ASSERT_TRUE(b.wait_log("CODE_INFO type=call"));
+    const std::size_t resent = b.events().size();
+    b.send("resend");
+    ASSERT_FALSE(b.wait_event({"{\"type\":\"td_error\"", "resend"}, resent).empty());
+    b.send("code 12345");
+    ASSERT_TRUE(b.wait_stdout("AUTH_STATE Ready")) << b.stdout_seen();
+    EXPECT_EQ(b.events_of("code_info").size(), 2u) << b.events_text();
+    EXPECT_EQ(b.events_with("{\"type\":\"auth_state\",\"state\":\"WaitCode\"}").size(), 1u);
+    b.stop();
+    EXPECT_EQ(b.check_requests(), "");
+}
+
 TEST(LoginChatsSim, WrongCodeIsAnErrorWithoutStateChangeAndPasswordLeadsToReady) {
     SimWirehost b;
     ASSERT_TRUE(b.start({"password"}));

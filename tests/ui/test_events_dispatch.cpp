@@ -335,6 +335,40 @@ TEST_F(DispatchFixture, CodeDeliveryNames) {
                                      "Code sent via Flash call", "Code sent via missed_call"}));
 }
 
+// "Resend code": the code information that answers it says how the new code comes; a refused
+// resend is told as the library says it, and the next code information is an ordinary one.
+TEST_F(DispatchFixture, ResentCodeSaysHowTheNewCodeComes) {
+    ASSERT_EQ(startService(), QStringList{"state"});
+    struct Step {
+        const char *what;
+        std::function<void()> action;
+        QStringList toasts;
+    };
+    auto codeInfo = [this](const char *delivery) {
+        return [this, delivery] { ui->handleEventMap(QVariantMap{{"type", "code_info"}, {"delivery", delivery}}); };
+    };
+    auto resend = [this] { ui->onResendCode(); };
+    auto refused = [this] {
+        event(
+            R"({"type":"td_error","json":"{\"@type\":\"error\",\"code\":400,\"message\":\"Authentication code can't be resent\",\"@extra\":\"resend\"}"})");
+    };
+    const Step steps[] = {
+        {"first code", codeInfo("sms"), {"Code sent via SMS"}},
+        {"resend tapped", resend, {}},
+        {"the new code's way", codeInfo("call"), {"New code sent via Call"}},
+        {"the same way reported again", codeInfo("call"), {"Code sent via Call"}},
+        {"resend tapped again", resend, {}},
+        {"no further way", refused, {"Authentication code can't be resent"}},
+        {"code information after the refusal", codeInfo("sms"), {"Code sent via SMS"}},
+    };
+    for (const Step &step : steps) {
+        const int before = toasts().size();
+        step.action();
+        EXPECT_EQ(toasts().mid(before).join(" | "), step.toasts.join(" | ")) << step.what;
+    }
+    EXPECT_EQ(sentLines(), (QStringList{"resend", "resend"}));
+}
+
 TEST_F(DispatchFixture, SimpleStatusEvents) {
     struct Case {
         const char *json;
