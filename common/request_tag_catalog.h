@@ -78,6 +78,7 @@
   X(CallStart,         "callStart:")         /* user */                                               \
   X(CallAccept,        "callAccept:")        /* call */                                               \
   X(CallDiscard,       "callDiscard:")       /* call */                                               \
+  X(CallChat,          "callChat:")          /* user */                                               \
   /* proxies */                                                                                       \
   X(ProxyGet,          "proxyGet")           /* bare */                                               \
   X(ProxyDisable,      "proxyDisable")       /* bare */                                               \

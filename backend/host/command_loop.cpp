@@ -50,6 +50,7 @@ void run_pass_steps(EngineState& st, const TopicHooks& hooks) {
     if (hooks.history_retry_step) hooks.history_retry_step(st);
     if (hooks.user_request_step) hooks.user_request_step(st);
     if (hooks.search_timeout_step) hooks.search_timeout_step(st);
+    if (hooks.call_chat_wait_step) hooks.call_chat_wait_step(st);
 }
 
 void receive_and_dispatch(EngineState& st, const TopicHooks& hooks, double timeout_seconds) {

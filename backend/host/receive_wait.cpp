@@ -26,6 +26,7 @@ std::int64_t next_receive_wait_ms(const EngineState& st, std::int64_t now_ms, st
     for (const auto& entry : st.search.pending_deadline_ms) until(entry.second);
     for (const UserRetry& r : st.users.retries) until(r.due_ms);
     if (!st.users.request_queue.empty()) until(st.users.next_request_at_ms);
+    for (const auto& entry : st.calls.held_for_chat) until(entry.second.deadline_ms);
     return wait;
 }
 

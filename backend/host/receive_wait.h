@@ -1,8 +1,9 @@
 // How long one pass of the engine loop may wait for ZUVov. The wait runs to the
 // earliest deadline the loop has (a paced user request, a user request retry,
-// the history retry, a search time-out) and never past `idle_wait_ms`; while a
-// login input waits for its state it keeps the loop's classic 0.2 s pace. New
-// command lines end any wait early (see stdin_reader.h and loop_wake.h).
+// the history retry, a search time-out, a call update waiting for its chat) and
+// never past `idle_wait_ms`; while a login input waits for its state it keeps
+// the loop's classic 0.2 s pace. New command lines end any wait early (see
+// stdin_reader.h and loop_wake.h).
 #pragma once
 
 #include <cstdint>

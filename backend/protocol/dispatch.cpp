@@ -78,6 +78,7 @@ const TagRow kErrorRows[] = {
     {Tag::CallStart, Route::ErrorCall},
     {Tag::CallAccept, Route::ErrorCall},
     {Tag::CallDiscard, Route::ErrorCall},
+    {Tag::CallChat, Route::ErrorCallChat},
     {Tag::Member, Route::ErrorMember},
     {Tag::LiveMember, Route::ErrorMember},
     {Tag::GetChats, Route::ErrorGetChats},
@@ -142,6 +143,7 @@ const TypedTagRow kTaggedRows[] = {
     {TypeTest::Contains, "foundChatMessages", Tag::PinnedList, Route::PinnedList},
     {TypeTest::StartsWith, "message", Tag::Pinned, Route::Pinned},
     {TypeTest::StartsWith, "message", Tag::Send, Route::SendMessage},
+    {TypeTest::StartsWith, "chat", Tag::CallChat, Route::CallChat},
 };
 
 const UpdateRow kUpdateRows[] = {

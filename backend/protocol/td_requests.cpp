@@ -213,6 +213,9 @@ std::string make_get_chat_pinned_message(std::int64_t chat_id) {
 }
 std::string make_open_chat(std::int64_t chat_id) { return single_id_request("openChat", "chat_id", chat_id); }
 std::string make_get_chat(std::int64_t chat_id) { return single_id_request("getChat", "chat_id", chat_id); }
+std::string make_create_private_chat(std::int64_t user_id) {
+    return "{\"@type\":\"createPrivateChat\",\"user_id\":" + std::to_string(user_id) + ",\"force\":true}";
+}
 std::string make_get_user(std::int64_t user_id) { return single_id_request("getUser", "user_id", user_id); }
 std::string make_get_user_full_info(std::int64_t user_id) {
     return single_id_request("getUserFullInfo", "user_id", user_id);

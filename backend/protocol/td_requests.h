@@ -60,6 +60,8 @@ std::string make_get_message_thread_history(std::int64_t chat_id, std::int64_t m
 std::string make_get_chat_pinned_message(std::int64_t chat_id);
 std::string make_open_chat(std::int64_t chat_id);
 std::string make_get_chat(std::int64_t chat_id);
+// createPrivateChat with force: the chat from what the library knows, without a network request.
+std::string make_create_private_chat(std::int64_t user_id);
 std::string make_get_user(std::int64_t user_id);
 std::string make_get_user_full_info(std::int64_t user_id);
 std::string make_get_basic_group(std::int64_t basic_group_id);

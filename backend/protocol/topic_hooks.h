@@ -43,7 +43,7 @@ using PassStepFn = void (*)(EngineState& st);
   X(ErrorProps) X(ErrorEdit) X(ErrorDelete) X(ErrorReact) X(ErrorPin) X(ErrorMuteToggle)    \
   X(ErrorChatAction) X(ErrorRead) X(ErrorSearch) X(ErrorCall) X(ErrorMember)               \
   X(ErrorGetChats) X(ErrorGetChat) X(ErrorHistory) X(ErrorShared) X(ErrorDownload)         \
-  X(ErrorLiveGetChat) X(ErrorProxyGet)                                                      \
+  X(ErrorLiveGetChat) X(ErrorProxyGet) X(ErrorCallChat)                                     \
   /* ok answers by tag */                                                                   \
   X(OkClearHistory) X(OkJoin) X(OkRead) X(OkReact) X(OkPin) X(OkLeave)                     \
   X(OkDeleteChatHistory) X(OkMuteToggle)                                                    \
@@ -57,7 +57,7 @@ using PassStepFn = void (*)(EngineState& st);
   X(ChatInfoSuper) X(ChatInfoSuperFull) X(DownloadFile) X(ScopeSettings)                   \
   X(SearchServerChats) X(GetChats) X(SearchChat) X(GetChat) X(ResolveChat) X(MemberGroup)  \
   X(LiveMemberGroup) X(LiveGetChat) X(History) X(ThreadOpen) X(Preview) X(ChatSearch)      \
-  X(Shared) X(PinnedList) X(Pinned) X(SendMessage)                                          \
+  X(Shared) X(PinnedList) X(Pinned) X(SendMessage) X(CallChat)                              \
   /* updates */                                                                             \
   X(UpdateUser) X(UpdateCall) X(UpdateNewCallSignalingData) X(UpdateNewMessage)            \
   X(UpdateMessageInteractionInfo) X(UpdateMessageSendAcknowledged)                          \
@@ -95,6 +95,7 @@ struct TopicHooks {
     PassStepFn history_retry_step = nullptr;
     PassStepFn user_request_step = nullptr;
     PassStepFn search_timeout_step = nullptr;
+    PassStepFn call_chat_wait_step = nullptr;
     std::array<CommandHook, corvid::kCommandCount> commands{};
     // How many times each command was registered; install_topic_hooks registers every
     // command the frame does not run itself exactly once (a test holds it to that).

@@ -1,9 +1,11 @@
 #include "calls.h"
 
+#include "chat_notify_cache.h"
 #include "command_frame.h"
 #include "engine_state.h"
 #include "json_fields.h"
 #include "json_text.h"
+#include "mono_clock.h"
 #include "output_channels.h"
 #include "request_tags.h"
 #include "settings_env.h"
@@ -177,34 +179,70 @@ void log_call_ready(std::int64_t call_id, const std::string& state) {
 
 }  // namespace
 
-void handle_update_call(EngineState& st, const std::string& json, const std::string&) {
+namespace {
+
+// How long call updates wait for their peer's private chat before they go without it: a
+// ringing call must reach the user even when the library does not answer.
+constexpr std::int64_t kCallChatWaitMs = 3000;
+
+struct CallFields {
+    std::int64_t call_id = 0;
+    std::int64_t user_id = 0;
+};
+
+CallFields read_call_fields(const std::string& call) {
+    CallFields f;
+    f.call_id = extract_json_int_field(call, "id");
+    f.user_id = extract_json_int_field(call, "user_id");
+    if (f.call_id < 0) f.call_id = 0;
+    if (f.user_id < 0) f.user_id = 0;
+    return f;
+}
+
+bool peer_chat_known(const EngineState& st, std::int64_t user_id) {
+    return st.notify.peer_user_chat_id.count(user_id) != 0;
+}
+
+// The error of a call in callStateError: its code and message.
+TdErrorFields call_state_error(const std::string& state) {
+    const std::string error = extract_json_object_field_raw(state, "error");
+    TdErrorFields e;
+    e.code = extract_json_int_field(error, "code");
+    e.message = extract_json_string_field(error, "message");
+    return e;
+}
+
+// The log lines of a call's state, written when its update arrives.
+void log_call_state(std::int64_t call_id, const std::string& state) {
+    const std::string state_type = extract_json_string_field(state, "@type");
+    if (state_type == "callStateReady") {
+        log_call_ready(call_id, state);
+    } else if (state_type == "callStateError") {
+        const TdErrorFields e = call_state_error(state);
+        std::string line = "CALL_ERROR call_id=" + num(call_id) + " code=" + num(e.code);
+        if (!e.message.empty()) line += " message=" + e.message;
+        dbg(line);
+        if (e.message == "CALL_PROTOCOL_COMPAT_LAYER_INVALID") {
+            dbg("CALL_ERROR_HINT compat_layer_invalid: peer likely doesn't support libtgvoip-only protocol; "
+                "may require tgcalls/webrtc");
+        }
+    }
+}
+
+// The "call_update" of one updateCall, with the peer's chat as it is known now.
+void write_call_update(EngineState& st, const std::string& json) {
     const std::string call = extract_json_object_field_raw(json, "call");
-    if (call.empty()) return;
-    std::int64_t call_id = extract_json_int_field(call, "id");
-    std::int64_t user_id = extract_json_int_field(call, "user_id");
-    if (call_id < 0) call_id = 0;
-    if (user_id < 0) user_id = 0;
+    const auto [call_id, user_id] = read_call_fields(call);
     bool outgoing = false;
     extract_json_bool_field(call, "is_outgoing", outgoing);
     const std::string state = extract_json_object_field_raw(call, "state");
     const std::string state_type = extract_json_string_field(state, "@type");
     std::int64_t code = 0;
     std::string message;
-    if (call_id >= 1 && !state_type.empty()) {
-        if (state_type == "callStateReady") {
-            log_call_ready(call_id, state);
-        } else if (state_type == "callStateError") {
-            const std::string error = extract_json_object_field_raw(state, "error");
-            code = extract_json_int_field(error, "code");
-            message = extract_json_string_field(error, "message");
-            std::string line = "CALL_ERROR call_id=" + num(call_id) + " code=" + num(code);
-            if (!message.empty()) line += " message=" + message;
-            dbg(line);
-            if (message == "CALL_PROTOCOL_COMPAT_LAYER_INVALID") {
-                dbg("CALL_ERROR_HINT compat_layer_invalid: peer likely doesn't support libtgvoip-only protocol; "
-                    "may require tgcalls/webrtc");
-            }
-        }
+    if (state_type == "callStateError") {
+        const TdErrorFields e = call_state_error(state);
+        code = e.code;
+        message = e.message;
     }
     std::int64_t chat_id = 0;
     std::string user_name, chat_title;
@@ -232,6 +270,73 @@ void handle_update_call(EngineState& st, const std::string& json, const std::str
     emit_event(ev);
 }
 
+// Writes the updates held for a peer, in their order, with whatever is known of its chat.
+void release_calls_held_for_chat(EngineState& st, std::int64_t user_id) {
+    auto held = st.calls.held_for_chat.find(user_id);
+    if (held == st.calls.held_for_chat.end()) return;
+    const std::vector<std::string> updates = std::move(held->second.updates);
+    st.calls.held_for_chat.erase(held);
+    for (const std::string& update : updates) write_call_update(st, update);
+}
+
+}  // namespace
+
+void handle_update_call(EngineState& st, const std::string& json, const std::string&) {
+    const std::string call = extract_json_object_field_raw(json, "call");
+    if (call.empty()) return;
+    const auto [call_id, user_id] = read_call_fields(call);
+    if (call_id < 1) return;
+    log_call_state(call_id, extract_json_object_field_raw(call, "state"));
+    auto held = st.calls.held_for_chat.find(user_id);
+    if (held != st.calls.held_for_chat.end()) {
+        // Behind the updates that wait already, so the receivers see them in order.
+        held->second.updates.push_back(json);
+        if (peer_chat_known(st, user_id)) release_calls_held_for_chat(st, user_id);
+        return;
+    }
+    if (user_id >= 1 && !peer_chat_known(st, user_id)) {
+        // A backend started again knows no chats until they are loaded: the peer's private
+        // chat is asked for, so that the call still names it (a call alert opens that chat).
+        CallsHeldForChat& wait = st.calls.held_for_chat[user_id];
+        wait.updates.push_back(json);
+        wait.deadline_ms = mono_ms() + kCallChatWaitMs;
+        td_send_request(st, json_add_extra(make_create_private_chat(user_id), make_tag(Tag::CallChat, user_id)));
+        dbg("CALL_CHAT_LOOKUP user_id=" + num(user_id) + " call_id=" + num(call_id));
+        return;
+    }
+    write_call_update(st, json);
+}
+
+void handle_call_chat_answer(EngineState& st, const std::string& json, const std::string& tag) {
+    const std::int64_t user_id = tag_single_number(Tag::CallChat, tag);
+    const std::int64_t chat_id = extract_json_int_field(json, "id");
+    if (chat_id != 0 && json_contains(json, "\"@type\":\"chatTypePrivate\""))
+        remember_chat_notify_fields(st, chat_id, extract_json_string_field(json, "title"), "private", json);
+    dbg("CALL_CHAT user_id=" + num(user_id) + " chat_id=" + num(chat_id));
+    release_calls_held_for_chat(st, user_id);
+}
+
+void handle_call_chat_error(EngineState& st, const std::string& json, const std::string& tag) {
+    const std::int64_t user_id = tag_single_number(Tag::CallChat, tag);
+    const TdErrorFields e = read_td_error(json);
+    dbg("CALL_CHAT_ERROR user_id=" + num(user_id) + " code=" + num(e.code) + " msg=" + e.message);
+    release_calls_held_for_chat(st, user_id);
+}
+
+void run_call_chat_wait_step_at(EngineState& st, std::int64_t now_ms) {
+    std::vector<std::int64_t> expired;
+    for (const auto& [user_id, held] : st.calls.held_for_chat)
+        if (now_ms >= held.deadline_ms) expired.push_back(user_id);
+    for (std::int64_t user_id : expired) {
+        dbg("CALL_CHAT_TIMEOUT user_id=" + num(user_id));
+        release_calls_held_for_chat(st, user_id);
+    }
+}
+
+void run_call_chat_wait_step(EngineState& st) {
+    if (!st.calls.held_for_chat.empty()) run_call_chat_wait_step_at(st, mono_ms());
+}
+
 void handle_call_signaling(EngineState&, const std::string& json, const std::string&) {
     const std::int64_t call_id = extract_json_int_field(json, "call_id");
     const std::string data = extract_json_string_field(json, "data");
@@ -250,4 +355,7 @@ void install_call_hooks(TopicHooks& hooks) {
     hooks.set_route(Route::ErrorCall, handle_call_error);
     hooks.set_route(Route::UpdateCall, handle_update_call);
     hooks.set_route(Route::UpdateNewCallSignalingData, handle_call_signaling);
+    hooks.set_route(Route::CallChat, handle_call_chat_answer);
+    hooks.set_route(Route::ErrorCallChat, handle_call_chat_error);
+    hooks.call_chat_wait_step = run_call_chat_wait_step;
 }

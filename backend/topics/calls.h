@@ -47,7 +47,15 @@ inline constexpr auto cmd_call_discard = &read_then_run<Command::CallDiscard, ru
 
 void handle_call_created(EngineState& st, const std::string& json, const std::string& tag);
 void handle_call_error(EngineState& st, const std::string& json, const std::string& tag);
+// updateCall becomes "call_update", named with the peer's private chat. When the backend does
+// not know that chat yet (a backend started again has loaded none), the chat is asked for
+// (createPrivateChat) and the peer's updates wait, in order, until it is known, the request
+// fails, or a few seconds pass; then they are written.
 void handle_update_call(EngineState& st, const std::string& json, const std::string& tag);
+void handle_call_chat_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_call_chat_error(EngineState& st, const std::string& json, const std::string& tag);
+// Writes the held updates whose wait has passed at `now_ms` (monotonic).
+void run_call_chat_wait_step_at(EngineState& st, std::int64_t now_ms);
 void handle_call_signaling(EngineState& st, const std::string& json, const std::string& tag);
 
 void install_call_hooks(TopicHooks& hooks);

@@ -20,10 +20,6 @@ namespace {
 constexpr std::size_t kMaxReactionsLooked = 64;
 constexpr std::size_t kMaxPublicUsernameBytes = 64;
 
-std::string make_create_private_chat(std::int64_t user_id) {
-    return "{\"@type\":\"createPrivateChat\",\"user_id\":" + num(user_id) + ",\"force\":true}";
-}
-
 std::string make_search_public_chat(const std::string& username) {
     return "{\"@type\":\"searchPublicChat\",\"username\":" + json_quoted(username) + "}";
 }

@@ -8,6 +8,7 @@
 #include "dispatch.h"
 #include "engine_capture.h"
 #include "install_topics.h"
+#include "mono_clock.h"
 #include "topic_hooks.h"
 #include "user_cache.h"
 
@@ -24,6 +25,14 @@ protected:
         for (const char* v : kVars) unsetenv(v);
     }
     void feed(const std::string& json) { dispatch_td_object(cap.st, hooks, json); }
+    // The library has no private chat for the peers whose calls wait for one.
+    void refuse_chat_lookups() {
+        std::vector<std::int64_t> users;
+        for (const auto& held : cap.st.calls.held_for_chat) users.push_back(held.first);
+        for (std::int64_t user : users)
+            feed("{\"@type\":\"error\",\"code\":400,\"message\":\"USER_ID_INVALID\",\"@extra\":\"callChat:" +
+                 std::to_string(user) + "\"}");
+    }
     static constexpr const char* kVars[] = {"NIMBO_FORCE_RELAY", "NIMBO_CALL_MIN_LAYER", "NIMBO_CALL_MAX_LAYER",
                                             "NIMBO_CALL_LIBRARY_VERSIONS"};
     TopicHooks hooks;
@@ -185,6 +194,7 @@ TEST_F(Calls, UpdatesCarryStateAndNames) {
     for (const auto& c : cases) {
         cap.clear();
         feed(std::string("{\"@type\":\"updateCall\",\"call\":") + c.call + "}");
+        refuse_chat_lookups();
         std::vector<std::string> want;
         if (*c.event) want.push_back(c.event);
         EXPECT_EQ(cap.events(), want) << c.call;
@@ -195,6 +205,7 @@ TEST_F(Calls, UpdatesCarryStateAndNames) {
         "{\"@type\":\"updateCall\",\"call\":{\"@type\":\"call\",\"id\":7,\"user_id\":2,\"state\":{\"@type\":"
         "\"callStateError\",\"error\":"
         "{\"@type\":\"error\",\"code\":400,\"message\":\"CALL_PROTOCOL_COMPAT_LAYER_INVALID\"}}}}");
+    refuse_chat_lookups();
     for (const auto& line : cap.log())
         hint = hint || line.find("CALL_ERROR_HINT compat_layer_invalid") != std::string::npos;
     EXPECT_TRUE(hint);
@@ -211,6 +222,7 @@ TEST_F(Calls, UpdatesCarryStateAndNames) {
         "\"type\":"
         "{\"@type\":\"callServerTypeWebrtc\"}},{\"@type\":\"callServer\",\"id\":\"3\",\"type\":{\"@type\":"
         "\"callServerTypeWebrtc\"}}]}}}");
+    refuse_chat_lookups();
     bool ready = false;
     for (const auto& line : cap.log()) {
         ready = ready || line.find(
@@ -219,6 +231,72 @@ TEST_F(Calls, UpdatesCarryStateAndNames) {
     }
     EXPECT_TRUE(ready);
     EXPECT_EQ(cap.events_of("call_update").size(), 1u);
+}
+
+// A backend started again knows no chats until they are loaded: the call of a peer whose
+// private chat it does not know waits while the chat is asked for, and is written, in order
+// with the peer's later updates, once the chat is known, the library refuses, or the wait ends.
+TEST_F(Calls, UpdatesOfAPeerWithoutAKnownChatWaitForIt) {
+    enum class End { ChatArrives, Refused, WaitEnds };
+    struct Case {
+        const char* name;
+        End end;
+        const char* chat_members;  // what the two events carry between user_id and user_name
+    } cases[] = {
+        {"the chat arrives", End::ChatArrives, ",\"chat_id\":1005,\"chat_title\":\"Sofia Rossi\""},
+        {"the library refuses", End::Refused, ""},
+        {"the wait ends", End::WaitEnds, ""},
+    };
+    const std::string chat_answer =
+        "{\"@type\":\"chat\",\"id\":1005,\"type\":{\"@type\":\"chatTypePrivate\",\"user_id\":1005},"
+        "\"title\":\"Sofia Rossi\",\"photo\":null,\"last_message\":null,\"positions\":[],\"unread_count\":0,"
+        "\"@extra\":\"callChat:1005\"}";
+    auto update = [](int call_id, const char* state) {
+        return "{\"@type\":\"updateCall\",\"call\":{\"@type\":\"call\",\"id\":" + std::to_string(call_id) +
+               ",\"user_id\":1005,\"is_outgoing\":false,\"is_video\":false,\"state\":{\"@type\":\"" + state + "\"}}}";
+    };
+    auto event = [](int call_id, const std::string& chat, const char* state) {
+        return "{\"type\":\"call_update\",\"call_id\":" + std::to_string(call_id) + ",\"user_id\":1005" + chat +
+               ",\"user_name\":\"Sofia Rossi\",\"outgoing\":false,\"state\":\"" + state + "\"}";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineCapture run;
+        run.st.auth.state = kAuthReady;
+        std::int64_t uid = 0;
+        update_user_cache_from_json(
+            run.st.users, "{\"@type\":\"user\",\"id\":1005,\"first_name\":\"Sofia\",\"last_name\":\"Rossi\"}", uid);
+        dispatch_td_object(run.st, hooks, update(1, "callStatePending"));
+        dispatch_td_object(run.st, hooks, update(1, "callStateDiscarded"));
+        EXPECT_TRUE(run.events().empty());
+        ASSERT_EQ(run.requests(), std::vector<std::string>({"{\"@type\":\"createPrivateChat\",\"user_id\":1005,"
+                                                            "\"force\":true,\"@extra\":\"callChat:1005\"}"}));
+        if (c.end == End::ChatArrives) dispatch_td_object(run.st, hooks, chat_answer);
+        if (c.end == End::Refused)
+            dispatch_td_object(run.st, hooks,
+                               R"({"@type":"error","code":400,"message":"USER_ID_INVALID","@extra":"callChat:1005"})");
+        if (c.end == End::WaitEnds) {
+            run_call_chat_wait_step_at(run.st, mono_ms() - 1000);  // not yet
+            EXPECT_TRUE(run.events().empty());
+            run_call_chat_wait_step_at(run.st, mono_ms() + 60000);
+        }
+        EXPECT_EQ(run.events(), std::vector<std::string>({event(1, c.chat_members, "callStatePending"),
+                                                          event(1, c.chat_members, "callStateDiscarded")}));
+        EXPECT_TRUE(run.events_of("td_error").empty());
+        // The chat, once known (here also from an answer that came after the wait), names
+        // the next call at once, without asking again.
+        if (c.end == End::WaitEnds) dispatch_td_object(run.st, hooks, chat_answer);
+        run.clear();
+        dispatch_td_object(run.st, hooks, update(2, "callStatePending"));
+        const std::string next_chat = c.end == End::Refused ? "" : ",\"chat_id\":1005,\"chat_title\":\"Sofia Rossi\"";
+        if (c.end == End::Refused) {
+            EXPECT_TRUE(run.events().empty());  // asked again: another call, maybe another answer
+            EXPECT_EQ(run.requests().size(), 1u);
+        } else {
+            EXPECT_EQ(run.events(), std::vector<std::string>({event(2, next_chat, "callStatePending")}));
+            EXPECT_TRUE(run.requests().empty());
+        }
+    }
 }
 
 }  // namespace

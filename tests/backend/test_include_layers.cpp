@@ -202,7 +202,7 @@ const std::map<std::string, std::set<std::string>> kTopicFloors = {
     {"service_texts", {"records", "user_cache"}},
     {"user_hooks", {"service_texts", "user_cache"}},
     {"auth", {"service_texts", "user_cache"}},
-    {"calls", {"user_cache"}},
+    {"calls", {"chat_notify_cache", "user_cache"}},
     {"message_reader", {"records", "service_texts"}},
     {"proxies", {"message_reader"}},
     {"hub_decisions", {"chat_notify_cache", "message_reader", "records"}},

@@ -134,4 +134,50 @@ TEST_F(SearchCallsProxiesSim, ProxyCommands) {
     EXPECT_EQ(session->log().find(secret), std::string::npos);
 }
 
+// A backend started again on the same account knows none of the chats until they are loaded
+// (a service that restarted its backend loads none): a call still names the caller's private
+// chat, as before the restart, by asking the library for it; when the library never answers,
+// the call is reported without it after a short wait rather than not at all.
+TEST(CallsAfterRestartSim, CallNamesTheCallersChatAfterARestart) {
+    constexpr long long kSofia = 1005;
+    const std::string sofia_chat = ",\"chat_id\":1005,\"chat_title\":\"Sofia Rossi\",";
+    PackageTree tree;
+    {
+        SimWirehost first(&tree);
+        ASSERT_TRUE(first.start_logged_in());
+        first.send("chats 60");
+        ASSERT_FALSE(first.wait_event({"{\"type\":\"chats_end\",\"gen\":1}"}).empty());
+        ASSERT_TRUE(first.control("{\"cmd\":\"incoming_call\",\"user_id\":1005}"));
+        const std::string ringing = first.wait_event({"\"type\":\"call_update\"", "callStatePending"});
+        EXPECT_NE(ringing.find(sofia_chat), std::string::npos) << ringing;
+        ASSERT_EQ(first.stop().exit_code, 0);
+    }
+    struct Case {
+        const char* name;
+        const char* fault;  // a control line before the call, "" for none
+        bool named;
+    } cases[] = {
+        {"the library answers", "", true},
+        {"the library never answers", "{\"cmd\":\"fault\",\"request\":\"createPrivateChat\",\"drop\":true}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimWirehost again(&tree);
+        ASSERT_TRUE(again.start());
+        ASSERT_TRUE(again.wait_stdout("AUTH_STATE Ready")) << again.stdout_seen();
+        if (*c.fault) {
+            ASSERT_TRUE(again.control(c.fault));
+        }
+        const std::size_t before = again.events().size();
+        ASSERT_TRUE(again.control("{\"cmd\":\"incoming_call\",\"user_id\":" + std::to_string(kSofia) + "}"));
+        const std::string ringing = again.wait_event({"\"type\":\"call_update\"", "callStatePending"}, before);
+        ASSERT_NE(ringing, "");
+        EXPECT_EQ(ringing.find(sofia_chat) != std::string::npos, c.named) << ringing;
+        EXPECT_NE(ringing.find("\"user_id\":1005"), std::string::npos) << ringing;
+        EXPECT_TRUE(again.wait_request("\"@type\":\"createPrivateChat\",\"user_id\":1005"));
+        ASSERT_EQ(again.stop().exit_code, 0);
+        EXPECT_EQ(again.check_requests(), "");
+    }
+}
+
 }  // namespace
