@@ -13,7 +13,6 @@
 #include "common/event_catalog.h"
 #include "common/shared_settings.h"
 #include "conversation/conversation_controller.h"
-#include "event_link/command_lines.h"
 #include "event_link/event_fields.h"
 #include "files/files_cache_page.h"
 #include "files/files_part.h"
@@ -391,7 +390,8 @@ void DuVezudOzoda::createParts() {
 void DuVezudOzoda::requestChatsOnce() {
     if (chatsRequested) return;
     chatsRequested = true;
-    sendLine(corvid::commandLine(corvid::Command::Chats, {60}));
+    // The chat list follows its loads: one a backend's end cuts short is asked again.
+    chatListPart().loadChats();
 }
 
 void DuVezudOzoda::registerStartupStep(StartupStep step, std::function<void()> action) {

@@ -46,7 +46,9 @@ ChatListController::ChatListController(PartContext &host, Look &look) : QObject(
         m_returnAnchorChatId = 0;
         // The next login asks for its own list.
         stopLoadRetry();
+        m_loadOpen = false;
     });
+    m_host.registerBackendRestartedHandler([this] { onBackendRestarted(); });
 }
 
 ChatListController::~ChatListController() = default;
@@ -115,7 +117,21 @@ void ChatListController::applyLook(const Look &look) {
 
 void ChatListController::loadChats() {
     m_host.appendLog(QStringLiteral("ui: load chats"));
+    sendLoad();
+}
+
+void ChatListController::sendLoad() {
+    // Open from the moment it is asked: a line the old backend never read is cut short too.
+    m_loadOpen = true;
     m_host.sendLine(corvid::commandLine(corvid::Command::Chats, {60}));
+}
+
+void ChatListController::onBackendRestarted() {
+    if (!m_loadOpen) return;
+    m_host.appendLog(QStringLiteral("ui: chat list load cut short by the backend's end, asked again"));
+    // The rows the list had before the cut load come back until the new load's rows arrive.
+    m_model->failBulkLoad();
+    loadChats();
 }
 
 void ChatListController::noteReturnAnchor() {
@@ -217,6 +233,7 @@ void ChatListController::handleChatDeleted(const QVariantMap &event) {
 void ChatListController::handleChatsBegin(const QVariantMap &) {
     // A load runs now, whoever asked for it: no retry on top of it.
     if (m_loadRetry) m_loadRetry->stop();
+    m_loadOpen = true;
     m_model->beginBulkLoad();
     m_host.appendLog(QStringLiteral("[event] chats_begin"));
 }
@@ -232,6 +249,7 @@ void ChatListController::handleChat(const QVariantMap &event) {
 }
 
 void ChatListController::handleChatsEnd(const QVariantMap &event) {
+    m_loadOpen = false;
     if (corvid::eventHas(event, EventMember::Code)) {
         handleFailedLoad(event);
         return;
@@ -303,7 +321,7 @@ void ChatListController::handleChatJoined(const QVariantMap &event) {
     const qint64 chatId = corvid::eventInt64(event, EventMember::ChatId);
     if (chatId == 0) return;
     m_host.showToast(QStringLiteral("Joined"));
-    m_host.sendLine(corvid::commandLine(corvid::Command::Chats, {60}));
+    sendLoad();
 }
 
 void ChatListController::handleActionError(const QVariantMap &event) {

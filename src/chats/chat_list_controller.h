@@ -10,6 +10,8 @@
 //
 // A load that fails (its "chats_end" carries the error) keeps the rows the list had and is
 // asked again after a growing wait (chat_load_retry.h); when it keeps failing the user is told.
+// A load that a backend's end cut short (asked, its "chats_end" never came) keeps the rows the
+// same way and is asked again as soon as the new backend is Ready.
 //
 // Leaving a chat brings the list back where it stood when the chat was opened from it
 // (noteReturnAnchor(), showAfterChat()).
@@ -70,6 +72,9 @@ public:
     // The timer that asks again for a failed load (active while a retry waits).
     const QTimer *loadRetryTimer() const { return m_loadRetry; }
 
+    // A load was asked for (or began) and its "chats_end" has not come.
+    bool loadOpen() const { return m_loadOpen; }
+
 public slots:
     // Asks the backend for the first chats of the list.
     void loadChats();
@@ -97,6 +102,10 @@ private:
     // A load ended with an error: the rows stay and the load is asked again later.
     void handleFailedLoad(const QVariantMap &event);
     void stopLoadRetry();
+    // A backend started again while logged in is Ready: a load its predecessor never ended is
+    // asked of it again.
+    void onBackendRestarted();
+    void sendLoad();
     void handleChatTitle(const QVariantMap &event);
     void handleChatLastMessage(const QVariantMap &event);
     void handleChatPosition(const QVariantMap &event);
@@ -128,4 +137,5 @@ private:
     qint64 m_returnAnchorChatId = 0;
     QPointer<QTimer> m_loadRetry;
     int m_loadFailures = 0;  // failed loads in a row
+    bool m_loadOpen = false;
 };

@@ -52,6 +52,7 @@ public:
     void registerLoginResetHandler(std::function<void(bool)> handler) override { loginResets.append(handler); }
     void registerForegroundHandler(std::function<void(bool)> handler) override { foreground.append(handler); }
     void registerLowMemoryHandler(std::function<void()> handler) override { lowMemory.append(handler); }
+    void registerBackendRestartedHandler(std::function<void()> handler) override { backendRestarted.append(handler); }
     void showOnlyScreen(bb::cascades::Container *screen) override {
         for (bb::cascades::Container *each : screens)
             if (each) each->setVisible(each == screen);
@@ -108,6 +109,10 @@ public:
     void fireLowMemory() {
         for (const auto &handler : QVector<std::function<void()>>(lowMemory)) handler();
     }
+    // A backend that started again while logged in reports Ready.
+    void fireBackendRestarted() {
+        for (const auto &handler : QVector<std::function<void()>>(backendRestarted)) handler();
+    }
     QStringList takeLines() {
         QStringList out;
         out.swap(lines);
@@ -128,7 +133,7 @@ public:
     QStringList uiFileLog;
     std::array<QVector<EventHandler>, corvid::kEventTypeCount> handlers;
     QVector<std::function<void(bool)>> loginResets, foreground;
-    QVector<std::function<void()>> lowMemory;
+    QVector<std::function<void()>> lowMemory, backendRestarted;
     QList<bb::cascades::Container *> screens;
     // The clock of the files' retry rule (ms) and of the status texts; tests move them.
     qint64 nowMs = 0;

@@ -110,4 +110,66 @@ TEST_F(ChatListLoad, FirstLoadFailingFillsOnTheRetry) {
     EXPECT_EQ(ids(), (Ids{10}));
 }
 
+// A backend that ends during a load never writes its "chats_end": once the new backend is Ready
+// the load is asked of it again (the rows the list had before stay until the new rows come); a
+// load that ended, or failed and waits for its retry, is not asked twice.
+TEST(ChatListLoadAcrossRestart, LoadCutShortByTheBackendsEndIsAskedAgain) {
+    ensureApp();
+    struct Case {
+        const char *name;
+        QStringList before;  // events before the backend ends ("ask": the list asks for a load)
+        bool askedAgain;     // "chats 60" goes to the new backend at its Ready
+        std::vector<qint64> rowsMeanwhile;
+    } cases[] = {
+        {"asked, the line lost with the backend", {"ask"}, true, {}},
+        {"begun, no rows yet", {"ask", R"({"type":"chats_begin","gen":1})"}, true, {}},
+        {"begun, some rows in",
+         {"ask", R"({"type":"chats_begin","gen":1})", R"({"type":"chat","id":10,"title":"Ten","order":"1000"})"},
+         true,
+         {10}},
+        {"a later load cut short keeps the earlier rows",
+         {"ask", R"({"type":"chats_begin","gen":1})", R"({"type":"chat","id":10,"title":"Ten","order":"1000"})",
+          R"({"type":"chat","id":20,"title":"Twenty","order":"2000"})", R"({"type":"chats_end","gen":1})", "ask",
+          R"({"type":"chats_begin","gen":2})"},
+         true,
+         {20, 10}},
+        {"ended", {"ask", R"({"type":"chats_begin","gen":1})", R"({"type":"chats_end","gen":1})"}, false, {}},
+        {"failed, its retry waits",
+         {"ask", R"({"type":"chats_begin","gen":1})", R"({"type":"chats_end","gen":1,"code":500,"message":"x"})"},
+         false,
+         {}},
+        {"logged out meanwhile", {"ask", R"({"type":"chats_begin","gen":1})", "logout"}, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        FakePartContext context(dir.path(), dir.path());
+        Look look(dir.path(), dir.path());
+        ChatListController chatList{context, look};
+        for (const QString &step : c.before) {
+            if (step == "ask")
+                chatList.loadChats();
+            else if (step == "logout")
+                context.fireLoginReset(true);
+            else
+                context.dispatch(ev(step.toUtf8().constData()));
+        }
+        context.takeLines();
+        context.fireBackendRestarted();
+        EXPECT_EQ(context.takeLines(), c.askedAgain ? QStringList{QStringLiteral("chats 60")} : QStringList{});
+        std::vector<qint64> rows;
+        for (int i = 0; i < chatList.rows()->size(); ++i)
+            rows.push_back(chat_row_id(chatList.rows()->value(i).toMap()));
+        EXPECT_EQ(rows, c.rowsMeanwhile);
+        if (!c.askedAgain) continue;
+        // The new backend's load ends it; a later restart asks nothing.
+        context.dispatch(ev(R"({"type":"chats_begin","gen":1})"));
+        context.dispatch(ev(R"({"type":"chat","id":30,"title":"Thirty","order":"3000"})"));
+        context.dispatch(ev(R"({"type":"chats_end","gen":1})"));
+        EXPECT_EQ(chatList.rows()->size(), 1);
+        context.fireBackendRestarted();
+        EXPECT_TRUE(context.takeLines().isEmpty());
+    }
+}
+
 }  // namespace

@@ -126,6 +126,31 @@ TEST_F(DispatchFixture, BackendRestartKeepsTheAccountALogoutForgetsIt) {
     EXPECT_EQ(sentLines(), QStringList{"chats 60"});
 }
 
+// The first chat load, cut short by the backend's end (no "chats_end" came), is asked of the
+// backend the service started again once it is Ready; a load that ended is not asked twice.
+TEST_F(DispatchFixture, ABackendStartedAgainDuringTheFirstChatLoadIsAskedForItAgain) {
+    const auto restart = [this](int pid) {
+        event(QStringLiteral(R"({"type":"backend_run","pid":%1,"mono_ms":1})").arg(pid).toUtf8().constData());
+        event(R"({"type":"auth_state","state":"Unknown"})");
+        event(R"({"type":"auth_state","state":"WaitZuvovParameters"})");
+        EXPECT_TRUE(sentLines().filter(QRegularExpression("^chats")).isEmpty());
+        event(R"({"type":"auth_state","state":"Ready"})");
+    };
+    event(R"({"type":"auth_state","state":"Ready"})");
+    EXPECT_EQ(sentLines(), QStringList{"chats 60"});
+    event(R"({"type":"chats_begin","gen":1})");
+    event(R"({"type":"chat","id":42,"title":"Answer","chat_type":"private","order":"10"})");
+    restart(2);
+    EXPECT_EQ(sentLines().filter(QRegularExpression("^chats")), QStringList{"chats 60"});
+    EXPECT_TRUE(ui->logText().contains("ui: chat list load cut short by the backend's end, asked again"));
+    event(R"({"type":"chats_begin","gen":1})");
+    event(R"({"type":"chat","id":42,"title":"Answer","chat_type":"private","order":"10"})");
+    event(R"({"type":"chats_end","gen":1})");
+    EXPECT_EQ(ui->chatListPart().rows()->size(), 1);
+    restart(3);
+    EXPECT_TRUE(sentLines().filter(QRegularExpression("^chats")).isEmpty());
+}
+
 // A backend that announces its start while the user is logged in (the service started it
 // again after the last one ended) keeps the screen and the open chat through its states before
 // "Ready"; the pictures the old one took are asked of it once it is Ready. A state that asks for
