@@ -49,6 +49,9 @@ void OpenChatEvents::registerEventHandlers() {
 void OpenChatEvents::handleChat(const QVariantMap &event) {
     // A chat row that carries the read mark moves it as "chat_read_outbox" does.
     if (corvid::eventHas(event, EventMember::LastReadOutboxMessageId)) handleReadOutbox(event);
+    // A chat opened before its row came (from a call alert or the Hub, while the list was still
+    // loading) takes its title and picture from the row, as "chat_title" gives them.
+    handleTitle(event);
 }
 
 void OpenChatEvents::handleTitle(const QVariantMap &event) {

@@ -213,6 +213,24 @@ TEST_F(ConversationFixture, OpenByIdFillsTheTitleAndSkipsTheChatAlreadyShown) {
     EXPECT_TRUE(messages()->isEmpty());
 }
 
+// A chat opened by id before its row came (a call alert or the Hub starts corvid on it while the
+// chat list still loads) reads "Chat" until the row comes, then the row's title; a row of another
+// chat, or one without a title, leaves the header as it is, and comments keep their title.
+TEST_F(ConversationFixture, AChatOpenedBeforeItsRowTakesTheTitleWhenTheRowComes) {
+    conversation->openChatById(1005, QString());
+    EXPECT_EQ(title(), "Chat");
+    event(R"({"type":"chat","id":1006,"title":"Someone else","chat_type":"private","order":"10"})");
+    EXPECT_EQ(title(), "Chat");
+    event(R"({"type":"chat","id":1005,"title":"","chat_type":"private","order":"11"})");
+    EXPECT_EQ(title(), "Chat");
+    event(R"({"type":"chat","id":1005,"title":"Sofia Rossi","chat_type":"private","order":"11"})");
+    EXPECT_EQ(title(), "Sofia Rossi");
+    openThread();
+    const QString comments = title();
+    event(R"({"type":"chat","id":900,"title":"Discussion","chat_type":"supergroup","order":"12"})");
+    EXPECT_EQ(title(), comments);
+}
+
 // Whatever opens the chat page, a chat without a title reads "Chat" in the header, never the
 // title of the chat shown before.
 TEST_F(ConversationFixture, AChatWithoutATitleReadsChatInTheHeader) {
