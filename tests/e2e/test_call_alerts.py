@@ -4,11 +4,12 @@ corvid on the call; the dialog's Answer reaches the library as acceptCall and a 
 dismisses the alerts. The service logs every call update it reads, with whether corvid was in front. While the device is locked the dialog and the invocation wait: unlocking
 brings corvid up once, a lock that outlasts the wait gives up with a log line."""
 import os
+import signal
 import socket
 import sys
 import unittest
 
-from corvid_harness import CorvidTree, ProbeClient, RequestLog, SimControl, login_demo, wait_until
+from corvid_harness import CorvidTree, ProbeClient, RequestLog, SimControl, login_demo, screenshot_dir, wait_until
 
 SOFIA = 1005
 
@@ -22,8 +23,11 @@ def free_udp_port():
 class ServiceSession:
     """corvid in service mode, logged in, then quit: the service and its backend stay."""
 
-    def __init__(self):
+    def __init__(self, theme=None):
         self.tree = CorvidTree(programs=("corvid", "corvid-service", "wirehost", "libtdjson.so.1.8.61", "libz.so.2"))
+        if theme:
+            self.tree.install_assets()
+            self.tree.set_theme(theme)
         self.control = SimControl(os.path.join(self.tree.root, "sim-control"))
         self.requests = RequestLog(os.path.join(self.tree.root, "sim-requests.log"))
         self.service_probe_path = os.path.join(self.tree.root, "service.sock")
@@ -148,6 +152,59 @@ class CallAlerts(unittest.TestCase):
         line = "service: pending incoming call invoke timeout call_id=%d" % second
         self.assertTrue(wait_until(lambda: line in s.stderr(), 30), s.stderr()[-2000:])
         self.assertEqual(len(s.call_invocations()), invocations)
+
+
+class CallAlertsAfterABackendRestart(unittest.TestCase):
+    """The service starts its backend again after it ended (corvid is not running, so no chat
+    list is loaded into the new backend): a call from Sofia Rossi still names her chat, and the
+    alert's invocation opens corvid on it, as before the restart."""
+
+    def run_in_theme(self, theme):
+        s = ServiceSession(theme)
+        self.addCleanup(s.cleanup)
+        s.start()
+        t = s.tree
+        pids = t.pids_of("wirehost")
+        self.assertEqual(len(pids), 1, pids)
+        os.kill(pids[0], signal.SIGKILL)
+        self.assertTrue(wait_until(lambda: t.pids_of("wirehost") and t.pids_of("wirehost") != pids, 20),
+                        s.stderr()[-2000:])
+        self.assertTrue(wait_until(lambda: "service: the backend started again is Ready" in s.stderr(), 20),
+                        s.stderr()[-2000:])
+        mark = s.requests.mark()
+
+        call = s.ring(SOFIA)
+        update = t.events("call_update")[-1]
+        self.assertEqual((update.get("chat_id"), update.get("chat_title")), (SOFIA, "Sofia Rossi"), update)
+        self.assertTrue(s.requests.since(mark, "createPrivateChat"), "the new backend did not ask for the chat")
+        self.assertTrue(wait_until(lambda: ("service: call_update call_id=%d chat_id=%d user_id=%d outgoing=0 "
+                                            "state=callStatePending" % (call, SOFIA, SOFIA)) in s.stderr(), 10),
+                        s.stderr()[-2000:])
+        uri = "corvid://call?chat_id=%d&call_id=%d&user_id=%d" % (SOFIA, call, SOFIA)
+        self.assertTrue(wait_until(lambda: [e["uri"] for e in s.call_invocations()] == [uri], 10),
+                        s.call_invocations())
+        self.assertTrue(wait_until(lambda: s.call_posts(), 10))
+        self.assertEqual(s.call_posts()[-1]["body"], "Incoming call from Sofia Rossi")
+
+        # The invocation starts corvid on Sofia's chat, where it shows the call.
+        self.assertTrue(wait_until(lambda: t.try_probe({"cmd": "shell"}).get("ok"), 20))
+        self.assertTrue(wait_until(lambda: t.visible("chat_screen") and "ui: open chat %d\n" % SOFIA in t.log(), 20),
+                        (t.status(), t.log()[-1500:]))
+        self.assertTrue(wait_until(lambda: t.text_of("chat_title") == "Sofia Rossi", 20), t.text_of("chat_title"))
+        self.assertTrue(wait_until(lambda: [d.get("title") for d in t.try_probe({"cmd": "listDialogs"}).get("open", [])
+                                            if d.get("kind") == "dialog"] == ["Incoming call"], 20),
+                        t.try_probe({"cmd": "listDialogs"}))
+        t.act({"cmd": "settle"})
+        path = os.path.join(screenshot_dir("call_alerts"), "after_backend_restart_%s.png" % theme)
+        t.screenshot(path)
+        self.assertGreater(os.path.getsize(path), 0)
+        s.control.send({"cmd": "call_state", "call_id": call, "state": "discarded"})
+
+    def test_dark(self):
+        self.run_in_theme("dark")
+
+    def test_bright(self):
+        self.run_in_theme("bright")
 
 
 if __name__ == "__main__":
