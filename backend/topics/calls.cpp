@@ -177,10 +177,6 @@ void log_call_ready(std::int64_t call_id, const std::string& state) {
         " reflector=" + num(reflector) + " webrtc=" + num(webrtc) + " other=" + num(other));
 }
 
-}  // namespace
-
-namespace {
-
 // How long call updates wait for their peer's private chat before they go without it: a
 // ringing call must reach the user even when the library does not answer.
 constexpr std::int64_t kCallChatWaitMs = 3000;
