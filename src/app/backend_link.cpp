@@ -400,7 +400,7 @@ SendResult BackendLink::holdUntilReady(const QString &line, const QString &word)
         // Every line held is sent or given back: one that finds no room is refused now, while
         // its sender can still give it back.
         refuseForNoRoom(word, m_heldUntilReady.size(), QStringLiteral("Not sent: too much is waiting for the backend"));
-        if (m_backend.state() == QProcess::NotRunning) scheduleStartFromSendLine(word);
+        if (!m_serviceMode && m_backend.state() == QProcess::NotRunning) scheduleStartFromSendLine(word);
         return SendResult::Refused;
     }
     m_heldUntilReady.append(line);
@@ -408,7 +408,7 @@ SendResult BackendLink::holdUntilReady(const QString &line, const QString &word)
     m_log.appendToFile(QStringLiteral("backend: restarting; held cmd=%1 state=%2\n")
                            .arg(word.left(80))
                            .arg(stateNumber(m_backend.state())));
-    if (m_backend.state() == QProcess::NotRunning) scheduleStartFromSendLine(word);
+    if (!m_serviceMode && m_backend.state() == QProcess::NotRunning) scheduleStartFromSendLine(word);
     return SendResult::Held;
 }
 
@@ -440,6 +440,8 @@ SendResult BackendLink::sendLine(const QString &rawLine) {
         return SendResult::Held;
     }
     if (m_serviceMode) {
+        // A new run of the service runs a new backend: what needs a login waits for its Ready.
+        if (m_restarting && needsLogin(word)) return holdUntilReady(line, word);
         const SendResult result = sendDatagram(line);
         if (react)
             m_log.appendToFile(
@@ -637,9 +639,11 @@ void BackendLink::readServiceAnswers() {
             if (errno == EINTR || errno == ECONNREFUSED) continue;
             return;
         }
-        if (m_proof != ServiceProof::Asking) continue;
-        const std::optional<QByteArray> run =
-            corvid::read_service_proof(QByteArray(buffer, static_cast<int>(n)), m_serviceToken, m_nonce);
+        const QByteArray datagram(buffer, static_cast<int>(n));
+        // Answers to another round's challenge (a late one, or to one of its tries) are not
+        // this round's.
+        if (m_proof != ServiceProof::Asking || !datagram.startsWith("corvid-proof\n" + m_nonce + '\n')) continue;
+        const std::optional<QByteArray> run = corvid::read_service_proof(datagram, m_serviceToken, m_nonce);
         if (!run) {
             if (!m_wrongProofLogged)
                 m_log.append(
@@ -651,21 +655,51 @@ void BackendLink::readServiceAnswers() {
         // The proof is this batch's: the next line asks for a fresh one.
         m_proof = ServiceProof::None;
         const bool firstProof = m_serviceRun.isEmpty();
+        const bool newRun = !firstProof && *run != m_serviceRun;
         if (*run != m_serviceRun || m_toldNotAnswering)
-            m_log.append(QStringLiteral("ui: corvid-service on 127.0.0.1:%1 proved itself").arg(m_servicePort));
+            m_log.append(QStringLiteral("ui: corvid-service on 127.0.0.1:%1 proved itself%2")
+                             .arg(m_servicePort)
+                             .arg(newRun ? QStringLiteral(" (a new run of it)") : QString()));
         if (firstProof || m_toldNotAnswering) m_log.setStatus(QStringLiteral("Backend: service"));
         m_toldNotAnswering = false;
         m_serviceRun = *run;
+        if (newRun && m_loggedIn) holdForNewServiceRun();
         sendProvenLines();
     }
 }
 
+void BackendLink::holdForNewServiceRun() {
+    // The service ended and was started again since the last batch: the backend it runs (or
+    // starts for these lines) is a new one, which refuses what needs a login until it is
+    // logged in, as a local backend started again does.
+    m_restarting = true;
+    m_lastEnd = QStringLiteral("the service ended");
+    // These lines were taken already (held): they move whole, whatever the held bound.
+    QStringList now;
+    for (const QString &line : std::as_const(m_unprovenLines)) {
+        if (!needsLogin(command_word(line))) {
+            now.append(line);
+            continue;
+        }
+        m_heldUntilReady.append(line);
+        m_log.append(QStringLiteral("backend: restarting (held %1)").arg(command_word(line).left(80)));
+    }
+    // "state" starts the new service's backend when it has none yet and has it tell its login,
+    // whose Ready sends what waits (it may be logged in already).
+    now.prepend(corvid::commandLine(corvid::Command::State));
+    m_unprovenLines = now;
+}
+
 void BackendLink::sendProvenLines() {
     const bool any = !m_unprovenLines.isEmpty();
+    // A refusal still pending is the late report of a challenge that found nobody before the
+    // service answered; from here on a refusal means that a line of this batch found nobody.
+    int pending = 0;
+    socklen_t length = sizeof pending;
+    ::getsockopt(m_commandSocket, SOL_SOCKET, SO_ERROR, &pending, &length);
     while (!m_unprovenLines.isEmpty()) {
         const corvid::ServiceCommandSeal seal{m_serviceRun.toStdString(), m_session.toStdString(), ++m_commandCounter};
-        // A refusal may be the late report of a challenge that found nobody: tried twice.
-        const int err = transmit(build_service_datagram(m_serviceToken, seal, m_unprovenLines.first()), true);
+        const int err = transmit(build_service_datagram(m_serviceToken, seal, m_unprovenLines.first()), false);
         if (err != 0) {
             m_log.append(QStringLiteral("ui: service cmd send failed errno=%1; %2 line(s) wait for the next proof")
                              .arg(err)

@@ -16,7 +16,9 @@
 //   ended and its port changed hands since the last: the lines wait meanwhile (at most
 //   kMaxUnprovenLines; a line beyond them is refused aloud, so its sender gives it back) and
 //   go out in order on the proof. When no service answers the user is told, and the lines
-//   stay until one does (asked again every ui_timing::serviceReaskMs, and by the next line).
+//   stay until one does (asked again every ui_timing::serviceReaskMs, and by the next line). A
+//   new run of the service (it ended and was started again) runs a new backend: while the user
+//   is logged in, the lines that need a login wait for its Ready, as after a local restart.
 // A local backend never outlives the interface (BackendProcess), and a backend left running by
 // an earlier run of this package on the data folder, which would hold the database lock, is
 // ended before a start (common/backend_lifetime.h). A local backend that ends unexpectedly
@@ -68,8 +70,8 @@ public:
     // A backend announced itself ("backend_run"): a Ready counts only from the child that runs.
     void backendAnnounced(qint64 pid);
     void loginLost(bool realLogout);
-    // A local backend that ended unexpectedly while logged in is being started again; its
-    // states before Ready are not a logout.
+    // A local backend that ended unexpectedly while logged in is being started again, or a new
+    // run of the service runs a new one; its states before Ready are not a logout.
     bool restartingAfterEnd() const { return m_restarting; }
     QStringList heldUntilReady() const { return m_heldUntilReady; }
 
@@ -99,6 +101,8 @@ public:
     QProcess::ProcessState state() const { return m_backend.state(); }
     int retryCount() const { return m_retryCount; }
     QStringList heldLoginLines() const { return m_authQueue.lines(); }
+    // Service mode: the lines waiting for the program on the port to prove itself.
+    QStringList linesWaitingForProof() const { return m_unprovenLines; }
     // The backend's files folder (empty until the first start attempt).
     QString filesDir() const { return m_filesDir; }
 
@@ -138,6 +142,7 @@ private:
     void onChallengeUnanswered();
     void onReask();
     void readServiceAnswers();
+    void holdForNewServiceRun();
     void sendProvenLines();
     void closeCommandSocket();
 

@@ -35,7 +35,7 @@ int CommandSocket::open() {
         return err;
     }
     // No SO_REUSEADDR: on a UDP socket it would let another process bind the same port
-    // beside this one and receive datagrams, token included.
+    // beside this one and receive the command lines.
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port_);

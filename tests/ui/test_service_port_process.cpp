@@ -68,12 +68,16 @@ TEST_P(ServicePortHandover, TheNewcomerGetsNoTokenAndNoTextAndTheTextWaitsForARe
     env.insert("CORVID_SERVICE_PORT", QString::number(port));
     env.insert("CORVID_UI_TEST_TIME_SCALE", "0.2");  // challenges 150 ms apart, asked again after 1 s
     env.insert("CORVID_SERVICE_TIME_SCALE", "0.1");
+    // The service's backend logs in on its first line, as wirehost on a logged-in account.
+    env.insert("FAKE_BACKEND_LOGIN", "1");
     ASSERT_TRUE(run.start(env));
     const auto backendGot = [&](const QString &line) {
         return run.readFile(run.fakeLogPath()).split('\n').count("line " + line);
     };
     // START brings the service up; "state" then starts its backend; a text reaches it.
     ASSERT_TRUE(wait_until([&] { return backendGot("state") > 0; }, 20000)) << run.standardError().toStdString();
+    ASSERT_TRUE(wait_until([&] { return run.shell().value("authorized").toBool(); }, 10000))
+        << run.status().toStdString();
     const QString before = QStringLiteral("send64 1005 ") + QString::fromLatin1(QByteArray("before").toBase64());
     run.probe(QJsonObject{{"cmd", "shell_send"}, {"lines", QJsonArray{before}}});
     ASSERT_TRUE(wait_until([&] { return backendGot(before) == 1; }, 10000))
@@ -110,6 +114,7 @@ TEST_P(ServicePortHandover, TheNewcomerGetsNoTokenAndNoTextAndTheTextWaitsForARe
     EXPECT_EQ(run.status(), "Backend: service not answering");
     EXPECT_TRUE(shownToasts(run).contains("The background service does not answer"));
     EXPECT_EQ(backendGot(text), 0);
+    EXPECT_EQ(run.shell().value("serviceWaitingWords").toArray(), QJsonArray{"send64"}) << "the text is kept";
 
     // The newcomer leaves and the install's service comes back: the text goes, once.
     newcomer.close();
@@ -118,6 +123,7 @@ TEST_P(ServicePortHandover, TheNewcomerGetsNoTokenAndNoTextAndTheTextWaitsForARe
     serviceEnv.insert("CORVID_SERVICE_PORT", QString::number(port));
     serviceEnv.insert("CORVID_SERVICE_TIME_SCALE", "0.1");
     serviceEnv.insert("FAKE_BACKEND_LOG", run.fakeLogPath());
+    serviceEnv.insert("FAKE_BACKEND_LOGIN", "1");
     serviceEnv.insert("CORVID_DEVICE_ROOT", QFileInfo(run.dataDir()).path() + "/device");
     service.setProcessEnvironment(serviceEnv);
     service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -125,10 +131,13 @@ TEST_P(ServicePortHandover, TheNewcomerGetsNoTokenAndNoTextAndTheTextWaitsForARe
     ASSERT_TRUE(service.waitForStarted(5000));
     EXPECT_TRUE(wait_until([&] { return backendGot(text) == 1; }, 15000))
         << run.shell().value("log").toString().toStdString();
-    // The status line moves on (to what the new backend reports).
-    EXPECT_NE(run.status(), "Backend: service not answering");
+    // A new run of the service: the text waited for its backend's login, as after a restart.
     const QString log = run.shell().value("log").toString();
-    EXPECT_GT(log.lastIndexOf("proved itself"), log.lastIndexOf("no corvid-service answers")) << log.toStdString();
+    EXPECT_GT(log.lastIndexOf("proved itself (a new run of it)"), log.lastIndexOf("no corvid-service answers"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("backend: restarting (held send64)")) << log.toStdString();
+    EXPECT_TRUE(run.readFile(run.dataFile("ui_debug.log")).contains("backend: restarted; sending held cmds=1"));
+    EXPECT_NE(run.status(), "Backend: service not answering");
     ASSERT_TRUE(run.quit());
     service.kill();
     service.waitForFinished(5000);
