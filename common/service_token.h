@@ -1,7 +1,7 @@
 #pragma once
-// The per-install token that every command datagram to corvid-service starts with. It lives
-// in "service.token" in the application data folder, mode 0600, and is made by whichever
-// program needs it first.
+// The per-install token with which every command datagram to corvid-service is sealed (it
+// never travels itself: common/service_command_seal.h). It lives in "service.token" in the
+// application data folder, mode 0600, and is made by whichever program needs it first.
 #include <string>
 #include <string_view>
 

@@ -83,13 +83,17 @@ BackendLink::BackendLink(const QString &appDir, const QString &dataDir, UiLog &l
       m_log(log),
       m_events(events),
       m_serviceMode(serviceModeFromEnvironment()),
-      m_servicePort(service_command_port()) {
+      m_servicePort(service_command_port()),
+      m_session(corvid::make_service_nonce()) {
     m_retryTimer = new QTimer(this);
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, &BackendLink::startAttempt);
     m_challengeTimer = new QTimer(this);
     m_challengeTimer->setSingleShot(true);
     connect(m_challengeTimer, &QTimer::timeout, this, &BackendLink::onChallengeUnanswered);
+    m_reaskTimer = new QTimer(this);
+    m_reaskTimer->setSingleShot(true);
+    connect(m_reaskTimer, &QTimer::timeout, this, &BackendLink::onReask);
 }
 
 // The process object kills a child that still runs (the orderly end is stopForQuit); what it
@@ -396,7 +400,7 @@ SendResult BackendLink::holdUntilReady(const QString &line, const QString &word)
         // Every line held is sent or given back: one that finds no room is refused now, while
         // its sender can still give it back.
         refuseForNoRoom(word, m_heldUntilReady.size(), QStringLiteral("Not sent: too much is waiting for the backend"));
-        if (m_backend.state() == QProcess::NotRunning) scheduleStartFromSendLine(word);
+        if (!m_serviceMode && m_backend.state() == QProcess::NotRunning) scheduleStartFromSendLine(word);
         return SendResult::Refused;
     }
     m_heldUntilReady.append(line);
@@ -404,7 +408,7 @@ SendResult BackendLink::holdUntilReady(const QString &line, const QString &word)
     m_log.appendToFile(QStringLiteral("backend: restarting; held cmd=%1 state=%2\n")
                            .arg(word.left(80))
                            .arg(stateNumber(m_backend.state())));
-    if (m_backend.state() == QProcess::NotRunning) scheduleStartFromSendLine(word);
+    if (!m_serviceMode && m_backend.state() == QProcess::NotRunning) scheduleStartFromSendLine(word);
     return SendResult::Held;
 }
 
@@ -436,6 +440,8 @@ SendResult BackendLink::sendLine(const QString &rawLine) {
         return SendResult::Held;
     }
     if (m_serviceMode) {
+        // A new run of the service runs a new backend: what needs a login waits for its Ready.
+        if (m_restarting && needsLogin(word)) return holdUntilReady(line, word);
         const SendResult result = sendDatagram(line);
         if (react)
             m_log.appendToFile(
@@ -514,29 +520,15 @@ SendResult BackendLink::sendDatagram(const QString &line) {
         }
         m_serviceToken = QByteArray::fromStdString(token.token);
     }
-    const std::optional<QByteArray> datagram = build_service_datagram(m_serviceToken, line);
-    if (!datagram) {
+    if (!service_line_fits(line)) {
         m_log.append(QStringLiteral("ui: command too long for the service (%1 bytes), not sent: %2")
                          .arg(line.toUtf8().size())
                          .arg(loggable_command_line(line, 80)));
         emit toastRequested(QStringLiteral("Not sent: too long"));
         return SendResult::Refused;
     }
-    if (m_proof == ServiceProof::Proven && m_provenClock.elapsed() > ui_timing::serviceProofFreshMs())
-        m_proof = ServiceProof::Stale;
-    if (m_proof != ServiceProof::Proven) return holdUntilProven(line);
-    const int err = transmit(*datagram, false);
-    if (err == ECONNREFUSED) {
-        // Nothing listens on the port any more: whoever binds it next proves itself first.
-        m_log.append(QStringLiteral("ui: the service on port %1 is gone").arg(m_servicePort));
-        m_proof = ServiceProof::None;
-        return holdUntilProven(line);
-    }
-    if (err != 0) {
-        m_log.append(QStringLiteral("ui: service cmd send failed errno=%1").arg(err));
-        return SendResult::Failed;
-    }
-    return SendResult::Sent;
+    // The port may have changed hands since the last proof: every batch waits for its own.
+    return holdUntilProven(line);
 }
 
 bool BackendLink::openCommandSocket() {
@@ -597,8 +589,8 @@ void BackendLink::refuseForNoRoom(const QString &word, int waiting, const QStrin
 }
 
 void BackendLink::askServiceProof() {
-    if (m_proof == ServiceProof::Asking || m_proof == ServiceProof::Proven) return;
-    m_reproving = m_proof == ServiceProof::Stale;
+    if (m_proof == ServiceProof::Asking) return;
+    m_reaskTimer->stop();
     m_proof = ServiceProof::Asking;
     m_nonce = corvid::make_service_nonce();
     m_challengesSent = 0;
@@ -625,7 +617,16 @@ void BackendLink::onChallengeUnanswered() {
                      .arg(m_servicePort)
                      .arg(m_unprovenLines.size()));
     m_log.setStatus(QStringLiteral("Backend: service not answering"));
+    // The lines wait for a service that proves itself: asked again from time to time, and by
+    // the next line.
+    if (!m_unprovenLines.isEmpty()) m_reaskTimer->start(ui_timing::serviceReaskMs());
+    if (m_toldNotAnswering) return;
+    m_toldNotAnswering = true;
     emit toastRequested(QStringLiteral("The background service does not answer"));
+}
+
+void BackendLink::onReask() {
+    if (!m_unprovenLines.isEmpty()) askServiceProof();
 }
 
 void BackendLink::readServiceAnswers() {
@@ -633,15 +634,17 @@ void BackendLink::readServiceAnswers() {
     for (;;) {
         const ssize_t n = ::recv(m_commandSocket, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            // Refused: a datagram found nobody on the port; the next send or try tells more.
-            if (errno == ECONNREFUSED && m_proof == ServiceProof::Proven) m_proof = ServiceProof::None;
-            if (errno == ECONNREFUSED) continue;
+            // Refused: an earlier datagram found nobody on the port; the challenge's own tries
+            // tell more.
+            if (errno == EINTR || errno == ECONNREFUSED) continue;
             return;
         }
-        if (m_proof != ServiceProof::Asking) continue;
         const QByteArray datagram(buffer, static_cast<int>(n));
-        if (!corvid::service_proof_matches(datagram, m_serviceToken, m_nonce)) {
+        // Answers to another round's challenge (a late one, or to one of its tries) are not
+        // this round's.
+        if (m_proof != ServiceProof::Asking || !datagram.startsWith("corvid-proof\n" + m_nonce + '\n')) continue;
+        const std::optional<QByteArray> run = corvid::read_service_proof(datagram, m_serviceToken, m_nonce);
+        if (!run) {
             if (!m_wrongProofLogged)
                 m_log.append(
                     QStringLiteral("ui: the program on 127.0.0.1:%1 is not this install's service").arg(m_servicePort));
@@ -649,21 +652,64 @@ void BackendLink::readServiceAnswers() {
             continue;
         }
         m_challengeTimer->stop();
-        m_proof = ServiceProof::Proven;
-        m_provenClock.start();
-        if (!m_reproving) {
-            m_log.append(QStringLiteral("ui: corvid-service on 127.0.0.1:%1 proved itself").arg(m_servicePort));
-            m_log.setStatus(QStringLiteral("Backend: service"));
-        }
+        // The proof is this batch's: the next line asks for a fresh one.
+        m_proof = ServiceProof::None;
+        const bool firstProof = m_serviceRun.isEmpty();
+        const bool newRun = !firstProof && *run != m_serviceRun;
+        if (*run != m_serviceRun || m_toldNotAnswering)
+            m_log.append(QStringLiteral("ui: corvid-service on 127.0.0.1:%1 proved itself%2")
+                             .arg(m_servicePort)
+                             .arg(newRun ? QStringLiteral(" (a new run of it)") : QString()));
+        if (firstProof || m_toldNotAnswering) m_log.setStatus(QStringLiteral("Backend: service"));
+        m_toldNotAnswering = false;
+        m_serviceRun = *run;
+        if (newRun && m_loggedIn) holdForNewServiceRun();
         sendProvenLines();
     }
 }
 
+void BackendLink::holdForNewServiceRun() {
+    // The service ended and was started again since the last batch: the backend it runs (or
+    // starts for these lines) is a new one, which refuses what needs a login until it is
+    // logged in, as a local backend started again does.
+    m_restarting = true;
+    m_lastEnd = QStringLiteral("the service ended");
+    // These lines were taken already (held): they move whole, whatever the held bound.
+    QStringList now;
+    for (const QString &line : std::as_const(m_unprovenLines)) {
+        if (!needsLogin(command_word(line))) {
+            now.append(line);
+            continue;
+        }
+        m_heldUntilReady.append(line);
+        m_log.append(QStringLiteral("backend: restarting (held %1)").arg(command_word(line).left(80)));
+    }
+    // "state" starts the new service's backend when it has none yet and has it tell its login,
+    // whose Ready sends what waits (it may be logged in already).
+    now.prepend(corvid::commandLine(corvid::Command::State));
+    m_unprovenLines = now;
+}
+
 void BackendLink::sendProvenLines() {
-    const QStringList lines = m_unprovenLines;
-    m_unprovenLines.clear();
-    for (const QString &line : lines) sendDatagram(line);
-    if (!lines.isEmpty() && m_unprovenLines.isEmpty()) emit heldLinesHandedOver();
+    const bool any = !m_unprovenLines.isEmpty();
+    // A refusal still pending is the late report of a challenge that found nobody before the
+    // service answered; from here on a refusal means that a line of this batch found nobody.
+    int pending = 0;
+    socklen_t length = sizeof pending;
+    ::getsockopt(m_commandSocket, SOL_SOCKET, SO_ERROR, &pending, &length);
+    while (!m_unprovenLines.isEmpty()) {
+        const corvid::ServiceCommandSeal seal{m_serviceRun.toStdString(), m_session.toStdString(), ++m_commandCounter};
+        const int err = transmit(build_service_datagram(m_serviceToken, seal, m_unprovenLines.first()), false);
+        if (err != 0) {
+            m_log.append(QStringLiteral("ui: service cmd send failed errno=%1; %2 line(s) wait for the next proof")
+                             .arg(err)
+                             .arg(m_unprovenLines.size()));
+            m_reaskTimer->start(ui_timing::serviceChallengeWaitMs());
+            return;
+        }
+        m_unprovenLines.removeFirst();
+    }
+    if (any) emit heldLinesHandedOver();
 }
 
 bb::system::InvokeTargetReply *BackendLink::startService(bb::system::InvokeManager *invokeManager) {
@@ -723,5 +769,6 @@ void BackendLink::closeCommandSocket() {
     ::close(m_commandSocket);
     m_commandSocket = -1;
     m_challengeTimer->stop();
+    m_reaskTimer->stop();
     if (m_proof == ServiceProof::Asking) m_proof = ServiceProof::None;
 }

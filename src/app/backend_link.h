@@ -7,13 +7,18 @@
 //   named to the user: which program, and to close it), and login lines sent while no child
 //   runs are held and replayed to the next child before "ping" (again to the next one when
 //   that child stopped at the database lock before it read them);
-// - service: command datagrams to corvid-service on the loopback, each carrying the install's
-//   token ("service.token"); login lines wait until the service has answered the START
-//   invocation, which replaces any backend it ran before. Nothing goes to the port until the
-//   program there has proven it is this install's service (event_link/service_proof.h), again
-//   once the last proof is older than ui_timing::serviceProofFreshMs: lines wait meanwhile (at
-//   most kMaxUnprovenLines; a line beyond them is refused aloud, so its sender gives it back),
-//   and when no service answers the user is told and the lines stay until one does.
+// - service: command datagrams to corvid-service on the loopback, each sealed with the
+//   install's token ("service.token", which never travels: common/service_command_seal.h);
+//   login lines wait until the service has answered the START invocation, which replaces any
+//   backend it ran before. Nothing goes to the port until the program there has proven it is
+//   this install's service (event_link/service_proof.h), and each batch of lines (those sent
+//   while one proof is asked for) waits for a proof of its own, since the service may have
+//   ended and its port changed hands since the last: the lines wait meanwhile (at most
+//   kMaxUnprovenLines; a line beyond them is refused aloud, so its sender gives it back) and
+//   go out in order on the proof. When no service answers the user is told, and the lines
+//   stay until one does (asked again every ui_timing::serviceReaskMs, and by the next line). A
+//   new run of the service (it ended and was started again) runs a new backend: while the user
+//   is logged in, the lines that need a login wait for its Ready, as after a local restart.
 // A local backend never outlives the interface (BackendProcess), and a backend left running by
 // an earlier run of this package on the data folder, which would hold the database lock, is
 // ended before a start (common/backend_lifetime.h). A local backend that ends unexpectedly
@@ -28,7 +33,6 @@
 #include "ui_kit/part_context.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -66,8 +70,8 @@ public:
     // A backend announced itself ("backend_run"): a Ready counts only from the child that runs.
     void backendAnnounced(qint64 pid);
     void loginLost(bool realLogout);
-    // A local backend that ended unexpectedly while logged in is being started again; its
-    // states before Ready are not a logout.
+    // A local backend that ended unexpectedly while logged in is being started again, or a new
+    // run of the service runs a new one; its states before Ready are not a logout.
     bool restartingAfterEnd() const { return m_restarting; }
     QStringList heldUntilReady() const { return m_heldUntilReady; }
 
@@ -94,11 +98,11 @@ public:
     bool serviceMode() const { return m_serviceMode; }
     // Service mode: the START invocation was answered (or could not be made).
     bool serviceStartAnswered() const { return m_serviceStartAnswered; }
-    // Service mode: the program on the port has proven it is this install's service.
-    bool serviceProven() const { return m_proof == ServiceProof::Proven; }
     QProcess::ProcessState state() const { return m_backend.state(); }
     int retryCount() const { return m_retryCount; }
     QStringList heldLoginLines() const { return m_authQueue.lines(); }
+    // Service mode: the lines waiting for the program on the port to prove itself.
+    QStringList linesWaitingForProof() const { return m_unprovenLines; }
     // The backend's files folder (empty until the first start attempt).
     QString filesDir() const { return m_filesDir; }
 
@@ -136,12 +140,14 @@ private:
     void askServiceProof();
     void sendChallenge();
     void onChallengeUnanswered();
+    void onReask();
     void readServiceAnswers();
+    void holdForNewServiceRun();
     void sendProvenLines();
     void closeCommandSocket();
 
-    // Stale: proven, but too long ago to be trusted still.
-    enum class ServiceProof { None, Asking, Proven, Stale, NoAnswer };
+    // None: no proof asked for (each proof is used up by the batch it was asked for).
+    enum class ServiceProof { None, Asking, NoAnswer };
     static constexpr int kMaxUnprovenLines = 200;
 
     QString m_appDir;
@@ -176,10 +182,14 @@ private:
     QByteArray m_nonce;
     int m_challengesSent = 0;
     bool m_wrongProofLogged = false;
-    bool m_reproving = false;  // the round renews a stale proof
+    bool m_toldNotAnswering = false;  // since the last proof
     QTimer *m_challengeTimer = nullptr;
+    QTimer *m_reaskTimer = nullptr;
     QStringList m_unprovenLines;
-    QElapsedTimer m_provenClock;  // since the last proof
     int m_servicePort = corvid::kDefaultServicePort;
     QByteArray m_serviceToken;
+    QByteArray m_serviceRun;  // the run id of the service that proved itself last
+    // The seal's session of this interface and the counter of its last datagram.
+    QByteArray m_session;
+    quint64 m_commandCounter = 0;
 };

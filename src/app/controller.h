@@ -139,6 +139,7 @@ public:
     bool eventsFileWatched() const { return m_events->fileWatched(); }
     int pollActivityCountdown() const { return m_events->activityCountdown(); }
     QStringList heldLoginLines() const { return m_link->heldLoginLines(); }
+    QStringList linesWaitingForServiceProof() const { return m_link->linesWaitingForProof(); }
     QProcess::ProcessState backendState() const { return m_link->state(); }
     int backendRetryCount() const { return m_link->retryCount(); }
 

@@ -14,6 +14,8 @@ void register_shell_probe_commands(DuVezudOzoda &controller) {
         if (!self) return corvid::probe::errorReply(QStringLiteral("no controller"));
         QJsonArray held;
         for (const QString &line : self->heldLoginLines()) held.append(command_word(line));
+        QJsonArray waiting;
+        for (const QString &line : self->linesWaitingForServiceProof()) waiting.append(command_word(line));
         return corvid::probe::okReply(QJsonObject{
             {"status", self->statusText()},
             {"serviceMode", self->serviceMode()},
@@ -21,6 +23,7 @@ void register_shell_probe_commands(DuVezudOzoda &controller) {
             {"backendState", int(self->backendState())},
             {"retryCount", self->backendRetryCount()},
             {"heldLoginWords", held},
+            {"serviceWaitingWords", waiting},
             {"pollInterval", self->currentPollInterval()},
             {"pollCountdown", self->pollActivityCountdown()},
             {"background", self->backgroundMode()},

@@ -21,8 +21,8 @@ inline int retryDelayMs(int count) { return scaled(250 + 250 * count); }
 // proof, and is sent this many times before the user is told that no service answers.
 inline int serviceChallengeWaitMs() { return scaled(750); }
 constexpr int kServiceChallengeTries = 8;
-// A proof is trusted this long: the port may have changed hands since, if the service ended.
-inline int serviceProofFreshMs() { return scaled(30000); }
+// Lines waiting for a service that did not answer ask for a proof again this often.
+inline int serviceReaskMs() { return scaled(5000); }
 // A backend that ends unexpectedly while the user is logged in is started again at once, and
 // again with the retry delays when it keeps ending; a backend that ran this long before it
 // ended starts the count anew.

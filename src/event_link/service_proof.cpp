@@ -1,5 +1,7 @@
 #include "event_link/service_proof.h"
 
+#include "common/service_token.h"
+
 #include <QList>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
@@ -11,15 +13,8 @@ namespace {
 const QByteArray kChallengeWord = QByteArrayLiteral("corvid-challenge");
 const QByteArray kProofWord = QByteArrayLiteral("corvid-proof");
 
-bool is_nonce(const QByteArray &text) {
-    if (text.size() != kServiceNonceLength) return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
-QByteArray proof_of(const QByteArray &token, const QByteArray &nonce) {
-    return QMessageAuthenticationCode::hash(QByteArrayLiteral("corvid-service-proof\n") + nonce, token,
+QByteArray proof_of(const QByteArray &token, const QByteArray &nonce, const QByteArray &run) {
+    return QMessageAuthenticationCode::hash(QByteArrayLiteral("corvid-service-proof\n") + nonce + '\n' + run, token,
                                             QCryptographicHash::Sha256)
         .toHex();
 }
@@ -32,25 +27,36 @@ QByteArray make_service_nonce() {
     return QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
 }
 
+bool is_service_nonce(const QByteArray &text) {
+    if (text.size() != kServiceNonceLength) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
 QByteArray service_challenge_datagram(const QByteArray &nonce) { return kChallengeWord + '\n' + nonce; }
 
 std::optional<QByteArray> parse_service_challenge(const QByteArray &datagram) {
     const QList<QByteArray> parts = datagram.split('\n');
-    if (parts.size() != 2 || parts[0] != kChallengeWord || !is_nonce(parts[1])) return std::nullopt;
+    if (parts.size() != 2 || parts[0] != kChallengeWord || !is_service_nonce(parts[1])) return std::nullopt;
     return parts[1];
 }
 
-QByteArray service_proof_datagram(const QByteArray &token, const QByteArray &nonce) {
-    return kProofWord + '\n' + nonce + '\n' + proof_of(token, nonce);
+QByteArray service_proof_datagram(const QByteArray &token, const QByteArray &nonce, const QByteArray &run) {
+    return kProofWord + '\n' + nonce + '\n' + run + '\n' + proof_of(token, nonce, run);
 }
 
-bool service_proof_matches(const QByteArray &datagram, const QByteArray &token, const QByteArray &nonce) {
-    if (token.isEmpty() || !is_nonce(nonce)) return false;
-    const QByteArray expected = service_proof_datagram(token, nonce);
-    if (datagram.size() != expected.size()) return false;
-    unsigned char diff = 0;
-    for (int i = 0; i < expected.size(); ++i) diff |= static_cast<unsigned char>(datagram[i] ^ expected[i]);
-    return diff == 0;
+std::optional<QByteArray> read_service_proof(const QByteArray &datagram, const QByteArray &token,
+                                             const QByteArray &nonce) {
+    if (token.isEmpty() || !is_service_nonce(nonce)) return std::nullopt;
+    const QList<QByteArray> parts = datagram.split('\n');
+    if (parts.size() != 4 || parts[0] != kProofWord || parts[1] != nonce || !is_service_nonce(parts[2]))
+        return std::nullopt;
+    const QByteArray expected = proof_of(token, nonce, parts[2]);
+    if (!service_tokens_equal(std::string_view(parts[3].constData(), size_t(parts[3].size())),
+                              std::string_view(expected.constData(), size_t(expected.size()))))
+        return std::nullopt;
+    return parts[2];
 }
 
 }  // namespace corvid

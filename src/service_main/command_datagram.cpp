@@ -1,12 +1,12 @@
 #include "service_main/command_datagram.h"
 
-#include "common/service_token.h"
+#include "common/service_command_seal.h"
 #include "common/settings_file.h"
 #include "common/utf8.h"
 
 namespace corvid::service {
 
-ParsedDatagram parse_command_datagram(std::string_view bytes, size_t fullLength, std::string_view token) {
+ParsedDatagram parse_command_datagram(std::string_view bytes, size_t fullLength, DatagramKeys &keys) {
     ParsedDatagram out;
     if (fullLength > bytes.size() || bytes.size() > kMaxCommandDatagram) {
         out.verdict = DatagramVerdict::Cut;
@@ -16,30 +16,33 @@ ParsedDatagram parse_command_datagram(std::string_view bytes, size_t fullLength,
         out.verdict = DatagramVerdict::Empty;
         return out;
     }
-    if (!is_valid_utf8(bytes)) {
+    const OpenedServiceCommand opened = open_service_command(bytes, keys.token);
+    if (opened.check == OpenedServiceCommand::NotSealed) {
+        out.verdict = DatagramVerdict::NotSealed;
+        return out;
+    }
+    if (opened.check == OpenedServiceCommand::WrongMac) {
+        out.verdict = DatagramVerdict::WrongMac;
+        return out;
+    }
+    if (opened.seal.run != keys.run) {
+        out.verdict = DatagramVerdict::OtherRun;
+        return out;
+    }
+    if (!is_valid_utf8(opened.body)) {
         out.verdict = DatagramVerdict::InvalidUtf8;
         return out;
     }
-    size_t eol = bytes.find('\n');
-    std::string_view first = trim_blanks(bytes.substr(0, eol == std::string_view::npos ? bytes.size() : eol));
-    if (eol == std::string_view::npos || first.empty()) {
-        // A lone line is either a bare token or an old-style datagram without one; neither
-        // carries a command that may run.
-        out.verdict = first.empty()
-                          ? DatagramVerdict::MissingToken
-                          : (token.empty() || !service_tokens_equal(first, token) ? DatagramVerdict::MissingToken
-                                                                                  : DatagramVerdict::Accepted);
+    if (!keys.counters.accept(opened.seal.session, opened.seal.counter)) {
+        out.verdict = DatagramVerdict::Replayed;
         return out;
     }
-    if (token.empty() || !service_tokens_equal(first, token)) {
-        out.verdict = DatagramVerdict::WrongToken;
-        return out;
-    }
-    size_t pos = eol + 1;
-    while (pos < bytes.size()) {
-        size_t next = bytes.find('\n', pos);
-        if (next == std::string_view::npos) next = bytes.size();
-        std::string_view line = trim_blanks(bytes.substr(pos, next - pos));
+    const std::string_view body = opened.body;
+    size_t pos = 0;
+    while (pos < body.size()) {
+        size_t next = body.find('\n', pos);
+        if (next == std::string_view::npos) next = body.size();
+        std::string_view line = trim_blanks(body.substr(pos, next - pos));
         if (!line.empty()) out.lines.emplace_back(line);
         pos = next + 1;
     }
@@ -55,12 +58,16 @@ const char *datagram_verdict_text(DatagramVerdict verdict) {
             return "cut (longer than the receive buffer)";
         case DatagramVerdict::Empty:
             return "empty";
+        case DatagramVerdict::NotSealed:
+            return "not sealed";
+        case DatagramVerdict::WrongMac:
+            return "wrong MAC";
+        case DatagramVerdict::OtherRun:
+            return "sealed for another run of the service";
+        case DatagramVerdict::Replayed:
+            return "counter not new (replayed or out of order)";
         case DatagramVerdict::InvalidUtf8:
             return "invalid UTF-8";
-        case DatagramVerdict::MissingToken:
-            return "no token line";
-        case DatagramVerdict::WrongToken:
-            return "wrong token";
     }
     return "?";
 }

@@ -14,8 +14,9 @@
 
 namespace corvid::service {
 
-CommandSocket::CommandSocket(quint16 port, std::string token, QObject *parent)
-    : QObject(parent), port_(port), token_(std::move(token)) {
+CommandSocket::CommandSocket(quint16 port, std::string token, QObject *parent) : QObject(parent), port_(port) {
+    keys_.token = std::move(token);
+    keys_.run = corvid::make_service_nonce().toStdString();
     clock_.start();
     dropsDue_.setSingleShot(true);
     connect(&dropsDue_, &QTimer::timeout, this, &CommandSocket::logDueDrops);
@@ -34,7 +35,7 @@ int CommandSocket::open() {
         return err;
     }
     // No SO_REUSEADDR: on a UDP socket it would let another process bind the same port
-    // beside this one and receive datagrams, token included.
+    // beside this one and receive the command lines.
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port_);
@@ -68,7 +69,7 @@ void CommandSocket::drain() {
         const size_t full = size_t(n);
         const size_t got = std::min(full, sizeof buffer);
         if (full == got && answerChallenge(QByteArray::fromRawData(buffer, int(got)), from, fromLength)) continue;
-        ParsedDatagram parsed = parse_command_datagram(std::string_view(buffer, got), full, token_);
+        ParsedDatagram parsed = parse_command_datagram(std::string_view(buffer, got), full, keys_);
         if (parsed.verdict != DatagramVerdict::Accepted) {
             const std::string line = drops_.note(parsed.verdict, full, clock_.elapsed());
             if (!line.empty()) service_log("%s", line.c_str());
@@ -84,8 +85,9 @@ bool CommandSocket::answerChallenge(const QByteArray &datagram, const sockaddr_i
     const std::optional<QByteArray> nonce = corvid::parse_service_challenge(datagram);
     if (!nonce) return false;
     // Without a token there is nothing to prove: the interface is left to tell its user.
-    if (token_.empty()) return true;
-    const QByteArray proof = corvid::service_proof_datagram(QByteArray::fromStdString(token_), *nonce);
+    if (keys_.token.empty()) return true;
+    const QByteArray proof = corvid::service_proof_datagram(QByteArray::fromStdString(keys_.token), *nonce,
+                                                            QByteArray::fromStdString(keys_.run));
     if (::sendto(fd_, proof.constData(), size_t(proof.size()), MSG_DONTWAIT, reinterpret_cast<const sockaddr *>(&from),
                  fromLength) < 0)
         service_log("cmd proof sendto failed: errno=%d", errno);

@@ -1,8 +1,10 @@
 #pragma once
-// The service's UDP command socket on 127.0.0.1: each datagram that carries the install's
-// token hands its command lines on, in order; a challenge gets the proof that this is the
-// install's service (event_link/service_proof.h) sent back; every other datagram is dropped
-// and logged, at most one line a second for each reason (dropped_datagram_log.h).
+// The service's UDP command socket on 127.0.0.1: each datagram sealed with the install's token
+// for this run of the service (command_datagram.h) hands its command lines on, in order; a
+// challenge gets the proof that this is the install's service, with this run's id, sent back
+// (event_link/service_proof.h); every other datagram is dropped and logged without its
+// content, at most one line a second for each reason (dropped_datagram_log.h). The run id is
+// made afresh for each CommandSocket, so datagrams sealed for an earlier run are refused.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -10,6 +12,7 @@
 #include <netinet/in.h>
 #include <string>
 
+#include "service_main/command_datagram.h"
 #include "service_main/dropped_datagram_log.h"
 
 class QSocketNotifier;
@@ -37,7 +40,7 @@ private:
     void logDueDrops();
 
     const quint16 port_;
-    const std::string token_;
+    DatagramKeys keys_;
     int fd_ = -1;
     QSocketNotifier *notifier_ = nullptr;
     DroppedDatagramLog drops_;

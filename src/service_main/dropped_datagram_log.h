@@ -29,7 +29,7 @@ private:
         int64_t windowStart = -1;  // -1: nothing told within the last second
         int64_t counted = 0;       // drops since windowStart not told yet
     };
-    static constexpr size_t kReasons = size_t(DatagramVerdict::WrongToken) + 1;
+    static constexpr size_t kReasons = size_t(DatagramVerdict::InvalidUtf8) + 1;
     std::array<Reason, kReasons> reasons_{};
 };
 

@@ -1,4 +1,4 @@
-"""Service mode: corvid sends every command line as a token-carrying datagram to
+"""Service mode: corvid sends every command line as a datagram sealed with the install's token to
 corvid-service, which runs the backend; the login and the chat list work the same way, and
 quitting the interface leaves the service's backend running. A login step taken before the
 service has answered the interface's START (which replaces the backend it ran) still reaches

@@ -7,33 +7,40 @@
 namespace {
 
 const QByteArray kToken = "0123456789abcdef0123456789abcdef";
+const QByteArray kRun = "5eed0000000000000000000000000001";
 
 TEST(ServiceProof, OnlyTheTokenGivesTheProofOfThisNonce) {
     const QByteArray nonce = corvid::make_service_nonce();
     EXPECT_EQ(nonce.size(), corvid::kServiceNonceLength);
+    EXPECT_TRUE(corvid::is_service_nonce(nonce));
     EXPECT_NE(corvid::make_service_nonce(), nonce) << "nonces repeat";
-    const QByteArray proof = corvid::service_proof_datagram(kToken, nonce);
-    EXPECT_TRUE(corvid::service_proof_matches(proof, kToken, nonce));
+    const QByteArray proof = corvid::service_proof_datagram(kToken, nonce, kRun);
+    EXPECT_EQ(corvid::read_service_proof(proof, kToken, nonce), kRun);
     EXPECT_FALSE(proof.contains(kToken)) << "the proof carries the token itself";
 
     QByteArray flipped = proof;
     flipped[flipped.size() - 1] = flipped.back() == '0' ? '1' : '0';
+    QByteArray otherRun = proof;
+    otherRun.replace(kRun, QByteArray(32, 'c'));
     const struct {
         const char *name;
         QByteArray datagram;
         QByteArray token;
         QByteArray nonce;
     } refused[] = {
-        {"another token's proof", corvid::service_proof_datagram("fedcba9876543210fedcba9876543210", nonce), kToken,
+        {"another token's proof", corvid::service_proof_datagram("fedcba9876543210fedcba9876543210", nonce, kRun),
+         kToken, nonce},
+        {"an older nonce's proof", corvid::service_proof_datagram(kToken, corvid::make_service_nonce(), kRun), kToken,
          nonce},
-        {"an older nonce's proof", corvid::service_proof_datagram(kToken, corvid::make_service_nonce()), kToken, nonce},
         {"one character changed", flipped, kToken, nonce},
+        {"the run changed", otherRun, kToken, nonce},
         {"cut short", proof.left(proof.size() - 1), kToken, nonce},
+        {"a line added", proof + "\n", kToken, nonce},
         {"the challenge sent back", corvid::service_challenge_datagram(nonce), kToken, nonce},
         {"no token to check with", proof, QByteArray(), nonce},
         {"empty", QByteArray(), kToken, nonce},
     };
-    for (const auto &c : refused) EXPECT_FALSE(corvid::service_proof_matches(c.datagram, c.token, c.nonce)) << c.name;
+    for (const auto &c : refused) EXPECT_FALSE(corvid::read_service_proof(c.datagram, c.token, c.nonce)) << c.name;
 }
 
 TEST(ServiceProof, ChallengesAreReadStrictly) {

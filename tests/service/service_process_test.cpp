@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "common/marker_file.h"
+#include "common/service_command_seal.h"
 #include "event_link/service_proof.h"
 #include "support/service_harness.h"
 #include "support/wait_until.h"
@@ -110,18 +111,38 @@ TEST(ServiceProcess, ABackendLeftByAnEarlierRunIsEnded) {
         << h.serviceLog();
 }
 
-TEST(ServiceProcess, TokenDatagramStartsChildBackendInOrderAndWrongTokenChangesNothing) {
+TEST(ServiceProcess, SealedDatagramStartsChildBackendInOrderAndNothingElseChangesAnything) {
     H h;
     pid_t service = h.start();
-    h.send("0123456789abcdef0123456789abcdef\nstate\n");
+    const std::string run = h.provenRun();
+    ASSERT_FALSE(run.empty()) << h.serviceLog();
+    h.send(h.token() + "\nstate\n");  // the token in clear
+    h.send(corvid::seal_service_command(std::string(32, 'f'), {run, h.session, 1}, "state"));
     h.send("ping");
-    ASSERT_TRUE(wait_until([&] { return H::count(h.serviceLog(), "cmd datagram dropped") == 2; }));
-    EXPECT_NE(h.serviceLog().find("wrong token"), std::string::npos);
+    // The two unsealed ones within a second: the second is counted, and told a second later.
+    ASSERT_TRUE(wait_until([&] {
+        const std::string log = h.serviceLog();
+        return H::count(log, "cmd datagram dropped: wrong MAC (") == 1 &&
+               H::count(log, "cmd datagram dropped: not sealed (") == 1 &&
+               H::count(log, "cmd datagram dropped: not sealed, 1 more in the last second") == 1;
+    })) << h.serviceLog();
     EXPECT_EQ(h.serviceLog().find("state"), std::string::npos) << "content of a dropped datagram was logged";
+    EXPECT_EQ(h.serviceLog().find(h.token()), std::string::npos) << "the token was logged";
     EXPECT_EQ(h.backendLog(), "");
 
-    h.sendCommands("state\nchats\n");
+    const std::string sealed = h.sealed(run, 5, "state\nchats\n");
+    h.send(sealed);
     ASSERT_TRUE(wait_until([&] { return h.backendLog().find("line chats") != std::string::npos; }));
+    // Played again, and overtaken by it: dropped.
+    h.send(sealed);
+    h.send(h.sealed(run, 4, "chats"));
+    ASSERT_TRUE(wait_until([&] { return H::count(h.serviceLog(), "cmd datagram dropped: counter not new") >= 1; }))
+        << h.serviceLog();
+    h.counter = 5;
+    ASSERT_TRUE(h.sendCommands("after"));
+    ASSERT_TRUE(wait_until([&] { return h.backendLog().find("line after") != std::string::npos; }));
+    EXPECT_EQ(H::count(h.backendLog(), "line state"), 1) << h.backendLog();
+    EXPECT_EQ(H::count(h.backendLog(), "line chats"), 1) << h.backendLog();
     pid_t backend = backend_pid(h.backendLog());
     EXPECT_EQ(H::parentOf(backend), service);
     std::string log = h.backendLog();
@@ -144,10 +165,12 @@ TEST(ServiceProcess, BadDatagramsAreLoggedAndServiceKeepsServing) {
     h.send("");
     h.send("\xff\xfe garbage");
     h.send(tok + "\n\xc3\x28");
+    h.send(h.sealed(h.provenRun(), 1, "\xc3\x28"));
     h.send(tok);
     h.send(std::string(60000, 'x'));
     h.send("\n\n\n");
-    ASSERT_TRUE(wait_until([&] { return H::count(h.serviceLog(), "cmd datagram dropped") >= 4; }));
+    ASSERT_TRUE(wait_until([&] { return H::count(h.serviceLog(), "cmd datagram dropped") >= 5; }));
+    EXPECT_NE(h.serviceLog().find("cmd datagram dropped: invalid UTF-8"), std::string::npos) << h.serviceLog();
     h.sendCommands("ping2\n");
     ASSERT_TRUE(wait_until([&] { return h.backendLog().find("line ping2") != std::string::npos; }));
     EXPECT_EQ(H::count(h.backendLog(), "line "), 2);  // "ping" from the service, then ping2
@@ -353,7 +376,7 @@ TEST(ServiceProcess, FloodOfDroppedDatagramsIsCountedNotLoggedEach) {
     h.start();
     const auto began = std::chrono::steady_clock::now();
     for (int i = 0; i < 3000; ++i) h.send("ping");
-    const std::regex counted("no token line, ([0-9]+) more in the last second\n");
+    const std::regex counted("not sealed, ([0-9]+) more in the last second\n");
     auto countedSoFar = [&] {
         const std::string log = h.serviceLog();
         long long sum = 0;
@@ -365,7 +388,7 @@ TEST(ServiceProcess, FloodOfDroppedDatagramsIsCountedNotLoggedEach) {
     ASSERT_TRUE(wait_until([&] { return countedSoFar() >= 100; })) << h.serviceLog();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
     const std::string log = h.serviceLog();
-    EXPECT_EQ(H::count(log, "cmd datagram dropped: no token line (4 bytes)"), 1) << log;
+    EXPECT_EQ(H::count(log, "cmd datagram dropped: not sealed (4 bytes)"), 1) << log;
     EXPECT_LE(H::count(log, "cmd datagram dropped"), 2 + seconds.count()) << log;
     EXPECT_LE(countedSoFar(), 2999);
 }
@@ -580,12 +603,24 @@ TEST(ServiceProcess, AChallengeGetsTheProofOfThisInstallAndNothingElseDoes) {
     LoopbackSocket client;
     const QByteArray nonce = corvid::make_service_nonce();
     const std::string proof = client.ask(h.port, corvid::service_challenge_datagram(nonce).toStdString(), 3000);
-    EXPECT_TRUE(
-        corvid::service_proof_matches(QByteArray::fromStdString(proof), QByteArray::fromStdString(h.token()), nonce))
-        << proof;
+    const auto run =
+        corvid::read_service_proof(QByteArray::fromStdString(proof), QByteArray::fromStdString(h.token()), nonce);
+    ASSERT_TRUE(run.has_value()) << proof;
     EXPECT_EQ(proof.find(h.token()), std::string::npos) << "the token itself went out";
     EXPECT_FALSE(
-        corvid::service_proof_matches(QByteArray::fromStdString(proof), "0123456789abcdef0123456789abcdef", nonce));
+        corvid::read_service_proof(QByteArray::fromStdString(proof), "0123456789abcdef0123456789abcdef", nonce));
+    // The run stays while the service runs; a new run of it has a new one, and refuses what
+    // was sealed for the old.
+    EXPECT_EQ(h.provenRun(), run->toStdString());
+    const std::string sealedForOld = h.sealed(run->toStdString(), 1, "chats");
+    h.kill();
+    h.start();
+    const std::string next = h.provenRun();
+    ASSERT_FALSE(next.empty());
+    EXPECT_NE(next, run->toStdString());
+    h.send(sealedForOld);
+    ASSERT_TRUE(wait_until([&] { return h.serviceLog().find("sealed for another run") != std::string::npos; }))
+        << h.serviceLog();
     // Not challenges: no answer, and the service goes on serving.
     for (const std::string &bad :
          std::vector<std::string>{"corvid-challenge\nshort", "corvid-challenge\n" + std::string(32, 'G'),

@@ -1,6 +1,9 @@
 #include "support/service_harness.h"
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <optional>
+#include <poll.h>
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +20,8 @@
 #include <unistd.h>
 
 #include "common/backend_lifetime.h"
+#include "common/service_command_seal.h"
+#include "event_link/service_proof.h"
 #include "common/settings_file.h"
 #include "support/wait_until.h"
 
@@ -62,7 +67,7 @@ bool socket_accepts(const std::string &path) {
 }
 }  // namespace
 
-ServiceHarness::ServiceHarness(Backend backend) {
+ServiceHarness::ServiceHarness(Backend backend) : session(corvid::make_service_nonce().toStdString()) {
     appDir = tree.path() + "/app/native";
     dataDir = tree.path() + "/data";
     fs::create_directories(appDir);
@@ -228,7 +233,40 @@ void ServiceHarness::send(const std::string &datagram) const {
 
 std::string ServiceHarness::token() const { return std::string(corvid::trim_blanks(read(dataFile("service.token")))); }
 
-void ServiceHarness::sendCommands(const std::string &lines) const { send(token() + "\n" + lines); }
+std::string ServiceHarness::provenRun(int timeoutMs) const {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    const QByteArray nonce = corvid::make_service_nonce();
+    const QByteArray challenge = corvid::service_challenge_datagram(nonce);
+    const QByteArray key = QByteArray::fromStdString(token());
+    std::optional<QByteArray> run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!run && std::chrono::steady_clock::now() < deadline) {
+        ::send(fd, challenge.constData(), size_t(challenge.size()), 0);
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 250) <= 0) continue;
+        char buffer[512];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) run = corvid::read_service_proof(QByteArray(buffer, int(n)), key, nonce);
+    }
+    ::close(fd);
+    return run ? run->toStdString() : std::string();
+}
+
+std::string ServiceHarness::sealed(const std::string &run, uint64_t count, const std::string &lines) const {
+    return corvid::seal_service_command(token(), corvid::ServiceCommandSeal{run, session, count}, lines);
+}
+
+bool ServiceHarness::sendCommands(const std::string &lines, int timeoutMs) const {
+    const std::string run = provenRun(timeoutMs);
+    if (run.empty()) return false;
+    send(sealed(run, ++counter, lines));
+    return true;
+}
 
 void ServiceHarness::appendEvents(const std::string &lines) const {
     int fd = ::open(dataFile("backend_events.jsonl").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);

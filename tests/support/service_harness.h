@@ -3,6 +3,7 @@
 // the service, corvid-invoke and a backend (the stand-in, or the real wirehost with the
 // simulated ZUVov library), data/ the application data folder. Programs come from the
 // package's program folder of the build (CORVID_PROGRAM_DIR).
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -28,7 +29,14 @@ public:
     void kill();
 
     void send(const std::string &datagram) const;
-    void sendCommands(const std::string &lines) const;  // prefixed with the token line
+    // Sends the lines as the interface does: a challenge first, then, on the service's proof,
+    // one datagram sealed with the token for the run that answered (the harness's own session,
+    // its counter one more each time). False when no proof came within timeoutMs.
+    bool sendCommands(const std::string &lines, int timeoutMs = 5000) const;
+    // The run id in the proof of the service on the port; empty when none came.
+    std::string provenRun(int timeoutMs = 5000) const;
+    // A datagram sealed with the token, as sendCommands makes them.
+    std::string sealed(const std::string &run, uint64_t counter, const std::string &lines) const;
     // Runs the package's corvid-invoke for the service's target; its exit status. A service
     // started by the bus inherits corvid-invoke's environment (the service settings and
     // extraEnv) and writes its log where the harness reads it.
@@ -54,6 +62,8 @@ public:
     std::string appDir, dataDir;
     unsigned short port = 0;
     pid_t servicePid = -1;
+    const std::string session;  // of the harness's sealed datagrams
+    mutable uint64_t counter = 0;
 
 private:
     std::vector<std::string> environment(const std::vector<std::string> &extraEnv) const;

@@ -51,7 +51,7 @@ struct ServiceBackedUiFixture : ::testing::Test {
         QEventLoop loop;
         QTimer check;
         QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-            for (const QByteArray &data : received()) lines.append(QString::fromUtf8(data.mid(data.indexOf('\n') + 1)));
+            for (const QByteArray &data : received()) lines.append(QString::fromUtf8(data));
             if ((ui->serviceStartAnswered() && lines.contains("state")) || clock.elapsed() > 10000) loop.quit();
         });
         check.start(20);
@@ -59,7 +59,7 @@ struct ServiceBackedUiFixture : ::testing::Test {
         return ui->serviceStartAnswered() && lines.contains("state") ? lines : QStringList{};
     }
 
-    // Datagrams that came to the stand-in service, its proof sent for each challenge.
+    // Command lines that came to the stand-in service, its proof sent for each challenge.
     QList<QByteArray> received(int quietMs = 0) {
         return service_stand_in_receive(service, QString::fromStdString(dir.file("data/service.token")), quietMs);
     }

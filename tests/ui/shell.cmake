@@ -22,6 +22,13 @@ corvid_add_gtest(ui_lifecycle_process_tests
   LABELS ui)
 add_dependencies(ui_lifecycle_process_tests corvid)
 
+# corvid in service mode with the real corvid-service, whose port changes hands.
+corvid_add_gtest(ui_service_port_process_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_service_port_process.cpp
+  LIBS corvid_test_support_qt
+  LABELS ui)
+add_dependencies(ui_service_port_process_tests corvid corvid-service)
+
 # Its own main: the controller needs a QApplication.
 add_executable(ui_events_dispatch_tests ${CMAKE_CURRENT_LIST_DIR}/test_events_dispatch.cpp
 )

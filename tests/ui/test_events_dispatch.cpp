@@ -55,10 +55,10 @@ namespace {
 struct DispatchFixture : ServiceBackedUiFixture {
     void event(const char *json) { ui->handleEventMap(QJsonDocument::fromJson(json).object().toVariantMap()); }
 
-    // Command lines the service would have received, without the token line.
+    // Command lines the service would have received.
     QStringList sentLines() {
         QStringList lines;
-        for (const QByteArray &data : received(50)) lines.append(QString::fromUtf8(data.mid(data.indexOf('\n') + 1)));
+        for (const QByteArray &data : received(50)) lines.append(QString::fromUtf8(data));
         return lines;
     }
 
@@ -487,10 +487,10 @@ TEST_F(DispatchFixture, LoginLinesWaitUntilTheServiceHasAnsweredStart) {
     ui->onSendPhone();
     code.setText("12345");
     ui->onSendCode();
-    // Held only until the service has proven itself, which it does at once here.
+    // Held only until the service has proven itself, which it does at once here (each time).
     EXPECT_EQ(ui->sendLine("chats 60"), SendResult::Held);
     EXPECT_EQ(sentLines(), QStringList{"chats 60"});
-    EXPECT_EQ(ui->sendLine("chats 60"), SendResult::Sent);
+    EXPECT_EQ(ui->sendLine("chats 60"), SendResult::Held);
     EXPECT_EQ(sentLines(), QStringList{"chats 60"});
     EXPECT_EQ(ui->heldLoginLines(), (QStringList{"phone +15550199", "code 12345"}));
     EXPECT_EQ(startService(), (QStringList{"phone +15550199", "code 12345", "state"}));

@@ -403,7 +403,7 @@ TEST_F(LifecycleFixture, AFailedServiceStartIsLogged) {
         << run.shell().value("log").toString().toStdString();
 }
 
-TEST(ServiceMode, DatagramsCarryTheTokenAndStateIsAskedForAfterStart) {
+TEST(ServiceMode, DatagramsAreSealedAndStateIsAskedForAfterStart) {
     QUdpSocket listener;
     ASSERT_TRUE(listener.bind(QHostAddress(QHostAddress::LocalHost), 0));
     CorvidRun run;
@@ -428,20 +428,22 @@ TEST(ServiceMode, DatagramsCarryTheTokenAndStateIsAskedForAfterStart) {
     RecordProperty("state_after_ms", static_cast<int>(arrivedAfterMs));
     const QByteArray token = run.readFile(run.dataFile("service.token")).trimmed().toUtf8();
     EXPECT_EQ(token.size(), 32);
-    EXPECT_EQ(datagram, token + "\nstate");
+    EXPECT_EQ(datagram, "state");
     QFile tokenFile(run.dataFile("service.token"));
     EXPECT_EQ(tokenFile.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 
-    // Login lines go out at once; a line too long for one datagram is refused whole.
+    // Login lines wait for the proof only; a line too long for one datagram is refused whole.
     const QJsonArray results =
         run.probe(QJsonObject{{"cmd", "shell_send"}, {"lines", QJsonArray{"code 12345", QString(70000, 'x')}}})
             .value("results")
             .toArray();
-    EXPECT_EQ(results, (QJsonArray{0, 3}));
-    datagram.clear();
-    while (datagram.isEmpty() && listener.waitForReadyRead(2000)) datagram = listener.receiveDatagram().data();
-    EXPECT_EQ(datagram, token + "\ncode 12345");
-    EXPECT_FALSE(listener.waitForReadyRead(300));
+    EXPECT_EQ(results, (QJsonArray{1, 3}));
+    QList<QByteArray> lines;
+    QElapsedTimer clock;
+    clock.start();
+    while (lines.isEmpty() && clock.elapsed() < 3000) lines += service_stand_in_receive(listener, tokenPath, 100);
+    EXPECT_EQ(lines, QList<QByteArray>{"code 12345"});
+    EXPECT_TRUE(service_stand_in_receive(listener, tokenPath, 300).isEmpty());
 
     ASSERT_TRUE(run.quit());
     EXPECT_FALSE(run.readFile(run.fakeLogPath()).contains("start pid="));
@@ -477,8 +479,9 @@ TEST(ServiceMode, AProgramOnThePortThatCannotProveItselfGetsNothing) {
                 const QNetworkDatagram d = squatter.receiveDatagram();
                 seen.append(d.data());
                 if (answers)
-                    squatter.writeDatagram("corvid-proof\n" + d.data().mid(17) + "\n" + QByteArray(64, 'a'),
-                                           d.senderAddress(), quint16(d.senderPort()));
+                    squatter.writeDatagram(
+                        "corvid-proof\n" + d.data().mid(17) + "\n" + kStandInRun + "\n" + QByteArray(64, 'a'),
+                        d.senderAddress(), quint16(d.senderPort()));
             }
         }
         EXPECT_EQ(run.status(), "Backend: service not answering");
@@ -504,16 +507,16 @@ TEST(ServiceMode, AProgramOnThePortThatCannotProveItselfGetsNothing) {
         while (lines.size() < 3 && clock.elapsed() < 5000)
             lines += service_stand_in_receive(squatter, run.dataFile("service.token"), 300);
         ASSERT_GE(lines.size(), 3);
-        EXPECT_EQ(lines.mid(0, 2), (QList<QByteArray>{token + "\nphone +15550001234", token + "\ncode 12345"}));
-        for (const QByteArray &line : lines.mid(2)) EXPECT_EQ(line, token + "\nstate");
+        EXPECT_EQ(lines.mid(0, 2), (QList<QByteArray>{"phone +15550001234", "code 12345"}));
+        for (const QByteArray &line : lines.mid(2)) EXPECT_EQ(line, "state");
         EXPECT_EQ(run.status(), "Backend: service");
         ASSERT_TRUE(run.quit());
     }
 }
 
-// A proof is trusted for a while only (the service may have ended and its port changed
-// hands): a line after that waits for a fresh proof, which the next challenge asks for.
-TEST(ServiceMode, AnOldProofIsRenewedBeforeTheNextLine) {
+// The service may end and its port change hands at any time: every batch of lines (those sent
+// while one proof is asked for) waits for a proof of its own, and goes out in order on it.
+TEST(ServiceMode, EachBatchOfLinesWaitsForAProofOfItsOwn) {
     QUdpSocket service;
     ASSERT_TRUE(service.bind(QHostAddress(QHostAddress::LocalHost), 0));
     CorvidRun run;
@@ -521,32 +524,51 @@ TEST(ServiceMode, AnOldProofIsRenewedBeforeTheNextLine) {
     QProcessEnvironment env;
     env.insert("UI_USE_SERVICE_BACKEND", "1");
     env.insert("CORVID_SERVICE_PORT", QString::number(service.localPort()));
-    env.insert("CORVID_UI_TEST_TIME_SCALE", "0.05");  // a proof is trusted for 1.5 s
+    env.insert("CORVID_UI_TEST_TIME_SCALE", "0.2");  // challenges 150 ms apart
     ASSERT_TRUE(run.start(env));
     const QString tokenPath = run.dataFile("service.token");
     QList<QByteArray> lines;
     QElapsedTimer clock;
     clock.start();
-    while (!lines.contains(run.readFile(tokenPath).trimmed().toUtf8() + "\nstate") && clock.elapsed() < 8000)
+    while (!lines.contains("state") && clock.elapsed() < 8000)
         lines += service_stand_in_receive(service, tokenPath, 100);
-    const QByteArray token = run.readFile(tokenPath).trimmed().toUtf8();
-    ASSERT_TRUE(lines.contains(token + "\nstate"));
-    const auto send = [&](const char *line) {
-        return run.probe(QJsonObject{{"cmd", "shell_send"}, {"lines", QJsonArray{line}}}).value("results").toArray();
+    ASSERT_TRUE(lines.contains("state"));
+    const QByteArray token = stand_in_token(tokenPath);
+    const auto send = [&](const QJsonArray &batch) {
+        return run.probe(QJsonObject{{"cmd", "shell_send"}, {"lines", batch}}).value("results").toArray();
     };
-    EXPECT_EQ(send("chats 10"), QJsonArray{0}) << "sent on a fresh proof";
-    ASSERT_TRUE(service.waitForReadyRead(2000));
-    EXPECT_EQ(service.receiveDatagram().data(), token + "\nchats 10");
+    // The datagrams of one batch: a challenge first, then, once it is answered, the lines.
+    const auto nextDatagram = [&] {
+        return service.waitForReadyRead(3000) ? service.receiveDatagram() : QNetworkDatagram();
+    };
+    for (const QJsonArray &batch : {QJsonArray{"chats 10"}, QJsonArray{"chats 20", "chats 30"}}) {
+        EXPECT_EQ(send(batch), batch.size() == 1 ? QJsonArray{1} : (QJsonArray{1, 1})) << "held for a proof";
+        const QNetworkDatagram challenge = nextDatagram();
+        const auto nonce = corvid::parse_service_challenge(challenge.data());
+        ASSERT_TRUE(nonce.has_value()) << challenge.data().toStdString();
+        // Nothing but the challenge's own tries goes before the proof.
+        QElapsedTimer unanswered;
+        unanswered.start();
+        while (unanswered.elapsed() < 300) {
+            if (!service.waitForReadyRead(50)) continue;
+            EXPECT_EQ(corvid::parse_service_challenge(service.receiveDatagram().data()), nonce);
+        }
+        service.writeDatagram(corvid::service_proof_datagram(token, *nonce, kStandInRun), challenge.senderAddress(),
+                              quint16(challenge.senderPort()));
+        for (const QJsonValue &line : batch) {
+            QByteArray datagram = nextDatagram().data();
+            while (corvid::parse_service_challenge(datagram) == nonce) datagram = nextDatagram().data();
+            EXPECT_EQ(stand_in_open(datagram, token), line.toString().toUtf8());
+        }
+    }
 
-    QThread::msleep(1700);  // the proof grows old
-    EXPECT_EQ(send("chats 20"), QJsonArray{1}) << "held for a fresh proof";
-    ASSERT_TRUE(service.waitForReadyRead(2000));
-    EXPECT_TRUE(corvid::parse_service_challenge(service.receiveDatagram().data()).has_value());
-    // That challenge goes unanswered; the next one is answered, and the line goes.
+    // A challenge left unanswered: the line waits; the next try is answered and the line goes.
+    EXPECT_EQ(send(QJsonArray{"chats 40"}), QJsonArray{1});
+    ASSERT_TRUE(corvid::parse_service_challenge(nextDatagram().data()).has_value());
     clock.restart();
     lines.clear();
     while (lines.isEmpty() && clock.elapsed() < 3000) lines += service_stand_in_receive(service, tokenPath, 100);
-    EXPECT_EQ(lines, QList<QByteArray>{token + "\nchats 20"});
+    EXPECT_EQ(lines, QList<QByteArray>{"chats 40"});
     EXPECT_EQ(run.status(), "Backend: service");
     ASSERT_TRUE(run.quit());
 }

@@ -373,19 +373,28 @@ TEST(StatusLines, EndlessLineIsDroppedNotKept) {
 
 // ---- Service datagrams ---------------------------------------------------------------
 
-TEST(ServiceDatagram, TokenFirstThenTheLineWithoutLineFeed) {
-    const auto datagram = build_service_datagram("0123456789abcdef0123456789abcdef", "state");
-    ASSERT_TRUE(datagram.has_value());
-    EXPECT_EQ(*datagram, QByteArray("0123456789abcdef0123456789abcdef\nstate"));
+TEST(ServiceDatagram, TheLineIsSealedWithoutTheTokenOrALineFeed) {
+    const QByteArray token = "0123456789abcdef0123456789abcdef";
+    const corvid::ServiceCommandSeal seal{std::string(32, 'c'), std::string(32, 'a'), 3};
+    const QByteArray datagram = build_service_datagram(token, seal, "state");
+    EXPECT_FALSE(datagram.contains(token));
+    const corvid::OpenedServiceCommand opened =
+        corvid::open_service_command(datagram.toStdString(), token.toStdString());
+    ASSERT_EQ(opened.check, corvid::OpenedServiceCommand::Sealed);
+    EXPECT_EQ(opened.body, "state");
+    EXPECT_EQ(opened.seal.counter, 3u);
 }
 
+// Decided before the line waits for a proof, so that every waiting line can be sent.
 TEST(ServiceDatagram, LineOverTheLimitIsRefusedWhole) {
-    const QByteArray token(32, 'a');
-    const int room = kMaxServiceDatagramBytes - token.size() - 1;
-    EXPECT_TRUE(build_service_datagram(token, QString(room, 'x')).has_value());
-    EXPECT_FALSE(build_service_datagram(token, QString(room + 1, 'x')).has_value());
+    const int room = kMaxServiceDatagramBytes - int(corvid::kServiceCommandSealBytes);
+    EXPECT_TRUE(service_line_fits(QString(room, 'x')));
+    EXPECT_FALSE(service_line_fits(QString(room + 1, 'x')));
     // Characters count by their UTF-8 bytes.
-    EXPECT_FALSE(build_service_datagram(token, QString(room / 2 + 1, QChar(0x00E9))).has_value());
+    EXPECT_FALSE(service_line_fits(QString(room / 2 + 1, QChar(0x00E9))));
+    // The largest line that fits makes a datagram the loopback carries, whatever its counter.
+    const corvid::ServiceCommandSeal seal{std::string(32, 'c'), std::string(32, 'a'), UINT64_MAX};
+    EXPECT_EQ(build_service_datagram(QByteArray(32, 'a'), seal, QString(room, 'x')).size(), kMaxServiceDatagramBytes);
 }
 
 }  // namespace
