@@ -89,6 +89,7 @@ void HistoryPaging::handleHistoryClear(const QVariantMap &event) {
     if (!isOpenChatEvent(event) || isStale(event)) return;
     setPageLoading(false, 0);
     m_noMore = false;
+    m_previews.keepTextsOfLeavingRows(m_rows.shownIds());
     m_rows.keepOnlyLiveRows();
     m_context.files().dropQueuedMedia();
     m_restoreAnchorId = 0;

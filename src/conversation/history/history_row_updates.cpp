@@ -139,6 +139,7 @@ void HistoryRowUpdates::removeMessages(const QList<qint64> &ids) {
     for (qint64 id : ids)
         if (id >= 1) wanted.insert(id);
     if (wanted.isEmpty()) return;
+    m_previews.keepTextsOfLeavingRows(wanted);
     bool modelChanged = false;
     const QSet<qint64> removed = m_rows.removeIds(wanted, &modelChanged);
     if (removed.isEmpty()) return;
