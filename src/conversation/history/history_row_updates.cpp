@@ -86,11 +86,6 @@ void HistoryRowUpdates::handleMessageUpdate(const QVariantMap &event) {
     m_previews.scheduleRebuild();
 }
 
-void HistoryRowUpdates::keepNewestRowInView(int index) {
-    bb::cascades::ArrayDataModel *model = m_rows.model();
-    if (m_rows.list() && m_rows.atEnd() && model && index == model->size() - 1) m_rows.scrollToEnd();
-}
-
 void HistoryRowUpdates::handleMessageReactions(const QVariantMap &event) {
     if (!isOpenChatEvent(event) || !m_rows.model()) return;
     const qint64 id = m_rows.resolve(eventInt64(event, EventMember::Id));
@@ -106,7 +101,6 @@ void HistoryRowUpdates::handleMessageReactions(const QVariantMap &event) {
         ref.row.insert(rowkey::reactions, reactions);
     }
     m_rows.writeBack(ref);
-    if (ref.inModel) keepNewestRowInView(ref.index);
 }
 
 void HistoryRowUpdates::handleMessageReplyCount(const QVariantMap &event) {
@@ -120,7 +114,6 @@ void HistoryRowUpdates::handleMessageReplyCount(const QVariantMap &event) {
         return;
     ref.row.insert(rowkey::replyCount, textInt(count));
     m_rows.writeBack(ref);
-    if (ref.inModel) keepNewestRowInView(ref.index);
 }
 
 void HistoryRowUpdates::handleMessagesDeleted(const QVariantMap &event) {

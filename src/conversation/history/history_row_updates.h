@@ -45,7 +45,6 @@ signals:
 
 private:
     bool isOpenChatEvent(const QVariantMap &event) const;
-    void keepNewestRowInView(int index);
 
     PartContext &m_context;
     const OpenChat &m_openChat;

@@ -9,6 +9,17 @@ HistoryRows::HistoryRows(bb::cascades::ListView *list, bb::cascades::ArrayDataMo
     : m_list(list), m_model(model) {
     m_hints.capacity = 4096;
     m_index.attach(model);
+    // After the list's own handling of the change, which has bound the row again.
+    if (model)
+        m_rowUpdates = QObject::connect(model, &bb::cascades::DataModel::itemUpdated,
+                                        [this](const QVariantList &indexPath) { keepNewestRowInView(indexPath); });
+}
+
+HistoryRows::~HistoryRows() { QObject::disconnect(m_rowUpdates); }
+
+void HistoryRows::keepNewestRowInView(const QVariantList &indexPath) {
+    if (!m_list || !m_model || !m_atEnd || indexPath.size() != 1) return;
+    if (indexPath.first().toInt() == m_model->size() - 1) scrollToEnd();
 }
 
 int HistoryRows::hintedIndexOf(qint64 id) const {

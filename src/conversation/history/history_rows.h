@@ -19,6 +19,9 @@
 class HistoryRows {
 public:
     HistoryRows(bb::cascades::ListView *list, bb::cascades::ArrayDataModel *model);
+    ~HistoryRows();
+    HistoryRows(const HistoryRows &) = delete;
+    HistoryRows &operator=(const HistoryRows &) = delete;
 
     bb::cascades::ListView *list() const { return m_list; }
     bb::cascades::ArrayDataModel *model() const { return m_model; }
@@ -95,6 +98,11 @@ public:
     void clearModel();
 
 private:
+    // The newest row changed (any key: a reaction, an edit, a picture, a count, a preview) while
+    // the list is at its end: the list stays there, ending where the row now ends, also when the
+    // rows no longer fit on the screen.
+    void keepNewestRowInView(const QVariantList &indexPath);
+
     QPointer<bb::cascades::ListView> m_list;
     QPointer<bb::cascades::ArrayDataModel> m_model;
     MessageIdIndex m_index;
@@ -107,6 +115,7 @@ private:
     bool m_atBeginning = false;
     bool m_atEnd = false;
     int m_firstVisible = -1;
+    QMetaObject::Connection m_rowUpdates;
 };
 
 template <typename Update>
