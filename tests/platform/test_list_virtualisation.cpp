@@ -347,3 +347,30 @@ TEST_F(ListFixture, RowsChangingHeightKeepTheEdgeTheListStandsAt) {
         }
     }
 }
+
+// Rows far above the screen removed in one block (a long chat letting its oldest rows go): the
+// rows on screen stay where they are, and a list at its end stays at its end.
+TEST_F(ListFixture, ABlockRemovedAboveTheScreenKeepsTheRowsOnScreen) {
+    for (const bool atEnd : {true, false}) {
+        build(600, [](int i) { return 60 + (i * 37) % 90; });
+        list->scrollToItem(QVariantList{atEnd ? 599 : 400});
+        if (atEnd) list->scrollToPosition(ScrollPosition::End);
+        toolkit_test::settle();
+        const int first = state->firstVisibleItem().value(0).toInt();
+        const int y = list->itemForRow(first)->y();
+        const QString text = list->itemForRow(first)->findChild<Label*>("row_label")->text();
+        const int created = provider->created;
+        model->removeRange(0, 250);
+        toolkit_test::settle();
+        EXPECT_EQ(state->firstVisibleItem().value(0).toInt(), first - 250) << atEnd;
+        auto* item = list->itemForRow(first - 250);
+        ASSERT_NE(item, nullptr) << atEnd;
+        EXPECT_EQ(item->y(), y) << atEnd;
+        EXPECT_EQ(item->findChild<Label*>("row_label")->text(), text) << atEnd;
+        EXPECT_EQ(state->isAtEnd(), atEnd);
+        EXPECT_EQ(provider->created, created) << "the items on screen are kept";
+        if (atEnd) {
+            EXPECT_EQ(list->itemForRow(349)->y() + list->itemForRow(349)->height(), viewHeight());
+        }
+    }
+}

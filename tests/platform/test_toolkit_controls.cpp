@@ -657,6 +657,29 @@ TEST(ArrayDataModel, NoticesMatchTheChange) {
     int replacement = 0;
     ASSERT_TRUE(mapper->newIndexPath(&moved, &replacement, QVariantList{0}));
     EXPECT_EQ(moved, QVariantList{2});
+
+    // A block removed: one change; its rows are gone, the rows after it move up, those before
+    // stay; a range past the end is cut to what exists.
+    model.removeRange(1, 2);
+    model.removeRange(5, 3);
+    model.removeRange(2, 10);
+    EXPECT_EQ(changed.count(), 4);
+    EXPECT_EQ(model.size(), 2);
+    EXPECT_EQ(model.value(0).toString(), "y");
+    EXPECT_EQ(model.value(1).toString(), "c");
+    mapper = changed.at(2).at(1).value<QSharedPointer<IndexMapper>>();
+    ASSERT_TRUE(mapper);
+    const struct {
+        int old;
+        int now;  // -1: removed
+    } rows[] = {{0, 0}, {1, -1}, {2, -1}, {3, 1}, {4, 2}};
+    for (const auto& r : rows) {
+        moved.clear();
+        EXPECT_EQ(mapper->newIndexPath(&moved, &replacement, QVariantList{r.old}), r.now >= 0) << r.old;
+        if (r.now >= 0) {
+            EXPECT_EQ(moved, QVariantList{r.now}) << r.old;
+        }
+    }
 }
 
 TEST(TextArea, TextChangingFiresForTypingAndForCode) {

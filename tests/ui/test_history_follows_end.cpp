@@ -1,15 +1,22 @@
 // The message list at its end follows its newest rows: when the newest row grows (a reaction,
 // an edit that lengthens it, a picture's size arriving, a thread's comment count) the list
 // stays at its end, with the grown row's bottom at the list's bottom, so the next message that
-// comes in is scrolled into view and marked read. The conversation part with the chat list part,
-// the real chat page and message rows, laid out offscreen.
+// comes in is scrolled into view and marked read. A chat that stays open at its end while
+// messages keep coming lets the rows far above the screen go, and pages them in again when the
+// user scrolls up, with the read mark and a selection as they were. The conversation part with
+// the chat list part, the real chat page and message rows, laid out offscreen.
 #include "chats/chat_list_controller.h"
 #include "conversation/chat_screen.h"
 #include "conversation/conversation_controller.h"
+#include "conversation/actions/message_actions.h"
+#include "conversation/actions/message_selection.h"
+#include "conversation/history/history_paging.h"
 #include "conversation/history/message_history.h"
 #include "conversation_wiring_test_support.h"
 #include "support/fake_part_context.h"
 #include "ui_kit/look.h"
+#include "ui_kit/message_list_values.h"
+#include "ui_kit/value_maps.h"
 #include "widget_app_test_support.h"
 
 #include <bb/cascades/application.h>
@@ -24,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace bb::cascades;
@@ -52,7 +60,7 @@ struct GrowthCase {
 };
 void PrintTo(const GrowthCase &c, std::ostream *os) { *os << c.name; }
 
-class ListFollowsEnd : public ::testing::TestWithParam<GrowthCase> {
+class ChatPageAtEnd : public ::testing::Test {
 public:
     void SetUp() override {
         app();
@@ -134,6 +142,8 @@ public:
     QPointer<Container> listScreen;
 };
 
+class ListFollowsEnd : public ChatPageAtEnd, public ::testing::WithParamInterface<GrowthCase> {};
+
 TEST_P(ListFollowsEnd, AtItsEndAfterTheNewestRowGrowsAndTheNextMessageIsRead) {
     const GrowthCase &c = GetParam();
     openWithPage(c.chat, c.rows, c.growth == Growth::PictureSize);
@@ -214,5 +224,79 @@ INSTANTIATE_TEST_SUITE_P(Growths, ListFollowsEnd,
                                  if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
+
+// Messages keep coming while the user stays at the end: each is read as it shows; rows far above
+// the screen are let go, but not while a selection is made; scrolling up pages them in again, in
+// order, without a read mark for them and with the read mark of the outgoing side unchanged.
+TEST_F(ChatPageAtEnd, RowsLetGoAboveKeepTheReadMarkAndTheSelection) {
+    openWithPage(kPrivate, 30, false);
+    host.takeLines();
+    set_list_read_outbox_mark(list(), 900);
+    const auto arrive = [this](qint64 from, qint64 to) {
+        QStringList reads;
+        for (qint64 id = from; id <= to; ++id) {
+            dispatch({{"type", "message_new"},
+                      {"chat_id", kPrivate},
+                      {"id", id},
+                      {"outgoing", false},
+                      {"content_type", "messageText"},
+                      {"text", QString("arrived %1").arg(id)}});
+            widget_test::settleLayout();
+            reads << host.takeLines();
+        }
+        return reads;
+    };
+    const auto readsOf = [](qint64 from, qint64 to) {
+        QStringList out;
+        for (qint64 id = from; id <= to; ++id) out << QString("read %1 %2").arg(kPrivate).arg(id);
+        return out;
+    };
+    MessageSelection &selection = conversation->messageActions().selection();
+    selection.setSelectionMode(true);
+    selection.toggle(1005);
+    host.takeLines();
+    ASSERT_EQ(arrive(1030, 1529), readsOf(1030, 1529));
+    EXPECT_EQ(rows()->size(), 530) << "nothing is let go while a selection is made";
+    EXPECT_EQ(rowText(rows()->value(5).toMap(), rowkey::selected), "true");
+    selection.setSelectionMode(false);
+    host.takeLines();
+
+    ASSERT_EQ(arrive(1530, 1629), readsOf(1530, 1629));
+    EXPECT_LT(rows()->size(), HistoryPaging::kRowsKeptAtEnd + HistoryPaging::kLetGoBlock);
+    EXPECT_EQ(rowInt(rows()->value(rows()->size() - 1).toMap(), rowkey::id), 1629);
+    EXPECT_TRUE(list()->isAtEnd());
+    EXPECT_TRUE(newestRowEndsAtTheBottom());
+
+    // Scrolling up pages every row back in.
+    const qint64 read = conversation->lastReadSentId();
+    for (qint64 gen = 2; rowInt(rows()->value(0).toMap(), rowkey::id) > kFirst && gen < 40; ++gen) {
+        list()->scrollToPosition(ScrollPosition::Beginning, ScrollAnimation::None);
+        widget_test::settleLayout();
+        conversation->history().onHistoryMoreTimeout();
+        const qint64 from = rowInt(rows()->value(0).toMap(), rowkey::id);
+        ASSERT_EQ(host.takeLines(), QStringList{QString("history_more %1 %2 50").arg(kPrivate).arg(from)});
+        dispatch({{"type", "history_begin"},
+                  {"chat_id", kPrivate},
+                  {"gen", gen},
+                  {"clear", false},
+                  {"from_message_id", from}});
+        for (qint64 id = from + 1; id >= std::max(kFirst, from - 50); --id)
+            dispatch({{"type", "message"},
+                      {"chat_id", kPrivate},
+                      {"gen", gen},
+                      {"id", id},
+                      {"outgoing", false},
+                      {"content_type", "messageText"},
+                      {"text", QString("again %1").arg(id)}});
+        dispatch({{"type", "history_end"}, {"chat_id", kPrivate}, {"gen", gen}, {"clear", false}, {"count", 52}});
+        widget_test::settleLayout();
+    }
+    ASSERT_EQ(rows()->size(), 630);
+    for (int i = 0; i < rows()->size(); ++i) ASSERT_EQ(rowInt(rows()->value(i).toMap(), rowkey::id), kFirst + i) << i;
+    EXPECT_TRUE(host.takeLines().isEmpty()) << "no read mark for the rows paged in";
+    EXPECT_EQ(conversation->lastReadSentId(), read);
+    EXPECT_EQ(list()->property(listvalue::kReadOutboxMark).toLongLong(), 900);
+    EXPECT_NE(rowText(rows()->value(5).toMap(), rowkey::selected), "true");
+}
 
 }  // namespace

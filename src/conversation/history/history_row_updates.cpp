@@ -37,7 +37,7 @@ bool applySenderInfo(QVariantMap &row, const QString &name, qint64 photo, const 
 }  // namespace
 
 HistoryRowUpdates::HistoryRowUpdates(PartContext &context, const OpenChat &openChat, HistoryRows &rows,
-                                     const HistoryPaging &paging, ReplyPreviews &previews, QObject *parent)
+                                     HistoryPaging &paging, ReplyPreviews &previews, QObject *parent)
     : QObject(parent), m_context(context), m_openChat(openChat), m_rows(rows), m_paging(paging), m_previews(previews) {}
 
 bool HistoryRowUpdates::isOpenChatEvent(const QVariantMap &event) const {
@@ -72,6 +72,7 @@ void HistoryRowUpdates::handleMessageNew(const QVariantMap &event) {
     const bool followsEnd = wasAtEnd && !m_paging.olderPage();
     if (m_rows.list() && (isOutgoing || followsEnd)) m_rows.scrollToEnd();
     if (!isOutgoing && followsEnd && m_rows.list()) emit incomingRowShownAtEnd();
+    m_paging.letGoRowsFarAbove();
 }
 
 void HistoryRowUpdates::handleMessageUpdate(const QVariantMap &event) {

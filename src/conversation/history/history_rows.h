@@ -79,6 +79,11 @@ public:
     // Removes the rows of these ids from the model and the buffer; the ids removed. modelChanged:
     // whether rows left the model.
     QSet<qint64> removeIds(const QSet<qint64> &ids, bool *modelChanged);
+    // The ids of the model's oldest `count` rows.
+    QSet<qint64> oldestIds(int count) const;
+    // Lets the model's oldest `count` rows go in one block: they are no longer shown, and a later
+    // page brings them in again like any older rows.
+    void letGoOldest(int count);
 
     // -- Where the list stands.
     bool atBeginning() const { return m_atBeginning; }
