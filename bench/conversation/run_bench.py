@@ -40,6 +40,13 @@ reaction: the demo account, the Corvid Dev group; the library never answers a re
   the dialog's answer is sent (pick), the model's row change (the chip's row taken, stamped
   in the program) and the first painted frame showing the row after it (chip painted).
   Reported: median, p95 and slowest pick-to-painted. Goal: at most 16 ms.
+arrivals: the bench account's 5,000-message chat, open at its end, receives 20,000 new messages
+  from the library, 100 at a time every second, while the user stays at its end. Between the
+  bursts the probe asks the interface for its status every 50 ms. Reported: corvid's resident
+  set (VmRSS) with the chat open, every 4,000 messages, once the last one is shown and 10 s
+  later; the rows the message list holds at the end; corvid's CPU use over the run; the
+  probe's answer times (median, p99, slowest). Goal: at most 80 MB afterwards (the figure of
+  the long chat paged in and flung), the interface answering within a second throughout.
 photos: the demo account, Maya Patel's chat; eight photos of 4096 x 4096 pixels arrive (each
   one colour, already on disk), and the chat is scrolled through them one by one and back to
   its end. Reported: corvid's resident set (VmRSS) before they arrive, after the scroll and 5 s
@@ -401,6 +408,74 @@ def bench_reaction(count):
         s.cleanup()
 
 
+def cpu_seconds(tree):
+    """corvid's user and system CPU time in seconds (NaN when the process cannot be read)."""
+    for pid in tree.pids_of("corvid"):
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / float(os.sysconf("SC_CLK_TCK"))
+        except (OSError, IndexError, ValueError):
+            pass
+    return float("nan")
+
+
+def bench_arrivals(total, burst, every):
+    s = DemoSession(scenario="bench")
+    try:
+        s.start()
+        s.open_chat(LONG_HISTORY, title="Long History")
+        s.tree.act({"cmd": "settle"})
+        rss_open = resident_mb(s.tree)
+        cpu_began = cpu_seconds(s.tree)
+        began = time.monotonic()
+        answers = []
+        rss_along = []
+        sent = 0
+        next_burst = began
+        while sent < total:
+            count = min(burst, total - sent)
+            s.control.send({"cmd": "incoming_burst", "count": count, "chats": [LONG_HISTORY], "text": "arrival"},
+                           patience=60)
+            sent += count
+            next_burst += every
+            while True:
+                asked = time.monotonic()
+                s.tree.probe({"cmd": "status"}, timeout=120)
+                answers.append(time.monotonic() - asked)
+                if time.monotonic() >= next_burst:
+                    break
+                time.sleep(0.05)
+            if sent % 4000 == 0:
+                rss_along.append((sent, resident_mb(s.tree), s.size()))
+        last_text = "arrival %d" % count
+        shown = wait_until(lambda: s.row(s.size() - 1).get("text") == last_text, 120)
+        s.tree.act({"cmd": "settle"})
+        ended = time.monotonic()
+        cpu_used = cpu_seconds(s.tree) - cpu_began
+        rss_after = resident_mb(s.tree)
+        rows_after = s.size()
+        at_end = s.tree.probe({"cmd": "tree", "name": s.MESSAGES}).get("tree", {}).get("atEnd")
+        time.sleep(10)
+        rss_later = resident_mb(s.tree)
+        print("== arrivals: %d messages in bursts of %d every %.1f s, the chat open at its end" % (total, burst, every))
+        print("last message shown     %s  (the list at its end: %s)" % (shown, at_end))
+        print("run s                  %.1f" % (ended - began))
+        print("rows in the list       %d" % rows_after)
+        print("RSS with the chat open %.1f" % rss_open)
+        for arrived, rss, rows in rss_along:
+            print("RSS after %6d        %.1f  (%d rows)" % (arrived, rss, rows))
+        print("RSS after the last MB  %.1f  (goal <= 80)" % rss_after)
+        print("RSS 10 s later MB      %.1f" % rss_later)
+        print("corvid CPU             %.1f s, %.1f %% of the run" % (cpu_used, 100.0 * cpu_used / (ended - began)))
+        values = [1000.0 * a for a in answers]
+        print("probe answers          %d: median %.1f ms   p99 %.1f ms   slowest %.1f ms  (goal < 1000)"
+              % (len(values), statistics.median(values), percentile(values, 99), max(values)))
+        sys.stdout.flush()
+    finally:
+        s.cleanup()
+
+
 def bench_photos(count, side):
     s = DemoSession()
     try:
@@ -455,13 +530,16 @@ def bench_photos(count, side):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--program-dir", default=os.environ.get("CORVID_PROGRAM_DIR"))
-    ap.add_argument("--only", choices=["fling", "open", "send", "reaction", "photos"])
+    ap.add_argument("--only", choices=["fling", "open", "send", "reaction", "photos", "arrivals"])
     ap.add_argument("--step", type=int, default=240, help="pixels a fling frame")
     ap.add_argument("--chats", type=int, default=20)
     ap.add_argument("--sends", type=int, default=50)
     ap.add_argument("--picks", type=int, default=30)
     ap.add_argument("--photos", type=int, default=8)
     ap.add_argument("--photo-side", type=int, default=4096)
+    ap.add_argument("--arrivals", type=int, default=20000)
+    ap.add_argument("--burst", type=int, default=100)
+    ap.add_argument("--every", type=float, default=1.0, help="seconds between bursts")
     args = ap.parse_args()
     if not args.program_dir:
         ap.error("--program-dir (or CORVID_PROGRAM_DIR) is needed")
@@ -476,6 +554,8 @@ def main():
         bench_reaction(args.picks)
     if args.only in (None, "photos"):
         bench_photos(args.photos, args.photo_side)
+    if args.only in (None, "arrivals"):
+        bench_arrivals(args.arrivals, args.burst, args.every)
     return 0
 
 

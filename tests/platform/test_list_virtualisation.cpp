@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "bb/cascades/container.h"
 #include "bb/cascades/label.h"
@@ -291,4 +293,84 @@ TEST_F(ListFixture, ScrollingToTheBeginningOverUnmeasuredRowsReachesIt) {
     EXPECT_EQ(state->firstVisibleItem().value(0).toInt(), 0);
     ASSERT_NE(list->itemForRow(0), nullptr);
     EXPECT_EQ(list->itemForRow(0)->y(), 0);
+}
+
+// Rows that change height where the list stands: a list scrolled to its end stays at its end
+// (its last row ends at the bottom), whether a row was replaced by a taller value, grew by
+// itself, or the list was scrolled to its end right after the change; a list scrolled away
+// keeps its first row on screen where it was, and a list that shows its beginning keeps that.
+TEST_F(ListFixture, RowsChangingHeightKeepTheEdgeTheListStandsAt) {
+    enum class Where { End, Middle, BothEdges };
+    struct Case {
+        const char* name;
+        Where where;
+        std::function<void(int row)> grow;
+    };
+    const auto taller = [this](int row) { model->replace(row, rowValue(row, 340)); };
+    const std::vector<Case> cases = {
+        {"the last row replaced by a taller one", Where::End, taller},
+        {"the last row growing by itself", Where::End,
+         [this](int row) { list->itemForRow(row)->findChild<Label*>("row_label")->setPreferredHeight(340); }},
+        {"the last row replaced and the list scrolled to its end at once", Where::End,
+         [this, taller](int row) {
+             taller(row);
+             list->scrollToPosition(ScrollPosition::End);
+         }},
+        {"a row on screen of a list scrolled away", Where::Middle, taller},
+        {"the last row of a list that shows all its rows", Where::BothEdges, taller},
+    };
+    for (const Case& c : cases) {
+        build(c.where == Where::BothEdges ? 10 : 200);
+        if (c.where == Where::End) list->scrollToPosition(ScrollPosition::End);
+        if (c.where == Where::Middle) list->scrollToItem(QVariantList{100});
+        toolkit_test::settle();
+        const int last = model->size() - 1;
+        const int first = state->firstVisibleItem().value(0).toInt();
+        const int firstY = list->itemForRow(first)->y();
+        c.grow(c.where == Where::Middle ? first + 3 : last);
+        toolkit_test::settle();
+        switch (c.where) {
+            case Where::End:
+                EXPECT_TRUE(state->isAtEnd()) << c.name;
+                ASSERT_NE(list->itemForRow(last), nullptr) << c.name;
+                EXPECT_EQ(list->itemForRow(last)->height(), 340) << c.name;
+                EXPECT_EQ(list->itemForRow(last)->y() + 340, viewHeight()) << c.name;
+                break;
+            case Where::Middle:
+                EXPECT_FALSE(state->isAtEnd()) << c.name;
+                EXPECT_EQ(list->itemForRow(first)->y(), firstY) << c.name;
+                break;
+            case Where::BothEdges:
+                EXPECT_TRUE(state->isAtBeginning()) << c.name;
+                EXPECT_EQ(list->itemForRow(0)->y(), 0) << c.name;
+                break;
+        }
+    }
+}
+
+// Rows far above the screen removed in one block (a long chat letting its oldest rows go): the
+// rows on screen stay where they are, and a list at its end stays at its end.
+TEST_F(ListFixture, ABlockRemovedAboveTheScreenKeepsTheRowsOnScreen) {
+    for (const bool atEnd : {true, false}) {
+        build(600, [](int i) { return 60 + (i * 37) % 90; });
+        list->scrollToItem(QVariantList{atEnd ? 599 : 400});
+        if (atEnd) list->scrollToPosition(ScrollPosition::End);
+        toolkit_test::settle();
+        const int first = state->firstVisibleItem().value(0).toInt();
+        const int y = list->itemForRow(first)->y();
+        const QString text = list->itemForRow(first)->findChild<Label*>("row_label")->text();
+        const int created = provider->created;
+        model->removeRange(0, 250);
+        toolkit_test::settle();
+        EXPECT_EQ(state->firstVisibleItem().value(0).toInt(), first - 250) << atEnd;
+        auto* item = list->itemForRow(first - 250);
+        ASSERT_NE(item, nullptr) << atEnd;
+        EXPECT_EQ(item->y(), y) << atEnd;
+        EXPECT_EQ(item->findChild<Label*>("row_label")->text(), text) << atEnd;
+        EXPECT_EQ(state->isAtEnd(), atEnd);
+        EXPECT_EQ(provider->created, created) << "the items on screen are kept";
+        if (atEnd) {
+            EXPECT_EQ(list->itemForRow(349)->y() + list->itemForRow(349)->height(), viewHeight());
+        }
+    }
 }

@@ -7,11 +7,14 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <QFile>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <cmath>
 
@@ -654,6 +657,29 @@ TEST(ArrayDataModel, NoticesMatchTheChange) {
     int replacement = 0;
     ASSERT_TRUE(mapper->newIndexPath(&moved, &replacement, QVariantList{0}));
     EXPECT_EQ(moved, QVariantList{2});
+
+    // A block removed: one change; its rows are gone, the rows after it move up, those before
+    // stay; a range past the end is cut to what exists.
+    model.removeRange(1, 2);
+    model.removeRange(5, 3);
+    model.removeRange(2, 10);
+    EXPECT_EQ(changed.count(), 4);
+    EXPECT_EQ(model.size(), 2);
+    EXPECT_EQ(model.value(0).toString(), "y");
+    EXPECT_EQ(model.value(1).toString(), "c");
+    mapper = changed.at(2).at(1).value<QSharedPointer<IndexMapper>>();
+    ASSERT_TRUE(mapper);
+    const struct {
+        int old;
+        int now;  // -1: removed
+    } rows[] = {{0, 0}, {1, -1}, {2, -1}, {3, 1}, {4, 2}};
+    for (const auto& r : rows) {
+        moved.clear();
+        EXPECT_EQ(mapper->newIndexPath(&moved, &replacement, QVariantList{r.old}), r.now >= 0) << r.old;
+        if (r.now >= 0) {
+            EXPECT_EQ(moved, QVariantList{r.now}) << r.old;
+        }
+    }
 }
 
 TEST(TextArea, TextChangingFiresForTypingAndForCode) {
@@ -712,6 +738,88 @@ TEST(TextArea, GrowsToItsGreatestHeightAndScrollsTheRest) {
     area->setText(QStringLiteral("short again"));
     toolkit_test::settle();
     EXPECT_EQ(area->height(), oneLine);
+}
+
+// Word wrapping looks for the end of a word on every line it fills: a run of n characters with
+// no place to break a line costs n * n / (line length), so 800,000 such characters given back
+// to the composer held the interface for minutes. The bound the area keeps: no text it lays out
+// at word boundaries holds a run longer than 1,000 characters; a longer run is broken anywhere.
+// Prose keeps its word wrapping, and the area's height follows the text as laid out.
+namespace {
+
+int longestRunWithoutABreak(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    int longest = 0, from = 0;
+    for (int at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
+        longest = std::max(longest, at - from);
+        from = at;
+    }
+    return std::max(longest, int(text.size()) - from);
+}
+
+QString repeated(const QString& piece, int size) {
+    QString out;
+    out.reserve(size + piece.size());
+    while (out.size() < size) out += piece;
+    out.truncate(size);
+    return out;
+}
+
+}  // namespace
+
+TEST(TextArea, ARunTooLongToWrapAtWordsIsBrokenAnywhere) {
+    auto* root = new Container;
+    root->setPreferredSize(720, 1280);
+    auto* area = new TextArea;
+    area->setObjectName("long_text");
+    area->setMaxHeight(300);
+    root->add(area);
+    toolkit_test::show(root);
+    auto* edit = area->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(edit);
+    const int oneLine = area->height();
+    const QString unbroken = repeated(QStringLiteral("x"), 100000);
+    const QString prose = repeated(QStringLiteral("lorem ipsum dolor "), 100000);
+    const QString url = QStringLiteral("see https://example.org/") + repeated(QStringLiteral("a"), 300) + " today";
+    const QString cjk = repeated(QString::fromUtf8("\u4e2d\u6587\u6587\u672c"), 100000);
+
+    struct Case {
+        const char* name;
+        std::function<void()> put;
+        QString expected;
+        bool wordWrapped;  // prose keeps its word wrapping
+        bool fillsTheArea;
+    };
+    const std::vector<Case> cases = {
+        {"100,000 characters without a break, given back", [&] { area->setText(unbroken); }, unbroken, false, true},
+        {"100,000 characters of prose", [&] { area->setText(prose); }, prose, true, true},
+        {"a text with a long link", [&] { area->setText(url); }, url, true, false},
+        {"100,000 characters of Chinese, which breaks between characters", [&] { area->setText(cjk); }, cjk, true,
+         true},
+        {"a run of 5,000 pasted after a word",
+         [&] {
+             area->setText(QStringLiteral("word "));
+             ASSERT_TRUE(corvid::probe::call("type", {{"name", "long_text"}, {"text", repeated("y", 5000)}})
+                             .value("ok")
+                             .toBool());
+         },
+         QStringLiteral("word ") + repeated("y", 5000), false, true},
+        {"the run deleted again", [&] { area->setText(QStringLiteral("short again")); }, QStringLiteral("short again"),
+         true, false},
+    };
+    for (const Case& c : cases) {
+        c.put();
+        toolkit_test::settle();
+        ASSERT_EQ(area->text(), c.expected) << c.name;
+        const bool wordWrapped = edit->wordWrapMode() != QTextOption::WrapAnywhere;
+        if (wordWrapped) {
+            EXPECT_LE(longestRunWithoutABreak(area->text()), 1000) << c.name;
+        }
+        EXPECT_EQ(wordWrapped, c.wordWrapped) << c.name;
+        EXPECT_EQ(area->height() == 300, c.fillsTheArea) << c.name << ": height " << area->height();
+    }
+    EXPECT_EQ(area->height(), oneLine);
+    delete root;
 }
 
 // A dimmed container dims what it holds (the selection bar's dimmed buttons are containers

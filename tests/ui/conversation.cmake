@@ -10,6 +10,7 @@ corvid_add_gtest(ui_conversation_tests
     ${CMAKE_CURRENT_LIST_DIR}/test_conversation_controller.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_list_end_keeper.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_chat_header_room.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_history_follows_end.cpp
   LIBS corvid_test_fake_context corvid_conversation
   LABELS ui
   ENV TZ=UTC)

@@ -122,4 +122,77 @@ TEST_F(HistoryFixture, AnotherChatStartsWithoutThePreviousPreviews) {
     EXPECT_EQ(linesStartingWith("preview 100 500"), 2);
 }
 
+// A reply whose replied message was not loaded asked for its preview; the message came in with
+// an older page and was edited since: the answer in the cache is older than the row's text. When
+// the row leaves the list, the replies keep its newest text, and a reply made later shows it
+// too, without asking again.
+enum class Leaves { Deleted, EditedAndDeletedInOneBatch, HistoryReloadedWithoutIt };
+
+struct LeavingCase {
+    const char *name;
+    Leaves how;
+    const char *kept;
+};
+void PrintTo(const LeavingCase &c, std::ostream *os) { *os << c.name; }
+
+class RepliedRowLeaves : public HistoryFixture, public ::testing::WithParamInterface<LeavingCase> {};
+
+TEST_P(RepliedRowLeaves, TheRepliesKeepItsNewestText) {
+    const LeavingCase &c = GetParam();
+    const auto edit = [this](const char *text) {
+        history->rowUpdates().handleMessageUpdate(
+            QVariantMap{{"type", "message_update"}, {"chat_id", kChat}, {"id", 1000}, {"text", text}});
+    };
+    const auto deleteIt = [this] {
+        history->rowUpdates().handleMessagesDeleted(
+            QVariantMap{{"type", "messages_deleted"}, {"chat_id", kChat}, {"message_ids", QVariantList{1000}}});
+    };
+    firstPage(1, 1001, 1010);
+    history->rowUpdates().handleMessageNew(messageNew(1011, {{"reply_to_message_id", 1000}}));
+    ASSERT_EQ(lines.last(), "preview 100 1000");
+    history->replyPreviews().handleMessagePreview(preview(1000, "first words"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rowText(row(1011), rowkey::replyPreview), "first words");
+    olderPage(2, 1001, 999, 1000);
+    ASSERT_EQ(history->findMessageIndexById(1000), 1);
+    edit("edited words");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rowText(row(1011), rowkey::replyPreview), "edited words");
+
+    switch (c.how) {
+        case Leaves::Deleted:
+            deleteIt();
+            break;
+        case Leaves::EditedAndDeletedInOneBatch:
+            edit("edited again");
+            deleteIt();
+            break;
+        case Leaves::HistoryReloadedWithoutIt:
+            firstPage(3, 1001, 1010);
+            break;
+    }
+    QCoreApplication::processEvents();
+    ASSERT_LT(history->findMessageIndexById(1000), 0);
+    if (c.how != Leaves::HistoryReloadedWithoutIt) {
+        EXPECT_EQ(rowText(row(1011), rowkey::replyPreview), QString::fromUtf8(c.kept));
+    }
+    const int asked = linesStartingWith("preview ");
+    history->rowUpdates().handleMessageNew(messageNew(1013, {{"reply_to_message_id", 1000}}));
+    EXPECT_EQ(rowText(row(1013), rowkey::replyPreview), QString::fromUtf8(c.kept));
+    EXPECT_EQ(linesStartingWith("preview "), asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaving, RepliedRowLeaves,
+                         ::testing::Values(LeavingCase{"deleted", Leaves::Deleted, "edited words"},
+                                           LeavingCase{"edited and deleted in one batch",
+                                                       Leaves::EditedAndDeletedInOneBatch, "edited again"},
+                                           LeavingCase{"the history reloaded without it",
+                                                       Leaves::HistoryReloadedWithoutIt, "edited words"}),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             for (char &ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "bb/cascades/datamodel.h"
 
+#include <algorithm>
+
 namespace bb::cascades {
 
 namespace {
@@ -18,6 +20,23 @@ public:
 
 private:
     int m_from, m_delta;
+};
+
+// Rows of a removed block are gone; those after it moved up by its size.
+class RemovedBlockMapper : public IndexMapper {
+public:
+    RemovedBlockMapper(int from, int count) : m_from(from), m_count(count) {}
+    bool newIndexPath(QVariantList* newIndexPath, int* replacementIndex, const QVariantList& old) const override {
+        if (replacementIndex) *replacementIndex = -1;
+        if (old.size() != 1) return false;
+        const int row = old.first().toInt();
+        if (row >= m_from && row < m_from + m_count) return false;
+        if (newIndexPath) *newIndexPath = QVariantList{row >= m_from + m_count ? row - m_count : row};
+        return true;
+    }
+
+private:
+    int m_from, m_count;
 };
 
 int rowOf(const QVariantList& indexPath) { return indexPath.size() == 1 ? indexPath.first().toInt() : -1; }
@@ -57,6 +76,14 @@ void ArrayDataModel::removeAt(int i) {
     if (i < 0 || i >= m_values.size()) return;
     m_values.removeAt(i);
     emit itemRemoved(QVariantList{i});
+}
+
+void ArrayDataModel::removeRange(int from, int count) {
+    from = std::clamp(from, 0, int(m_values.size()));
+    count = std::clamp(count, 0, int(m_values.size()) - from);
+    if (count == 0) return;
+    m_values.erase(m_values.begin() + from, m_values.begin() + from + count);
+    emit itemsChanged(DataModelChangeType::AddRemove, QSharedPointer<IndexMapper>(new RemovedBlockMapper(from, count)));
 }
 
 void ArrayDataModel::move(int from, int to) {

@@ -253,6 +253,10 @@ void ListView::realize(bool remeasureLive) {
     m_realizing = true;
     const bool grid = isGrid();
     const qreal itemW = cellWidth();
+    // A list scrolled to its end stays there when its rows change height (a row grows, rows
+    // measured for the first time), so what comes in at the end shows; only a list that also
+    // shows its beginning keeps that instead.
+    const bool keepEnd = !grid && m_offset > 0.5 && m_offset >= maxOffset() - 0.5;
     for (int round = 0; round < kMaxSettleRounds; ++round) {
         m_offset = std::clamp<qreal>(m_offset, 0, maxOffset());
         const int lines = lineCount();
@@ -278,7 +282,7 @@ void ListView::realize(bool remeasureLive) {
         bool heightsChanged = false;
         for (int row = firstRow; row <= lastRow; ++row) {
             auto it = m_live.find(row);
-            bool measure = remeasureLive;
+            bool measure = remeasureLive || (it != m_live.end() && it->rebound);
             if (it == m_live.end()) {
                 const QString type = m_model->itemType(QVariantList{row});
                 VisualNode* item = obtainItem(type);
@@ -288,6 +292,7 @@ void ListView::realize(bool remeasureLive) {
                 measure = true;
             }
             if (grid || !measure) continue;
+            it->rebound = false;
             auto* ctl = qobject_cast<Control*>(it->item);
             const qreal h = ctl && ctl->isVisible() ? ctl->heightAt(itemW) : 0;
             if (m_heights[size_t(row)] != h) {
@@ -296,7 +301,10 @@ void ListView::realize(bool remeasureLive) {
             }
         }
         if (!heightsChanged) break;
-        if (lines > 0) m_offset = lineTop(kept) - keptTopOnScreen;
+        if (keepEnd)
+            m_offset = maxOffset();
+        else if (lines > 0)
+            m_offset = lineTop(kept) - keptTopOnScreen;
         remeasureLive = false;
     }
     m_offset = std::clamp<qreal>(m_offset, 0, maxOffset());
@@ -524,6 +532,9 @@ void ListView::onItemUpdated(QVariantList indexPath) {
         recycle(row);
     } else {
         bind(row, it->item, it->type);
+        // Measured again before the list next places its rows or scrolls: a scroll made right
+        // after the change ends where the changed row ends.
+        it->rebound = true;
     }
     afterRowChange();
 }

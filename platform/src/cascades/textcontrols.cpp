@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "bb/cascades/themesupport.h"
+#include "line_break_runs.h"
 
 namespace bb::cascades {
 
@@ -20,6 +21,18 @@ QFont fontFor(const TextStyle* style, QFont base) {
     return base;
 }
 constexpr qreal kFieldPadding = 12;
+// Word wrapping looks for the end of the word on every line it fills, so a run with no place to
+// break a line costs the square of its length over the line's: a pasted or given-back text of
+// hundreds of thousands of such characters would hold the interface for minutes. An area whose
+// text holds a longer run breaks its lines anywhere, in time that grows with the text.
+constexpr int kLongestWordWrappedRun = 1000;
+// The height of a long text is first measured on its beginning: a beginning is never taller
+// than the whole text, so one that fills the greatest height already ends the measure.
+constexpr int kMeasuredBeginning = 4096;
+
+bool wraps_anywhere(const QString& text) {
+    return text.size() > kLongestWordWrappedRun && longest_unbreakable_run(text) > kLongestWordWrappedRun;
+}
 }  // namespace
 
 AbstractTextControl::AbstractTextControl(Container* parent) : Control(parent), m_style(new TextStyle(this)) {}
@@ -118,6 +131,8 @@ TextArea::TextArea(Container* parent) : AbstractTextControl(parent), m_edit(new 
     setFocusProxy(m_edit);
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = m_edit->toPlainText();
+        // Back to word wrapping once the text holds no long run (laid out again as it is now).
+        wrapFor(t);
         emit textChanging(t);
         emit textChanged(t);
         changed();  // the area grows with its text up to its maximum height
@@ -132,6 +147,7 @@ QString TextArea::text() const { return m_edit->toPlainText(); }
 
 void TextArea::setText(const QString& text) {
     if (text == m_edit->toPlainText()) return;
+    if (wraps_anywhere(text)) wrapFor(text);  // before the text is laid out
     m_edit->setPlainText(text);
     m_edit->moveCursor(QTextCursor::End);
 }
@@ -143,6 +159,12 @@ bool TextArea::isEditable() const { return !m_edit->isReadOnly(); }
 
 void TextArea::typeText(const QString& text) {
     if (m_edit->isReadOnly()) return;
+    if (text.size() > kLongestWordWrappedRun || m_edit->document()->characterCount() > kLongestWordWrappedRun) {
+        const QTextCursor cursor = m_edit->textCursor();
+        const QString all = m_edit->toPlainText();
+        const QString result = all.left(cursor.selectionStart()) + text + all.mid(cursor.selectionEnd());
+        if (wraps_anywhere(result)) wrapFor(result);  // before the text is laid out
+    }
     m_edit->insertPlainText(text);
     keepCursorInSight();
 }
@@ -152,13 +174,26 @@ qreal TextArea::contentNaturalWidth(qreal available) { return std::max<qreal>(av
 qreal TextArea::contentHeightAt(qreal width) {
     const QFontMetricsF fm(m_edit->font());
     const QString t = m_edit->toPlainText();
+    const qreal greatest = qreal(maxHeight());
     // Each line is at least a line high: a text of more lines than the greatest height holds is
     // as high as that, without laying out all of it (a long pasted text, on each key).
     const qreal lines = t.count(QLatin1Char('\n')) + 1;
-    if (lines * fm.height() + 2 * kFieldPadding >= qreal(maxHeight())) return std::ceil(qreal(maxHeight()));
+    if (lines * fm.height() + 2 * kFieldPadding >= greatest) return std::ceil(greatest);
     const qreal textW = std::max<qreal>(1, width - 2 * kFieldPadding);
-    const qreal h = t.isEmpty() ? fm.height() : fm.boundingRect(QRectF(0, 0, textW, 1e7), Qt::TextWordWrap, t).height();
-    return std::ceil(std::max(h, fm.height()) + 2 * kFieldPadding);
+    // Measured as the editor lays it out: a text it breaks anywhere is measured so too.
+    const int wrap = m_edit->wordWrapMode() == QTextOption::WrapAnywhere ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
+    const auto height = [&](const QString& text) {
+        return text.isEmpty() ? fm.height() : fm.boundingRect(QRectF(0, 0, textW, 1e7), wrap, text).height();
+    };
+    if (t.size() > kMeasuredBeginning && height(t.left(kMeasuredBeginning)) + 2 * kFieldPadding >= greatest)
+        return std::ceil(greatest);
+    return std::ceil(std::max(height(t), fm.height()) + 2 * kFieldPadding);
+}
+
+void TextArea::wrapFor(const QString& text) {
+    const QTextOption::WrapMode mode =
+        wraps_anywhere(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (m_edit->wordWrapMode() != mode) m_edit->setWordWrapMode(mode);
 }
 
 QWidget* TextArea::editorWidget() const { return m_edit; }

@@ -5,6 +5,7 @@
 #include "event_link/command_lines.h"
 #include "event_link/event_fields.h"
 #include "ui_kit/file_transfers.h"
+#include "ui_kit/message_list_values.h"
 #include "ui_kit/value_maps.h"
 
 #include <bb/cascades/datamodel.h>
@@ -89,6 +90,7 @@ void HistoryPaging::handleHistoryClear(const QVariantMap &event) {
     if (!isOpenChatEvent(event) || isStale(event)) return;
     setPageLoading(false, 0);
     m_noMore = false;
+    m_previews.keepTextsOfLeavingRows(m_rows.shownIds());
     m_rows.keepOnlyLiveRows();
     m_context.files().dropQueuedMedia();
     m_restoreAnchorId = 0;
@@ -272,6 +274,28 @@ void HistoryPaging::requestMoreFrom(qint64 fromMessageId) {
             corvid::commandLine(Command::ThreadMore, {currentChatId(), chat.messageThreadId, fromMessageId, 50}));
     else
         m_context.sendLine(corvid::commandLine(Command::HistoryMore, {currentChatId(), fromMessageId, 50}));
+}
+
+void HistoryPaging::letGoRowsFarAbove() {
+    bb::cascades::ArrayDataModel *model = m_rows.model();
+    if (currentChatId() == 0 || !model || !m_rows.list() || model->size() < kRowsKeptAtEnd + kLetGoBlock) return;
+    if (!m_rows.atEnd() || m_loading || m_restoreTargetId >= 1 || m_jumpTarget >= 1) return;
+    if (prop_bool(m_rows.list(), listvalue::kSelectionMode)) return;
+    const int count = model->size() - kRowsKeptAtEnd;
+    m_previews.keepTextsOfLeavingRows(m_rows.oldestIds(count));
+    m_rows.letGoOldest(count);
+    // Older rows exist again for the next older page.
+    m_noMore = false;
+    // The first row now has none before it: it shows its sender.
+    QVariantMap first = model->value(0).toMap();
+    const QVariantMap before = first;
+    MessageRowContext ctx = m_previews.rowContext();
+    annotateSenderGrouping(first, nullptr, ctx);
+    if (first != before) model->replace(0, first);
+    m_context.appendLog(QStringLiteral("ui: history let go %1 rows far above the end chat=%2 kept=%3")
+                            .arg(count)
+                            .arg(currentChatId())
+                            .arg(model->size()));
 }
 
 // -- Scroll restore.

@@ -23,6 +23,11 @@ class HistoryPaging : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPageTimeoutMs = 15000;
+    // While the list stays at its end, rows far above the screen beyond this many are let go,
+    // at least kLetGoBlock at a time (the list changes once per block), and paged in again like
+    // any older rows when the user scrolls up: a chat open for hours holds no more than this.
+    static constexpr int kRowsKeptAtEnd = 400;
+    static constexpr int kLetGoBlock = 100;
 
     HistoryPaging(PartContext &context, const OpenChat &openChat, HistoryRows &rows, ReplyPreviews &previews,
                   QObject *parent = nullptr);
@@ -40,6 +45,10 @@ public:
     void reset();
     void stopTimers();
     void requestMoreFrom(qint64 fromMessageId);
+    // New rows came at the end: the oldest beyond kRowsKeptAtEnd are let go when the user stays
+    // at the end and nothing else holds the rows (a page in flight, a scroll restore, a jump,
+    // a selection).
+    void letGoRowsFarAbove();
     // "history <chat> <limit>" for a chat; in a comment thread newestThreadPageWanted.
     void requestNewestPage(int limit);
 

@@ -37,7 +37,7 @@ bool applySenderInfo(QVariantMap &row, const QString &name, qint64 photo, const 
 }  // namespace
 
 HistoryRowUpdates::HistoryRowUpdates(PartContext &context, const OpenChat &openChat, HistoryRows &rows,
-                                     const HistoryPaging &paging, ReplyPreviews &previews, QObject *parent)
+                                     HistoryPaging &paging, ReplyPreviews &previews, QObject *parent)
     : QObject(parent), m_context(context), m_openChat(openChat), m_rows(rows), m_paging(paging), m_previews(previews) {}
 
 bool HistoryRowUpdates::isOpenChatEvent(const QVariantMap &event) const {
@@ -72,6 +72,7 @@ void HistoryRowUpdates::handleMessageNew(const QVariantMap &event) {
     const bool followsEnd = wasAtEnd && !m_paging.olderPage();
     if (m_rows.list() && (isOutgoing || followsEnd)) m_rows.scrollToEnd();
     if (!isOutgoing && followsEnd && m_rows.list()) emit incomingRowShownAtEnd();
+    m_paging.letGoRowsFarAbove();
 }
 
 void HistoryRowUpdates::handleMessageUpdate(const QVariantMap &event) {
@@ -84,11 +85,6 @@ void HistoryRowUpdates::handleMessageUpdate(const QVariantMap &event) {
     ref.row.insert(rowkey::text, text);
     m_rows.writeBack(ref);
     m_previews.scheduleRebuild();
-}
-
-void HistoryRowUpdates::keepNewestRowInView(int index) {
-    bb::cascades::ArrayDataModel *model = m_rows.model();
-    if (m_rows.list() && m_rows.atEnd() && model && index == model->size() - 1) m_rows.scrollToEnd();
 }
 
 void HistoryRowUpdates::handleMessageReactions(const QVariantMap &event) {
@@ -106,7 +102,6 @@ void HistoryRowUpdates::handleMessageReactions(const QVariantMap &event) {
         ref.row.insert(rowkey::reactions, reactions);
     }
     m_rows.writeBack(ref);
-    if (ref.inModel) keepNewestRowInView(ref.index);
 }
 
 void HistoryRowUpdates::handleMessageReplyCount(const QVariantMap &event) {
@@ -120,7 +115,6 @@ void HistoryRowUpdates::handleMessageReplyCount(const QVariantMap &event) {
         return;
     ref.row.insert(rowkey::replyCount, textInt(count));
     m_rows.writeBack(ref);
-    if (ref.inModel) keepNewestRowInView(ref.index);
 }
 
 void HistoryRowUpdates::handleMessagesDeleted(const QVariantMap &event) {
@@ -139,6 +133,7 @@ void HistoryRowUpdates::removeMessages(const QList<qint64> &ids) {
     for (qint64 id : ids)
         if (id >= 1) wanted.insert(id);
     if (wanted.isEmpty()) return;
+    m_previews.keepTextsOfLeavingRows(wanted);
     bool modelChanged = false;
     const QSet<qint64> removed = m_rows.removeIds(wanted, &modelChanged);
     if (removed.isEmpty()) return;

@@ -19,7 +19,7 @@ class ReplyPreviews;
 class HistoryRowUpdates : public QObject {
     Q_OBJECT
 public:
-    HistoryRowUpdates(PartContext &context, const OpenChat &openChat, HistoryRows &rows, const HistoryPaging &paging,
+    HistoryRowUpdates(PartContext &context, const OpenChat &openChat, HistoryRows &rows, HistoryPaging &paging,
                       ReplyPreviews &previews, QObject *parent = nullptr);
 
     void handleMessageNew(const QVariantMap &event);
@@ -45,11 +45,10 @@ signals:
 
 private:
     bool isOpenChatEvent(const QVariantMap &event) const;
-    void keepNewestRowInView(int index);
 
     PartContext &m_context;
     const OpenChat &m_openChat;
     HistoryRows &m_rows;
-    const HistoryPaging &m_paging;
+    HistoryPaging &m_paging;
     ReplyPreviews &m_previews;
 };

@@ -5,10 +5,23 @@
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/listview.h>
 
+#include <algorithm>
+
 HistoryRows::HistoryRows(bb::cascades::ListView *list, bb::cascades::ArrayDataModel *model)
     : m_list(list), m_model(model) {
     m_hints.capacity = 4096;
     m_index.attach(model);
+    // After the list's own handling of the change, which has bound the row again.
+    if (model)
+        m_rowUpdates = QObject::connect(model, &bb::cascades::DataModel::itemUpdated,
+                                        [this](const QVariantList &indexPath) { keepNewestRowInView(indexPath); });
+}
+
+HistoryRows::~HistoryRows() { QObject::disconnect(m_rowUpdates); }
+
+void HistoryRows::keepNewestRowInView(const QVariantList &indexPath) {
+    if (!m_list || !m_model || !m_atEnd || indexPath.size() != 1) return;
+    if (indexPath.first().toInt() == m_model->size() - 1) scrollToEnd();
 }
 
 int HistoryRows::hintedIndexOf(qint64 id) const {
@@ -126,6 +139,21 @@ QSet<qint64> HistoryRows::removeIds(const QSet<qint64> &ids, bool *modelChanged)
         removed.insert(id);
     }
     return removed;
+}
+
+QSet<qint64> HistoryRows::oldestIds(int count) const {
+    QSet<qint64> ids;
+    for (int i = 0; m_model && i < count && i < m_model->size(); ++i)
+        ids.insert(rowInt(m_model->value(i).toMap(), rowkey::id));
+    return ids;
+}
+
+void HistoryRows::letGoOldest(int count) {
+    if (!m_model || count < 1) return;
+    for (qint64 id : oldestIds(count)) m_shown.remove(id);
+    m_model->removeRange(0, count);
+    m_hints.clear();
+    if (m_firstVisible >= 0) m_firstVisible = std::max(0, m_firstVisible - count);
 }
 
 void HistoryRows::forgetPosition() {

@@ -19,6 +19,9 @@
 class HistoryRows {
 public:
     HistoryRows(bb::cascades::ListView *list, bb::cascades::ArrayDataModel *model);
+    ~HistoryRows();
+    HistoryRows(const HistoryRows &) = delete;
+    HistoryRows &operator=(const HistoryRows &) = delete;
 
     bb::cascades::ListView *list() const { return m_list; }
     bb::cascades::ArrayDataModel *model() const { return m_model; }
@@ -76,6 +79,11 @@ public:
     // Removes the rows of these ids from the model and the buffer; the ids removed. modelChanged:
     // whether rows left the model.
     QSet<qint64> removeIds(const QSet<qint64> &ids, bool *modelChanged);
+    // The ids of the model's oldest `count` rows.
+    QSet<qint64> oldestIds(int count) const;
+    // Lets the model's oldest `count` rows go in one block: they are no longer shown, and a later
+    // page brings them in again like any older rows.
+    void letGoOldest(int count);
 
     // -- Where the list stands.
     bool atBeginning() const { return m_atBeginning; }
@@ -95,6 +103,11 @@ public:
     void clearModel();
 
 private:
+    // The newest row changed (any key: a reaction, an edit, a picture, a count, a preview) while
+    // the list is at its end: the list stays there, ending where the row now ends, also when the
+    // rows no longer fit on the screen.
+    void keepNewestRowInView(const QVariantList &indexPath);
+
     QPointer<bb::cascades::ListView> m_list;
     QPointer<bb::cascades::ArrayDataModel> m_model;
     MessageIdIndex m_index;
@@ -107,6 +120,7 @@ private:
     bool m_atBeginning = false;
     bool m_atEnd = false;
     int m_firstVisible = -1;
+    QMetaObject::Connection m_rowUpdates;
 };
 
 template <typename Update>

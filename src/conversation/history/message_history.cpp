@@ -106,13 +106,7 @@ int MessageHistory::findMessageIndexById(qint64 id) const { return m_rows.indexO
 int MessageHistory::findMessageRowIndexById(qint64 id) const { return m_rows.hintedIndexOf(id); }
 QVariantMap MessageHistory::messageRow(qint64 id) const { return m_rows.loadedRow(id); }
 
-void MessageHistory::replaceMessageRow(qint64 id, const QVariantMap &row, bool keepNewestInView) {
-    bb::cascades::ArrayDataModel *model = m_rows.model();
-    const int index = m_rows.hintedIndexOf(id);
-    if (!model || index < 0 || index >= model->size()) return;
-    model->replace(index, row);
-    if (keepNewestInView && m_rows.list() && m_rows.atEnd() && index == model->size() - 1) m_rows.scrollToEnd();
-}
+void MessageHistory::replaceMessageRow(qint64 id, const QVariantMap &row) { m_rows.replaceLoadedRow(id, row); }
 
 qint64 MessageHistory::newestLoadedMessageId() const {
     bb::cascades::ArrayDataModel *model = m_rows.model();

@@ -93,9 +93,9 @@ public:
     int findMessageRowIndexById(qint64 id) const;
     // The loaded row (in the model), empty when it is not loaded.
     QVariantMap messageRow(qint64 id) const;
-    // Writes a changed row back in its place (the list draws it again). keepNewestInView: when
-    // it is the last row and the list was at its end, the list stays there (a row that grew).
-    void replaceMessageRow(qint64 id, const QVariantMap &row, bool keepNewestInView = false);
+    // Writes a changed row back in its place (the list draws it again; a list at its end stays
+    // there when the newest row grew).
+    void replaceMessageRow(qint64 id, const QVariantMap &row);
     // The id of the newest row, 0 when the list is empty.
     qint64 newestLoadedMessageId() const;
     void removeMessagesFromModel(const QList<qint64> &ids);

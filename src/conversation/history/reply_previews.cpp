@@ -72,6 +72,22 @@ void ReplyPreviews::updateRows() {
     }
 }
 
+void ReplyPreviews::keepTextsOfLeavingRows(const QSet<qint64> &ids) {
+    const auto keep = [this](qint64 id) {
+        const HistoryRows::Ref ref = m_rows.find(id);
+        if (ref.found()) m_cache.insert(id, replyPreviewTextFromMessageRow(ref.row));
+    };
+    // Only answers the cache holds can be stale; the smaller side is walked.
+    if (ids.size() < m_cache.size()) {
+        for (qint64 id : ids)
+            if (m_cache.contains(id)) keep(id);
+    } else {
+        const QList<qint64> cached = m_cache.keys();
+        for (qint64 id : cached)
+            if (ids.contains(id)) keep(id);
+    }
+}
+
 void ReplyPreviews::scheduleRebuild() {
     if (m_rebuildPending) return;
     m_rebuildPending = true;

@@ -29,6 +29,10 @@ public:
     void scheduleRebuild();
     // Brings every reply row's preview up to date; a loaded row wins over the cache.
     void updateRows();
+    // Rows of these ids are about to leave the list (deleted, let go far above the screen, the
+    // list emptied). An answer cached for one of them may be older than the row's text (edited
+    // since), so the cache takes the row's: the replies keep the preview they show.
+    void keepTextsOfLeavingRows(const QSet<qint64> &ids);
     void forget();
 
     // What row building reads and asks for: the chat's type, the files and these previews.

@@ -66,7 +66,7 @@ void ReactionPicker::applyOptimisticReactionToMessage(qint64 messageId, const QS
     if (messageId < 1 || emoji.isEmpty()) return;
     QVariantMap row = m_history.messageRow(messageId);
     if (row.isEmpty()) return;
-    if (apply_reaction_to_row(row, emoji, add)) m_history.replaceMessageRow(messageId, row, true);
+    if (apply_reaction_to_row(row, emoji, add)) m_history.replaceMessageRow(messageId, row);
 }
 
 void ReactionPicker::showReactionsDialog(qint64 messageId) {
@@ -251,6 +251,5 @@ void ReactionPicker::handleReactionError(const QVariantMap &event) {
     if (!takePendingPick(event, &refused) || refused.chatId != currentChatId()) return;
     QVariantMap row = m_history.messageRow(refused.messageId);
     if (row.isEmpty()) return;
-    if (restore_reaction_entry(row, refused.emoji, refused.before))
-        m_history.replaceMessageRow(refused.messageId, row, true);
+    if (restore_reaction_entry(row, refused.emoji, refused.before)) m_history.replaceMessageRow(refused.messageId, row);
 }

@@ -53,6 +53,7 @@ public:
     void insert(int i, const QVariantList& values);  // one change for the whole block
     void replace(int i, const QVariant& value);
     void removeAt(int i);
+    void removeRange(int from, int count);  // one change for the whole block
     void move(int from, int to);
     void clear();
     int size() const { return m_values.size(); }

@@ -180,6 +180,8 @@ private:
     struct Live {
         VisualNode* item;
         QString type;
+        // Bound again since it was measured: its height is taken anew by the next realize.
+        bool rebound = false;
     };
     enum class Pending { None, Beginning, End, Row };
     bool isGrid() const;

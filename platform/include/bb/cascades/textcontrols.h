@@ -108,6 +108,8 @@ protected:
 
 private:
     void keepCursorInSight();
+    // Word wrapping, or breaking anywhere for a text that holds a run too long to wrap at words.
+    void wrapFor(const QString& text);
 
     QPlainTextEdit* m_edit;
 };
