@@ -134,13 +134,16 @@ void UpdateChecker::onUpdateDialogFinished(bb::system::SystemUiResult::Type resu
 
 void UpdateChecker::startUpdateDownload() {
     if (downloading()) return;
+    updateDownloadTry = 0;
     startUpdateDownloadRequest();
 }
 
 void UpdateChecker::startUpdateDownloadRequest() {
     cleanupUpdateDownload(false);
-    const QUrl url(updateManifest.download_url, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https")) {
+    const QUrl url = update_package_url_for_try(updateManifest, updateDownloadTry);
+    if (!url.isValid()) {
+        m_context.appendLog(
+            QStringLiteral("ui: update download error try=%1 err=no usable package address").arg(updateDownloadTry));
         m_context.showToast(QStringLiteral("Update download failed"));
         return;
     }
@@ -206,7 +209,16 @@ void UpdateChecker::onUpdateDownloadFinished() {
         return;
     }
     if (!error.isEmpty()) {
-        m_context.appendLog(QStringLiteral("ui: update download error try=0 err=%1").arg(error));
+        m_context.appendLog(
+            QStringLiteral("ui: update download error try=%1 err=%2").arg(updateDownloadTry).arg(error));
+        if (updateDownloadTry == 0) {
+            // The partial file goes before the second try starts.
+            cleanupUpdateDownload(false);
+            updateDownloadTry = 1;
+            m_context.showToast(QStringLiteral("HTTPS download failed, trying HTTP…"));
+            startUpdateDownloadRequest();
+            return;
+        }
         failDownload(QStringLiteral("Update download failed"));
         return;
     }

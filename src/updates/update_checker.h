@@ -7,9 +7,12 @@
 // place, the packages of earlier downloads in that folder (files of the same name pattern) are
 // deleted: only the newest is kept. The package is never opened or run.
 //
-// HTTPS with certificate checks only (default roots plus CORVID_TLS_EXTRA_CA): a failure
-// ends the check or the download; there is no plain-HTTP second try. Requests go through the
-// application's one network access manager (the context's).
+// The manifest comes over HTTPS with certificate checks only (default roots plus
+// CORVID_TLS_EXTRA_CA): a failure ends the check, with no plain-HTTP second try, since the
+// manifest is what vouches for the package. A package download that fails over HTTPS is tried
+// once more over plain HTTP ("HTTPS download failed, trying HTTP…"); the package so read is
+// held to the same digest and size of the HTTPS manifest, so nothing but the expected bytes can
+// be kept. Requests go through the application's one network access manager (the context's).
 #include "ui_kit/network_settings.h"
 #include "ui_kit/part_context.h"
 #include "updates/update_manifest.h"
@@ -45,6 +48,8 @@ public:
     UpdateManifest updateManifest;
     QPointer<bb::system::SystemDialog> updateDialog;
     QString updatePackagePath;
+    // 0: the package's https address; 1: its plain-HTTP address (after a failed first try).
+    int updateDownloadTry = 0;
 
 public slots:
     void onUpdateDialogFinished(bb::system::SystemUiResult::Type result);

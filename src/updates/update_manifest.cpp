@@ -63,6 +63,20 @@ ManifestVerdict parse_update_manifest(const QByteArray &body, UpdateManifest &ou
     return m.build_id <= kOwnBuildNumber ? ManifestVerdict::UpToDate : ManifestVerdict::UpdateAvailable;
 }
 
+QUrl update_package_url_for_try(const UpdateManifest &manifest, int tryIndex) {
+    QString address = manifest.download_url.trimmed();
+    if (tryIndex >= 1) {
+        const QString plain = manifest.download_url_http.trimmed();
+        address = plain.isEmpty() ? address.replace(QLatin1String("https://"), QLatin1String("http://")) : plain;
+    }
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (address.isEmpty() || !url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("https") && (tryIndex < 1 || scheme != QLatin1String("http"))))
+        return QUrl();
+    return url;
+}
+
 QString update_package_file_name(const QString &versionName, int buildId) {
     const QString v = versionName.trimmed();
     return QStringLiteral("Nimbo_%1_build%2.bar").arg(safe_version(v) ? v : QStringLiteral("update")).arg(buildId);

@@ -4,7 +4,8 @@ of the proxy page; "Disable proxy" turns it off; "Try connect (in order)" skips 
 server and ends with "No working proxy found" when none answers; no proxy secret reaches a log.
 The update check runs against a local HTTPS server whose authority the program trusts through
 CORVID_TLS_EXTRA_CA: build 75 is up to date, 76 is offered and its package is kept with the
-right digest. Screenshots of the page and both dialogs in both themes go to
+right digest; a package the HTTPS server no longer has is fetched once more from a plain-HTTP
+server and kept only when it matches the digest of the HTTPS manifest. Screenshots of the page and both dialogs in both themes go to
 build/artifacts/proxy/."""
 import hashlib
 import json
@@ -29,21 +30,30 @@ def link(server, port=443):
 class UpdateServer:
     """route_server.py over HTTPS with a certificate authority made for this run."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, plain=False):
         self.folder = folder
-        self.cert = os.path.join(folder, "ca.pem")
-        key = os.path.join(folder, "ca.key")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                        "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-addext",
-                        "basicConstraints=critical,CA:TRUE", "-keyout", key, "-out", self.cert],
-                       check=True, capture_output=True)
+        tls = []
+        if not plain:
+            self.cert = os.path.join(folder, "ca.pem")
+            key = os.path.join(folder, "ca.key")
+            subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                            "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-addext",
+                            "basicConstraints=critical,CA:TRUE", "-keyout", key, "-out", self.cert],
+                           check=True, capture_output=True)
+            tls = ["--cert", self.cert, "--key", key]
         self.routes = os.path.join(folder, "routes.json")
+        self.log = os.path.join(folder, "requests.log")
         self.set_routes({})
-        self.process = subprocess.Popen([sys.executable, ROUTE_SERVER, "--routes", self.routes, "--log",
-                                         os.path.join(folder, "requests.log"), "--cert", self.cert, "--key", key],
-                                        stdout=subprocess.PIPE)
+        self.process = subprocess.Popen([sys.executable, ROUTE_SERVER, "--routes", self.routes, "--log", self.log]
+                                        + (["--plain"] if plain else tls), stdout=subprocess.PIPE)
         self.port = int(self.process.stdout.readline())
         self.process.stdout.close()
+
+    def requests(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return f.read().splitlines()
 
     def set_routes(self, routes):
         with open(self.routes + ".tmp", "w") as f:
@@ -59,14 +69,19 @@ class ProxyAndUpdates(unittest.TestCase):
     def setUp(self):
         self.tree = None
         self.server = UpdateServer(tempfile.mkdtemp(prefix="corvid-update-"))
+        self.plain = UpdateServer(tempfile.mkdtemp(prefix="corvid-update-http-"), plain=True)
         self.package = os.path.join(self.server.folder, "package.bar")
         with open(self.package, "wb") as f:
             f.write(b"corvid package " * 20000)
+        self.other = os.path.join(self.server.folder, "other.bar")
+        with open(self.other, "wb") as f:
+            f.write(b"not the package " * 18750)
 
     def tearDown(self):
         if self.tree:
             self.tree.cleanup()
         self.server.stop()
+        self.plain.stop()
 
     # -- helpers --------------------------------------------------------------------------
     def start(self, theme):
@@ -179,9 +194,9 @@ class ProxyAndUpdates(unittest.TestCase):
         size = os.path.getsize(self.package)
         url = "https://localhost:%d/pkg/p.bar" % self.server.port
 
-        def manifest(build):
-            return json.dumps({"version_number": "2.0", "build_id": build, "download_url": url,
-                               "download_url_http": "", "sha256": sha, "size_bytes": size})
+        def manifest(build, version="2.0", http_url=""):
+            return json.dumps({"version_number": version, "build_id": build, "download_url": url,
+                               "download_url_http": http_url, "sha256": sha, "size_bytes": size})
 
         self.menu("onCloseProxy")
         self.server.set_routes({manifest_path: {"status": 200, "body": manifest(75)}})
@@ -199,6 +214,33 @@ class ProxyAndUpdates(unittest.TestCase):
                              "Nimbo_2.0_build76.bar")
         out = subprocess.run(["sha256sum", saved], check=True, capture_output=True, text=True).stdout
         self.assertEqual(out.split()[0], sha)
+
+        # The HTTPS server no longer has the package: one more try over plain HTTP. A package
+        # there that does not match the HTTPS manifest is refused; the matching one is kept.
+        folder = os.path.dirname(saved)
+        http_url = "http://localhost:%d/pkg/p.bar" % self.plain.port
+        for version, body, last in (("2.1", self.other, "Update download failed (corrupted file)"),
+                                    ("2.2", self.package, "Update downloaded: Nimbo_2.2_build78.bar")):
+            build = 77 if version == "2.1" else 78
+            self.server.set_routes({manifest_path: {"status": 200, "body": manifest(build, version, http_url)},
+                                    "/pkg/p.bar": {"status": 404, "body": "gone"}})
+            self.plain.set_routes({"/pkg/p.bar": {"status": 200, "body_file": body}})
+            seen = len(self.toasts())
+            asked = len(self.plain.requests())
+            self.menu("onCheckUpdates")
+            self.assertTrue(wait_until(lambda: self.dialogs(), 20), "no Update available dialog")
+            t.act({"cmd": "answerDialog", "kind": "dialog", "result": "confirm"})
+            self.assertTrue(wait_until(lambda: last in self.toasts()[seen:], 30), self.toasts()[seen:])
+            shown = self.toasts()[seen:]
+            self.assertEqual(shown[shown.index("Checking for updates…") + 1:],
+                             ["Downloading update…", "HTTPS download failed, trying HTTP…", "Downloading update…",
+                              last], shown)
+            self.assertEqual(self.plain.requests()[asked:], ["GET /pkg/p.bar"])
+        self.assertEqual(sorted(os.listdir(folder)), ["Nimbo_2.2_build78.bar"])
+        with open(os.path.join(folder, "Nimbo_2.2_build78.bar"), "rb") as got, open(self.package, "rb") as want:
+            self.assertEqual(got.read(), want.read())
+        # The manifest is never asked over plain HTTP.
+        self.assertFalse([r for r in self.plain.requests() if "latest.json" in r])
 
 
 if __name__ == "__main__":

@@ -140,14 +140,50 @@ TEST_F(NetworkTest, OversizedAndStalledBodiesAreErrors) {
 
 // -- Update check.
 
-QByteArray manifest(int build, const QString &url, const QString &sha, qint64 size, const QString &version = "2.0") {
+QByteArray manifest(int build, const QString &url, const QString &sha, qint64 size, const QString &version = "2.0",
+                    const QString &httpUrl = "http://x/p.bar") {
     return QJsonDocument(QJsonObject{{"version_number", version},
                                      {"build_id", build},
                                      {"download_url", url},
-                                     {"download_url_http", "http://x/p.bar"},
+                                     {"download_url_http", httpUrl},
                                      {"sha256", sha},
                                      {"size_bytes", size}})
         .toJson();
+}
+
+TEST(UpdateManifest, PackageAddressOfEachTry) {
+    const struct {
+        const char *https;
+        const char *http;
+        int tryIndex;
+        const char *expected;  // "" when no address may be asked
+    } cases[] = {
+        {"https://h/p.bar", "http://h/p.bar", 0, "https://h/p.bar"},
+        {"https://h/p.bar", "http://mirror/p.bar", 1, "http://mirror/p.bar"},
+        {"https://h/p.bar", "http://mirror/p.bar", 2, "http://mirror/p.bar"},
+        // Without a plain-HTTP address the https one is asked over http.
+        {"https://h:8443/d/p.bar", "", 1, "http://h:8443/d/p.bar"},
+        {"https://h/p.bar", "  ", 1, "http://h/p.bar"},
+        // A second address that is https is fine too.
+        {"https://h/p.bar", "https://mirror/p.bar", 1, "https://mirror/p.bar"},
+        // Nothing but http and https, always with a host.
+        {"https://h/p.bar", "file:///etc/passwd", 1, ""},
+        {"https://h/p.bar", "ftp://h/p.bar", 1, ""},
+        {"https://h/p.bar", "http:///p.bar", 1, ""},
+        {"https://h/p.bar", "p.bar", 1, ""},
+        {"https://h/p.bar", "http://h/a b.bar", 1, ""},
+        // The first try is https only.
+        {"http://h/p.bar", "", 0, ""},
+        {"", "http://h/p.bar", 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.https) + " | " + c.http + " | " + std::to_string(c.tryIndex));
+        UpdateManifest m;
+        m.download_url = c.https;
+        m.download_url_http = c.http;
+        const QUrl url = update_package_url_for_try(m, c.tryIndex);
+        EXPECT_EQ(url.isValid() ? url.toString().toStdString() : std::string(), c.expected);
+    }
 }
 
 TEST(UpdateManifest, VerdictsAndPackageNames) {
@@ -315,6 +351,81 @@ TEST_F(UpdateTest, ANewerPackageReplacesThePackagesOfEarlierDownloads) {
     check(u);
     EXPECT_EQ(confirmDownload(u).value(1), "Update download failed (corrupted file)");
     EXPECT_EQ(packageFolderFiles(), QStringList{"Nimbo_2.1_build77.bar"} + others);
+}
+
+// The package is tried once more over plain HTTP when HTTPS fails, and what comes is held to
+// the digest and size of the manifest read over HTTPS.
+TEST_F(UpdateTest, APackageThatFailsOverHttpsIsTriedOnceOverHttp) {
+    const QString httpUrl = QStringLiteral("http://%1/pkg/p.bar").arg(plain->hostPort());
+    const QByteArray other = QByteArray(package.size(), 'q');
+    QFile otherFile(dir->path() + "/other.bar");
+    ASSERT_TRUE(otherFile.open(QIODevice::WriteOnly));
+    otherFile.write(other);
+    otherFile.close();
+    const QJsonObject goodOverHttp{{"status", 200}, {"body_file", dir->path() + "/package.bar"}};
+    const QJsonObject wrongOverHttp{{"status", 200}, {"body_file", dir->path() + "/other.bar"}};
+    const QJsonObject longerOverHttp{{"status", 200}, {"body", QString::fromLatin1(package + "x")}};
+    const QStringList fellBack{"Downloading update…", "HTTPS download failed, trying HTTP…", "Downloading update…"};
+    const struct {
+        const char *name;
+        QJsonObject overHttps;
+        QJsonObject overHttp;
+        QString last;
+    } cases[] = {
+        {"404 over https, good over http", route(404, "gone"), goodOverHttp,
+         "Update downloaded: Nimbo_2.0_build76.bar"},
+        {"wrong digest over http", route(404, "gone"), wrongOverHttp, "Update download failed (corrupted file)"},
+        {"longer over http", route(500, "down"), longerOverHttp, "Update download failed (corrupted file)"},
+        {"both fail", route(404, "gone"), route(404, "gone too"), "Update download failed"},
+        {"a redirect over https is no package", route(302, "", {{"Location", httpUrl}}), goodOverHttp,
+         "Update downloaded: Nimbo_2.0_build76.bar"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(UpdateChecker::packageFolder()).removeRecursively();
+        https->setRoutes(
+            {{"/download/latest.json",
+              route(200, QString::fromUtf8(manifest(76, packageUrl(), sha, package.size(), "2.0", httpUrl)))},
+             {"/pkg/p.bar", c.overHttps}});
+        plain->setRoutes({{"/pkg/p.bar", c.overHttp}});
+        const int plainBefore = plain->requests().size();
+        UpdateChecker u(host, settings(true));
+        check(u);
+        EXPECT_EQ(confirmDownload(u), fellBack + QStringList{c.last});
+        EXPECT_EQ(plain->requests().size(), plainBefore + 1);
+        EXPECT_TRUE(host.log.contains("ui: update download error try=0 err="));
+        if (c.last.startsWith("Update downloaded")) {
+            QFile saved(UpdateChecker::packageFolder() + "/Nimbo_2.0_build76.bar");
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), package);
+            EXPECT_EQ(packageFolderFiles(), QStringList{"Nimbo_2.0_build76.bar"});
+        } else {
+            EXPECT_TRUE(packageFolderFiles().isEmpty()) << qPrintable(packageFolderFiles().join(","));
+        }
+    }
+}
+
+// Without a plain-HTTP address the second try asks the https address over http; a package
+// that comes whole over https is never asked for again, nor one that fails its checks.
+TEST_F(UpdateTest, TheSecondTryWithoutAPlainAddressAndNoSecondTryAfterACheck) {
+    // The https address names the plain server: the TLS handshake fails, http answers.
+    const QString overPlainPort = QStringLiteral("https://%1/pkg/p.bar").arg(plain->hostPort());
+    https->setRoutes({{"/download/latest.json",
+                       route(200, QString::fromUtf8(manifest(76, overPlainPort, sha, package.size(), "2.0", "")))}});
+    plain->setRoutes({{"/pkg/p.bar", QJsonObject{{"status", 200}, {"body_file", dir->path() + "/package.bar"}}}});
+    UpdateChecker u(host, settings(true));
+    check(u);
+    EXPECT_EQ(confirmDownload(u).last(), "Update downloaded: Nimbo_2.0_build76.bar");
+    EXPECT_EQ(u.updateDownloadTry, 1);
+
+    // Over https with a wrong digest: corrupted, and plain HTTP is not asked.
+    const int plainBefore = plain->requests().size();
+    serve(manifest(77, packageUrl(), QString(64, 'b'), package.size(), "2.1",
+                   "http://" + plain->hostPort() + "/pkg/p.bar"));
+    check(u);
+    EXPECT_EQ(confirmDownload(u), (QStringList{"Downloading update…", "Update download failed (corrupted file)"}));
+    EXPECT_EQ(plain->requests().size(), plainBefore);
+    EXPECT_EQ(u.updateDownloadTry, 0);
 }
 
 TEST_F(UpdateTest, NoPlainHttpWhenHttpsFails) {
