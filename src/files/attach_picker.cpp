@@ -2,6 +2,8 @@
 
 #include "files/file_paths.h"
 
+#include <QFileInfo>
+
 using bb::cascades::pickers::FilePicker;
 using bb::cascades::pickers::FilePickerMode;
 using bb::cascades::pickers::FileType;
@@ -48,6 +50,10 @@ void AttachPicker::onFileSelected(const QStringList &selected) {
     const QString path = files::pickedPath(selected.first());
     if (!files::isUsableFile(path)) {
         m_context.appendLog(QStringLiteral("ui: attach selected invalid file"));
+        // The user picked it and is told why nothing goes out.
+        const bool somethingThere = !path.isEmpty() && QFileInfo::exists(path);
+        m_context.showToast(somethingThere ? QStringLiteral("Only files can be sent")
+                                           : QStringLiteral("File not found"));
         drop();
         return;
     }

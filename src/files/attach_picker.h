@@ -1,8 +1,9 @@
 #pragma once
 // Attaching a file: the picker over the shared folders, opened for a chat and the message it
 // replies to as they were when it opened (the user may move on while it is open). A usable
-// picked file is reported with that chat and reply target; the conversation sends it. One
-// picker at a time.
+// picked file is reported with that chat and reply target; the conversation sends it, whatever
+// its name holds (the path travels encoded). A pick that names no file is refused aloud ("File
+// not found", "Only files can be sent"). One picker at a time.
 #include "ui_kit/part_context.h"
 
 #include <bb/cascades/pickers/FilePicker.h>

@@ -47,7 +47,11 @@ bool isInSharedFolder(const QString &path) {
 }
 
 QString pickedPath(const QString &answer) {
-    const QString path = localPathFromUrl(answer.trimmed());
+    // Blanks before the path are no part of it (it starts with "/" or "file://"); those at its
+    // end may be: a name may end in a blank, a tab or a line feed.
+    int start = 0;
+    while (start < answer.size() && answer.at(start).isSpace()) ++start;
+    const QString path = localPathFromUrl(answer.mid(start));
     // Cleaning would turn a device folder followed by four ".." parts and "etc" into a path
     // outside every device folder before it is mapped; like the device's own mapping, refuse
     // any "..".

@@ -26,7 +26,8 @@ const QStringList &sharedFolders();
 // The path lies below the shared root (toasts say "File saved", opening preserves it).
 bool isInSharedFolder(const QString &path);
 // A picker's answer: a file URL or a path; device paths are mapped, others cleaned. Empty for
-// an answer with a ".." part, which could climb out of the device's folders.
+// an answer with a ".." part, which could climb out of the device's folders. The name keeps
+// every character it has (blanks at its end, tabs, line feeds).
 QString pickedPath(const QString &answer);
 
 }  // namespace files

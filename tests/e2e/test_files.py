@@ -283,6 +283,44 @@ class Files(unittest.TestCase):
         self.assertEqual(content.get("caption", {}).get("text"), "hi")
         self.assertTrue(wait_until(lambda: any(r.get("media_name") == "a b.txt" for r in s.rows()), 15))
 
+    def test_4b_a_name_with_a_line_feed_or_a_tab_is_sent_and_a_pick_of_nothing_is_told(self):
+        """The user's own file keeps its name: its path travels encoded, the backend sends it
+        under that path; a pick that names no file says so in a toast and sends nothing."""
+        s = self.s
+        self.open_maya()
+        folder = os.path.join(self.shared, "downloads")
+        os.makedirs(folder, exist_ok=True)
+        for name in ("two\nlines.txt", "a\ttab.txt"):
+            path = os.path.join(folder, name)
+            with open(path, "w") as f:
+                f.write("kept by the user\n")
+            mark = s.requests.mark()
+            seen = self.toasts()
+            s.tree.act({"cmd": "tap", "name": "composer_attach"})
+            self.picker("Select file")
+            s.tree.act({"cmd": "answerPicker", "paths": ["/accounts/1000/shared/downloads/" + name]})
+
+            def sent():
+                for _, r in s.requests.since(mark, "sendMessage", MAYA):
+                    content = r.get("input_message_content", {})
+                    if content.get("@type") == "inputMessageDocument":
+                        return content
+                return None
+            self.assertTrue(wait_until(sent, 15), "no document sent for %r" % name)
+            self.assertEqual(sent()["document"].get("path"), path)
+            self.assertEqual(self.toasts()[len(seen):], [])
+        # Both rows came back with the names as sent (shown without their control characters).
+        self.assertTrue(wait_until(lambda: {"two\nlines.txt", "a\ttab.txt"} <= {r.get("media_name") for r in s.rows()},
+                                   15), [r.get("media_name") for r in s.rows()[-3:]])
+        mark = s.requests.mark()
+        seen = self.toasts()
+        s.tree.act({"cmd": "tap", "name": "composer_attach"})
+        self.picker("Select file")
+        s.tree.act({"cmd": "answerPicker", "paths": ["/accounts/1000/shared/downloads/gone\n.txt"]})
+        self.assertTrue(self.wait_toast("File not found", len(seen)), self.toasts()[len(seen):])
+        self.assertEqual([r for _, r in s.requests.since(mark, "sendMessage", MAYA)], [])
+        self.shot("attach_name_with_line_feed")
+
     def test_3b_a_name_with_folder_parts_is_copied_under_its_last_part(self):
         s = self.s
         index, row = self.document("../../evil.sh")

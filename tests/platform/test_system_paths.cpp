@@ -43,7 +43,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Not device paths at all.
         PathCase{"/etc/passwd", nullptr}, PathCase{"/accountsX/1000", nullptr},
         PathCase{"accounts/1000/shared", nullptr}, PathCase{"", nullptr}, PathCase{"/", nullptr},
-        PathCase{"/accounts/1000/sha\nred", nullptr}, PathCase{"/accounts/1000/\x01x", nullptr}));
+        // A file name may hold control characters: the user's file keeps its name.
+        PathCase{"/accounts/1000/shared/downloads/a\nb.txt", "/accounts/1000/shared/downloads/a\nb.txt"},
+        PathCase{"/accounts/1000/shared/downloads/tab\there\t", "/accounts/1000/shared/downloads/tab\there\t"},
+        PathCase{"/accounts/1000/\x01x", "/accounts/1000/\x01x"},
+        // Still never outside the root, with or without them.
+        PathCase{"/accounts/1000/shared/\n/../../../etc/passwd", nullptr}, PathCase{"/accounts\n/1000", nullptr}));
+
+TEST(DevicePath, ANulNamesNoDevicePath) {
+    // No file name holds one; the system would take the path as ending there.
+    EXPECT_TRUE(devicePath(QStringLiteral("/accounts/1000/shared/a") + QChar(0) + QStringLiteral("b")).isEmpty());
+}
 
 TEST(DeviceRoot, DefaultsToADeviceFolderBesideTheDataFolder) {
     QTemporaryDir tmp;

@@ -251,7 +251,12 @@ TEST(PickedPaths, DevicePathsAreMappedAndClimbsAreRefused) {
     } cases[] = {
         {"/accounts/1000/shared/documents/a.pdf", shared + "/documents/a.pdf"},
         {"file:///accounts/1000/shared/documents/a%20b.pdf", shared + "/documents/a b.pdf"},
-        {"  /accounts/1000/shared//misc/./a.pdf ", shared + "/misc/a.pdf"},
+        {"  /accounts/1000/shared//misc/./a.pdf", shared + "/misc/a.pdf"},
+        // A name keeps what it holds, at its end too: blanks, tabs, line feeds.
+        {"/accounts/1000/shared/misc/a.pdf ", shared + "/misc/a.pdf "},
+        {QStringLiteral("/accounts/1000/shared/misc/a\nb"), shared + "/misc/a\nb"},
+        {QStringLiteral("/accounts/1000/shared/misc/a\tb\n"), shared + "/misc/a\tb\n"},
+        {QStringLiteral("file:///accounts/1000/shared/misc/a%0Ab%09"), shared + "/misc/a\nb\t"},
         {shared + "/photos/p.jpg", shared + "/photos/p.jpg"},
         {"/tmp/elsewhere.txt", "/tmp/elsewhere.txt"},
         // Climbs: refused whatever they would have become.
@@ -263,7 +268,7 @@ TEST(PickedPaths, DevicePathsAreMappedAndClimbsAreRefused) {
         {shared + "/misc/../../../../../x.txt", ""},
         {"/accounts/1000/shared/misc/..", ""},
         {"", ""},
-        {QStringLiteral("/accounts/1000/shared/misc/a\nb"), ""},
+        {QStringLiteral("/accounts/1000/shared/misc/\n/../../../../x.txt"), ""},
     };
     for (const auto &c : cases) EXPECT_EQ(files::pickedPath(c.answer), c.path) << c.answer.toStdString();
 }

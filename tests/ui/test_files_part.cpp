@@ -40,6 +40,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,60 @@ TEST_F(FilesFixture, AttachReportsThePickedFileWithTheChatAndReplyOfTheOpenMomen
     // The conversation sends it into the chat and with the reply of the moment the picker opened.
     EXPECT_EQ(host.lines,
               QStringList{corvid::commandLine(corvid::Command::SendFile64, {500, 7, picked.at(0).at(2).toString()})});
+}
+
+// A name may hold a line feed or a tab, or end in one: the file the user picked goes out under
+// its own path, which travels encoded on one command line. A pick that names no file is
+// refused aloud, and nothing goes out.
+TEST_F(FilesFixture, AttachSendsAFileWhateverItsNameHoldsAndSaysWhyWhenNothingGoesOut) {
+    const QString device = QStringLiteral("/accounts/1000/shared/documents/");
+    const QString folder = root().path() + "/device" + device;
+    QSignalSpy picked(files.get(), &FilesPart::attachPicked);
+    const QString names[] = {"two\nlines.txt",  "a\ttab.txt",       "ends in a line feed\n",
+                             "ends in a tab\t", "ends in a blank ", "\r\n"};
+    for (const QString &name : names) {
+        writeFile(folder + name, "kept by the user");
+        const QString asUrl = QUrl::fromLocalFile(folder + name).toString(QUrl::FullyEncoded);
+        for (const QString &answer : {device + name, asUrl}) {
+            SCOPED_TRACE(answer.toStdString());
+            host.lines.clear();
+            host.toasts.clear();
+            picked.clear();
+            files->startAttach(500, 0);
+            files->attach().onFileSelected({answer});
+            ASSERT_EQ(picked.size(), 1);
+            EXPECT_EQ(picked.at(0).at(2).toString(), folder + name);
+            ASSERT_EQ(host.lines.size(), 1);
+            EXPECT_EQ(host.lines.at(0), corvid::commandLine(corvid::Command::SendFile64, {500, folder + name}));
+            EXPECT_FALSE(host.lines.at(0).contains('\n') || host.lines.at(0).contains('\t') ||
+                         host.lines.at(0).contains('\r'));
+            EXPECT_TRUE(host.toasts.isEmpty()) << host.toasts.join("|").toStdString();
+        }
+    }
+
+    QDir().mkpath(folder + "a folder");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "a pipe").constData(), 0600), 0);
+    const struct {
+        QString answer;
+        QString toast;
+    } refused[] = {
+        {device + "missing\n.txt", "File not found"},
+        {device + "../../../../../etc/passwd", "File not found"},
+        {device + "a folder", "Only files can be sent"},
+        {device + "a pipe", "Only files can be sent"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.answer.toStdString());
+        host.lines.clear();
+        host.toasts.clear();
+        picked.clear();
+        files->startAttach(500, 0);
+        files->attach().onFileSelected({r.answer});
+        EXPECT_EQ(picked.size(), 0);
+        EXPECT_TRUE(host.lines.isEmpty());
+        EXPECT_EQ(host.toasts, QStringList{r.toast});
+        EXPECT_FALSE(files->attachPicker());
+    }
 }
 
 TEST_F(FilesFixture, ClearingTheCacheForgetsDownloadsSoATapDownloadsAgain) {

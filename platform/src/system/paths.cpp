@@ -13,12 +13,10 @@ QString envPath(const char* name) {
     return v.isEmpty() ? QString() : QDir::cleanPath(QDir(v).absolutePath());
 }
 
-bool hasControlCharacter(const QString& s) {
-    for (const QChar c : s) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
-    }
-    return false;
-}
+// A file name may hold any character but NUL and "/" (a line feed or a tab included: a file
+// the user keeps under such a name is still theirs to open or send). A NUL would end the name
+// early where the path meets the system.
+bool hasNul(const QString& s) { return s.contains(QChar(0)); }
 
 }  // namespace
 
@@ -41,7 +39,7 @@ QString deviceRoot() {
 }
 
 QString devicePath(const QString& path) {
-    if (!path.startsWith(QLatin1Char('/')) || hasControlCharacter(path)) return QString();
+    if (!path.startsWith(QLatin1Char('/')) || hasNul(path)) return QString();
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.isEmpty()) return QString();
     if (parts.first() != QLatin1String("accounts") && parts.first() != QLatin1String("pps")) return QString();

@@ -18,8 +18,10 @@ QString dataDir();
 QString deviceRoot();
 
 // Maps a device path under deviceRoot(). Only absolute paths below "/accounts"
-// or "/pps" are device paths; any ".." component, control character or other
-// path gives an empty string, so a caller can never reach outside the root.
+// or "/pps" are device paths; any ".." component or other path gives an empty
+// string, so a caller can never reach outside the root. Names keep every
+// character a file name may hold (line feeds and tabs too); a NUL, which no
+// name holds, gives an empty string.
 QString devicePath(const QString& path);
 
 }  // namespace corvid::platform
