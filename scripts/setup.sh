@@ -7,7 +7,7 @@ BUILD_TOOLS=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-d
 LIBRARIES=(
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev libqt5svg5-dev
   qtbase5-private-dev nlohmann-json3-dev libsimdjson-dev libopus-dev libopenal-dev libogg-dev zlib1g-dev libssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libicu-dev
   qt5-image-formats-plugins  # photos in WebP and the other formats beyond the toolkit's own
   qtmultimedia5-dev libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 )

@@ -16,6 +16,7 @@
 #include "output_channels.h"
 #include "request_tags.h"
 #include "td_requests.h"
+#include "text_cut.h"
 #include "topic_hooks.h"
 
 namespace {
@@ -130,7 +131,7 @@ bool is_ui_running_active_at(UiMarkerCache& c, const std::string& path, std::int
 
 std::string hub_notify_text(const std::string& text) {
     std::string out = text;
-    if (cut_utf8_to_limit(out, kHubTextLimit)) out += "\xE2\x80\xA6";  // "…"
+    if (cut_text_to_bytes(out, kHubTextLimit)) out += "\xE2\x80\xA6";  // "…"
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "json_fields.h"
 #include "json_text.h"
 #include "service_texts.h"
+#include "text_cut.h"
 
 namespace {
 
@@ -143,29 +144,6 @@ bool extract_video_like(const std::string& text, const char* content_marker, con
 }
 
 }  // namespace
-
-bool cut_utf8_to_limit(std::string& text, size_t max_bytes) {
-    if (text.size() <= max_bytes) return false;
-    size_t cut = max_bytes;
-    // Step back over continuation bytes (10xxxxxx) so the cut lands on a lead byte.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    text.resize(cut);
-    return true;
-}
-
-bool cut_utf8_to_characters(std::string& text, size_t max_chars) {
-    size_t chars = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        // A lead byte (anything but 10xxxxxx) starts a character.
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (chars == max_chars) {
-            text.resize(i);
-            return true;
-        }
-        ++chars;
-    }
-    return false;
-}
 
 std::string extract_message_sending_state(const std::string& text) {
     if (json_find(text, "\"sending_state\":") == std::string::npos) return std::string();
@@ -484,7 +462,7 @@ bool parse_first_message(EngineState& st, const std::string& text, MessagePrevie
     MessagePreview rec;
     read_message_segment(st, seg, chat_id, id, rec);
     const bool cut =
-        limit.counts_characters ? cut_utf8_to_characters(rec.text, limit.max) : cut_utf8_to_limit(rec.text, limit.max);
+        limit.counts_characters ? cut_text_to_characters(rec.text, limit.max) : cut_text_to_bytes(rec.text, limit.max);
     if (cut) rec.text += limit.cut_mark;
     out = rec;
     return true;

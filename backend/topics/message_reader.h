@@ -22,14 +22,9 @@ struct TextLimit {
 // characters, so every text it accepts arrives whole, however many bytes its characters
 // take; a longer one is cut there and says so with "…".
 constexpr TextLimit kFullTextLimit{4096, true, "\xE2\x80\xA6"};
-// Chat rows and pinned rows: 240 bytes, then "...".
+// Chat rows and pinned rows: 240 bytes, then "...". Both cut only between whole characters as a
+// reader sees them (text_cut.h).
 constexpr TextLimit kPreviewTextLimit{240, false, "..."};
-
-// Cuts `text` to at most `max_bytes`, moving the cut back to the start of a UTF-8
-// character so that a multi-byte character is never split. Returns true when cut.
-bool cut_utf8_to_limit(std::string& text, size_t max_bytes);
-// Cuts `text` after its first `max_chars` UTF-8 characters. Returns true when cut.
-bool cut_utf8_to_characters(std::string& text, size_t max_chars);
 
 // True when a message was found; `out` is then overwritten in every field, its text cut to
 // `limit`. False leaves `out` untouched (no message object, or its id does not parse).

@@ -3,7 +3,7 @@
 #include "engine_state.h"
 #include "json_fields.h"
 #include "json_text.h"
-#include "message_reader.h"
+#include "text_cut.h"
 #include "output_channels.h"
 #include "request_tags.h"
 #include "td_requests.h"
@@ -28,7 +28,7 @@ std::string proxy_object(const ProxyCandidate& p) {
 
 std::string error_for_log(const std::string& message) {
     std::string cut = message;
-    if (cut_utf8_to_limit(cut, kErrorLogBytes)) cut += "...";
+    if (cut_text_to_bytes(cut, kErrorLogBytes)) cut += "...";
     return cut;
 }
 

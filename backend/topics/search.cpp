@@ -14,6 +14,7 @@
 #include "request_tags.h"
 #include "service_texts.h"
 #include "td_requests.h"
+#include "text_cut.h"
 #include "topic_hooks.h"
 
 namespace {
@@ -155,7 +156,7 @@ private:
 std::string link_url(const std::string& content, const std::string& full_text) {
     std::string url = string_after(content, "\"@type\":\"textEntityTypeTextUrl\",\"url\":\"");
     if (url.find("://") == std::string::npos || !is_allowed_link_scheme(url)) url = find_plain_url(full_text);
-    cut_utf8_to_limit(url, kMaxLinkUrlBytes);
+    cut_text_to_bytes(url, kMaxLinkUrlBytes);
     return url;
 }
 
@@ -205,7 +206,7 @@ bool shared_members(EngineState& st, const std::string& kind, std::int64_t chat_
     std::string text = own_text(st, chat_id, seg.id, content_type, content, seg.text);
     const std::string url = link_url(content, text);
     if (url.empty()) return false;
-    cut_utf8_to_limit(text, kMaxLinkTextBytes);
+    cut_text_to_bytes(text, kMaxLinkTextBytes);
     if (!text.empty()) out.str(EventMember::Text, text);
     out.str(EventMember::Url, url);
     return true;

@@ -1,5 +1,7 @@
 #include "calls/call_texts.h"
 
+#include "ui_kit/display_cut.h"
+
 #include <QUrlQuery>
 
 namespace {
@@ -27,7 +29,7 @@ QString formatCallStatusToast(const QString &state, bool outgoing, const QString
         if (m == QLatin1String("CALL_PROTOCOL_COMPAT_LAYER_INVALID"))
             return QStringLiteral("Call failed: incompatible protocol (peer requires WebRTC)");
         const QString prefix = code >= 1 ? QStringLiteral("(%1) ").arg(code) : QString();
-        return QStringLiteral("Call failed: %1%2").arg(prefix, m.left(160));
+        return QStringLiteral("Call failed: %1%2").arg(prefix, display_prefix(m, 160));
     }
     if (s == kDiscarded) return QStringLiteral("Call ended");
     if (s.isEmpty()) return QStringLiteral("Call");

@@ -2,6 +2,7 @@
 
 #include "event_link/command_lines.h"
 #include "event_link/event_fields.h"
+#include "ui_kit/display_cut.h"
 
 using corvid::Command;
 using corvid::EventMember;
@@ -75,7 +76,7 @@ void CommentThreads::handleThreadOpenError(const QVariantMap &event) {
         m_openChat.pendingThreadOpenPostId = 0;
     }
     m_context.showToast(message.trimmed().isEmpty() ? QStringLiteral("Can't open comments (%1)").arg(code)
-                                                    : message.left(kThreadErrorToastChars));
+                                                    : display_prefix(message, kThreadErrorToastChars));
 }
 
 void CommentThreads::onJoinToComment(bb::cascades::TapEvent *) {

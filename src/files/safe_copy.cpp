@@ -1,6 +1,7 @@
 #include "files/safe_copy.h"
 
 #include "files/file_paths.h"
+#include "ui_kit/display_cut.h"
 #include "ui_kit/file_name_text.h"
 
 #include <QDir>
@@ -21,20 +22,8 @@ namespace {
 constexpr int kMaxNameBytes = 255;
 constexpr int kMaxClash = 999;
 
-// Keeps whole characters while the UTF-8 form fits in maxBytes.
-QString cutToBytes(const QString &text, int maxBytes) {
-    QString out;
-    int bytes = 0;
-    const QVector<uint> codes = text.toUcs4();
-    for (uint c : codes) {
-        const QString one = QString::fromUcs4(&c, 1);
-        const int n = one.toUtf8().size();
-        if (bytes + n > maxBytes) break;
-        bytes += n;
-        out += one;
-    }
-    return out;
-}
+// Keeps whole characters as a reader sees them while the UTF-8 form fits in maxBytes.
+QString cutToBytes(const QString &text, int maxBytes) { return display_prefix_utf8(text, maxBytes); }
 
 void splitName(const QString &name, QString &base, QString &ext) {
     const int dot = name.lastIndexOf(QLatin1Char('.'));

@@ -1,5 +1,7 @@
 #include "proxy/proxy_list_fetch.h"
 
+#include "ui_kit/display_cut.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -77,7 +79,7 @@ void ProxyListFetch::onProxyListSslErrors(const QList<QSslError> &errors) {
     for (const QSslError &e : errors) texts << e.errorString();
     const QString joined = texts.join(QStringLiteral("; "));
     m_context.appendLog(QStringLiteral("ui: proxy list sslErrors: %1").arg(joined.left(800)));
-    proxyListLastError = QStringLiteral("SSL: %1").arg(joined.left(240));
+    proxyListLastError = QStringLiteral("SSL: %1").arg(display_prefix(joined, 240));
     if (proxyListIgnoreSsl) {
         reply->ignoreSslErrors();
         m_context.appendLog(QStringLiteral("ui: proxy list ignoring SSL errors"));

@@ -2,6 +2,7 @@
 
 #include "event_link/command_lines.h"
 #include "event_link/event_fields.h"
+#include "ui_kit/display_cut.h"
 
 using corvid::Command;
 using corvid::EventMember;
@@ -181,7 +182,7 @@ void ProxyRuns::failProxyNext(const QString &reason) {
     m_probe.forgetEnablingStage(proxyNextRun);
     clearProxyNextState();
     emit stateChanged();
-    m_context.showToast(QStringLiteral("Next server failed: %1").arg(reason.left(200)));
+    m_context.showToast(QStringLiteral("Next server failed: %1").arg(display_prefix(reason, 200)));
     m_context.sendLine(corvid::commandLine(Command::ProxyGet));
 }
 
@@ -241,7 +242,7 @@ void ProxyRuns::failProxyImport(const QString &reason) {
     proxyImportRun.stopTimer();
     if (m_probe.forgetEnablingStage(proxyImportRun)) m_context.sendLine(corvid::commandLine(Command::ProxyDisable));
     clearProxyImportState();
-    m_context.showToast(QStringLiteral("Proxy failed: %1").arg(reason.left(200)));
+    m_context.showToast(QStringLiteral("Proxy failed: %1").arg(display_prefix(reason, 200)));
 }
 
 void ProxyRuns::onProxyImportTimeout() { failProxyImport(QStringLiteral("timeout")); }

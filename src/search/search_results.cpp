@@ -2,6 +2,7 @@
 
 #include "event_link/event_fields.h"
 #include "ui_kit/chat_row.h"
+#include "ui_kit/display_cut.h"
 #include "ui_kit/value_maps.h"
 
 #include <QSet>
@@ -85,11 +86,7 @@ MessageSearchEntries message_search_entries(const QMap<int, QVariantMap> &result
         QString label = rowText(it.value(), kText);
         if (label.isEmpty()) label = rowText(it.value(), kContentType);
         label = label.trimmed();
-        if (label.size() > kLabelLength) {
-            // Never half of a character outside the basic plane.
-            const int cut = label.at(kLabelLength - 1).isHighSurrogate() ? kLabelLength - 1 : kLabelLength;
-            label = label.left(cut) + QChar(0x2026);
-        }
+        label = elide_for_display(label, kLabelLength);
         if (label.isEmpty()) label = QStringLiteral("[message]");
         out.labels << label;
         out.ids << id;

@@ -33,6 +33,6 @@ struct MessageSearchEntries {
     QStringList labels;
     QVariantList ids;  // message ids (qint64), parallel to labels
 };
-// Results in index order; a label is the text (or the content type) cut to 80 characters
-// with "…", or "[message]".
+// Results in index order; a label is the text (or the content type) cut between whole
+// characters to at most 80 UTF-16 units with "…" (display_cut.h), or "[message]".
 MessageSearchEntries message_search_entries(const QMap<int, QVariantMap> &results);

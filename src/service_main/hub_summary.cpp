@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "event_link/event_fields.h"
+#include "ui_kit/display_cut.h"
 
 namespace corvid::service {
 
@@ -62,7 +63,7 @@ bool HubSummary::enqueueMessage(const QVariantMap &event, qint64 nowMs, bool ena
         const QString sender = simplifyLine(eventText(event, EventMember::SenderName));
         if (!sender.isEmpty() && sender != title) text = QStringLiteral("%1: %2").arg(sender, text);
         QString line = simplifyLine(QStringLiteral("%1: %2").arg(title, text));
-        if (line.size() > kMaxLineChars) line = line.left(kMaxLineChars) + QChar(0x2026);
+        line = elide_for_display(line, kMaxLineChars);
         chatIds_.insert(chatId);
         HubSummaryLine entry;
         entry.chatId = chatId;

@@ -1,5 +1,6 @@
 #include "ui_kit/chat_row.h"
 
+#include "ui_kit/display_cut.h"
 #include "ui_kit/value_maps.h"
 #include "ui_kit/file_name_text.h"
 
@@ -41,10 +42,7 @@ QString chat_list_preview_text(const QString &text) {
         else if (!is_unsafe_name_char(c.unicode()))
             out.append(c);
     }
-    if (out.size() <= kPreviewMaxChars) return out;
-    int cut = kPreviewMaxChars;
-    if (out.at(cut - 1).isHighSurrogate()) --cut;
-    return out.left(cut) + QStringLiteral("...");
+    return elide_for_display(out, kPreviewMaxChars, QStringLiteral("..."));
 }
 
 QString chat_list_one_line(const QString &text) {

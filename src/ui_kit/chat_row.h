@@ -23,8 +23,8 @@ bool chat_row_precedes(const QVariantMap &a, const QVariantMap &b);
 
 // The preview of a message that someone else wrote: line breaks and tabs become blanks, and
 // control and direction characters go (a bell drawn as a box; "evil<U+202E>gnp.exe" read as
-// "evilexe.png", a program passing for a picture). Above 240 characters the text is cut to 240
-// and "..." added; the cut never splits a character that needs two UTF-16 units.
+// "evilexe.png", a program passing for a picture). Above 240 UTF-16 units the text is cut
+// between two characters as a reader sees them (display_cut.h) and "..." added.
 QString chat_list_preview_text(const QString &text);
 
 // The text on one line, as the row's title and preview labels show it: CR LF, a lone CR or

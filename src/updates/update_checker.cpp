@@ -1,5 +1,7 @@
 #include "updates/update_checker.h"
 
+#include "ui_kit/display_cut.h"
+
 #include <bb/system/SystemDialog>
 #include <corvid/platform/paths.h>
 
@@ -117,7 +119,7 @@ void UpdateChecker::onUpdateManifestFinished() {
     dialog->setTitle(QStringLiteral("Update available"));
     const QString version = manifest.version_number.isEmpty() ? QStringLiteral("new") : manifest.version_number;
     dialog->setBody(QStringLiteral("Version %1 (build %2) is available.\nDownload now?")
-                        .arg(version.left(64))
+                        .arg(display_prefix(version, 64))
                         .arg(manifest.build_id));
     connect(dialog, &bb::system::SystemDialog::finished, this, &UpdateChecker::onUpdateDialogFinished);
     updateDialog = dialog;

@@ -2,6 +2,7 @@
 
 #include "event_link/command_lines.h"
 #include "event_link/event_fields.h"
+#include "ui_kit/display_cut.h"
 #include "ui_kit/file_transfers.h"
 #include "ui_kit/info_tables.h"
 #include "ui_kit/layout_helpers.h"
@@ -211,6 +212,6 @@ void UserInfoPage::handleOpenUserChatError(const QVariantMap &event) {
                             .arg(corvid::eventInt32(event, EventMember::Code))
                             .arg(message));
     QString toast = QStringLiteral("Can't open chat");
-    if (!message.trimmed().isEmpty()) toast += QStringLiteral(": ") + message.left(kErrorMessageLength);
+    if (!message.trimmed().isEmpty()) toast += QStringLiteral(": ") + display_prefix(message, kErrorMessageLength);
     m_context.showToast(toast);
 }

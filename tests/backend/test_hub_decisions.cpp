@@ -106,6 +106,13 @@ TEST_F(HubDecision, LongTextsAreCutAtACharacterBoundary) {
     // character goes, never half of it.
     std::string straddling = std::string(255, 'a') + "\xC3\xA9" + "tail";
     EXPECT_EQ(hub_notify_text(straddling), std::string(255, 'a') + "\xE2\x80\xA6");
+    // A family emoji (man, woman, girl, boy joined by ZWJ) across the limit goes whole: the
+    // notification never shows its first persons only.
+    const std::string family =
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
+    EXPECT_EQ(hub_notify_text(std::string(240, 'a') + family + "tail"), std::string(240, 'a') + "\xE2\x80\xA6");
+    EXPECT_EQ(hub_notify_text(std::string(231, 'a') + family + "tail"),
+              std::string(231, 'a') + family + "\xE2\x80\xA6");
 }
 
 TEST_F(HubDecision, UnknownMuteStateDefersEveryMessageInOrderUntilSettingsArrive) {

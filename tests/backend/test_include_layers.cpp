@@ -204,7 +204,7 @@ const std::map<std::string, std::set<std::string>> kTopicFloors = {
     {"auth", {"service_texts", "user_cache"}},
     {"calls", {"chat_notify_cache", "user_cache"}},
     {"message_reader", {"records", "service_texts"}},
-    {"proxies", {"message_reader"}},
+    {"proxies", {}},
     {"hub_decisions", {"chat_notify_cache", "message_reader", "records"}},
     {"history", {"message_events", "message_reader", "user_cache"}},
     {"message_actions", {"history"}},

@@ -4,6 +4,7 @@
 #include "engine_state.h"
 #include "message_reader.h"
 #include "service_texts.h"
+#include "text_cut.h"
 #include "user_cache.h"
 
 namespace {
@@ -116,6 +117,10 @@ TEST_F(MessageReader, TextLimitsCutAtCharacterBoundaries) {
     const std::string ya = "\xD1\x8F";            // Cyrillic, two bytes
     const std::string grin = "\xF0\x9F\x98\x80";  // four bytes
     const std::string mark = "\xE2\x80\xA6";      // the ellipsis of a cut full text
+    // Man, woman, girl, boy joined by ZWJ (25 bytes); the French flag (8 bytes).
+    const std::string family =
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
+    const std::string flag = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";
     struct Case {
         std::string body;
         TextLimit limit;
@@ -126,6 +131,11 @@ TEST_F(MessageReader, TextLimitsCutAtCharacterBoundaries) {
         // 239 ASCII bytes and a two-byte character: the character would straddle the cut.
         {std::string(239, 'c') + "\xC3\xA9" + "d", kPreviewTextLimit, std::string(239, 'c') + "..."},
         {std::string(236, 'f') + grin + "g", kPreviewTextLimit, std::string(236, 'f') + grin + "..."},
+        // A family (one character to the reader, seven code points) across the cut goes whole.
+        {std::string(230, 'f') + family + "g", kPreviewTextLimit, std::string(230, 'f') + "..."},
+        {times(ya, 4090) + family, kFullTextLimit, times(ya, 4090) + mark},
+        // A flag is two regional indicators: never one of them alone.
+        {times(ya, 4095) + flag, kFullTextLimit, times(ya, 4095) + mark},
         // The full text counts characters: whatever the library accepts (4096) stays whole.
         {std::string(4096, 'b'), kFullTextLimit, std::string(4096, 'b')},
         {times(ya, 3001), kFullTextLimit, times(ya, 3001)},
@@ -144,7 +154,7 @@ TEST_F(MessageReader, TextLimitsCutAtCharacterBoundaries) {
     }
     // A four-byte character right at a byte limit stays out whole.
     std::string bytes = std::string(238, 'e') + grin;
-    EXPECT_TRUE(cut_utf8_to_limit(bytes, 240));
+    EXPECT_TRUE(cut_text_to_bytes(bytes, 240));
     EXPECT_EQ(bytes, std::string(238, 'e'));
 }
 

@@ -17,6 +17,14 @@ QVariantMap message(qint64 chat, const QString &title, const QString &text, cons
     return m;
 }
 
+QString ucs4(char32_t c) { return QString::fromUcs4(&c, 1); }
+
+// Man, woman, girl, boy joined by ZWJ: 11 UTF-16 units, one character to the reader.
+QString family() {
+    return ucs4(0x1F468) + QChar(0x200D) + ucs4(0x1F469) + QChar(0x200D) + ucs4(0x1F467) + QChar(0x200D) +
+           ucs4(0x1F466);
+}
+
 TEST(HubSummary, LineTextsFromTitleSenderAndText) {
     struct Case {
         QVariantMap event;
@@ -28,6 +36,17 @@ TEST(HubSummary, LineTextsFromTitleSenderAndText) {
         {message(1, " A\tB ", "x\r\ny  z", ""), "A B: x y z"},
         {message(1, "T", QString(177, 'a'), ""), "T: " + QString(177, 'a')},
         {message(1, "T", QString(178, 'a'), ""), "T: " + QString(177, 'a') + QChar(0x2026)},
+        // The cut falls between characters as a reader sees them: never a lone surrogate, half a
+        // ZWJ family or one regional indicator of a flag.
+        {message(1, "T", QString(176, 'a') + ucs4(0x1F600), ""), "T: " + QString(176, 'a') + QChar(0x2026)},
+        {message(1, "T", QString(170, 'a') + family() + "!", ""), "T: " + QString(170, 'a') + QChar(0x2026)},
+        {message(1, "T", QString(166, 'a') + family() + "!", ""), "T: " + QString(166, 'a') + family() + QChar(0x2026)},
+        {message(1, "T", QString(175, 'a') + ucs4(0x1F1EB) + ucs4(0x1F1F7), ""),
+         "T: " + QString(175, 'a') + QChar(0x2026)},
+        {message(1, "T", QString(175, 'a') + QStringLiteral("e\u0301\u0302"), ""),
+         "T: " + QString(175, 'a') + QChar(0x2026)},
+        {message(1, "T", QString(176, 'a') + QStringLiteral("\u6f22\u5b57"), ""),
+         "T: " + QString(176, 'a') + QStringLiteral("\u6f22") + QChar(0x2026)},
     };
     for (const auto &c : cases) {
         HubSummary s;

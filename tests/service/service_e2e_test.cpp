@@ -134,6 +134,42 @@ TEST_F(ServiceWithSim, LoginThroughDatagramsThenTwoMessagesGiveOneSummary) {
     EXPECT_NE(open.find("\nHUB_REASON=summary\n"), std::string::npos) << open;
 }
 
+// The Hub's lines are cut at 180 UTF-16 units, and only between characters as a reader sees
+// them: a family emoji (four persons joined by ZWJ) or a flag (two regional indicators) that
+// the cut would split goes out whole, and the line ends in "…" before it.
+TEST_F(ServiceWithSim, AHubLineCutAtAFamilyEmojiOrAFlagLeavesItOutWhole) {
+    corvid::write_marker_file(h.dataFile("ui_running.txt"), corvid::wall_clock_ms() - 60000);
+    startService();
+    login();
+    loadChatList();
+    const std::string family =
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
+    const std::string flag = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";
+    // "Maya Patel: " is 12 units: the family takes units 175 to 185, the flag 178 to 181.
+    const std::string familyText = std::string(163, 'a') + family + " tail";
+    const std::string flagText = std::string(166, 'b') + flag + " tail";
+    const size_t before = events_of(h, "chat_last_message").size();
+    for (const std::string &text : {familyText, flagText})
+        control(nlohmann::json{{"cmd", "incoming_message"}, {"chat_id", kMayaChat}, {"text", text}}.dump());
+    ASSERT_TRUE(wait_until([&] { return events_of(h, "chat_last_message").size() >= before + 2; }))
+        << H::read(h.dataFile("backend_events.jsonl"));
+    const std::string expected = "2 new messages from 1 chat\nMaya Patel: " + std::string(166, 'b') +
+                                 "\xE2\x80\xA6\nMaya Patel: " + std::string(163, 'a') + "\xE2\x80\xA6";
+    std::string body;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const nlohmann::json hub = nlohmann::json::parse(h.hub(), nullptr, false);
+            if (!hub.is_object() || !hub.contains("nimbo_hub_summary")) return false;
+            body = hub["nimbo_hub_summary"].value("body", "");
+            return body == expected;
+        },
+        20000))
+        << body << "\n"
+        << h.serviceLog();
+    // And the lines are whole UTF-8, which a lone surrogate would not be.
+    EXPECT_EQ(body.find("\xEF\xBF\xBD"), std::string::npos);
+}
+
 TEST_F(ServiceWithSim, NoSummaryWhileInterfaceIsInFront) {
     startService();
     login();

@@ -18,6 +18,12 @@ corvid_add_gtest(ui_chats_tests
   LABELS ui
   ENV TZ=UTC)
 
+# Where shown texts are cut (QtCore only, as corvid-service links it).
+corvid_add_gtest(ui_display_cut_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_display_cut.cpp
+  LIBS corvid_display_cut
+  LABELS ui)
+
 corvid_add_gtest(ui_chatlist_view_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_chatlist_provider.cpp

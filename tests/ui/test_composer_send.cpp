@@ -84,6 +84,11 @@ TEST_F(ComposerSend, ReplyBarShowsThePreviewCutAtNinetyCharacters) {
     EXPECT_EQ(composer->area().replyLabel->text(), QStringLiteral("Reply: ") + ninety);
     composer->setReplyToMessageId(6);
     EXPECT_EQ(composer->area().replyLabel->text(), QStringLiteral("Reply: ") + ninetyFive.left(90) + QChar(0x2026));
+    // A character made of several (a letter with two accents) is never cut in half.
+    putPreview(8, QString(89, QLatin1Char('c')) + QStringLiteral("e\u0301\u0302"));
+    composer->setReplyToMessageId(8);
+    EXPECT_EQ(composer->area().replyLabel->text(),
+              QStringLiteral("Reply: ") + QString(89, QLatin1Char('c')) + QChar(0x2026));
     composer->setReplyToMessageId(7);
     EXPECT_EQ(composer->area().replyLabel->text(), QStringLiteral("Reply: "));
 

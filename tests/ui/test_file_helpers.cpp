@@ -99,6 +99,10 @@ TEST(SafeFileNames, NamesFromMessagesKeepOnlyAHarmlessLastPart) {
     const QString cutWide = files::safeFileName(multiByte, 7);
     EXPECT_LE(cutWide.toUtf8().size(), 255);
     EXPECT_EQ(cutWide, QString(127, QChar(0x00e9))) << "cut at a character boundary";
+    // Nor inside a character made of several: a ZWJ family (25 bytes) across the limit.
+    const char32_t family[] = {0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467, 0x200D, 0x1F466};
+    const QString withFamily = QString(240, QChar('f')) + QString::fromUcs4(family, 7);
+    EXPECT_EQ(files::safeFileName(withFamily, 7), QString(240, QChar('f')));
 }
 
 TEST(SafeFileNames, ClashNamesCountBeforeTheExtension) {

@@ -302,6 +302,15 @@ INSTANTIATE_TEST_SUITE_P(
         PreviewCase{"241 cut", QString(241, QLatin1Char('x')), QString(240, QLatin1Char('x')) + QStringLiteral("...")},
         PreviewCase{"cut never splits an emoji", QString(239, QLatin1Char('x')) + ucs4(0x1F600) + QStringLiteral("yy"),
                     QString(239, QLatin1Char('x')) + QStringLiteral("...")},
+        // Nor a character made of several: a ZWJ family, a flag, a letter with its accents.
+        PreviewCase{"cut never splits a family",
+                    QString(235, QLatin1Char('x')) + ucs4(0x1F468) + QChar(0x200D) + ucs4(0x1F469) + QChar(0x200D) +
+                        ucs4(0x1F467),
+                    QString(235, QLatin1Char('x')) + QStringLiteral("...")},
+        PreviewCase{"cut never splits a flag", QString(238, QLatin1Char('x')) + ucs4(0x1F1EB) + ucs4(0x1F1F7),
+                    QString(238, QLatin1Char('x')) + QStringLiteral("...")},
+        PreviewCase{"cut never splits accents", QString(238, QLatin1Char('x')) + QStringLiteral("e\u0301\u0302"),
+                    QString(238, QLatin1Char('x')) + QStringLiteral("...")},
         // Someone else's text must not reorder or hide what the row shows.
         PreviewCase{"override makes a program look like a picture", QStringLiteral("evil\u202egnp.exe"),
                     QStringLiteral("evilgnp.exe")},

@@ -59,14 +59,19 @@ TEST(SearchResults, MessageLabels) {
     results.insert(1, message_search_row(ev(R"({"id":10,"text":"line one\nline two"})")));
     results.insert(2, message_search_row(ev(R"({"id":20,"content_type":"photo"})")));
     results.insert(0, message_search_row(QVariantMap{{"id", 5}, {"text", QString(81, QLatin1Char('x'))}}));
+    // A flag across the cut (two regional indicators, four units) goes whole.
+    const char32_t flag[] = {0x1F1EB, 0x1F1F7};
+    results.insert(4, message_search_row(QVariantMap{
+                          {"id", 40}, {"text", QString(78, QLatin1Char('y')) + QString::fromUcs4(flag, 2)}}));
     EXPECT_TRUE(message_search_row(ev(R"({"id":0,"text":"ghost"})")).isEmpty());
     const MessageSearchEntries e = message_search_entries(results);
-    ASSERT_EQ(e.labels.size(), 4);
+    ASSERT_EQ(e.labels.size(), 5);
     EXPECT_EQ(e.labels[0], QString(80, QLatin1Char('x')) + QChar(0x2026));
     EXPECT_EQ(e.labels[1], "line one line two");
     EXPECT_EQ(e.labels[2], "photo");
     EXPECT_EQ(e.labels[3], "[message]");
-    EXPECT_EQ(e.ids, (QVariantList{qint64(5), qint64(10), qint64(20), qint64(30)}));
+    EXPECT_EQ(e.labels[4], QString(78, QLatin1Char('y')) + QChar(0x2026));
+    EXPECT_EQ(e.ids, (QVariantList{qint64(5), qint64(10), qint64(20), qint64(30), qint64(40)}));
 }
 
 class ChatSearchFixture : public ::testing::Test {

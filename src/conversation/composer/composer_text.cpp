@@ -1,13 +1,12 @@
 #include "conversation/composer/composer_text.h"
 
+#include "ui_kit/display_cut.h"
+
 namespace {
 constexpr int kPreviewLength = 90;
 }
 
-QString composer_cut_preview(const QString &text) {
-    if (text.size() <= kPreviewLength) return text;
-    return text.left(kPreviewLength) + QChar(0x2026);
-}
+QString composer_cut_preview(const QString &text) { return elide_for_display(text, kPreviewLength); }
 
 QString composer_reply_bar_text(const QString &preview) {
     return QStringLiteral("Reply: ") + composer_cut_preview(preview);

@@ -3,7 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
-// The first 90 characters followed by "…" when the text is longer; the text itself otherwise.
+// The text itself when it holds at most 90 UTF-16 units, else its start cut between whole
+// characters (display_cut.h) followed by "…".
 QString composer_cut_preview(const QString &text);
 // "Reply: " and the cut preview.
 QString composer_reply_bar_text(const QString &preview);
