@@ -116,10 +116,11 @@ void InterfaceParts::connectConversationToFiles() {
     ConversationController *conversation = m_conversation.get();
     // The message rows' taps, and what the rows knew of downloaded files when the cache empties.
     if (MessageItemProvider *provider = conversation->messageItemProvider()) {
-        QObject::connect(provider, &MessageItemProvider::fileTapped, files, &FilesPart::onFileTapped);
-        QObject::connect(provider, &MessageItemProvider::fileIconTapped, files, &FilesPart::onFileIconTapped);
-        QObject::connect(provider, &MessageItemProvider::mediaTapped, files, &FilesPart::onMediaViewerRequested);
-        QObject::connect(provider, &MessageItemProvider::videoTapped, files, &FilesPart::onVideoTapped);
+        const MessageTouchHandler *taps = provider->touchHandler();
+        QObject::connect(taps, &MessageTouchHandler::fileTapped, files, &FilesPart::onFileTapped);
+        QObject::connect(taps, &MessageTouchHandler::fileIconTapped, files, &FilesPart::onFileIconTapped);
+        QObject::connect(taps, &MessageTouchHandler::mediaTapped, files, &FilesPart::onMediaViewerRequested);
+        QObject::connect(taps, &MessageTouchHandler::videoTapped, files, &FilesPart::onVideoTapped);
         QObject::connect(files, &FilesPart::downloadedFilesCleared, provider, &MessageItemProvider::forgetChatState);
     }
     // The message menu's "Save as…" and the composer's attach button reach the files part, and a
@@ -162,7 +163,7 @@ void InterfaceParts::connectInfoParts() {
 
     // A sender's avatar in the message list opens the user information.
     if (MessageItemProvider *provider = conversation->messageItemProvider())
-        QObject::connect(provider, &MessageItemProvider::senderAvatarTapped, userInfo,
+        QObject::connect(provider->touchHandler(), &MessageTouchHandler::senderAvatarTapped, userInfo,
                          &UserInfoPage::onSenderAvatarTapped);
     // Back to the chat list forgets the shown user.
     QObject::connect(conversation, &ConversationController::backToChats, userInfo,
@@ -200,5 +201,6 @@ void InterfaceParts::connectLinks() {
                      });
     // Links tapped in message texts.
     if (MessageItemProvider *provider = conversation->messageItemProvider())
-        QObject::connect(provider, &MessageItemProvider::webLinkActivated, links, &Invocations::onWebLinkActivated);
+        QObject::connect(provider->touchHandler(), &MessageTouchHandler::webLinkActivated, links,
+                         &Invocations::onWebLinkActivated);
 }

@@ -96,12 +96,11 @@ void ConversationController::connectListSignals() {
     connect(scroll, &ListScrollStateHandler::firstVisibleItemChanged, history,
             &MessageHistory::onMessagesFirstVisibleItemChanged);
 
-    // The provider's signals this part answers; the menu, selection, media and link signals
-    // reach the parts that handle them.
-    connect(m_provider.data(), &MessageItemProvider::replyPreviewTapped, history,
-            &MessageHistory::onReplyPreviewTapped);
-    connect(m_provider.data(), &MessageItemProvider::commentsTapped, m_threads.get(),
-            &CommentThreads::onCommentsTapped);
+    // The rows' taps this part answers; the menu and selection taps reach the message actions
+    // (setUpMessageActions), the media and link taps the parts that handle them.
+    const MessageTouchHandler *taps = m_provider->touchHandler();
+    connect(taps, &MessageTouchHandler::replyPreviewTapped, history, &MessageHistory::onReplyPreviewTapped);
+    connect(taps, &MessageTouchHandler::commentsTapped, m_threads.get(), &CommentThreads::onCommentsTapped);
     FileTransfers &files = m_context.files();
     connect(m_provider.data(), &MessageItemProvider::downloadRequested, &files,
             [&files](qint64 fileId) { files.wantMedia(fileId); });
@@ -157,11 +156,10 @@ void ConversationController::setUpMessageActions() {
     m_actions->registerEventHandlers();
 
     MessageActions *actions = m_actions.get();
-    connect(m_provider.data(), &MessageItemProvider::messageMenuRequested, actions,
-            &MessageActions::onMessageMenuRequested);
-    connect(m_provider.data(), &MessageItemProvider::messageLongPressed, actions,
-            &MessageActions::onMessageLongPressed);
-    connect(m_provider.data(), &MessageItemProvider::messageSelectionToggleRequested, actions,
+    const MessageTouchHandler *taps = m_provider->touchHandler();
+    connect(taps, &MessageTouchHandler::messageMenuRequested, actions, &MessageActions::onMessageMenuRequested);
+    connect(taps, &MessageTouchHandler::messageLongPressed, actions, &MessageActions::onMessageLongPressed);
+    connect(taps, &MessageTouchHandler::messageSelectionToggleRequested, actions,
             &MessageActions::onMessageSelectionToggleRequested);
     // An emptied list ("history_clear") takes the cached properties and waiting requests along.
     connect(m_history.get(), &MessageHistory::historyCleared, actions, &MessageActions::resetForHistoryClear);

@@ -42,8 +42,9 @@ ConversationVoiceVideo::ConversationVoiceVideo(PartContext &context, Conversatio
     connect(voice, &VoicePlayback::rowsShowingFileChanged, &history, &MessageHistory::touchRowsShowingFile);
     connect(videoNotes, &VideoNotePlayback::rowsShowingFileChanged, &history, &MessageHistory::touchRowsShowingFile);
     if (provider) {
-        connect(provider, &MessageItemProvider::voiceTapped, voice, &VoicePlayback::onVoiceTapped);
-        connect(provider, &MessageItemProvider::videoNoteTapped, videoNotes, &VideoNotePlayback::onVideoNoteTapped);
+        const MessageTouchHandler *taps = provider->touchHandler();
+        connect(taps, &MessageTouchHandler::voiceTapped, voice, &VoicePlayback::onVoiceTapped);
+        connect(taps, &MessageTouchHandler::videoNoteTapped, videoNotes, &VideoNotePlayback::onVideoNoteTapped);
     }
     // Another chat (or the same one again) fills the list from scratch: what played ends.
     connect(&history, &MessageHistory::historyCleared, this, &ConversationVoiceVideo::stopAllPlayback);

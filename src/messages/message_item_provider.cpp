@@ -32,28 +32,9 @@ MessageItemProvider::MessageItemProvider(ListView *list, float uiScale, bool bub
         connect(handler, &LayoutUpdateHandler::layoutFrameChanged, m_sizer, &MessageRowSizer::onListFrameChanged);
     }
     connect(m_media, &MessageMediaBinder::downloadRequested, this, &MessageItemProvider::downloadRequested);
-    forwardTouchSignals();
 }
 
 MessageItemProvider::~MessageItemProvider() = default;
-
-void MessageItemProvider::forwardTouchSignals() {
-    using T = MessageTouchHandler;
-    using P = MessageItemProvider;
-    connect(m_touch, &T::mediaTapped, this, &P::mediaTapped);
-    connect(m_touch, &T::videoTapped, this, &P::videoTapped);
-    connect(m_touch, &T::videoNoteTapped, this, &P::videoNoteTapped);
-    connect(m_touch, &T::voiceTapped, this, &P::voiceTapped);
-    connect(m_touch, &T::fileIconTapped, this, &P::fileIconTapped);
-    connect(m_touch, &T::fileTapped, this, &P::fileTapped);
-    connect(m_touch, &T::webLinkActivated, this, &P::webLinkActivated);
-    connect(m_touch, &T::senderAvatarTapped, this, &P::senderAvatarTapped);
-    connect(m_touch, &T::messageMenuRequested, this, &P::messageMenuRequested);
-    connect(m_touch, &T::messageLongPressed, this, &P::messageLongPressed);
-    connect(m_touch, &T::messageSelectionToggleRequested, this, &P::messageSelectionToggleRequested);
-    connect(m_touch, &T::replyPreviewTapped, this, &P::replyPreviewTapped);
-    connect(m_touch, &T::commentsTapped, this, &P::commentsTapped);
-}
 
 const char *MessageItemProvider::widthPropertyName() { return MessageRowSizer::widthPropertyName(); }
 

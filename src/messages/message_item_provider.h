@@ -1,7 +1,8 @@
 #pragma once
 // The one item provider of the chat page's message list. It makes the row items and binds a
-// MessageRow to one, and it is the face of the rows to the rest of the program: their
-// fourteen signals and the registry of video-message boxes. The work itself is done by the
+// MessageRow to one, and it is the face of the rows to the rest of the program: the touch
+// handler whose signals tell every tap on a row (touchHandler()), the download requests and
+// the registry of video-message boxes. The work itself is done by the
 // classes it owns: the tree of a row (MessageItemTree), the binders of the frame, the texts,
 // the media box and the voice and file rows, the sizer, and the touch handler. It reads the
 // rows and the list view's dynamic properties (ui_dark_theme, ui_selection_mode, the read
@@ -71,21 +72,13 @@ public:
     // is dropped).
     bb::cascades::Container *videoNoteBox(qint64 messageId);
 
+    // The taps on the rows: connect to its signals (mediaTapped, fileTapped,
+    // messageMenuRequested, ...) to answer them. It lives as long as the provider.
+    MessageTouchHandler *touchHandler() const { return m_touch; }
+
 signals:
+    // A row's picture is not on disk: asked for once, and again when its file has gone.
     void downloadRequested(qint64 file_id);
-    void mediaTapped(QString path, qint64 file_id, int w, int h);
-    void videoTapped(QString path, qint64 file_id, int w, int h);
-    void videoNoteTapped(QObject *media_box, QString path, qint64 file_id, qint64 message_id);
-    void voiceTapped(QString path, qint64 file_id);
-    void fileIconTapped(QString path, qint64 file_id, QString name);
-    void fileTapped(QString path, qint64 file_id, QString name);
-    void webLinkActivated(QString url);
-    void senderAvatarTapped(qint64 user_id, QString name, QString avatar_path, qint64 photo_file_id);
-    void messageMenuRequested(qint64 message_id);
-    void messageLongPressed(qint64 message_id);
-    void messageSelectionToggleRequested(qint64 message_id);
-    void replyPreviewTapped(qint64 reply_to_message_id);
-    void commentsTapped(qint64 message_id);
 
 public slots:
     void onMessageListLayoutFrameChanged(const QRectF &frame);
@@ -94,7 +87,6 @@ public slots:
 
 private:
     bb::cascades::ListView *resolveListView();
-    void forwardTouchSignals();
 
     QPointer<bb::cascades::ListView> m_listView;
     bool m_bubblesEnabled;

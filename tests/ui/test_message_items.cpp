@@ -845,7 +845,7 @@ TEST_P(TouchTimings, LongPressAndSuppressionWindows) {
     const TouchCase &t = GetParam();
     Provider p;
     QHash<qint64, VisualNode *> rows;
-    QSignalSpy longPressed(p.provider, &MessageItemProvider::messageLongPressed);
+    QSignalSpy longPressed(p.provider->touchHandler(), &MessageTouchHandler::messageLongPressed);
     for (qint64 id : {1, 2}) {
         rows[id] = p.make();
         p.bind(rows[id], msg(id, "x"));
@@ -905,7 +905,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TouchTimings, RowWithoutIdIsIgnoredAndCapturingPhaseToo) {
     Provider p;
-    QSignalSpy longPressed(p.provider, &MessageItemProvider::messageLongPressed);
+    QSignalSpy longPressed(p.provider->touchHandler(), &MessageTouchHandler::messageLongPressed);
     VisualNode *item = p.make();
     p.bind(item, msg(-4, "x"));
     TouchEvent down(TouchType::Down, QPointF(), QPointF(), PropagationPhase::AtTarget, item);
@@ -924,38 +924,39 @@ TEST(TouchTimings, RowWithoutIdIsIgnoredAndCapturingPhaseToo) {
 
 struct Recorder {
     explicit Recorder(MessageItemProvider *provider) {
+        const MessageTouchHandler *taps = provider->touchHandler();
         auto note = [this](const QString &what) { events << what; };
-        QObject::connect(provider, &MessageItemProvider::messageMenuRequested,
+        QObject::connect(taps, &MessageTouchHandler::messageMenuRequested,
                          [note](qint64 id) { note(QStringLiteral("menu %1").arg(id)); });
-        QObject::connect(provider, &MessageItemProvider::messageSelectionToggleRequested,
+        QObject::connect(taps, &MessageTouchHandler::messageSelectionToggleRequested,
                          [note](qint64 id) { note(QStringLiteral("toggle %1").arg(id)); });
-        QObject::connect(provider, &MessageItemProvider::replyPreviewTapped,
+        QObject::connect(taps, &MessageTouchHandler::replyPreviewTapped,
                          [note](qint64 id) { note(QStringLiteral("reply %1").arg(id)); });
-        QObject::connect(provider, &MessageItemProvider::senderAvatarTapped,
+        QObject::connect(taps, &MessageTouchHandler::senderAvatarTapped,
                          [note](qint64 id, const QString &name, const QString &) {
                              note(QStringLiteral("avatar %1 %2").arg(id).arg(name));
                          });
-        QObject::connect(provider, &MessageItemProvider::mediaTapped, [note](const QString &, qint64 f, int w, int h) {
+        QObject::connect(taps, &MessageTouchHandler::mediaTapped, [note](const QString &, qint64 f, int w, int h) {
             note(QStringLiteral("photo %1 %2x%3").arg(f).arg(w).arg(h));
         });
-        QObject::connect(provider, &MessageItemProvider::videoTapped,
+        QObject::connect(taps, &MessageTouchHandler::videoTapped,
                          [note](const QString &, qint64 f, int, int) { note(QStringLiteral("video %1").arg(f)); });
-        QObject::connect(provider, &MessageItemProvider::videoNoteTapped,
+        QObject::connect(taps, &MessageTouchHandler::videoNoteTapped,
                          [note](QObject *box, const QString &, qint64 f, qint64 m) {
                              note(QStringLiteral("note %1 %2 %3").arg(f).arg(m).arg(box ? box->objectName() : "-"));
                          });
-        QObject::connect(provider, &MessageItemProvider::voiceTapped,
+        QObject::connect(taps, &MessageTouchHandler::voiceTapped,
                          [note](const QString &, qint64 f) { note(QStringLiteral("voice %1").arg(f)); });
-        QObject::connect(provider, &MessageItemProvider::fileIconTapped,
+        QObject::connect(taps, &MessageTouchHandler::fileIconTapped,
                          [note](const QString &, qint64 f, const QString &n) {
                              note(QStringLiteral("file icon %1 %2").arg(f).arg(n));
                          });
-        QObject::connect(
-            provider, &MessageItemProvider::fileTapped,
-            [note](const QString &, qint64 f, const QString &n) { note(QStringLiteral("file %1 %2").arg(f).arg(n)); });
-        QObject::connect(provider, &MessageItemProvider::commentsTapped,
+        QObject::connect(taps, &MessageTouchHandler::fileTapped, [note](const QString &, qint64 f, const QString &n) {
+            note(QStringLiteral("file %1 %2").arg(f).arg(n));
+        });
+        QObject::connect(taps, &MessageTouchHandler::commentsTapped,
                          [note](qint64 id) { note(QStringLiteral("comments %1").arg(id)); });
-        QObject::connect(provider, &MessageItemProvider::webLinkActivated,
+        QObject::connect(taps, &MessageTouchHandler::webLinkActivated,
                          [note](const QString &url) { note(QStringLiteral("link ") + url); });
     }
     QStringList events;
