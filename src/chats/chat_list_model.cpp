@@ -34,6 +34,21 @@ void indexAvatar(QMultiHash<qint64, qint64> &chatsByAvatar, const QVariantMap &r
     if (fileId >= 1) chatsByAvatar.insert(fileId, chat_row_id(row));
 }
 
+// The preview of a chat's last message on its row, from a "chat_last_message" or a
+// "message_new" event (they name the date, kind, text and direction alike; each names the
+// message's id its own way).
+QVariantMap lastMessageRow(qint64 chatId, const QVariantMap &event) {
+    QVariantMap row{{rowkey::id, textInt(chatId)}};
+    if (eventHas(event, EventMember::Date)) {
+        const qint64 date = eventInt64(event, EventMember::Date);
+        if (date >= 1) row.insert(rowkey::lastDate, textInt(date));
+    }
+    row.insert(rowkey::lastContentType, eventText(event, EventMember::ContentType));
+    row.insert(rowkey::lastText, chat_list_preview_text(eventText(event, EventMember::Text)));
+    row.insert(chatkey::lastOutgoing, eventText(event, EventMember::Outgoing));
+    return row;
+}
+
 void unindexAvatar(QMultiHash<qint64, qint64> &chatsByAvatar, const QVariantMap &row) {
     const qint64 fileId = avatarFileOf(row);
     if (fileId >= 1) chatsByAvatar.remove(fileId, chat_row_id(row));
@@ -316,20 +331,10 @@ bool ChatListModel::applyChatTitle(const QVariantMap &event) {
 void ChatListModel::applyChatLastMessage(const QVariantMap &event) {
     const qint64 chatId = eventInt64(event, EventMember::ChatId);
     if (chatId == 0) return;
-    QVariantMap row{{rowkey::id, textInt(chatId)}};
+    QVariantMap row = lastMessageRow(chatId, event);
     const qint64 messageId = eventInt64(event, EventMember::MessageId);
     if (messageId != 0) row.insert(rowkey::lastMessageId, textInt(messageId));
-    if (eventHas(event, EventMember::Date)) {
-        const qint64 date = eventInt64(event, EventMember::Date);
-        if (date >= 1) row.insert(rowkey::lastDate, textInt(date));
-    }
-    row.insert(rowkey::lastContentType, eventText(event, EventMember::ContentType));
-    row.insert(rowkey::lastText, chat_list_preview_text(eventText(event, EventMember::Text)));
-    row.insert(chatkey::lastOutgoing, eventText(event, EventMember::Outgoing));
-    if (findChatIndexById(chatId) < 0)
-        mergeIntoParked(row);
-    else
-        upsertChatRow(row);
+    applyLastMessageRow(row);
 }
 
 void ChatListModel::applyChatPosition(const QVariantMap &event) {
@@ -401,17 +406,14 @@ void ChatListModel::applyChatNotify(const QVariantMap &event) {
 
 void ChatListModel::applyMessageNew(const QVariantMap &event) {
     const qint64 chatId = eventInt64(event, EventMember::ChatId);
-    if (chatId == 0 || (findChatIndexById(chatId) < 0 && !parkedRows.contains(chatId))) return;
-    QVariantMap row{{rowkey::id, textInt(chatId)},
-                    {rowkey::lastMessageId, textInt(eventInt64(event, EventMember::Id))}};
-    if (eventHas(event, EventMember::Date)) {
-        const qint64 date = eventInt64(event, EventMember::Date);
-        if (date >= 1) row.insert(rowkey::lastDate, textInt(date));
-    }
-    row.insert(rowkey::lastContentType, eventText(event, EventMember::ContentType));
-    row.insert(rowkey::lastText, chat_list_preview_text(eventText(event, EventMember::Text)));
-    row.insert(chatkey::lastOutgoing, eventText(event, EventMember::Outgoing));
-    if (findChatIndexById(chatId) < 0)
+    if (chatId == 0) return;
+    QVariantMap row = lastMessageRow(chatId, event);
+    row.insert(rowkey::lastMessageId, textInt(eventInt64(event, EventMember::Id)));
+    applyLastMessageRow(row);
+}
+
+void ChatListModel::applyLastMessageRow(const QVariantMap &row) {
+    if (findChatIndexById(chat_row_id(row)) < 0)
         mergeIntoParked(row);
     else
         upsertChatRow(row);

@@ -107,6 +107,8 @@ private:
     bool indexMatchesRows() const;
     // A partial update for a chat without a row: merged into its kept-aside row, if any.
     void mergeIntoParked(const QVariantMap &row);
+    // A last message's preview: onto the chat's row, or its kept-aside row when it has none.
+    void applyLastMessageRow(const QVariantMap &row);
 
     bb::cascades::ArrayDataModel *rows;
     mutable QVector<qint64> rowIds;                    // chat id of each row, in row order
