@@ -6,7 +6,10 @@
 //
 // One row per command: X(Name, "word", gate, "grammar").
 // - gate: Ready when the command needs a finished login; before Ready the frame answers
-//   "ERR not_ready" instead of running it. Open commands run in every state.
+//   "ERR not_ready" instead of running it. Open commands run in every state. Login
+//   commands are the steps a user takes to log in: they run in every state like Open ones,
+//   their arguments are the user's secrets (phone number, code, password), and the
+//   interface holds such a line while no backend can take it and never logs its arguments.
 // - grammar: the arguments that follow the word, the only place they are stated. The
 //   backend reads a line by it before the handler runs (backend/protocol/command_args.h)
 //   and answers a line that does not fit with one usage text made from it; the interface's
@@ -46,11 +49,11 @@
     X(Ping,             "ping",               Open,  "")                                                                                         \
     X(State,            "state",              Open,  "")                                                                                         \
     /* login */                                                                                                                                  \
-    X(Phone,            "phone",              Open,  "[phone_number:text]")                                                                      \
-    X(Code,             "code",               Open,  "[code:text]")                                                                              \
-    X(Password,         "password",           Open,  "[password:text]")                                                                          \
+    X(Phone,            "phone",              Login, "[phone_number:text]")                                                                      \
+    X(Code,             "code",               Login, "[code:text]")                                                                              \
+    X(Password,         "password",           Login, "[password:text]")                                                                          \
     X(Params,           "params",             Open,  "")                                                                                         \
-    X(Resend,           "resend",             Open,  "")                                                                                         \
+    X(Resend,           "resend",             Login, "")                                                                                         \
     /* proxies */                                                                                                                                \
     X(ProxyGet,         "proxy_get",          Open,  "")                                                                                         \
     X(ProxyDisable,     "proxy_disable",      Open,  "")                                                                                         \
@@ -115,8 +118,9 @@ enum class Command : unsigned char {
 #undef CORVID_COMMAND_ENUMERATOR
 };
 
-// The login gate of a command.
-enum class CommandGate : unsigned char { Open, Ready };
+// The login gate of a command: runs in every state (Open), is a step of the login itself and
+// runs in every state (Login), or needs a finished login (Ready).
+enum class CommandGate : unsigned char { Open, Login, Ready };
 
 // How the arguments that follow a command's word are written, as its grammar's kinds say.
 // Arguments are separated by one space.
@@ -167,6 +171,7 @@ inline constexpr std::size_t kCommandCount = sizeof kCommandRows / sizeof kComma
 constexpr const CommandRow& command_row(Command c) { return kCommandRows[static_cast<std::size_t>(c)]; }
 constexpr std::string_view command_word(Command c) { return command_row(c).word; }
 constexpr bool command_needs_ready(Command c) { return command_row(c).gate == CommandGate::Ready; }
+constexpr bool command_is_login_step(Command c) { return command_row(c).gate == CommandGate::Login; }
 constexpr CommandArgs command_args(Command c) { return command_row(c).args; }
 constexpr std::string_view command_grammar_text(Command c) { return command_row(c).grammar; }
 

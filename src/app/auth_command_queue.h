@@ -1,6 +1,6 @@
 #pragma once
-// The login lines held while no backend child runs: at most one line per login word
-// ("phone", "code", "password", "resend"), the newest of each, in the order in which those
+// The login lines held while no backend child runs: at most one line per login step (the
+// catalog's Login commands), the newest of each, in the order in which those
 // newest lines arrived. They are replayed to the next backend that starts.
 #include <QString>
 #include <QStringList>

@@ -2,6 +2,13 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "common/command_catalog.h"
+
 QString command_word(const QString &line) {
     const int blank = line.indexOf(QLatin1Char(' '));
     return blank < 0 ? line : line.left(blank);
@@ -17,9 +24,46 @@ bool command_line_has_control_char(const QString &line) {
     return false;
 }
 
+namespace {
+
+std::optional<corvid::Command> catalog_command(const QString &word) {
+    return corvid::command_from_word(word.toStdString());
+}
+
+// The name the catalog's grammars give an argument that never reaches a log.
+constexpr std::string_view kSecretParam = "secret";
+
+std::vector<corvid::CommandParam>::const_iterator secret_param(const corvid::CommandGrammar &grammar) {
+    return std::find_if(grammar.params.cbegin(), grammar.params.cend(),
+                        [](const corvid::CommandParam &p) { return p.name == kSecretParam; });
+}
+
+}  // namespace
+
 bool is_login_command_word(const QString &word) {
-    return word == QLatin1String("phone") || word == QLatin1String("code") || word == QLatin1String("password") ||
-           word == QLatin1String("resend");
+    const std::optional<corvid::Command> command = catalog_command(word);
+    return command && corvid::command_is_login_step(*command);
+}
+
+int loggable_words_before_secret(const corvid::CommandGrammar &grammar, int words) {
+    const auto &params = grammar.params;
+    const auto secret = secret_param(grammar);
+    if (secret == params.cend()) return -1;
+    const int required =
+        int(std::count_if(params.cbegin(), params.cend(), [](const corvid::CommandParam &p) { return !p.optional; }));
+    // As the backend reads a line: an optional parameter before a required one takes a word
+    // only when the line has words beyond one for each required parameter.
+    int spare = std::max(0, words - required);
+    int shown = 0;
+    for (auto p = params.cbegin(); p != secret; ++p) {
+        // A parameter that may take a word or not on this line leaves the secret's place open.
+        const bool mayTakeNone = p->kind == corvid::ParamKind::Pick || p->list || p->leave_unfit ||
+                                 (p->optional && !p->before_required) || (p->before_required && spare == 0);
+        if (mayTakeNone) return 0;
+        if (p->before_required) --spare;
+        ++shown;
+    }
+    return words > shown ? shown : 0;
 }
 
 QString loggable_command_line(const QString &line, int maxChars) {
@@ -30,12 +74,16 @@ QString loggable_command_line(const QString &line, int maxChars) {
         if (rest <= 0) return word.left(80);
         return word.left(80) + QStringLiteral(" <hidden %1 chars>").arg(rest - 1);
     }
-    // "proxy_test_mtproto <seq> <server> <port> <secret>" and "proxy_try_mtproto ...": the
-    // secret is hidden.
-    if (word == QLatin1String("proxy_test_mtproto") || word == QLatin1String("proxy_try_mtproto")) {
+    // A line whose grammar has a secret ("proxy_test_mtproto <seq> <server> <port> <secret>"):
+    // the secret and what follows it are hidden.
+    const std::optional<corvid::Command> command = catalog_command(word);
+    const corvid::CommandGrammar *grammar = command ? &corvid::command_grammar(*command) : nullptr;
+    if (grammar && secret_param(*grammar) != grammar->params.cend()) {
         const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (parts.size() >= 5)
-            return (QStringList(parts.mid(0, 4)).join(QLatin1Char(' ')) + QStringLiteral(" <hidden>")).left(maxChars);
+        const int shown = loggable_words_before_secret(*grammar, parts.size() - 1);
+        if (shown > 0)
+            return (QStringList(parts.mid(0, shown + 1)).join(QLatin1Char(' ')) + QStringLiteral(" <hidden>"))
+                .left(maxChars);
         return word + QStringLiteral(" <hidden>");
     }
     return line.left(maxChars);

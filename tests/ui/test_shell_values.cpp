@@ -268,6 +268,83 @@ TEST(CommandLine, LoginSecretsAreNotLogged) {
     EXPECT_EQ(loggable_command_line(QString(300, 'x'), 240).size(), 240);
 }
 
+// Every row of the command catalog, with a word for each of its parameters: the login steps
+// and the secrets the catalog names stay out of the log, and every other line is logged as
+// it stands.
+TEST(CommandLine, EveryLoginStepAndSecretOfTheCatalogIsHidden) {
+    const QString secret = QStringLiteral("ee0123456789abcdef0123456789abcdef");
+    for (const corvid::CommandRow &row : corvid::kCommandRows) {
+        const QString word = QString::fromLatin1(row.word.data(), int(row.word.size()));
+        const bool loginStep = row.gate == corvid::CommandGate::Login;
+        EXPECT_EQ(is_login_command_word(word), loginStep) << qPrintable(word);
+
+        const corvid::CommandGrammar grammar = corvid::read_command_grammar(row.word, row.grammar);
+        ASSERT_TRUE(grammar.ok) << qPrintable(word);
+        QStringList args;
+        int secretAt = -1;
+        for (const corvid::CommandParam &p : grammar.params) {
+            const QString name = QString::fromLatin1(p.name.data(), int(p.name.size()));
+            if (name == QLatin1String("secret")) {
+                secretAt = args.size();
+                args << secret;
+            } else if (p.kind == corvid::ParamKind::Pick) {
+                args << name.section(QLatin1Char('|'), 0, 0);
+            } else if (p.list) {
+                args << QStringLiteral("21 22");
+            } else if (corvid::is_number_kind(p.kind)) {
+                args << QString::number(10 + args.size());
+            } else if (p.kind == corvid::ParamKind::Base64) {
+                args << QStringLiteral("aGk=");
+            } else {
+                args << (loginStep ? secret : QStringLiteral("value%1").arg(args.size()));
+            }
+        }
+        const QString line = args.isEmpty() ? word : word + QLatin1Char(' ') + args.join(QLatin1Char(' '));
+        const std::string logged = loggable_command_line(line).toStdString();
+        if (loginStep) {
+            const QString hidden = QStringLiteral(" <hidden %1 chars>").arg(line.size() - word.size() - 1);
+            EXPECT_EQ(logged, (args.isEmpty() ? word : word + hidden).toStdString());
+        } else if (secretAt >= 0) {
+            EXPECT_EQ(logged.find(secret.toStdString()), std::string::npos) << logged;
+            const QStringList shown = QStringList(word) + args.mid(0, secretAt);
+            EXPECT_EQ(logged, (shown.join(QLatin1Char(' ')) + QStringLiteral(" <hidden>")).toStdString());
+        } else {
+            EXPECT_EQ(logged, line.toStdString());
+        }
+    }
+}
+
+// Where the argument a grammar names "secret" stands in a line of so many words: the words
+// before it that may be logged, 0 when every argument is hidden, -1 when there is no secret.
+TEST(CommandLine, TheSecretIsFoundWhereverTheGrammarPutsIt) {
+    struct Case {
+        const char *grammar;
+        int words;
+        int shown;
+    };
+    const Case cases[] = {
+        {"<a:id> <b:tok>", 2, -1},
+        {"<secret:tok>", 1, 0},
+        {"<server:tok> <secret:tok>", 2, 1},
+        {"<server:tok> <secret:tok>", 1, 0},  // no word for the secret
+        {"<secret:tok> <port:int>", 2, 0},
+        {"[seq:pos] <server:tok> <port:int> <secret:tok>", 4, 3},
+        {"[seq:pos] <server:tok> <port:int> <secret:tok>", 5, 3},  // the last one takes the rest
+        {"[seq:pos] <server:tok> <port:int> <secret:tok>", 3, 0},  // no seq: every word hidden
+        {"[seq:pos] <server:tok> <port:int> <secret:tok>", 0, 0},
+        {"[seq:pos] <secret:tok> <port:int>", 3, 1},
+        {"[seq:pos] <secret:tok> <port:int>", 2, 0},  // the secret is the first word
+        {"<chat_id:id> <self|all:pick> <secret:tok>", 3, 0},
+        {"<chat_id:id> [n:int] [secret:tok]", 3, 0},
+        {"<chat_id:id> [n:pos?] <secret:tok>", 3, 0},
+    };
+    for (const Case &c : cases) {
+        const corvid::CommandGrammar grammar = corvid::read_command_grammar("x", c.grammar);
+        ASSERT_TRUE(grammar.ok) << c.grammar;
+        EXPECT_EQ(loggable_words_before_secret(grammar, c.words), c.shown) << c.grammar << " / " << c.words;
+    }
+}
+
 // ---- Held login lines ------------------------------------------------------------------
 
 TEST(AuthCommandQueue, NewestLinePerWordInArrivalOrder) {
