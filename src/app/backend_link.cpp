@@ -9,6 +9,7 @@
 #include "common/backend_lifetime.h"
 #include "common/command_catalog.h"
 #include "common/data_folder.h"
+#include "common/login_wait_queue.h"
 #include "common/service_token.h"
 #include "common/shared_settings.h"
 #include "event_link/service_proof.h"
@@ -48,12 +49,6 @@ int stateNumber(QProcess::ProcessState state) {
             return 2;
     }
     return 0;
-}
-
-// A line the backend runs only when logged in ("Ready"); a backend still starting refuses it.
-bool needsLogin(const QString &word) {
-    const std::optional<corvid::Command> command = corvid::command_from_word(word.toStdString());
-    return command && corvid::command_needs_ready(*command);
 }
 
 // What ended a child, for the log and the status line.
@@ -188,8 +183,9 @@ void BackendLink::startChild(const QString &program, bool programExists) {
     m_backend.start(QIODevice::ReadWrite);
     if (m_backend.waitForStarted(ui_timing::kStartWaitMs)) {
         m_startedAtMs = monotonicMs();
-        m_log.setStatus(m_restarting ? QStringLiteral("Backend restarted (the last one ended: %1)").arg(m_lastEnd)
-                                     : QStringLiteral("Backend started"));
+        m_log.setStatus(m_loginWait.waiting()
+                            ? QStringLiteral("Backend restarted (the last one ended: %1)").arg(m_lastEnd)
+                            : QStringLiteral("Backend started"));
         // Held login lines first, then "ping": the backend sees the user's login step before
         // it is asked for its state.
         flushHeldLoginLines();
@@ -338,7 +334,7 @@ void BackendLink::restartAfterUnexpectedEnd(const QString &how) {
     if (m_startedAtMs > 0 && monotonicMs() - m_startedAtMs >= ui_timing::kRanLongEnoughMs) m_unexpectedEnds = 0;
     ++m_unexpectedEnds;
     m_lastEnd = how;
-    m_restarting = true;
+    m_loginWait.begin();
     if (m_unexpectedEnds > ui_timing::kUnexpectedEndRestarts) {
         // It keeps ending: no more restarts of its own; the next command line starts one.
         const QString line = QStringLiteral("backend: ended unexpectedly (%1), %2 times in a row; not restarted")
@@ -366,44 +362,54 @@ void BackendLink::restartAfterUnexpectedEnd(const QString &how) {
 
 void BackendLink::backendAnnounced(qint64 pid) { m_announcedPid = pid; }
 
+QStringList BackendLink::heldUntilReady() const {
+    QStringList lines;
+    for (const std::string &line : m_loginWait.lines()) lines.append(QString::fromStdString(line));
+    return lines;
+}
+
 void BackendLink::loginReady() {
     m_loggedIn = true;
-    if (!m_restarting) return;
+    if (!m_loginWait.waiting()) return;
     if (!m_serviceMode && (m_backend.state() != QProcess::Running || m_announcedPid != m_backend.processId())) {
         // The Ready of a backend that has ended since (its successor announces itself before
         // its own Ready): the lines wait for the one that runs now.
         m_log.append(QStringLiteral("backend: a Ready from an ended backend; %1 held line(s) wait for the new one")
-                         .arg(m_heldUntilReady.size()));
+                         .arg(m_loginWait.size()));
         return;
     }
-    m_restarting = false;
+    const std::vector<std::string> held = m_loginWait.release();
     m_log.setStatus(QStringLiteral("Backend restarted (the last one ended: %1)").arg(m_lastEnd));
-    if (m_heldUntilReady.isEmpty()) return;
-    const QStringList held = m_heldUntilReady;
-    m_heldUntilReady.clear();
+    if (held.empty()) return;
     m_log.appendToFile(QStringLiteral("backend: restarted; sending held cmds=%1\n").arg(held.size()));
-    for (const QString &line : held) sendLine(line);
+    for (const std::string &line : held) sendLine(QString::fromStdString(line));
     emit heldLinesHandedOver();
 }
 
 void BackendLink::loginLost(bool realLogout) {
     m_loggedIn = false;
     if (!realLogout) return;
-    m_restarting = false;
-    if (m_heldUntilReady.isEmpty()) return;
-    m_log.append(QStringLiteral("backend: the login ended; %1 held line(s) dropped").arg(m_heldUntilReady.size()));
-    m_heldUntilReady.clear();
+    const std::size_t dropped = m_loginWait.drop();
+    if (dropped == 0) return;
+    m_log.append(QStringLiteral("backend: the login ended; %1 held line(s) dropped").arg(dropped));
 }
 
-SendResult BackendLink::holdUntilReady(const QString &line, const QString &word) {
-    if (m_heldUntilReady.size() >= ui_timing::kMaxHeldUntilReadyLines) {
-        // Every line held is sent or given back: one that finds no room is refused now, while
-        // its sender can still give it back.
-        refuseForNoRoom(word, m_heldUntilReady.size(), QStringLiteral("Not sent: too much is waiting for the backend"));
-        if (!m_serviceMode && m_backend.state() == QProcess::NotRunning) scheduleStartFromSendLine(word);
-        return SendResult::Refused;
+std::optional<SendResult> BackendLink::holdUntilReady(const QString &line, const QString &word) {
+    // Every line passes here: most while nothing waits.
+    if (!m_loginWait.waiting()) return std::nullopt;
+    // Every line held is sent or given back: one that finds no room is refused now, while its
+    // sender can still give it back.
+    switch (m_loginWait.hold(line.toStdString(), corvid::LoginWaitQueue::WhenFull::RefuseTheLine)) {
+        case corvid::LoginWaitQueue::Hold::GoesNow:
+            return std::nullopt;
+        case corvid::LoginWaitQueue::Hold::Refused:
+            refuseForNoRoom(word, int(m_loginWait.size()),
+                            QStringLiteral("Not sent: too much is waiting for the backend"));
+            if (!m_serviceMode && m_backend.state() == QProcess::NotRunning) scheduleStartFromSendLine(word);
+            return SendResult::Refused;
+        case corvid::LoginWaitQueue::Hold::Held:
+            break;
     }
-    m_heldUntilReady.append(line);
     m_log.append(QStringLiteral("backend: restarting (held %1)").arg(word.left(80)));
     m_log.appendToFile(QStringLiteral("backend: restarting; held cmd=%1 state=%2\n")
                            .arg(word.left(80))
@@ -441,7 +447,7 @@ SendResult BackendLink::sendLine(const QString &rawLine) {
     }
     if (m_serviceMode) {
         // A new run of the service runs a new backend: what needs a login waits for its Ready.
-        if (m_restarting && needsLogin(word)) return holdUntilReady(line, word);
+        if (const std::optional<SendResult> held = holdUntilReady(line, word)) return *held;
         const SendResult result = sendDatagram(line);
         if (react)
             m_log.appendToFile(
@@ -450,7 +456,7 @@ SendResult BackendLink::sendLine(const QString &rawLine) {
     }
 
     // A backend being started again after it ended takes these only once it is logged in.
-    if (m_restarting && needsLogin(word)) return holdUntilReady(line, word);
+    if (const std::optional<SendResult> held = holdUntilReady(line, word)) return *held;
     if (m_backend.state() == QProcess::Running) return sendLocal(line);
 
     if (react)
@@ -672,16 +678,16 @@ void BackendLink::holdForNewServiceRun() {
     // The service ended and was started again since the last batch: the backend it runs (or
     // starts for these lines) is a new one, which refuses what needs a login until it is
     // logged in, as a local backend started again does.
-    m_restarting = true;
+    m_loginWait.begin();
     m_lastEnd = QStringLiteral("the service ended");
     // These lines were taken already (held): they move whole, whatever the held bound.
     QStringList now;
     for (const QString &line : std::as_const(m_unprovenLines)) {
-        if (!needsLogin(command_word(line))) {
+        if (m_loginWait.hold(line.toStdString(), corvid::LoginWaitQueue::WhenFull::KeepPastTheBound) ==
+            corvid::LoginWaitQueue::Hold::GoesNow) {
             now.append(line);
             continue;
         }
-        m_heldUntilReady.append(line);
         m_log.append(QStringLiteral("backend: restarting (held %1)").arg(command_word(line).left(80)));
     }
     // "state" starts the new service's backend when it has none yet and has it tell its login,

@@ -23,12 +23,14 @@
 // an earlier run of this package on the data folder, which would hold the database lock, is
 // ended before a start (common/backend_lifetime.h). A local backend that ends unexpectedly
 // while the user is logged in is started again at once; until the new one reports "Ready",
-// lines that need a login wait for it instead of being lost (at most
-// ui_timing::kMaxHeldUntilReadyLines: a line beyond them is refused aloud, never dropped later).
+// lines that need a login wait for it instead of being lost, by the rule the service's lines
+// follow too (common/login_wait_queue.h: at most its bound; a line beyond it is refused aloud,
+// never dropped later, and a real logout drops them).
 // It also starts the service (the START invocation) and ends the child when the interface
 // quits. sendLine is the one road for commands (DuVezudOzoda::sendLine forwards here).
 #include "app/auth_command_queue.h"
 #include "app/backend_process.h"
+#include "common/login_wait_queue.h"
 #include "common/service_port.h"
 #include "ui_kit/part_context.h"
 
@@ -37,6 +39,8 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class EventsPump;
 class QSocketNotifier;
@@ -72,8 +76,8 @@ public:
     void loginLost(bool realLogout);
     // A local backend that ended unexpectedly while logged in is being started again, or a new
     // run of the service runs a new one; its states before Ready are not a logout.
-    bool restartingAfterEnd() const { return m_restarting; }
-    QStringList heldUntilReady() const { return m_heldUntilReady; }
+    bool restartingAfterEnd() const { return m_loginWait.waiting(); }
+    QStringList heldUntilReady() const;
 
     // One start attempt (service mode: only the facts in the log and the status).
     void startAttempt();
@@ -121,7 +125,9 @@ private:
     void endLeftoverBackend(const QString &program);
     // Plans the start of a new backend after the child ended unexpectedly (`how`: what ended it).
     void restartAfterUnexpectedEnd(const QString &how);
-    SendResult holdUntilReady(const QString &line, const QString &word);
+    // Holds a line that needs a login while a new backend logs in (or refuses it aloud when too
+    // many wait); none when the line may go now.
+    std::optional<SendResult> holdUntilReady(const QString &line, const QString &word);
     void startChild(const QString &program, bool programExists);
     void flushHeldLoginLines();
     // The program that holds the database lock, for the user ("corvid (pid 4242)"); empty when
@@ -168,12 +174,13 @@ private:
 
     bool m_loggedIn = false;
     bool m_quitting = false;
-    bool m_restarting = false;
     // Unexpected ends in a row (a backend that ran kRanLongEnoughMs starts the count anew).
     int m_unexpectedEnds = 0;
     QString m_lastEnd;  // what ended the last backend that ended unexpectedly
     qint64 m_startedAtMs = 0;
-    QStringList m_heldUntilReady;
+    // The lines that need a login, held while a backend started again (or a new run of the
+    // service) logs in; waiting() is "restarting after an end".
+    corvid::LoginWaitQueue m_loginWait;
     qint64 m_announcedPid = 0;  // the backend whose "backend_run" was read last
 
     int m_commandSocket = -1;

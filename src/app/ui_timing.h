@@ -28,8 +28,6 @@ inline int serviceReaskMs() { return scaled(5000); }
 // ended starts the count anew.
 constexpr int kUnexpectedEndRestarts = 5;
 constexpr int kRanLongEnoughMs = 30000;
-// The lines held for a backend that is being started again; a line beyond them is refused.
-constexpr int kMaxHeldUntilReadyLines = 200;
 
 constexpr int kMissingProgramRetries = 5;
 constexpr int kLockedDatabaseRetries = 10;

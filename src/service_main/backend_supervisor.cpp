@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "common/backend_lifetime.h"
 #include "common/backend_settings_keys.h"
@@ -28,7 +29,7 @@ BackendSupervisor::BackendSupervisor(const ServiceConfig &config, std::string ev
 
 void BackendSupervisor::handleCommandLine(const std::string &line) {
     wanted_ = true;
-    if (loginWait_.hold(line)) {
+    if (loginWait_.hold(line, LoginWaitQueue::WhenFull::DropTheOldest) == LoginWaitQueue::Hold::Held) {
         const size_t held = loginWait_.size();
         if (held == 1 || held % 50 == 0) service_log("backend not logged in yet; %zu line(s) wait for Ready", held);
         if (!backend_.running()) start();
@@ -59,9 +60,8 @@ void BackendSupervisor::onAuthState(const std::string &state) {
     } else if (state != "Unknown" && state != "WaitZuvovParameters") {
         // The new backend asks for a login: the account's session ended, and what waited for
         // it is not run for whoever logs in next.
-        const std::vector<std::string> dropped = loginWait_.release();
-        service_log("backend started again is not logged in (%s); %zu held line(s) dropped", state.c_str(),
-                    dropped.size());
+        const size_t dropped = loginWait_.drop();
+        service_log("backend started again is not logged in (%s); %zu held line(s) dropped", state.c_str(), dropped);
     }
 }
 
@@ -261,13 +261,23 @@ void BackendSupervisor::reap() {
     service_log("backend waitpid pid=%d exitCode=%d status=%d", int(pid), r.exitCode, r.statusFlag);
     service_log("backend finished exitCode=%d status=%d", r.exitCode, r.statusFlag);
     if (loggedIn_ && enabled_ && wanted_) {
-        // Its successor logs in first and refuses these until then.
-        loginWait_.begin(pendingCommandLines_);
+        waitForLogin();
         service_log("backend ended while logged in; %zu line(s) that need a login wait for the next one's Ready",
                     loginWait_.size());
     }
     loggedIn_ = false;
     applyRestartRule(r.exitCode);
+}
+
+void BackendSupervisor::waitForLogin() {
+    // Its successor logs in first and refuses these until then. The others keep their place.
+    loginWait_.begin();
+    std::deque<std::string> rest;
+    for (std::string &line : pendingCommandLines_) {
+        if (loginWait_.hold(line, LoginWaitQueue::WhenFull::DropTheOldest) == LoginWaitQueue::Hold::GoesNow)
+            rest.push_back(std::move(line));
+    }
+    pendingCommandLines_ = std::move(rest);
 }
 
 void BackendSupervisor::applyRestartRule(int exitCode) {
@@ -294,8 +304,7 @@ void BackendSupervisor::supervise() {
     } else if (!backend_.running() && (nextStartAt_ <= 0 || corvid::wall_clock_ms() >= nextStartAt_)) {
         start();
     }
-    if (loginWait_.waiting() && backend_.running() && startedAt_ > 0 &&
-        corvid::wall_clock_ms() - startedAt_ > config_.scaled(kLoginWaitMs))
+    if (backend_.running() && loginWait_.overdue(startedAt_, corvid::wall_clock_ms(), config_.scaled(kLoginWaitMs)))
         sendLinesHeldForLogin("the backend started again is not Ready in time");
     flushPendingLines();
 }

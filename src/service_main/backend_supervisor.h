@@ -5,14 +5,15 @@
 // reaped on the tick, restarted after the waits of restart_backoff.h, and stopped when the
 // service is stopped or no longer wants it. A backend that ended while the user was logged in
 // is replaced by one that must log in again first: the lines that need a login wait for its
-// Ready (login_wait_queue.h), or go out as they are when it is not Ready in time.
+// Ready (common/login_wait_queue.h: dropping the oldest beyond its bound, since a datagram's
+// sender cannot be told), or go out as they are when it is not Ready in time.
 #include <QObject>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "common/login_wait_queue.h"
 #include "service_main/backend_child.h"
-#include "service_main/login_wait_queue.h"
 #include "service_main/service_config.h"
 
 class QSocketNotifier;
@@ -62,6 +63,9 @@ private:
     // Writes the queued lines while the backend's pipe takes them; never waits for it.
     void flushPendingLines();
     void applyRestartRule(int exitCode);
+    // The backend ended while logged in: the lines that need a login wait for its successor's
+    // Ready, those queued for it already among them.
+    void waitForLogin();
     // Ends the wait for a login: the held lines join the queue (in order) and go out.
     void sendLinesHeldForLogin(const char *why);
     std::vector<std::string> buildBackendEnvironment();
