@@ -4,7 +4,7 @@
 // dispatch route, and the steps of each loop pass.
 //
 // A subsystem adds itself with one install_* call in install_topic_hooks()
-// (backend/host/install_topics.cpp, the list above the topics; this header
+// (backend/process/install_topics.cpp, the list above the topics; this header
 // includes none of them). A route without a handler drops its object, except the
 // error routes: an error nobody handles takes the generic error path, so
 // errors are never silent.

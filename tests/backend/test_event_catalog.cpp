@@ -98,10 +98,10 @@ struct ScanFindings {
 // crash handlers, which cannot allocate and put the catalog's name into a fixed
 // buffer. The output channels alone call the raw line writer.
 bool may_start_event_lines(const std::string& rel) {
-    return rel == "json/event_line.cpp" || rel == "host/crash_handlers.cpp";
+    return rel == "json/event_line.cpp" || rel == "process/crash_handlers.cpp";
 }
 bool may_write_raw_lines(const std::string& rel) {
-    return rel == "host/output_channels.cpp" || rel == "host/output_channels.h";
+    return rel == "engine/output_channels.cpp" || rel == "engine/output_channels.h";
 }
 
 ScanFindings scan_source(const std::string& rel, const std::string& text) {
@@ -140,9 +140,9 @@ TEST(EventCatalogScan, FindsHandBuiltLinesAndTypesOutsideTheCatalog) {
         {"topics/x.cpp", R"(emit_event_type_state("need", EventMember::What, w);)", 1},
         {"topics/x.cpp", R"(write_whole_line(g_events_fd, line);)", 1},
         {"topics/x.cpp", R"("{\"@type\":\"proxy\",\"type\":{\"@type\":\"proxyTypeMtproto\"}}")", 0},
-        {"host/crash_handlers.cpp", R"(append_cstr(buf, size, pos, "{\"type\":\"");)", 0},
-        {"host/crash_handlers.cpp", R"(append_cstr(buf, size, 0, "{\"type\":\"backend_fatl\"");)", 1},
-        {"host/output_channels.cpp", R"(void emit_event(const EventLine& e) { emit_event_json_line(e.line()); })", 0},
+        {"process/crash_handlers.cpp", R"(append_cstr(buf, size, pos, "{\"type\":\"");)", 0},
+        {"process/crash_handlers.cpp", R"(append_cstr(buf, size, 0, "{\"type\":\"backend_fatl\"");)", 1},
+        {"engine/output_channels.cpp", R"(void emit_event(const EventLine& e) { emit_event_json_line(e.line()); })", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(scan_source(c.rel, c.text).problems.size(), c.problems) << c.rel << ": " << c.text;

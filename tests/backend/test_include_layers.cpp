@@ -1,5 +1,5 @@
 // The backend's includes keep the topics below the list that installs them: the hooks'
-// interface includes no topic, only the list (host/install_topics.cpp) knows them all, and
+// interface includes no topic, only the list (process/install_topics.cpp) knows them all, and
 // the engine's state includes each topic's state header, not its functions. Each topic
 // includes only the topics its row of the floors table names, and no file pair of the
 // backend (a folder's .cpp and .h of one name, linked by their quoted includes) reaches
@@ -71,7 +71,7 @@ std::string read_file(const fs::path& path) {
     return text.str();
 }
 
-// File pairs ("host/startup", "topics/chat_list") and the pairs each one's includes name.
+// File pairs ("process/startup", "topics/chat_list") and the pairs each one's includes name.
 using PairGraph = std::map<std::string, std::set<std::string>>;
 
 // The circles of a graph: each group of two or more pairs that reach one another, its
@@ -145,7 +145,7 @@ TEST(IncludeLayers, CirclesOfSampleGraphs) {
 PairGraph backend_pairs(const fs::path& backend) {
     std::map<std::string, std::string> header_pair;
     std::map<std::string, std::vector<fs::path>> files;
-    for (const char* folder : {"host", "json", "protocol", "topics"}) {
+    for (const char* folder : {"process", "engine", "json", "protocol", "topics"}) {
         for (const auto& entry : fs::directory_iterator(backend / folder)) {
             const std::string ext = entry.path().extension().string();
             if (ext != ".cpp" && ext != ".h") continue;
@@ -176,9 +176,9 @@ TEST(IncludeLayers, TheBackendsFilePairsDrawNoCircle) {
     const PairGraph graph = backend_pairs(fs::path(root) / "backend");
     EXPECT_GT(graph.size(), 60u);
     // The reading sees the links it must see.
-    ASSERT_TRUE(graph.count("host/engine_state") && graph.count("host/install_topics"));
-    EXPECT_TRUE(graph.at("host/engine_state").count("topics/chat_list_state"));
-    EXPECT_TRUE(graph.at("host/install_topics").count("topics/chat_list"));
+    ASSERT_TRUE(graph.count("engine/engine_state") && graph.count("process/install_topics"));
+    EXPECT_TRUE(graph.at("engine/engine_state").count("topics/chat_list_state"));
+    EXPECT_TRUE(graph.at("process/install_topics").count("topics/chat_list"));
     for (const std::vector<std::string>& circle : circles(graph)) {
         std::string names;
         for (const std::string& name : circle) names += " " + name;
@@ -326,7 +326,7 @@ TEST(IncludeLayers, TheBackendKeepsTheTopicsBelowTheirList) {
     std::vector<Checked> checked = {
         {backend / "protocol/topic_hooks.h", Rule::NoTopic},
         {backend / "protocol/topic_hooks.cpp", Rule::NoTopic},
-        {backend / "host/engine_state.h", Rule::OnlyTopicStates},
+        {backend / "engine/engine_state.h", Rule::OnlyTopicStates},
     };
     for (const fs::path& file : topic_files) {
         checked.push_back({file, Rule::NotTheList});

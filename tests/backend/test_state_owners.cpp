@@ -1,7 +1,8 @@
 // Each part of EngineState is written by its owner only: a topic's state (the type its
 // "<topic>_state.h" declares) by that topic's files, the host's parts (output, input,
-// settings, binding) by backend/host. Other files read it, or ask the owner through one
-// of its functions (the chat list's set_membership, the history's next_history_gen, ...).
+// settings, binding) by the host's two floors (backend/process and backend/engine). Other
+// files read it, or ask the owner through one of its functions (the chat list's
+// set_membership, the history's next_history_gen, ...).
 // The scan reads the backend's sources and counts as a write of `st.<member>`: an
 // assignment (=, +=, ...), ++ or --, a changing call (insert, erase, push_back, ...), a
 // subscript (a map's operator[] inserts), a non-const reference bound to it and its
@@ -162,11 +163,13 @@ std::vector<StateWrite> state_writes(const std::string& text) {
     return out;
 }
 
-// Who owns a file's writes: "host" for backend/host, the topic for backend/topics
-// ("chat_list" for chat_list.cpp, chat_list.h and chat_list_state.h), else the folder.
+// Who owns a file's writes: "host" for the host's two floors (backend/process and
+// backend/engine), the topic for backend/topics ("chat_list" for chat_list.cpp,
+// chat_list.h and chat_list_state.h), else the folder.
 std::string file_owner(const std::string& rel) {
     const fs::path p(rel);
     const std::string folder = p.begin()->string();
+    if (folder == "process" || folder == "engine") return "host";
     if (folder != "topics") return folder;
     std::string stem = p.stem().string();
     const std::string suffix = "_state";
@@ -229,7 +232,7 @@ TEST(StateOwners, TheScanFindsWritesAndOnlyWrites) {
         // The owner writes as it likes.
         {"topics/chat_list.cpp", "st.chats.is_member[id] = true;", 0},
         {"topics/chat_list_state.h", "st.chats.shown.insert(id); ++st.chats.remaining;", 0},
-        {"host/command_frame.cpp", "st.input.keep_running = false;", 0},
+        {"process/command_frame.cpp", "st.input.keep_running = false;", 0},
         // Others' assignments, increments and changing calls.
         {"topics/chat_info.cpp", "if (chat_id != 0) st.chats.is_member[chat_id] = member;", 1},
         {"topics/chat_actions.cpp", "st.chats.is_member.find(id)->second = false;", 1},
@@ -240,7 +243,7 @@ TEST(StateOwners, TheScanFindsWritesAndOnlyWrites) {
         {"topics/hub_decisions.cpp", "ChatNotifySettingsCache& entry = st.notify.chat_settings.at(id);", 1},
         {"topics/calls.cpp", "auto* cache = &st.notify;", 1},
         {"topics/auth.cpp", "st.input.keep_running = false;", 1},
-        {"host/startup.cpp", "st.hub.ui_marker_path = path;", 1},
+        {"process/startup.cpp", "st.hub.ui_marker_path = path;", 1},
         // Reads, comparisons, comments, texts and hand-overs are no writes.
         {"topics/hub_decisions.cpp",
          "auto it = st.chats.is_member.find(chat_id); bool k = st.chats.is_member.count(id);", 0},
@@ -272,7 +275,8 @@ TEST(StateOwners, OwnersComeFromTheStateHeaders) {
     EXPECT_EQ(owners.at("history"), "history");
     EXPECT_EQ(file_owner("topics/chat_list_state.h"), "chat_list");
     EXPECT_EQ(file_owner("topics/threads_pins.cpp"), "threads_pins");
-    EXPECT_EQ(file_owner("host/startup.cpp"), "host");
+    EXPECT_EQ(file_owner("process/startup.cpp"), "host");
+    EXPECT_EQ(file_owner("engine/output_channels.cpp"), "host");
     EXPECT_EQ(file_owner("protocol/dispatch.cpp"), "protocol");
 }
 
@@ -289,7 +293,7 @@ TEST(StateOwners, EveryPartOfTheEngineStateIsWrittenByItsOwnerOnly) {
         for (auto it = std::sregex_iterator(text.begin(), text.end(), kStruct); it != std::sregex_iterator(); ++it)
             type_topics[(*it)[1]] = file_owner("topics/" + name);
     }
-    const auto members = engine_state_members(read_file(backend / "host/engine_state.h"));
+    const auto members = engine_state_members(read_file(backend / "engine/engine_state.h"));
     const auto owners = member_owners(members, type_topics);
     // The reading is checked on parts whose owners are known.
     ASSERT_EQ(owners.count("chats") + owners.count("notify") + owners.count("input"), 3u);

@@ -77,7 +77,7 @@ std::vector<std::string> scan(const Tree &tree, const std::string &rel, const st
 Tree sampleTree() {
     return {{"ui_kit", "chats", "event_link"},
             {"bb", "bps"},
-            {"host", "json", "topics"},
+            {"process", "engine", "json", "topics"},
             {"json_text.h", "engine_state.h"}};
 }
 
@@ -99,7 +99,7 @@ TEST(RootFloors, TheRuleTable) {
         {"common", "#include <sys/stat.h>", true},
         {"common", "#include \"event_link/event_fields.h\"", false},
         {"common", "#include \"json_text.h\"", false},
-        {"common", "#include \"host/engine_state.h\"", false},
+        {"common", "#include \"engine/engine_state.h\"", false},
         {"common", "#include <bps/bps.h>", false},
         {"src", "#include \"common/event_catalog.h\"", true},
         {"src", "#include <bb/cascades/label.h>", true},
@@ -111,9 +111,9 @@ TEST(RootFloors, TheRuleTable) {
     for (const auto &c : cases)
         EXPECT_EQ(scan(tree, "x.cpp", c.from, std::string(c.include) + "\n").empty(), c.allowed)
             << c.from << ": " << c.include;
-    const std::vector<std::string> found = scan(tree, "host/a.cpp", "backend", "// x\n#include \"chats/row.h\"\n");
+    const std::vector<std::string> found = scan(tree, "engine/a.cpp", "backend", "// x\n#include \"chats/row.h\"\n");
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0], "host/a.cpp:2: backend/ includes #include \"chats/row.h\"");
+    EXPECT_EQ(found[0], "engine/a.cpp:2: backend/ includes #include \"chats/row.h\"");
 }
 
 std::set<std::string> foldersIn(const fs::path &dir) {
