@@ -1,7 +1,6 @@
 #include "calls.h"
 
 #include "chat_notify_cache.h"
-#include "command_frame.h"
 #include "engine_state.h"
 #include "json_fields.h"
 #include "json_text.h"

@@ -1,6 +1,5 @@
 #include "chat_actions.h"
 
-#include "command_frame.h"
 #include "engine_state.h"
 #include "json_fields.h"
 #include "json_text.h"

@@ -4,7 +4,6 @@
 
 #include "chat_list.h"
 #include "chat_notify_cache.h"
-#include "command_frame.h"
 #include "engine_state.h"
 #include "json_fields.h"
 #include "json_text.h"

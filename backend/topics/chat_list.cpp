@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "chat_notify_cache.h"
-#include "command_frame.h"
 #include "dispatch.h"
 #include "engine_state.h"
 #include "hub_decisions.h"

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "command_frame.h"
 #include "dispatch.h"
 #include "engine_state.h"
 #include "json_fields.h"

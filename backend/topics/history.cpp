@@ -1,6 +1,5 @@
 #include "history.h"
 
-#include "command_frame.h"
 #include "dispatch.h"
 #include "engine_state.h"
 #include "json_fields.h"

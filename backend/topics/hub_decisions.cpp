@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "chat_notify_cache.h"
-#include "command_frame.h"
 #include "engine_state.h"
 #include "json_fields.h"
 #include "json_text.h"

@@ -1,6 +1,6 @@
 #include "message_actions.h"
 
-#include "command_frame.h"
+#include "common/utf8.h"
 #include "engine_state.h"
 #include "history.h"
 #include "json_fields.h"
@@ -58,7 +58,7 @@ bool read_message_id_list(const std::string& text, std::vector<std::int64_t>& id
 }
 
 bool is_acceptable_emoji(const std::string& emoji) {
-    if (emoji.empty() || emoji.size() > kMaxEmojiBytes || !is_valid_utf8(emoji)) return false;
+    if (emoji.empty() || emoji.size() > kMaxEmojiBytes || !corvid::is_valid_utf8(emoji)) return false;
     std::size_t p = 0;
     while (p < emoji.size()) {
         std::uint32_t cp = 0;

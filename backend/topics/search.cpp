@@ -1,7 +1,7 @@
 #include "search.h"
 
 #include "chat_list.h"
-#include "command_frame.h"
+#include "common/utf8.h"
 #include "dispatch.h"
 #include "engine_state.h"
 #include "json_fields.h"
@@ -35,7 +35,7 @@ void page_from_and_limit(std::int64_t from_arg, std::int64_t limit_arg, std::int
 // Decodes and trims a Base64 query; false with the reply's reason on failure.
 bool decode_query(const std::string& b64, std::string& query, const char*& failure) {
     std::string raw;
-    if (!base64_decode(b64, raw) || !is_valid_utf8(raw)) {
+    if (!base64_decode(b64, raw) || !corvid::is_valid_utf8(raw)) {
         failure = "bad_base64_query";
         return false;
     }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "command_frame.h"
+#include "common/utf8.h"
 #include "common/sendable_file.h"
 #include "engine_state.h"
 #include "json_fields.h"
@@ -30,7 +30,7 @@ std::string send_tag(const EngineState& st, Tag kind, std::int64_t chat_id) {
 enum class Decoded { Ok, BadBase64, BadText };
 Decoded decode_text(const std::string& token, std::string& out, bool allow_empty = false) {
     if (!base64_decode(token, out) || (!allow_empty && out.empty())) return Decoded::BadBase64;
-    if (out.find('\0') != std::string::npos || !is_valid_utf8(out)) return Decoded::BadText;
+    if (out.find('\0') != std::string::npos || !corvid::is_valid_utf8(out)) return Decoded::BadText;
     return Decoded::Ok;
 }
 

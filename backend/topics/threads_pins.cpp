@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "command_frame.h"
 #include "engine_state.h"
 #include "history.h"
 #include "json_fields.h"
