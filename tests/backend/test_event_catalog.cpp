@@ -9,14 +9,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "event_line.h"
+#include "support/file_text.h"
 
 namespace fs = std::filesystem;
 
@@ -159,11 +158,8 @@ TEST(EventCatalogScan, BackendSourcesWriteEventsOnlyThroughTheWriter) {
     for (const auto& entry : fs::recursive_directory_iterator(backend)) {
         const std::string ext = entry.path().extension().string();
         if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
         const std::string rel = fs::relative(entry.path(), backend).generic_string();
-        const ScanFindings f = scan_source(rel, text.str());
+        const ScanFindings f = scan_source(rel, read_file(entry.path()));
         problems.insert(problems.end(), f.problems.begin(), f.problems.end());
         ++files;
     }

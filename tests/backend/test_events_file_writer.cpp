@@ -17,21 +17,12 @@
 #include "engine_capture.h"
 #include "events_file_writer.h"
 #include "output_channels.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string read_file(const std::string& path) {
-    std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    char buf[4096];
-    ssize_t n;
-    while (fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    if (fd >= 0) ::close(fd);
-    return text;
-}
 
 off_t file_size(int fd) {
     struct stat sb;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
@@ -17,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/file_text.h"
 
 namespace fs = std::filesystem;
 
@@ -62,13 +63,6 @@ std::vector<std::string> breaches(Rule rule, const std::vector<std::string>& inc
         if (bad) out.push_back(name);
     }
     return out;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // File pairs ("process/startup", "topics/chat_list") and the pairs each one's includes name.

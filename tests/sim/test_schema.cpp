@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "sim_client.h"
+#include "support/file_text.h"
 
 using simtest::Client;
 using simtest::Json;
@@ -23,13 +23,6 @@ Json text_content(const std::string& text) {
             {"text", {{"@type", "formattedText"}, {"text", text}, {"entities", Json::array()}}},
             {"link_preview_options", nullptr},
             {"clear_draft", false}};
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 void run_session(Client& c, const std::string& db) {

@@ -8,9 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <poll.h>
-#include <sstream>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -62,13 +60,6 @@ std::map<std::string, std::string> base_env(const PackageTree& tree) {
         if (const char* v = std::getenv(keep)) env[keep] = v;
     }
     return env;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 RunningChild start_wirehost(const PackageTree& tree, const ChildOptions& opt) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 // A temporary package tree laid out like the installed package: the program
@@ -57,7 +58,6 @@ RunningChild start_wirehost(const PackageTree& tree, const ChildOptions& opt);
 bool wait_for_stdout(RunningChild& c, const std::string& needle, std::string& seen, int max_seconds = 10);
 RunResult finish_child(RunningChild& c, int max_seconds = 15);
 
-std::string read_file(const std::string& path);
 // The schema checker's verdict on a request log written by the simulated library
 // ("" when every request checks).
 std::string check_request_log(const std::string& path);

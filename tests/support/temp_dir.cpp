@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "support/file_text.h"
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "corvid-test-XXXXXX").string();
@@ -22,9 +23,4 @@ void TempDir::write(const std::string &name, const std::string &content) const {
     out << content;
 }
 
-std::string TempDir::read(const std::string &name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string TempDir::read(const std::string &name) const { return read_file(file(name)); }
