@@ -11,13 +11,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/file_text.h"
+#include "support/include_scan.h"
 
 namespace fs = std::filesystem;
 
@@ -25,14 +24,9 @@ namespace {
 
 // The names in the quoted includes of a text, as written ("auth.h", "common/utf8.h").
 std::vector<std::string> quoted_includes(const std::string& text) {
-    static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
     std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::smatch m;
-        if (std::regex_search(line, m, kInclude)) out.push_back(m[1]);
-    }
+    for (const SourceInclude& include : source_includes(text))
+        if (include.quoted) out.push_back(include.path);
     return out;
 }
 

@@ -6,13 +6,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/file_text.h"
+#include "support/include_scan.h"
 
 namespace fs = std::filesystem;
 
@@ -72,15 +72,11 @@ struct Include {
     std::string text;
 };
 std::vector<Include> quotedIncludes(const std::string &text, const std::set<std::string> &srcFolders) {
-    static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"/]+)/([^"]+)")re");
     std::vector<Include> out;
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        std::smatch m;
-        if (std::regex_search(line, m, kInclude) && srcFolders.count(m[1])) out.push_back({number, m[1], m[0]});
+    for (const SourceInclude &include : source_includes(text)) {
+        if (!include.quoted || include.path.find('/') == std::string::npos) continue;
+        const std::string folder = first_path_part(include.path);
+        if (srcFolders.count(folder)) out.push_back({include.line, folder, include.directive});
     }
     return out;
 }
@@ -172,10 +168,7 @@ TEST(IncludeFloors, NoPartIncludesAnotherPartOrTheApp) {
         if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
         const fs::path rel = fs::relative(entry.path(), src);
         const std::string from = rel.begin()->string();
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        for (const std::string &p : scan(rel.string(), from, text.str(), folders)) problems.push_back(p);
+        for (const std::string &p : scan(rel.string(), from, read_file(entry.path()), folders)) problems.push_back(p);
         ++files;
     }
     EXPECT_GT(files, 300u);

@@ -7,12 +7,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/file_text.h"
+#include "support/include_scan.h"
 
 namespace fs = std::filesystem;
 
@@ -48,20 +48,10 @@ struct Include {
 };
 
 std::vector<Include> includesOf(const std::string &text) {
-    static const std::regex kInclude(R"re(^\s*#\s*include\s*["<]([^">]+)[">])re");
     std::vector<Include> out;
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        std::smatch m;
-        if (!std::regex_search(line, m, kInclude)) continue;
-        const std::string path = m[1];
-        const size_t slash = path.find('/');
-        out.push_back(
-            {number, slash == std::string::npos ? path : path.substr(0, slash), slash == std::string::npos, m[0]});
-    }
+    for (const SourceInclude &include : source_includes(text))
+        out.push_back({include.line, first_path_part(include.path), include.path.find('/') == std::string::npos,
+                       include.directive});
     return out;
 }
 
@@ -146,10 +136,8 @@ TEST(RootFloors, BackendSrcAndTheContractIncludeOnlyWhatStandsBeneathThem) {
     for (const char *from : {"backend", "common", "src"}) {
         for (const auto &entry : fs::recursive_directory_iterator(top / from)) {
             if (!isSource(entry)) continue;
-            std::ifstream in(entry.path());
-            std::stringstream text;
-            text << in.rdbuf();
-            for (const std::string &p : scan(tree, fs::relative(entry.path(), top).string(), from, text.str()))
+            for (const std::string &p :
+                 scan(tree, fs::relative(entry.path(), top).string(), from, read_file(entry.path())))
                 problems.push_back(p);
             ++files;
         }
