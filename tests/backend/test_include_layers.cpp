@@ -1,8 +1,10 @@
 // The backend's includes keep the topics below the list that installs them: the hooks'
 // interface includes no topic, only the list (process/install_topics.cpp) knows them all, and
-// the engine's state includes each topic's state header, not its functions. Each topic
-// includes only the topics its row of the floors table names, and no file pair of the
-// backend (a folder's .cpp and .h of one name, linked by their quoted includes) reaches
+// the engine's state includes each topic's state header, not its functions. The host's upper
+// floor (process/: start-up, the loop and frame, crash handling, the list) stands above every
+// other folder, so no topic, nor anything beneath the topics, includes one of its headers.
+// Each topic includes only the topics its row of the floors table names, and no file pair of
+// the backend (a folder's .cpp and .h of one name, linked by their quoted includes) reaches
 // itself again through the others.
 #include <gtest/gtest.h>
 
@@ -327,6 +329,64 @@ TEST(IncludeLayers, TheBackendKeepsTheTopicsBelowTheirList) {
         for (const std::string& name : found) names += " " + name;
         EXPECT_TRUE(found.empty()) << fs::relative(c.file, backend).string() << " includes" << names;
     }
+}
+
+// The includes of a file beneath the process floor that name one of its headers (`upper`:
+// the header names of backend/process).
+std::vector<std::string> upper_floor_breaches(const std::vector<std::string>& includes,
+                                              const std::set<std::string>& upper) {
+    std::vector<std::string> out;
+    for (const std::string& name : includes)
+        if (upper.count(name)) out.push_back(name);
+    return out;
+}
+
+TEST(IncludeLayers, TheUpperFloorRuleOnSampleIncludes) {
+    const std::set<std::string> upper = {"command_frame.h",  "command_loop.h", "crash_handlers.h",
+                                         "install_topics.h", "stdin_reader.h", "startup.h"};
+    const struct {
+        const char* text;
+        std::vector<std::string> breaches;
+    } cases[] = {
+        // What a topic stands on: the state, the output, the hooks, the shared contract.
+        {"#include \"engine_state.h\"\n#include \"output_channels.h\"\n#include \"mono_clock.h\"\n", {}},
+        {"#include \"topic_hooks.h\"\n#include \"common/utf8.h\"\n#include <string>\n", {}},
+        // The loop, its reader and the crash handlers are the process's.
+        {"#include \"command_loop.h\"\n", {"command_loop.h"}},
+        {"#include \"auth.h\"\n#include \"stdin_reader.h\"\n#include \"crash_handlers.h\"\n",
+         {"stdin_reader.h", "crash_handlers.h"}},
+        {"#include \"command_frame.h\"\n#include \"engine_state.h\"\n", {"command_frame.h"}},
+        {"  #  include \"startup.h\"\n", {"startup.h"}},
+        // Only a quoted directive at a line's start counts.
+        {"// #include \"command_loop.h\"\n#include <startup.h>\n", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(upper_floor_breaches(quoted_includes(c.text), upper), c.breaches) << c.text;
+}
+
+TEST(IncludeLayers, NothingBeneathTheProcessIncludesIt) {
+    const char* root = std::getenv("CORVID_SOURCE_DIR");
+    ASSERT_TRUE(root) << "CORVID_SOURCE_DIR is not set";
+    const fs::path backend = fs::path(root) / "backend";
+    std::set<std::string> upper;
+    for (const auto& entry : fs::directory_iterator(backend / "process"))
+        if (entry.path().extension() == ".h") upper.insert(entry.path().filename().string());
+    // The reading sees the floor's headers.
+    ASSERT_TRUE(upper.count("command_loop.h") && upper.count("stdin_reader.h") && upper.count("crash_handlers.h") &&
+                upper.count("command_frame.h") && upper.count("install_topics.h"));
+    std::size_t files = 0;
+    for (const char* folder : {"engine", "json", "protocol", "topics"}) {
+        for (const auto& entry : fs::directory_iterator(backend / folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".cpp" && ext != ".h") continue;
+            ++files;
+            std::string names;
+            for (const std::string& name : upper_floor_breaches(quoted_includes(read_file(entry.path())), upper))
+                names += " " + name;
+            EXPECT_TRUE(names.empty()) << fs::relative(entry.path(), backend).string()
+                                       << " reaches the process floor above it:" << names;
+        }
+    }
+    EXPECT_GT(files, 80u);
 }
 
 }  // namespace
