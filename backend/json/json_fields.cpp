@@ -3,6 +3,8 @@
 #include "block_scan.h"
 #include "json_text.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string.h>
 
@@ -146,6 +148,20 @@ bool extract_json_string_from_pos(std::string_view json, std::size_t pos, std::s
     const std::size_t end = string_body_end(json, pos);
     if (end == npos) return false;
     out = json_unescape(json.substr(pos, end - pos));
+    return true;
+}
+
+bool read_int_at(const std::string& text, std::size_t pos, std::int64_t& value) {
+    if (pos >= text.size()) return false;
+    const char c = text[pos];
+    // strtoll would skip blanks first; the number must start right at `pos`.
+    if (c != '-' && c != '+' && (c < '0' || c > '9')) return false;
+    const char* start = text.c_str() + pos;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(start, &end, 10);
+    if (end == start || errno != 0) return false;
+    value = v;
     return true;
 }
 

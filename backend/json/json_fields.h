@@ -36,6 +36,11 @@ std::string extract_json_string_field(std::string_view json, std::string_view na
 // closing quote, unescaped into `out`. False (out untouched) when unterminated.
 bool extract_json_string_from_pos(std::string_view json, std::size_t pos, std::string& out);
 
+// A decimal integer (optional sign) starting exactly at `pos`, for readers that found the
+// member's key themselves; reading stops at the first non-digit. False (value untouched)
+// without a digit there, for blanks before it, and outside the 64-bit range.
+bool read_int_at(const std::string& text, std::size_t pos, std::int64_t& value);
+
 // The raw text of an object value, braces included; "" when not a balanced object.
 std::string extract_json_object_field_raw(std::string_view json, std::string_view name);
 // The same text as a view into `json`, for readers that scan it at once without a copy.

@@ -1,7 +1,5 @@
 #include "message_reader.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "engine_state.h"
@@ -13,20 +11,6 @@
 namespace {
 
 const char kMessagePattern[] = "\"@type\":\"message\",\"id\":";
-
-// Decimal integer (optional sign) starting exactly at `pos`; false when no digit.
-bool read_int_at(const std::string& text, size_t pos, int64_t& value) {
-    if (pos >= text.size()) return false;
-    const char* start = text.c_str() + pos;
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(start, &end, 10);
-    if (end == start || errno != 0) return false;
-    // strtoll skips leading white space; the value must start right at `pos`.
-    if (*start != '-' && *start != '+' && (*start < '0' || *start > '9')) return false;
-    value = v;
-    return true;
-}
 
 // Integer right after the first occurrence of `pattern` at or after `from`; -1 absent.
 int64_t int_after(const std::string& text, const std::string& pattern, size_t from = 0) {

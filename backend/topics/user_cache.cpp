@@ -1,8 +1,6 @@
 #include "user_cache.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <optional>
 
 #include "engine_state.h"
@@ -11,21 +9,6 @@
 #include "output_channels.h"
 
 namespace {
-
-// Decimal integer starting exactly at `pos` (optional sign); false without digits
-// or outside the 64-bit range.
-bool read_int_at(const std::string& text, std::size_t pos, std::int64_t& value) {
-    if (pos >= text.size()) return false;
-    char c = text[pos];
-    if (c != '-' && c != '+' && (c < '0' || c > '9')) return false;
-    const char* start = text.c_str() + pos;
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(start, &end, 10);
-    if (end == start || errno != 0) return false;
-    value = v;
-    return true;
-}
 
 bool same_user(const UserInfo& a, const UserInfo& b) {
     return a.first_name == b.first_name && a.last_name == b.last_name && a.username == b.username &&

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,38 @@ TEST(JsonFields, StringFromPosition) {
     EXPECT_EQ(out, "stale");
     EXPECT_TRUE(extract_json_string_from_pos(R"(")", 0, out));
     EXPECT_EQ(out, "");
+}
+
+TEST(JsonFields, IntegerAtPosition) {
+    const struct {
+        std::string text;
+        std::size_t pos;
+        bool read;
+        std::int64_t value;
+    } cases[] = {
+        {R"({"id":42,"x":1})", 6, true, 42},
+        {"-7,", 0, true, -7},
+        {"+5", 0, true, 5},
+        {"12abc", 0, true, 12},
+        {"x9223372036854775807", 1, true, INT64_MAX},
+        {"-9223372036854775808", 0, true, INT64_MIN},
+        // No digit right at the position: blanks, a quotation mark, a lone sign, past the end.
+        {" 5", 0, false, 0},
+        {"\"5\"", 0, false, 0},
+        {"-", 0, false, 0},
+        {"+x", 0, false, 0},
+        {"null", 0, false, 0},
+        {"5", 1, false, 0},
+        {"5", 9, false, 0},
+        // Outside 64 bits.
+        {"9223372036854775808", 0, false, 0},
+        {"-99999999999999999999", 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        std::int64_t value = 0;
+        EXPECT_EQ(read_int_at(c.text, c.pos, value), c.read) << c.text << " at " << c.pos;
+        EXPECT_EQ(value, c.value) << c.text << " at " << c.pos;
+    }
 }
 
 TEST(JsonFields, ObjectScannerTable) {
