@@ -1726,6 +1726,32 @@ void expect_picture_shows_the_rows(const ListFixture &f, const QImage &shot, boo
                 << hex(expected).toStdString();
         }
     }
+    // The texts of the first (incoming) and the third (outgoing) row, and the first row's
+    // sender name, drawn in their theme's colours inside their labels: enough pixels of the
+    // ink's own colour for the strokes of a few letters.
+    struct Ink {
+        int row;
+        const char *what;
+        QRgb colour;
+    };
+    const auto shownText = [](const MessageItemControls &c) {
+        return c.textInline && c.textInline->isVisible() && !c.textInline->text().isEmpty() ? c.textInline : c.text;
+    };
+    for (const Ink &ink : {Ink{0, "text", msgcolour::messageText(dark, true, false)},
+                           Ink{2, "text", msgcolour::messageText(dark, true, true)},
+                           Ink{0, "sender", msgcolour::senderLine.pick(dark)}}) {
+        const MessageItemControls c = MessageItemControls::findIn(f.list->itemForRow(ink.row));
+        Label *label = QByteArray(ink.what) == "sender" ? c.senderIn : shownText(c);
+        ASSERT_NE(label, nullptr) << "row " << ink.row << " " << ink.what;
+        ASSERT_TRUE(label->isVisible()) << "row " << ink.row << " " << ink.what;
+        const QRect box = f.frameOf(label).toAlignedRect() & shot.rect();
+        ASSERT_GT(box.width() * box.height(), 100) << "row " << ink.row << " " << ink.what;
+        int inked = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) inked += near(shot.pixel(x, y), ink.colour, 12);
+        EXPECT_GE(inked, 100) << "row " << ink.row << " " << ink.what << " (" << label->text().toStdString() << ") has "
+                              << inked << " pixels of " << hex(ink.colour).toStdString() << ", dark " << dark;
+    }
     // Quarter points of the picture's box: the video's middle holds its play button and its
     // corner its duration.
     struct Media {
