@@ -25,17 +25,6 @@ using corvid::platform::PictureVerdict;
 
 namespace {
 
-// The working folder is the documents' for the test's length, so a relative reference leads
-// to the FIFO whichever folder a reader resolves it against.
-class InFolder {
-public:
-    explicit InFolder(const QString& dir) : m_before(QDir::currentPath()) { QDir::setCurrent(dir); }
-    ~InFolder() { QDir::setCurrent(m_before); }
-
-private:
-    QString m_before;
-};
-
 struct Place {
     const char* name;
     // What the place drew of the picture at path: its size, null when it drew nothing.
@@ -81,7 +70,7 @@ TEST(PictureReader, EveryPlaceDrawsOrdinaryPhotosAndNothingElseOfAPeer) {
     toolkit_test::app();
     QTemporaryDir dir;
     peer_pictures::Table table(dir.path());
-    InFolder here(dir.path());
+    peer_pictures::InFolder here(dir.path());
     for (const Place& place : places()) {
         for (const peer_pictures::Document& doc : table.documents) {
             SCOPED_TRACE(std::string(place.name) + " " + doc.name.toStdString());

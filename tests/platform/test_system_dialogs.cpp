@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "support/case_names.h"
+
 using namespace bb::system;
 
 namespace {
@@ -114,12 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"unknown word", {{"kind", "dialog"}, {"result", "maybe"}}, false, SystemUiResult::None},
         DialogCase{"number out of range", {{"kind", "dialog"}, {"result", 99}}, false, SystemUiResult::None},
         DialogCase{"other kind", {{"kind", "prompt"}}, false, SystemUiResult::None}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    case_names::FromCaseName());
 
 // The remember-me check box: described while shown, set by an answer, read after finished;
 // a dialog without the box refuses an answer that sets it.
@@ -165,12 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RememberCase{"not a bool", true, false, {{"kind", "dialog"}, {"remember", "yes"}}, false, false},
                       RememberCase{"no box", false, true, {{"kind", "dialog"}, {"remember", true}}, false, false},
                       RememberCase{"no box reads false", false, true, {{"kind", "dialog"}}, true, false}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    case_names::FromCaseName());
 
 struct ListCase {
     const char* name;

@@ -12,6 +12,7 @@
 #include "bb/cascades/control.h"
 #include "bb/cascades/pane.h"
 #include "corvid/probe/probe.h"
+#include "support/probe_tree.h"
 
 namespace toolkit_test {
 
@@ -50,15 +51,7 @@ inline void settle() {
     bb::cascades::flushLayout();
 }
 
-// Depth-first search of a probe tree dump for a node with this object name.
-inline QJsonObject findNode(const QJsonObject& node, const QString& name) {
-    if (node.value("name").toString() == name) return node;
-    for (const QJsonValue& child : node.value("children").toArray()) {
-        const QJsonObject hit = findNode(child.toObject(), name);
-        if (!hit.isEmpty()) return hit;
-    }
-    return {};
-}
+using probe_tree::findNode;
 
 // Where test artifacts go: the build tree's "artifacts" folder.
 inline QString artifactsDir() {

@@ -1,7 +1,7 @@
 #pragma once
 // Pictures a peer may send as a "photo" (each named .jpg: the content decides, not the name),
-// for the tests of every place that reads one, and a FIFO that tells whether anything opened
-// it.
+// for the tests of every place that reads one, a FIFO that tells whether anything opened it,
+// and the working folder set to theirs while a test runs.
 //
 // The references inside the drawings all lead to the FIFO (by absolute path, as a file: URL,
 // relative to the drawing's folder and to the working folder), or to /dev/zero. A program
@@ -50,6 +50,14 @@ inline QByteArray pngDeclaring(quint32 w, quint32 h) {
     }
     put32(29, crc ^ 0xFFFFFFFFu);
     return bytes;
+}
+
+// The same picture written to `path`; whether it was.
+inline bool writePngDeclaring(const QString& path, quint32 w, quint32 h) {
+    const QByteArray bytes = pngDeclaring(w, h);
+    if (bytes.size() < 33 || bytes.mid(12, 4) != "IHDR") return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 inline QByteArray encoded(const QImage& image, const char* format, int quality = -1) {
@@ -140,6 +148,17 @@ private:
         documents.push_back({QString::fromLatin1(name), path, size.isValid(), size, colour});
     }
     QString m_dir;
+};
+
+// The working folder is the documents' while it lives, so a relative reference leads to the
+// FIFO whichever folder a reader resolves it against.
+class InFolder {
+public:
+    explicit InFolder(const QString& dir) : m_before(QDir::currentPath()) { QDir::setCurrent(dir); }
+    ~InFolder() { QDir::setCurrent(m_before); }
+
+private:
+    QString m_before;
 };
 
 // Watches the FIFO from its own thread while it lives: a reader waiting on the FIFO (which

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "support/probe_tree.h"
 #include "support/wait_until.h"
 
 namespace {
@@ -23,15 +24,6 @@ void copyExecutable(const QString &from, const QString &to) {
     QFile::remove(to);
     QFile::copy(from, to);
     QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
-QJsonObject findByName(const QJsonObject &node, const QString &name) {
-    if (node.value("name").toString() == name) return node;
-    for (const QJsonValue &child : node.value("children").toArray()) {
-        const QJsonObject found = findByName(child.toObject(), name);
-        if (!found.isEmpty()) return found;
-    }
-    return {};
 }
 
 }  // namespace
@@ -128,7 +120,7 @@ QJsonObject CorvidRun::probe(const QJsonObject &request, int timeoutMs) {
 
 QJsonObject CorvidRun::control(const QString &name) {
     const QJsonObject reply = probe(QJsonObject{{"cmd", "tree"}, {"all", true}});
-    return findByName(reply.value("tree").toObject(), name);
+    return probe_tree::findNode(reply.value("tree").toObject(), name);
 }
 
 bool CorvidRun::quit(int timeoutMs) {
@@ -148,6 +140,15 @@ QString CorvidRun::readFile(const QString &path) const {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll());
+}
+
+QStringList CorvidRun::shownToasts() const {
+    QStringList bodies;
+    for (const QString &line : readFile(dataFile("trace.jsonl")).split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        if (o.value("kind") == "toast" && o.value("event") == "show") bodies.append(o.value("body").toString());
+    }
+    return bodies;
 }
 
 qint64 readMarkerStamp(const QString &path) {

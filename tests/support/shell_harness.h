@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 // corvid as a child that ends with the test process, however the test ends.
 class TestChildProcess : public QProcess {
@@ -53,6 +54,8 @@ public:
     QProcess &process() { return m_process; }
     QString fakeLogPath() const { return dataFile("ui_fake_backend.log"); }
     QString readFile(const QString &path) const;
+    // The bodies of the toasts shown so far, in order, from the program's trace file.
+    QStringList shownToasts() const;
 
 private:
     TempDir m_root;

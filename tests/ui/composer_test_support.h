@@ -8,6 +8,7 @@
 #include <bb/cascades/application.h>
 #include <bb/cascades/datamodel.h>
 #include <bb/cascades/gestures.h>
+#include <bb/cascades/layouts.h>
 #include <bb/cascades/listview.h>
 #include <bb/cascades/textcontrols.h>
 
@@ -33,6 +34,20 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 namespace composer_test {
 
 inline bb::cascades::Application *app() { return widget_test::ensureCascadesApp("composer_test", {}); }
+
+// The root of a page laid out as the chat page lays out the composer: width x height, a space
+// that takes what the composer leaves (where the message list goes), the composer's area below.
+inline bb::cascades::Container *rootWithComposer(ComposerArea &area, int width, int height) {
+    auto *root = new bb::cascades::Container();
+    root->setPreferredSize(width, height);
+    auto *messages = new bb::cascades::Container(root);
+    messages->setVerticalAlignment(bb::cascades::VerticalAlignment::Fill);
+    auto *props = new bb::cascades::StackLayoutProperties();
+    props->setSpaceQuota(1);
+    messages->setLayoutProperties(props);
+    area.placeOn(root, nullptr);
+    return root;
+}
 
 // The composer's context: a FakePartContext whose program folder is the package's when the
 // tests run from the build, so the icons are drawn.

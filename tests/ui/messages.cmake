@@ -8,13 +8,13 @@ corvid_add_gtest(ui_messages_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_message_row_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_message_sizing.cpp
-  LIBS corvid_messages
+  LIBS corvid_messages corvid_test_support
   LABELS ui
   ENV TZ=UTC)
 
 corvid_add_gtest(ui_message_items_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_message_items.cpp
-  LIBS corvid_messages Qt5::Test
+  LIBS corvid_messages corvid_test_support Qt5::Test
   LABELS ui
   ENV TZ=UTC)
 # The list pictures show the package's icons.

@@ -10,13 +10,14 @@ corvid_add_gtest(ui_proxy_tests
   LIBS corvid_test_fake_context corvid_proxy_core corvid_app_core corvid_ui_kit
   LABELS ui)
 
-# Both programs bring their own main (a QApplication for the stand-in's controls and dialogs).
+# Both programs run in a QApplication (corvid_test_main_qapplication) for the stand-in's controls
+# and dialogs.
 corvid_add_gtest(ui_proxy_page_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_proxy_runs.cpp
-  LIBS corvid_test_fake_context corvid_test_support corvid_proxy corvid_ui_kit
+  LIBS corvid_test_main_qapplication corvid_test_fake_context corvid_test_support corvid_proxy corvid_ui_kit
   LABELS ui)
 
 corvid_add_gtest(ui_proxy_network_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_proxy_network.cpp
-  LIBS corvid_test_fake_context corvid_proxy corvid_updates
+  LIBS corvid_test_main_qapplication corvid_test_fake_context corvid_proxy corvid_updates
   LABELS ui)

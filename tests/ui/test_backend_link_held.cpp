@@ -10,7 +10,7 @@
 #include "support/pump_until.h"
 #include "support/temp_dir.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -81,6 +81,16 @@ struct HeldLinesFixture : ::testing::Test {
             if (line.startsWith("start pid=")) found.append(line.mid(10).toLongLong());
         return found;
     }
+    // Sends `beyond` lines more than the bound: the first kBound are held, each one after them
+    // is refused and told with `refusal`.
+    void sendPastTheBound(int beyond, const QString &refusal) {
+        QList<SendResult> results;
+        for (int i = 0; i < kBound + beyond; ++i) results.append(link->sendLine(sendLine(i)));
+        for (int i = 0; i < kBound + beyond; ++i)
+            EXPECT_EQ(results.at(i), i < kBound ? SendResult::Held : SendResult::Refused) << i;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(toasts.count(refusal), beyond) << toasts.join(" | ").toStdString();
+    }
     static QString sendLine(int i) {
         return QStringLiteral("send64 42 %1")
             .arg(QString::fromLatin1(QStringLiteral("text %1").arg(i).toUtf8().toBase64()));
@@ -102,13 +112,7 @@ TEST_F(HeldLinesFixture, HeldLinesAreBoundedByRefusalAndGoToTheBackendThatRunsOn
     const qint64 second = pids().value(1);
     ASSERT_NE(second, first);
 
-    QList<SendResult> results;
-    for (int i = 0; i < kBound + 5; ++i) results.append(link->sendLine(sendLine(i)));
-    for (int i = 0; i < kBound + 5; ++i)
-        EXPECT_EQ(results.at(i), i < kBound ? SendResult::Held : SendResult::Refused) << i;
-    QCoreApplication::processEvents();
-    EXPECT_EQ(toasts.count(QStringLiteral("Not sent: too much is waiting for the backend")), 5)
-        << toasts.join(" | ").toStdString();
+    sendPastTheBound(5, QStringLiteral("Not sent: too much is waiting for the backend"));
     ASSERT_EQ(link->heldUntilReady().size(), kBound);
     EXPECT_EQ(link->heldUntilReady().first(), sendLine(0));
 
@@ -141,20 +145,7 @@ TEST_F(HeldLinesFixture, LinesWaitingForTheServicesProofAreBoundedByRefusal) {
     qputenv("UI_USE_SERVICE_BACKEND", "1");
     qputenv("CORVID_SERVICE_PORT", "1");
     makeLink();
-    QList<SendResult> results;
-    for (int i = 0; i < kBound + 3; ++i) results.append(link->sendLine(sendLine(i)));
-    for (int i = 0; i < kBound + 3; ++i)
-        EXPECT_EQ(results.at(i), i < kBound ? SendResult::Held : SendResult::Refused) << i;
-    QCoreApplication::processEvents();
-    EXPECT_EQ(toasts.count(QStringLiteral("Not sent: too much is waiting for the background service")), 3)
-        << toasts.join(" | ").toStdString();
+    sendPastTheBound(3, QStringLiteral("Not sent: too much is waiting for the background service"));
 }
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

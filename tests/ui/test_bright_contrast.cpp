@@ -7,6 +7,7 @@
 #include "conversation/pinned/pinned_item_provider.h"
 #include "messages/message_palette.h"
 #include "side_menu/account_page.h"
+#include "support/colour_contrast.h"
 #include "support/fake_part_context.h"
 #include "ui_kit/look.h"
 #include "ui_kit/message_list_values.h"
@@ -32,6 +33,8 @@ using namespace bb::cascades;
 
 namespace {
 
+using colour_contrast::contrast;
+
 QTemporaryDir &root() {
     static QTemporaryDir dir;
     return dir;
@@ -41,27 +44,12 @@ Application *app() {
     return widget_test::ensureCascadesApp("bright_contrast_test", {{"CORVID_DATA_DIR", root().path() + "/data"}});
 }
 
-double channel(int value) {
-    const double c = value / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(QRgb c) {
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
 // A translucent colour as it shows over an opaque background.
 QRgb over(QRgb colour, QRgb background) {
     const double a = qAlpha(colour) / 255.0;
     const auto mix = [a](int f, int b) { return static_cast<int>(std::lround(f * a + b * (1 - a))); };
     return qRgb(mix(qRed(colour), qRed(background)), mix(qGreen(colour), qGreen(background)),
                 mix(qBlue(colour), qBlue(background)));
-}
-
-double contrast(QRgb a, QRgb b) {
-    double la = luminance(a), lb = luminance(b);
-    if (la < lb) std::swap(la, lb);
-    return (la + 0.05) / (lb + 0.05);
 }
 
 template <typename T>

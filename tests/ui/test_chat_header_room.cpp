@@ -12,7 +12,6 @@
 #include <bb/cascades/label.h>
 #include <bb/cascades/pane.h>
 
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <memory>
@@ -23,10 +22,7 @@ using namespace bb::cascades;
 
 namespace {
 
-bb::cascades::Application *app() {
-    static QTemporaryDir dataDir;
-    return widget_test::ensureCascadesApp("conversation_test", {{"CORVID_DATA_DIR", dataDir.path()}});
-}
+bb::cascades::Application *app() { return widget_test::ensureCascadesAppWithDataDir("conversation_test"); }
 
 // The width of the screen the issue was seen on.
 constexpr float kScreenWidth = 768;

@@ -17,7 +17,6 @@
 #include <bb/cascades/pane.h>
 
 #include <QPointer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,24 +27,18 @@ using namespace bb::cascades;
 
 namespace {
 
-Application *app() {
-    static QTemporaryDir dataDir;
-    return widget_test::ensureCascadesApp("chatlist_pictures_test", {{"CORVID_DATA_DIR", dataDir.path()}});
-}
+Application *app() { return widget_test::ensureCascadesAppWithDataDir("chatlist_pictures_test"); }
 
 constexpr int kUsers = 12;
 constexpr int kChats = 40;
 constexpr qint64 kFirstUserPicture = 100;
 constexpr qint64 kFirstChatPicture = 500;
 
-class FirstScreenPictures : public ::testing::Test {
+class FirstScreenPictures : public ::testing::Test, public conversation_test::ChatListAndConversation {
 public:
     void SetUp() override {
         app();
-        look = std::make_unique<Look>(host.appDir(), host.dataDir());
-        conversation = std::make_unique<ConversationController>(host, *look);
-        chatList = std::make_unique<ChatListController>(host, *look);
-        conversation_test::connectChatListAndConversation(host, *chatList, *conversation);
+        makeParts(host);
         host.screens = {chatList->screen(), conversation->chatScreen().chatScreen};
         host.showOnlyScreen(chatList->screen());
         chatPage = conversation->chatScreen().chatScreen;
@@ -82,9 +75,6 @@ public:
     }
 
     FakePartContext host;
-    std::unique_ptr<Look> look;
-    std::unique_ptr<ConversationController> conversation;
-    std::unique_ptr<ChatListController> chatList;
     QPointer<Container> chatPage;
 };
 

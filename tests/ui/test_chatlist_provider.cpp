@@ -35,10 +35,7 @@ using namespace bb::cascades;
 
 namespace {
 
-Application *app() {
-    static QTemporaryDir dataDir;
-    return widget_test::ensureCascadesApp("chatlist_provider_test", {{"CORVID_DATA_DIR", dataDir.path()}});
-}
+Application *app() { return widget_test::ensureCascadesAppWithDataDir("chatlist_provider_test"); }
 
 QVariantMap chat(qint64 id, const QString &title, int unread, const QString &text, const QString &contentType = {}) {
     return {{"id", QString::number(id)},

@@ -31,7 +31,6 @@
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -42,10 +41,7 @@ using namespace bb::cascades;
 
 namespace {
 
-Application *app() {
-    static QTemporaryDir dataDir;
-    return widget_test::ensureCascadesApp("conversation_test", {{"CORVID_DATA_DIR", dataDir.path()}});
-}
+Application *app() { return widget_test::ensureCascadesAppWithDataDir("conversation_test"); }
 
 QVariantMap ev(const char *json) { return QJsonDocument::fromJson(QByteArray(json)).toVariant().toMap(); }
 
@@ -53,14 +49,11 @@ QVariantMap message(qint64 id, bool outgoing) {
     return {{"id", QString::number(id)}, {"outgoing", outgoing ? "true" : "false"}};
 }
 
-class ConversationFixture : public ::testing::Test {
+class ConversationFixture : public ::testing::Test, public conversation_test::ChatListAndConversation {
 public:
     void SetUp() override {
         app();
-        look = std::make_unique<Look>(host.appDir(), host.dataDir());
-        conversation = std::make_unique<ConversationController>(host, *look);
-        chatList = std::make_unique<ChatListController>(host, *look);
-        conversation_test::connectChatListAndConversation(host, *chatList, *conversation);
+        makeParts(host);
         host.now = QDateTime::fromString("2026-03-10T15:30:00", Qt::ISODate);
         host.screens = {chatList->screen(), conversation->chatScreen().chatScreen};
         host.showOnlyScreen(chatList->screen());
@@ -123,9 +116,6 @@ public:
     }
 
     FakePartContext host;
-    std::unique_ptr<Look> look;
-    std::unique_ptr<ConversationController> conversation;
-    std::unique_ptr<ChatListController> chatList;
 };
 
 TEST_F(ConversationFixture, TheChatPageStartsHiddenWithItsShellsClosed) {

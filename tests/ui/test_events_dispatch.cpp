@@ -32,7 +32,7 @@
 #include <bb/multimedia/MediaError.h>
 #include <bb/multimedia/MediaState.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -54,6 +54,17 @@ namespace {
 
 struct DispatchFixture : ServiceBackedUiFixture {
     void event(const char *json) { ui->handleEventMap(QJsonDocument::fromJson(json).object().toVariantMap()); }
+
+    // The service started the backend again: it announces itself as `pid` and goes through its
+    // states to "Ready"; before "Ready" no line that `notAskedBeforeReady` matches was sent.
+    void backendStartedAgain(int pid, const char *notAskedBeforeReady) {
+        event(QStringLiteral(R"({"type":"backend_run","pid":%1,"mono_ms":1})").arg(pid).toUtf8().constData());
+        event(R"({"type":"auth_state","state":"Unknown"})");
+        event(R"({"type":"auth_state","state":"WaitZuvovParameters"})");
+        EXPECT_TRUE(sentLines().filter(QRegularExpression(notAskedBeforeReady)).isEmpty())
+            << "sent before backend " << pid << " was Ready";
+        event(R"({"type":"auth_state","state":"Ready"})");
+    }
 
     // Command lines the service would have received.
     QStringList sentLines() {
@@ -129,25 +140,18 @@ TEST_F(DispatchFixture, BackendRestartKeepsTheAccountALogoutForgetsIt) {
 // The first chat load, cut short by the backend's end (no "chats_end" came), is asked of the
 // backend the service started again once it is Ready; a load that ended is not asked twice.
 TEST_F(DispatchFixture, ABackendStartedAgainDuringTheFirstChatLoadIsAskedForItAgain) {
-    const auto restart = [this](int pid) {
-        event(QStringLiteral(R"({"type":"backend_run","pid":%1,"mono_ms":1})").arg(pid).toUtf8().constData());
-        event(R"({"type":"auth_state","state":"Unknown"})");
-        event(R"({"type":"auth_state","state":"WaitZuvovParameters"})");
-        EXPECT_TRUE(sentLines().filter(QRegularExpression("^chats")).isEmpty());
-        event(R"({"type":"auth_state","state":"Ready"})");
-    };
     event(R"({"type":"auth_state","state":"Ready"})");
     EXPECT_EQ(sentLines(), QStringList{"chats 60"});
     event(R"({"type":"chats_begin","gen":1})");
     event(R"({"type":"chat","id":42,"title":"Answer","chat_type":"private","order":"10"})");
-    restart(2);
+    backendStartedAgain(2, "^chats");
     EXPECT_EQ(sentLines().filter(QRegularExpression("^chats")), QStringList{"chats 60"});
     EXPECT_TRUE(ui->logText().contains("ui: chat list load cut short by the backend's end, asked again"));
     event(R"({"type":"chats_begin","gen":1})");
     event(R"({"type":"chat","id":42,"title":"Answer","chat_type":"private","order":"10"})");
     event(R"({"type":"chats_end","gen":1})");
     EXPECT_EQ(ui->chatListPart().rows()->size(), 1);
-    restart(3);
+    backendStartedAgain(3, "^chats");
     EXPECT_TRUE(sentLines().filter(QRegularExpression("^chats")).isEmpty());
 }
 
@@ -212,13 +216,6 @@ TEST_F(DispatchFixture, ABackendStartedAgainWhileLoggedInIsToldTheOpenChat) {
         for (int i = 0; model && i < model->size(); ++i) ids.append(model->value(i).toMap().value("id").toLongLong());
         return ids;
     };
-    const auto restart = [this](int pid) {
-        event(QStringLiteral(R"({"type":"backend_run","pid":%1,"mono_ms":1})").arg(pid).toUtf8().constData());
-        event(R"({"type":"auth_state","state":"Unknown"})");
-        event(R"({"type":"auth_state","state":"WaitZuvovParameters"})");
-        EXPECT_TRUE(sentLines().filter(QRegularExpression("^open")).isEmpty());
-        event(R"({"type":"auth_state","state":"Ready"})");
-    };
 
     event(R"({"type":"auth_state","state":"Ready"})");
     event(R"({"type":"chat","id":42,"title":"Answer","chat_type":"private","order":"10"})");
@@ -229,7 +226,7 @@ TEST_F(DispatchFixture, ABackendStartedAgainWhileLoggedInIsToldTheOpenChat) {
     ASSERT_EQ(shownIds(), (QList<qint64>{1, 2}));
     conversation.composer().setComposerText("half a reply");
 
-    restart(2);
+    backendStartedAgain(2, "^open");
     EXPECT_EQ(sentLines().filter(QRegularExpression("^open")), QStringList{"open 42"});
     page({3, 2, 1});
     event(R"({"type":"message_new","chat_id":42,"id":3,"outgoing":false,"text":"m3"})");
@@ -242,7 +239,7 @@ TEST_F(DispatchFixture, ABackendStartedAgainWhileLoggedInIsToldTheOpenChat) {
     sentLines();
     const int top = std::max(0, conversation.history().firstVisibleMessageIndex());
     const qint64 topId = shownIds().value(top);
-    restart(3);
+    backendStartedAgain(3, "^open");
     EXPECT_EQ(sentLines().filter(QRegularExpression("^open")), QStringList{QStringLiteral("open 42 %1").arg(topId)});
     EXPECT_EQ(conversation.history().pendingJumpMessageId(), topId);
 
@@ -252,13 +249,13 @@ TEST_F(DispatchFixture, ABackendStartedAgainWhileLoggedInIsToldTheOpenChat) {
               "message_thread_id":5})");
     ASSERT_TRUE(conversation.openChat().threadMode);
     sentLines();
-    restart(4);
+    backendStartedAgain(4, "^open");
     EXPECT_EQ(sentLines().filter(QRegularExpression("^(open|thread_open)")), QStringList{"thread_open 42 77 60"});
     EXPECT_EQ(ui->currentChatId(), 900);
 
     // On the chat list no chat is opened again.
     conversation.onBackToChats(nullptr);
-    restart(5);
+    backendStartedAgain(5, "^open");
     EXPECT_TRUE(sentLines().filter(QRegularExpression("^(open|thread_open)")).isEmpty());
 }
 
@@ -816,10 +813,3 @@ TEST_F(DispatchFixture, ALogLineWithBreaksInsideStaysOneLine) {
 }
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

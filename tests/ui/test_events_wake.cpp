@@ -9,7 +9,7 @@
 #include "service_ui_test_support.h"
 #include "support/pump_until.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -108,10 +108,3 @@ TEST_F(EventsWakeFixture, ABurstIsDispatchedWholeAndInFileOrder) {
 }
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

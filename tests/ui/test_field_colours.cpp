@@ -4,6 +4,8 @@
 // or more on the field.
 #include "composer_test_support.h"
 #include "login/login_screen.h"
+#include "support/colour_contrast.h"
+#include "support/probe_tree.h"
 
 #include <bb/cascades/color.h>
 #include <bb/cascades/container.h>
@@ -25,32 +27,11 @@
 
 namespace {
 
+using colour_contrast::contrast;
+using colour_contrast::luminance;
 using composer_test::app;
 using composer_test::ComposerRig;
-
-double channel(int value) {
-    const double c = value / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(QRgb c) {
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-double contrast(QRgb a, QRgb b) {
-    double la = luminance(a), lb = luminance(b);
-    if (la < lb) std::swap(la, lb);
-    return (la + 0.05) / (lb + 0.05);
-}
-
-QJsonObject findNode(const QJsonObject &node, const QString &name) {
-    if (node.value("name").toString() == name) return node;
-    for (const QJsonValue &child : node.value("children").toArray()) {
-        const QJsonObject hit = findNode(child.toObject(), name);
-        if (!hit.isEmpty()) return hit;
-    }
-    return {};
-}
+using probe_tree::findNode;
 
 // A field as the screenshot shows it: its most common colour (the field) and the colour
 // inside it that stands out most from that (the text's ink), its frame left out.
@@ -135,13 +116,7 @@ TEST_P(FieldColours, LoginAndComposerFieldsFollowTheTheme) {
     }
 
     rig.composer->applyLook(rig.look);
-    auto *root = new bb::cascades::Container();
-    root->setPreferredSize(768, 1280);
-    auto *messages = new bb::cascades::Container(root);
-    auto *props = new bb::cascades::StackLayoutProperties();
-    props->setSpaceQuota(1);
-    messages->setLayoutProperties(props);
-    rig.composer->area().placeOn(root, nullptr);
+    auto *root = composer_test::rootWithComposer(rig.composer->area(), 768, 1280);
     auto *page = new bb::cascades::Page();
     page->setContent(root);
     app()->setScene(page);

@@ -89,14 +89,11 @@ QByteArray readFile(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-class FilesFixture : public ::testing::Test {
+class FilesFixture : public ::testing::Test, public conversation_test::ChatListAndConversation {
 public:
     void SetUp() override {
         app();
-        look = std::make_unique<Look>(host.appDir(), host.dataDir());
-        conversation = std::make_unique<ConversationController>(host, *look);
-        chatList = std::make_unique<ChatListController>(host, *look);
-        conversation_test::connectChatListAndConversation(host, *chatList, *conversation);
+        makeParts(host);
         cacheDir = root().path() + "/data/cache/zuvov-files";
         host.filesFolder = cacheDir;
         host.mainScreen = conversation->chatScreen().chatScreen;
@@ -156,9 +153,6 @@ public:
     static QByteArray photoBytes() { return peer_pictures::encoded(QImage(40, 30, QImage::Format_RGB32), "jpeg"); }
 
     FakePartContext host{root().path() + "/data", root().path()};
-    std::unique_ptr<Look> look;
-    std::unique_ptr<ConversationController> conversation;
-    std::unique_ptr<ChatListController> chatList;
     std::unique_ptr<FilesPart> files;
     QString cacheDir;
 };

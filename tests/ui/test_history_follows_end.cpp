@@ -13,6 +13,7 @@
 #include "conversation/history/history_paging.h"
 #include "conversation/history/message_history.h"
 #include "conversation_wiring_test_support.h"
+#include "support/case_names.h"
 #include "support/fake_part_context.h"
 #include "ui_kit/look.h"
 #include "ui_kit/message_list_values.h"
@@ -26,7 +27,6 @@
 #include <bb/cascades/pane.h>
 
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -41,10 +41,7 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 
 namespace {
 
-Application *app() {
-    static QTemporaryDir dataDir;
-    return widget_test::ensureCascadesApp("conversation_test", {{"CORVID_DATA_DIR", dataDir.path()}});
-}
+Application *app() { return widget_test::ensureCascadesAppWithDataDir("conversation_test"); }
 
 constexpr qint64 kPrivate = 10;
 constexpr qint64 kChannel = 30;
@@ -60,14 +57,11 @@ struct GrowthCase {
 };
 void PrintTo(const GrowthCase &c, std::ostream *os) { *os << c.name; }
 
-class ChatPageAtEnd : public ::testing::Test {
+class ChatPageAtEnd : public ::testing::Test, public conversation_test::ChatListAndConversation {
 public:
     void SetUp() override {
         app();
-        look = std::make_unique<Look>(host.appDir(), host.dataDir());
-        conversation = std::make_unique<ConversationController>(host, *look);
-        chatList = std::make_unique<ChatListController>(host, *look);
-        conversation_test::connectChatListAndConversation(host, *chatList, *conversation);
+        makeParts(host);
         host.screens = {chatList->screen(), conversation->chatScreen().chatScreen};
         listScreen = chatList->screen();
         // The chat page fills the window as the program shows it.
@@ -136,9 +130,6 @@ public:
     }
 
     FakePartContext host;
-    std::unique_ptr<Look> look;
-    std::unique_ptr<ConversationController> conversation;
-    std::unique_ptr<ChatListController> chatList;
     QPointer<Container> listScreen;
 };
 
@@ -218,12 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Growths, ListFollowsEnd,
                                            // A chat that fit on the screen, at its beginning and its end.
                                            GrowthCase{"a short chat's edit that runs past the screen",
                                                       Growth::EditPastTheScreen, kPrivate, 4}),
-                         [](const auto &info) {
-                             std::string name = info.param.name;
-                             for (char &ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+                         case_names::FromCaseName());
 
 // Messages keep coming while the user stays at the end: each is read as it shows; rows far above
 // the screen are let go, but not while a selection is made; scrolling up pages them in again, in

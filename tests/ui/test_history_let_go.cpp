@@ -3,6 +3,7 @@
 // like any older rows, none lost and in order. Nothing is let go while the rows are held: the
 // user scrolled away, an older page is in flight, a selection is made.
 #include "history_test_support.h"
+#include "support/case_names.h"
 
 #include "conversation/history/history_paging.h"
 #include "ui_kit/message_list_values.h"
@@ -128,11 +129,6 @@ INSTANTIATE_TEST_SUITE_P(
                                [](HistoryLetGo &f) { static_cast<RowsHeld &>(f).olderPageComes(); }},
                       HeldCase{"a selection", [](HistoryLetGo &f) { static_cast<RowsHeld &>(f).select(true); },
                                [](HistoryLetGo &f) { static_cast<RowsHeld &>(f).select(false); }}),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    case_names::FromCaseName());
 
 }  // namespace

@@ -2,6 +2,7 @@
 // answers brought into the rows by one rebuild per batch of events, and a new chat starting
 // without the previous chat's previews.
 #include "history_test_support.h"
+#include "support/case_names.h"
 
 #include "conversation/history/reply_preview_text.h"
 
@@ -35,12 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         PreviewCase{"file without name", {{"media_type", "file"}}, "[File]"},
         PreviewCase{"video note", {{"media_type", "video_note"}}, QString(QChar(0x2026))},
         PreviewCase{"nothing", {}, QString(QChar(0x2026))}),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    case_names::FromCaseName());
 
 QVariantMap preview(qint64 id, const char *text) {
     return {{"type", "message_preview"}, {"chat_id", kChat}, {"id", id}, {"text", QString::fromUtf8(text)}};
@@ -188,11 +184,6 @@ INSTANTIATE_TEST_SUITE_P(Leaving, RepliedRowLeaves,
                                                        Leaves::EditedAndDeletedInOneBatch, "edited again"},
                                            LeavingCase{"the history reloaded without it",
                                                        Leaves::HistoryReloadedWithoutIt, "edited words"}),
-                         [](const auto &info) {
-                             std::string name = info.param.name;
-                             for (char &ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+                         case_names::FromCaseName());
 
 }  // namespace

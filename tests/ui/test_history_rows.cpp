@@ -2,6 +2,7 @@
 // buffer, and late events under the temporary id), sender grouping, write-back only on
 // change, bad input, deletions, arriving files and the download queues.
 #include "history_test_support.h"
+#include "support/case_names.h"
 #include "ui_kit/file_transfers.h"
 
 #include <QFile>
@@ -128,12 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"buffered row acked", true, {acked(500)}, 500, "pending", true, "100", "hi"},
         SendCase{"buffered row failed", true, {failed(500)}, 500, "failed", false, "100", "hi"},
         SendCase{"buffered row sent", true, {acked(500), succeeded(500, 900, 150)}, 900, "", false, "150", "hi"}),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    case_names::FromCaseName());
 
 struct GroupRow {
     bool outgoing;
@@ -182,12 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"secret chat", "secret", {{false, 7}}, "n", "n"},
         GroupCase{"no chat type yet", "", {{false, 7}}, "n", "n"},
         GroupCase{"channel post without sender", "channel", {{false, 0}, {false, 0}}, "nn", "nn"}),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    case_names::FromCaseName());
 
 TEST_F(HistoryFixture, DeletingRowsRegroupsTheRest) {
     begin(1, true);
@@ -313,12 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"preview of another chat", R"({"type":"message_preview","chat_id":5,"id":12,"text":"x"})"},
         BadCase{"file without path", R"({"type":"file","id":12})"},
         BadCase{"file with negative id", R"({"type":"file","id":-12,"path":"/tmp/x"})"}),
-    [](const auto &info) {
-        std::string name = info.param.name;
-        for (char &ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    case_names::FromCaseName());
 
 TEST_F(HistoryFixture, ANewMessageScrollsOnlyWhenOwnOrAtTheEnd) {
     firstPage(1, 10, 40);

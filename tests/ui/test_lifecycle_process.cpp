@@ -351,15 +351,6 @@ TEST(BackendLifetime, ABackendEndingWhileLoggedInIsRestartedAndGetsTheHeldLines)
     EXPECT_EQ(run.status(), "Backend restarted (the last one ended: it crashed or was killed)");
 }
 
-QStringList shownToasts(CorvidRun &run) {
-    QStringList bodies;
-    for (const QString &line : run.readFile(run.dataFile("trace.jsonl")).split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
-        if (o.value("kind") == "toast" && o.value("event") == "show") bodies.append(o.value("body").toString());
-    }
-    return bodies;
-}
-
 // A backend that ends again soon after a restart is told again, with the count of ends in a
 // row; "ui_debug.log", which each start empties, keeps why the backends ended.
 TEST(BackendLifetime, EveryRestartIsToldAndItsReasonStaysInTheLog) {
@@ -385,13 +376,13 @@ TEST(BackendLifetime, EveryRestartIsToldAndItsReasonStaysInTheLog) {
         ASSERT_TRUE(wait_until(
             [&] { return run.status().startsWith("Backend restarted") || run.status() == "Backend ready"; }, 5000))
             << run.status().toStdString();
-        EXPECT_TRUE(wait_until([&] { return shownToasts(run).contains(told.at(end - 1)); }, 3000))
-            << shownToasts(run).join('|').toStdString();
+        EXPECT_TRUE(wait_until([&] { return run.shownToasts().contains(told.at(end - 1)); }, 3000))
+            << run.shownToasts().join('|').toStdString();
         const QString file = run.readFile(run.dataFile("ui_debug.log"));
         EXPECT_EQ(file.count("backend: ended unexpectedly (it crashed or was killed)"), end) << file.toStdString();
         EXPECT_TRUE(file.contains("backend: starting ")) << "written by the new start: " << file.toStdString();
     }
-    EXPECT_FALSE(shownToasts(run).contains("Starting backend\u2026")) << "the restart's own toast says so";
+    EXPECT_FALSE(run.shownToasts().contains("Starting backend\u2026")) << "the restart's own toast says so";
     EXPECT_TRUE(run.control("chat_list_screen").value("visible").toBool());
 }
 
@@ -485,8 +476,8 @@ TEST(ServiceMode, AProgramOnThePortThatCannotProveItselfGetsNothing) {
             }
         }
         EXPECT_EQ(run.status(), "Backend: service not answering");
-        EXPECT_TRUE(shownToasts(run).contains("The background service does not answer"))
-            << shownToasts(run).join('|').toStdString();
+        EXPECT_TRUE(run.shownToasts().contains("The background service does not answer"))
+            << run.shownToasts().join('|').toStdString();
         const QByteArray token = run.readFile(run.dataFile("service.token")).trimmed().toUtf8();
         ASSERT_EQ(token.size(), 32);
         ASSERT_FALSE(seen.isEmpty());

@@ -2,8 +2,6 @@
 // room under it shrinks or grows; a list scrolled away stays where the user left it.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include <bb/cascades/application.h>
 #include <bb/cascades/container.h>
 #include <bb/cascades/datamodel.h>
@@ -19,10 +17,7 @@ using namespace bb::cascades;
 
 namespace {
 
-Application *app() {
-    static QTemporaryDir dataDir;
-    return widget_test::ensureCascadesApp("list_end_keeper_test", {{"CORVID_DATA_DIR", dataDir.path()}});
-}
+Application *app() { return widget_test::ensureCascadesAppWithDataDir("list_end_keeper_test"); }
 
 class Rows : public ListItemProvider {
 public:

@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -30,7 +29,8 @@
 #include "messages/message_item_provider.h"
 #include "messages/message_palette.h"
 #include "messages/message_ui_helpers.h"
-#include "message_test_pictures.h"
+#include "support/case_names.h"
+#include "support/peer_pictures.h"
 #include "ui_kit/format_text.h"
 #include "ui_kit/message_row_values.h"
 #include "widget_app_test_support.h"
@@ -39,18 +39,11 @@ using namespace bb::cascades;
 
 namespace {
 
-QTemporaryDir &data_dir() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-Application *app() {
-    return widget_test::ensureCascadesApp("message_items_test", {{"CORVID_DATA_DIR", data_dir().path()}});
-}
+Application *app() { return widget_test::ensureCascadesAppWithDataDir("message_items_test"); }
 
 // A picture file of a given size in the test's data folder.
 QString picture_file(const QString &name, int w, int h, QColor colour = Qt::darkCyan) {
-    const QString path = QDir(data_dir().path()).filePath(name);
+    const QString path = QDir(widget_test::testDataDir().path()).filePath(name);
     if (!QFileInfo(path).isFile()) {
         QImage image(w, h, QImage::Format_RGB32);
         image.fill(colour);
@@ -362,14 +355,14 @@ TEST(MediaBinding, PictureTooLargeToDecodeIsNotShown) {
     Provider p;
     VisualNode *item = p.make();
     // A header that declares 20000 x 20000 pixels (no pixel data follows).
-    const QString path = QDir(data_dir().path()).filePath(QStringLiteral("huge.png"));
-    ASSERT_TRUE(write_png_declaring_size(path, 20000, 20000));
+    const QString path = QDir(widget_test::testDataDir().path()).filePath(QStringLiteral("huge.png"));
+    ASSERT_TRUE(peer_pictures::writePngDeclaring(path, 20000, 20000));
     // A "photo" that is an 800 x 600 SVG drawing a PNG of 16000 x 16000 pixels.
-    const QString inner = QDir(data_dir().path()).filePath(QStringLiteral("inner.png"));
-    ASSERT_TRUE(write_png_declaring_size(inner, 16000, 16000));
+    const QString inner = QDir(widget_test::testDataDir().path()).filePath(QStringLiteral("inner.png"));
+    ASSERT_TRUE(peer_pictures::writePngDeclaring(inner, 16000, 16000));
     QFile innerFile(inner);
     ASSERT_TRUE(innerFile.open(QIODevice::ReadOnly));
-    const QString svg = QDir(data_dir().path()).filePath(QStringLiteral("photo.jpg"));
+    const QString svg = QDir(widget_test::testDataDir().path()).filePath(QStringLiteral("photo.jpg"));
     QFile svgFile(svg);
     ASSERT_TRUE(svgFile.open(QIODevice::WriteOnly));
     svgFile.write(
@@ -1261,12 +1254,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, DurationBadge,
                                            BadgeCase{"tall at Small", 0.6f, 200, 320},
                                            BadgeCase{"wide at Large", 1.15f, 320, 90},
                                            BadgeCase{"same shape at 1.0", 1.0f, 320, 180}),
-                         [](const auto &info) {
-                             std::string name = info.param.name;
-                             for (char &ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+                         case_names::FromCaseName());
 
 // A voice or a file row spans its bubble: the title keeps to the left, the duration or the
 // size to the right edge, with room between them even when a long name is cut.

@@ -13,7 +13,7 @@
 #include "messages/message_images.h"
 #include "messages/message_metrics.h"
 #include "messages/message_wrap.h"
-#include "message_test_pictures.h"
+#include "support/peer_pictures.h"
 
 namespace {
 
@@ -220,7 +220,7 @@ TEST_P(PictureLimit, HeaderDecidesBeforeDecoding) {
     const PictureLimitCase &c = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.png"));
-    ASSERT_TRUE(write_png_declaring_size(path, c.w, c.h));
+    ASSERT_TRUE(peer_pictures::writePngDeclaring(path, c.w, c.h));
     const QSize size = picture_header_size(path);
     if (c.allowed) {
         EXPECT_EQ(size, QSize(int(c.w), int(c.h))) << c.name;

@@ -33,23 +33,7 @@ using namespace bb::cascades;
 
 namespace {
 
-QTemporaryDir &data_dir() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-Application *app() {
-    return widget_test::ensureCascadesApp("peer_pictures_test", {{"CORVID_DATA_DIR", data_dir().path()}});
-}
-
-class InFolder {
-public:
-    explicit InFolder(const QString &dir) : m_before(QDir::currentPath()) { QDir::setCurrent(dir); }
-    ~InFolder() { QDir::setCurrent(m_before); }
-
-private:
-    QString m_before;
-};
+Application *app() { return widget_test::ensureCascadesAppWithDataDir("peer_pictures_test"); }
 
 bool is_photo_green(const QColor &c) { return c.red() < 80 && c.green() > 120 && c.blue() < 110; }
 
@@ -65,6 +49,22 @@ QVariantMap photo_row(qint64 id, const QString &path) {
             {"media_h", "30"},
             {"media_path", path}};
 }
+
+// A row item of the message list's provider in a 720 x 1280 list, bound to a row's values.
+struct ProvidedRow {
+    explicit ProvidedRow(const QVariantMap &values) {
+        provider.onMessageListLayoutFrameChanged(QRectF(0, 0, 720, 1280));
+        item.reset(provider.createItem(&list, QString()));
+        bind(values);
+    }
+    // Binds the item again, as the list does when it recycles it for another row.
+    void bind(const QVariantMap &values) { provider.updateItem(&list, item.get(), QString(), {}, values); }
+    MessageItemControls controls() const { return MessageItemControls::findIn(item.get()); }
+
+    ListView list;
+    MessageItemProvider provider{&list, 1.0f, true};
+    std::unique_ptr<VisualNode> item;
+};
 
 struct Place {
     const char *name;
@@ -97,12 +97,8 @@ const std::vector<Place> &places() {
          }},
         {"message row",
          [](const QString &p, const QString &) {
-             ListView list;
-             MessageItemProvider provider(&list, 1.0f, true);
-             provider.onMessageListLayoutFrameChanged(QRectF(0, 0, 720, 1280));
-             std::unique_ptr<VisualNode> item(provider.createItem(&list, QString()));
-             provider.updateItem(&list, item.get(), QString(), {}, photo_row(7, p));
-             const MessageItemControls c = MessageItemControls::findIn(item.get());
+             ProvidedRow row(photo_row(7, p));
+             const MessageItemControls c = row.controls();
              const QImage image = c.mediaImg->currentImage();
              QCoreApplication::processEvents();  // a picture found broken while drawn says so
              const bool drawn =
@@ -132,7 +128,7 @@ TEST(PeerPictures, EveryPlaceDrawsOrdinaryPhotosOnlyAndOpensNoOtherFile) {
     app();
     QTemporaryDir dir;
     peer_pictures::Table table(dir.path());
-    InFolder here(dir.path());
+    peer_pictures::InFolder here(dir.path());
     int scratch = 0;
     for (const Place &place : places()) {
         for (const peer_pictures::Document &doc : table.documents) {
@@ -152,7 +148,7 @@ TEST(PeerPictures, ThePhotoPageAndTheRowSayWhenAPictureCannotBeShown) {
     app();
     QTemporaryDir dir;
     peer_pictures::Table table(dir.path());
-    InFolder here(dir.path());
+    peer_pictures::InFolder here(dir.path());
     const QByteArray whole = peer_pictures::encoded(peer_pictures::noise(64, 64), "png");
     const QString cut = QDir(dir.path()).filePath(QStringLiteral("cut-after-header.jpg"));
     {
@@ -200,19 +196,14 @@ TEST(PeerPictures, ThePhotoPageAndTheRowSayWhenAPictureCannotBeShown) {
 
     // The row of the cut photo: its header passes, its pixels do not; the sign comes once it
     // was drawn, and a recycled row for an ordinary photo shows the photo without the sign.
-    ListView list;
-    MessageItemProvider provider(&list, 1.0f, true);
-    provider.onMessageListLayoutFrameChanged(QRectF(0, 0, 720, 1280));
-    std::unique_ptr<VisualNode> item(provider.createItem(&list, QString()));
-    provider.updateItem(&list, item.get(), QString(), {}, photo_row(8, cut));
-    const MessageItemControls c = MessageItemControls::findIn(item.get());
+    ProvidedRow row(photo_row(8, cut));
+    const MessageItemControls c = row.controls();
     EXPECT_FALSE(c.mediaUnreadable->isVisible());
     EXPECT_TRUE(c.mediaImg->currentImage().isNull());
     QCoreApplication::processEvents();
     EXPECT_TRUE(c.mediaUnreadable->isVisible());
     EXPECT_EQ(c.mediaUnreadableText->text(), "Picture can't be shown");
-    provider.updateItem(&list, item.get(), QString(), {},
-                        photo_row(9, QDir(dir.path()).filePath(QStringLiteral("photo-webp.jpg"))));
+    row.bind(photo_row(9, QDir(dir.path()).filePath(QStringLiteral("photo-webp.jpg"))));
     EXPECT_FALSE(c.mediaUnreadable->isVisible());
     EXPECT_FALSE(c.mediaImg->currentImage().isNull());
 }

@@ -11,7 +11,6 @@
 #include <bb/system/SystemDialog>
 #include <corvid/platform/system_ui.h>
 
-#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -454,10 +453,3 @@ TEST_F(UpdateTest, FolderOccupiedByAFileIsReported) {
 }
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

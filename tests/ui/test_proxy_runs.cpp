@@ -17,7 +17,6 @@
 #include <bb/system/SystemDialog>
 #include <corvid/platform/system_ui.h>
 
-#include <QApplication>
 #include <QDir>
 
 using namespace proxy_test;
@@ -416,10 +415,3 @@ TEST(ProxyItemProvider, RowSizesFollowTheClampedScale) {
 }
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -41,15 +41,6 @@ quint16 freeUdpPort() {
     return probe.localPort();
 }
 
-QStringList shownToasts(CorvidRun &run) {
-    QStringList bodies;
-    for (const QString &line : run.readFile(run.dataFile("trace.jsonl")).split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
-        if (o.value("kind") == "toast" && o.value("event") == "show") bodies.append(o.value("body").toString());
-    }
-    return bodies;
-}
-
 struct SignalCase {
     const char *name;
     int signal;
@@ -112,7 +103,7 @@ TEST_P(ServicePortHandover, TheNewcomerGetsNoTokenAndNoTextAndTheTextWaitsForARe
         EXPECT_FALSE(d.contains(secret.toBase64())) << d.toStdString();
     }
     EXPECT_EQ(run.status(), "Backend: service not answering");
-    EXPECT_TRUE(shownToasts(run).contains("The background service does not answer"));
+    EXPECT_TRUE(run.shownToasts().contains("The background service does not answer"));
     EXPECT_EQ(backendGot(text), 0);
     EXPECT_EQ(run.shell().value("serviceWaitingWords").toArray(), QJsonArray{"send64"}) << "the text is kept";
 

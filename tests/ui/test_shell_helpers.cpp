@@ -11,7 +11,7 @@
 #include "support/pump_until.h"
 #include "support/temp_dir.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -288,10 +288,3 @@ TEST(OnlineStateRefresh, AChangeOfTheHostsAddressesAsksForTheOnlineStateAgain) {
 QT_WARNING_POP
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -19,7 +19,7 @@
 #include <bb/system/InvokeRequest.h>
 #include <bb/system/SystemListDialog.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -115,10 +115,3 @@ TEST_F(ShownTitlesFixture, EveryPlaceShowsATitleOnOneCleanLine) {
 }
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

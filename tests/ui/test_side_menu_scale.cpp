@@ -4,6 +4,7 @@
 // tree of the open menu.
 #include "side_menu/side_menu.h"
 #include "support/fake_part_context.h"
+#include "support/probe_tree.h"
 #include "ui_kit/look.h"
 #include "ui_kit/ui_scale.h"
 #include "widget_app_test_support.h"
@@ -26,14 +27,7 @@ namespace {
 
 bb::cascades::Application *app() { return widget_test::ensureCascadesApp("side_menu_scale_test", {}); }
 
-QJsonObject findNode(const QJsonObject &node, const QString &name) {
-    if (node.value("name").toString() == name) return node;
-    for (const QJsonValue &child : node.value("children").toArray()) {
-        const QJsonObject hit = findNode(child.toObject(), name);
-        if (!hit.isEmpty()) return hit;
-    }
-    return {};
-}
+using probe_tree::findNode;
 
 struct OpenMenu {
     float scale = 0;

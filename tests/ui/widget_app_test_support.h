@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QJsonDocument>
 #include <QString>
+#include <QTemporaryDir>
 #include <QVariantMap>
 
 #include <initializer_list>
@@ -40,6 +41,18 @@ inline bb::cascades::Application *ensureCascadesApp(const char *name,
         return new bb::cascades::Application(argc, argv);
     }();
     return instance;
+}
+
+// The test program's data folder: a temporary folder made on first use, gone when the program
+// ends.
+inline QTemporaryDir &testDataDir() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The toolkit's application as above, its data folder (CORVID_DATA_DIR) testDataDir().
+inline bb::cascades::Application *ensureCascadesAppWithDataDir(const char *name) {
+    return ensureCascadesApp(name, {{"CORVID_DATA_DIR", testDataDir().path()}});
 }
 
 // Lets layout passes and the events they cause settle.
