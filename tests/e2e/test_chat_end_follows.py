@@ -13,16 +13,6 @@ from corvid_harness import DemoSession, SystemUi, screenshot_dir, wait_until
 MAYA = 1001
 
 
-def node_named(node, name):
-    if node.get("name") == name:
-        return node
-    for child in node.get("children", []):
-        found = node_named(child, name)
-        if found:
-            return found
-    return None
-
-
 def row_items(node, out=None):
     """Row index -> the item node of each row shown in a list's tree."""
     out = {} if out is None else out

@@ -41,16 +41,7 @@ class Gaps:
 
     def in_row(self, list_name, index, name):
         """The node of that name inside the list's item of row `index`."""
-        def walk(node, row):
-            row = node["row"] if node.get("row", -1) >= 0 else row
-            if node.get("name") == name and row == index:
-                return node
-            for child in node.get("children", []):
-                found = walk(child, row)
-                if found:
-                    return found
-            return None
-        return walk(self.t.try_probe({"cmd": "tree", "name": list_name}).get("tree", {}), None)
+        return find_node(self.t.try_probe({"cmd": "tree", "name": list_name}).get("tree", {}), name, row=index)
 
     def chat_row(self, chat_id):
         for row in self.s.rows(self.s.CHATS):

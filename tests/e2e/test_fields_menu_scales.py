@@ -8,25 +8,13 @@ people to look at."""
 import os
 import sys
 import unittest
-from collections import Counter
 
-from corvid_harness import DemoSession, Picture, ProbeError, find_node, screenshot_dir, wait_until
+from corvid_harness import (DemoSession, Picture, ProbeError, contrast, find_node, ground_and_ink, luminance,
+                            screenshot_dir, wait_until)
 
 MAYA = 1001
 DARK_BAR = 0x1C1C1C
 INTERFACE_ENTRY = 2
-
-
-def luminance(rgb):
-    def channel(v):
-        c = v / 255.0
-        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
-    return 0.2126 * channel(rgb >> 16 & 255) + 0.7152 * channel(rgb >> 8 & 255) + 0.0722 * channel(rgb & 255)
-
-
-def contrast(a, b):
-    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
-    return (la + 0.05) / (lb + 0.05)
 
 
 def field_colours(path, node, inset=5):
@@ -36,10 +24,7 @@ def field_colours(path, node, inset=5):
     x0, y0 = int(node["x"]) + inset, int(node["y"]) + inset
     x1, y1 = min(picture.width, int(node["x"] + node["w"]) - inset), min(picture.height,
                                                                          int(node["y"] + node["h"]) - inset)
-    counts = Counter(picture.rgb(x, y) for x in range(x0, x1) for y in range(y0, y1))
-    field = counts.most_common(1)[0][0]
-    ink = max(counts, key=lambda c: contrast(c, field))
-    return field, ink
+    return ground_and_ink(picture, x0, y0, x1, y1)
 
 
 # The interface scale of each mode on the harness's 720x1280 display, and s, the scale the

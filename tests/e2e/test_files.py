@@ -35,6 +35,15 @@ def assert_page_body(test, path, theme):
                          % (x, y, picture.rgb(x, y), theme))
 
 
+def document_sent(s, mark):
+    """The content of the first document sent to Maya since the request log's mark, or None."""
+    for _, r in s.requests.since(mark, "sendMessage", MAYA):
+        content = r.get("input_message_content", {})
+        if content.get("@type") == "inputMessageDocument":
+            return content
+    return None
+
+
 def artifact_dir():
     base = os.environ.get("CORVID_ARTIFACT_DIR") or os.path.join(
         os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(os.environ["CORVID_PROGRAM_DIR"])))),
@@ -271,14 +280,8 @@ class Files(unittest.TestCase):
         self.assertEqual(picker.get("mode"), 0)
         s.tree.act({"cmd": "answerPicker", "paths": ["/accounts/1000/shared/downloads/a b.txt"]})
 
-        def sent():
-            for _, r in s.requests.since(mark, "sendMessage", MAYA):
-                content = r.get("input_message_content", {})
-                if content.get("@type") == "inputMessageDocument":
-                    return content
-            return None
-        self.assertTrue(wait_until(sent, 15), "no document sent")
-        content = sent()
+        self.assertTrue(wait_until(lambda: document_sent(s, mark), 15), "no document sent")
+        content = document_sent(s, mark)
         self.assertEqual(content["document"].get("path"), path)
         self.assertEqual(content.get("caption", {}).get("text"), "hi")
         self.assertTrue(wait_until(lambda: any(r.get("media_name") == "a b.txt" for r in s.rows()), 15))
@@ -299,15 +302,8 @@ class Files(unittest.TestCase):
             s.tree.act({"cmd": "tap", "name": "composer_attach"})
             self.picker("Select file")
             s.tree.act({"cmd": "answerPicker", "paths": ["/accounts/1000/shared/downloads/" + name]})
-
-            def sent():
-                for _, r in s.requests.since(mark, "sendMessage", MAYA):
-                    content = r.get("input_message_content", {})
-                    if content.get("@type") == "inputMessageDocument":
-                        return content
-                return None
-            self.assertTrue(wait_until(sent, 15), "no document sent for %r" % name)
-            self.assertEqual(sent()["document"].get("path"), path)
+            self.assertTrue(wait_until(lambda: document_sent(s, mark), 15), "no document sent for %r" % name)
+            self.assertEqual(document_sent(s, mark)["document"].get("path"), path)
             self.assertEqual(self.toasts()[len(seen):], [])
         # Both rows came back with the names as sent (shown without their control characters).
         self.assertTrue(wait_until(lambda: {"two\nlines.txt", "a\ttab.txt"} <= {r.get("media_name") for r in s.rows()},

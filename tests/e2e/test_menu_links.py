@@ -7,10 +7,9 @@ import shutil
 import subprocess
 import sys
 import unittest
-from collections import Counter
 
-from corvid_harness import (DemoSession, Picture, ProbeError, SystemUi, find_node, png_pixel, started_demo_session,
-                            wait_until, x_screen)
+from corvid_harness import (DemoSession, Picture, ProbeError, SystemUi, contrast, find_node, ground_and_ink, png_pixel,
+                            started_demo_session, wait_until, x_screen)
 
 MAYA = 1001
 FAMILY = -502
@@ -20,27 +19,13 @@ ACCOUNT_TITLE = "Alex Morgan\n+15550001234 @alexm"
 SCALE_TOAST = "UI scale set to %s. Restart app to apply changes."
 
 
-def luminance(rgb):
-    def channel(v):
-        c = v / 255.0
-        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
-    return 0.2126 * channel(rgb >> 16 & 255) + 0.7152 * channel(rgb >> 8 & 255) + 0.0722 * channel(rgb & 255)
-
-
-def contrast(a, b):
-    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
-    return (la + 0.05) / (lb + 0.05)
-
-
 def text_contrast(path, node):
     """(contrast, text colour, background colour) of what a control draws on a screenshot: its
     most common colour is the background, the colour farthest from it the text."""
     picture = Picture(path)
     x0, y0 = max(0, int(node["x"])), max(0, int(node["y"]))
     x1, y1 = min(picture.width, int(node["x"] + node["w"])), min(picture.height, int(node["y"] + node["h"]))
-    counts = Counter(picture.rgb(x, y) for x in range(x0, x1) for y in range(y0, y1))
-    background = counts.most_common(1)[0][0]
-    text = max(counts, key=lambda c: contrast(c, background))
+    background, text = ground_and_ink(picture, x0, y0, x1, y1)
     return contrast(text, background), text, background
 
 

@@ -98,18 +98,7 @@ class PeerPictures(unittest.TestCase):
 
     def in_row(self, s, index, name):
         tree = s.tree.probe({"cmd": "tree", "name": s.MESSAGES}, timeout=10)["tree"]
-
-        def walk(node, inside):
-            if node.get("row", -1) >= 0:
-                inside = node["row"]
-            if node.get("name") == name and inside == index:
-                return node
-            for child in node.get("children", []):
-                found = walk(child, inside)
-                if found:
-                    return found
-            return None
-        return walk(tree, None)
+        return find_node(tree, name, row=index)
 
     def send_photo(self, s, path, w=800, h=600):
         """The peer's photo arrives; its row is brought into view with its file."""

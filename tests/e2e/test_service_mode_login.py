@@ -9,7 +9,7 @@ import socket
 import sys
 import unittest
 
-from corvid_harness import CorvidTree, Picture, find_node, screenshot_dir, wait_until
+from corvid_harness import CorvidTree, Picture, find_node, screenshot_dir, take_datagrams, wait_until
 
 
 def free_udp_port():
@@ -112,14 +112,6 @@ class PortHeldByAnotherProgram(unittest.TestCase):
         squatter.settimeout(0.05)
         t = CorvidTree(programs=("corvid", "corvid-service", "wirehost", "libtdjson.so.1.8.61", "libz.so.2"))
         received = []
-
-        def drain():
-            while True:
-                try:
-                    received.append(squatter.recv(65536))
-                except socket.timeout:
-                    return True
-
         try:
             t.install_assets()
             t.set_theme(theme)
@@ -133,9 +125,10 @@ class PortHeldByAnotherProgram(unittest.TestCase):
             def told_after_start_failed():
                 log = t.log()
                 return "ui: invoke error" in log and log.rfind("no corvid-service answers") > log.find("ui: invoke error")
-            self.assertTrue(wait_until(lambda: drain() and told_after_start_failed(), 30), t.status() + "\n" + t.log())
+            self.assertTrue(wait_until(lambda: take_datagrams(squatter, received) and told_after_start_failed(), 30),
+                            t.status() + "\n" + t.log())
             self.assertEqual(t.status(), "Backend: service not answering")
-            drain()
+            take_datagrams(squatter, received)
             toasts = [x.get("body") for x in t.trace("toast") if x.get("event") == "show"]
             self.assertIn("The background service does not answer", toasts)
             self.assertEqual(t.text_of("status_label"), "Backend: service not answering")

@@ -16,7 +16,7 @@ import sys
 import time
 import unittest
 
-from corvid_harness import DemoSession, Picture, screenshot_dir, wait_until
+from corvid_harness import DemoSession, Picture, screenshot_dir, take_datagrams, wait_until
 
 MAYA = 1001
 NOT_ANSWERING = "The background service does not answer"
@@ -79,20 +79,14 @@ class ServicePortHandover(unittest.TestCase):
         newcomer.settimeout(0.05)
         received = []
 
-        def drain():
-            while True:
-                try:
-                    received.append(newcomer.recv(65536))
-                except socket.timeout:
-                    return True
-
         secret = "meet me at the old mill at nine"
         mark = s.requests.mark()
         told = len(toasts(s))
         type_and_send(s, secret)
-        self.assertTrue(wait_until(lambda: drain() and t.status() == "Backend: service not answering", 30),
+        self.assertTrue(wait_until(lambda: take_datagrams(newcomer, received)
+                                   and t.status() == "Backend: service not answering", 30),
                         t.status() + "\n" + t.log()[-2000:])
-        drain()
+        take_datagrams(newcomer, received)
         self.assertIn(NOT_ANSWERING, toasts(s)[told:])
         with open(os.path.join(t.data, "service.token"), "rb") as f:
             token = f.read().strip()

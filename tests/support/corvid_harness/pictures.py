@@ -1,8 +1,9 @@
 """Pictures for people to look at and for checks of their pixels: PNG files read and written
-with the standard library only, and where they go."""
+with the standard library only, how far apart two colours read, and where pictures go."""
 import os
 import struct
 import zlib
+from collections import Counter
 from urllib.parse import unquote, urlparse
 
 
@@ -98,6 +99,29 @@ def image_mismatches(picture, node, frame=None, scaling="AspectFill", tolerance=
                     off.append((x, y, "%06x" % shown, ["%06x" % rgb for rgb in around]))
                     break
     return samples, off
+
+
+def luminance(rgb):
+    """The relative luminance of an 0xRRGGBB colour (its sRGB channels made linear), 0 to 1."""
+    def channel(v):
+        c = v / 255.0
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    return 0.2126 * channel(rgb >> 16 & 255) + 0.7152 * channel(rgb >> 8 & 255) + 0.0722 * channel(rgb & 255)
+
+
+def contrast(a, b):
+    """The contrast ratio of two 0xRRGGBB colours, 1 to 21 (text is held to 4.5, badges to 3)."""
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def ground_and_ink(picture, x0, y0, x1, y1):
+    """(ground, ink) of a box of a Picture, x1 and y1 excluded: its most common colour is the
+    ground (a control's background, a field), the colour that stands out most from it the ink
+    (the text drawn on it)."""
+    counts = Counter(picture.rgb(x, y) for x in range(x0, x1) for y in range(y0, y1))
+    ground = counts.most_common(1)[0][0]
+    return ground, max(counts, key=lambda c: contrast(c, ground))
 
 
 def write_png_rgb(path, width, height, rows):

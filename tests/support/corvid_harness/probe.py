@@ -42,14 +42,17 @@ class ProbeClient:
         return reply
 
 
-def find_node(node, name):
-    """The node with this object name in a probe tree dump (depth first), or None."""
+def find_node(node, name, row=None, inside_row=None):
+    """The node with this object name in a probe tree dump (depth first), or None; within the
+    list row `row` when given (a node dumped with "row" is that row's item), shown or not."""
     if not node:
         return None
-    if node.get("name") == name:
+    if node.get("row", -1) >= 0:
+        inside_row = node["row"]
+    if node.get("name") == name and (row is None or inside_row == row):
         return node
     for child in node.get("children", []):
-        found = find_node(child, name)
+        found = find_node(child, name, row, inside_row)
         if found:
             return found
     return None

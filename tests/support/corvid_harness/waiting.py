@@ -1,4 +1,5 @@
-"""Waiting for something a program does on its own schedule."""
+"""Waiting for something a program does on its own schedule, and taking what it sent meanwhile."""
+import socket
 import time
 
 
@@ -11,3 +12,14 @@ def wait_until(predicate, timeout):
         if time.monotonic() > end:
             return False
         time.sleep(0.1)
+
+
+def take_datagrams(sock, into):
+    """Appends to `into` the datagrams that have come to a UDP socket, until none comes within
+    the socket's timeout (a short one: it is how long this waits at the end). True, so that it
+    can stand first in a wait_until condition."""
+    while True:
+        try:
+            into.append(sock.recv(65536))
+        except socket.timeout:
+            return True
