@@ -1,6 +1,7 @@
 #pragma once
 // What the widget-based interface tests share: a widget application (or the toolkit's own
-// application) for the stand-in's controls and dialogs, a way to let dialogs' notifications,
+// application, with a temporary data folder of the program's own where a test wants one) for
+// the stand-in's controls and dialogs, a way to let dialogs' notifications,
 // deferred deletes and layout arrive, events as the parser gives them, and the folder for
 // pictures a test leaves behind.
 #include <bb/cascades/application.h>
