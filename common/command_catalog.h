@@ -25,17 +25,25 @@
 //                         than with the usage text
 //     [name:kind?]        an optional number before a required parameter that takes its
 //                         word only when the word fits; another word is left for the next
-//                         parameter (the reply id of sendfile64: "5 3 path" and "5 path")
+//                         parameter (the reply id of sendfile64: "5 3 path" and "5 path"),
+//                         which then takes that one word even when it is the last
+//                         ("sendvideonote64 5 path more" reads the path alone)
+//     <name:b64~error>    a word whose text does not check out (below) is answered
+//                         "ERR <word> <error>"; <name:b64~error~error2> answers a text that
+//                         is no UTF-8 or holds a NUL byte with error2 ("bad_base64" without)
 //     <a|b:pick>          one of the words a, b (shown as written in the usage text); the
 //                         first when the line has none of them there: in the middle the
 //                         word is then left for the next parameter, at the end the line
 //                         must end there ("delete 5 7" deletes for self); not in a
 //                         grammar with an optional parameter before a required one
 //   kinds: id (a non-zero integer), pos (an integer of 1 or more), int (any integer), tok (a
-//   blank-free word), b64 (the base64 of a text's UTF-8 bytes), text (the rest of the line
-//   as it stands, trimmed; last only), pick (see above). Every word but the last is one
-//   word; the last takes what is left of the line. The usage text is "ERR usage <word>"
-//   and the names, each in its brackets: "ERR usage history <chat_id> [limit]".
+//   blank-free word), b64 (the base64 of a text's UTF-8 bytes; the backend hands the handler
+//   the text, which must be UTF-8 without NUL bytes and, unless the parameter is optional,
+//   not empty; b64* takes any UTF-8 text), text (the rest of the line as it stands, trimmed;
+//   last only), pick (see above). Every word but the last is one word; the last takes what
+//   is left of the line. The usage text is "ERR usage <word>" and the names, each in its
+//   brackets: "ERR usage history <chat_id> [limit]". The names of one row differ: the
+//   backend's handlers read each argument by its name.
 // A new command goes into this list and gets exactly one handler in its topic.
 #include <cstddef>
 #include <optional>
@@ -73,8 +81,8 @@
     X(ChatInfo,         "chat_info",          Ready, "<chat_id:id>")                                                                             \
     X(UserInfo,         "user_info",          Ready, "<user_id:pos>")                                                                            \
     X(OpenUserChat,     "open_user_chat",     Ready, "<user_id:pos>")                                                                            \
-    X(SearchServer64,   "search_server64",    Ready, "<req_id:pos> <base64_utf8_query:b64> [limit:int]")                                         \
-    X(ChatSearch64,     "chat_search64",      Ready, "<req_id:pos> <chat_id:id> <base64_utf8_query:b64> [from_message_id:int=0] [limit:int=60]")      \
+    X(SearchServer64,   "search_server64",    Ready, "<req_id:pos> <base64_utf8_query:b64*~bad_base64_query> [limit:int]")                       \
+    X(ChatSearch64,     "chat_search64",      Ready, "<req_id:pos> <chat_id:id> <base64_utf8_query:b64*~bad_base64_query> [from_message_id:int=0] [limit:int=60]") \
     X(Shared64,         "shared64",           Ready, "<req_id:pos> <chat_id:id> <kind:tok> [from_message_id:int=0] [limit:int=60]")                   \
     /* history, threads, pins */                                                                                                                 \
     X(Open,             "open",               Ready, "<chat_id:id> [anchor_message_id:int=0]")                                                   \
@@ -98,12 +106,12 @@
     X(Download,         "download",           Ready, "<file_id:id>")                                                                             \
     X(DownloadP,        "downloadp",          Ready, "<file_id:id>")                                                                             \
     /* sending and message actions */                                                                                                            \
-    X(SendFile64,       "sendfile64",         Ready, "<chat_id:id> [reply_to_message_id:pos?] <base64_utf8_path:b64> [base64_utf8_caption:b64]") \
-    X(SendVoice64,      "sendvoice64",        Ready, "<chat_id:id> [reply_to_message_id:pos] <base64_utf8_path:b64> <duration_sec:int>")         \
-    X(SendVideoNote64,  "sendvideonote64",    Ready, "<chat_id:id> [reply_to_message_id:pos?] <base64_utf8_path:b64>")                           \
-    X(Send64,           "send64",             Ready, "<chat_id:id> [reply_to_message_id:pos] <base64_utf8_text:b64>")                            \
+    X(SendFile64,       "sendfile64",         Ready, "<chat_id:id> [reply_to_message_id:pos?] <base64_utf8_path:b64~bad_base64_path> [base64_utf8_caption:b64~bad_base64_caption]") \
+    X(SendVoice64,      "sendvoice64",        Ready, "<chat_id:id> [reply_to_message_id:pos] <base64_utf8_path:b64~bad_base64_path> <duration_sec:int>") \
+    X(SendVideoNote64,  "sendvideonote64",    Ready, "<chat_id:id> [reply_to_message_id:pos?] <base64_utf8_path:b64~bad_base64_path>")           \
+    X(Send64,           "send64",             Ready, "<chat_id:id> [reply_to_message_id:pos] <base64_utf8_text:b64~bad_base64~bad_utf8>")        \
     X(Send,             "send",               Ready, "<chat_id:id> <text:text>")                                                                 \
-    X(Edit64,           "edit64",             Ready, "<chat_id:id> <message_id:id> <base64_utf8_text:b64>")                                      \
+    X(Edit64,           "edit64",             Ready, "<chat_id:id> <message_id:id> <base64_utf8_text:b64~bad_base64~bad_utf8>")                  \
     X(Forward,          "forward",            Ready, "<chat_id:id> <from_chat_id:id> <message_id:pos...>")                                       \
     X(Delete,           "delete",             Ready, "<chat_id:id> <self|all:pick> <message_id:pos...>")                                         \
     X(React,            "react",              Ready, "<chat_id:id> <message_id:id> <emoji:tok> <add|remove:pick>")                               \

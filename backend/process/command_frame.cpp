@@ -43,16 +43,14 @@ bool frame_runs_itself(Command command) {
 
 namespace {
 
-// The login gate: true when the state is Ready; otherwise replies "ERR not_ready"
-// and logs "ERR <word> not_ready".
-bool command_gate_open(EngineState& st, std::string_view word) {
-    if (st.auth.state == kAuthReady) return true;
+// The login gate's answer to a command that needs a finished login: "ERR not_ready", and
+// the log line "ERR <word> not_ready".
+void refuse_before_login(std::string_view word) {
     print_line("ERR not_ready");
     std::string log = "ERR ";
     log += word;
     log += " not_ready";
     dbg(log);
-    return false;
 }
 
 // The refused line's command word (only a catalog word) and, when its first argument
@@ -131,9 +129,11 @@ LineResult run_command_line(EngineState& st, const TopicHooks& hooks, const Inpu
         return LineResult::Ran;
     }
     const CommandHook& hook = hooks.command(*command);
-    if (corvid::command_needs_ready(*command)) {
-        if (hook.check_args_first != nullptr && !hook.check_args_first(rest)) return LineResult::Ran;
-        if (!command_gate_open(st, word)) return LineResult::Ran;
+    if (corvid::command_needs_ready(*command) && st.auth.state != kAuthReady) {
+        // A command that answers its usage ahead of the gate reads its line for that alone:
+        // a line is read once, here or by the handler.
+        if (hook.answer_usage_first == nullptr || hook.answer_usage_first(st, rest)) refuse_before_login(word);
+        return LineResult::Ran;
     }
     hook.run(st, rest);
     return LineResult::Ran;

@@ -31,10 +31,10 @@ std::vector<std::uint32_t> memtest_sizes(const std::string& arg) {
     return memtest_sizes(parse_i64(arg, v) ? v : 0);
 }
 
-void run_memtest(EngineState&, const CommandArgValues& args) {
+void run_memtest(EngineState&, const ArgsOf<Command::Memtest>& args) {
     // The word is logged as written, a number or not; one that is none probes the defaults.
-    dbg("MEMTEST begin arg='" + args.text(0) + "'");
-    const std::int64_t asked = args.number(0);
+    dbg("MEMTEST begin arg='" + COMMAND_ARG_WORD(args, "bytes") + "'");
+    const std::int64_t asked = COMMAND_ARG(args, "bytes");
     if (asked > static_cast<std::int64_t>(kMemtestMaxBytes)) {
         dbg("MEMTEST capped size=" + std::to_string(kMemtestMaxBytes));
     }

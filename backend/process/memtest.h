@@ -20,7 +20,7 @@ constexpr std::uint32_t kMemtestMaxBytes = 64u * 1024u * 1024u;
 std::vector<std::uint32_t> memtest_sizes(std::int64_t asked);
 std::vector<std::uint32_t> memtest_sizes(const std::string& arg);
 
-void run_memtest(EngineState& st, const CommandArgValues& args);
+void run_memtest(EngineState& st, const ArgsOf<Command::Memtest>& args);
 inline constexpr auto cmd_memtest = &read_then_run<Command::Memtest, run_memtest>;
 
 void install_memtest_hooks(TopicHooks& hooks);

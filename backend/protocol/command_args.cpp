@@ -1,5 +1,6 @@
 #include "command_args.h"
 
+#include "common/utf8.h"
 #include "json_text.h"
 #include "output_channels.h"
 
@@ -7,6 +8,19 @@ namespace {
 
 using corvid::CommandParam;
 using corvid::ParamKind;
+
+// Every row reads, and no row names two arguments alike: a handler reads by name.
+constexpr bool catalog_names_read() {
+    for (const corvid::CommandRow& row : corvid::kCommandRows) {
+        const corvid::GrammarParams g = corvid::read_grammar_params(row.grammar);
+        if (!g.ok) return false;
+        for (std::size_t i = 0; i < g.count; ++i)
+            for (std::size_t j = i + 1; j < g.count; ++j)
+                if (g.params[i].name == g.params[j].name) return false;
+    }
+    return true;
+}
+static_assert(catalog_names_read(), "a catalog grammar does not read or names two arguments alike");
 
 bool fits(ParamKind kind, std::int64_t v) {
     switch (kind) {
@@ -66,6 +80,18 @@ bool next_word_fits(ParamKind kind, std::string rest) {
     return parse_i64(next_param(rest), v) && fits(kind, v);
 }
 
+enum class TextCheck { Ok, BadBase64, BadText };
+
+// A b64 word's text: base64 that decodes (to a text that is not empty, unless the parameter
+// allows it), UTF-8 without NUL bytes (any UTF-8 for b64*).
+TextCheck decode_text(const CommandParam& p, const std::string& word, std::string& text) {
+    const bool may_be_empty = p.optional || p.any_text;
+    if (!base64_decode(word, text) || (!may_be_empty && text.empty())) return TextCheck::BadBase64;
+    if ((!p.any_text && text.find('\0') != std::string::npos) || !corvid::is_valid_utf8(text))
+        return TextCheck::BadText;
+    return TextCheck::Ok;
+}
+
 }  // namespace
 
 void reply_command_usage(Command command) { print_line(corvid::command_grammar(command).usage); }
@@ -77,12 +103,35 @@ void refuse_command_args(Command command, std::size_t failed) {
 
 bool read_command_args(Command command, const std::string& rest, CommandArgValues& out) {
     std::size_t failed = 0;
-    if (read_command_args(command, rest, out, failed)) return true;
-    refuse_command_args(command, failed);
-    return false;
+    if (!read_command_words(command, rest, out, failed)) {
+        refuse_command_args(command, failed);
+        return false;
+    }
+    return decode_command_texts(command, out);
 }
 
-bool read_command_args(Command command, const std::string& rest_in, CommandArgValues& out, std::size_t& failed) {
+bool decode_command_texts(Command command, CommandArgValues& out) {
+    const corvid::CommandGrammar& grammar = corvid::command_grammar(command);
+    for (std::size_t i = 0; i < grammar.params.size(); ++i) {
+        const CommandParam& p = grammar.params[i];
+        // An optional text the line left out stays empty.
+        if (p.kind != ParamKind::Base64 || out.texts_[i].empty()) continue;
+        std::string text;
+        const TextCheck check = decode_text(p, out.texts_[i], text);
+        if (check != TextCheck::Ok) {
+            std::string reply = "ERR ";
+            reply += corvid::command_word(command);
+            reply += ' ';
+            reply += check == TextCheck::BadBase64 ? p.refusal : p.text_refusal;
+            print_line(reply);
+            return false;
+        }
+        out.texts_[i] = std::move(text);
+    }
+    return true;
+}
+
+bool read_command_words(Command command, const std::string& rest_in, CommandArgValues& out, std::size_t& failed) {
     const corvid::CommandGrammar& grammar = corvid::command_grammar(command);
     std::string rest = trim(rest_in);
     const std::size_t count = grammar.params.size();
@@ -93,13 +142,17 @@ bool read_command_args(Command command, const std::string& rest_in, CommandArgVa
             break;
         }
     }
+    // A "?" parameter that left its word: the next one takes that word alone.
+    bool word_left = false;
     for (std::size_t i = 0; i < count; ++i) {
         const CommandParam& p = grammar.params[i];
-        const bool last = i + 1 == count;
+        const bool last = i + 1 == count && !word_left;
+        word_left = false;
         failed = i;
         if (p.before_required) {
             if (spare == 0 || (p.leave_unfit && !next_word_fits(p.kind, rest))) {
                 out.numbers_[i] = p.fallback;
+                word_left = p.leave_unfit && spare != 0;
                 continue;
             }
             --spare;
@@ -116,13 +169,8 @@ bool read_command_args(Command command, const std::string& rest_in, CommandArgVa
             const int index = corvid::pick_index(p.name, word);
             if (index < 0 && last && !word.empty()) return false;
             if (index >= 0 && !last) rest = after;
-            if (index >= 0) {
-                out.numbers_[i] = index;
-                out.texts_[i] = word;
-            } else {
-                out.numbers_[i] = 0;
-                out.texts_[i] = std::string(p.name.substr(0, p.name.find('|')));
-            }
+            out.numbers_[i] = index >= 0 ? index : 0;
+            out.texts_[i] = index >= 0 ? word : std::string(p.name.substr(0, p.name.find('|')));
             continue;
         }
         std::string taken;

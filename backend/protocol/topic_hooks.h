@@ -23,9 +23,10 @@ using corvid::Command;
 // Runs one command; `rest` is the trimmed text after the word. The command frame
 // has already applied the login gate when the command's catalog row asks for it.
 using CommandFn = void (*)(EngineState& st, const std::string& rest);
-// Checks a command's arguments without any effect but its error reply; false when
-// they do not fit (the reply is written). Runs before the login gate.
-using ArgsCheckFn = bool (*)(const std::string& rest);
+// Reads a command's usage (its grammar's words and its own check) and answers a line that
+// does not fit; true when it fits. For a command whose usage is answered ahead of the login
+// gate: the frame calls it instead of the command while the gate is closed.
+using UsageFn = bool (*)(EngineState& st, const std::string& rest);
 // Handles one ZUVov object; `tag` is its unescaped "@extra" ("" when absent).
 using ObjectFn = void (*)(EngineState& st, const std::string& json, const std::string& tag);
 // A recognised authorization state that differs from the current one (or, for
@@ -83,8 +84,7 @@ const char* route_name(Route r);
 
 struct CommandHook {
     CommandFn run = nullptr;
-    // For a command whose argument errors are answered ahead of the login gate.
-    ArgsCheckFn check_args_first = nullptr;
+    UsageFn answer_usage_first = nullptr;  // CommandReading::answer_usage
 };
 
 struct TopicHooks {
@@ -103,8 +103,8 @@ struct TopicHooks {
 
     void set_route(Route r, ObjectFn fn) { routes[static_cast<std::size_t>(r)] = fn; }
     ObjectFn route(Route r) const { return routes[static_cast<std::size_t>(r)]; }
-    void set_command(Command c, CommandFn fn, ArgsCheckFn check_args_first = nullptr) {
-        commands[static_cast<std::size_t>(c)] = CommandHook{fn, check_args_first};
+    void set_command(Command c, CommandFn fn, UsageFn answer_usage_first = nullptr) {
+        commands[static_cast<std::size_t>(c)] = CommandHook{fn, answer_usage_first};
         ++command_registrations[static_cast<std::size_t>(c)];
     }
     const CommandHook& command(Command c) const { return commands[static_cast<std::size_t>(c)]; }

@@ -292,31 +292,31 @@ void handle_get_me_answer(EngineState& st, const std::string& json, const std::s
     take_user_object(st, json);
 }
 
-void run_phone(EngineState& st, const CommandArgValues& args) {
-    st.auth.pending_phone = normalize_phone_number(args.text(0));
+void run_phone(EngineState& st, const ArgsOf<Command::Phone>& args) {
+    st.auth.pending_phone = normalize_phone_number(COMMAND_ARG(args, "phone_number"));
     print_line("OK phone");
     dbg("CMD phone");
 }
 
-void run_code(EngineState& st, const CommandArgValues& args) {
-    st.auth.pending_code = args.text(0);
+void run_code(EngineState& st, const ArgsOf<Command::Code>& args) {
+    st.auth.pending_code = COMMAND_ARG(args, "code");
     print_line("OK code");
     dbg("CMD code");
 }
 
-void run_password(EngineState& st, const CommandArgValues& args) {
-    st.auth.pending_password = args.text(0);
+void run_password(EngineState& st, const ArgsOf<Command::Password>& args) {
+    st.auth.pending_password = COMMAND_ARG(args, "password");
     print_line("OK password");
     dbg("CMD password");
 }
 
-void run_params(EngineState& st, const CommandArgValues&) {
+void run_params(EngineState& st, const ArgsOf<Command::Params>&) {
     st.auth.params_requested = true;
     print_line("OK params");
     dbg("CMD params");
 }
 
-void run_resend(EngineState& st, const CommandArgValues&) {
+void run_resend(EngineState& st, const ArgsOf<Command::Resend>&) {
     td_send_request(st, json_add_extra("{\"@type\":\"resendAuthenticationCode\"}", tag_text(Tag::Resend)));
     print_line("OK resend");
     dbg("SEND resendAuthenticationCode");

@@ -39,15 +39,15 @@ void on_auth_state_repeated(EngineState& st, int state, const std::string& json)
 void run_login_step(EngineState& st);
 void handle_get_me_answer(EngineState& st, const std::string& json, const std::string& tag);
 
-void run_phone(EngineState& st, const CommandArgValues& args);
+void run_phone(EngineState& st, const ArgsOf<Command::Phone>& args);
 inline constexpr auto cmd_phone = &read_then_run<Command::Phone, run_phone>;
-void run_code(EngineState& st, const CommandArgValues& args);
+void run_code(EngineState& st, const ArgsOf<Command::Code>& args);
 inline constexpr auto cmd_code = &read_then_run<Command::Code, run_code>;
-void run_password(EngineState& st, const CommandArgValues& args);
+void run_password(EngineState& st, const ArgsOf<Command::Password>& args);
 inline constexpr auto cmd_password = &read_then_run<Command::Password, run_password>;
-void run_params(EngineState& st, const CommandArgValues& args);
+void run_params(EngineState& st, const ArgsOf<Command::Params>& args);
 inline constexpr auto cmd_params = &read_then_run<Command::Params, run_params>;
-void run_resend(EngineState& st, const CommandArgValues& args);
+void run_resend(EngineState& st, const ArgsOf<Command::Resend>& args);
 inline constexpr auto cmd_resend = &read_then_run<Command::Resend, run_resend>;
 
 void install_login_hooks(TopicHooks& hooks);

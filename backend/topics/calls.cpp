@@ -97,16 +97,16 @@ std::string call_protocol_summary_for_log(const CallProtocolSpec& protocol) {
 
 // ---- commands ----
 
-void run_call_start(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t user_id = args.number(0);
+void run_call_start(EngineState& st, const ArgsOf<Command::CallStart>& args) {
+    const std::int64_t user_id = COMMAND_ARG(args, "user_id");
     send_with_protocol(st, "call_start", "create", "{\"@type\":\"createCall\",\"user_id\":" + num(user_id),
                        make_tag(Tag::CallStart, user_id));
     print_line("OK call_start");
     dbg("SEND createCall user_id=" + num(user_id));
 }
 
-void run_call_accept(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t call_id = args.number(0);
+void run_call_accept(EngineState& st, const ArgsOf<Command::CallAccept>& args) {
+    const std::int64_t call_id = COMMAND_ARG(args, "call_id");
     send_with_protocol(st, "call_accept", "accept", "{\"@type\":\"acceptCall\",\"call_id\":" + num(call_id),
                        make_tag(Tag::CallAccept, call_id));
     print_line("OK call_accept");
@@ -115,13 +115,13 @@ void run_call_accept(EngineState& st, const CommandArgValues& args) {
     dbg("CALL_NO_AUDIO call_id=" + num(call_id) + " signalling only, this build has no audio path");
 }
 
-void run_call_mute(EngineState&, const CommandArgValues&) {
+void run_call_mute(EngineState&, const ArgsOf<Command::CallMute>&) {
     print_line("ERR voip_disabled");
     dbg("ERR call_mute voip_disabled");
 }
 
-void run_call_discard(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t call_id = args.number(0);
+void run_call_discard(EngineState& st, const ArgsOf<Command::CallDiscard>& args) {
+    const std::int64_t call_id = COMMAND_ARG(args, "call_id");
     print_line("OK call_discard");
     td_send_request(st, json_add_extra("{\"@type\":\"discardCall\",\"call_id\":" + num(call_id) +
                                            ",\"is_disconnected\":false,\"invite_link\":\"\",\"duration\":0,"

@@ -36,13 +36,13 @@ std::string call_protocol_summary_for_log(const CallProtocolSpec& protocol);
 // dropped, at most 32.
 std::vector<std::string> split_library_versions(const std::string& text);
 
-void run_call_start(EngineState& st, const CommandArgValues& args);
+void run_call_start(EngineState& st, const ArgsOf<Command::CallStart>& args);
 inline constexpr auto cmd_call_start = &read_then_run<Command::CallStart, run_call_start>;
-void run_call_accept(EngineState& st, const CommandArgValues& args);
+void run_call_accept(EngineState& st, const ArgsOf<Command::CallAccept>& args);
 inline constexpr auto cmd_call_accept = &read_then_run<Command::CallAccept, run_call_accept>;
-void run_call_mute(EngineState& st, const CommandArgValues& args);
+void run_call_mute(EngineState& st, const ArgsOf<Command::CallMute>& args);
 inline constexpr auto cmd_call_mute = &read_then_run<Command::CallMute, run_call_mute>;
-void run_call_discard(EngineState& st, const CommandArgValues& args);
+void run_call_discard(EngineState& st, const ArgsOf<Command::CallDiscard>& args);
 inline constexpr auto cmd_call_discard = &read_then_run<Command::CallDiscard, run_call_discard>;
 
 void handle_call_created(EngineState& st, const std::string& json, const std::string& tag);

@@ -40,25 +40,25 @@ const ActionSpec* spec_of_tag(const std::string& tag) {
 
 }  // namespace
 
-void run_clear_history(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0);
+void run_clear_history(EngineState& st, const ArgsOf<Command::ClearHistory>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     send_action(st, kClear, chat_id, make_delete_chat_history(chat_id, false), "SEND deleteChatHistory (clear)");
 }
 
-void run_join(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0);
+void run_join(EngineState& st, const ArgsOf<Command::Join>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     send_action(st, kJoin, chat_id, "{\"@type\":\"joinChat\",\"chat_id\":" + std::to_string(chat_id) + "}",
                 "SEND joinChat");
 }
 
-void run_leave(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0);
+void run_leave(EngineState& st, const ArgsOf<Command::Leave>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     send_action(st, kLeave, chat_id, "{\"@type\":\"leaveChat\",\"chat_id\":" + std::to_string(chat_id) + "}",
                 "SEND leaveChat");
 }
 
-void run_delete_chat(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0);
+void run_delete_chat(EngineState& st, const ArgsOf<Command::DeleteChat>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     if (known_not_member(st.chats, chat_id)) dbg("DELETE_CHAT chat_id=" + std::to_string(chat_id) + " not_member=1");
     send_action(st, kDelete, chat_id, make_delete_chat_history(chat_id, true), "SEND deleteChatHistory (remove)");
 }

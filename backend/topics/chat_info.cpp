@@ -92,23 +92,23 @@ bool is_valid_public_username(const std::string& name) {
 
 // ---- commands ----
 
-void run_chat_info(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0);
+void run_chat_info(EngineState& st, const ArgsOf<Command::ChatInfo>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     td_send_request(st, json_add_extra(make_get_chat(chat_id), make_tag(Tag::ChatInfo, chat_id)));
     print_line("OK chat_info");
     dbg("SEND getChat (chat_info)");
 }
 
-void run_user_info(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t user_id = args.number(0);
+void run_user_info(EngineState& st, const ArgsOf<Command::UserInfo>& args) {
+    const std::int64_t user_id = COMMAND_ARG(args, "user_id");
     td_send_request(st, json_add_extra(make_get_user(user_id), make_tag(Tag::UserInfoUser, user_id)));
     td_send_request(st, json_add_extra(make_get_user_full_info(user_id), make_tag(Tag::UserInfoUserFull, user_id)));
     print_line("OK user_info");
     dbg("SEND getUser + getUserFullInfo (user_info)");
 }
 
-void run_open_user_chat(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t user_id = args.number(0);
+void run_open_user_chat(EngineState& st, const ArgsOf<Command::OpenUserChat>& args) {
+    const std::int64_t user_id = COMMAND_ARG(args, "user_id");
     auto it = st.notify.peer_user_chat_id.find(user_id);
     if (it != st.notify.peer_user_chat_id.end() && it->second != 0) {
         emit_event(
@@ -122,8 +122,8 @@ void run_open_user_chat(EngineState& st, const CommandArgValues& args) {
     dbg("SEND createPrivateChat (open_user_chat)");
 }
 
-void run_resolve(EngineState& st, const CommandArgValues& args) {
-    const std::string name = clean_public_username(args.text(0));
+void run_resolve(EngineState& st, const ArgsOf<Command::Resolve>& args) {
+    const std::string name = clean_public_username(COMMAND_ARG(args, "username"));
     if (name.empty()) {
         reply_command_usage(Command::Resolve);
         return;

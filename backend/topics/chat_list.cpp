@@ -281,8 +281,8 @@ void request_live_chat(EngineState& st, std::int64_t chat_id) {
     td_send_request(st, json_add_extra(make_get_chat(chat_id), make_tag(Tag::LiveGetChat, chat_id)));
 }
 
-void run_chats(EngineState& st, const CommandArgValues& args) {
-    std::int64_t limit = args.number(0);
+void run_chats(EngineState& st, const ArgsOf<Command::Chats>& args) {
+    std::int64_t limit = COMMAND_ARG(args, "limit");
     if (limit < 1) limit = 1;
     if (limit > static_cast<std::int64_t>(kMaxChatListIds)) limit = kMaxChatListIds;
     st.chats.list_gen += 1;

@@ -57,7 +57,7 @@ void note_main_list_order(EngineState& st, std::int64_t chat_id, std::int64_t or
 // The chat was added to the main list; the order that follows reports it, row and all.
 void note_added_to_main_list(EngineState& st, std::int64_t chat_id);
 
-void run_chats(EngineState& st, const CommandArgValues& args);
+void run_chats(EngineState& st, const ArgsOf<Command::Chats>& args);
 inline constexpr auto cmd_chats = &read_then_run<Command::Chats, run_chats>;
 void handle_get_chats_answer(EngineState& st, const std::string& json, const std::string& tag);
 // A failed getChats ends the load: chats_end carries the error's code and message.

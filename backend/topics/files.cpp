@@ -135,8 +135,12 @@ void emit_file_failed_event(std::int64_t id, std::int64_t code, const std::strin
     emit_event(line);
 }
 
-void run_download(EngineState& st, const CommandArgValues& args) { start_download(st, args.number(0), false); }
-void run_downloadp(EngineState& st, const CommandArgValues& args) { start_download(st, args.number(0), true); }
+void run_download(EngineState& st, const ArgsOf<Command::Download>& args) {
+    start_download(st, COMMAND_ARG(args, "file_id"), false);
+}
+void run_downloadp(EngineState& st, const ArgsOf<Command::DownloadP>& args) {
+    start_download(st, COMMAND_ARG(args, "file_id"), true);
+}
 
 void handle_download_answer(EngineState& st, const std::string& json, const std::string& tag) {
     std::int64_t id = extract_json_int_field(json, "id");

@@ -32,9 +32,9 @@ void emit_file_event(std::int64_t id, const std::string& path);
 // error, none (code -1, no message) when the library stopped it without one.
 void emit_file_failed_event(std::int64_t id, std::int64_t code, const std::string& message);
 
-void run_download(EngineState& st, const CommandArgValues& args);
+void run_download(EngineState& st, const ArgsOf<Command::Download>& args);
 inline constexpr auto cmd_download = &read_then_run<Command::Download, run_download>;
-void run_downloadp(EngineState& st, const CommandArgValues& args);
+void run_downloadp(EngineState& st, const ArgsOf<Command::DownloadP>& args);
 inline constexpr auto cmd_downloadp = &read_then_run<Command::DownloadP, run_downloadp>;
 
 void handle_download_answer(EngineState& st, const std::string& json, const std::string& tag);

@@ -127,8 +127,8 @@ void forget_pinned_message(EngineState& st, std::int64_t chat_id) {
 
 std::int64_t next_pinned_list_gen(EngineState& st) { return st.history.pinned_list_gen += 1; }
 
-void run_open(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0), anchor = args.number(1);
+void run_open(EngineState& st, const ArgsOf<Command::Open>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), anchor = COMMAND_ARG(args, "anchor_message_id");
     const std::int32_t offset = anchor >= 1 ? -40 : 0;
     const Page p = next_page(st, chat_id, true, anchor >= 1 ? anchor : 0, anchor >= 1 ? 81 : 30);
     emit_history_begin(p);
@@ -141,8 +141,8 @@ void run_open(EngineState& st, const CommandArgValues& args) {
     arm_retry_chain(st, p, offset);
 }
 
-void run_close(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0);
+void run_close(EngineState& st, const ArgsOf<Command::Close>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     if (chat_id == st.history.open_chat_id) st.history.open_chat_id = 0;
     if (chat_id == st.history.retry.chat_id) st.history.retry.chat_id = 0;
     td_send_request(st, json_add_extra("{\"@type\":\"closeChat\",\"chat_id\":" + std::to_string(chat_id) + "}",
@@ -151,8 +151,8 @@ void run_close(EngineState& st, const CommandArgValues& args) {
     dbg("SEND closeChat");
 }
 
-void run_history(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0), limit = args.number(1);
+void run_history(EngineState& st, const ArgsOf<Command::History>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), limit = COMMAND_ARG(args, "limit");
     const Page p = next_page(st, chat_id, true, 0, clamp32(limit, 1, kMaxPageMessages));
     request_page(st, p, 0);
     send_pinned_request(st, chat_id);
@@ -161,16 +161,18 @@ void run_history(EngineState& st, const CommandArgValues& args) {
     arm_retry_chain(st, p, 0);
 }
 
-void run_history_more(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0), from = args.number(1), limit = args.number(2);
+void run_history_more(EngineState& st, const ArgsOf<Command::HistoryMore>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), from = COMMAND_ARG(args, "from_message_id"),
+                       limit = COMMAND_ARG(args, "limit");
     request_page(st, next_page(st, chat_id, false, from, clamp32(limit, 1, kMaxPageMessages)), -1);
     print_line("OK history_more");
     dbg("SEND getChatHistory (more)");
 }
 
-void run_history_jump(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0), message_id = args.number(1);
-    const std::int64_t before = clamp32(args.number(2), 0, 99), after = clamp32(args.number(3), 0, 99);
+void run_history_jump(EngineState& st, const ArgsOf<Command::HistoryJump>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), message_id = COMMAND_ARG(args, "message_id");
+    const std::int64_t before = clamp32(COMMAND_ARG(args, "before"), 0, 99),
+                       after = clamp32(COMMAND_ARG(args, "after"), 0, 99);
     std::int64_t limit = before + after + 1;
     if (limit > kMaxPageMessages) limit = kMaxPageMessages;
     request_page(st, next_page(st, chat_id, true, message_id, static_cast<std::int32_t>(limit)),

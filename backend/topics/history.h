@@ -36,11 +36,11 @@ void forget_pinned_message(EngineState& st, std::int64_t chat_id);
 std::int64_t next_pinned_list_gen(EngineState& st);
 
 // The commands, with their arguments read by the catalog's grammar.
-void run_open(EngineState& st, const CommandArgValues& args);
-void run_close(EngineState& st, const CommandArgValues& args);
-void run_history(EngineState& st, const CommandArgValues& args);
-void run_history_more(EngineState& st, const CommandArgValues& args);
-void run_history_jump(EngineState& st, const CommandArgValues& args);
+void run_open(EngineState& st, const ArgsOf<Command::Open>& args);
+void run_close(EngineState& st, const ArgsOf<Command::Close>& args);
+void run_history(EngineState& st, const ArgsOf<Command::History>& args);
+void run_history_more(EngineState& st, const ArgsOf<Command::HistoryMore>& args);
+void run_history_jump(EngineState& st, const ArgsOf<Command::HistoryJump>& args);
 inline constexpr auto cmd_open = &read_then_run<Command::Open, run_open>;
 inline constexpr auto cmd_close = &read_then_run<Command::Close, run_close>;
 inline constexpr auto cmd_history = &read_then_run<Command::History, run_history>;

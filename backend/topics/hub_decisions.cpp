@@ -273,8 +273,8 @@ void handle_mute_toggle_ok(EngineState&, const std::string&, const std::string& 
     dbg("TD_OK muteToggle chat_id=" + std::to_string(chat_id) + " muted=" + (muted ? "1" : "0"));
 }
 
-void run_mute_toggle(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0);
+void run_mute_toggle(EngineState& st, const ArgsOf<Command::MuteToggle>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     bool muted = false;
     const bool known = chat_mute_state(st, chat_id, muted);
     const std::int32_t new_mute_for = (known && muted) ? 0 : 2147483647;

@@ -66,7 +66,7 @@ void handle_scope_settings_answer(EngineState& st, const std::string& json, cons
 void handle_update_scope_notification_settings(EngineState& st, const std::string& json, const std::string& tag);
 void handle_update_chat_notification_settings(EngineState& st, const std::string& json, const std::string& tag);
 void handle_mute_toggle_ok(EngineState& st, const std::string& json, const std::string& tag);
-void run_mute_toggle(EngineState& st, const CommandArgValues& args);
+void run_mute_toggle(EngineState& st, const ArgsOf<Command::MuteToggle>& args);
 inline constexpr auto cmd_mute_toggle = &read_then_run<Command::MuteToggle, run_mute_toggle>;
 
 void install_hub_hooks(TopicHooks& hooks);

@@ -72,9 +72,9 @@ bool is_acceptable_emoji(const std::string& emoji) {
     return true;
 }
 
-void run_forward(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t to = args.number(0), from = args.number(1);
-    const std::vector<std::int64_t>& ids = args.list();
+void run_forward(EngineState& st, const ArgsOf<Command::Forward>& args) {
+    const std::int64_t to = COMMAND_ARG(args, "chat_id"), from = COMMAND_ARG(args, "from_chat_id");
+    const std::vector<std::int64_t>& ids = COMMAND_ARG(args, "message_id");
     td_send_request(
         st, json_add_extra("{\"@type\":\"forwardMessages\",\"chat_id\":" + num(to) + ",\"from_chat_id\":" + num(from) +
                                ",\"message_ids\":" + id_array(ids) + ",\"options\":" + make_message_send_options() +
@@ -84,10 +84,10 @@ void run_forward(EngineState& st, const CommandArgValues& args) {
     dbg("SEND forwardMessages");
 }
 
-void run_delete(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0);
-    const bool revoke = args.number(1) == 1;  // self|all
-    const std::vector<std::int64_t>& ids = args.list();
+void run_delete(EngineState& st, const ArgsOf<Command::Delete>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
+    const bool revoke = COMMAND_ARG(args, "self|all") == "all";
+    const std::vector<std::int64_t>& ids = COMMAND_ARG(args, "message_id");
     td_send_request(
         st, json_add_extra("{\"@type\":\"deleteMessages\",\"chat_id\":" + num(chat_id) +
                                ",\"message_ids\":" + id_array(ids) + ",\"revoke\":" + (revoke ? "true" : "false") + "}",
@@ -96,9 +96,7 @@ void run_delete(EngineState& st, const CommandArgValues& args) {
     dbg(std::string("SEND deleteMessages revoke=") + (revoke ? "1" : "0"));
 }
 
-namespace {
-
-void refuse_react(const std::string& rest) {
+void refuse_react(EngineState&, const std::string& rest, const ArgsOf<Command::React>&) {
     reply_command_usage(Command::React);
     std::string arg = rest;
     // The logged copy is cut like any outside text: at a character boundary.
@@ -110,23 +108,16 @@ void refuse_react(const std::string& rest) {
     dbg("ERR react usage arg=" + arg);
 }
 
-}  // namespace
-
-void cmd_react(EngineState& st, const std::string& rest) {
-    CommandArgValues args;
-    std::size_t failed = 0;
-    // An emoji that may not go into a request is answered like a line that does not fit.
-    if (!read_command_args(Command::React, rest, args, failed) || !is_acceptable_emoji(args.text(2))) {
-        refuse_react(rest);
-        return;
-    }
-    run_react(st, args);
+bool check_react_emoji(EngineState& st, const std::string& rest, const ArgsOf<Command::React>& args) {
+    if (is_acceptable_emoji(COMMAND_ARG(args, "emoji"))) return true;
+    refuse_react(st, rest, args);
+    return false;
 }
 
-void run_react(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0), message_id = args.number(1);
-    const std::string& emoji = args.text(2);
-    const std::string& mode = args.text(3);  // add|remove
+void run_react(EngineState& st, const ArgsOf<Command::React>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), message_id = COMMAND_ARG(args, "message_id");
+    const std::string& emoji = COMMAND_ARG(args, "emoji");
+    const std::string& mode = COMMAND_ARG(args, "add|remove");
     const bool add = mode == "add";
     std::string req = std::string("{\"@type\":\"") + (add ? "addMessageReaction" : "removeMessageReaction") +
                       "\",\"chat_id\":" + num(chat_id) + ",\"message_id\":" + num(message_id) +
@@ -139,10 +130,10 @@ void run_react(EngineState& st, const CommandArgValues& args) {
         " msg_id=" + num(message_id) + " emoji=" + emoji);
 }
 
-void run_pin(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0), message_id = args.number(1);
-    const bool disable_notification = args.number(2) != 0;
-    const bool only_for_self = args.number(3) != 0;
+void run_pin(EngineState& st, const ArgsOf<Command::Pin>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), message_id = COMMAND_ARG(args, "message_id");
+    const bool disable_notification = COMMAND_ARG(args, "disable_notification") != 0;
+    const bool only_for_self = COMMAND_ARG(args, "only_for_self") != 0;
     td_send_request(st, json_add_extra("{\"@type\":\"pinChatMessage\",\"chat_id\":" + num(chat_id) +
                                            ",\"message_id\":" + num(message_id) +
                                            ",\"disable_notification\":" + (disable_notification ? "true" : "false") +

@@ -21,15 +21,17 @@ bool read_message_id_list(const std::string& text, std::vector<std::int64_t>& id
 // no blank, control or format-direction character.
 bool is_acceptable_emoji(const std::string& emoji);
 
-void run_forward(EngineState& st, const CommandArgValues& args);
+void run_forward(EngineState& st, const ArgsOf<Command::Forward>& args);
 inline constexpr auto cmd_forward = &read_then_run<Command::Forward, run_forward>;
-void run_delete(EngineState& st, const CommandArgValues& args);
+void run_delete(EngineState& st, const ArgsOf<Command::Delete>& args);
 inline constexpr auto cmd_delete = &read_then_run<Command::Delete, run_delete>;
-// Reads the line by the grammar and refuses an emoji that may not go into a request too;
-// each refusal is logged with the line.
-void cmd_react(EngineState& st, const std::string& rest);
-void run_react(EngineState& st, const CommandArgValues& args);
-void run_pin(EngineState& st, const CommandArgValues& args);
+void run_react(EngineState& st, const ArgsOf<Command::React>& args);
+// An emoji that may not go into a request is refused like a line that does not fit: with
+// the usage, and the line in the log.
+bool check_react_emoji(EngineState& st, const std::string& rest, const ArgsOf<Command::React>& args);
+void refuse_react(EngineState& st, const std::string& rest, const ArgsOf<Command::React>& read);
+inline constexpr auto cmd_react = &read_check_then_run<Command::React, run_react, check_react_emoji, refuse_react>;
+void run_pin(EngineState& st, const ArgsOf<Command::Pin>& args);
 inline constexpr auto cmd_pin = &read_then_run<Command::Pin, run_pin>;
 void handle_delete_error(EngineState& st, const std::string& json, const std::string& tag);
 void handle_react_ok(EngineState& st, const std::string& json, const std::string& tag);

@@ -32,26 +32,34 @@ std::string error_for_log(const std::string& message) {
     return cut;
 }
 
+// proxy_test_mtproto and proxy_try_mtproto read the same grammar.
+template <Command C>
+constexpr bool kTrial = C == Command::ProxyTryMtproto;
+
 std::string candidate_word(bool trial) {
     return std::string(corvid::command_word(trial ? Command::ProxyTryMtproto : Command::ProxyTestMtproto));
 }
 
 // A line with a word before the server, the sequence number, that is no number of 1 or
 // more; any other refusal is plain.
-void refuse_candidate(EngineState& st, const CommandArgValues& read, std::size_t failed, bool trial) {
+template <Command C>
+void refuse_candidate(EngineState& st, const ArgsOf<C>& read) {
     print_line("ERR bad_proxy_args");
-    if (failed == 0) {
-        dbg("ERR " + candidate_word(trial) + " bad args (unexpected extra token)");
+    if (COMMAND_ARG_FAILED(read, "seq")) {
+        dbg("ERR " + candidate_word(kTrial<C>) + " bad args (unexpected extra token)");
         return;
     }
     // A line without a sequence number takes the next one, refused or not.
-    if (read.number(0) == 0) ++st.proxies.seq_counter;
-    dbg("ERR " + candidate_word(trial) + " bad args");
+    if (COMMAND_ARG(read, "seq") == 0) ++st.proxies.seq_counter;
+    dbg("ERR " + candidate_word(kTrial<C>) + " bad args");
 }
 
-void run_candidate(EngineState& st, const CommandArgValues& args, bool trial) {
+template <Command C>
+void run_candidate(EngineState& st, const ArgsOf<C>& args) {
+    const bool trial = kTrial<C>;
     ProxyCandidate p;
-    if (read_proxy_candidate(st, args, p) != ProxyArgsResult::Ok) {
+    if (read_proxy_candidate(st, COMMAND_ARG(args, "seq"), COMMAND_ARG(args, "server"), COMMAND_ARG(args, "port"),
+                             COMMAND_ARG(args, "secret"), p) != ProxyArgsResult::Ok) {
         print_line("ERR bad_proxy_args");
         dbg("ERR " + candidate_word(trial) + " bad args");
         return;
@@ -94,11 +102,9 @@ std::string proxy_secret_format_label(const std::string& secret) {
     return "raw";
 }
 
-ProxyArgsResult read_proxy_candidate(EngineState& st, const CommandArgValues& args, ProxyCandidate& out) {
-    out.seq = args.number(0) != 0 ? args.number(0) : ++st.proxies.seq_counter;
-    const std::string& server = args.text(1);
-    const std::int64_t port = args.number(2);
-    const std::string& secret = args.text(3);
+ProxyArgsResult read_proxy_candidate(EngineState& st, std::int64_t seq, const std::string& server, std::int64_t port,
+                                     const std::string& secret, ProxyCandidate& out) {
+    out.seq = seq != 0 ? seq : ++st.proxies.seq_counter;
     if (port < 1 || port > 65535) return ProxyArgsResult::Bad;
     // Outside text: nothing that could split a request or a log line gets through.
     if (has_control_or_blank(server)) return ProxyArgsResult::Bad;
@@ -109,33 +115,33 @@ ProxyArgsResult read_proxy_candidate(EngineState& st, const CommandArgValues& ar
     return ProxyArgsResult::Ok;
 }
 
-void run_proxy_get(EngineState& st, const CommandArgValues&) {
+void run_proxy_get(EngineState& st, const ArgsOf<Command::ProxyGet>&) {
     td_send_request(st, json_add_extra("{\"@type\":\"getProxies\"}", tag_text(Tag::ProxyGet)));
     print_line("OK proxy_get");
     dbg("SEND getProxies");
 }
 
-void run_proxy_disable(EngineState& st, const CommandArgValues&) {
+void run_proxy_disable(EngineState& st, const ArgsOf<Command::ProxyDisable>&) {
     td_send_request(st, json_add_extra("{\"@type\":\"disableProxy\"}", tag_text(Tag::ProxyDisable)));
     print_line("OK proxy_disable");
     dbg("SEND disableProxy");
 }
 
-void run_proxy_remove(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t id = args.number(0);
+void run_proxy_remove(EngineState& st, const ArgsOf<Command::ProxyRemove>& args) {
+    const std::int64_t id = COMMAND_ARG(args, "proxy_id");
     td_send_request(
         st, json_add_extra("{\"@type\":\"removeProxy\",\"proxy_id\":" + num(id) + "}", make_tag(Tag::ProxyRemove, id)));
     print_line("OK proxy_remove");
     dbg("SEND removeProxy proxy_id=" + num(id));
 }
 
-void run_proxy_test_mtproto(EngineState& st, const CommandArgValues& args) { run_candidate(st, args, false); }
-void run_proxy_try_mtproto(EngineState& st, const CommandArgValues& args) { run_candidate(st, args, true); }
-void refuse_proxy_test_mtproto(EngineState& st, const std::string&, const CommandArgValues& read, std::size_t failed) {
-    refuse_candidate(st, read, failed, false);
+void run_proxy_test_mtproto(EngineState& st, const ArgsOf<Command::ProxyTestMtproto>& args) { run_candidate(st, args); }
+void run_proxy_try_mtproto(EngineState& st, const ArgsOf<Command::ProxyTryMtproto>& args) { run_candidate(st, args); }
+void refuse_proxy_test_mtproto(EngineState& st, const std::string&, const ArgsOf<Command::ProxyTestMtproto>& read) {
+    refuse_candidate(st, read);
 }
-void refuse_proxy_try_mtproto(EngineState& st, const std::string&, const CommandArgValues& read, std::size_t failed) {
-    refuse_candidate(st, read, failed, true);
+void refuse_proxy_try_mtproto(EngineState& st, const std::string&, const ArgsOf<Command::ProxyTryMtproto>& read) {
+    refuse_candidate(st, read);
 }
 
 namespace {

@@ -25,7 +25,8 @@ enum class ProxyArgsResult { Ok, Bad };
 // Checks the values of "[seq] server port secret" as the grammar read them; a line without
 // seq takes the next counter value (the counter advances even when the line is then
 // refused, here or by the grammar).
-ProxyArgsResult read_proxy_candidate(EngineState& st, const CommandArgValues& args, ProxyCandidate& out);
+ProxyArgsResult read_proxy_candidate(EngineState& st, std::int64_t seq, const std::string& server, std::int64_t port,
+                                     const std::string& secret, ProxyCandidate& out);
 
 // Spaces inside become '+', tabs and line breaks are dropped, blanks trimmed.
 std::string clean_proxy_secret(const std::string& secret);
@@ -33,20 +34,18 @@ std::string clean_proxy_secret(const std::string& secret);
 // "hex", "b64url", "b64" or "raw": what the log says instead of the secret.
 std::string proxy_secret_format_label(const std::string& secret);
 
-void run_proxy_get(EngineState& st, const CommandArgValues& args);
+void run_proxy_get(EngineState& st, const ArgsOf<Command::ProxyGet>& args);
 inline constexpr auto cmd_proxy_get = &read_then_run<Command::ProxyGet, run_proxy_get>;
-void run_proxy_disable(EngineState& st, const CommandArgValues& args);
+void run_proxy_disable(EngineState& st, const ArgsOf<Command::ProxyDisable>& args);
 inline constexpr auto cmd_proxy_disable = &read_then_run<Command::ProxyDisable, run_proxy_disable>;
-void run_proxy_remove(EngineState& st, const CommandArgValues& args);
+void run_proxy_remove(EngineState& st, const ArgsOf<Command::ProxyRemove>& args);
 inline constexpr auto cmd_proxy_remove = &read_then_run<Command::ProxyRemove, run_proxy_remove>;
-void run_proxy_test_mtproto(EngineState& st, const CommandArgValues& args);
-void refuse_proxy_test_mtproto(EngineState& st, const std::string& rest, const CommandArgValues& read,
-                               std::size_t failed);
+void run_proxy_test_mtproto(EngineState& st, const ArgsOf<Command::ProxyTestMtproto>& args);
+void refuse_proxy_test_mtproto(EngineState& st, const std::string& rest, const ArgsOf<Command::ProxyTestMtproto>& read);
 inline constexpr auto cmd_proxy_test_mtproto =
     &read_then_run<Command::ProxyTestMtproto, run_proxy_test_mtproto, refuse_proxy_test_mtproto>;
-void run_proxy_try_mtproto(EngineState& st, const CommandArgValues& args);
-void refuse_proxy_try_mtproto(EngineState& st, const std::string& rest, const CommandArgValues& read,
-                              std::size_t failed);
+void run_proxy_try_mtproto(EngineState& st, const ArgsOf<Command::ProxyTryMtproto>& args);
+void refuse_proxy_try_mtproto(EngineState& st, const std::string& rest, const ArgsOf<Command::ProxyTryMtproto>& read);
 inline constexpr auto cmd_proxy_try_mtproto =
     &read_then_run<Command::ProxyTryMtproto, run_proxy_try_mtproto, refuse_proxy_try_mtproto>;
 

@@ -1,7 +1,6 @@
 #include "search.h"
 
 #include "chat_list.h"
-#include "common/utf8.h"
 #include "dispatch.h"
 #include "engine_state.h"
 #include "json_fields.h"
@@ -30,21 +29,6 @@ constexpr std::int32_t kDefaultLimit = 60;
 void page_from_and_limit(std::int64_t from_arg, std::int64_t limit_arg, std::int64_t& from, std::int32_t& limit) {
     from = from_arg < 0 ? 0 : from_arg;
     limit = static_cast<std::int32_t>(limit_arg < 1 ? 1 : (limit_arg > 100 ? 100 : limit_arg));
-}
-
-// Decodes and trims a Base64 query; false with the reply's reason on failure.
-bool decode_query(const std::string& b64, std::string& query, const char*& failure) {
-    std::string raw;
-    if (!base64_decode(b64, raw) || !corvid::is_valid_utf8(raw)) {
-        failure = "bad_base64_query";
-        return false;
-    }
-    query = trim(raw);
-    if (query.empty()) {
-        failure = "empty_query";
-        return false;
-    }
-    return true;
 }
 
 std::string make_search_chat_messages(std::int64_t chat_id, const std::string& query, std::int64_t from,
@@ -248,13 +232,11 @@ void emit_shared_end(const SharedTag& t, std::uint32_t count, std::int64_t total
 
 // ---- commands ----
 
-void run_search_server64(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t req = args.number(0);
-    const std::string& query_s = args.text(1);
-    std::string query;
-    const char* failure = nullptr;
-    if (!decode_query(query_s, query, failure)) {
-        print_line(std::string("ERR search_server64 ") + failure);
+void run_search_server64(EngineState& st, const ArgsOf<Command::SearchServer64>& args) {
+    const std::int64_t req = COMMAND_ARG(args, "req_id");
+    const std::string query = trim(COMMAND_ARG(args, "base64_utf8_query"));
+    if (query.empty()) {
+        print_line("ERR search_server64 empty_query");
         return;
     }
     forget_search(st, req);
@@ -265,16 +247,14 @@ void run_search_server64(EngineState& st, const CommandArgValues& args) {
     dbg("SEND searchPublicChats");
 }
 
-void run_chat_search64(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t req = args.number(0), chat_id = args.number(1);
-    const std::string& query_s = args.text(2);
+void run_chat_search64(EngineState& st, const ArgsOf<Command::ChatSearch64>& args) {
+    const std::int64_t req = COMMAND_ARG(args, "req_id"), chat_id = COMMAND_ARG(args, "chat_id");
     std::int64_t from = 0;
     std::int32_t limit = kDefaultLimit;
-    page_from_and_limit(args.number(3), args.number(4), from, limit);
-    std::string query;
-    const char* failure = nullptr;
-    if (!decode_query(query_s, query, failure)) {
-        print_line(std::string("ERR chat_search64 ") + failure);
+    page_from_and_limit(COMMAND_ARG(args, "from_message_id"), COMMAND_ARG(args, "limit"), from, limit);
+    const std::string query = trim(COMMAND_ARG(args, "base64_utf8_query"));
+    if (query.empty()) {
+        print_line("ERR chat_search64 empty_query");
         return;
     }
     emit_event(EventLine(Event::ChatSearchBegin).i64(EventMember::Req, req).i64(EventMember::ChatId, chat_id));
@@ -285,47 +265,19 @@ void run_chat_search64(EngineState& st, const CommandArgValues& args) {
     dbg("SEND searchChatMessages (chat_search)");
 }
 
-namespace {
+bool check_shared64_kind(EngineState&, const std::string&, const ArgsOf<Command::Shared64>& args) {
+    if (shared_filter(to_lower_ascii(COMMAND_ARG(args, "kind"))) != nullptr) return true;
+    print_line("ERR shared64 bad_kind");
+    return false;
+}
 
-struct Shared64Args {
-    std::int64_t req = 0;
-    std::int64_t chat_id = 0;
-    std::string kind;
-    const char* filter = nullptr;
+void run_shared64(EngineState& st, const ArgsOf<Command::Shared64>& args) {
+    const std::int64_t req = COMMAND_ARG(args, "req_id"), chat_id = COMMAND_ARG(args, "chat_id");
+    const std::string kind = to_lower_ascii(COMMAND_ARG(args, "kind"));
+    const char* filter = shared_filter(kind);
     std::int64_t from = 0;
     std::int32_t limit = kDefaultLimit;
-};
-
-// The kind of a shared64 line read by the grammar; replies the kind error and gives false
-// for a kind with no filter.
-bool read_shared64_kind(const CommandArgValues& args, Shared64Args& a) {
-    a.req = args.number(0);
-    a.chat_id = args.number(1);
-    a.kind = to_lower_ascii(args.text(2));
-    a.filter = shared_filter(a.kind);
-    if (a.filter == nullptr) {
-        print_line("ERR shared64 bad_kind");
-        return false;
-    }
-    page_from_and_limit(args.number(3), args.number(4), a.from, a.limit);
-    return true;
-}
-
-}  // namespace
-
-bool check_shared64_args(const std::string& line) {
-    CommandArgValues args;
-    Shared64Args a;
-    return read_command_args(Command::Shared64, line, args) && read_shared64_kind(args, a);
-}
-
-void run_shared64(EngineState& st, const CommandArgValues& args) {
-    Shared64Args a;
-    if (!read_shared64_kind(args, a)) return;
-    const std::int64_t req = a.req, chat_id = a.chat_id, from = a.from;
-    const std::int32_t limit = a.limit;
-    const std::string& kind = a.kind;
-    const char* filter = a.filter;
+    page_from_and_limit(COMMAND_ARG(args, "from_message_id"), COMMAND_ARG(args, "limit"), from, limit);
     emit_event(EventLine(Event::SharedBegin)
                    .i64(EventMember::Req, req)
                    .i64(EventMember::ChatId, chat_id)
@@ -516,7 +468,7 @@ void run_search_timeout_step(EngineState& st) {
 void install_search_hooks(TopicHooks& hooks) {
     hooks.set_command(Command::SearchServer64, cmd_search_server64);
     hooks.set_command(Command::ChatSearch64, cmd_chat_search64);
-    hooks.set_command(Command::Shared64, cmd_shared64, check_shared64_args);
+    hooks.set_command(Command::Shared64, cmd_shared64, &Shared64Reading::answer_usage);
     hooks.set_route(Route::SearchServerChats, handle_search_server_answer);
     hooks.set_route(Route::SearchChat, handle_search_chat_answer);
     hooks.set_route(Route::ChatSearch, handle_chat_search_answer);

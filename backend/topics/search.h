@@ -18,14 +18,16 @@ struct TopicHooks;
 // A public search still waiting for chats after this long ends anyway.
 constexpr std::int64_t kSearchChatsTimeoutMs = 15000;
 
-void run_search_server64(EngineState& st, const CommandArgValues& args);
+void run_search_server64(EngineState& st, const ArgsOf<Command::SearchServer64>& args);
 inline constexpr auto cmd_search_server64 = &read_then_run<Command::SearchServer64, run_search_server64>;
-void run_chat_search64(EngineState& st, const CommandArgValues& args);
+void run_chat_search64(EngineState& st, const ArgsOf<Command::ChatSearch64>& args);
 inline constexpr auto cmd_chat_search64 = &read_then_run<Command::ChatSearch64, run_chat_search64>;
-void run_shared64(EngineState& st, const CommandArgValues& args);
-inline constexpr auto cmd_shared64 = &read_then_run<Command::Shared64, run_shared64>;
-// The usage and kind check of shared64, answered ahead of the login gate.
-bool check_shared64_args(const std::string& rest);
+void run_shared64(EngineState& st, const ArgsOf<Command::Shared64>& args);
+// A kind with no filter of its own: "ERR shared64 bad_kind". With the rest of its usage, it
+// is answered ahead of the login gate.
+bool check_shared64_kind(EngineState& st, const std::string& rest, const ArgsOf<Command::Shared64>& args);
+using Shared64Reading = CommandReading<Command::Shared64, run_shared64, check_shared64_kind>;
+inline constexpr auto cmd_shared64 = &Shared64Reading::run;
 
 void handle_search_server_answer(EngineState& st, const std::string& json, const std::string& tag);
 void handle_search_chat_answer(EngineState& st, const std::string& json, const std::string& tag);

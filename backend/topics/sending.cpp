@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "common/utf8.h"
 #include "common/sendable_file.h"
 #include "engine_state.h"
 #include "json_fields.h"
@@ -24,14 +23,6 @@ constexpr std::int32_t kVideoNoteDefaultLength = 360;
 
 std::string send_tag(const EngineState& st, Tag kind, std::int64_t chat_id) {
     return make_tag(kind, chat_id, st.history.gen + 1);
-}
-
-// Base64 text that decodes to non-empty UTF-8 without NUL bytes.
-enum class Decoded { Ok, BadBase64, BadText };
-Decoded decode_text(const std::string& token, std::string& out, bool allow_empty = false) {
-    if (!base64_decode(token, out) || (!allow_empty && out.empty())) return Decoded::BadBase64;
-    if (out.find('\0') != std::string::npos || !corvid::is_valid_utf8(out)) return Decoded::BadText;
-    return Decoded::Ok;
 }
 
 std::string canonical(const std::string& path) {
@@ -167,50 +158,26 @@ bool is_private_backend_path(const EngineState& st, const std::string& canonical
     return true;
 }
 
-bool check_send64_args(const std::string& rest) {
-    CommandArgValues args;
-    return read_command_args(Command::Send64, rest, args);
-}
-
-void run_send64(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0), reply = args.number(1);
-    std::string text;
-    switch (decode_text(args.text(2), text)) {
-        case Decoded::BadBase64:
-            print_line("ERR send64 bad_base64");
-            return;
-        case Decoded::BadText:
-            print_line("ERR send64 bad_utf8");
-            return;
-        case Decoded::Ok:
-            break;
-    }
+void run_send64(EngineState& st, const ArgsOf<Command::Send64>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), reply = COMMAND_ARG(args, "reply_to_message_id");
+    const std::string& text = COMMAND_ARG(args, "base64_utf8_text");
     send_tagged(st, make_send_message_text(chat_id, text, reply), send_tag(st, Tag::Send, chat_id));
     print_line("OK send64");
     dbg("SEND sendMessage (send64)");
 }
 
-void run_send(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0);
-    const std::string& text = args.text(1);
+void run_send(EngineState& st, const ArgsOf<Command::Send>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
+    const std::string& text = COMMAND_ARG(args, "text");
     send_tagged(st, make_send_message_text(chat_id, text, 0), send_tag(st, Tag::Send, chat_id));
     print_line("OK send");
     dbg("SEND sendMessage");
 }
 
-void run_sendfile64(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0), reply = args.number(1);
-    const std::string& path_token = args.text(2);
-    const std::string& caption_token = args.text(3);
-    std::string path, caption;
-    if (decode_text(path_token, path) != Decoded::Ok) {
-        print_line("ERR sendfile64 bad_base64_path");
-        return;
-    }
-    if (!caption_token.empty() && decode_text(caption_token, caption, true) != Decoded::Ok) {
-        print_line("ERR sendfile64 bad_base64_caption");
-        return;
-    }
+void run_sendfile64(EngineState& st, const ArgsOf<Command::SendFile64>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), reply = COMMAND_ARG(args, "reply_to_message_id");
+    const std::string& path = COMMAND_ARG(args, "base64_utf8_path");
+    const std::string& caption = COMMAND_ARG(args, "base64_utf8_caption");
     std::string send_path;
     if (!check_file(st, "sendfile64", chat_id, path, send_path)) return;
     std::string r = send_message_head(chat_id, reply);
@@ -222,25 +189,20 @@ void run_sendfile64(EngineState& st, const CommandArgValues& args) {
     dbg("SEND sendMessage (document/sendfile64)");
 }
 
-void refuse_sendvoice64(EngineState&, const std::string&, const CommandArgValues& read, std::size_t failed) {
+void refuse_sendvoice64(EngineState&, const std::string&, const ArgsOf<Command::SendVoice64>& read) {
     // A duration that is there but no number has its own answer.
-    if (failed == 3 && !read.text(3).empty()) {
+    if (COMMAND_ARG_FAILED(read, "duration_sec") && !COMMAND_ARG_WORD(read, "duration_sec").empty()) {
         print_line("ERR sendvoice64 bad_duration");
         return;
     }
-    refuse_command_args(Command::SendVoice64, failed);
+    refuse_command_args(Command::SendVoice64, read.failed());
 }
 
-void run_sendvoice64(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0), reply = args.number(1);
-    const std::string& path_token = args.text(2);
-    std::int64_t duration = args.number(3);
+void run_sendvoice64(EngineState& st, const ArgsOf<Command::SendVoice64>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), reply = COMMAND_ARG(args, "reply_to_message_id");
+    const std::string& path = COMMAND_ARG(args, "base64_utf8_path");
+    std::int64_t duration = COMMAND_ARG(args, "duration_sec");
     duration = duration < 0 ? 0 : (duration > kMaxVoiceSeconds ? kMaxVoiceSeconds : duration);
-    std::string path;
-    if (decode_text(path_token, path) != Decoded::Ok) {
-        print_line("ERR sendvoice64 bad_base64_path");
-        return;
-    }
     std::string send_path;
     if (!check_file(st, "sendvoice64", chat_id, path, send_path)) return;
     std::string r = send_message_head(chat_id, reply);
@@ -252,17 +214,9 @@ void run_sendvoice64(EngineState& st, const CommandArgValues& args) {
     dbg("SEND sendMessage (voice/sendvoice64)");
 }
 
-void run_sendvideonote64(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0), reply = args.number(1);
-    // The path is what follows a reply id; without one it is a word, and words after it are
-    // not read.
-    std::string path_token = args.text(2);
-    if (reply == 0) path_token = path_token.substr(0, path_token.find(' '));
-    std::string path;
-    if (decode_text(path_token, path) != Decoded::Ok) {
-        print_line("ERR sendvideonote64 bad_base64_path");
-        return;
-    }
+void run_sendvideonote64(EngineState& st, const ArgsOf<Command::SendVideoNote64>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), reply = COMMAND_ARG(args, "reply_to_message_id");
+    const std::string& path = COMMAND_ARG(args, "base64_utf8_path");
     std::string send_path;
     if (!check_file(st, "sendvideonote64", chat_id, path, send_path)) return;
     std::int32_t duration = 0, length = kVideoNoteDefaultLength;
@@ -280,19 +234,9 @@ void run_sendvideonote64(EngineState& st, const CommandArgValues& args) {
     dbg("SEND sendMessage (video_note/sendvideonote64)");
 }
 
-void run_edit64(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t chat_id = args.number(0), message_id = args.number(1);
-    std::string text;
-    switch (decode_text(args.text(2), text)) {
-        case Decoded::BadBase64:
-            print_line("ERR edit64 bad_base64");
-            return;
-        case Decoded::BadText:
-            print_line("ERR edit64 bad_utf8");
-            return;
-        case Decoded::Ok:
-            break;
-    }
+void run_edit64(EngineState& st, const ArgsOf<Command::Edit64>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), message_id = COMMAND_ARG(args, "message_id");
+    const std::string& text = COMMAND_ARG(args, "base64_utf8_text");
     std::string r = "{\"@type\":\"editMessageText\",\"chat_id\":" + std::to_string(chat_id) +
                     ",\"message_id\":" + std::to_string(message_id) +
                     ",\"reply_markup\":null,\"input_message_content\":{\"@type\":\"inputMessageText\",\"text\":" +
@@ -324,7 +268,7 @@ void handle_edit_error(EngineState&, const std::string& json, const std::string&
 }
 
 void install_sending_hooks(TopicHooks& hooks) {
-    hooks.set_command(Command::Send64, cmd_send64, check_send64_args);
+    hooks.set_command(Command::Send64, cmd_send64, &Send64Reading::answer_usage);
     hooks.set_command(Command::Send, cmd_send);
     hooks.set_command(Command::SendFile64, cmd_sendfile64);
     hooks.set_command(Command::SendVoice64, cmd_sendvoice64);

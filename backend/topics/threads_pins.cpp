@@ -35,12 +35,13 @@ void error_code_message(const std::string& json, EventLine& line) {
 
 }  // namespace
 
-void run_thread_open(EngineState& st, const CommandArgValues& args) {
-    const std::int64_t limit = clamp_limit(args.number(2));
+void run_thread_open(EngineState& st, const ArgsOf<Command::ThreadOpen>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "channel_chat_id"), post_id = COMMAND_ARG(args, "post_message_id");
+    const std::int64_t limit = clamp_limit(COMMAND_ARG(args, "limit"));
     const std::int64_t gen = next_history_gen(st);
-    const std::string tag = make_tag(Tag::ThreadOpen, args.number(0), args.number(1), gen, limit);
-    td_send_request(st, json_add_extra("{\"@type\":\"getMessageThread\",\"chat_id\":" + num(args.number(0)) +
-                                           ",\"message_id\":" + num(args.number(1)) + "}",
+    const std::string tag = make_tag(Tag::ThreadOpen, chat_id, post_id, gen, limit);
+    td_send_request(st, json_add_extra("{\"@type\":\"getMessageThread\",\"chat_id\":" + num(chat_id) +
+                                           ",\"message_id\":" + num(post_id) + "}",
                                        tag));
     print_line("OK thread_open");
     dbg("SEND getMessageThread");
@@ -87,18 +88,19 @@ void handle_thread_open_error(EngineState&, const std::string& json, const std::
     dbg("TD_ERROR threadOpen");
 }
 
-void run_thread_more(EngineState& st, const CommandArgValues& args) {
-    const int limit = static_cast<int>(clamp_limit(args.number(3)));
+void run_thread_more(EngineState& st, const ArgsOf<Command::ThreadMore>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "thread_chat_id"),
+                       thread_id = COMMAND_ARG(args, "message_thread_id"), from = COMMAND_ARG(args, "from_message_id");
+    const int limit = static_cast<int>(clamp_limit(COMMAND_ARG(args, "limit")));
     const std::int64_t gen = next_history_gen(st);
     emit_event(EventLine(Event::HistoryBegin)
-                   .i64(EventMember::ChatId, args.number(0))
+                   .i64(EventMember::ChatId, chat_id)
                    .i64(EventMember::Gen, gen)
                    .boolean(EventMember::Clear, false)
-                   .i64(EventMember::FromMessageId, args.number(2))
+                   .i64(EventMember::FromMessageId, from)
                    .i64(EventMember::Limit, limit));
-    td_send_request(
-        st, json_add_extra(make_get_message_thread_history(args.number(0), args.number(1), args.number(2), -1, limit),
-                           make_history_extra(args.number(0), gen, false, args.number(2), limit)));
+    td_send_request(st, json_add_extra(make_get_message_thread_history(chat_id, thread_id, from, -1, limit),
+                                       make_history_extra(chat_id, gen, false, from, limit)));
     print_line("OK thread_more");
     dbg("SEND getMessageThreadHistory (more)");
 }
@@ -134,14 +136,14 @@ void handle_update_message_is_pinned(EngineState& st, const std::string& json, c
     refresh_pinned_if_gone(st, extract_json_int_field(json, "chat_id"), {extract_json_int_field(json, "message_id")});
 }
 
-void run_pinned_list(EngineState& st, const CommandArgValues& args) {
+void run_pinned_list(EngineState& st, const ArgsOf<Command::PinnedList>& args) {
     const std::int64_t gen = next_pinned_list_gen(st);
-    const std::int64_t chat_id = args.number(0);
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     emit_event(EventLine(Event::PinnedListBegin).i64(EventMember::ChatId, chat_id).i64(EventMember::Gen, gen));
     td_send_request(st, json_add_extra("{\"@type\":\"searchChatMessages\",\"chat_id\":" + num(chat_id) +
                                            ",\"topic_id\":null,\"query\":\"\",\"sender_id\":null,\"from_message_id\":0,"
                                            "\"offset\":0,\"limit\":" +
-                                           num(clamp_limit(args.number(1))) +
+                                           num(clamp_limit(COMMAND_ARG(args, "limit"))) +
                                            ",\"filter\":{\"@type\":\"searchMessagesFilterPinned\"}}",
                                        make_tag(Tag::PinnedList, chat_id, gen)));
     print_line("OK pinned_list");
@@ -178,10 +180,11 @@ void handle_pinned_list_error(EngineState&, const std::string&, const std::strin
                    .i64(EventMember::Count, 0));
 }
 
-void run_props(EngineState& st, const CommandArgValues& args) {
-    td_send_request(st, json_add_extra("{\"@type\":\"getMessageProperties\",\"chat_id\":" + num(args.number(0)) +
-                                           ",\"message_id\":" + num(args.number(1)) + "}",
-                                       make_tag(Tag::Props, args.number(0), args.number(1))));
+void run_props(EngineState& st, const ArgsOf<Command::Props>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), message_id = COMMAND_ARG(args, "message_id");
+    td_send_request(st, json_add_extra("{\"@type\":\"getMessageProperties\",\"chat_id\":" + num(chat_id) +
+                                           ",\"message_id\":" + num(message_id) + "}",
+                                       make_tag(Tag::Props, chat_id, message_id)));
     print_line("OK props");
     dbg("SEND getMessageProperties");
 }
@@ -212,10 +215,11 @@ void handle_properties_error(EngineState&, const std::string& json, const std::s
     dbg("TD_ERROR getMessageProperties");
 }
 
-void run_preview(EngineState& st, const CommandArgValues& args) {
-    td_send_request(st, json_add_extra("{\"@type\":\"getMessage\",\"chat_id\":" + num(args.number(0)) +
-                                           ",\"message_id\":" + num(args.number(1)) + "}",
-                                       make_tag(Tag::Preview, args.number(0), args.number(1))));
+void run_preview(EngineState& st, const ArgsOf<Command::Preview>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), message_id = COMMAND_ARG(args, "message_id");
+    td_send_request(st, json_add_extra("{\"@type\":\"getMessage\",\"chat_id\":" + num(chat_id) +
+                                           ",\"message_id\":" + num(message_id) + "}",
+                                       make_tag(Tag::Preview, chat_id, message_id)));
     print_line("OK preview");
     dbg("SEND getMessage (preview)");
 }
@@ -232,11 +236,12 @@ void handle_preview_answer(EngineState& st, const std::string& json, const std::
                    .str(EventMember::Text, m.text));
 }
 
-void run_read(EngineState& st, const CommandArgValues& args) {
-    td_send_request(st, json_add_extra("{\"@type\":\"viewMessages\",\"chat_id\":" + num(args.number(0)) +
-                                           ",\"message_ids\":[" + num(args.number(1)) +
+void run_read(EngineState& st, const ArgsOf<Command::Read>& args) {
+    const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), message_id = COMMAND_ARG(args, "message_id");
+    td_send_request(st, json_add_extra("{\"@type\":\"viewMessages\",\"chat_id\":" + num(chat_id) +
+                                           ",\"message_ids\":[" + num(message_id) +
                                            "],\"source\":{\"@type\":\"messageSourceChatHistory\"},\"force_read\":true}",
-                                       make_tag(Tag::Read, args.number(0), args.number(1))));
+                                       make_tag(Tag::Read, chat_id, message_id)));
     print_line("OK read");
     dbg("SEND viewMessages(force_read)");
 }

@@ -16,12 +16,12 @@ struct EngineState;
 struct TopicHooks;
 
 // The commands, with their arguments read by the catalog's grammar.
-void run_thread_open(EngineState& st, const CommandArgValues& args);
-void run_thread_more(EngineState& st, const CommandArgValues& args);
-void run_pinned_list(EngineState& st, const CommandArgValues& args);
-void run_props(EngineState& st, const CommandArgValues& args);
-void run_preview(EngineState& st, const CommandArgValues& args);
-void run_read(EngineState& st, const CommandArgValues& args);
+void run_thread_open(EngineState& st, const ArgsOf<Command::ThreadOpen>& args);
+void run_thread_more(EngineState& st, const ArgsOf<Command::ThreadMore>& args);
+void run_pinned_list(EngineState& st, const ArgsOf<Command::PinnedList>& args);
+void run_props(EngineState& st, const ArgsOf<Command::Props>& args);
+void run_preview(EngineState& st, const ArgsOf<Command::Preview>& args);
+void run_read(EngineState& st, const ArgsOf<Command::Read>& args);
 inline constexpr auto cmd_thread_open = &read_then_run<Command::ThreadOpen, run_thread_open>;
 inline constexpr auto cmd_thread_more = &read_then_run<Command::ThreadMore, run_thread_more>;
 inline constexpr auto cmd_pinned_list = &read_then_run<Command::PinnedList, run_pinned_list>;

@@ -1,4 +1,4 @@
-// What reading a command's arguments costs: the grammar reader (read_command_args) over
+// What reading a command's arguments costs: the grammar reader (read_command_args, ArgsOf) over
 // typical command lines, next to the hand-written reading the handlers did before it (kept
 // here for history_jump and open as the yardstick). Prints numbers, asserts nothing.
 #include <benchmark/benchmark.h>
@@ -31,7 +31,7 @@ void BM_ReadCommandArgs(benchmark::State& state) {
         for (const auto& [command, rest] : lines()) {
             CommandArgValues args;
             benchmark::DoNotOptimize(read_command_args(command, rest, args));
-            benchmark::DoNotOptimize(args.number(0));
+            benchmark::DoNotOptimize(args);
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines().size()));
@@ -42,9 +42,9 @@ BENCHMARK(BM_ReadCommandArgs);
 void BM_HistoryJumpByGrammar(benchmark::State& state) {
     const std::string rest = "-1000000000601 5000 40 40";
     for (auto _ : state) {
-        CommandArgValues args;
-        benchmark::DoNotOptimize(read_command_args(Command::HistoryJump, rest, args));
-        benchmark::DoNotOptimize(args.number(3));
+        ArgsOf<Command::HistoryJump> args;
+        benchmark::DoNotOptimize(args.read_words(rest) && args.decode_texts());
+        benchmark::DoNotOptimize(COMMAND_ARG(args, "after"));
     }
 }
 BENCHMARK(BM_HistoryJumpByGrammar);
@@ -69,9 +69,9 @@ BENCHMARK(BM_HistoryJumpByHand);
 void BM_OpenByGrammar(benchmark::State& state) {
     const std::string rest = "-1000000000601 1234";
     for (auto _ : state) {
-        CommandArgValues args;
-        benchmark::DoNotOptimize(read_command_args(Command::Open, rest, args));
-        benchmark::DoNotOptimize(args.number(1));
+        ArgsOf<Command::Open> args;
+        benchmark::DoNotOptimize(args.read_words(rest) && args.decode_texts());
+        benchmark::DoNotOptimize(COMMAND_ARG(args, "anchor_message_id"));
     }
 }
 BENCHMARK(BM_OpenByGrammar);

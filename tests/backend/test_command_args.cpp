@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_frame.h"
 #include "engine_capture.h"
+#include "json_text.h"
 
 namespace {
 
@@ -445,6 +447,58 @@ TEST(CommandArgs, OddLinesLogAndCountAsBefore) {
             for (unsigned char ch : text) h = (h ^ ch) * 1099511628211ull;
         }
         EXPECT_EQ(h, c.digest) << all << "\n" << joined(cap.status()) << "\n" << joined(cap.log());
+    }
+}
+
+// Every b64 argument reaches its handler decoded and checked by the reader, as its grammar
+// says: a word that is no base64, a text that may not be empty and is, a NUL byte, a text
+// that is no UTF-8; a query takes any text; a caption may be empty. The grammar's words are
+// answered first, and before a login the gate comes before the decoding.
+TEST(CommandArgs, Base64TextsAreCheckedAsTheirGrammarSays) {
+    const auto b64 = [](std::string_view text) { return base64_encode(text); };
+    const std::string none = b64("/tmp/none");
+    using namespace std::string_literals;
+    const struct {
+        std::string line;
+        const char* reply;  // the first reply line
+    } cases[] = {
+        {"send64 5 " + b64("hi"), "OK send64"},
+        {"send64 5 ====", "ERR send64 bad_base64"},
+        {"send64 5 " + b64("a\0b"s), "ERR send64 bad_utf8"},
+        {"send64 5 " + b64("\xC3("), "ERR send64 bad_utf8"},
+        {"send64 5 3 ====", "ERR send64 bad_base64"},
+        {"edit64 5 7 " + b64("x\0"s), "ERR edit64 bad_utf8"},
+        {"edit64 5 7 ====", "ERR edit64 bad_base64"},
+        {"sendfile64 5 " + b64("/tmp/a\0b"s), "ERR sendfile64 bad_base64_path"},
+        {"sendfile64 5 ====", "ERR sendfile64 bad_base64_path"},
+        {"sendfile64 5 " + b64("\xFF"), "ERR sendfile64 bad_base64_path"},
+        {"sendfile64 5 " + none + " ====", "ERR sendfile64 no_such_file"},  // an empty caption
+        {"sendfile64 5 " + none + " " + b64("c\0"s), "ERR sendfile64 bad_base64_caption"},
+        {"sendfile64 5 " + none + " " + b64("\xC3("), "ERR sendfile64 bad_base64_caption"},
+        {"sendfile64 5 !! !!", "ERR sendfile64 bad_base64_path"},  // in the grammar's order
+        {"sendvoice64 5 " + b64("/tmp/a\0"s) + " 3", "ERR sendvoice64 bad_base64_path"},
+        {"sendvoice64 5 ==== 3", "ERR sendvoice64 bad_base64_path"},
+        {"sendvoice64 5 !! x", "ERR sendvoice64 bad_duration"},  // the words before the texts
+        {"sendvideonote64 5 " + b64("a\0b"s), "ERR sendvideonote64 bad_base64_path"},
+        {"sendvideonote64 5 " + none + " !!", "ERR sendvideonote64 no_such_file"},  // one word after no reply id
+        {"search_server64 3 " + b64("a\0b"s), "OK search_server64"},
+        {"search_server64 3 ====", "ERR search_server64 empty_query"},
+        {"search_server64 3 " + b64("\xFF"), "ERR search_server64 bad_base64_query"},
+        {"chat_search64 4 -100 " + b64("q\0"s), "OK chat_search64"},
+        {"chat_search64 4 -100 /w==", "ERR chat_search64 bad_base64_query"},
+    };
+    for (const auto& c : cases) {
+        EngineCapture cap;
+        cap.st.auth.state = kAuthReady;
+        run_command(cap.st, c.line);
+        ASSERT_FALSE(cap.status().empty()) << c.line;
+        EXPECT_EQ(cap.status()[0], c.reply) << c.line;
+    }
+    for (const char* line : {"send64 5 ====", "send64 5 !!", "edit64 5 7 ====", "search_server64 3 /w=="}) {
+        EngineCapture cap;
+        cap.st.auth.state = kAuthWaitCode;
+        run_command(cap.st, line);
+        EXPECT_EQ(cap.status(), std::vector<std::string>({"ERR not_ready"})) << line;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "common/command_grammar.h"
 
@@ -128,6 +129,37 @@ TEST(CommandGrammar, ReadsPicksAndNumbersThatLeaveTheirWord) {
     EXPECT_EQ(corvid::pick_index(pick.params[1].name, "e"), 2);
     for (const char* other : {"", "x", "c|d", "cd", "C"}) EXPECT_EQ(corvid::pick_index(pick.params[1].name, other), -1);
     EXPECT_EQ(corvid::command_args_of_grammar("<a:id> <b|c:pick>"), CommandArgs::Tokens);
+}
+
+// A b64 parameter names the replies to a text that does not check out (one for a word that
+// is no base64, one for a text that is no UTF-8), and "*" lets it take any text; no other
+// kind has either. The reading is the same while the backend builds as when it runs.
+TEST(CommandGrammar, ReadsTheRefusalsOfBase64Texts) {
+    constexpr std::string_view kGrammar = "<a:id> <t:b64~bad_t~bad_t_utf8> <q:b64*~bad_q> <p:b64> [c:b64~bad_c]";
+    const corvid::CommandGrammar g = corvid::read_command_grammar("w", kGrammar);
+    ASSERT_TRUE(g.ok);
+    EXPECT_EQ(g.usage, "ERR usage w <a> <t> <q> <p> [c]");
+    ASSERT_EQ(g.params.size(), 5u);
+    EXPECT_EQ(g.params[1].kind, ParamKind::Base64);
+    EXPECT_EQ(g.params[1].refusal, "bad_t");
+    EXPECT_EQ(g.params[1].text_refusal, "bad_t_utf8");
+    EXPECT_FALSE(g.params[1].any_text);
+    EXPECT_EQ(g.params[2].refusal, "bad_q");
+    EXPECT_EQ(g.params[2].text_refusal, "bad_q");
+    EXPECT_TRUE(g.params[2].any_text);
+    EXPECT_EQ(g.params[3].refusal, "bad_base64");
+    EXPECT_EQ(g.params[3].text_refusal, "bad_base64");
+    EXPECT_TRUE(g.params[4].optional);
+    EXPECT_EQ(g.params[4].refusal, "bad_c");
+    EXPECT_EQ(corvid::command_args_of_grammar(kGrammar), CommandArgs::Base64);
+    constexpr corvid::GrammarParams built = corvid::read_grammar_params(kGrammar);
+    static_assert(built.ok && built.count == 5 && built.params[2].any_text && built.params[1].name == "t");
+    EXPECT_EQ(built.params[1].text_refusal, g.params[1].text_refusal);
+    for (const char* bad : {"<a:int~x>", "<a:tok*>", "[a:int*=3]", "<a:b64~>", "<a:b64~x~>", "<a:b64~~x>",
+                            "<a:b64~x~y~z>", "<a:b64!e~x>", "<a:text*>", "<a:pos...*>"}) {
+        EXPECT_FALSE(corvid::read_command_grammar("w", bad).ok) << bad;
+        EXPECT_FALSE(corvid::read_grammar_params(bad).ok) << bad;
+    }
 }
 
 TEST(CommandGrammar, RefusesGrammarsTheReaderCannotFollow) {
