@@ -12,5 +12,5 @@ struct CommandInput {
     bool stdin_discarding = false;  // dropping the rest of an overlong line
 };
 
-// The loop ends after the pass that runs now ("quit", or ZUVov's closed state).
-inline void end_loop_after_this_pass(CommandInput& input) { input.keep_running = false; }
+// The loop ends after the pass that runs now ("quit", or ZUVov's closed state); a topic
+// asks for it with end_loop_after_this_pass (topic_state.h).

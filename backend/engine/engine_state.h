@@ -3,8 +3,9 @@
 // fresh one for each case. Each member is the state of one subsystem; a topic's state
 // is declared in its own "<topic>_state.h" beside the topic's functions, so this header
 // includes no topic's functions. A subsystem writes its own part and only reads the others,
-// or asks their owner through its functions (docs/ARCHITECTURE.md lists the owners;
-// tests/backend/test_state_owners.cpp fails on a write outside the owner).
+// or asks their owner through its functions (docs/ARCHITECTURE.md lists the owners). A topic
+// holds its view of this state (topic_state.h), in which every other part is const, so a
+// write outside the owner does not build; tests/backend/test_state_owners.cpp checks again.
 #pragma once
 
 #include "auth_state.h"
@@ -42,4 +43,4 @@ struct EngineState {
 };
 
 // Hands one request to the ZUVov client; nothing when ZUVov is not bound.
-void td_send_request(EngineState& st, const std::string& request);
+void td_send_request(const EngineState& st, const std::string& request);

@@ -35,6 +35,21 @@ using AuthStateFn = void (*)(EngineState& st, int new_state, const std::string& 
 // One step of a loop pass.
 using PassStepFn = void (*)(EngineState& st);
 
+// The hooks hand a topic's handler the engine state, which converts to the view of it the
+// handler takes (its own part writable, the others read-only: engine/topic_state.h).
+template <auto Handler>
+void object_hook(EngineState& st, const std::string& json, const std::string& tag) {
+    Handler(st, json, tag);
+}
+template <auto Handler>
+void auth_state_hook(EngineState& st, int new_state, const std::string& json) {
+    Handler(st, new_state, json);
+}
+template <auto Step>
+void pass_step_hook(EngineState& st) {
+    Step(st);
+}
+
 // clang-format off
 #define CORVID_DISPATCH_ROUTES(X)                                                           \
   X(UpdateFile)                                                                             \
@@ -102,6 +117,11 @@ struct TopicHooks {
     std::array<unsigned, corvid::kCommandCount> command_registrations{};
 
     void set_route(Route r, ObjectFn fn) { routes[static_cast<std::size_t>(r)] = fn; }
+    // A topic's handler, which takes its view of the engine state.
+    template <auto Handler>
+    void set_route(Route r) {
+        set_route(r, &object_hook<Handler>);
+    }
     ObjectFn route(Route r) const { return routes[static_cast<std::size_t>(r)]; }
     void set_command(Command c, CommandFn fn, UsageFn answer_usage_first = nullptr) {
         commands[static_cast<std::size_t>(c)] = CommandHook{fn, answer_usage_first};

@@ -50,7 +50,7 @@ std::string params_request(const EngineState& st) {
                                      st.settings.use_secret_chats, load_or_create_database_key(st.settings.db_dir));
 }
 
-void send_phone(EngineState& st, const std::string& phone) {
+void send_phone(AuthView st, const std::string& phone) {
     td_send_request(st, json_add_extra(make_set_auth_phone_number(phone), tag_text(Tag::SetPhone)));
 }
 
@@ -150,7 +150,7 @@ MeAnswer format_me_line(const std::string& json) {
 
 namespace {
 
-void report_code_info(EngineState& st, const EventLine& ev, const std::string& log) {
+void report_code_info(AuthView st, const EventLine& ev, const std::string& log) {
     dbg(log);
     emit_event(ev);
     st.auth.code_info_reported = ev.line();
@@ -158,7 +158,7 @@ void report_code_info(EngineState& st, const EventLine& ev, const std::string& l
 
 }  // namespace
 
-void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
+void on_auth_state_changed(AuthView st, int s, const std::string& json) {
     st.auth.state = s;
     const std::string name = auth_state_name(s);
     print_line("AUTH_STATE " + name);
@@ -237,14 +237,14 @@ void on_auth_state_changed(EngineState& st, int s, const std::string& json) {
             print_line("TD_CLOSED");
             dbg("TD_CLOSED");
             emit_event(EventLine(Event::TdClosed));
-            end_loop_after_this_pass(st.input);
+            end_loop_after_this_pass(st);
             break;
         default:
             break;
     }
 }
 
-void on_auth_state_repeated(EngineState& st, int s, const std::string& json) {
+void on_auth_state_repeated(AuthView st, int s, const std::string& json) {
     if (s != kAuthWaitCode) return;
     std::string log;
     const EventLine ev = code_info_event(json, log);
@@ -254,7 +254,7 @@ void on_auth_state_repeated(EngineState& st, int s, const std::string& json) {
     report_code_info(st, ev, log);
 }
 
-void run_login_step(EngineState& st) {
+void run_login_step(AuthView st) {
     if (st.auth.state == kAuthWaitParameters && st.auth.params_requested) {
         dbg("SEND setZuvovParameters (manual)");
         td_send_request(st, params_request(st));
@@ -283,7 +283,7 @@ void run_login_step(EngineState& st) {
     }
 }
 
-void handle_get_me_answer(EngineState& st, const std::string& json, const std::string&) {
+void handle_get_me_answer(AuthView st, const std::string& json, const std::string&) {
     st.auth.me_received = true;
     const MeAnswer me = format_me_line(json);
     print_line(me.line);
@@ -292,41 +292,41 @@ void handle_get_me_answer(EngineState& st, const std::string& json, const std::s
     take_user_object(st, json);
 }
 
-void run_phone(EngineState& st, const ArgsOf<Command::Phone>& args) {
+void run_phone(AuthView st, const ArgsOf<Command::Phone>& args) {
     st.auth.pending_phone = normalize_phone_number(COMMAND_ARG(args, "phone_number"));
     print_line("OK phone");
     dbg("CMD phone");
 }
 
-void run_code(EngineState& st, const ArgsOf<Command::Code>& args) {
+void run_code(AuthView st, const ArgsOf<Command::Code>& args) {
     st.auth.pending_code = COMMAND_ARG(args, "code");
     print_line("OK code");
     dbg("CMD code");
 }
 
-void run_password(EngineState& st, const ArgsOf<Command::Password>& args) {
+void run_password(AuthView st, const ArgsOf<Command::Password>& args) {
     st.auth.pending_password = COMMAND_ARG(args, "password");
     print_line("OK password");
     dbg("CMD password");
 }
 
-void run_params(EngineState& st, const ArgsOf<Command::Params>&) {
+void run_params(AuthView st, const ArgsOf<Command::Params>&) {
     st.auth.params_requested = true;
     print_line("OK params");
     dbg("CMD params");
 }
 
-void run_resend(EngineState& st, const ArgsOf<Command::Resend>&) {
+void run_resend(AuthView st, const ArgsOf<Command::Resend>&) {
     td_send_request(st, json_add_extra("{\"@type\":\"resendAuthenticationCode\"}", tag_text(Tag::Resend)));
     print_line("OK resend");
     dbg("SEND resendAuthenticationCode");
 }
 
 void install_login_hooks(TopicHooks& hooks) {
-    hooks.auth_state_changed = on_auth_state_changed;
-    hooks.auth_state_repeated = on_auth_state_repeated;
-    hooks.login_step = run_login_step;
-    hooks.set_route(Route::GetMe, handle_get_me_answer);
+    hooks.auth_state_changed = &auth_state_hook<on_auth_state_changed>;
+    hooks.auth_state_repeated = &auth_state_hook<on_auth_state_repeated>;
+    hooks.login_step = &pass_step_hook<run_login_step>;
+    hooks.set_route<handle_get_me_answer>(Route::GetMe);
     hooks.set_command(Command::Phone, cmd_phone);
     hooks.set_command(Command::Code, cmd_code);
     hooks.set_command(Command::Password, cmd_password);

@@ -10,9 +10,13 @@
 #include "command_args.h"
 #include "auth_state.h"
 #include "event_line.h"
+#include "topic_state.h"
 
-struct EngineState;
 struct TopicHooks;
+
+// What the login's functions hold of the engine state: its own part writable, the others
+// read-only (topic_state.h).
+using AuthView = TopicState<AuthFlow>;
 
 // Keeps digits and one leading '+'; blanks, parentheses, hyphens are dropped.
 std::string normalize_phone_number(const std::string& text);
@@ -32,22 +36,22 @@ struct MeAnswer {
 };
 MeAnswer format_me_line(const std::string& json);
 
-void on_auth_state_changed(EngineState& st, int new_state, const std::string& json);
+void on_auth_state_changed(AuthView st, int new_state, const std::string& json);
 // The current state reported again: a WaitCode whose code information changed (the code
 // resent another way) writes "code_info" again; anything else changes nothing.
-void on_auth_state_repeated(EngineState& st, int state, const std::string& json);
-void run_login_step(EngineState& st);
-void handle_get_me_answer(EngineState& st, const std::string& json, const std::string& tag);
+void on_auth_state_repeated(AuthView st, int state, const std::string& json);
+void run_login_step(AuthView st);
+void handle_get_me_answer(AuthView st, const std::string& json, const std::string& tag);
 
-void run_phone(EngineState& st, const ArgsOf<Command::Phone>& args);
+void run_phone(AuthView st, const ArgsOf<Command::Phone>& args);
 inline constexpr auto cmd_phone = &read_then_run<Command::Phone, run_phone>;
-void run_code(EngineState& st, const ArgsOf<Command::Code>& args);
+void run_code(AuthView st, const ArgsOf<Command::Code>& args);
 inline constexpr auto cmd_code = &read_then_run<Command::Code, run_code>;
-void run_password(EngineState& st, const ArgsOf<Command::Password>& args);
+void run_password(AuthView st, const ArgsOf<Command::Password>& args);
 inline constexpr auto cmd_password = &read_then_run<Command::Password, run_password>;
-void run_params(EngineState& st, const ArgsOf<Command::Params>& args);
+void run_params(AuthView st, const ArgsOf<Command::Params>& args);
 inline constexpr auto cmd_params = &read_then_run<Command::Params, run_params>;
-void run_resend(EngineState& st, const ArgsOf<Command::Resend>& args);
+void run_resend(AuthView st, const ArgsOf<Command::Resend>& args);
 inline constexpr auto cmd_resend = &read_then_run<Command::Resend, run_resend>;
 
 void install_login_hooks(TopicHooks& hooks);

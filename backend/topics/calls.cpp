@@ -27,7 +27,7 @@ std::string join(const std::vector<std::string>& items, std::size_t max_items) {
     return out + "]";
 }
 
-void send_with_protocol(EngineState& st, const char* word, const char* what, const std::string& request_head,
+void send_with_protocol(CallsView st, const char* word, const char* what, const std::string& request_head,
                         const std::string& tag) {
     dbg(std::string("CALL_PROTO ") + what + " " + call_protocol_summary_for_log(get_call_protocol_spec(st.calls)));
     td_send_request(st, json_add_extra(request_head + ",\"protocol\":" + make_call_protocol(st.calls) +
@@ -97,7 +97,7 @@ std::string call_protocol_summary_for_log(const CallProtocolSpec& protocol) {
 
 // ---- commands ----
 
-void run_call_start(EngineState& st, const ArgsOf<Command::CallStart>& args) {
+void run_call_start(CallsView st, const ArgsOf<Command::CallStart>& args) {
     const std::int64_t user_id = COMMAND_ARG(args, "user_id");
     send_with_protocol(st, "call_start", "create", "{\"@type\":\"createCall\",\"user_id\":" + num(user_id),
                        make_tag(Tag::CallStart, user_id));
@@ -105,7 +105,7 @@ void run_call_start(EngineState& st, const ArgsOf<Command::CallStart>& args) {
     dbg("SEND createCall user_id=" + num(user_id));
 }
 
-void run_call_accept(EngineState& st, const ArgsOf<Command::CallAccept>& args) {
+void run_call_accept(CallsView st, const ArgsOf<Command::CallAccept>& args) {
     const std::int64_t call_id = COMMAND_ARG(args, "call_id");
     send_with_protocol(st, "call_accept", "accept", "{\"@type\":\"acceptCall\",\"call_id\":" + num(call_id),
                        make_tag(Tag::CallAccept, call_id));
@@ -115,12 +115,12 @@ void run_call_accept(EngineState& st, const ArgsOf<Command::CallAccept>& args) {
     dbg("CALL_NO_AUDIO call_id=" + num(call_id) + " signalling only, this build has no audio path");
 }
 
-void run_call_mute(EngineState&, const ArgsOf<Command::CallMute>&) {
+void run_call_mute(CallsView, const ArgsOf<Command::CallMute>&) {
     print_line("ERR voip_disabled");
     dbg("ERR call_mute voip_disabled");
 }
 
-void run_call_discard(EngineState& st, const ArgsOf<Command::CallDiscard>& args) {
+void run_call_discard(CallsView st, const ArgsOf<Command::CallDiscard>& args) {
     const std::int64_t call_id = COMMAND_ARG(args, "call_id");
     print_line("OK call_discard");
     td_send_request(st, json_add_extra("{\"@type\":\"discardCall\",\"call_id\":" + num(call_id) +
@@ -132,7 +132,7 @@ void run_call_discard(EngineState& st, const ArgsOf<Command::CallDiscard>& args)
 
 // ---- answers and updates ----
 
-void handle_call_created(EngineState&, const std::string& json, const std::string& tag) {
+void handle_call_created(CallsView, const std::string& json, const std::string& tag) {
     const std::int64_t user_id = tag_single_number(Tag::CallStart, tag);
     std::int64_t call_id = extract_json_int_field(json, "id");
     if (call_id < 0) call_id = 0;
@@ -140,7 +140,7 @@ void handle_call_created(EngineState&, const std::string& json, const std::strin
     dbg("TD_OK createCall user_id=" + num(user_id) + " call_id=" + num(call_id));
 }
 
-void handle_call_error(EngineState&, const std::string& json, const std::string& tag) {
+void handle_call_error(CallsView, const std::string& json, const std::string& tag) {
     const TdErrorFields e = read_td_error(json);
     if (tag_is(Tag::CallDiscard, tag) && e.code == 400 && e.message == "Call not found") {
         emit_event(
@@ -225,7 +225,7 @@ void log_call_state(std::int64_t call_id, const std::string& state) {
 }
 
 // The "call_update" of one updateCall, with the peer's chat as it is known now.
-void write_call_update(EngineState& st, const std::string& json) {
+void write_call_update(CallsView st, const std::string& json) {
     const std::string call = extract_json_object_field_raw(json, "call");
     const auto [call_id, user_id] = read_call_fields(call);
     bool outgoing = false;
@@ -266,7 +266,7 @@ void write_call_update(EngineState& st, const std::string& json) {
 }
 
 // Writes the updates held for a peer, in their order, with whatever is known of its chat.
-void release_calls_held_for_chat(EngineState& st, std::int64_t user_id) {
+void release_calls_held_for_chat(CallsView st, std::int64_t user_id) {
     auto held = st.calls.held_for_chat.find(user_id);
     if (held == st.calls.held_for_chat.end()) return;
     const std::vector<std::string> updates = std::move(held->second.updates);
@@ -276,7 +276,7 @@ void release_calls_held_for_chat(EngineState& st, std::int64_t user_id) {
 
 }  // namespace
 
-void handle_update_call(EngineState& st, const std::string& json, const std::string&) {
+void handle_update_call(CallsView st, const std::string& json, const std::string&) {
     const std::string call = extract_json_object_field_raw(json, "call");
     if (call.empty()) return;
     const auto [call_id, user_id] = read_call_fields(call);
@@ -302,7 +302,7 @@ void handle_update_call(EngineState& st, const std::string& json, const std::str
     write_call_update(st, json);
 }
 
-void handle_call_chat_answer(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_call_chat_answer(CallsView st, const std::string& json, const std::string& tag) {
     const std::int64_t user_id = tag_single_number(Tag::CallChat, tag);
     const std::int64_t chat_id = extract_json_int_field(json, "id");
     if (chat_id != 0 && json_contains(json, "\"@type\":\"chatTypePrivate\""))
@@ -311,14 +311,14 @@ void handle_call_chat_answer(EngineState& st, const std::string& json, const std
     release_calls_held_for_chat(st, user_id);
 }
 
-void handle_call_chat_error(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_call_chat_error(CallsView st, const std::string& json, const std::string& tag) {
     const std::int64_t user_id = tag_single_number(Tag::CallChat, tag);
     const TdErrorFields e = read_td_error(json);
     dbg("CALL_CHAT_ERROR user_id=" + num(user_id) + " code=" + num(e.code) + " msg=" + e.message);
     release_calls_held_for_chat(st, user_id);
 }
 
-void run_call_chat_wait_step_at(EngineState& st, std::int64_t now_ms) {
+void run_call_chat_wait_step_at(CallsView st, std::int64_t now_ms) {
     std::vector<std::int64_t> expired;
     for (const auto& [user_id, held] : st.calls.held_for_chat)
         if (now_ms >= held.deadline_ms) expired.push_back(user_id);
@@ -328,11 +328,11 @@ void run_call_chat_wait_step_at(EngineState& st, std::int64_t now_ms) {
     }
 }
 
-void run_call_chat_wait_step(EngineState& st) {
+void run_call_chat_wait_step(CallsView st) {
     if (!st.calls.held_for_chat.empty()) run_call_chat_wait_step_at(st, mono_ms());
 }
 
-void handle_call_signaling(EngineState&, const std::string& json, const std::string&) {
+void handle_call_signaling(CallsView, const std::string& json, const std::string&) {
     const std::int64_t call_id = extract_json_int_field(json, "call_id");
     const std::string data = extract_json_string_field(json, "data");
     if (call_id < 1 || data.empty()) return;
@@ -346,11 +346,11 @@ void install_call_hooks(TopicHooks& hooks) {
     hooks.set_command(Command::CallAccept, cmd_call_accept);
     hooks.set_command(Command::CallMute, cmd_call_mute);
     hooks.set_command(Command::CallDiscard, cmd_call_discard);
-    hooks.set_route(Route::CallCreated, handle_call_created);
-    hooks.set_route(Route::ErrorCall, handle_call_error);
-    hooks.set_route(Route::UpdateCall, handle_update_call);
-    hooks.set_route(Route::UpdateNewCallSignalingData, handle_call_signaling);
-    hooks.set_route(Route::CallChat, handle_call_chat_answer);
-    hooks.set_route(Route::ErrorCallChat, handle_call_chat_error);
-    hooks.call_chat_wait_step = run_call_chat_wait_step;
+    hooks.set_route<handle_call_created>(Route::CallCreated);
+    hooks.set_route<handle_call_error>(Route::ErrorCall);
+    hooks.set_route<handle_update_call>(Route::UpdateCall);
+    hooks.set_route<handle_call_signaling>(Route::UpdateNewCallSignalingData);
+    hooks.set_route<handle_call_chat_answer>(Route::CallChat);
+    hooks.set_route<handle_call_chat_error>(Route::ErrorCallChat);
+    hooks.call_chat_wait_step = &pass_step_hook<run_call_chat_wait_step>;
 }

@@ -11,9 +11,13 @@
 
 #include "command_args.h"
 #include "calls_state.h"
+#include "topic_state.h"
 
-struct EngineState;
 struct TopicHooks;
+
+// What the calls' functions hold of the engine state: its own part writable, the others
+// read-only (topic_state.h).
+using CallsView = TopicState<CallState>;
 
 // The call protocol offered to ZUVov: fixed defaults with environment overrides
 // (NIMBO_FORCE_RELAY, NIMBO_CALL_MIN_LAYER, NIMBO_CALL_MAX_LAYER,
@@ -36,26 +40,26 @@ std::string call_protocol_summary_for_log(const CallProtocolSpec& protocol);
 // dropped, at most 32.
 std::vector<std::string> split_library_versions(const std::string& text);
 
-void run_call_start(EngineState& st, const ArgsOf<Command::CallStart>& args);
+void run_call_start(CallsView st, const ArgsOf<Command::CallStart>& args);
 inline constexpr auto cmd_call_start = &read_then_run<Command::CallStart, run_call_start>;
-void run_call_accept(EngineState& st, const ArgsOf<Command::CallAccept>& args);
+void run_call_accept(CallsView st, const ArgsOf<Command::CallAccept>& args);
 inline constexpr auto cmd_call_accept = &read_then_run<Command::CallAccept, run_call_accept>;
-void run_call_mute(EngineState& st, const ArgsOf<Command::CallMute>& args);
+void run_call_mute(CallsView st, const ArgsOf<Command::CallMute>& args);
 inline constexpr auto cmd_call_mute = &read_then_run<Command::CallMute, run_call_mute>;
-void run_call_discard(EngineState& st, const ArgsOf<Command::CallDiscard>& args);
+void run_call_discard(CallsView st, const ArgsOf<Command::CallDiscard>& args);
 inline constexpr auto cmd_call_discard = &read_then_run<Command::CallDiscard, run_call_discard>;
 
-void handle_call_created(EngineState& st, const std::string& json, const std::string& tag);
-void handle_call_error(EngineState& st, const std::string& json, const std::string& tag);
+void handle_call_created(CallsView st, const std::string& json, const std::string& tag);
+void handle_call_error(CallsView st, const std::string& json, const std::string& tag);
 // updateCall becomes "call_update", named with the peer's private chat. When the backend does
 // not know that chat yet (a backend started again has loaded none), the chat is asked for
 // (createPrivateChat) and the peer's updates wait, in order, until it is known, the request
 // fails, or a few seconds pass; then they are written.
-void handle_update_call(EngineState& st, const std::string& json, const std::string& tag);
-void handle_call_chat_answer(EngineState& st, const std::string& json, const std::string& tag);
-void handle_call_chat_error(EngineState& st, const std::string& json, const std::string& tag);
+void handle_update_call(CallsView st, const std::string& json, const std::string& tag);
+void handle_call_chat_answer(CallsView st, const std::string& json, const std::string& tag);
+void handle_call_chat_error(CallsView st, const std::string& json, const std::string& tag);
 // Writes the held updates whose wait has passed at `now_ms` (monotonic).
-void run_call_chat_wait_step_at(EngineState& st, std::int64_t now_ms);
-void handle_call_signaling(EngineState& st, const std::string& json, const std::string& tag);
+void run_call_chat_wait_step_at(CallsView st, std::int64_t now_ms);
+void handle_call_signaling(CallsView st, const std::string& json, const std::string& tag);
 
 void install_call_hooks(TopicHooks& hooks);

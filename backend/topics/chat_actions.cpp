@@ -24,7 +24,7 @@ const ActionSpec kDelete{Command::DeleteChat, Tag::DeleteChatHistory, Event::Cha
 
 std::string word_of(const ActionSpec& a) { return std::string(corvid::command_word(a.command)); }
 
-void send_action(EngineState& st, const ActionSpec& a, std::int64_t chat_id, const std::string& request,
+void send_action(EngineView st, const ActionSpec& a, std::int64_t chat_id, const std::string& request,
                  const std::string& log) {
     td_send_request(st, json_add_extra(request, make_tag(a.tag, chat_id)));
     print_line("OK " + word_of(a));
@@ -40,42 +40,42 @@ const ActionSpec* spec_of_tag(const std::string& tag) {
 
 }  // namespace
 
-void run_clear_history(EngineState& st, const ArgsOf<Command::ClearHistory>& args) {
+void run_clear_history(EngineView st, const ArgsOf<Command::ClearHistory>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     send_action(st, kClear, chat_id, make_delete_chat_history(chat_id, false), "SEND deleteChatHistory (clear)");
 }
 
-void run_join(EngineState& st, const ArgsOf<Command::Join>& args) {
+void run_join(EngineView st, const ArgsOf<Command::Join>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     send_action(st, kJoin, chat_id, "{\"@type\":\"joinChat\",\"chat_id\":" + std::to_string(chat_id) + "}",
                 "SEND joinChat");
 }
 
-void run_leave(EngineState& st, const ArgsOf<Command::Leave>& args) {
+void run_leave(EngineView st, const ArgsOf<Command::Leave>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     send_action(st, kLeave, chat_id, "{\"@type\":\"leaveChat\",\"chat_id\":" + std::to_string(chat_id) + "}",
                 "SEND leaveChat");
 }
 
-void run_delete_chat(EngineState& st, const ArgsOf<Command::DeleteChat>& args) {
+void run_delete_chat(EngineView st, const ArgsOf<Command::DeleteChat>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     if (known_not_member(st.chats, chat_id)) dbg("DELETE_CHAT chat_id=" + std::to_string(chat_id) + " not_member=1");
     send_action(st, kDelete, chat_id, make_delete_chat_history(chat_id, true), "SEND deleteChatHistory (remove)");
 }
 
-void handle_chat_action_ok(EngineState& st, const std::string&, const std::string& tag) {
+void handle_chat_action_ok(EngineView st, const std::string&, const std::string& tag) {
     const ActionSpec* a = spec_of_tag(tag);
     if (a == nullptr) return;
     const std::int64_t chat_id = request_tag_number(tag_fields(a->tag, tag, 1), 0);
     if (chat_id != 0) {
-        if (a == &kJoin) set_membership(st.chats, chat_id, true);
-        if (a == &kLeave) set_membership(st.chats, chat_id, false);
+        if (a == &kJoin) set_membership(st, chat_id, true);
+        if (a == &kLeave) set_membership(st, chat_id, false);
         emit_event(EventLine(a->ok_event).i64(EventMember::ChatId, chat_id));
     }
     dbg(std::string("TD_OK ") + a->ok_log + " chat_id=" + std::to_string(chat_id));
 }
 
-void handle_action_error(EngineState&, const std::string& json, const std::string& tag) {
+void handle_action_error(EngineView, const std::string& json, const std::string& tag) {
     static const struct {
         Tag tag;
         const char* action;
@@ -105,7 +105,7 @@ void install_chat_action_hooks(TopicHooks& hooks) {
     hooks.set_command(Command::Leave, cmd_leave);
     hooks.set_command(Command::DeleteChat, cmd_delete_chat);
     for (Route r : {Route::OkClearHistory, Route::OkJoin, Route::OkLeave, Route::OkDeleteChatHistory})
-        hooks.set_route(r, handle_chat_action_ok);
+        hooks.set_route(r, &object_hook<handle_chat_action_ok>);
     for (Route r : {Route::ErrorChatAction, Route::ErrorMuteToggle, Route::ErrorRead})
-        hooks.set_route(r, handle_action_error);
+        hooks.set_route(r, &object_hook<handle_action_error>);
 }

@@ -9,19 +9,19 @@
 #include <string>
 
 #include "command_args.h"
+#include "topic_state.h"
 
-struct EngineState;
 struct TopicHooks;
 
-void run_clear_history(EngineState& st, const ArgsOf<Command::ClearHistory>& args);
+void run_clear_history(EngineView st, const ArgsOf<Command::ClearHistory>& args);
 inline constexpr auto cmd_clear_history = &read_then_run<Command::ClearHistory, run_clear_history>;
-void run_join(EngineState& st, const ArgsOf<Command::Join>& args);
+void run_join(EngineView st, const ArgsOf<Command::Join>& args);
 inline constexpr auto cmd_join = &read_then_run<Command::Join, run_join>;
-void run_leave(EngineState& st, const ArgsOf<Command::Leave>& args);
+void run_leave(EngineView st, const ArgsOf<Command::Leave>& args);
 inline constexpr auto cmd_leave = &read_then_run<Command::Leave, run_leave>;
-void run_delete_chat(EngineState& st, const ArgsOf<Command::DeleteChat>& args);
+void run_delete_chat(EngineView st, const ArgsOf<Command::DeleteChat>& args);
 inline constexpr auto cmd_delete_chat = &read_then_run<Command::DeleteChat, run_delete_chat>;
-void handle_chat_action_ok(EngineState& st, const std::string& json, const std::string& tag);
-void handle_action_error(EngineState& st, const std::string& json, const std::string& tag);
+void handle_chat_action_ok(EngineView st, const std::string& json, const std::string& tag);
+void handle_action_error(EngineView st, const std::string& json, const std::string& tag);
 
 void install_chat_action_hooks(TopicHooks& hooks);

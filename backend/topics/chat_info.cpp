@@ -92,14 +92,14 @@ bool is_valid_public_username(const std::string& name) {
 
 // ---- commands ----
 
-void run_chat_info(EngineState& st, const ArgsOf<Command::ChatInfo>& args) {
+void run_chat_info(EngineView st, const ArgsOf<Command::ChatInfo>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     td_send_request(st, json_add_extra(make_get_chat(chat_id), make_tag(Tag::ChatInfo, chat_id)));
     print_line("OK chat_info");
     dbg("SEND getChat (chat_info)");
 }
 
-void run_user_info(EngineState& st, const ArgsOf<Command::UserInfo>& args) {
+void run_user_info(EngineView st, const ArgsOf<Command::UserInfo>& args) {
     const std::int64_t user_id = COMMAND_ARG(args, "user_id");
     td_send_request(st, json_add_extra(make_get_user(user_id), make_tag(Tag::UserInfoUser, user_id)));
     td_send_request(st, json_add_extra(make_get_user_full_info(user_id), make_tag(Tag::UserInfoUserFull, user_id)));
@@ -107,7 +107,7 @@ void run_user_info(EngineState& st, const ArgsOf<Command::UserInfo>& args) {
     dbg("SEND getUser + getUserFullInfo (user_info)");
 }
 
-void run_open_user_chat(EngineState& st, const ArgsOf<Command::OpenUserChat>& args) {
+void run_open_user_chat(EngineView st, const ArgsOf<Command::OpenUserChat>& args) {
     const std::int64_t user_id = COMMAND_ARG(args, "user_id");
     auto it = st.notify.peer_user_chat_id.find(user_id);
     if (it != st.notify.peer_user_chat_id.end() && it->second != 0) {
@@ -122,7 +122,7 @@ void run_open_user_chat(EngineState& st, const ArgsOf<Command::OpenUserChat>& ar
     dbg("SEND createPrivateChat (open_user_chat)");
 }
 
-void run_resolve(EngineState& st, const ArgsOf<Command::Resolve>& args) {
+void run_resolve(EngineView st, const ArgsOf<Command::Resolve>& args) {
     const std::string name = clean_public_username(COMMAND_ARG(args, "username"));
     if (name.empty()) {
         reply_command_usage(Command::Resolve);
@@ -145,7 +145,7 @@ void run_resolve(EngineState& st, const ArgsOf<Command::Resolve>& args) {
 
 namespace {
 
-void on_chat_info_chat(EngineState& st, const std::string& json, const std::string& tag) {
+void on_chat_info_chat(EngineView st, const std::string& json, const std::string& tag) {
     std::int64_t chat_id = tag_single_number(Tag::ChatInfo, tag);
     if (chat_id == 0) chat_id = extract_chat_id_from_chat_object(json);
     if (chat_id == 0) return;
@@ -192,7 +192,7 @@ void on_chat_info_chat(EngineState& st, const std::string& json, const std::stri
     }
 }
 
-void on_chat_info_user(EngineState& st, const std::string& json, const std::string& tag) {
+void on_chat_info_user(EngineView st, const std::string& json, const std::string& tag) {
     const std::vector<std::string> f = tag_fields(Tag::ChatInfoUser, tag);
     const std::int64_t chat_id = request_tag_number(f, 0);
     const std::int64_t user_id = request_tag_number(f, 1);
@@ -207,7 +207,7 @@ void on_chat_info_user(EngineState& st, const std::string& json, const std::stri
     emit_event(ev);
 }
 
-void on_chat_info_user_full(EngineState&, const std::string& json, const std::string& tag) {
+void on_chat_info_user_full(EngineView, const std::string& json, const std::string& tag) {
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::ChatInfoUserFull, tag), 0);
     const std::string about = read_about_text(json, "bio");
     EventLine ev(Event::ChatInfo);
@@ -216,12 +216,12 @@ void on_chat_info_user_full(EngineState&, const std::string& json, const std::st
     emit_event(ev);
 }
 
-void on_chat_info_basic(EngineState& st, const std::string& json, const std::string& tag) {
+void on_chat_info_basic(EngineView st, const std::string& json, const std::string& tag) {
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::ChatInfoBasic, tag), 0);
     const std::int64_t member_count = extract_json_int_field(json, "member_count");
     std::string status;
     const bool member = group_membership(json, status);
-    if (chat_id != 0) set_membership(st.chats, chat_id, member);
+    if (chat_id != 0) set_membership(st, chat_id, member);
     if (member_count < 0) return;
     emit_event(EventLine(Event::ChatInfo)
                    .i64(EventMember::ChatId, chat_id)
@@ -230,7 +230,7 @@ void on_chat_info_basic(EngineState& st, const std::string& json, const std::str
                    .boolean(EventMember::CanSend, member));
 }
 
-void on_chat_info_basic_full(EngineState&, const std::string& json, const std::string& tag) {
+void on_chat_info_basic_full(EngineView, const std::string& json, const std::string& tag) {
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::ChatInfoBasicFull, tag), 0);
     const std::string about = read_about_text(json, "description");
     EventLine ev(Event::ChatInfo);
@@ -239,7 +239,7 @@ void on_chat_info_basic_full(EngineState&, const std::string& json, const std::s
     emit_event(ev);
 }
 
-void on_chat_info_super(EngineState& st, const std::string& json, const std::string& tag) {
+void on_chat_info_super(EngineView st, const std::string& json, const std::string& tag) {
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::ChatInfoSuper, tag), 0);
     const std::int64_t member_count = extract_json_int_field(json, "member_count");
     const std::string username = extract_username_guess(json);
@@ -252,7 +252,7 @@ void on_chat_info_super(EngineState& st, const std::string& json, const std::str
         const std::string kind = chat_member_status_kind(status.empty() ? json : status);
         can_send = kind == "creator" || kind == "administrator";
     }
-    if (chat_id != 0) set_membership(st.chats, chat_id, member);
+    if (chat_id != 0) set_membership(st, chat_id, member);
     EventLine ev(Event::ChatInfo);
     ev.i64(EventMember::ChatId, chat_id);
     if (member_count >= 0) ev.i64(EventMember::MemberCount, member_count);
@@ -261,7 +261,7 @@ void on_chat_info_super(EngineState& st, const std::string& json, const std::str
     emit_event(ev);
 }
 
-void on_chat_info_super_full(EngineState&, const std::string& json, const std::string& tag) {
+void on_chat_info_super_full(EngineView, const std::string& json, const std::string& tag) {
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::ChatInfoSuperFull, tag), 0);
     const std::string about = read_about_text(json, "description");
     const std::int64_t linked = extract_json_int_field(json, "linked_chat_id");
@@ -273,7 +273,7 @@ void on_chat_info_super_full(EngineState&, const std::string& json, const std::s
     emit_event(ev);
 }
 
-void on_user_info_user(EngineState& st, const std::string& json, const std::string& tag) {
+void on_user_info_user(EngineView st, const std::string& json, const std::string& tag) {
     std::int64_t user_id = tag_single_number(Tag::UserInfoUser, tag);
     if (user_id < 1) user_id = extract_json_int_field(json, "id");
     take_user_object(st, json);
@@ -288,7 +288,7 @@ void on_user_info_user(EngineState& st, const std::string& json, const std::stri
     emit_event(ev);
 }
 
-void on_user_info_user_full(EngineState&, const std::string& json, const std::string& tag) {
+void on_user_info_user_full(EngineView, const std::string& json, const std::string& tag) {
     std::int64_t user_id = tag_single_number(Tag::UserInfoUserFull, tag);
     if (user_id < 1) user_id = extract_json_int_field(json, "user_id");
     emit_event(EventLine(Event::UserInfo)
@@ -296,7 +296,7 @@ void on_user_info_user_full(EngineState&, const std::string& json, const std::st
                    .str(EventMember::About, read_about_text(json, "bio")));
 }
 
-void on_open_user_chat(EngineState& st, const std::string& json, const std::string& tag) {
+void on_open_user_chat(EngineView st, const std::string& json, const std::string& tag) {
     const std::int64_t user_id = tag_single_number(Tag::OpenUserChat, tag);
     const std::int64_t chat_id = extract_chat_id_from_chat_object(json);
     if (chat_id == 0) return;
@@ -309,7 +309,7 @@ void on_open_user_chat(EngineState& st, const std::string& json, const std::stri
     emit_event(ev);
 }
 
-void on_resolve_chat(EngineState& st, const std::string& json, const std::string& tag) {
+void on_resolve_chat(EngineView st, const std::string& json, const std::string& tag) {
     const std::string username = tag_rest(Tag::Resolve, tag);
     const std::int64_t chat_id = extract_chat_id_from_chat_object(json);
     const std::string own = chat_text_without_last_message(json);
@@ -326,7 +326,7 @@ void on_resolve_chat(EngineState& st, const std::string& json, const std::string
     dbg("RESOLVE ok");
 }
 
-void on_resolve_error(EngineState&, const std::string& json, const std::string& tag) {
+void on_resolve_error(EngineView, const std::string& json, const std::string& tag) {
     const TdErrorFields e = read_td_error(json);
     emit_event(EventLine(Event::TgResolveError)
                    .str(EventMember::Username, tag_rest(Tag::Resolve, tag))
@@ -334,7 +334,7 @@ void on_resolve_error(EngineState&, const std::string& json, const std::string& 
     dbg("TD_ERROR resolve");
 }
 
-void on_chat_info_error(EngineState&, const std::string& json, const std::string& tag) {
+void on_chat_info_error(EngineView, const std::string& json, const std::string& tag) {
     const TdErrorFields e = read_td_error(json);
     emit_event(EventLine(Event::ChatInfoError)
                    .i64(EventMember::ChatId, tag_single_number(Tag::ChatInfo, tag))
@@ -342,7 +342,7 @@ void on_chat_info_error(EngineState&, const std::string& json, const std::string
     dbg("TD_ERROR getChat (chat_info)");
 }
 
-void on_open_user_chat_error(EngineState&, const std::string& json, const std::string& tag) {
+void on_open_user_chat_error(EngineView, const std::string& json, const std::string& tag) {
     const TdErrorFields e = read_td_error(json);
     emit_event(EventLine(Event::OpenUserChatError)
                    .i64(EventMember::UserId, tag_single_number(Tag::OpenUserChat, tag))
@@ -350,7 +350,7 @@ void on_open_user_chat_error(EngineState&, const std::string& json, const std::s
     dbg("TD_ERROR createPrivateChat (open_user_chat)");
 }
 
-void on_user_info_error(EngineState&, const std::string&, const std::string&) { dbg("TD_ERROR user_info"); }
+void on_user_info_error(EngineView, const std::string&, const std::string&) { dbg("TD_ERROR user_info"); }
 
 }  // namespace
 
@@ -359,19 +359,19 @@ void install_chat_info_hooks(TopicHooks& hooks) {
     hooks.set_command(Command::UserInfo, cmd_user_info);
     hooks.set_command(Command::OpenUserChat, cmd_open_user_chat);
     hooks.set_command(Command::Resolve, cmd_resolve);
-    hooks.set_route(Route::ChatInfoChat, on_chat_info_chat);
-    hooks.set_route(Route::ChatInfoUser, on_chat_info_user);
-    hooks.set_route(Route::ChatInfoUserFull, on_chat_info_user_full);
-    hooks.set_route(Route::ChatInfoBasic, on_chat_info_basic);
-    hooks.set_route(Route::ChatInfoBasicFull, on_chat_info_basic_full);
-    hooks.set_route(Route::ChatInfoSuper, on_chat_info_super);
-    hooks.set_route(Route::ChatInfoSuperFull, on_chat_info_super_full);
-    hooks.set_route(Route::UserInfoUser, on_user_info_user);
-    hooks.set_route(Route::UserInfoUserFull, on_user_info_user_full);
-    hooks.set_route(Route::OpenUserChat, on_open_user_chat);
-    hooks.set_route(Route::ResolveChat, on_resolve_chat);
-    hooks.set_route(Route::ErrorResolve, on_resolve_error);
-    hooks.set_route(Route::ErrorChatInfo, on_chat_info_error);
-    hooks.set_route(Route::ErrorOpenUserChat, on_open_user_chat_error);
-    hooks.set_route(Route::ErrorUserInfo, on_user_info_error);
+    hooks.set_route<on_chat_info_chat>(Route::ChatInfoChat);
+    hooks.set_route<on_chat_info_user>(Route::ChatInfoUser);
+    hooks.set_route<on_chat_info_user_full>(Route::ChatInfoUserFull);
+    hooks.set_route<on_chat_info_basic>(Route::ChatInfoBasic);
+    hooks.set_route<on_chat_info_basic_full>(Route::ChatInfoBasicFull);
+    hooks.set_route<on_chat_info_super>(Route::ChatInfoSuper);
+    hooks.set_route<on_chat_info_super_full>(Route::ChatInfoSuperFull);
+    hooks.set_route<on_user_info_user>(Route::UserInfoUser);
+    hooks.set_route<on_user_info_user_full>(Route::UserInfoUserFull);
+    hooks.set_route<on_open_user_chat>(Route::OpenUserChat);
+    hooks.set_route<on_resolve_chat>(Route::ResolveChat);
+    hooks.set_route<on_resolve_error>(Route::ErrorResolve);
+    hooks.set_route<on_chat_info_error>(Route::ErrorChatInfo);
+    hooks.set_route<on_open_user_chat_error>(Route::ErrorOpenUserChat);
+    hooks.set_route<on_user_info_error>(Route::ErrorUserInfo);
 }

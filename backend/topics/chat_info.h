@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "command_args.h"
+#include "topic_state.h"
 
-struct EngineState;
 struct TopicHooks;
 
 // The emoji of a chat's "available_reactions" object: each "reactionTypeEmoji"'s
@@ -30,13 +30,13 @@ std::string clean_public_username(const std::string& arg);
 // at most 64 bytes; anything else never reaches a request.
 bool is_valid_public_username(const std::string& name);
 
-void run_chat_info(EngineState& st, const ArgsOf<Command::ChatInfo>& args);
+void run_chat_info(EngineView st, const ArgsOf<Command::ChatInfo>& args);
 inline constexpr auto cmd_chat_info = &read_then_run<Command::ChatInfo, run_chat_info>;
-void run_user_info(EngineState& st, const ArgsOf<Command::UserInfo>& args);
+void run_user_info(EngineView st, const ArgsOf<Command::UserInfo>& args);
 inline constexpr auto cmd_user_info = &read_then_run<Command::UserInfo, run_user_info>;
-void run_open_user_chat(EngineState& st, const ArgsOf<Command::OpenUserChat>& args);
+void run_open_user_chat(EngineView st, const ArgsOf<Command::OpenUserChat>& args);
 inline constexpr auto cmd_open_user_chat = &read_then_run<Command::OpenUserChat, run_open_user_chat>;
-void run_resolve(EngineState& st, const ArgsOf<Command::Resolve>& args);
+void run_resolve(EngineView st, const ArgsOf<Command::Resolve>& args);
 inline constexpr auto cmd_resolve = &read_then_run<Command::Resolve, run_resolve>;
 
 void install_chat_info_hooks(TopicHooks& hooks);

@@ -15,20 +15,27 @@
 #include "td_requests.h"
 #include "topic_hooks.h"
 
+// Only the chat list's own file opens its part of the engine state (topic_state.h).
+template <>
+struct WriteKey<ChatListState> {};
+
 namespace {
+
+// The chat list's own view, from the view of the topic that asks.
+ChatListView opened(EngineView asking) { return ChatListView(asking, WriteKey<ChatListState>{}); }
 
 constexpr std::size_t kMaxChatListIds = 200;
 
 bool is_group_type(const std::string& t) { return t == "basic_group" || t == "supergroup" || t == "channel"; }
 
 // Chats that returned to the main list during the load are asked for once it is over.
-void ask_for_chats_back_after_load(EngineState& st) {
+void ask_for_chats_back_after_load(ChatListView st) {
     std::vector<std::int64_t> back;
     back.swap(st.chats.back_after_load);
     for (std::int64_t chat_id : back) request_live_chat(st, chat_id);
 }
 
-void emit_chats_end(EngineState& st) {
+void emit_chats_end(ChatListView st) {
     emit_event(EventLine(Event::ChatsEnd).i64(EventMember::Gen, st.chats.list_gen));
     ask_for_chats_back_after_load(st);
 }
@@ -37,14 +44,14 @@ bool live_fetch_running(const EngineState& st, std::int64_t chat_id) {
     return st.chats.live_requested.count(chat_id) != 0 || st.chats.live_member_checks.count(chat_id) != 0;
 }
 
-void send_load_get_chat(EngineState& st, std::int64_t chat_id) {
+void send_load_get_chat(ChatListView st, std::int64_t chat_id) {
     td_send_request(st, json_add_extra(make_get_chat(chat_id), make_tag(Tag::GetChat, st.chats.list_gen, chat_id)));
 }
 
 // Asks for the load's next chat. A chat this load has reported already counts as finished;
 // one whose live fetch is under way is finished by that fetch. Either way the chat is asked
 // for once and reported once.
-void send_next_chat_list_chat(EngineState& st) {
+void send_next_chat_list_chat(ChatListView st) {
     while (st.chats.remaining >= 1 && st.chats.next_index < st.chats.list_ids.size()) {
         const std::int64_t id = st.chats.list_ids[st.chats.next_index++];
         if (st.chats.load_reported.count(id) != 0) {
@@ -63,7 +70,7 @@ void send_next_chat_list_chat(EngineState& st) {
     }
 }
 
-void finish_chat_list_chat(EngineState& st) {
+void finish_chat_list_chat(ChatListView st) {
     std::int64_t r = st.chats.remaining;
     if (r >= 1) {
         st.chats.remaining = r - 1;
@@ -77,7 +84,7 @@ void finish_chat_list_chat(EngineState& st) {
 
 // A live fetch decided the chat's row (written or filtered). When the load waits for that
 // chat, the decision is the load's too and the load goes on.
-void note_live_chat_reported(EngineState& st, std::int64_t chat_id) {
+void note_live_chat_reported(ChatListView st, std::int64_t chat_id) {
     st.chats.load_reported.insert(chat_id);
     if (st.chats.load_waits_for_live == 0 || st.chats.load_waits_for_live != chat_id) return;
     st.chats.load_waits_for_live = 0;
@@ -92,12 +99,12 @@ std::string filtered_line(const ChatFields& c, const char* reason) {
 // The group kind field of the member tags.
 const char* group_kind(bool basic) { return basic ? "bg" : "sg"; }
 
-void send_member_request(EngineState& st, const std::string& tag, bool basic, std::int64_t group_id) {
+void send_member_request(ChatListView st, const std::string& tag, bool basic, std::int64_t group_id) {
     td_send_request(st, json_add_extra(basic ? make_get_basic_group(group_id) : make_get_supergroup(group_id), tag));
 }
 
 // Ends the load's membership check of a chat: row when a member, then the next chat.
-void finish_member_check(EngineState& st, std::int64_t gen, std::int64_t chat_id, bool member) {
+void finish_member_check(ChatListView st, std::int64_t gen, std::int64_t chat_id, bool member) {
     std::optional<PendingMemberCheck>& p = st.chats.load_member_check;
     if (!p || p->gen != gen || p->chat.chat_id != chat_id) return;
     if (member) emit_chat_event(st, p->chat);
@@ -109,7 +116,7 @@ void finish_member_check(EngineState& st, std::int64_t gen, std::int64_t chat_id
     finish_chat_list_chat(st);
 }
 
-void finish_live_member_check(EngineState& st, std::int64_t chat_id, bool member, bool log_filtered) {
+void finish_live_member_check(ChatListView st, std::int64_t chat_id, bool member, bool log_filtered) {
     auto it = st.chats.live_member_checks.find(chat_id);
     if (it == st.chats.live_member_checks.end()) return;
     const ChatFields& c = it->second.chat;
@@ -205,7 +212,7 @@ std::string chat_member_status_kind(const std::string& json) {
     return "unknown";
 }
 
-ChatFields read_chat_fields(EngineState& st, std::int64_t tag_chat_id, const std::string& chat_json) {
+ChatFields read_chat_fields(ChatListView st, std::int64_t tag_chat_id, const std::string& chat_json) {
     ChatFields c;
     const std::string own = chat_text_without_last_message(chat_json);
     c.chat_id = tag_chat_id;
@@ -252,7 +259,7 @@ EventLine format_chat_event(std::int64_t chat_id, const std::string& title, cons
     return e;
 }
 
-void emit_chat_event(EngineState& st, const ChatFields& c) {
+void emit_chat_event(ChatListView st, const ChatFields& c) {
     st.chats.awaiting_main_order.erase(c.chat_id);
     bool muted = false;
     bool known = chat_mute_state(st, c.chat_id, muted);
@@ -261,19 +268,26 @@ void emit_chat_event(EngineState& st, const ChatFields& c) {
                                  muted));
 }
 
-void remember_chat(EngineState& st, std::int64_t chat_id, const std::string& title, const std::string& chat_type,
+void set_membership(const EngineView& asking, std::int64_t chat_id, bool member) {
+    opened(asking).chats.is_member[chat_id] = member;
+}
+
+void remember_chat(EngineView asking, std::int64_t chat_id, const std::string& title, const std::string& chat_type,
                    const std::string& chat_json) {
+    ChatListView st = opened(asking);
     remember_chat_notify_fields(st, chat_id, title, chat_type, chat_json);
     // Messages that waited for this chat's settings can be decided now.
     flush_pending_hub_notifications(st);
 }
 
-void note_chat_shown(EngineState& st, std::int64_t chat_id) {
+void note_chat_shown(EngineView asking, std::int64_t chat_id) {
+    ChatListView st = opened(asking);
     st.chats.shown.insert(chat_id);
     st.chats.live_requested.erase(chat_id);
 }
 
-void request_live_chat(EngineState& st, std::int64_t chat_id) {
+void request_live_chat(EngineView asking, std::int64_t chat_id) {
+    ChatListView st = opened(asking);
     if (chat_id == 0 || st.chats.remaining >= 1) return;
     if (known_not_member(st.chats, chat_id)) return;
     if (st.chats.shown.count(chat_id) || st.chats.live_requested.count(chat_id)) return;
@@ -281,7 +295,7 @@ void request_live_chat(EngineState& st, std::int64_t chat_id) {
     td_send_request(st, json_add_extra(make_get_chat(chat_id), make_tag(Tag::LiveGetChat, chat_id)));
 }
 
-void run_chats(EngineState& st, const ArgsOf<Command::Chats>& args) {
+void run_chats(ChatListView st, const ArgsOf<Command::Chats>& args) {
     std::int64_t limit = COMMAND_ARG(args, "limit");
     if (limit < 1) limit = 1;
     if (limit > static_cast<std::int64_t>(kMaxChatListIds)) limit = kMaxChatListIds;
@@ -297,7 +311,7 @@ void run_chats(EngineState& st, const ArgsOf<Command::Chats>& args) {
     dbg("SEND getChats");
 }
 
-void handle_get_chats_error(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_get_chats_error(ChatListView st, const std::string& json, const std::string& tag) {
     handle_generic_td_error(json);
     std::int64_t gen = 0;
     if (!parse_i64(tag_rest(Tag::GetChats, tag), gen) || gen != st.chats.list_gen) return;
@@ -316,7 +330,8 @@ void handle_get_chats_error(EngineState& st, const std::string& json, const std:
     ask_for_chats_back_after_load(st);
 }
 
-void note_main_list_order(EngineState& st, std::int64_t chat_id, std::int64_t order) {
+void note_main_list_order(EngineView asking, std::int64_t chat_id, std::int64_t order) {
+    ChatListView st = opened(asking);
     if (chat_id == 0) return;
     if (order == 0) {
         // The interface drops the row; only a chat it was shown has one to lose.
@@ -334,11 +349,12 @@ void note_main_list_order(EngineState& st, std::int64_t chat_id, std::int64_t or
     request_live_chat(st, chat_id);
 }
 
-void note_added_to_main_list(EngineState& st, std::int64_t chat_id) {
+void note_added_to_main_list(EngineView asking, std::int64_t chat_id) {
+    ChatListView st = opened(asking);
     if (chat_id != 0) st.chats.awaiting_main_order.insert(chat_id);
 }
 
-void handle_get_chats_answer(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_get_chats_answer(ChatListView st, const std::string& json, const std::string& tag) {
     std::int64_t gen = 0;
     if (!parse_i64(tag_rest(Tag::GetChats, tag), gen) || gen != st.chats.list_gen) return;
     st.chats.list_ids = extract_json_int64_array_field(json, "chat_ids", kMaxChatListIds);
@@ -353,7 +369,7 @@ void handle_get_chats_answer(EngineState& st, const std::string& json, const std
     send_next_chat_list_chat(st);
 }
 
-void handle_get_chat_answer(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_get_chat_answer(ChatListView st, const std::string& json, const std::string& tag) {
     std::vector<std::string> f = tag_fields(Tag::GetChat, tag);
     std::int64_t gen = 0;
     if (f.empty() || !parse_i64(f[0], gen) || gen != st.chats.list_gen) return;
@@ -388,7 +404,7 @@ void handle_get_chat_answer(EngineState& st, const std::string& json, const std:
     finish_chat_list_chat(st);
 }
 
-void handle_get_chat_error(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_get_chat_error(ChatListView st, const std::string& json, const std::string& tag) {
     // The error is reported as any other; the load goes on with the next chat instead
     // of stalling, so one unreadable chat cannot hide the rest of the list.
     handle_generic_td_error(json);
@@ -400,7 +416,7 @@ void handle_get_chat_error(EngineState& st, const std::string& json, const std::
     finish_chat_list_chat(st);
 }
 
-void handle_live_get_chat_error(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_live_get_chat_error(ChatListView st, const std::string& json, const std::string& tag) {
     handle_generic_td_error(json);
     // Free the chat to be asked for again by its next update: one failed answer must not
     // keep a chat's row away for the rest of the run.
@@ -414,7 +430,7 @@ void handle_live_get_chat_error(EngineState& st, const std::string& json, const 
     }
 }
 
-void handle_member_answer(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_member_answer(ChatListView st, const std::string& json, const std::string& tag) {
     std::vector<std::string> f = tag_fields(Tag::Member, tag);
     std::int64_t gen = request_tag_number(f, 0), chat_id = request_tag_number(f, 1);
     if (gen == 0 || chat_id == 0 || gen != st.chats.list_gen) return;
@@ -425,7 +441,7 @@ void handle_member_answer(EngineState& st, const std::string& json, const std::s
     finish_member_check(st, gen, chat_id, member);
 }
 
-void handle_live_member_answer(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_live_member_answer(ChatListView st, const std::string& json, const std::string& tag) {
     std::vector<std::string> f = tag_fields(Tag::LiveMember, tag);
     std::int64_t chat_id = request_tag_number(f, 0);
     if (chat_id == 0 || !st.chats.live_member_checks.count(chat_id)) return;
@@ -436,7 +452,7 @@ void handle_live_member_answer(EngineState& st, const std::string& json, const s
     finish_live_member_check(st, chat_id, member, true);
 }
 
-void handle_member_error(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_member_error(ChatListView st, const std::string& json, const std::string& tag) {
     const bool live = tag_is(Tag::LiveMember, tag);
     std::vector<std::string> f = tag_fields(live ? Tag::LiveMember : Tag::Member, tag);
     std::int64_t gen = live ? 0 : request_tag_number(f, 0);
@@ -454,7 +470,7 @@ void handle_member_error(EngineState& st, const std::string& json, const std::st
         finish_member_check(st, gen, chat_id, true);
 }
 
-void handle_live_get_chat_answer(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_live_get_chat_answer(ChatListView st, const std::string& json, const std::string& tag) {
     std::int64_t tag_id = 0;
     parse_i64(tag_rest(Tag::LiveGetChat, tag), tag_id);
     ChatFields c = read_chat_fields(st, tag_id, json);
@@ -488,13 +504,13 @@ void handle_live_get_chat_answer(EngineState& st, const std::string& json, const
 
 void install_chat_list_hooks(TopicHooks& hooks) {
     hooks.set_command(Command::Chats, cmd_chats);
-    hooks.set_route(Route::GetChats, handle_get_chats_answer);
-    hooks.set_route(Route::GetChat, handle_get_chat_answer);
-    hooks.set_route(Route::MemberGroup, handle_member_answer);
-    hooks.set_route(Route::LiveMemberGroup, handle_live_member_answer);
-    hooks.set_route(Route::ErrorMember, handle_member_error);
-    hooks.set_route(Route::ErrorGetChat, handle_get_chat_error);
-    hooks.set_route(Route::ErrorGetChats, handle_get_chats_error);
-    hooks.set_route(Route::ErrorLiveGetChat, handle_live_get_chat_error);
-    hooks.set_route(Route::LiveGetChat, handle_live_get_chat_answer);
+    hooks.set_route<handle_get_chats_answer>(Route::GetChats);
+    hooks.set_route<handle_get_chat_answer>(Route::GetChat);
+    hooks.set_route<handle_member_answer>(Route::MemberGroup);
+    hooks.set_route<handle_live_member_answer>(Route::LiveMemberGroup);
+    hooks.set_route<handle_member_error>(Route::ErrorMember);
+    hooks.set_route<handle_get_chat_error>(Route::ErrorGetChat);
+    hooks.set_route<handle_get_chats_error>(Route::ErrorGetChats);
+    hooks.set_route<handle_live_get_chat_error>(Route::ErrorLiveGetChat);
+    hooks.set_route<handle_live_get_chat_answer>(Route::LiveGetChat);
 }

@@ -15,16 +15,20 @@
 #include "chat_list_state.h"
 #include "event_line.h"
 #include "records.h"
+#include "topic_state.h"
 
-struct EngineState;
 struct TopicHooks;
+
+// What the chat list's functions hold of the engine state: its own part writable, the others
+// read-only (topic_state.h).
+using ChatListView = TopicState<ChatListState>;
 
 // The chat object without its "last_message" value: the message sits ahead of the
 // chat's own counters and settings and carries look-alike members (a reply info's
 // last_read_outbox_message_id, a title change's "title").
 std::string chat_text_without_last_message(const std::string& chat_json);
 
-ChatFields read_chat_fields(EngineState& st, std::int64_t tag_chat_id, const std::string& chat_json);
+ChatFields read_chat_fields(ChatListView st, std::int64_t tag_chat_id, const std::string& chat_json);
 
 std::string parse_chat_type(const std::string& json);
 std::int64_t extract_chat_id_from_chat_object(const std::string& json);
@@ -38,37 +42,37 @@ EventLine format_chat_event(std::int64_t chat_id, const std::string& title, cons
                             std::int64_t unread_count, std::int64_t last_read_outbox_message_id,
                             const MessagePreview* last_message, std::int64_t photo_small_id, std::int64_t order,
                             bool muted_known, bool muted);
-void emit_chat_event(EngineState& st, const ChatFields& chat);
+void emit_chat_event(ChatListView st, const ChatFields& chat);
 
 // Remembers a chat object's title, scope and notification settings (chat_notify_cache.h)
 // and decides the Hub messages that waited for them.
-void remember_chat(EngineState& st, std::int64_t chat_id, const std::string& title, const std::string& chat_type,
+void remember_chat(EngineView asking, std::int64_t chat_id, const std::string& title, const std::string& chat_type,
                    const std::string& chat_json);
 
 // The interface has been shown the chat: it is no longer fetched as a live chat.
-void note_chat_shown(EngineState& st, std::int64_t chat_id);
+void note_chat_shown(EngineView asking, std::int64_t chat_id);
 
 // Fetches a chat first seen in an update, unless a load runs or it is known.
-void request_live_chat(EngineState& st, std::int64_t chat_id);
+void request_live_chat(EngineView asking, std::int64_t chat_id);
 
 // A chat's main-list order as an update gives it: order 0 takes the interface's row away;
 // a later order other than 0 reports the chat again (asked for once any load is over).
-void note_main_list_order(EngineState& st, std::int64_t chat_id, std::int64_t order);
+void note_main_list_order(EngineView asking, std::int64_t chat_id, std::int64_t order);
 // The chat was added to the main list; the order that follows reports it, row and all.
-void note_added_to_main_list(EngineState& st, std::int64_t chat_id);
+void note_added_to_main_list(EngineView asking, std::int64_t chat_id);
 
-void run_chats(EngineState& st, const ArgsOf<Command::Chats>& args);
+void run_chats(ChatListView st, const ArgsOf<Command::Chats>& args);
 inline constexpr auto cmd_chats = &read_then_run<Command::Chats, run_chats>;
-void handle_get_chats_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_get_chats_answer(ChatListView st, const std::string& json, const std::string& tag);
 // A failed getChats ends the load: chats_end carries the error's code and message.
-void handle_get_chats_error(EngineState& st, const std::string& json, const std::string& tag);
-void handle_get_chat_answer(EngineState& st, const std::string& json, const std::string& tag);
-void handle_get_chat_error(EngineState& st, const std::string& json, const std::string& tag);
+void handle_get_chats_error(ChatListView st, const std::string& json, const std::string& tag);
+void handle_get_chat_answer(ChatListView st, const std::string& json, const std::string& tag);
+void handle_get_chat_error(ChatListView st, const std::string& json, const std::string& tag);
 // A failed live fetch is reported; the chat may be asked for again by a later update.
-void handle_live_get_chat_error(EngineState& st, const std::string& json, const std::string& tag);
-void handle_member_answer(EngineState& st, const std::string& json, const std::string& tag);
-void handle_live_member_answer(EngineState& st, const std::string& json, const std::string& tag);
-void handle_member_error(EngineState& st, const std::string& json, const std::string& tag);
-void handle_live_get_chat_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_live_get_chat_error(ChatListView st, const std::string& json, const std::string& tag);
+void handle_member_answer(ChatListView st, const std::string& json, const std::string& tag);
+void handle_live_member_answer(ChatListView st, const std::string& json, const std::string& tag);
+void handle_member_error(ChatListView st, const std::string& json, const std::string& tag);
+void handle_live_get_chat_answer(ChatListView st, const std::string& json, const std::string& tag);
 
 void install_chat_list_hooks(TopicHooks& hooks);

@@ -10,6 +10,9 @@
 
 #include "records.h"
 
+template <class... Own>
+class TopicState;
+
 // The fields of one ZUVov chat object as the rows use them.
 struct ChatFields {
     std::int64_t chat_id = 0;
@@ -66,7 +69,6 @@ inline bool known_not_member(const ChatListState& chats, std::int64_t chat_id) {
     auto it = chats.is_member.find(chat_id);
     return it != chats.is_member.end() && !it->second;
 }
-// What a join, a leave or a group's answer said of the user's membership.
-inline void set_membership(ChatListState& chats, std::int64_t chat_id, bool member) {
-    chats.is_member[chat_id] = member;
-}
+// What a join, a leave or a group's answer said of the user's membership (the asking
+// topic hands its view of the engine state: topic_state.h).
+void set_membership(const TopicState<>& asking, std::int64_t chat_id, bool member);

@@ -5,6 +5,17 @@
 #include "engine_state.h"
 #include "json_fields.h"
 
+// Only the chat notify cache's own file opens its part of the engine state (topic_state.h).
+template <>
+struct WriteKey<ChatNotifyCache> {};
+
+namespace {
+
+// The chat notify cache's own view, from the view of the topic that asks.
+NotifyCacheView opened(EngineView asking) { return NotifyCacheView(asking, WriteKey<ChatNotifyCache>{}); }
+
+}  // namespace
+
 bool extract_chat_notification_settings(const std::string& json, std::int32_t& mute_for, bool& use_default) {
     std::int64_t m = extract_json_int_field(json, "mute_for");
     bool flag = true;
@@ -46,8 +57,9 @@ bool chat_mute_state(const EngineState& st, std::int64_t chat_id, bool& muted) {
     return true;
 }
 
-void remember_chat_notify_fields(EngineState& st, std::int64_t chat_id, const std::string& title,
+void remember_chat_notify_fields(EngineView asking, std::int64_t chat_id, const std::string& title,
                                  const std::string& chat_type, const std::string& chat_json) {
+    NotifyCacheView st = opened(asking);
     if (chat_id == 0) return;
     if (!title.empty()) st.notify.chat_titles[chat_id] = title;
     if (!chat_type.empty()) st.notify.chat_scope[chat_id] = notify_scope_of_chat_type(chat_type);
@@ -68,12 +80,14 @@ void remember_chat_notify_fields(EngineState& st, std::int64_t chat_id, const st
     }
 }
 
-void remember_chat_title(EngineState& st, std::int64_t chat_id, const std::string& title) {
+void remember_chat_title(EngineView asking, std::int64_t chat_id, const std::string& title) {
+    NotifyCacheView st = opened(asking);
     st.notify.chat_titles[chat_id] = title;
 }
 
-void remember_chat_settings(EngineState& st, std::int64_t chat_id, std::int32_t mute_for, bool use_default,
+void remember_chat_settings(EngineView asking, std::int64_t chat_id, std::int32_t mute_for, bool use_default,
                             const std::string& settings_json) {
+    NotifyCacheView st = opened(asking);
     ChatNotifySettingsCache& entry = st.notify.chat_settings[chat_id];
     entry.known = true;
     entry.mute_for = mute_for;
@@ -81,7 +95,8 @@ void remember_chat_settings(EngineState& st, std::int64_t chat_id, std::int32_t 
     if (!settings_json.empty()) entry.settings_json = settings_json;
 }
 
-void remember_scope_settings(EngineState& st, int slot, std::int32_t mute_for) {
+void remember_scope_settings(EngineView asking, int slot, std::int32_t mute_for) {
+    NotifyCacheView st = opened(asking);
     if (slot < 0 || slot > 2) return;
     st.notify.scope_settings[static_cast<std::size_t>(slot)].known = true;
     st.notify.scope_settings[static_cast<std::size_t>(slot)].mute_for = mute_for;

@@ -45,7 +45,7 @@ std::optional<EventLine> format_chat_position_event(std::int64_t chat_id, std::i
     return e;
 }
 
-void handle_update_chat_last_message(EngineState& st, const std::string& json, const std::string&) {
+void handle_update_chat_last_message(EngineView st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
     if (chat_id != 0 && known_not_member(st.chats, chat_id)) return;
     // Positions follow the message in the update; read them without the message.
@@ -67,7 +67,7 @@ void handle_update_chat_last_message(EngineState& st, const std::string& json, c
     }
 }
 
-void handle_update_chat_position(EngineState& st, const std::string& json, const std::string&) {
+void handle_update_chat_position(EngineView st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
     if (known_not_member(st.chats, chat_id)) return;
     std::string position = extract_json_object_field_raw(json, "position");
@@ -82,7 +82,7 @@ void handle_update_chat_position(EngineState& st, const std::string& json, const
     note_main_list_order(st, chat_id, order);
 }
 
-void handle_update_chat_added_to_list(EngineState& st, const std::string& json, const std::string&) {
+void handle_update_chat_added_to_list(EngineView st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
     if (chat_id == 0 || known_not_member(st.chats, chat_id)) return;
     const std::string list = extract_json_object_field_raw(json, "chat_list");
@@ -90,7 +90,7 @@ void handle_update_chat_added_to_list(EngineState& st, const std::string& json, 
     note_added_to_main_list(st, chat_id);
 }
 
-void handle_update_chat_read_inbox(EngineState& st, const std::string& json, const std::string&) {
+void handle_update_chat_read_inbox(EngineView st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
     if (chat_id == 0 || known_not_member(st.chats, chat_id)) return;
     request_live_chat(st, chat_id);
@@ -98,21 +98,21 @@ void handle_update_chat_read_inbox(EngineState& st, const std::string& json, con
               non_negative(extract_json_int_field(json, "unread_count")));
 }
 
-void handle_update_chat_read_outbox(EngineState& st, const std::string& json, const std::string&) {
+void handle_update_chat_read_outbox(EngineView st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
     if (chat_id == 0 || known_not_member(st.chats, chat_id)) return;
     emit_pair(Event::ChatReadOutbox, chat_id, EventMember::LastReadOutboxMessageId,
               non_negative(extract_json_int_field(json, "last_read_outbox_message_id")));
 }
 
-void handle_update_chat_online_member_count(EngineState& st, const std::string& json, const std::string&) {
+void handle_update_chat_online_member_count(EngineView st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
     if (chat_id == 0 || known_not_member(st.chats, chat_id)) return;
     emit_pair(Event::ChatOnlineCount, chat_id, EventMember::Count,
               non_negative(extract_json_int_field(json, "online_member_count")));
 }
 
-void handle_update_chat_title(EngineState& st, const std::string& json, const std::string&) {
+void handle_update_chat_title(EngineView st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
     std::string title = extract_json_string_field(json, "title");
     if (chat_id == 0 || title.empty() || known_not_member(st.chats, chat_id)) return;
@@ -122,11 +122,11 @@ void handle_update_chat_title(EngineState& st, const std::string& json, const st
 }
 
 void install_chat_update_hooks(TopicHooks& hooks) {
-    hooks.set_route(Route::UpdateChatLastMessage, handle_update_chat_last_message);
-    hooks.set_route(Route::UpdateChatPosition, handle_update_chat_position);
-    hooks.set_route(Route::UpdateChatReadInbox, handle_update_chat_read_inbox);
-    hooks.set_route(Route::UpdateChatReadOutbox, handle_update_chat_read_outbox);
-    hooks.set_route(Route::UpdateChatOnlineMemberCount, handle_update_chat_online_member_count);
-    hooks.set_route(Route::UpdateChatTitle, handle_update_chat_title);
-    hooks.set_route(Route::UpdateChatAddedToList, handle_update_chat_added_to_list);
+    hooks.set_route<handle_update_chat_last_message>(Route::UpdateChatLastMessage);
+    hooks.set_route<handle_update_chat_position>(Route::UpdateChatPosition);
+    hooks.set_route<handle_update_chat_read_inbox>(Route::UpdateChatReadInbox);
+    hooks.set_route<handle_update_chat_read_outbox>(Route::UpdateChatReadOutbox);
+    hooks.set_route<handle_update_chat_online_member_count>(Route::UpdateChatOnlineMemberCount);
+    hooks.set_route<handle_update_chat_title>(Route::UpdateChatTitle);
+    hooks.set_route<handle_update_chat_added_to_list>(Route::UpdateChatAddedToList);
 }

@@ -9,8 +9,8 @@
 
 #include "event_line.h"
 #include "records.h"
+#include "topic_state.h"
 
-struct EngineState;
 struct TopicHooks;
 
 EventLine format_chat_last_message_event(std::int64_t chat_id, const MessagePreview* last);
@@ -18,13 +18,13 @@ EventLine format_chat_last_message_event(std::int64_t chat_id, const MessagePrev
 std::optional<EventLine> format_chat_position_event(std::int64_t chat_id, std::int64_t order, bool pinned_known,
                                                     bool pinned);
 
-void handle_update_chat_last_message(EngineState& st, const std::string& json, const std::string& tag);
-void handle_update_chat_position(EngineState& st, const std::string& json, const std::string& tag);
-void handle_update_chat_read_inbox(EngineState& st, const std::string& json, const std::string& tag);
-void handle_update_chat_read_outbox(EngineState& st, const std::string& json, const std::string& tag);
-void handle_update_chat_online_member_count(EngineState& st, const std::string& json, const std::string& tag);
-void handle_update_chat_title(EngineState& st, const std::string& json, const std::string& tag);
+void handle_update_chat_last_message(EngineView st, const std::string& json, const std::string& tag);
+void handle_update_chat_position(EngineView st, const std::string& json, const std::string& tag);
+void handle_update_chat_read_inbox(EngineView st, const std::string& json, const std::string& tag);
+void handle_update_chat_read_outbox(EngineView st, const std::string& json, const std::string& tag);
+void handle_update_chat_online_member_count(EngineView st, const std::string& json, const std::string& tag);
+void handle_update_chat_title(EngineView st, const std::string& json, const std::string& tag);
 // A chat added to the main list (unarchived): its next main-list order brings its row back.
-void handle_update_chat_added_to_list(EngineState& st, const std::string& json, const std::string& tag);
+void handle_update_chat_added_to_list(EngineView st, const std::string& json, const std::string& tag);
 
 void install_chat_update_hooks(TopicHooks& hooks);

@@ -55,7 +55,7 @@ void end_progress_tracking(Downloads& downloads, std::int64_t id) {
     drop_if_idle(downloads, id);
 }
 
-void start_download(EngineState& st, std::int64_t id, bool progress) {
+void start_download(FilesView st, std::int64_t id, bool progress) {
     const std::string word(corvid::command_word(progress ? Command::DownloadP : Command::Download));
     DownloadRecord& record = st.downloads.by_file_id[id];
     if (!record.completed_path.empty()) {
@@ -104,7 +104,7 @@ std::string extract_file_local_path(const std::string& json) {
 
 namespace {
 
-void report_complete(EngineState& st, std::int64_t id, const std::string& path) {
+void report_complete(FilesView st, std::int64_t id, const std::string& path) {
     emit_file_event(id, path);
     DownloadRecord& r = st.downloads.by_file_id[id];
     r.pending = false;
@@ -113,7 +113,7 @@ void report_complete(EngineState& st, std::int64_t id, const std::string& path) 
 }
 
 // The download ends without its file: the interface may ask for it again.
-void report_failed(EngineState& st, std::int64_t id, std::int64_t code, const std::string& message) {
+void report_failed(FilesView st, std::int64_t id, std::int64_t code, const std::string& message) {
     emit_file_failed_event(id, code, message);
     if (DownloadRecord* r = find_record(st.downloads, id)) {
         r->pending = false;
@@ -135,14 +135,14 @@ void emit_file_failed_event(std::int64_t id, std::int64_t code, const std::strin
     emit_event(line);
 }
 
-void run_download(EngineState& st, const ArgsOf<Command::Download>& args) {
+void run_download(FilesView st, const ArgsOf<Command::Download>& args) {
     start_download(st, COMMAND_ARG(args, "file_id"), false);
 }
-void run_downloadp(EngineState& st, const ArgsOf<Command::DownloadP>& args) {
+void run_downloadp(FilesView st, const ArgsOf<Command::DownloadP>& args) {
     start_download(st, COMMAND_ARG(args, "file_id"), true);
 }
 
-void handle_download_answer(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_download_answer(FilesView st, const std::string& json, const std::string& tag) {
     std::int64_t id = extract_json_int_field(json, "id");
     if (id < 1) id = tag_single_number(Tag::Download, tag);
     if (id < 1) return;
@@ -159,7 +159,7 @@ void handle_download_answer(EngineState& st, const std::string& json, const std:
     end_progress_tracking(st.downloads, id);
 }
 
-void handle_update_file_at(EngineState& st, const std::string& json, std::int64_t now_ms) {
+void handle_update_file_at(FilesView st, const std::string& json, std::int64_t now_ms) {
     const std::int64_t id = extract_json_int_field(json, "id");
     if (id < 1) return;
     const bool completed_now = is_file_download_completed(json);
@@ -209,7 +209,7 @@ void handle_update_file_at(EngineState& st, const std::string& json, std::int64_
     if (completed) end_progress_tracking(st.downloads, id);
 }
 
-void handle_download_error(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_download_error(FilesView st, const std::string& json, const std::string& tag) {
     handle_generic_td_error(json);
     const std::int64_t id = tag_single_number(Tag::Download, tag);
     if (id < 1 || !is_pending(st.downloads, id)) return;
@@ -217,14 +217,14 @@ void handle_download_error(EngineState& st, const std::string& json, const std::
     report_failed(st, id, error.code, error.message);
 }
 
-void handle_update_file(EngineState& st, const std::string& json, const std::string&) {
+void handle_update_file(FilesView st, const std::string& json, const std::string&) {
     handle_update_file_at(st, json, mono_ms());
 }
 
 void install_file_hooks(TopicHooks& hooks) {
     hooks.set_command(Command::Download, cmd_download);
     hooks.set_command(Command::DownloadP, cmd_downloadp);
-    hooks.set_route(Route::DownloadFile, handle_download_answer);
-    hooks.set_route(Route::ErrorDownload, handle_download_error);
-    hooks.set_route(Route::UpdateFile, handle_update_file);
+    hooks.set_route<handle_download_answer>(Route::DownloadFile);
+    hooks.set_route<handle_download_error>(Route::ErrorDownload);
+    hooks.set_route<handle_update_file>(Route::UpdateFile);
 }

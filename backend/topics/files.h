@@ -13,9 +13,13 @@
 
 #include "command_args.h"
 #include "files_state.h"
+#include "topic_state.h"
 
-struct EngineState;
 struct TopicHooks;
+
+// What the files' functions hold of the engine state: its own part writable, the others
+// read-only (topic_state.h).
+using FilesView = TopicState<Downloads>;
 
 // Throttle of "file_progress": at most one event per kProgressMinGapMs while the
 // percent changes, one per kProgressIdleGapMs otherwise.
@@ -32,16 +36,16 @@ void emit_file_event(std::int64_t id, const std::string& path);
 // error, none (code -1, no message) when the library stopped it without one.
 void emit_file_failed_event(std::int64_t id, std::int64_t code, const std::string& message);
 
-void run_download(EngineState& st, const ArgsOf<Command::Download>& args);
+void run_download(FilesView st, const ArgsOf<Command::Download>& args);
 inline constexpr auto cmd_download = &read_then_run<Command::Download, run_download>;
-void run_downloadp(EngineState& st, const ArgsOf<Command::DownloadP>& args);
+void run_downloadp(FilesView st, const ArgsOf<Command::DownloadP>& args);
 inline constexpr auto cmd_downloadp = &read_then_run<Command::DownloadP, run_downloadp>;
 
-void handle_download_answer(EngineState& st, const std::string& json, const std::string& tag);
+void handle_download_answer(FilesView st, const std::string& json, const std::string& tag);
 // An error answer to downloadFile: reported as every unhandled error is, and the download ends.
-void handle_download_error(EngineState& st, const std::string& json, const std::string& tag);
+void handle_download_error(FilesView st, const std::string& json, const std::string& tag);
 // An updateFile read at monotonic time `now_ms`.
-void handle_update_file_at(EngineState& st, const std::string& json, std::int64_t now_ms);
-void handle_update_file(EngineState& st, const std::string& json, const std::string& tag);
+void handle_update_file_at(FilesView st, const std::string& json, std::int64_t now_ms);
+void handle_update_file(FilesView st, const std::string& json, const std::string& tag);
 
 void install_file_hooks(TopicHooks& hooks);

@@ -13,7 +13,14 @@
 #include "topic_hooks.h"
 #include "user_cache.h"
 
+// Only the history's own file opens its part of the engine state (topic_state.h).
+template <>
+struct WriteKey<HistoryState> {};
+
 namespace {
+
+// The history's own view, from the view of the topic that asks.
+HistoryView opened(EngineView asking) { return HistoryView(asking, WriteKey<HistoryState>{}); }
 
 constexpr std::int32_t kMaxPageMessages = 100;
 
@@ -47,14 +54,14 @@ void emit_history_end(const Page& p, std::uint32_t count, std::int64_t total_cou
         page_event(Event::HistoryEnd, p).i64(EventMember::Count, count).i64(EventMember::TotalCount, total_count));
 }
 
-void send_page(EngineState& st, const Page& p, std::int32_t offset) {
+void send_page(HistoryView st, const Page& p, std::int32_t offset) {
     td_send_request(st, json_add_extra(make_get_chat_history_with_offset(p.chat_id, p.from_message_id, offset, p.limit),
                                        make_history_extra(p.chat_id, p.gen, p.clear, p.from_message_id, p.limit)));
 }
 
 // A page under the history's next generation: the page whose generation is newest when its answer
 // comes is the one the interface keeps.
-Page next_page(EngineState& st, std::int64_t chat_id, bool clear, std::int64_t from_message_id, std::int32_t limit) {
+Page next_page(HistoryView st, std::int64_t chat_id, bool clear, std::int64_t from_message_id, std::int32_t limit) {
     st.history.gen += 1;
     Page p;
     p.chat_id = chat_id;
@@ -66,17 +73,17 @@ Page next_page(EngineState& st, std::int64_t chat_id, bool clear, std::int64_t f
 }
 
 // Announces the page and asks the library for it.
-void request_page(EngineState& st, const Page& p, std::int32_t offset) {
+void request_page(HistoryView st, const Page& p, std::int32_t offset) {
     emit_history_begin(p);
     send_page(st, p, offset);
 }
 
-void send_pinned_request(EngineState& st, std::int64_t chat_id) {
+void send_pinned_request(HistoryView st, std::int64_t chat_id) {
     st.history.retry.chat_id = chat_id;
     send_pinned_message_request(st, chat_id);
 }
 
-void arm_retry_chain(EngineState& st, const Page& p, std::int32_t offset) {
+void arm_retry_chain(HistoryView st, const Page& p, std::int32_t offset) {
     HistoryRetryState& r = st.history.retry;
     r.from_message_id = p.from_message_id;
     r.offset = offset;
@@ -106,28 +113,40 @@ bool parse_history_tag(const std::string& tag, Page& p) {
 
 }  // namespace
 
-void send_pinned_message_request(EngineState& st, std::int64_t chat_id) {
+void send_pinned_message_request(EngineView asking, std::int64_t chat_id) {
+    HistoryView st = opened(asking);
     st.history.pinned_seq += 1;
     td_send_request(st, json_add_extra(make_get_chat_pinned_message(chat_id),
                                        make_tag(Tag::Pinned, chat_id, st.history.pinned_seq)));
 }
 
-std::int64_t next_history_gen(EngineState& st) { return st.history.gen += 1; }
+std::int64_t next_history_gen(EngineView asking) {
+    HistoryView st = opened(asking);
+    return st.history.gen += 1;
+}
 
-void note_open_chat(EngineState& st, std::int64_t chat_id) { st.history.open_chat_id = chat_id; }
+void note_open_chat(EngineView asking, std::int64_t chat_id) {
+    HistoryView st = opened(asking);
+    st.history.open_chat_id = chat_id;
+}
 
-void note_pinned_message(EngineState& st, std::int64_t chat_id, std::int64_t message_id) {
+void note_pinned_message(EngineView asking, std::int64_t chat_id, std::int64_t message_id) {
+    HistoryView st = opened(asking);
     st.history.pinned_chat_id = chat_id;
     st.history.pinned_message_id = message_id;
 }
 
-void forget_pinned_message(EngineState& st, std::int64_t chat_id) {
+void forget_pinned_message(EngineView asking, std::int64_t chat_id) {
+    HistoryView st = opened(asking);
     if (chat_id == st.history.pinned_chat_id) st.history.pinned_message_id = 0;
 }
 
-std::int64_t next_pinned_list_gen(EngineState& st) { return st.history.pinned_list_gen += 1; }
+std::int64_t next_pinned_list_gen(EngineView asking) {
+    HistoryView st = opened(asking);
+    return st.history.pinned_list_gen += 1;
+}
 
-void run_open(EngineState& st, const ArgsOf<Command::Open>& args) {
+void run_open(HistoryView st, const ArgsOf<Command::Open>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), anchor = COMMAND_ARG(args, "anchor_message_id");
     const std::int32_t offset = anchor >= 1 ? -40 : 0;
     const Page p = next_page(st, chat_id, true, anchor >= 1 ? anchor : 0, anchor >= 1 ? 81 : 30);
@@ -141,7 +160,7 @@ void run_open(EngineState& st, const ArgsOf<Command::Open>& args) {
     arm_retry_chain(st, p, offset);
 }
 
-void run_close(EngineState& st, const ArgsOf<Command::Close>& args) {
+void run_close(HistoryView st, const ArgsOf<Command::Close>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     if (chat_id == st.history.open_chat_id) st.history.open_chat_id = 0;
     if (chat_id == st.history.retry.chat_id) st.history.retry.chat_id = 0;
@@ -151,7 +170,7 @@ void run_close(EngineState& st, const ArgsOf<Command::Close>& args) {
     dbg("SEND closeChat");
 }
 
-void run_history(EngineState& st, const ArgsOf<Command::History>& args) {
+void run_history(HistoryView st, const ArgsOf<Command::History>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), limit = COMMAND_ARG(args, "limit");
     const Page p = next_page(st, chat_id, true, 0, clamp32(limit, 1, kMaxPageMessages));
     request_page(st, p, 0);
@@ -161,7 +180,7 @@ void run_history(EngineState& st, const ArgsOf<Command::History>& args) {
     arm_retry_chain(st, p, 0);
 }
 
-void run_history_more(EngineState& st, const ArgsOf<Command::HistoryMore>& args) {
+void run_history_more(HistoryView st, const ArgsOf<Command::HistoryMore>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), from = COMMAND_ARG(args, "from_message_id"),
                        limit = COMMAND_ARG(args, "limit");
     request_page(st, next_page(st, chat_id, false, from, clamp32(limit, 1, kMaxPageMessages)), -1);
@@ -169,7 +188,7 @@ void run_history_more(EngineState& st, const ArgsOf<Command::HistoryMore>& args)
     dbg("SEND getChatHistory (more)");
 }
 
-void run_history_jump(EngineState& st, const ArgsOf<Command::HistoryJump>& args) {
+void run_history_jump(HistoryView st, const ArgsOf<Command::HistoryJump>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), message_id = COMMAND_ARG(args, "message_id");
     const std::int64_t before = clamp32(COMMAND_ARG(args, "before"), 0, 99),
                        after = clamp32(COMMAND_ARG(args, "after"), 0, 99);
@@ -181,7 +200,7 @@ void run_history_jump(EngineState& st, const ArgsOf<Command::HistoryJump>& args)
     dbg("SEND getChatHistory (jump/around)");
 }
 
-void handle_history_answer_at(EngineState& st, const std::string& json, const std::string& tag, std::int64_t now_ms) {
+void handle_history_answer_at(HistoryView st, const std::string& json, const std::string& tag, std::int64_t now_ms) {
     Page p;
     if (!parse_history_tag(tag, p)) return;
     if (p.clear)
@@ -195,7 +214,7 @@ void handle_history_answer_at(EngineState& st, const std::string& json, const st
         from = end;
         MessagePreview m;
         read_message_segment(st, seg, p.chat_id, message_id, m);
-        const MessageSender sender = look_up_message_sender(st.users, seg);
+        const MessageSender sender = look_up_message_sender(st, seg);
         emit_message_event(p.chat_id, p.gen, m, sender.user_id, sender.name, sender.photo_small_id);
         ++count;
     }
@@ -214,11 +233,11 @@ void handle_history_answer_at(EngineState& st, const std::string& json, const st
     emit_history_end(p, count, total_count);
 }
 
-void handle_history_answer(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_history_answer(HistoryView st, const std::string& json, const std::string& tag) {
     handle_history_answer_at(st, json, tag, mono_ms());
 }
 
-void handle_history_error(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_history_error(HistoryView st, const std::string& json, const std::string& tag) {
     (void)st;
     handle_generic_td_error(json);
     Page p;
@@ -228,7 +247,7 @@ void handle_history_error(EngineState& st, const std::string& json, const std::s
     emit_history_end(p, 0, -1);
 }
 
-void run_history_retry_step_at(EngineState& st, std::int64_t now_ms) {
+void run_history_retry_step_at(HistoryView st, std::int64_t now_ms) {
     HistoryRetryState& r = st.history.retry;
     if (r.deadline_ms == 0 || now_ms < r.deadline_ms) return;
     if (r.chat_id == 0 || st.auth.state != kAuthReady || r.chat_id != st.history.open_chat_id) {
@@ -242,7 +261,7 @@ void run_history_retry_step_at(EngineState& st, std::int64_t now_ms) {
     r.deadline_ms = 0;
 }
 
-void run_history_retry_step(EngineState& st) { run_history_retry_step_at(st, mono_ms()); }
+void run_history_retry_step(HistoryView st) { run_history_retry_step_at(st, mono_ms()); }
 
 void install_history_hooks(TopicHooks& hooks) {
     hooks.set_command(Command::Open, cmd_open);
@@ -250,7 +269,7 @@ void install_history_hooks(TopicHooks& hooks) {
     hooks.set_command(Command::History, cmd_history);
     hooks.set_command(Command::HistoryMore, cmd_history_more);
     hooks.set_command(Command::HistoryJump, cmd_history_jump);
-    hooks.set_route(Route::History, handle_history_answer);
-    hooks.set_route(Route::ErrorHistory, handle_history_error);
-    hooks.history_retry_step = run_history_retry_step;
+    hooks.set_route<handle_history_answer>(Route::History);
+    hooks.set_route<handle_history_error>(Route::ErrorHistory);
+    hooks.history_retry_step = &pass_step_hook<run_history_retry_step>;
 }

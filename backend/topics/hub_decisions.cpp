@@ -18,7 +18,14 @@
 #include "text_cut.h"
 #include "topic_hooks.h"
 
+// Only the Hub decisions's own file opens its part of the engine state (topic_state.h).
+template <>
+struct WriteKey<HubState> {};
+
 namespace {
+
+// The Hub decisions's own view, from the view of the topic that asks.
+HubView opened(EngineView asking) { return HubView(asking, WriteKey<HubState>{}); }
 
 std::int32_t clamp_scope_mute_for(std::int64_t v) {
     if (v < 1) return 0;
@@ -52,7 +59,7 @@ bool awaits_membership(const EngineState& st, std::int64_t chat_id) {
 
 // Decides the deferred messages, oldest first; `settled_chat` no longer waits for its
 // membership (0: none).
-void decide_pending(EngineState& st, std::int64_t settled_chat) {
+void decide_pending(HubView st, std::int64_t settled_chat) {
     if (st.hub.pending.empty()) return;
     const bool ui_running = ui_running_now(st.hub);
     std::deque<PendingHubNotification> waiting;
@@ -147,7 +154,8 @@ std::optional<EventLine> format_hub_notify_message_event(std::int64_t chat_id, s
     return line;
 }
 
-void run_hub_decision(EngineState& st, const MessagePreview& m, const std::string& sender_name) {
+void run_hub_decision(EngineView asking, const MessagePreview& m, const std::string& sender_name) {
+    HubView st = opened(asking);
     if (m.chat_id == 0 || m.id == 0) return;
     const bool ui_running = ui_running_now(st.hub);
     if (m.outgoing) return;
@@ -179,9 +187,13 @@ void run_hub_decision(EngineState& st, const MessagePreview& m, const std::strin
     }
 }
 
-void flush_pending_hub_notifications(EngineState& st) { decide_pending(st, 0); }
+void flush_pending_hub_notifications(EngineView asking) {
+    HubView st = opened(asking);
+    decide_pending(st, 0);
+}
 
-void settle_hub_notifications_of_chat(EngineState& st, std::int64_t chat_id) {
+void settle_hub_notifications_of_chat(EngineView asking, std::int64_t chat_id) {
+    HubView st = opened(asking);
     if (chat_id != 0) decide_pending(st, chat_id);
 }
 
@@ -193,9 +205,9 @@ bool patch_mute_settings(const std::string& settings_json, std::int32_t new_mute
     return true;
 }
 
-void set_ui_marker_path(EngineState& st, const std::string& path) { st.hub.ui_marker_path = path; }
+void set_ui_marker_path(HubView st, const std::string& path) { st.hub.ui_marker_path = path; }
 
-void handle_scope_settings_answer(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_scope_settings_answer(HubView st, const std::string& json, const std::string& tag) {
     const std::int32_t mute_for = clamp_scope_mute_for(extract_json_int_field(json, "mute_for"));
     const std::string scope = tag_is(Tag::Scope, tag) ? tag_rest(Tag::Scope, tag) : std::string();
     if (scope == "private")
@@ -208,7 +220,7 @@ void handle_scope_settings_answer(EngineState& st, const std::string& json, cons
     flush_pending_hub_notifications(st);
 }
 
-void handle_update_scope_notification_settings(EngineState& st, const std::string& json, const std::string&) {
+void handle_update_scope_notification_settings(HubView st, const std::string& json, const std::string&) {
     static const struct {
         const char* type;
         int slot;
@@ -233,7 +245,7 @@ void handle_update_scope_notification_settings(EngineState& st, const std::strin
     flush_pending_hub_notifications(st);
 }
 
-void handle_update_chat_notification_settings(EngineState& st, const std::string& json, const std::string&) {
+void handle_update_chat_notification_settings(HubView st, const std::string& json, const std::string&) {
     std::int64_t chat_id = extract_json_int_field(json, "chat_id");
     if (chat_id == -1) chat_id = 0;
     if (chat_id == 0) {
@@ -262,7 +274,7 @@ void handle_update_chat_notification_settings(EngineState& st, const std::string
     flush_pending_hub_notifications(st);
 }
 
-void handle_mute_toggle_ok(EngineState&, const std::string&, const std::string& tag) {
+void handle_mute_toggle_ok(HubView, const std::string&, const std::string& tag) {
     const std::vector<std::string> f = tag_fields(Tag::MuteToggle, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0), mute_for = request_tag_number(f, 1);
     const bool muted = mute_for >= 1;
@@ -273,7 +285,7 @@ void handle_mute_toggle_ok(EngineState&, const std::string&, const std::string& 
     dbg("TD_OK muteToggle chat_id=" + std::to_string(chat_id) + " muted=" + (muted ? "1" : "0"));
 }
 
-void run_mute_toggle(EngineState& st, const ArgsOf<Command::MuteToggle>& args) {
+void run_mute_toggle(HubView st, const ArgsOf<Command::MuteToggle>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     bool muted = false;
     const bool known = chat_mute_state(st, chat_id, muted);
@@ -299,9 +311,9 @@ void run_mute_toggle(EngineState& st, const ArgsOf<Command::MuteToggle>& args) {
 }
 
 void install_hub_hooks(TopicHooks& hooks) {
-    hooks.set_route(Route::ScopeSettings, handle_scope_settings_answer);
-    hooks.set_route(Route::UpdateScopeNotificationSettings, handle_update_scope_notification_settings);
-    hooks.set_route(Route::UpdateChatNotificationSettings, handle_update_chat_notification_settings);
-    hooks.set_route(Route::OkMuteToggle, handle_mute_toggle_ok);
+    hooks.set_route<handle_scope_settings_answer>(Route::ScopeSettings);
+    hooks.set_route<handle_update_scope_notification_settings>(Route::UpdateScopeNotificationSettings);
+    hooks.set_route<handle_update_chat_notification_settings>(Route::UpdateChatNotificationSettings);
+    hooks.set_route<handle_mute_toggle_ok>(Route::OkMuteToggle);
     hooks.set_command(Command::MuteToggle, cmd_mute_toggle);
 }

@@ -72,7 +72,7 @@ bool is_acceptable_emoji(const std::string& emoji) {
     return true;
 }
 
-void run_forward(EngineState& st, const ArgsOf<Command::Forward>& args) {
+void run_forward(EngineView st, const ArgsOf<Command::Forward>& args) {
     const std::int64_t to = COMMAND_ARG(args, "chat_id"), from = COMMAND_ARG(args, "from_chat_id");
     const std::vector<std::int64_t>& ids = COMMAND_ARG(args, "message_id");
     td_send_request(
@@ -84,7 +84,7 @@ void run_forward(EngineState& st, const ArgsOf<Command::Forward>& args) {
     dbg("SEND forwardMessages");
 }
 
-void run_delete(EngineState& st, const ArgsOf<Command::Delete>& args) {
+void run_delete(EngineView st, const ArgsOf<Command::Delete>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     const bool revoke = COMMAND_ARG(args, "self|all") == "all";
     const std::vector<std::int64_t>& ids = COMMAND_ARG(args, "message_id");
@@ -96,7 +96,7 @@ void run_delete(EngineState& st, const ArgsOf<Command::Delete>& args) {
     dbg(std::string("SEND deleteMessages revoke=") + (revoke ? "1" : "0"));
 }
 
-void refuse_react(EngineState&, const std::string& rest, const ArgsOf<Command::React>&) {
+void refuse_react(EngineView, const std::string& rest, const ArgsOf<Command::React>&) {
     reply_command_usage(Command::React);
     std::string arg = rest;
     // The logged copy is cut like any outside text: at a character boundary.
@@ -108,13 +108,13 @@ void refuse_react(EngineState&, const std::string& rest, const ArgsOf<Command::R
     dbg("ERR react usage arg=" + arg);
 }
 
-bool check_react_emoji(EngineState& st, const std::string& rest, const ArgsOf<Command::React>& args) {
+bool check_react_emoji(EngineView st, const std::string& rest, const ArgsOf<Command::React>& args) {
     if (is_acceptable_emoji(COMMAND_ARG(args, "emoji"))) return true;
     refuse_react(st, rest, args);
     return false;
 }
 
-void run_react(EngineState& st, const ArgsOf<Command::React>& args) {
+void run_react(EngineView st, const ArgsOf<Command::React>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), message_id = COMMAND_ARG(args, "message_id");
     const std::string& emoji = COMMAND_ARG(args, "emoji");
     const std::string& mode = COMMAND_ARG(args, "add|remove");
@@ -130,7 +130,7 @@ void run_react(EngineState& st, const ArgsOf<Command::React>& args) {
         " msg_id=" + num(message_id) + " emoji=" + emoji);
 }
 
-void run_pin(EngineState& st, const ArgsOf<Command::Pin>& args) {
+void run_pin(EngineView st, const ArgsOf<Command::Pin>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), message_id = COMMAND_ARG(args, "message_id");
     const bool disable_notification = COMMAND_ARG(args, "disable_notification") != 0;
     const bool only_for_self = COMMAND_ARG(args, "only_for_self") != 0;
@@ -144,7 +144,7 @@ void run_pin(EngineState& st, const ArgsOf<Command::Pin>& args) {
         (disable_notification ? "1" : "0") + " only_for_self=" + (only_for_self ? "1" : "0"));
 }
 
-void handle_delete_error(EngineState&, const std::string& json, const std::string& tag) {
+void handle_delete_error(EngineView, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::Delete, tag, 2);
     EventLine line(Event::DeleteError);
     line.i64(EventMember::ChatId, request_tag_number(f, 0))
@@ -163,13 +163,13 @@ EventLine reaction_head(Event type, const std::vector<std::string>& f) {
 }
 }  // namespace
 
-void handle_react_ok(EngineState&, const std::string&, const std::string& tag) {
+void handle_react_ok(EngineView, const std::string&, const std::string& tag) {
     const auto f = tag_fields(Tag::React, tag, 3);
     emit_event(reaction_head(Event::ReactionOk, f));
     dbg("TD_OK react chat_id=" + num(request_tag_number(f, 0)) + " msg_id=" + num(request_tag_number(f, 1)));
 }
 
-void handle_react_error(EngineState&, const std::string& json, const std::string& tag) {
+void handle_react_error(EngineView, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::React, tag, 3);
     EventLine line = reaction_head(Event::ReactionError, f);
     add_error(json, line);
@@ -177,7 +177,7 @@ void handle_react_error(EngineState&, const std::string& json, const std::string
     dbg("TD_ERROR react chat_id=" + num(request_tag_number(f, 0)) + " msg_id=" + num(request_tag_number(f, 1)));
 }
 
-void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) {
+void handle_pin_ok(EngineView st, const std::string&, const std::string& tag) {
     const auto f = tag_fields(Tag::Pin, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     emit_event(EventLine(Event::PinOk).i64(EventMember::ChatId, chat_id).i64(EventMember::Id, message_id));
@@ -185,7 +185,7 @@ void handle_pin_ok(EngineState& st, const std::string&, const std::string& tag) 
     dbg("TD_OK pinChatMessage chat_id=" + num(chat_id) + " msg_id=" + num(message_id));
 }
 
-void handle_pin_error(EngineState&, const std::string& json, const std::string& tag) {
+void handle_pin_error(EngineView, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::Pin, tag, 2);
     EventLine line(Event::PinError);
     line.i64(EventMember::ChatId, request_tag_number(f, 0)).i64(EventMember::Id, request_tag_number(f, 1));
@@ -200,9 +200,9 @@ void install_message_action_hooks(TopicHooks& hooks) {
     hooks.set_command(Command::Delete, cmd_delete);
     hooks.set_command(Command::React, cmd_react);
     hooks.set_command(Command::Pin, cmd_pin);
-    hooks.set_route(Route::ErrorDelete, handle_delete_error);
-    hooks.set_route(Route::OkReact, handle_react_ok);
-    hooks.set_route(Route::ErrorReact, handle_react_error);
-    hooks.set_route(Route::OkPin, handle_pin_ok);
-    hooks.set_route(Route::ErrorPin, handle_pin_error);
+    hooks.set_route<handle_delete_error>(Route::ErrorDelete);
+    hooks.set_route<handle_react_ok>(Route::OkReact);
+    hooks.set_route<handle_react_error>(Route::ErrorReact);
+    hooks.set_route<handle_pin_ok>(Route::OkPin);
+    hooks.set_route<handle_pin_error>(Route::ErrorPin);
 }

@@ -332,7 +332,7 @@ bool find_message_segment(const std::string& text, size_t from, size_t& begin, s
     return true;
 }
 
-void read_message_segment(EngineState& st, const std::string& seg, int64_t chat_id, int64_t message_id,
+void read_message_segment(EngineView st, const std::string& seg, int64_t chat_id, int64_t message_id,
                           MessagePreview& out) {
     out.chat_id = chat_id;
     out.id = message_id;
@@ -363,8 +363,7 @@ void read_message_segment(EngineState& st, const std::string& seg, int64_t chat_
                                         ? "\"@type\":\"formattedText\",\"text\":\""
                                         : "\"caption\":{\"@type\":\"formattedText\",\"text\":\"";
     out.text = string_after(content, text_marker);
-    if (out.text.empty())
-        out.text = format_message_preview_and_track(st.texts, st.users, chat_id, message_id, out.content_type, seg);
+    if (out.text.empty()) out.text = format_message_preview_and_track(st, chat_id, message_id, out.content_type, seg);
 
     out.media_type.clear();
     out.media_file_id = 0;
@@ -436,7 +435,7 @@ void read_message_segment(EngineState& st, const std::string& seg, int64_t chat_
     out.reactions_json = extract_message_reactions_event_json_array(seg);
 }
 
-bool parse_first_message(EngineState& st, const std::string& text, MessagePreview& out, TextLimit limit) {
+bool parse_first_message(EngineView st, const std::string& text, MessagePreview& out, TextLimit limit) {
     size_t begin = 0, end = 0;
     int64_t id = 0;
     if (!find_message_segment(text, 0, begin, end, id)) return false;

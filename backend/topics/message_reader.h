@@ -8,8 +8,7 @@
 #include <string>
 
 #include "records.h"
-
-struct EngineState;
+#include "topic_state.h"
 
 // How much of a message's text a reader keeps, and the mark a cut text ends with.
 struct TextLimit {
@@ -28,12 +27,12 @@ constexpr TextLimit kPreviewTextLimit{240, false, "..."};
 
 // True when a message was found; `out` is then overwritten in every field, its text cut to
 // `limit`. False leaves `out` untouched (no message object, or its id does not parse).
-bool parse_first_message(EngineState& st, const std::string& text, MessagePreview& out, TextLimit limit);
+bool parse_first_message(EngineView st, const std::string& text, MessagePreview& out, TextLimit limit);
 
 // Reads one message segment (the text from one message's "@type" to the next) the way
 // parse_first_message does, without reading the chat id and without cutting the text.
 // Used for history pages; `chat_id` names the chat for service-text tracking.
-void read_message_segment(EngineState& st, const std::string& segment, int64_t chat_id, int64_t message_id,
+void read_message_segment(EngineView st, const std::string& segment, int64_t chat_id, int64_t message_id,
                           MessagePreview& out);
 
 // Finds the next message segment at or after `from`: on success `begin`/`end` delimit

@@ -25,17 +25,17 @@ std::int64_t chat_or_zero(std::int64_t v) { return v == -1 ? 0 : v; }
 
 }  // namespace
 
-void handle_update_new_message(EngineState& st, const std::string& json, const std::string&) {
+void handle_update_new_message(EngineView st, const std::string& json, const std::string&) {
     MessagePreview m;
     if (!parse_first_message(st, json, m, kFullTextLimit)) return;
     if (m.chat_id == 0 || m.id == 0) return;
     request_live_chat(st, m.chat_id);
-    const MessageSender sender = look_up_message_sender(st.users, json);
+    const MessageSender sender = look_up_message_sender(st, json);
     emit_message_new_event(m, sender.user_id, sender.name, sender.photo_small_id);
     run_hub_decision(st, m, sender.name);
 }
 
-void handle_update_message_interaction_info(EngineState&, const std::string& json, const std::string&) {
+void handle_update_message_interaction_info(EngineView, const std::string& json, const std::string&) {
     const std::int64_t chat_id = chat_or_zero(extract_json_int_field(json, "chat_id"));
     const std::int64_t message_id = id_or_zero(extract_json_int_field(json, "message_id"));
     if (message_id == 0 || chat_id == 0) return;
@@ -73,14 +73,14 @@ void handle_update_message_interaction_info(EngineState&, const std::string& jso
     }
 }
 
-void handle_update_message_send_acknowledged(EngineState&, const std::string& json, const std::string&) {
+void handle_update_message_send_acknowledged(EngineView, const std::string& json, const std::string&) {
     const std::int64_t chat_id = chat_or_zero(extract_json_int_field(json, "chat_id"));
     const std::int64_t message_id = id_or_zero(extract_json_int_field(json, "message_id"));
     if (message_id == 0 || chat_id == 0) return;
     emit_event(EventLine(Event::MessageSendAcked).i64(EventMember::ChatId, chat_id).i64(EventMember::Id, message_id));
 }
 
-void handle_update_message_send_succeeded(EngineState& st, const std::string& json, const std::string&) {
+void handle_update_message_send_succeeded(EngineView st, const std::string& json, const std::string&) {
     const std::int64_t old_id = id_or_zero(extract_json_int_field(json, "old_message_id"));
     if (old_id == 0) return;
     MessagePreview m;
@@ -94,7 +94,7 @@ void handle_update_message_send_succeeded(EngineState& st, const std::string& js
     emit_message_event(m.chat_id, 0, m, 0, std::string(), 0);
 }
 
-void handle_update_message_send_failed(EngineState& st, const std::string& json, const std::string&) {
+void handle_update_message_send_failed(EngineView st, const std::string& json, const std::string&) {
     const std::int64_t old_id = id_or_zero(extract_json_int_field(json, "old_message_id"));
     if (old_id == 0) return;
     const std::string error = extract_json_string_field(extract_json_object_field_raw(json, "error"), "message");
@@ -112,7 +112,7 @@ void handle_update_message_send_failed(EngineState& st, const std::string& json,
     emit_event(line);
 }
 
-void handle_update_message_content(EngineState&, const std::string& json, const std::string&) {
+void handle_update_message_content(EngineView, const std::string& json, const std::string&) {
     const std::int64_t chat_id = chat_or_zero(extract_json_int_field(json, "chat_id"));
     const std::int64_t message_id = id_or_zero(extract_json_int_field(json, "message_id"));
     if (message_id == 0 || chat_id == 0) return;
@@ -149,11 +149,11 @@ const char* connection_state_word(const std::string& json) {
     return "unknown";
 }
 
-void handle_update_connection_state(EngineState&, const std::string& json, const std::string&) {
+void handle_update_connection_state(EngineView, const std::string& json, const std::string&) {
     emit_event(EventLine(Event::ConnectionState).str(EventMember::State, connection_state_word(json)));
 }
 
-void handle_update_delete_messages(EngineState& st, const std::string& json, const std::string&) {
+void handle_update_delete_messages(EngineView st, const std::string& json, const std::string&) {
     const std::int64_t chat_id = chat_or_zero(extract_json_int_field(json, "chat_id"));
     if (chat_id == 0) return;
     // Ids ZUVov only dropped from its memory cache still exist: not deleted.
@@ -174,12 +174,12 @@ void handle_update_delete_messages(EngineState& st, const std::string& json, con
 }
 
 void install_message_update_hooks(TopicHooks& hooks) {
-    hooks.set_route(Route::UpdateNewMessage, handle_update_new_message);
-    hooks.set_route(Route::UpdateMessageInteractionInfo, handle_update_message_interaction_info);
-    hooks.set_route(Route::UpdateMessageSendAcknowledged, handle_update_message_send_acknowledged);
-    hooks.set_route(Route::UpdateMessageSendSucceeded, handle_update_message_send_succeeded);
-    hooks.set_route(Route::UpdateMessageSendFailed, handle_update_message_send_failed);
-    hooks.set_route(Route::UpdateMessageContent, handle_update_message_content);
-    hooks.set_route(Route::UpdateConnectionState, handle_update_connection_state);
-    hooks.set_route(Route::UpdateDeleteMessages, handle_update_delete_messages);
+    hooks.set_route<handle_update_new_message>(Route::UpdateNewMessage);
+    hooks.set_route<handle_update_message_interaction_info>(Route::UpdateMessageInteractionInfo);
+    hooks.set_route<handle_update_message_send_acknowledged>(Route::UpdateMessageSendAcknowledged);
+    hooks.set_route<handle_update_message_send_succeeded>(Route::UpdateMessageSendSucceeded);
+    hooks.set_route<handle_update_message_send_failed>(Route::UpdateMessageSendFailed);
+    hooks.set_route<handle_update_message_content>(Route::UpdateMessageContent);
+    hooks.set_route<handle_update_connection_state>(Route::UpdateConnectionState);
+    hooks.set_route<handle_update_delete_messages>(Route::UpdateDeleteMessages);
 }

@@ -4,18 +4,18 @@
 #pragma once
 
 #include <string>
+#include "topic_state.h"
 
-struct EngineState;
 struct TopicHooks;
 
-void handle_update_new_message(EngineState& st, const std::string& json, const std::string& tag);
-void handle_update_message_interaction_info(EngineState& st, const std::string& json, const std::string& tag);
-void handle_update_message_send_acknowledged(EngineState& st, const std::string& json, const std::string& tag);
-void handle_update_message_send_succeeded(EngineState& st, const std::string& json, const std::string& tag);
-void handle_update_message_send_failed(EngineState& st, const std::string& json, const std::string& tag);
-void handle_update_message_content(EngineState& st, const std::string& json, const std::string& tag);
-void handle_update_connection_state(EngineState& st, const std::string& json, const std::string& tag);
-void handle_update_delete_messages(EngineState& st, const std::string& json, const std::string& tag);
+void handle_update_new_message(EngineView st, const std::string& json, const std::string& tag);
+void handle_update_message_interaction_info(EngineView st, const std::string& json, const std::string& tag);
+void handle_update_message_send_acknowledged(EngineView st, const std::string& json, const std::string& tag);
+void handle_update_message_send_succeeded(EngineView st, const std::string& json, const std::string& tag);
+void handle_update_message_send_failed(EngineView st, const std::string& json, const std::string& tag);
+void handle_update_message_content(EngineView st, const std::string& json, const std::string& tag);
+void handle_update_connection_state(EngineView st, const std::string& json, const std::string& tag);
+void handle_update_delete_messages(EngineView st, const std::string& json, const std::string& tag);
 
 // "ready", "waiting_for_network", "connecting", "connecting_to_proxy", "updating"
 // or "unknown" for an updateConnectionState text.

@@ -43,7 +43,7 @@ std::string candidate_word(bool trial) {
 // A line with a word before the server, the sequence number, that is no number of 1 or
 // more; any other refusal is plain.
 template <Command C>
-void refuse_candidate(EngineState& st, const ArgsOf<C>& read) {
+void refuse_candidate(ProxiesView st, const ArgsOf<C>& read) {
     print_line("ERR bad_proxy_args");
     if (COMMAND_ARG_FAILED(read, "seq")) {
         dbg("ERR " + candidate_word(kTrial<C>) + " bad args (unexpected extra token)");
@@ -55,7 +55,7 @@ void refuse_candidate(EngineState& st, const ArgsOf<C>& read) {
 }
 
 template <Command C>
-void run_candidate(EngineState& st, const ArgsOf<C>& args) {
+void run_candidate(ProxiesView st, const ArgsOf<C>& args) {
     const bool trial = kTrial<C>;
     ProxyCandidate p;
     if (read_proxy_candidate(st, COMMAND_ARG(args, "seq"), COMMAND_ARG(args, "server"), COMMAND_ARG(args, "port"),
@@ -102,7 +102,7 @@ std::string proxy_secret_format_label(const std::string& secret) {
     return "raw";
 }
 
-ProxyArgsResult read_proxy_candidate(EngineState& st, std::int64_t seq, const std::string& server, std::int64_t port,
+ProxyArgsResult read_proxy_candidate(ProxiesView st, std::int64_t seq, const std::string& server, std::int64_t port,
                                      const std::string& secret, ProxyCandidate& out) {
     out.seq = seq != 0 ? seq : ++st.proxies.seq_counter;
     if (port < 1 || port > 65535) return ProxyArgsResult::Bad;
@@ -115,19 +115,19 @@ ProxyArgsResult read_proxy_candidate(EngineState& st, std::int64_t seq, const st
     return ProxyArgsResult::Ok;
 }
 
-void run_proxy_get(EngineState& st, const ArgsOf<Command::ProxyGet>&) {
+void run_proxy_get(ProxiesView st, const ArgsOf<Command::ProxyGet>&) {
     td_send_request(st, json_add_extra("{\"@type\":\"getProxies\"}", tag_text(Tag::ProxyGet)));
     print_line("OK proxy_get");
     dbg("SEND getProxies");
 }
 
-void run_proxy_disable(EngineState& st, const ArgsOf<Command::ProxyDisable>&) {
+void run_proxy_disable(ProxiesView st, const ArgsOf<Command::ProxyDisable>&) {
     td_send_request(st, json_add_extra("{\"@type\":\"disableProxy\"}", tag_text(Tag::ProxyDisable)));
     print_line("OK proxy_disable");
     dbg("SEND disableProxy");
 }
 
-void run_proxy_remove(EngineState& st, const ArgsOf<Command::ProxyRemove>& args) {
+void run_proxy_remove(ProxiesView st, const ArgsOf<Command::ProxyRemove>& args) {
     const std::int64_t id = COMMAND_ARG(args, "proxy_id");
     td_send_request(
         st, json_add_extra("{\"@type\":\"removeProxy\",\"proxy_id\":" + num(id) + "}", make_tag(Tag::ProxyRemove, id)));
@@ -135,18 +135,18 @@ void run_proxy_remove(EngineState& st, const ArgsOf<Command::ProxyRemove>& args)
     dbg("SEND removeProxy proxy_id=" + num(id));
 }
 
-void run_proxy_test_mtproto(EngineState& st, const ArgsOf<Command::ProxyTestMtproto>& args) { run_candidate(st, args); }
-void run_proxy_try_mtproto(EngineState& st, const ArgsOf<Command::ProxyTryMtproto>& args) { run_candidate(st, args); }
-void refuse_proxy_test_mtproto(EngineState& st, const std::string&, const ArgsOf<Command::ProxyTestMtproto>& read) {
+void run_proxy_test_mtproto(ProxiesView st, const ArgsOf<Command::ProxyTestMtproto>& args) { run_candidate(st, args); }
+void run_proxy_try_mtproto(ProxiesView st, const ArgsOf<Command::ProxyTryMtproto>& args) { run_candidate(st, args); }
+void refuse_proxy_test_mtproto(ProxiesView st, const std::string&, const ArgsOf<Command::ProxyTestMtproto>& read) {
     refuse_candidate(st, read);
 }
-void refuse_proxy_try_mtproto(EngineState& st, const std::string&, const ArgsOf<Command::ProxyTryMtproto>& read) {
+void refuse_proxy_try_mtproto(ProxiesView st, const std::string&, const ArgsOf<Command::ProxyTryMtproto>& read) {
     refuse_candidate(st, read);
 }
 
 namespace {
 
-void on_proxy_state(EngineState&, const std::string& json, const std::string&) {
+void on_proxy_state(ProxiesView, const std::string& json, const std::string&) {
     const std::vector<std::string> proxies = extract_json_object_array_field_raw(json, "proxies", kMaxProxies);
     bool enabled = false;
     extract_json_bool_field(json, "is_enabled", enabled);
@@ -170,19 +170,19 @@ void on_proxy_state(EngineState&, const std::string& json, const std::string&) {
         num(static_cast<std::int64_t>(proxies.size())) + " active=" + server + ":" + num(port < 0 ? 0 : port));
 }
 
-void on_proxy_state_error(EngineState&, const std::string& json, const std::string&) {
+void on_proxy_state_error(ProxiesView, const std::string& json, const std::string&) {
     const TdErrorFields e = read_td_error(json);
     emit_event(EventLine(Event::ProxyStateError).error(e.code, e.message));
     dbg("TD_ERROR getProxies code=" + num(e.code) + " msg=" + e.message);
 }
 
-void on_ping_seconds(EngineState&, const std::string&, const std::string& tag) {
+void on_ping_seconds(ProxiesView, const std::string&, const std::string& tag) {
     const std::int64_t seq = tag_single_number(Tag::ProxyPing, tag);
     emit_event(EventLine(Event::ProxyTestOk).i64(EventMember::Seq, seq));
     dbg("TD_OK pingProxy seq=" + num(seq));
 }
 
-void on_try_added(EngineState&, const std::string& json, const std::string& tag) {
+void on_try_added(ProxiesView, const std::string& json, const std::string& tag) {
     const std::int64_t seq = tag_single_number(Tag::ProxyTry, tag);
     std::int64_t id = extract_json_int_field(json, "id");
     if (id < 0) id = 0;
@@ -198,11 +198,11 @@ void on_candidate_error(Event event, const char* log_name, Tag kind, const std::
         " msg=" + error_for_log(e.message));
 }
 
-void on_ping_error(EngineState&, const std::string& json, const std::string& tag) {
+void on_ping_error(ProxiesView, const std::string& json, const std::string& tag) {
     on_candidate_error(Event::ProxyTestError, "pingProxy", Tag::ProxyPing, json, tag);
 }
 
-void on_try_error(EngineState&, const std::string& json, const std::string& tag) {
+void on_try_error(ProxiesView, const std::string& json, const std::string& tag) {
     on_candidate_error(Event::ProxyTryError, "proxyTry", Tag::ProxyTry, json, tag);
 }
 
@@ -214,10 +214,10 @@ void install_proxy_hooks(TopicHooks& hooks) {
     hooks.set_command(Command::ProxyRemove, cmd_proxy_remove);
     hooks.set_command(Command::ProxyTestMtproto, cmd_proxy_test_mtproto);
     hooks.set_command(Command::ProxyTryMtproto, cmd_proxy_try_mtproto);
-    hooks.set_route(Route::ProxyState, on_proxy_state);
-    hooks.set_route(Route::ErrorProxyGet, on_proxy_state_error);
-    hooks.set_route(Route::ProxyPingSeconds, on_ping_seconds);
-    hooks.set_route(Route::ProxyTryAdded, on_try_added);
-    hooks.set_route(Route::ErrorProxyPing, on_ping_error);
-    hooks.set_route(Route::ErrorProxyTry, on_try_error);
+    hooks.set_route<on_proxy_state>(Route::ProxyState);
+    hooks.set_route<on_proxy_state_error>(Route::ErrorProxyGet);
+    hooks.set_route<on_ping_seconds>(Route::ProxyPingSeconds);
+    hooks.set_route<on_try_added>(Route::ProxyTryAdded);
+    hooks.set_route<on_ping_error>(Route::ErrorProxyPing);
+    hooks.set_route<on_try_error>(Route::ErrorProxyTry);
 }

@@ -54,13 +54,13 @@ void emit_search_end(std::int64_t req, const char* error = nullptr) {
     emit_event(ev);
 }
 
-void forget_search(EngineState& st, std::int64_t req) {
+void forget_search(SearchView st, std::int64_t req) {
     st.search.pending_chats.erase(req);
     st.search.pending_deadline_ms.erase(req);
 }
 
 // One chat of a public search arrived (or failed): count it; the last one ends it.
-void count_down_search(EngineState& st, std::int64_t req) {
+void count_down_search(SearchView st, std::int64_t req) {
     auto it = st.search.pending_chats.find(req);
     if (it == st.search.pending_chats.end()) return;
     if (it->second > 0) --it->second;
@@ -103,13 +103,12 @@ std::string string_after(const std::string& text, const std::string& marker) {
 }
 
 // The message's own text or caption; the preview text when it has none.
-std::string own_text(EngineState& st, std::int64_t chat_id, std::int64_t message_id, const std::string& content_type,
+std::string own_text(SearchView st, std::int64_t chat_id, std::int64_t message_id, const std::string& content_type,
                      const std::string& content, const std::string& seg) {
     std::string text =
         string_after(content, content_type == "messageText" ? "\"@type\":\"formattedText\",\"text\":\""
                                                             : "\"caption\":{\"@type\":\"formattedText\",\"text\":\"");
-    if (text.empty())
-        text = format_message_preview_and_track(st.texts, st.users, chat_id, message_id, content_type, seg);
+    if (text.empty()) text = format_message_preview_and_track(st, chat_id, message_id, content_type, seg);
     return text;
 }
 
@@ -146,7 +145,7 @@ std::string link_url(const std::string& content, const std::string& full_text) {
 
 // Adds the kind's members of one shared item (after "outgoing"); false to skip it,
 // with nothing added.
-bool shared_members(EngineState& st, const std::string& kind, std::int64_t chat_id, const Segment& seg,
+bool shared_members(SearchView st, const std::string& kind, std::int64_t chat_id, const Segment& seg,
                     const std::string& content, const std::string& content_type, EventLine& out) {
     if (kind == "photo") {
         std::int64_t id = 0;
@@ -232,7 +231,7 @@ void emit_shared_end(const SharedTag& t, std::uint32_t count, std::int64_t total
 
 // ---- commands ----
 
-void run_search_server64(EngineState& st, const ArgsOf<Command::SearchServer64>& args) {
+void run_search_server64(SearchView st, const ArgsOf<Command::SearchServer64>& args) {
     const std::int64_t req = COMMAND_ARG(args, "req_id");
     const std::string query = trim(COMMAND_ARG(args, "base64_utf8_query"));
     if (query.empty()) {
@@ -247,7 +246,7 @@ void run_search_server64(EngineState& st, const ArgsOf<Command::SearchServer64>&
     dbg("SEND searchPublicChats");
 }
 
-void run_chat_search64(EngineState& st, const ArgsOf<Command::ChatSearch64>& args) {
+void run_chat_search64(SearchView st, const ArgsOf<Command::ChatSearch64>& args) {
     const std::int64_t req = COMMAND_ARG(args, "req_id"), chat_id = COMMAND_ARG(args, "chat_id");
     std::int64_t from = 0;
     std::int32_t limit = kDefaultLimit;
@@ -265,13 +264,13 @@ void run_chat_search64(EngineState& st, const ArgsOf<Command::ChatSearch64>& arg
     dbg("SEND searchChatMessages (chat_search)");
 }
 
-bool check_shared64_kind(EngineState&, const std::string&, const ArgsOf<Command::Shared64>& args) {
+bool check_shared64_kind(SearchView, const std::string&, const ArgsOf<Command::Shared64>& args) {
     if (shared_filter(to_lower_ascii(COMMAND_ARG(args, "kind"))) != nullptr) return true;
     print_line("ERR shared64 bad_kind");
     return false;
 }
 
-void run_shared64(EngineState& st, const ArgsOf<Command::Shared64>& args) {
+void run_shared64(SearchView st, const ArgsOf<Command::Shared64>& args) {
     const std::int64_t req = COMMAND_ARG(args, "req_id"), chat_id = COMMAND_ARG(args, "chat_id");
     const std::string kind = to_lower_ascii(COMMAND_ARG(args, "kind"));
     const char* filter = shared_filter(kind);
@@ -292,7 +291,7 @@ void run_shared64(EngineState& st, const ArgsOf<Command::Shared64>& args) {
 
 // ---- answers ----
 
-void handle_search_server_answer(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_search_server_answer(SearchView st, const std::string& json, const std::string& tag) {
     std::int64_t req = 0;
     if (!parse_i64(tag_rest(Tag::SearchServer, tag), req) || req < 1) return;
     const std::vector<std::int64_t> ids = extract_json_int64_array_field(json, "chat_ids", kMaxPublicChats);
@@ -316,7 +315,7 @@ void handle_search_server_answer(EngineState& st, const std::string& json, const
     }
 }
 
-void handle_search_chat_answer(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_search_chat_answer(SearchView st, const std::string& json, const std::string& tag) {
     const std::vector<std::string> f = tag_fields(Tag::SearchChat, tag);
     const std::int64_t req = request_tag_number(f, 0);
     if (req < 1) return;
@@ -336,7 +335,7 @@ void handle_search_chat_answer(EngineState& st, const std::string& json, const s
     count_down_search(st, req);
 }
 
-void handle_chat_search_answer(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_chat_search_answer(SearchView st, const std::string& json, const std::string& tag) {
     const std::vector<std::string> f = tag_fields(Tag::ChatSearch, tag);
     const std::int64_t req = request_tag_number(f, 0);
     const std::int64_t chat_id = request_tag_number(f, 1);
@@ -374,7 +373,7 @@ void handle_chat_search_answer(EngineState& st, const std::string& json, const s
                           extract_json_int_field(json, "total_count"));
 }
 
-void handle_shared_answer(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_shared_answer(SearchView st, const std::string& json, const std::string& tag) {
     const SharedTag t = read_shared_tag(tag);
     if (t.req < 1 || t.chat_id == 0 || t.kind.empty()) return;
     SegmentWalker walker(json);
@@ -402,7 +401,7 @@ void handle_shared_answer(EngineState& st, const std::string& json, const std::s
     emit_shared_end(t, count, total < 0 ? 0 : total, next < 0 ? 0 : next, nullptr);
 }
 
-void handle_search_error(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_search_error(SearchView st, const std::string& json, const std::string& tag) {
     const TdErrorFields e = read_td_error(json);
     if (tag_is(Tag::ChatSearch, tag)) {
         const std::vector<std::string> f = tag_fields(Tag::ChatSearch, tag);
@@ -436,7 +435,7 @@ void handle_search_error(EngineState& st, const std::string& json, const std::st
     }
 }
 
-void handle_shared_error(EngineState&, const std::string& json, const std::string& tag) {
+void handle_shared_error(SearchView, const std::string& json, const std::string& tag) {
     handle_generic_td_error(json);
     const SharedTag t = read_shared_tag(tag);
     if (t.req < 1 || t.chat_id == 0 || t.kind.empty()) return;
@@ -446,7 +445,7 @@ void handle_shared_error(EngineState&, const std::string& json, const std::strin
     emit_shared_end(t, 0, 0, 0, &message);
 }
 
-void run_search_timeout_step_at(EngineState& st, std::int64_t now_ms) {
+void run_search_timeout_step_at(SearchView st, std::int64_t now_ms) {
     if (st.search.pending_deadline_ms.empty()) return;
     std::vector<std::int64_t> expired;
     for (const auto& [req, deadline] : st.search.pending_deadline_ms) {
@@ -460,7 +459,7 @@ void run_search_timeout_step_at(EngineState& st, std::int64_t now_ms) {
 }
 
 namespace {
-void run_search_timeout_step(EngineState& st) {
+void run_search_timeout_step(SearchView st) {
     if (!st.search.pending_deadline_ms.empty()) run_search_timeout_step_at(st, mono_ms());
 }
 }  // namespace
@@ -469,11 +468,11 @@ void install_search_hooks(TopicHooks& hooks) {
     hooks.set_command(Command::SearchServer64, cmd_search_server64);
     hooks.set_command(Command::ChatSearch64, cmd_chat_search64);
     hooks.set_command(Command::Shared64, cmd_shared64, &Shared64Reading::answer_usage);
-    hooks.set_route(Route::SearchServerChats, handle_search_server_answer);
-    hooks.set_route(Route::SearchChat, handle_search_chat_answer);
-    hooks.set_route(Route::ChatSearch, handle_chat_search_answer);
-    hooks.set_route(Route::Shared, handle_shared_answer);
-    hooks.set_route(Route::ErrorSearch, handle_search_error);
-    hooks.set_route(Route::ErrorShared, handle_shared_error);
-    hooks.search_timeout_step = run_search_timeout_step;
+    hooks.set_route<handle_search_server_answer>(Route::SearchServerChats);
+    hooks.set_route<handle_search_chat_answer>(Route::SearchChat);
+    hooks.set_route<handle_chat_search_answer>(Route::ChatSearch);
+    hooks.set_route<handle_shared_answer>(Route::Shared);
+    hooks.set_route<handle_search_error>(Route::ErrorSearch);
+    hooks.set_route<handle_shared_error>(Route::ErrorShared);
+    hooks.search_timeout_step = &pass_step_hook<run_search_timeout_step>;
 }

@@ -88,7 +88,7 @@ std::string formatted_text(const std::string& text) {
     return "{\"@type\":\"formattedText\",\"text\":\"" + json_escape(text) + "\",\"entities\":[]}";
 }
 
-void send_tagged(EngineState& st, std::string request, const std::string& tag) {
+void send_tagged(EngineView st, std::string request, const std::string& tag) {
     td_send_request(st, json_add_extra(request, tag));
 }
 
@@ -158,7 +158,7 @@ bool is_private_backend_path(const EngineState& st, const std::string& canonical
     return true;
 }
 
-void run_send64(EngineState& st, const ArgsOf<Command::Send64>& args) {
+void run_send64(EngineView st, const ArgsOf<Command::Send64>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), reply = COMMAND_ARG(args, "reply_to_message_id");
     const std::string& text = COMMAND_ARG(args, "base64_utf8_text");
     send_tagged(st, make_send_message_text(chat_id, text, reply), send_tag(st, Tag::Send, chat_id));
@@ -166,7 +166,7 @@ void run_send64(EngineState& st, const ArgsOf<Command::Send64>& args) {
     dbg("SEND sendMessage (send64)");
 }
 
-void run_send(EngineState& st, const ArgsOf<Command::Send>& args) {
+void run_send(EngineView st, const ArgsOf<Command::Send>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     const std::string& text = COMMAND_ARG(args, "text");
     send_tagged(st, make_send_message_text(chat_id, text, 0), send_tag(st, Tag::Send, chat_id));
@@ -174,7 +174,7 @@ void run_send(EngineState& st, const ArgsOf<Command::Send>& args) {
     dbg("SEND sendMessage");
 }
 
-void run_sendfile64(EngineState& st, const ArgsOf<Command::SendFile64>& args) {
+void run_sendfile64(EngineView st, const ArgsOf<Command::SendFile64>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), reply = COMMAND_ARG(args, "reply_to_message_id");
     const std::string& path = COMMAND_ARG(args, "base64_utf8_path");
     const std::string& caption = COMMAND_ARG(args, "base64_utf8_caption");
@@ -189,7 +189,7 @@ void run_sendfile64(EngineState& st, const ArgsOf<Command::SendFile64>& args) {
     dbg("SEND sendMessage (document/sendfile64)");
 }
 
-void refuse_sendvoice64(EngineState&, const std::string&, const ArgsOf<Command::SendVoice64>& read) {
+void refuse_sendvoice64(EngineView, const std::string&, const ArgsOf<Command::SendVoice64>& read) {
     // A duration that is there but no number has its own answer.
     if (COMMAND_ARG_FAILED(read, "duration_sec") && !COMMAND_ARG_WORD(read, "duration_sec").empty()) {
         print_line("ERR sendvoice64 bad_duration");
@@ -198,7 +198,7 @@ void refuse_sendvoice64(EngineState&, const std::string&, const ArgsOf<Command::
     refuse_command_args(Command::SendVoice64, read.failed());
 }
 
-void run_sendvoice64(EngineState& st, const ArgsOf<Command::SendVoice64>& args) {
+void run_sendvoice64(EngineView st, const ArgsOf<Command::SendVoice64>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), reply = COMMAND_ARG(args, "reply_to_message_id");
     const std::string& path = COMMAND_ARG(args, "base64_utf8_path");
     std::int64_t duration = COMMAND_ARG(args, "duration_sec");
@@ -214,7 +214,7 @@ void run_sendvoice64(EngineState& st, const ArgsOf<Command::SendVoice64>& args) 
     dbg("SEND sendMessage (voice/sendvoice64)");
 }
 
-void run_sendvideonote64(EngineState& st, const ArgsOf<Command::SendVideoNote64>& args) {
+void run_sendvideonote64(EngineView st, const ArgsOf<Command::SendVideoNote64>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), reply = COMMAND_ARG(args, "reply_to_message_id");
     const std::string& path = COMMAND_ARG(args, "base64_utf8_path");
     std::string send_path;
@@ -234,7 +234,7 @@ void run_sendvideonote64(EngineState& st, const ArgsOf<Command::SendVideoNote64>
     dbg("SEND sendMessage (video_note/sendvideonote64)");
 }
 
-void run_edit64(EngineState& st, const ArgsOf<Command::Edit64>& args) {
+void run_edit64(EngineView st, const ArgsOf<Command::Edit64>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), message_id = COMMAND_ARG(args, "message_id");
     const std::string& text = COMMAND_ARG(args, "base64_utf8_text");
     std::string r = "{\"@type\":\"editMessageText\",\"chat_id\":" + std::to_string(chat_id) +
@@ -246,7 +246,7 @@ void run_edit64(EngineState& st, const ArgsOf<Command::Edit64>& args) {
     dbg("SEND editMessageText (edit64)");
 }
 
-void handle_send_answer(EngineState&, const std::string& json, const std::string& tag) {
+void handle_send_answer(EngineView, const std::string& json, const std::string& tag) {
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::Send, tag, 2), 0);
     const std::int64_t message_id = leading_message_id(json);
     EventLine line(Event::SendOk);
@@ -255,7 +255,7 @@ void handle_send_answer(EngineState&, const std::string& json, const std::string
     emit_event(line);
 }
 
-void handle_edit_error(EngineState&, const std::string& json, const std::string& tag) {
+void handle_edit_error(EngineView, const std::string& json, const std::string& tag) {
     const std::vector<std::string> f = tag_fields(Tag::Edit, tag, 3);
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     const std::int64_t code = extract_json_int_field(json, "code");
@@ -274,6 +274,6 @@ void install_sending_hooks(TopicHooks& hooks) {
     hooks.set_command(Command::SendVoice64, cmd_sendvoice64);
     hooks.set_command(Command::SendVideoNote64, cmd_sendvideonote64);
     hooks.set_command(Command::Edit64, cmd_edit64);
-    hooks.set_route(Route::SendMessage, handle_send_answer);
-    hooks.set_route(Route::ErrorEdit, handle_edit_error);
+    hooks.set_route<handle_send_answer>(Route::SendMessage);
+    hooks.set_route<handle_edit_error>(Route::ErrorEdit);
 }

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "command_args.h"
+#include "topic_state.h"
 
-struct EngineState;
 struct TopicHooks;
 
 // The head of every sendMessage request up to "input_message_content": (the
@@ -33,22 +33,22 @@ bool is_private_backend_path(const EngineState& st, const std::string& canonical
 // elsewhere has another path but the same identity).
 bool holds_private_file(const EngineState& st, dev_t device, ino_t inode);
 
-void run_send64(EngineState& st, const ArgsOf<Command::Send64>& args);
+void run_send64(EngineView st, const ArgsOf<Command::Send64>& args);
 // Its usage is answered ahead of the login gate.
 using Send64Reading = CommandReading<Command::Send64, run_send64>;
 inline constexpr auto cmd_send64 = &Send64Reading::run;
-void run_send(EngineState& st, const ArgsOf<Command::Send>& args);
+void run_send(EngineView st, const ArgsOf<Command::Send>& args);
 inline constexpr auto cmd_send = &read_then_run<Command::Send, run_send>;
-void run_sendfile64(EngineState& st, const ArgsOf<Command::SendFile64>& args);
+void run_sendfile64(EngineView st, const ArgsOf<Command::SendFile64>& args);
 inline constexpr auto cmd_sendfile64 = &read_then_run<Command::SendFile64, run_sendfile64>;
-void run_sendvoice64(EngineState& st, const ArgsOf<Command::SendVoice64>& args);
-void refuse_sendvoice64(EngineState& st, const std::string& rest, const ArgsOf<Command::SendVoice64>& read);
+void run_sendvoice64(EngineView st, const ArgsOf<Command::SendVoice64>& args);
+void refuse_sendvoice64(EngineView st, const std::string& rest, const ArgsOf<Command::SendVoice64>& read);
 inline constexpr auto cmd_sendvoice64 = &read_then_run<Command::SendVoice64, run_sendvoice64, refuse_sendvoice64>;
-void run_sendvideonote64(EngineState& st, const ArgsOf<Command::SendVideoNote64>& args);
+void run_sendvideonote64(EngineView st, const ArgsOf<Command::SendVideoNote64>& args);
 inline constexpr auto cmd_sendvideonote64 = &read_then_run<Command::SendVideoNote64, run_sendvideonote64>;
-void run_edit64(EngineState& st, const ArgsOf<Command::Edit64>& args);
+void run_edit64(EngineView st, const ArgsOf<Command::Edit64>& args);
 inline constexpr auto cmd_edit64 = &read_then_run<Command::Edit64, run_edit64>;
-void handle_send_answer(EngineState& st, const std::string& json, const std::string& tag);
-void handle_edit_error(EngineState& st, const std::string& json, const std::string& tag);
+void handle_send_answer(EngineView st, const std::string& json, const std::string& tag);
+void handle_edit_error(EngineView st, const std::string& json, const std::string& tag);
 
 void install_sending_hooks(TopicHooks& hooks);

@@ -27,8 +27,19 @@ bool is_service_content_type(const std::string& t) {
            t == "messagePinMessage";
 }
 
-std::string format_service_message_text(UserCache& users, const std::string& content_type,
-                                        const std::string& message_json, std::vector<std::int64_t>& missing) {
+// Only the service texts' own file opens their part of the engine state (topic_state.h).
+template <>
+struct WriteKey<ServiceTexts> {};
+
+namespace {
+
+ServiceTexts& opened(EngineView asking) { return ServiceTextsView(asking, WriteKey<ServiceTexts>{}).texts; }
+
+// `users` is the user cache itself or the view of the topic that asks (user_cache.h takes
+// either to resolve a name).
+template <class Users>
+std::string service_text(Users& users, const std::string& content_type, const std::string& message_json,
+                         std::vector<std::int64_t>& missing) {
     if (!is_service_content_type(content_type)) return std::string();
     const std::int64_t sender = extract_sender_user_id(message_json);
     if (content_type == "messageChatAddMembers" || content_type == "messageChatAddedMembers") {
@@ -64,12 +75,12 @@ std::string format_service_message_text(UserCache& users, const std::string& con
     return resolve_user_name(users, sender, missing) + " pinned a message";
 }
 
-std::string format_message_preview_and_track(ServiceTexts& texts, UserCache& users, std::int64_t chat_id,
-                                             std::int64_t message_id, const std::string& content_type,
-                                             const std::string& message_json) {
+template <class Users>
+std::string preview_and_track(ServiceTexts& texts, Users& users, std::int64_t chat_id, std::int64_t message_id,
+                              const std::string& content_type, const std::string& message_json) {
     if (!is_service_content_type(content_type)) return message_preview_fallback(content_type);
     std::vector<std::int64_t> missing;
-    std::string text = format_service_message_text(users, content_type, message_json, missing);
+    std::string text = service_text(users, content_type, message_json, missing);
     if (!missing.empty() && chat_id != 0 && message_id != 0) {
         PendingServiceMessage& entry = texts.pending[MsgKey{chat_id, message_id}];
         entry.chat_id = chat_id;
@@ -81,7 +92,6 @@ std::string format_message_preview_and_track(ServiceTexts& texts, UserCache& use
     return text;
 }
 
-namespace {
 std::optional<EventLine> message_update_event(std::int64_t chat_id, std::int64_t id, const std::string& text) {
     if (chat_id == 0 || id == 0 || text.empty()) return std::nullopt;
     return EventLine(Event::MessageUpdate)
@@ -90,6 +100,22 @@ std::optional<EventLine> message_update_event(std::int64_t chat_id, std::int64_t
         .str(EventMember::Text, text);
 }
 }  // namespace
+
+std::string format_service_message_text(UserCache& users, const std::string& content_type,
+                                        const std::string& message_json, std::vector<std::int64_t>& missing) {
+    return service_text(users, content_type, message_json, missing);
+}
+
+std::string format_message_preview_and_track(ServiceTexts& texts, UserCache& users, std::int64_t chat_id,
+                                             std::int64_t message_id, const std::string& content_type,
+                                             const std::string& message_json) {
+    return preview_and_track(texts, users, chat_id, message_id, content_type, message_json);
+}
+
+std::string format_message_preview_and_track(EngineView asking, std::int64_t chat_id, std::int64_t message_id,
+                                             const std::string& content_type, const std::string& message_json) {
+    return preview_and_track(opened(asking), asking, chat_id, message_id, content_type, message_json);
+}
 
 std::string format_message_update_event(std::int64_t chat_id, std::int64_t id, const std::string& text) {
     const std::optional<EventLine> line = message_update_event(chat_id, id, text);
@@ -101,13 +127,14 @@ void emit_message_update_event(std::int64_t chat_id, std::int64_t id, const std:
     if (line) emit_event(*line);
 }
 
-void update_pending_service_messages(ServiceTexts& texts, UserCache& users) {
+void update_pending_service_messages(EngineView asking) {
+    ServiceTexts& texts = opened(asking);
     if (texts.pending.empty()) return;
     std::vector<MsgKey> done;
     for (auto& kv : texts.pending) {
         PendingServiceMessage& entry = kv.second;
         std::vector<std::int64_t> missing;
-        std::string text = format_service_message_text(users, entry.content_type, entry.message_json, missing);
+        std::string text = service_text(asking, entry.content_type, entry.message_json, missing);
         if (text != entry.text) {
             entry.text = text;
             emit_message_update_event(entry.chat_id, entry.message_id, text);
@@ -117,9 +144,9 @@ void update_pending_service_messages(ServiceTexts& texts, UserCache& users) {
     for (const MsgKey& key : done) texts.pending.erase(key);
 }
 
-void take_user_object(EngineState& st, const std::string& text) {
+void take_user_object(EngineView asking, const std::string& text) {
     std::int64_t id = 0;
-    if (!update_user_cache_from_json(st.users, text, id)) return;
-    emit_user_event(st.users, id);
-    update_pending_service_messages(st.texts, st.users);
+    if (!update_user_cache_from_json(asking, text, id)) return;
+    emit_user_event(asking.users, id);
+    update_pending_service_messages(asking);
 }

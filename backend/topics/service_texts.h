@@ -10,8 +10,12 @@
 
 #include "records.h"
 #include "service_texts_state.h"
+#include "topic_state.h"
 
-struct EngineState;
+// What the service texts' functions hold of the engine state: its own part writable, the others
+// read-only (topic_state.h).
+using ServiceTextsView = TopicState<ServiceTexts>;
+
 struct UserCache;
 
 // "[photo]", "[video]", ..., "[<type>]" for other types, "" for an empty type.
@@ -28,6 +32,9 @@ std::string format_service_message_text(UserCache& users, const std::string& con
 std::string format_message_preview_and_track(ServiceTexts& texts, UserCache& users, std::int64_t chat_id,
                                              std::int64_t message_id, const std::string& content_type,
                                              const std::string& message_json);
+// The same, asked by another topic, which hands its view of the engine state (topic_state.h).
+std::string format_message_preview_and_track(EngineView asking, std::int64_t chat_id, std::int64_t message_id,
+                                             const std::string& content_type, const std::string& message_json);
 
 // {"type":"message_update","chat_id":..,"id":..,"text":".."}; "" when an id is 0 or
 // the text is empty.
@@ -36,8 +43,8 @@ void emit_message_update_event(std::int64_t chat_id, std::int64_t id, const std:
 
 // Re-renders every pending service text after a change of the user cache; writes a
 // message_update for each changed text and forgets entries whose users are all known.
-void update_pending_service_messages(ServiceTexts& texts, UserCache& users);
+void update_pending_service_messages(EngineView asking);
 
 // Cache intake of a complete user object (user_cache.h): store, and on change write the
 // user event and re-render the pending service texts.
-void take_user_object(EngineState& st, const std::string& text);
+void take_user_object(EngineView asking, const std::string& text);

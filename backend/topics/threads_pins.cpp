@@ -35,7 +35,7 @@ void error_code_message(const std::string& json, EventLine& line) {
 
 }  // namespace
 
-void run_thread_open(EngineState& st, const ArgsOf<Command::ThreadOpen>& args) {
+void run_thread_open(EngineView st, const ArgsOf<Command::ThreadOpen>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "channel_chat_id"), post_id = COMMAND_ARG(args, "post_message_id");
     const std::int64_t limit = clamp_limit(COMMAND_ARG(args, "limit"));
     const std::int64_t gen = next_history_gen(st);
@@ -47,7 +47,7 @@ void run_thread_open(EngineState& st, const ArgsOf<Command::ThreadOpen>& args) {
     dbg("SEND getMessageThread");
 }
 
-void handle_thread_info(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_thread_info(EngineView st, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::ThreadOpen, tag, 4);
     const std::int64_t gen = request_tag_number(f, 2, 0);
     const std::int64_t limit = clamp_limit(request_tag_number(f, 3, 60));
@@ -77,7 +77,7 @@ void handle_thread_info(EngineState& st, const std::string& json, const std::str
     dbg("SEND getMessageThreadHistory + getChatPinnedMessage (thread_open)");
 }
 
-void handle_thread_open_error(EngineState&, const std::string& json, const std::string& tag) {
+void handle_thread_open_error(EngineView, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::ThreadOpen, tag, 4);
     EventLine line(Event::ThreadOpenError);
     line.i64(EventMember::ChannelChatId, request_tag_number(f, 0));
@@ -88,7 +88,7 @@ void handle_thread_open_error(EngineState&, const std::string& json, const std::
     dbg("TD_ERROR threadOpen");
 }
 
-void run_thread_more(EngineState& st, const ArgsOf<Command::ThreadMore>& args) {
+void run_thread_more(EngineView st, const ArgsOf<Command::ThreadMore>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "thread_chat_id"),
                        thread_id = COMMAND_ARG(args, "message_thread_id"), from = COMMAND_ARG(args, "from_message_id");
     const int limit = static_cast<int>(clamp_limit(COMMAND_ARG(args, "limit")));
@@ -105,7 +105,7 @@ void run_thread_more(EngineState& st, const ArgsOf<Command::ThreadMore>& args) {
     dbg("SEND getMessageThreadHistory (more)");
 }
 
-void handle_pinned_answer(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_pinned_answer(EngineView st, const std::string& json, const std::string& tag) {
     std::int64_t chat_id = request_tag_number(tag_fields(Tag::Pinned, tag, 2), 0);
     MessagePreview m;
     if (!parse_first_message(st, json, m, kPreviewTextLimit)) return;
@@ -115,14 +115,14 @@ void handle_pinned_answer(EngineState& st, const std::string& json, const std::s
     emit_event(message_row(Event::PinnedMessage, chat_id, m));
 }
 
-void handle_pinned_error(EngineState& st, const std::string&, const std::string& tag) {
+void handle_pinned_error(EngineView st, const std::string&, const std::string& tag) {
     const std::int64_t chat_id = request_tag_number(tag_fields(Tag::Pinned, tag, 2), 0);
     if (chat_id == 0) return;
     forget_pinned_message(st, chat_id);
     emit_event(EventLine(Event::PinnedNone).i64(EventMember::ChatId, chat_id));
 }
 
-void refresh_pinned_if_gone(EngineState& st, std::int64_t chat_id, const std::vector<std::int64_t>& gone_ids) {
+void refresh_pinned_if_gone(EngineView st, std::int64_t chat_id, const std::vector<std::int64_t>& gone_ids) {
     const HistoryState& h = st.history;
     if (chat_id == 0 || chat_id != h.open_chat_id || chat_id != h.pinned_chat_id || h.pinned_message_id == 0) return;
     if (std::find(gone_ids.begin(), gone_ids.end(), h.pinned_message_id) == gone_ids.end()) return;
@@ -130,13 +130,13 @@ void refresh_pinned_if_gone(EngineState& st, std::int64_t chat_id, const std::ve
     dbg("SEND getChatPinnedMessage (pinned message gone)");
 }
 
-void handle_update_message_is_pinned(EngineState& st, const std::string& json, const std::string&) {
+void handle_update_message_is_pinned(EngineView st, const std::string& json, const std::string&) {
     bool pinned = true;
     if (!extract_json_bool_field(json, "is_pinned", pinned) || pinned) return;
     refresh_pinned_if_gone(st, extract_json_int_field(json, "chat_id"), {extract_json_int_field(json, "message_id")});
 }
 
-void run_pinned_list(EngineState& st, const ArgsOf<Command::PinnedList>& args) {
+void run_pinned_list(EngineView st, const ArgsOf<Command::PinnedList>& args) {
     const std::int64_t gen = next_pinned_list_gen(st);
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id");
     emit_event(EventLine(Event::PinnedListBegin).i64(EventMember::ChatId, chat_id).i64(EventMember::Gen, gen));
@@ -150,7 +150,7 @@ void run_pinned_list(EngineState& st, const ArgsOf<Command::PinnedList>& args) {
     dbg("SEND searchChatMessages (pinned)");
 }
 
-void handle_pinned_list_answer(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_pinned_list_answer(EngineView st, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::PinnedList, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0), gen = request_tag_number(f, 1);
     if (chat_id == 0) return;
@@ -170,7 +170,7 @@ void handle_pinned_list_answer(EngineState& st, const std::string& json, const s
                           extract_json_int_field(json, "total_count"));
 }
 
-void handle_pinned_list_error(EngineState&, const std::string&, const std::string& tag) {
+void handle_pinned_list_error(EngineView, const std::string&, const std::string& tag) {
     const auto f = tag_fields(Tag::PinnedList, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0);
     if (chat_id == 0) return;
@@ -180,7 +180,7 @@ void handle_pinned_list_error(EngineState&, const std::string&, const std::strin
                    .i64(EventMember::Count, 0));
 }
 
-void run_props(EngineState& st, const ArgsOf<Command::Props>& args) {
+void run_props(EngineView st, const ArgsOf<Command::Props>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), message_id = COMMAND_ARG(args, "message_id");
     td_send_request(st, json_add_extra("{\"@type\":\"getMessageProperties\",\"chat_id\":" + num(chat_id) +
                                            ",\"message_id\":" + num(message_id) + "}",
@@ -189,7 +189,7 @@ void run_props(EngineState& st, const ArgsOf<Command::Props>& args) {
     dbg("SEND getMessageProperties");
 }
 
-void handle_properties_answer(EngineState&, const std::string& json, const std::string& tag) {
+void handle_properties_answer(EngineView, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::Props, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     if (chat_id == 0 || message_id == 0) return;
@@ -206,7 +206,7 @@ void handle_properties_answer(EngineState&, const std::string& json, const std::
     emit_event(line);
 }
 
-void handle_properties_error(EngineState&, const std::string& json, const std::string& tag) {
+void handle_properties_error(EngineView, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::Props, tag, 2);
     EventLine line(Event::MessagePropertiesError);
     line.i64(EventMember::ChatId, request_tag_number(f, 0)).i64(EventMember::Id, request_tag_number(f, 1));
@@ -215,7 +215,7 @@ void handle_properties_error(EngineState&, const std::string& json, const std::s
     dbg("TD_ERROR getMessageProperties");
 }
 
-void run_preview(EngineState& st, const ArgsOf<Command::Preview>& args) {
+void run_preview(EngineView st, const ArgsOf<Command::Preview>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), message_id = COMMAND_ARG(args, "message_id");
     td_send_request(st, json_add_extra("{\"@type\":\"getMessage\",\"chat_id\":" + num(chat_id) +
                                            ",\"message_id\":" + num(message_id) + "}",
@@ -224,7 +224,7 @@ void run_preview(EngineState& st, const ArgsOf<Command::Preview>& args) {
     dbg("SEND getMessage (preview)");
 }
 
-void handle_preview_answer(EngineState& st, const std::string& json, const std::string& tag) {
+void handle_preview_answer(EngineView st, const std::string& json, const std::string& tag) {
     const auto f = tag_fields(Tag::Preview, tag, 2);
     const std::int64_t chat_id = request_tag_number(f, 0), message_id = request_tag_number(f, 1);
     if (chat_id == 0 || message_id == 0) return;
@@ -236,7 +236,7 @@ void handle_preview_answer(EngineState& st, const std::string& json, const std::
                    .str(EventMember::Text, m.text));
 }
 
-void run_read(EngineState& st, const ArgsOf<Command::Read>& args) {
+void run_read(EngineView st, const ArgsOf<Command::Read>& args) {
     const std::int64_t chat_id = COMMAND_ARG(args, "chat_id"), message_id = COMMAND_ARG(args, "message_id");
     td_send_request(st, json_add_extra("{\"@type\":\"viewMessages\",\"chat_id\":" + num(chat_id) +
                                            ",\"message_ids\":[" + num(message_id) +
@@ -246,7 +246,7 @@ void run_read(EngineState& st, const ArgsOf<Command::Read>& args) {
     dbg("SEND viewMessages(force_read)");
 }
 
-void handle_read_ok(EngineState&, const std::string&, const std::string& tag) {
+void handle_read_ok(EngineView, const std::string&, const std::string& tag) {
     const auto f = tag_fields(Tag::Read, tag, 2);
     dbg("TD_OK read chat_id=" + num(request_tag_number(f, 0)) + " msg_id=" + num(request_tag_number(f, 1)));
 }
@@ -258,15 +258,15 @@ void install_thread_pin_hooks(TopicHooks& hooks) {
     hooks.set_command(Command::Props, cmd_props);
     hooks.set_command(Command::Preview, cmd_preview);
     hooks.set_command(Command::Read, cmd_read);
-    hooks.set_route(Route::ThreadOpen, handle_thread_info);
-    hooks.set_route(Route::ErrorThreadOpen, handle_thread_open_error);
-    hooks.set_route(Route::Pinned, handle_pinned_answer);
-    hooks.set_route(Route::ErrorPinned, handle_pinned_error);
-    hooks.set_route(Route::UpdateMessageIsPinned, handle_update_message_is_pinned);
-    hooks.set_route(Route::PinnedList, handle_pinned_list_answer);
-    hooks.set_route(Route::ErrorPinnedList, handle_pinned_list_error);
-    hooks.set_route(Route::MessageProperties, handle_properties_answer);
-    hooks.set_route(Route::ErrorProps, handle_properties_error);
-    hooks.set_route(Route::Preview, handle_preview_answer);
-    hooks.set_route(Route::OkRead, handle_read_ok);
+    hooks.set_route<handle_thread_info>(Route::ThreadOpen);
+    hooks.set_route<handle_thread_open_error>(Route::ErrorThreadOpen);
+    hooks.set_route<handle_pinned_answer>(Route::Pinned);
+    hooks.set_route<handle_pinned_error>(Route::ErrorPinned);
+    hooks.set_route<handle_update_message_is_pinned>(Route::UpdateMessageIsPinned);
+    hooks.set_route<handle_pinned_list_answer>(Route::PinnedList);
+    hooks.set_route<handle_pinned_list_error>(Route::ErrorPinnedList);
+    hooks.set_route<handle_properties_answer>(Route::MessageProperties);
+    hooks.set_route<handle_properties_error>(Route::ErrorProps);
+    hooks.set_route<handle_preview_answer>(Route::Preview);
+    hooks.set_route<handle_read_ok>(Route::OkRead);
 }

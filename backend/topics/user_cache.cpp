@@ -8,6 +8,10 @@
 #include "json_text.h"
 #include "output_channels.h"
 
+// Only the user cache's own file opens its part of the engine state (topic_state.h).
+template <>
+struct WriteKey<UserCache> {};
+
 namespace {
 
 bool same_user(const UserInfo& a, const UserInfo& b) {
@@ -213,4 +217,30 @@ void note_user_request_failed(UserCache& cache, std::int64_t user_id, std::int64
     for (const UserRetry& r : cache.retries)
         if (r.user_id == user_id) return;
     cache.retries.push_back({user_id, now_ms + delay});
+}
+
+namespace {
+
+UserCache& opened(EngineView asking) { return UserCacheView(asking, WriteKey<UserCache>{}).users; }
+
+}  // namespace
+
+bool update_user_cache_from_json(EngineView asking, const std::string& text, std::int64_t& user_id) {
+    return update_user_cache_from_json(opened(asking), text, user_id);
+}
+
+std::string resolve_user_name(EngineView asking, std::int64_t user_id, std::vector<std::int64_t>& missing_user_ids) {
+    return resolve_user_name(opened(asking), user_id, missing_user_ids);
+}
+
+MessageSender look_up_message_sender(EngineView asking, const std::string& message_json) {
+    return look_up_message_sender(opened(asking), message_json);
+}
+
+std::int64_t take_due_user_request(EngineView asking, std::int64_t now_ms) {
+    return take_due_user_request(opened(asking), now_ms);
+}
+
+void note_user_request_failed(EngineView asking, std::int64_t user_id, std::int64_t now_ms) {
+    note_user_request_failed(opened(asking), user_id, now_ms);
 }

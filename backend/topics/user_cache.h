@@ -11,8 +11,11 @@
 
 #include "records.h"
 #include "user_cache_state.h"
+#include "topic_state.h"
 
-struct EngineState;
+// What the user cache's functions hold of the engine state: its own part writable, the others
+// read-only (topic_state.h).
+using UserCacheView = TopicState<UserCache>;
 
 // Minimum spacing of two getUser requests.
 constexpr std::int64_t kUserRequestSpacingMs = 60;
@@ -61,3 +64,11 @@ std::int64_t take_due_user_request(UserCache& cache, std::int64_t now_ms);
 // A getUser answer was an error: the user stays unknown for now and is asked for
 // again after a growing delay, a bounded number of times.
 void note_user_request_failed(UserCache& cache, std::int64_t user_id, std::int64_t now_ms);
+
+// The user cache asked by another topic, which hands its view of the engine state
+// (topic_state.h): the same as the functions above on the cache itself.
+bool update_user_cache_from_json(EngineView asking, const std::string& text, std::int64_t& user_id);
+std::string resolve_user_name(EngineView asking, std::int64_t user_id, std::vector<std::int64_t>& missing_user_ids);
+MessageSender look_up_message_sender(EngineView asking, const std::string& message_json);
+std::int64_t take_due_user_request(EngineView asking, std::int64_t now_ms);
+void note_user_request_failed(EngineView asking, std::int64_t user_id, std::int64_t now_ms);

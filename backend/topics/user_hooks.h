@@ -5,15 +5,15 @@
 
 #include <cstdint>
 #include <string>
+#include "topic_state.h"
 
-struct EngineState;
 struct TopicHooks;
 
-void handle_user_update(EngineState& st, const std::string& json, const std::string& tag);
-void handle_get_user_answer(EngineState& st, const std::string& json, const std::string& tag);
-void handle_get_user_error(EngineState& st, const std::string& json, const std::string& tag);
+void handle_user_update(EngineView st, const std::string& json, const std::string& tag);
+void handle_get_user_answer(EngineView st, const std::string& json, const std::string& tag);
+void handle_get_user_error(EngineView st, const std::string& json, const std::string& tag);
 // Sends the queued getUser due at `now_ms`, if any.
-void run_user_request_step_at(EngineState& st, std::int64_t now_ms);
-void run_user_request_step(EngineState& st);
+void run_user_request_step_at(EngineView st, std::int64_t now_ms);
+void run_user_request_step(EngineView st);
 
 void install_user_hooks(TopicHooks& hooks);

@@ -1,6 +1,8 @@
 // Chat row updates and their filtering for chats the user has left.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "chat_updates.h"
 #include "engine_capture.h"
 #include "user_cache.h"
@@ -25,7 +27,8 @@ std::string msg(long long chat, long long id, const std::string& text) {
            text + "\",\"entities\":[]}}}";
 }
 
-using Handler = void (*)(EngineState&, const std::string&, const std::string&);
+// A route handler of any topic, which takes its view of the engine state (topic_state.h).
+using Handler = std::function<void(EngineState&, const std::string&, const std::string&)>;
 
 TEST(ChatUpdates, EachUpdateBecomesItsEvent) {
     struct Case {

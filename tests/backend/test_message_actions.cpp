@@ -2,6 +2,8 @@
 // (reply, request) and their answers (events), in tables.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "chat_actions.h"
 #include "engine_capture.h"
 #include "message_actions.h"
@@ -10,7 +12,8 @@
 namespace {
 
 using Cmd = void (*)(EngineState&, const std::string&);
-using Handler = void (*)(EngineState&, const std::string&, const std::string&);
+// A route handler of any topic, which takes its view of the engine state (topic_state.h).
+using Handler = std::function<void(EngineState&, const std::string&, const std::string&)>;
 
 TEST(CommandLines, ReplyAndRequest) {
     struct Case {

@@ -3,6 +3,8 @@
 // only dropped from its cache, which are not deletions.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine_capture.h"
 #include "message_updates.h"
 #include "user_cache.h"
@@ -36,7 +38,8 @@ std::string reply_info(int count) {
            "\"last_message_id\":0}";
 }
 
-using Handler = void (*)(EngineState&, const std::string&, const std::string&);
+// A route handler of any topic, which takes its view of the engine state (topic_state.h).
+using Handler = std::function<void(EngineState&, const std::string&, const std::string&)>;
 
 TEST(MessageUpdates, EachUpdateBecomesItsEvents) {
     struct Case {

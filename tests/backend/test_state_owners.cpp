@@ -7,7 +7,9 @@
 // assignment (=, +=, ...), ++ or --, a changing call (insert, erase, push_back, ...), a
 // subscript (a map's operator[] inserts), a non-const reference bound to it and its
 // address taken. Handing the part to a function is not counted: the owners' functions
-// take it that way.
+// take it that way. The compiler holds the rule first (a topic's view of the state,
+// backend/engine/topic_state.h, tests/backend/build_fails/); this scan is the second check,
+// and the last test here checks that only an owner's file completes its part's write key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -309,6 +311,42 @@ TEST(StateOwners, EveryPartOfTheEngineStateIsWrittenByItsOwnerOnly) {
     }
     EXPECT_GT(writes, 100u);  // the owners' own writes were seen: the scan reads the tree
     for (const std::string& f : foreign) ADD_FAILURE() << f << " is written outside its owner";
+}
+
+// The key that opens a part for writing (topic_state.h) is completed in the owner's file
+// only: a topic that completed another's key could open that topic's part.
+TEST(StateOwners, OnlyTheOwnerCompletesItsPartsWriteKey) {
+    const char* root = std::getenv("CORVID_SOURCE_DIR");
+    ASSERT_TRUE(root) << "CORVID_SOURCE_DIR is not set";
+    const fs::path backend = fs::path(root) / "backend";
+    static const std::regex kStruct(R"re(\bstruct\s+([A-Za-z_]\w*)\s*\{)re");
+    static const std::regex kKey(R"re(\bstruct\s+WriteKey\s*<\s*([A-Za-z_]\w*)\s*>\s*\{)re");
+    std::map<std::string, std::string> type_topics;
+    for (const auto& entry : fs::directory_iterator(backend / "topics")) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= 8 || name.compare(name.size() - 8, 8, "_state.h") != 0) continue;
+        const std::string text = code_only(read_file(entry.path()));
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), kStruct); it != std::sregex_iterator(); ++it)
+            type_topics[(*it)[1]] = file_owner("topics/" + name);
+    }
+    std::map<std::string, std::string> keys;  // the part's type, the file that completes its key
+    for (const auto& entry : fs::recursive_directory_iterator(backend)) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        const std::string rel = fs::relative(entry.path(), backend).generic_string();
+        const std::string text = code_only(read_file(entry.path()));
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), kKey); it != std::sregex_iterator(); ++it) {
+            const std::string type = (*it)[1];
+            auto topic = type_topics.find(type);
+            const std::string owner = topic == type_topics.end() ? "host" : topic->second;
+            EXPECT_EQ(file_owner(rel), owner) << rel << " completes the write key of " << type;
+            EXPECT_TRUE(keys.emplace(type, rel).second) << type << "'s key is completed twice: " << rel;
+        }
+    }
+    // The parts other topics ask to change have their keys where the scan finds them.
+    for (const char* type :
+         {"ChatListState", "HistoryState", "ChatNotifyCache", "HubState", "UserCache", "ServiceTexts", "CommandInput"})
+        EXPECT_TRUE(keys.count(type)) << type;
 }
 
 }  // namespace
