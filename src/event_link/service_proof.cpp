@@ -1,9 +1,9 @@
 #include "event_link/service_proof.h"
 
+#include "common/service_command_seal.h"
 #include "common/service_token.h"
 
 #include <QList>
-#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
 namespace corvid {
@@ -13,10 +13,12 @@ namespace {
 const QByteArray kChallengeWord = QByteArrayLiteral("corvid-challenge");
 const QByteArray kProofWord = QByteArrayLiteral("corvid-proof");
 
+std::string_view view_of(const QByteArray &bytes) { return std::string_view(bytes.constData(), size_t(bytes.size())); }
+
+// Made with the same HMAC as the command datagrams' seal.
 QByteArray proof_of(const QByteArray &token, const QByteArray &nonce, const QByteArray &run) {
-    return QMessageAuthenticationCode::hash(QByteArrayLiteral("corvid-service-proof\n") + nonce + '\n' + run, token,
-                                            QCryptographicHash::Sha256)
-        .toHex();
+    const QByteArray message = QByteArrayLiteral("corvid-service-proof\n") + nonce + '\n' + run;
+    return QByteArray::fromStdString(hmac_sha256_hex(view_of(token), view_of(message)));
 }
 
 }  // namespace
@@ -53,9 +55,7 @@ std::optional<QByteArray> read_service_proof(const QByteArray &datagram, const Q
     if (parts.size() != 4 || parts[0] != kProofWord || parts[1] != nonce || !is_service_nonce(parts[2]))
         return std::nullopt;
     const QByteArray expected = proof_of(token, nonce, parts[2]);
-    if (!service_tokens_equal(std::string_view(parts[3].constData(), size_t(parts[3].size())),
-                              std::string_view(expected.constData(), size_t(expected.size()))))
-        return std::nullopt;
+    if (!service_tokens_equal(view_of(parts[3]), view_of(expected))) return std::nullopt;
     return parts[2];
 }
 

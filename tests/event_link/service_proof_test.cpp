@@ -43,6 +43,15 @@ TEST(ServiceProof, OnlyTheTokenGivesTheProofOfThisNonce) {
     for (const auto &c : refused) EXPECT_FALSE(corvid::read_service_proof(c.datagram, c.token, c.nonce)) << c.name;
 }
 
+// The wire format, byte for byte: a reader in another language makes the same MAC from it
+// (Python: hmac.new(token, b"corvid-service-proof\n" + nonce + b"\n" + run, hashlib.sha256).hexdigest()).
+TEST(ServiceProof, WritesTheDocumentedFormat) {
+    const QByteArray nonce = "00000000000000000000000000000abc";
+    EXPECT_EQ(
+        corvid::service_proof_datagram(kToken, nonce, kRun),
+        "corvid-proof\n" + nonce + "\n" + kRun + "\n77db04954c1cdbef2bf5f6a6ebe34ae808bd714c60c383a93c474df549b31817");
+}
+
 TEST(ServiceProof, ChallengesAreReadStrictly) {
     const QByteArray nonce = corvid::make_service_nonce();
     EXPECT_EQ(corvid::parse_service_challenge(corvid::service_challenge_datagram(nonce)), nonce);
