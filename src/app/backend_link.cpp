@@ -648,7 +648,7 @@ void BackendLink::readServiceAnswers() {
         const QByteArray datagram(buffer, static_cast<int>(n));
         // Answers to another round's challenge (a late one, or to one of its tries) are not
         // this round's.
-        if (m_proof != ServiceProof::Asking || !datagram.startsWith("corvid-proof\n" + m_nonce + '\n')) continue;
+        if (m_proof != ServiceProof::Asking || !corvid::is_service_proof_for(datagram, m_nonce)) continue;
         const std::optional<QByteArray> run = corvid::read_service_proof(datagram, m_serviceToken, m_nonce);
         if (!run) {
             if (!m_wrongProofLogged)

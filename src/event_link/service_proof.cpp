@@ -48,6 +48,10 @@ QByteArray service_proof_datagram(const QByteArray &token, const QByteArray &non
     return kProofWord + '\n' + nonce + '\n' + run + '\n' + proof_of(token, nonce, run);
 }
 
+bool is_service_proof_for(const QByteArray &datagram, const QByteArray &nonce) {
+    return datagram.startsWith(kProofWord + '\n' + nonce + '\n');
+}
+
 std::optional<QByteArray> read_service_proof(const QByteArray &datagram, const QByteArray &token,
                                              const QByteArray &nonce) {
     if (token.isEmpty() || !is_service_nonce(nonce)) return std::nullopt;

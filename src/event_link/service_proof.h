@@ -27,6 +27,9 @@ QByteArray service_challenge_datagram(const QByteArray &nonce);
 std::optional<QByteArray> parse_service_challenge(const QByteArray &datagram);
 // The answer of the service run `run` to a challenge, made with the install's token.
 QByteArray service_proof_datagram(const QByteArray &token, const QByteArray &nonce, const QByteArray &run);
+// Whether `datagram` answers the challenge of `nonce`, right or wrong (its MAC not checked):
+// an answer to another challenge (a late one) says nothing of the program on the port.
+bool is_service_proof_for(const QByteArray &datagram, const QByteArray &nonce);
 // The run id of the service that sent `datagram` when it is the proof for `nonce` made with
 // `token`; none otherwise. The MAC is compared in constant time.
 std::optional<QByteArray> read_service_proof(const QByteArray &datagram, const QByteArray &token,

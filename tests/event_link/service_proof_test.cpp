@@ -16,6 +16,7 @@ TEST(ServiceProof, OnlyTheTokenGivesTheProofOfThisNonce) {
     EXPECT_NE(corvid::make_service_nonce(), nonce) << "nonces repeat";
     const QByteArray proof = corvid::service_proof_datagram(kToken, nonce, kRun);
     EXPECT_EQ(corvid::read_service_proof(proof, kToken, nonce), kRun);
+    EXPECT_TRUE(corvid::is_service_proof_for(proof, nonce));
     EXPECT_FALSE(proof.contains(kToken)) << "the proof carries the token itself";
 
     QByteArray flipped = proof;
@@ -41,6 +42,14 @@ TEST(ServiceProof, OnlyTheTokenGivesTheProofOfThisNonce) {
         {"empty", QByteArray(), kToken, nonce},
     };
     for (const auto &c : refused) EXPECT_FALSE(corvid::read_service_proof(c.datagram, c.token, c.nonce)) << c.name;
+
+    // A wrong proof still answers this challenge; one for another nonce, or no proof, does not.
+    EXPECT_TRUE(corvid::is_service_proof_for(flipped, nonce));
+    EXPECT_TRUE(corvid::is_service_proof_for(otherRun, nonce));
+    const QByteArray otherNonce = corvid::make_service_nonce();
+    EXPECT_FALSE(corvid::is_service_proof_for(corvid::service_proof_datagram(kToken, otherNonce, kRun), nonce));
+    EXPECT_FALSE(corvid::is_service_proof_for(corvid::service_challenge_datagram(nonce), nonce));
+    EXPECT_FALSE(corvid::is_service_proof_for("corvid-proof\n" + nonce, nonce));
 }
 
 // The wire format, byte for byte: a reader in another language makes the same MAC from it
