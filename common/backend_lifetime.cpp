@@ -122,19 +122,18 @@ LeftoverBackend find_leftover_backend(const std::string &dbDir, const std::strin
     const std::string parentProgram = parent > 0 ? program_of(parent) : std::string();
     // A backend run by a corvid or corvid-service beside it (of this package or another copy):
     // that program is the one to close.
-    const std::string holderFolder = folder_of(program);
-    if (!program.empty() &&
-        (parentProgram == holderFolder + "/corvid" || parentProgram == holderFolder + "/corvid-service")) {
+    const std::string folder = folder_of(program);
+    const bool runByItsInterface =
+        !program.empty() && (parentProgram == folder + "/corvid" || parentProgram == folder + "/corvid-service");
+    if (runByItsInterface) {
         found.holder_pid = parent;
         found.holder_name = file_name_of(parentProgram);
     }
-    const std::string ours = real_path(backendProgram);
-    if (program.empty() || program != ours) {
+    if (program.empty() || program != real_path(backendProgram)) {
         found.reason = who + " runs " + (program.empty() ? std::string("an unknown program") : program);
         return found;
     }
-    const std::string folder = folder_of(ours);
-    if (parentProgram == folder + "/corvid" || parentProgram == folder + "/corvid-service") {
+    if (runByItsInterface) {
         found.reason = who + " belongs to the running " + parentProgram.substr(folder.size() + 1) + " pid " +
                        std::to_string(parent);
         return found;
