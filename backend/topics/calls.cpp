@@ -200,11 +200,7 @@ bool peer_chat_known(const EngineState& st, std::int64_t user_id) {
 
 // The error of a call in callStateError: its code and message.
 TdErrorFields call_state_error(const std::string& state) {
-    const std::string error = extract_json_object_field_raw(state, "error");
-    TdErrorFields e;
-    e.code = extract_json_int_field(error, "code");
-    e.message = extract_json_string_field(error, "message");
-    return e;
+    return read_td_error(extract_json_object_field_raw(state, "error"));
 }
 
 // The log lines of a call's state, written when its update arrives.

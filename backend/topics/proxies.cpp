@@ -32,12 +32,10 @@ std::string error_for_log(const std::string& message) {
     return cut;
 }
 
-// proxy_test_mtproto and proxy_try_mtproto read the same grammar.
+// proxy_test_mtproto and proxy_try_mtproto read the same grammar: C is one of them.
 template <Command C>
-constexpr bool kTrial = C == Command::ProxyTryMtproto;
-
-std::string candidate_word(bool trial) {
-    return std::string(corvid::command_word(trial ? Command::ProxyTryMtproto : Command::ProxyTestMtproto));
+std::string candidate_word() {
+    return std::string(corvid::command_word(C));
 }
 
 // A line with a word before the server, the sequence number, that is no number of 1 or
@@ -46,22 +44,22 @@ template <Command C>
 void refuse_candidate(ProxiesView st, const ArgsOf<C>& read) {
     print_line("ERR bad_proxy_args");
     if (COMMAND_ARG_FAILED(read, "seq")) {
-        dbg("ERR " + candidate_word(kTrial<C>) + " bad args (unexpected extra token)");
+        dbg("ERR " + candidate_word<C>() + " bad args (unexpected extra token)");
         return;
     }
     // A line without a sequence number takes the next one, refused or not.
     if (COMMAND_ARG(read, "seq") == 0) ++st.proxies.seq_counter;
-    dbg("ERR " + candidate_word(kTrial<C>) + " bad args");
+    dbg("ERR " + candidate_word<C>() + " bad args");
 }
 
 template <Command C>
 void run_candidate(ProxiesView st, const ArgsOf<C>& args) {
-    const bool trial = kTrial<C>;
+    const bool trial = C == Command::ProxyTryMtproto;
     ProxyCandidate p;
     if (read_proxy_candidate(st, COMMAND_ARG(args, "seq"), COMMAND_ARG(args, "server"), COMMAND_ARG(args, "port"),
                              COMMAND_ARG(args, "secret"), p) != ProxyArgsResult::Ok) {
         print_line("ERR bad_proxy_args");
-        dbg("ERR " + candidate_word(trial) + " bad args");
+        dbg("ERR " + candidate_word<C>() + " bad args");
         return;
     }
     const std::string proxy = proxy_object(p);

@@ -63,16 +63,21 @@ const QString &unreadable_text() {
     return text;
 }
 
-// A photo whose picture cannot be drawn shows a sign and a short text on the box's colour. The
-// colours follow the theme on every bind, so a picture found broken only when it is drawn
-// shows the same (MessageMediaBinder::onPictureFailed).
+// The sign and the short text in place of a photo whose picture cannot be drawn.
+void show_unreadable_sign(const MessageItemControls &c, bool shown) {
+    if (!c.mediaUnreadable) return;
+    if (shown) set_icon(c.mediaUnreadableIcon, QStringLiteral("picture_unreadable.png"), 1.0f);
+    set_label(c.mediaUnreadableText, shown ? unreadable_text() : QString());
+    set_shown(c.mediaUnreadable, shown);
+}
+
+// The sign on the box's colour. The colours follow the theme on every bind, so a picture found
+// broken only when it is drawn shows the same (MessageMediaBinder::onPictureFailed).
 void show_unreadable(const MessageItemControls &c, const MessageBindContext &b, bool shown) {
     if (!c.mediaUnreadable) return;
     set_colour(c.mediaUnreadable, msgcolour::videoBoxBackground.pick(b.dark));
     set_text_colour(c.mediaUnreadableText, msgcolour::unreadablePictureText.pick(b.dark));
-    if (shown) set_icon(c.mediaUnreadableIcon, QStringLiteral("picture_unreadable.png"), 1.0f);
-    set_label(c.mediaUnreadableText, shown ? unreadable_text() : QString());
-    set_shown(c.mediaUnreadable, shown);
+    show_unreadable_sign(c, shown);
 }
 
 void set_progress_quota(Container *fill, Container *rest, double f) {
@@ -438,17 +443,12 @@ void MessageMediaBinder::roundThumbnailMade(const QString &thumb, const QString 
 }
 
 void MessageMediaBinder::onPictureFailed(const QUrl &source) {
-    auto *img = qobject_cast<ImageView *>(sender());
-    if (!img || img->imageSource() != source || !img->isVisible()) return;
-    auto *box = qobject_cast<Container *>(img->parent());
-    if (!box || row_media_type(box) != QLatin1String("photo")) return;
-    // Its colours were set by the bind.
-    auto *sign = box->findChild<Container *>(QStringLiteral("msg_media_unreadable"), Qt::FindDirectChildrenOnly);
-    if (!sign) return;
-    set_icon(sign->findChild<ImageView *>(QStringLiteral("msg_media_unreadable_icon")),
-             QStringLiteral("picture_unreadable.png"), 1.0f);
-    set_label(sign->findChild<Label *>(QStringLiteral("msg_media_unreadable_text")), unreadable_text());
-    sign->setVisible(true);
+    const MessageListItem *item = message_item_of(sender());
+    if (!item) return;
+    const MessageItemControls &c = item->controls;
+    if (!c.mediaImg || c.mediaImg->imageSource() != source || !c.mediaImg->isVisible()) return;
+    if (!c.mediaBox || row_media_type(c.mediaBox) != QLatin1String("photo")) return;
+    show_unreadable_sign(c, true);  // its colours were set by the bind
 }
 
 void MessageMediaBinder::requestFileOnce(qint64 fileId) {

@@ -67,7 +67,10 @@ QUrl update_package_url_for_try(const UpdateManifest &manifest, int tryIndex) {
     QString address = manifest.download_url.trimmed();
     if (tryIndex >= 1) {
         const QString plain = manifest.download_url_http.trimmed();
-        address = plain.isEmpty() ? address.replace(QLatin1String("https://"), QLatin1String("http://")) : plain;
+        if (!plain.isEmpty())
+            address = plain;
+        else if (address.startsWith(QLatin1String("https://")))
+            address = QLatin1String("http://") + address.mid(8);
     }
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme();

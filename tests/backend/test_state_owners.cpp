@@ -174,6 +174,22 @@ std::string file_owner(const std::string& rel) {
     return stem;
 }
 
+// The topic of each type a state header of backend/topics declares ("ChatListState" ->
+// "chat_list", from chat_list_state.h): a part of the engine state of such a type is that
+// topic's, any other part the host's.
+std::map<std::string, std::string> state_type_topics(const fs::path& topics) {
+    static const std::regex kStruct(R"re(\bstruct\s+([A-Za-z_]\w*)\s*\{)re");
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::directory_iterator(topics)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= 8 || name.compare(name.size() - 8, 8, "_state.h") != 0) continue;
+        const std::string text = code_only(read_file(entry.path()));
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), kStruct); it != std::sregex_iterator(); ++it)
+            out[(*it)[1]] = file_owner("topics/" + name);
+    }
+    return out;
+}
+
 // EngineState's members and their types, read from engine_state.h.
 std::map<std::string, std::string> engine_state_members(const std::string& header) {
     std::map<std::string, std::string> out;
@@ -280,15 +296,7 @@ TEST(StateOwners, EveryPartOfTheEngineStateIsWrittenByItsOwnerOnly) {
     const char* root = std::getenv("CORVID_SOURCE_DIR");
     ASSERT_TRUE(root) << "CORVID_SOURCE_DIR is not set";
     const fs::path backend = fs::path(root) / "backend";
-    static const std::regex kStruct(R"re(\bstruct\s+([A-Za-z_]\w*)\s*\{)re");
-    std::map<std::string, std::string> type_topics;
-    for (const auto& entry : fs::directory_iterator(backend / "topics")) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() <= 8 || name.compare(name.size() - 8, 8, "_state.h") != 0) continue;
-        const std::string text = code_only(read_file(entry.path()));
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), kStruct); it != std::sregex_iterator(); ++it)
-            type_topics[(*it)[1]] = file_owner("topics/" + name);
-    }
+    const std::map<std::string, std::string> type_topics = state_type_topics(backend / "topics");
     const auto members = engine_state_members(read_file(backend / "engine/engine_state.h"));
     const auto owners = member_owners(members, type_topics);
     // The reading is checked on parts whose owners are known.
@@ -319,16 +327,8 @@ TEST(StateOwners, OnlyTheOwnerCompletesItsPartsWriteKey) {
     const char* root = std::getenv("CORVID_SOURCE_DIR");
     ASSERT_TRUE(root) << "CORVID_SOURCE_DIR is not set";
     const fs::path backend = fs::path(root) / "backend";
-    static const std::regex kStruct(R"re(\bstruct\s+([A-Za-z_]\w*)\s*\{)re");
     static const std::regex kKey(R"re(\bstruct\s+WriteKey\s*<\s*([A-Za-z_]\w*)\s*>\s*\{)re");
-    std::map<std::string, std::string> type_topics;
-    for (const auto& entry : fs::directory_iterator(backend / "topics")) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() <= 8 || name.compare(name.size() - 8, 8, "_state.h") != 0) continue;
-        const std::string text = code_only(read_file(entry.path()));
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), kStruct); it != std::sregex_iterator(); ++it)
-            type_topics[(*it)[1]] = file_owner("topics/" + name);
-    }
+    const std::map<std::string, std::string> type_topics = state_type_topics(backend / "topics");
     std::map<std::string, std::string> keys;  // the part's type, the file that completes its key
     for (const auto& entry : fs::recursive_directory_iterator(backend)) {
         const std::string ext = entry.path().extension().string();

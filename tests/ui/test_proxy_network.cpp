@@ -163,6 +163,8 @@ TEST(UpdateManifest, PackageAddressOfEachTry) {
         // Without a plain-HTTP address the https one is asked over http.
         {"https://h:8443/d/p.bar", "", 1, "http://h:8443/d/p.bar"},
         {"https://h/p.bar", "  ", 1, "http://h/p.bar"},
+        // Only its scheme changes: an https address further in (a query) stays as it is.
+        {"https://h/p.bar?from=https://h/", "", 1, "http://h/p.bar?from=https://h/"},
         // A second address that is https is fine too.
         {"https://h/p.bar", "https://mirror/p.bar", 1, "https://mirror/p.bar"},
         // Nothing but http and https, always with a host.

@@ -71,8 +71,8 @@ PictureInfo refused(PictureVerdict verdict) {
     return info;
 }
 
-// The header's word on a raster picture, read by the handler of its format alone.
-PictureInfo inspectRaster(QImageReader& reader, const QByteArray& format) {
+// The header's word on a picture, read by the handler of its format alone.
+PictureInfo inspectHeader(QImageReader& reader, const QByteArray& format) {
     PictureInfo info;
     info.format = format;
     if (!reader.canRead()) {
@@ -119,6 +119,18 @@ QImage decode(QImageReader& reader, const PictureInfo& info, const PictureReques
     return image;
 }
 
+// Reads the picture on `device` by the handler of `format` alone: its header, and with a
+// request its pixels.
+QImage readAs(QIODevice& device, const QByteArray& format, const PictureRequest* request, PictureInfo& info) {
+    QImageReader reader(&device, format);
+    reader.setAutoDetectImageFormat(false);
+    info = inspectHeader(reader, format);
+    if (!info.drawable() || !request) return {};
+    QImage image = decode(reader, info, *request);
+    if (image.isNull()) info.verdict = PictureVerdict::Unreadable;
+    return image;
+}
+
 // Inspects (and, with a request, decodes) the picture at path.
 QImage run(const QString& path, PictureOrigin origin, const PictureRequest* request, PictureInfo& info) {
     PictureFile file(path);
@@ -133,13 +145,7 @@ QImage run(const QString& path, PictureOrigin origin, const PictureRequest* requ
             info = refused(PictureVerdict::TooLarge);
             return {};
         }
-        QImageReader reader(&file.device(), raster);
-        reader.setAutoDetectImageFormat(false);
-        info = inspectRaster(reader, raster);
-        if (!info.drawable() || !request) return {};
-        QImage image = decode(reader, info, *request);
-        if (image.isNull()) info.verdict = PictureVerdict::Unreadable;
-        return image;
+        return readAs(file.device(), raster, request, info);
     }
     if (origin != PictureOrigin::Own || !looksLikeSvg(head)) {
         info = refused(PictureVerdict::UnknownFormat);
@@ -157,13 +163,7 @@ QImage run(const QString& path, PictureOrigin origin, const PictureRequest* requ
     }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "svg");
-    reader.setAutoDetectImageFormat(false);
-    info = inspectRaster(reader, "svg");
-    if (!info.drawable() || !request) return {};
-    QImage image = decode(reader, info, *request);
-    if (image.isNull()) info.verdict = PictureVerdict::Unreadable;
-    return image;
+    return readAs(buffer, "svg", request, info);
 }
 
 }  // namespace
