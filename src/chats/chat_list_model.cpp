@@ -57,84 +57,146 @@ void unindexAvatar(QMultiHash<qint64, qint64> &chatsByAvatar, const QVariantMap 
 }  // namespace
 
 ChatListModel::ChatListModel(bb::cascades::ArrayDataModel *model, QObject *parent) : QObject(parent), rows(model) {
+    if (rows) {
+        // A change no helper made leaves the index behind the rows: it is built again before
+        // its next use.
+        const auto noticeOutsideWrite = [this] {
+            if (!writingRows) rowsWrittenOutside = true;
+        };
+        connect(rows, &bb::cascades::DataModel::itemAdded, this, noticeOutsideWrite);
+        connect(rows, &bb::cascades::DataModel::itemUpdated, this, noticeOutsideWrite);
+        connect(rows, &bb::cascades::DataModel::itemRemoved, this, noticeOutsideWrite);
+        connect(rows, &bb::cascades::DataModel::itemsChanged, this, noticeOutsideWrite);
+    }
     rebuildIndex();
+}
+
+QVariantMap ChatListModel::rowAt(int index) const { return rows->value(index).toMap(); }
+
+int ChatListModel::pairOutOfOrder(int upper) const {
+    if (upper < 0 || upper + 1 >= rows->size()) return 0;
+    return chat_row_precedes(rowAt(upper), rowAt(upper + 1)) ? 0 : 1;
 }
 
 void ChatListModel::rebuildIndex() const {
-    rowIds.clear();
-    rowIndex.clear();
     chatsByAvatar.clear();
-    if (!rows) return;
-    rowIds.reserve(rows->size());
-    for (int i = 0; i < rows->size(); ++i) {
-        const QVariantMap row = rows->value(i).toMap();
-        const qint64 id = chat_row_id(row);
-        indexAvatar(chatsByAvatar, row);
-        rowIds.append(id);
-        // The first row of an id wins, as a walk from the top would find it.
-        if (!rowIndex.contains(id)) rowIndex.insert(id, i);
+    rowsOutOfOrder = 0;
+    rowsWrittenOutside = false;
+    if (!rows) {
+        rowIndex.clear();
+        return;
     }
+    QList<qint64> ids;
+    ids.reserve(rows->size());
+    QVariantMap previous;
+    for (int i = 0; i < rows->size(); ++i) {
+        const QVariantMap row = rowAt(i);
+        indexAvatar(chatsByAvatar, row);
+        ids.append(chat_row_id(row));
+        if (i > 0 && !chat_row_precedes(previous, row)) ++rowsOutOfOrder;
+        previous = row;
+    }
+    rowIndex.reset(ids);
 }
 
-bool ChatListModel::indexMatchesRows() const { return rows && rowIds.size() == rows->size(); }
+bool ChatListModel::indexMatchesRows() const { return rows && !rowsWrittenOutside && rowIndex.size() == rows->size(); }
 
 int ChatListModel::findChatIndexById(qint64 chatId) const {
     if (!rows || chatId == 0 || rows->isEmpty()) return -1;
-    if (!indexMatchesRows()) rebuildIndex();
-    const auto found = rowIndex.constFind(chatId);
-    if (found == rowIndex.constEnd()) return -1;
-    const int index = found.value();
-    if (index < rows->size() && chat_row_id(rows->value(index).toMap()) == chatId) return index;
+    ensureIndex();
+    const int index = rowIndex.find(chatId);
+    if (index < 0) return -1;
+    if (chat_row_id(rowAt(index)) == chatId) return index;
     // A row was changed behind the model's back: look again over fresh ids.
     rebuildIndex();
-    return rowIndex.value(chatId, -1);
+    return rowIndex.find(chatId);
 }
 
+namespace {
+
+// Marks the rows' change signals that a helper causes, so they are not taken for a change
+// made from outside.
+class HelperWrite {
+public:
+    explicit HelperWrite(bool &flag) : writing(flag) { writing = true; }
+    ~HelperWrite() { writing = false; }
+    HelperWrite(const HelperWrite &) = delete;
+    HelperWrite &operator=(const HelperWrite &) = delete;
+
+private:
+    bool &writing;
+};
+
+bool sameSortKeys(const QVariantMap &a, const QVariantMap &b) {
+    return chat_row_id(a) == chat_row_id(b) && chat_row_order(a) == chat_row_order(b) &&
+           chat_row_last_date(a) == chat_row_last_date(b);
+}
+
+}  // namespace
+
 void ChatListModel::insertRowAt(int index, const QVariantMap &row) {
-    if (!indexMatchesRows()) rebuildIndex();
-    rows->insert(index, QVariant(row));
+    ensureIndex();
+    // The new row splits the pair it lands in.
+    const int before = pairOutOfOrder(index - 1);
+    rowIndex.insert(index, chat_row_id(row));
+    {
+        HelperWrite writing(writingRows);
+        rows->insert(index, QVariant(row));
+    }
     indexAvatar(chatsByAvatar, row);
-    const qint64 id = chat_row_id(row);
-    rowIds.insert(index, id);
-    for (auto it = rowIndex.begin(); it != rowIndex.end(); ++it)
-        if (it.value() >= index) ++it.value();
-    const auto found = rowIndex.find(id);
-    if (found == rowIndex.end() || found.value() > index) rowIndex.insert(id, index);
+    rowsOutOfOrder += pairOutOfOrder(index - 1) + pairOutOfOrder(index) - before;
 }
 
 void ChatListModel::appendRow(const QVariantMap &row) {
-    if (!indexMatchesRows()) rebuildIndex();
-    rows->append(QVariant(row));
+    ensureIndex();
+    const int index = rows->size();
+    rowIndex.append(chat_row_id(row));
+    {
+        HelperWrite writing(writingRows);
+        rows->append(QVariant(row));
+    }
     indexAvatar(chatsByAvatar, row);
-    const qint64 id = chat_row_id(row);
-    rowIds.append(id);
-    if (!rowIndex.contains(id)) rowIndex.insert(id, rowIds.size() - 1);
+    rowsOutOfOrder += pairOutOfOrder(index - 1);
 }
 
 void ChatListModel::removeRowAt(int index) {
-    if (!indexMatchesRows()) rebuildIndex();
-    unindexAvatar(chatsByAvatar, rows->value(index).toMap());
-    rows->removeAt(index);
-    const qint64 id = rowIds[index];
-    rowIds.remove(index);
-    rowIndex.remove(id);
-    for (auto it = rowIndex.begin(); it != rowIndex.end(); ++it)
-        if (it.value() > index) --it.value();
-    // Another row of the same id (never made by the model itself) takes its place.
-    const int again = rowIds.indexOf(id);
-    if (again >= 0) rowIndex.insert(id, again);
+    ensureIndex();
+    const int before = pairOutOfOrder(index - 1) + pairOutOfOrder(index);
+    unindexAvatar(chatsByAvatar, rowAt(index));
+    rowIndex.remove(index);
+    {
+        HelperWrite writing(writingRows);
+        rows->removeAt(index);
+    }
+    rowsOutOfOrder += pairOutOfOrder(index - 1) - before;
 }
 
 void ChatListModel::replaceRowAt(int index, const QVariantMap &row) {
-    if (!indexMatchesRows()) rebuildIndex();
-    unindexAvatar(chatsByAvatar, rows->value(index).toMap());
-    rows->replace(index, QVariant(row));
+    ensureIndex();
+    const QVariantMap old = rowAt(index);
+    // A row replaced in place mostly keeps its place in the order; its neighbours are
+    // compared again only when it does not.
+    const bool keysChange = !sameSortKeys(old, row);
+    const int before = keysChange ? pairOutOfOrder(index - 1) + pairOutOfOrder(index) : 0;
+    if (chat_row_id(old) != chat_row_id(row)) {
+        rowIndex.remove(index);
+        rowIndex.insert(index, chat_row_id(row));
+    }
+    unindexAvatar(chatsByAvatar, old);
+    {
+        HelperWrite writing(writingRows);
+        rows->replace(index, QVariant(row));
+    }
     indexAvatar(chatsByAvatar, row);
+    if (keysChange) rowsOutOfOrder += pairOutOfOrder(index - 1) + pairOutOfOrder(index) - before;
 }
 
 void ChatListModel::resetRows(const QVariantList &ordered) {
-    rows->clear();
-    if (!ordered.isEmpty()) rows->append(ordered);
+    {
+        HelperWrite writing(writingRows);
+        rows->clear();
+        if (!ordered.isEmpty()) rows->append(ordered);
+    }
     rebuildIndex();
 }
 
@@ -144,8 +206,32 @@ QVariantMap ChatListModel::rowForChat(qint64 chatId) const {
 }
 
 int ChatListModel::insertionIndexFor(const QVariantMap &row) const {
+    ensureIndex();
+    if (rowsOutOfOrder == 0) {
+        // Rows in order: the rows the new row precedes are all those from the first of them
+        // down. Steps that double from the top find a range holding that first row, which is
+        // then halved: a row landing near the top, as most moves do, reads only a few rows.
+        const int count = rows->size();
+        if (count == 0 || !chat_row_precedes(row, rowAt(count - 1))) return count;  // below them all
+        int notBelow = -1;  // the last row read that the new row does not precede
+        int probe = 0;
+        for (int step = 1; probe < count && !chat_row_precedes(row, rowAt(probe)); step *= 2) {
+            notBelow = probe;
+            probe = notBelow + step;
+        }
+        int first = notBelow + 1;
+        int last = std::min(probe, count);
+        while (first < last) {
+            const int middle = first + (last - first) / 2;
+            if (chat_row_precedes(row, rowAt(middle)))
+                last = middle;
+            else
+                first = middle + 1;
+        }
+        return first;
+    }
     for (int i = 0; i < rows->size(); ++i) {
-        if (chat_row_precedes(row, rows->value(i).toMap())) return i;
+        if (chat_row_precedes(row, rowAt(i))) return i;
     }
     return rows->size();
 }
@@ -210,13 +296,13 @@ void ChatListModel::sortChatsModelByOrder() {
 
 bool ChatListModel::isAvatarFileIdUsed(qint64 fileId) const {
     if (!rows || fileId < 1) return false;
-    if (!indexMatchesRows()) rebuildIndex();
+    ensureIndex();
     return chatsByAvatar.contains(fileId);
 }
 
 void ChatListModel::applyAvatarPath(qint64 fileId, const QString &path) {
     if (!rows || fileId < 1 || path.isEmpty() || rows->isEmpty()) return;
-    if (!indexMatchesRows()) rebuildIndex();
+    ensureIndex();
     for (const qint64 chatId : chatsByAvatar.values(fileId)) {
         const int index = findChatIndexById(chatId);
         if (index < 0) continue;

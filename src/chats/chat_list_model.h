@@ -8,16 +8,19 @@
 // The chat events' effects on the rows live here too (apply*), so the controller's
 // handlers only add what concerns the screens (the open chat, toasts, downloads).
 //
-// Beside the rows the model keeps their chat ids in row order, each id's row index and the
-// chats of each small picture's file id, so an event or an arriving picture finds its rows
-// without walking (and decoding) the rows. Every change of the rows
-// goes through the few helpers that keep both up to date; a model changed from outside is
-// noticed on the next look-up (a row count or an id that does not match) and re-indexed.
+// Beside the rows the model keeps their chat ids in row order with a row for each id
+// (ChatRowIndex), the chats of each small picture's file id, and how many neighbouring rows
+// stand out of order, so an event or an arriving picture finds its rows, and a row its place,
+// without walking (and decoding) the rows. Every change of the rows goes through the few
+// helpers that keep these up to date at the cost of the rows that move; a model changed from
+// outside (its change signals while no helper writes, a row count or an id that does not
+// match) is re-indexed on the next look-up.
 #include <QHash>
 #include <QMultiHash>
 #include <QObject>
 #include <QVariantMap>
-#include <QVector>
+
+#include "chats/chat_row_index.h"
 
 namespace bb::cascades {
 class ArrayDataModel;
@@ -105,15 +108,25 @@ private:
     void resetRows(const QVariantList &ordered);
     void rebuildIndex() const;
     bool indexMatchesRows() const;
+    void ensureIndex() const {
+        if (!indexMatchesRows()) rebuildIndex();
+    }
+    QVariantMap rowAt(int index) const;
+    // 1 when the rows at index and index + 1 both exist and the upper does not precede the lower.
+    int pairOutOfOrder(int upper) const;
     // A partial update for a chat without a row: merged into its kept-aside row, if any.
     void mergeIntoParked(const QVariantMap &row);
     // A last message's preview: onto the chat's row, or its kept-aside row when it has none.
     void applyLastMessageRow(const QVariantMap &row);
 
     bb::cascades::ArrayDataModel *rows;
-    mutable QVector<qint64> rowIds;                    // chat id of each row, in row order
-    mutable QHash<qint64, int> rowIndex;               // chat id -> row index
+    mutable ChatRowIndex rowIndex;                     // chat ids in row order, and each id's row
     mutable QMultiHash<qint64, qint64> chatsByAvatar;  // small picture file id -> chat ids of its rows
+    // Neighbouring rows whose upper row does not precede the lower: at 0 the rows are in order
+    // and a row's place is found by halving.
+    mutable int rowsOutOfOrder = 0;
+    mutable bool rowsWrittenOutside = false;  // the rows' signals told of a change no helper made
+    bool writingRows = false;                 // a helper is writing the rows
     bool chatsAtBeginning = true;
     bool bulkLoad = false;
     QHash<qint64, qint64> lastMessageIds;
