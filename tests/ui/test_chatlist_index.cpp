@@ -7,6 +7,9 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <vector>
+
 #include "chats/chat_list_model.h"
 #include "ui_kit/chat_row.h"
 
@@ -102,6 +105,160 @@ TEST_F(ChatIndexFixture, AgreesWithTheRowsUnderRandomChanges) {
         }
         ASSERT_TRUE(indexAgreesWithRows(80)) << "step " << step;
     }
+}
+
+// A plain model of the list: each row placed by a walk from the top, before the first row it
+// precedes, as the order relation says.
+class PlainList {
+public:
+    // A merge keeps the keys the change lacks.
+    void upsert(qint64 id, qint64 order, qint64 lastDate) {
+        QVariantMap row = take(id);
+        const QVariantMap change = chatRow(id, order, lastDate);
+        for (auto it = change.cbegin(); it != change.cend(); ++it) row.insert(it.key(), it.value());
+        int at = 0;
+        while (at < rows.size() && !chat_row_precedes(row, rows.at(at))) ++at;
+        rows.insert(at, row);
+    }
+    void remove(qint64 id) { take(id); }
+    QList<qint64> ids() const {
+        QList<qint64> out;
+        for (const QVariantMap &row : rows) out.append(chat_row_id(row));
+        return out;
+    }
+
+private:
+    QVariantMap take(qint64 id) {
+        for (int i = 0; i < rows.size(); ++i)
+            if (chat_row_id(rows.at(i)) == id) return rows.takeAt(i);
+        return {};
+    }
+
+    QList<QVariantMap> rows;
+};
+
+QList<qint64> idsOf(const bb::cascades::ArrayDataModel &model) {
+    QList<qint64> out;
+    for (int i = 0; i < model.size(); ++i) out.append(chat_row_id(model.value(i).toMap()));
+    return out;
+}
+
+// One change of the list: a chat merged with its order (0: none) and last date (-1: none),
+// or a chat's row removed.
+struct ListStep {
+    qint64 id;
+    qint64 order;
+    qint64 lastDate;
+    bool remove;
+};
+
+ListStep put(qint64 id, qint64 order, qint64 lastDate = -1) { return {id, order, lastDate, false}; }
+ListStep drop(qint64 id) { return {id, 0, -1, true}; }
+
+struct ListCase {
+    const char *name;
+    std::vector<ListStep> steps;
+};
+
+std::vector<ListCase> listCases() {
+    constexpr qint64 kRows = 300;
+    std::vector<ListCase> cases;
+    ListCase bottom{"filled from the top row down", {}};
+    for (qint64 id = 1; id <= kRows; ++id) bottom.steps.push_back(put(id, 100000 - id));
+    cases.push_back(bottom);
+
+    ListCase top{"filled from the bottom row up", {}};
+    for (qint64 id = 1; id <= kRows; ++id) top.steps.push_back(put(id, id));
+    cases.push_back(top);
+
+    // Every row moves past every other without being looked up in between.
+    ListCase rotation{"the bottom row moved to the top, again and again", top.steps};
+    for (qint64 k = 1; k <= 2 * kRows; ++k) rotation.steps.push_back(put(1 + (k - 1) % kRows, kRows + k));
+    cases.push_back(rotation);
+
+    ListCase topDown{"the top row moved to the bottom, again and again", top.steps};
+    for (qint64 k = 1; k <= kRows; ++k) topDown.steps.push_back(put(kRows + 1 - k, -k));
+    cases.push_back(topDown);
+
+    ListCase scattered{"rows moved up, down and into the middle, some removed and back", top.steps};
+    for (qint64 k = 0; k < 4 * kRows; ++k) {
+        const qint64 id = 1 + (k * 37) % kRows;
+        if (k % 11 == 5)
+            scattered.steps.push_back(drop(id));
+        else
+            scattered.steps.push_back(put(id, 1 + (k * 7919) % 10007));
+    }
+    cases.push_back(scattered);
+
+    ListCase ends{"rows removed at the top, in the middle and at the bottom", bottom.steps};
+    for (qint64 k = 0; k < kRows / 3; ++k) {
+        ends.steps.push_back(drop(1 + k));                // the top row
+        ends.steps.push_back(drop(kRows - k));            // the bottom row
+        ends.steps.push_back(drop(kRows / 2 + k % 7));    // around the middle
+        ends.steps.push_back(put(kRows + 1 + k, 50000));  // a newcomer in the middle
+    }
+    cases.push_back(ends);
+
+    // Rows without an order sit below the ordered ones, newest last message first; a newer
+    // message moves them.
+    ListCase dated{"rows without an order, placed by their last message", {}};
+    for (qint64 id = 1; id <= kRows; ++id) dated.steps.push_back(id % 3 ? put(id, 0, 1000 + id) : put(id, id));
+    for (qint64 k = 0; k < 2 * kRows; ++k) {
+        const qint64 id = 1 + (k * 53) % kRows;
+        dated.steps.push_back(id % 3 ? put(id, 0, 2000 + (k * 31) % 1500) : put(id, 0, 2500 + k));
+    }
+    cases.push_back(dated);
+    return cases;
+}
+
+TEST_F(ChatIndexFixture, EveryChatIsFoundAtItsRowAfterFillsMovesAndRemovals) {
+    for (const ListCase &c : listCases()) {
+        SCOPED_TRACE(c.name);
+        list.clearAll();
+        PlainList plain;
+        qint64 maxId = 0;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const ListStep &s = c.steps[i];
+            maxId = std::max(maxId, s.id);
+            if (s.remove) {
+                list.removeChatById(s.id);
+                plain.remove(s.id);
+            } else {
+                list.upsertChatRow(chatRow(s.id, s.order, s.lastDate));
+                plain.upsert(s.id, s.order, s.lastDate);
+            }
+            // The rows themselves, not the index: the look-ups below come after many moves.
+            ASSERT_EQ(idsOf(model), plain.ids()) << "step " << i;
+        }
+        const QList<qint64> expected = plain.ids();
+        for (qint64 id = maxId + 1; id >= 1; --id)
+            ASSERT_EQ(list.findChatIndexById(id), expected.indexOf(id)) << "chat " << id;
+    }
+}
+
+TEST_F(ChatIndexFixture, ARowWhoseOrderWasChangedFromOutsideIsPlacedAroundByAWalk) {
+    for (qint64 id = 1; id <= 5; ++id) list.upsertChatRow(chatRow(id, id * 10));  // 5, 4, 3, 2, 1
+    // Same row count, same ids: only the order of chat 3 changes, behind the model's back, so
+    // the rows are no longer in order.
+    model.replace(2, QVariant(chatRow(3, 5)));
+    list.upsertChatRow(chatRow(9, 15));
+    // Before the first row it precedes, walking from the top: chat 3 (order 5).
+    EXPECT_EQ(idsOf(model), (QList<qint64>{5, 4, 9, 3, 2, 1}));
+    EXPECT_TRUE(indexAgreesWithRows(9));
+}
+
+TEST_F(ChatIndexFixture, AChatOnTwoRowsIsFoundAtItsFirstUntilBothAreGone) {
+    for (qint64 id = 1; id <= 4; ++id) list.upsertChatRow(chatRow(id, id * 10));  // 4, 3, 2, 1
+    model.append(QVariant(chatRow(3, 1)));                                        // chat 3 twice
+    EXPECT_EQ(list.findChatIndexById(3), 1);
+    list.removeChatById(3);
+    EXPECT_EQ(list.findChatIndexById(3), 3);
+    list.upsertChatRow(chatRow(7, 100));  // moves every row down
+    EXPECT_EQ(list.findChatIndexById(3), 4);
+    list.removeChatById(3);
+    EXPECT_EQ(list.findChatIndexById(3), -1);
+    EXPECT_EQ(idsOf(model), (QList<qint64>{7, 4, 2, 1}));
+    EXPECT_TRUE(indexAgreesWithRows(7));
 }
 
 QVariantMap pictureRow(qint64 id, qint64 order, qint64 photo) {
