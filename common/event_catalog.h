@@ -72,6 +72,7 @@
     X(Count, "count", Int32)                                         \
     X(TotalCount, "total_count", Int32)                              \
     X(UnreadCount, "unread_count", Int32)                            \
+    X(NewUnread, "new_unread", Int32)                                \
     X(MemberCount, "member_count", Int32)                            \
     X(ReplyCount, "reply_count", Int32)                              \
     X(W, "w", Int32)                                                 \
@@ -196,7 +197,7 @@
     X(ChatTitle, "chat_title", (ChatId, Title))                                                               \
     X(ChatLastMessage, "chat_last_message", (ChatId, MessageId, Outgoing, Date, ContentType, Text))           \
     X(ChatPosition, "chat_position", (ChatId, Order, Pinned))                                                 \
-    X(ChatUnread, "chat_unread", (ChatId, UnreadCount))                                                       \
+    X(ChatUnread, "chat_unread", (ChatId, UnreadCount, NewUnread))                                            \
     X(ChatOnlineCount, "chat_online_count", (ChatId, Count))                                                  \
     X(ChatReadOutbox, "chat_read_outbox", (ChatId, LastReadOutboxMessageId))                                  \
     X(ChatNotify, "chat_notify", (ChatId, MutedKnown, Muted, MuteFor, UseDefaultMuteFor))                     \

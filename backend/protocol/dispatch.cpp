@@ -168,6 +168,7 @@ const UpdateRow kUpdateRows[] = {
     {"updateChatTitle", Route::UpdateChatTitle},
     {"updateChatAddedToList", Route::UpdateChatAddedToList},
     {"updateMessageIsPinned", Route::UpdateMessageIsPinned},
+    {"updateNewChat", Route::UpdateNewChat},
 };
 
 // The wire names of the recognised states, in the order they are tested.

@@ -82,7 +82,7 @@ void pass_step_hook(EngineState& st) {
   X(UpdateScopeNotificationSettings) X(UpdateDeleteMessages) X(UpdateChatLastMessage)       \
   X(UpdateChatPosition) X(UpdateChatReadInbox) X(UpdateChatReadOutbox)                      \
   X(UpdateChatOnlineMemberCount) X(UpdateChatTitle) X(UpdateChatAddedToList)               \
-  X(UpdateMessageIsPinned)
+  X(UpdateMessageIsPinned) X(UpdateNewChat)
 // clang-format on
 
 enum class Route : int {

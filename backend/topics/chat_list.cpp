@@ -99,6 +99,24 @@ std::string filtered_line(const ChatFields& c, const char* reason) {
 // The group kind field of the member tags.
 const char* group_kind(bool basic) { return basic ? "bg" : "sg"; }
 
+// A group or channel whose membership is unknown and not yet settled: no row decided for it,
+// or its membership check still running.
+bool membership_in_question(const ChatListState& chats, std::int64_t chat_id) {
+    if (!chats.announced_groups.count(chat_id) || chats.is_member.count(chat_id)) return false;
+    return !chats.shown.count(chat_id) || chats.live_member_checks.count(chat_id) ||
+           (chats.load_member_check && chats.load_member_check->chat.chat_id == chat_id);
+}
+
+// The chat's membership is settled (answered, or a failed check shows it as a member's): its
+// held count goes out, and what arrived meanwhile counts as new only for a member.
+void settle_held_unread(ChatListView st, std::int64_t chat_id) {
+    auto it = st.chats.held_unread.find(chat_id);
+    if (it == st.chats.held_unread.end() || membership_in_question(st.chats, chat_id)) return;
+    const HeldUnreadCount held = it->second;
+    st.chats.held_unread.erase(it);
+    emit_event(format_chat_unread_event(chat_id, held.count, known_not_member(st.chats, chat_id) ? 0 : held.arrived));
+}
+
 void send_member_request(ChatListView st, const std::string& tag, bool basic, std::int64_t group_id) {
     td_send_request(st, json_add_extra(basic ? make_get_basic_group(group_id) : make_get_supergroup(group_id), tag));
 }
@@ -112,6 +130,7 @@ void finish_member_check(ChatListView st, std::int64_t gen, std::int64_t chat_id
     st.chats.live_requested.erase(chat_id);
     st.chats.load_reported.insert(chat_id);
     p.reset();
+    settle_held_unread(st, chat_id);
     settle_hub_notifications_of_chat(st, chat_id);
     finish_chat_list_chat(st);
 }
@@ -127,6 +146,7 @@ void finish_live_member_check(ChatListView st, std::int64_t chat_id, bool member
     st.chats.shown.insert(chat_id);
     st.chats.live_requested.erase(chat_id);
     st.chats.live_member_checks.erase(it);
+    settle_held_unread(st, chat_id);
     settle_hub_notifications_of_chat(st, chat_id);
     note_live_chat_reported(st, chat_id);
 }
@@ -269,7 +289,9 @@ void emit_chat_event(ChatListView st, const ChatFields& c) {
 }
 
 void set_membership(const EngineView& asking, std::int64_t chat_id, bool member) {
-    opened(asking).chats.is_member[chat_id] = member;
+    ChatListView st = opened(asking);
+    st.chats.is_member[chat_id] = member;
+    settle_held_unread(st, chat_id);
 }
 
 void remember_chat(EngineView asking, std::int64_t chat_id, const std::string& title, const std::string& chat_type,
@@ -293,6 +315,41 @@ void request_live_chat(EngineView asking, std::int64_t chat_id) {
     if (st.chats.shown.count(chat_id) || st.chats.live_requested.count(chat_id)) return;
     st.chats.live_requested.insert(chat_id);
     td_send_request(st, json_add_extra(make_get_chat(chat_id), make_tag(Tag::LiveGetChat, chat_id)));
+}
+
+void note_announced_chat(EngineView asking, std::int64_t chat_id, const std::string& chat_type,
+                         std::int64_t unread_count) {
+    ChatListView st = opened(asking);
+    if (chat_id == 0) return;
+    if (unread_count >= 0) st.chats.unread_counts[chat_id] = unread_count;
+    if (is_group_type(chat_type)) st.chats.announced_groups.insert(chat_id);
+}
+
+EventLine format_chat_unread_event(std::int64_t chat_id, std::int64_t unread_count, std::int64_t arrived) {
+    EventLine e(Event::ChatUnread);
+    e.i64(EventMember::ChatId, chat_id).i64(EventMember::UnreadCount, unread_count);
+    if (arrived >= 1) e.i64(EventMember::NewUnread, arrived);
+    return e;
+}
+
+void report_unread_count(EngineView asking, std::int64_t chat_id, std::int64_t count) {
+    ChatListView st = opened(asking);
+    std::int64_t arrived = 0;
+    auto known = st.chats.unread_counts.find(chat_id);
+    if (known != st.chats.unread_counts.end()) {
+        if (count > known->second) arrived = count - known->second;
+        known->second = count;
+    } else {
+        st.chats.unread_counts.emplace(chat_id, count);
+    }
+    if (membership_in_question(st.chats, chat_id)) {
+        // A held count waits for the chat's fetch, which the next update asks again if this fails.
+        HeldUnreadCount& held = st.chats.held_unread[chat_id];
+        held.count = count;
+        held.arrived += arrived;
+        return;
+    }
+    emit_event(format_chat_unread_event(chat_id, count, arrived));
 }
 
 void run_chats(ChatListView st, const ArgsOf<Command::Chats>& args) {
@@ -399,6 +456,7 @@ void handle_get_chat_answer(ChatListView st, const std::string& json, const std:
     st.chats.shown.insert(c.chat_id);
     st.chats.live_requested.erase(c.chat_id);
     st.chats.load_reported.insert(c.chat_id);
+    settle_held_unread(st, c.chat_id);
     // Deferred messages of a group waited for its membership, known now.
     flush_pending_hub_notifications(st);
     finish_chat_list_chat(st);
@@ -498,6 +556,7 @@ void handle_live_get_chat_answer(ChatListView st, const std::string& json, const
         st.chats.is_member[c.chat_id] = true;
         st.chats.shown.insert(c.chat_id);
     }
+    settle_held_unread(st, c.chat_id);
     flush_pending_hub_notifications(st);
     if (decided) note_live_chat_reported(st, c.chat_id);
 }

@@ -55,6 +55,20 @@ void note_chat_shown(EngineView asking, std::int64_t chat_id);
 // Fetches a chat first seen in an update, unless a load runs or it is known.
 void request_live_chat(EngineView asking, std::int64_t chat_id);
 
+// A chat as the library announces it (updateNewChat), before any other update about it: its
+// unread count then is where the chat stood before anything that follows.
+void note_announced_chat(EngineView asking, std::int64_t chat_id, const std::string& chat_type,
+                         std::int64_t unread_count);
+
+// A chat's unread count; `arrived` (written when at least 1) tells how far it rose above the
+// count the library told before: messages that have just arrived, which a reader who sees the
+// chat's count for the first time tells from the unread messages the chat held before.
+EventLine format_chat_unread_event(std::int64_t chat_id, std::int64_t unread_count, std::int64_t arrived);
+// Writes a chat's unread count as the library tells it now ("chat_unread"), with how many of it
+// have just arrived. The count of a group or channel whose membership is being asked waits for
+// the answer, and then says nothing arrived when the user is not a member.
+void report_unread_count(EngineView asking, std::int64_t chat_id, std::int64_t count);
+
 // A chat's main-list order as an update gives it: order 0 takes the interface's row away;
 // a later order other than 0 reports the chat again (asked for once any load is over).
 void note_main_list_order(EngineView asking, std::int64_t chat_id, std::int64_t order);

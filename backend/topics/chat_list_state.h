@@ -34,6 +34,13 @@ struct PendingMemberCheck {
     ChatFields chat;
 };
 
+// The latest unread count of a chat held back until the user's membership of it is known, and
+// how many messages arrived while it was held.
+struct HeldUnreadCount {
+    std::int64_t count = 0;
+    std::int64_t arrived = 0;
+};
+
 // The chat list load in progress, the membership known per chat and which chats
 // the interface has been shown.
 struct ChatListState {
@@ -58,6 +65,14 @@ struct ChatListState {
     // The load's next chat while a live fetch of it is under way (0: none): the live
     // answer finishes it for the load instead of a second getChat.
     std::int64_t load_waits_for_live = 0;
+    // Each chat's unread count as the library last told it (the chat it announced, then its
+    // read-inbox updates), so that a rise tells how many messages have just arrived.
+    std::unordered_map<std::int64_t, std::int64_t> unread_counts;
+    // Chats the library announced as groups or channels: their membership may be in question.
+    std::unordered_set<std::int64_t> announced_groups;
+    // Counts of groups and channels whose membership is being asked: written once it is known,
+    // so that messages of a chat the user has left never count as new.
+    std::unordered_map<std::int64_t, HeldUnreadCount> held_unread;
 };
 
 // The chat list owns what is known of the user's membership of each chat; other topics

@@ -90,12 +90,20 @@ void handle_update_chat_added_to_list(EngineView st, const std::string& json, co
     note_added_to_main_list(st, chat_id);
 }
 
+void handle_update_new_chat(EngineView st, const std::string& json, const std::string&) {
+    const std::string chat = chat_text_without_last_message(extract_json_object_field_raw(json, "chat"));
+    const std::int64_t chat_id = extract_chat_id_from_chat_object(chat);
+    if (chat_id == 0) return;
+    const JsonMembers members(chat, {"type", "unread_count"});
+    note_announced_chat(st, chat_id, parse_chat_type(std::string(members.object_field_view("type"))),
+                        members.int_field("unread_count"));
+}
+
 void handle_update_chat_read_inbox(EngineView st, const std::string& json, const std::string&) {
     std::int64_t chat_id = update_chat_id(json);
     if (chat_id == 0 || known_not_member(st.chats, chat_id)) return;
     request_live_chat(st, chat_id);
-    emit_pair(Event::ChatUnread, chat_id, EventMember::UnreadCount,
-              non_negative(extract_json_int_field(json, "unread_count")));
+    report_unread_count(st, chat_id, non_negative(extract_json_int_field(json, "unread_count")));
 }
 
 void handle_update_chat_read_outbox(EngineView st, const std::string& json, const std::string&) {
@@ -124,6 +132,7 @@ void handle_update_chat_title(EngineView st, const std::string& json, const std:
 void install_chat_update_hooks(TopicHooks& hooks) {
     hooks.set_route<handle_update_chat_last_message>(Route::UpdateChatLastMessage);
     hooks.set_route<handle_update_chat_position>(Route::UpdateChatPosition);
+    hooks.set_route<handle_update_new_chat>(Route::UpdateNewChat);
     hooks.set_route<handle_update_chat_read_inbox>(Route::UpdateChatReadInbox);
     hooks.set_route<handle_update_chat_read_outbox>(Route::UpdateChatReadOutbox);
     hooks.set_route<handle_update_chat_online_member_count>(Route::UpdateChatOnlineMemberCount);

@@ -18,6 +18,9 @@ EventLine format_chat_last_message_event(std::int64_t chat_id, const MessagePrev
 std::optional<EventLine> format_chat_position_event(std::int64_t chat_id, std::int64_t order, bool pinned_known,
                                                     bool pinned);
 
+// The library announces a chat before any other update about it: its unread count then is
+// where the chat stood before anything that follows.
+void handle_update_new_chat(EngineView st, const std::string& json, const std::string& tag);
 void handle_update_chat_last_message(EngineView st, const std::string& json, const std::string& tag);
 void handle_update_chat_position(EngineView st, const std::string& json, const std::string& tag);
 void handle_update_chat_read_inbox(EngineView st, const std::string& json, const std::string& tag);

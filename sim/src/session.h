@@ -66,7 +66,8 @@ private:
 
     // Helpers shared by handlers.
     void announce_world(const Request* req);
-    void announce_chat(const Request* req, ChatRecord& chat);
+    // `with_last_message`: the chat's last message and positions follow in their own update.
+    void announce_chat(const Request* req, ChatRecord& chat, bool with_last_message = true);
     void emit_last_message(const Request* req, ChatRecord& chat, int64_t extra_delay = 0);
     void store_message(ChatRecord& chat, const Json& message, bool persist);
     Json messages_page(const ChatRecord& chat, const std::vector<int64_t>& ids, int64_t from, int32_t offset,

@@ -116,7 +116,7 @@ std::string ClientSession::group_status(const ChatRecord& chat) {
     return g ? g->status : "member";
 }
 
-void ClientSession::announce_chat(const Request* req, ChatRecord& chat) {
+void ClientSession::announce_chat(const Request* req, ChatRecord& chat, bool with_last_message) {
     if (!announced_chats_.insert(chat.id).second) return;
     // The new chat comes first with no position or last message, which follow in their
     // own update, as the real library reports chats it loads.
@@ -130,7 +130,7 @@ void ClientSession::announce_chat(const Request* req, ChatRecord& chat) {
     } else {
         emit_now(u);
     }
-    if (!chat.messages.empty() || chat.in_main_list) emit_last_message(req, chat);
+    if (with_last_message && (!chat.messages.empty() || chat.in_main_list)) emit_last_message(req, chat);
 }
 
 void ClientSession::emit_last_message(const Request* req, ChatRecord& chat, int64_t extra_delay) {

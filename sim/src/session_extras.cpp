@@ -417,6 +417,10 @@ void ClientSession::on_discard_call(Request& req) {
 // ---- control folder ----
 
 void ClientSession::add_incoming(ChatRecord& chat, Json message, int64_t delay_ms) {
+    // As the real library does, a client hears of a chat before any update about it: a chat it
+    // was not told of yet comes first, as it stood before this message (the message's own
+    // updates bring the new last message and count).
+    announce_chat(nullptr, chat, false);
     store_message(chat, message, true);
     recount_unread(chat);
     persist_chat(chat);

@@ -104,7 +104,7 @@ void HubSummary::takeBackReadInChat(qint64 chatId, qint64 fall, int count) {
     setOrDrop(unpairedNotices_, chatId, std::min(unpairedNotices_.value(chatId, 0), count));
 }
 
-bool HubSummary::applyChatUnread(qint64 chatId, int count, qint64 nowMs, bool enabled, bool uiActive) {
+bool HubSummary::applyChatUnread(qint64 chatId, int count, int newUnread, qint64 nowMs, bool enabled, bool uiActive) {
     if (!enabled || chatId == 0) return false;
     if (count < 0) count = 0;
     const bool known = lastUnreadByChat_.contains(chatId);
@@ -123,12 +123,16 @@ bool HubSummary::applyChatUnread(qint64 chatId, int count, qint64 nowMs, bool en
         return false;
     }
     if (!known) {
-        // The chat's base: the notices already counted are in this count, and notices beyond
-        // it were of messages read since.
+        // What the chat held before the messages that have just arrived is its base. The notices
+        // already counted are of those new messages or in the base; notices beyond both were of
+        // messages read since.
+        const int arrived = std::clamp(newUnread, 0, count);
         const int notices = unpairedNotices_.value(chatId, 0);
-        if (notices > count) takeBackReadInChat(chatId, notices - count, count);
+        const int paired = std::min(arrived, notices);
+        const int base = count - arrived;
+        if (notices - paired > base) takeBackReadInChat(chatId, notices - paired - base, count);
         unpairedNotices_.remove(chatId);
-        return false;
+        return countUnreadRise(chatId, arrived - paired, nowMs);
     }
     const qint64 delta = qint64(count) - previous;
     if (delta == 0) return false;
@@ -139,8 +143,11 @@ bool HubSummary::applyChatUnread(qint64 chatId, int count, qint64 nowMs, bool en
     const int notices = unpairedNotices_.value(chatId, 0);
     const qint64 paired = std::min<qint64>(delta, notices);
     setOrDrop(unpairedNotices_, chatId, int(notices - paired));
-    const qint64 rise = delta - paired;
-    if (rise == 0) return false;
+    return countUnreadRise(chatId, delta - paired, nowMs);
+}
+
+bool HubSummary::countUnreadRise(qint64 chatId, qint64 rise, qint64 nowMs) {
+    if (rise <= 0) return false;
     unpairedRises_.insert(chatId, int(unpairedRises_.value(chatId, 0) + rise));
     countNewInChat(chatId, rise);
     pendingCount_ += rise;

@@ -6,13 +6,15 @@
 // It counts what arrived while it was kept (from one clear() to the next), each message once.
 // Two reports tell of a chat's new messages: one "hub_notify_message" per message the backend
 // notifies about, and the chat's unread count, whose rises count too (a muted chat has no
-// notices). A chat's first count says nothing about when its messages came, so it sets the
-// chat's base and only rises above it count. The two reports of one message come in either
-// order (a notice waits while the backend fetches a chat it did not know, its count does not),
-// so each chat pairs notices with unread rises: a notice without an unpaired rise counts, and
-// so does a rise beyond the unpaired notices; a chat's first count pairs with the notices
-// already seen. Every chat with an id counts as a chat; only chats with positive ids (private
-// ones) get lines.
+// notices). A chat's first count here may hold messages older than the summary, which do not
+// count: the backend tells with each count how many of it have just arrived ("new_unread",
+// the rise over the count it knew), so of a chat's first count only those count and the rest
+// is the chat's base; later, every rise above the last count counts. The two reports of one
+// message come in either order (a notice waits while the backend fetches a chat it did not
+// know, its count does not), so each chat pairs notices with unread rises: a notice without an
+// unpaired rise counts, and so does a rise beyond the unpaired notices; a chat's first count
+// pairs its new messages with the notices already seen. Every chat with an id counts as a
+// chat; only chats with positive ids (private ones) get lines.
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -46,7 +48,8 @@ public:
 
     // Each returns true when the notify timer should be armed (see armDelayMs).
     bool enqueueMessage(const QVariantMap &event, qint64 nowMs, bool enabled, bool uiActive);
-    bool applyChatUnread(qint64 chatId, int count, qint64 nowMs, bool enabled, bool uiActive);
+    // `newUnread`: how many of `count` have just arrived, as the backend tells it (0: none said).
+    bool applyChatUnread(qint64 chatId, int count, int newUnread, qint64 nowMs, bool enabled, bool uiActive);
     // Events the push relay reported: counted, without lines (the relay sends no texts here).
     bool enqueueRelayEvents(qint64 count, qint64 nowMs);
 
@@ -84,6 +87,8 @@ private:
     QString buildBody(qint64 count, int chats, qint64 pending) const;
     void countNewInChat(qint64 chatId, qint64 n);
     void takeBackReadInChat(qint64 chatId, qint64 fall, int count);
+    // New messages a count reported in the chat, less those its notices counted already.
+    bool countUnreadRise(qint64 chatId, qint64 rise, qint64 nowMs);
 
     HubSummaryTimings timings_;
     qint64 pendingCount_ = 0;

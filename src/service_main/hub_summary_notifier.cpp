@@ -32,8 +32,8 @@ void HubSummaryNotifier::addMessage(const QVariantMap &event, qint64 nowMs, bool
     if (summary_.enqueueMessage(event, nowMs, enabled_, uiActive)) armNotifyTimer();
 }
 
-void HubSummaryNotifier::addChatUnread(qint64 chatId, int count, qint64 nowMs, bool uiActive) {
-    if (summary_.applyChatUnread(chatId, count, nowMs, enabled_, uiActive)) armNotifyTimer();
+void HubSummaryNotifier::addChatUnread(qint64 chatId, int count, int newUnread, qint64 nowMs, bool uiActive) {
+    if (summary_.applyChatUnread(chatId, count, newUnread, nowMs, enabled_, uiActive)) armNotifyTimer();
 }
 
 void HubSummaryNotifier::addRelayEvents(quint64 count) {

@@ -25,7 +25,7 @@ public:
 
     // What the events file reported.
     void addMessage(const QVariantMap &event, qint64 nowMs, bool uiActive);
-    void addChatUnread(qint64 chatId, int count, qint64 nowMs, bool uiActive);
+    void addChatUnread(qint64 chatId, int count, int newUnread, qint64 nowMs, bool uiActive);
     // Events the push relay reported.
     void addRelayEvents(quint64 count);
 

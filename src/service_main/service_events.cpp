@@ -80,8 +80,9 @@ void ServiceEvents::handleEventLine(const std::string &line, int &uiActiveCache)
     } else if (*type == Event::ChatUnread) {
         const qint64 chatId = corvid::eventInt64(*event, EventMember::ChatId);
         const int count = corvid::eventInt32(*event, EventMember::UnreadCount);
+        const int newUnread = corvid::eventInt32(*event, EventMember::NewUnread);
         if (!enabled || chatId == 0) return;
-        emit chatUnread(chatId, count, now, uiActive());
+        emit chatUnread(chatId, count, newUnread, now, uiActive());
     } else if (*type == Event::CallUpdate) {
         handleCallUpdate(*event, uiActive());
     } else if (*type == Event::AuthState) {

@@ -35,7 +35,8 @@ public:
 signals:
     // "uiActive": the interface is in front (its marker is read at most once per pass over the file).
     void hubMessage(const QVariantMap &event, qint64 nowMs, bool uiActive);
-    void chatUnread(qint64 chatId, int count, qint64 nowMs, bool uiActive);
+    // "newUnread": how many of the count have just arrived, as the backend tells it (0: none said).
+    void chatUnread(qint64 chatId, int count, int newUnread, qint64 nowMs, bool uiActive);
     void callUpdate(qint64 callId, qint64 chatId, qint64 userId, bool outgoing, const QString &state,
                     const QString &callerName);
     // The backend's login state ("auth_state"), stopped or not.

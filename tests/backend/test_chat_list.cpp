@@ -197,6 +197,53 @@ TEST_F(ChatList, LiveChatsAreFetchedOnceAndCheckedOutsideALoad) {
     EXPECT_EQ(cap.requests().size(), n);
 }
 
+// A chat as the library announces it, with its unread count then.
+std::string announced(long long id, const std::string& type, int unread) {
+    return "{\"@type\":\"updateNewChat\",\"chat\":{\"@type\":\"chat\",\"id\":" + std::to_string(id) +
+           ",\"type\":" + type +
+           ",\"title\":\"G\",\"last_message\":null,\"positions\":[],\"unread_count\":" + std::to_string(unread) + "}}";
+}
+
+std::string read_inbox(long long id, int unread) {
+    return "{\"@type\":\"updateChatReadInbox\",\"chat_id\":" + std::to_string(id) +
+           ",\"last_read_inbox_message_id\":1,\"unread_count\":" + std::to_string(unread) + "}";
+}
+
+// A group's count waits while the user's membership of it is asked: messages into a group the
+// user has left never count as new, those into one the user is in do, however many came
+// meanwhile; a private chat's count goes out at once.
+TEST(ChatListUnread, AGroupsCountWaitsForTheMembershipAnswer) {
+    const struct {
+        const char* status;
+        std::vector<std::string> settled;  // what the answer lets out
+        std::size_t after;                 // counts written once a later count came
+    } cases[] = {
+        {"chatMemberStatusMember", {R"({"type":"chat_unread","chat_id":-40,"unread_count":7,"new_unread":2})"}, 3},
+        {"chatMemberStatusLeft", {R"({"type":"chat_unread","chat_id":-40,"unread_count":7})"}, 2},
+    };
+    for (const auto& c : cases) {
+        EngineCapture cap;
+        cap.st.auth.state = kAuthReady;
+        run_td_object(cap.st, announced(-40, supergroup(8, false), 5));
+        run_td_object(cap.st, announced(42, kPrivate, 0));
+        run_td_object(cap.st, read_inbox(-40, 6));
+        run_td_object(cap.st, read_inbox(42, 1));
+        run_td_object(cap.st, read_inbox(-40, 7));
+        EXPECT_EQ(cap.events_of("chat_unread"),
+                  std::vector<std::string>({R"({"type":"chat_unread","chat_id":42,"unread_count":1,"new_unread":1})"}))
+            << c.status;
+        handle_live_get_chat_answer(cap.st, chat(-40, supergroup(8, false), "G"), "liveGetChat:-40");
+        EXPECT_EQ(cap.events_of("chat_unread").size(), 1u) << c.status << ": the chat came, its membership not yet";
+        handle_live_member_answer(cap.st, status_group(c.status), "liveMember:-40:sg:8");
+        std::vector<std::string> settled = cap.events_of("chat_unread");
+        settled.erase(settled.begin());
+        EXPECT_EQ(settled, c.settled) << c.status;
+        // A member's later counts go out at once; a chat the user has left writes none.
+        run_td_object(cap.st, read_inbox(-40, 8));
+        EXPECT_EQ(cap.events_of("chat_unread").size(), c.after) << c.status;
+    }
+}
+
 // Updates that arrive between "chats" and its getChats answer start live fetches of chats the
 // load then reaches: each such chat is asked for once and reported once in the load, whatever
 // the live fetch's state when the load gets to it. A chat shown before the load began is still

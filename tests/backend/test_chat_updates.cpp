@@ -95,6 +95,61 @@ TEST(ChatUpdates, UpdatesForUnseenChatsFetchThem) {
     EXPECT_EQ(cap.st.notify.chat_titles[-78], "T");
 }
 
+std::string new_chat(long long id, long long unread, const std::string& last_message = "null") {
+    return "{\"@type\":\"updateNewChat\",\"chat\":{\"@type\":\"chat\",\"id\":" + std::to_string(id) +
+           ",\"type\":{\"@type\":\"chatTypePrivate\",\"user_id\":" + std::to_string(id) +
+           "},\"title\":\"T\",\"last_message\":" + last_message +
+           ",\"positions\":[],\"unread_count\":" + std::to_string(unread) + "}}";
+}
+
+std::string read_inbox(long long chat, long long unread) {
+    return "{\"@type\":\"updateChatReadInbox\",\"chat_id\":" + std::to_string(chat) +
+           ",\"last_read_inbox_message_id\":1,\"unread_count\":" + std::to_string(unread) + "}";
+}
+
+std::string unread_event(long long chat, long long unread, long long arrived = 0) {
+    return "{\"type\":\"chat_unread\",\"chat_id\":" + std::to_string(chat) +
+           ",\"unread_count\":" + std::to_string(unread) +
+           (arrived ? ",\"new_unread\":" + std::to_string(arrived) : std::string()) + "}";
+}
+
+// The library announces a chat (updateNewChat) before any other update about it, with its
+// count as it stood; each count after says how far it rose above the one told before: the
+// messages that have just arrived, which a reader who sees the chat's count for the first time
+// tells from the unread messages the chat held before. In whichever order the message's own
+// update comes.
+TEST(ChatUpdates, AnUnreadCountSaysHowManyOfItHaveJustArrived) {
+    const struct {
+        const char* what;
+        std::vector<std::string> updates;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"announced with 3, then a message", {new_chat(5, 3), read_inbox(5, 4)}, {unread_event(5, 4, 1)}},
+        {"announced with 0, then the count of two messages",
+         {new_chat(5, 0), read_inbox(5, 2)},
+         {unread_event(5, 2, 2)}},
+        {"the message's update before its count",
+         {new_chat(5, 3), last_message_update(5, msg(5, 9, "hi"), kMain), read_inbox(5, 4)},
+         {unread_event(5, 4, 1)}},
+        {"announced with a last message",
+         {new_chat(5, 2, msg(5, 8, "unread_count")), read_inbox(5, 3)},
+         {unread_event(5, 3, 1)}},
+        {"read on another device, then a message",
+         {new_chat(5, 6), read_inbox(5, 2), read_inbox(5, 2), read_inbox(5, 3)},
+         {unread_event(5, 2), unread_event(5, 2), unread_event(5, 3, 1)}},
+        {"a count of a chat never announced: nothing to tell it from",
+         {read_inbox(5, 4), read_inbox(5, 5)},
+         {unread_event(5, 4), unread_event(5, 5, 1)}},
+        {"another chat's announcement", {new_chat(6, 0), read_inbox(5, 1)}, {unread_event(5, 1)}},
+    };
+    for (const auto& c : cases) {
+        EngineCapture cap;
+        cap.st.chats.shown.insert(5);
+        for (const std::string& u : c.updates) run_td_object(cap.st, u);
+        EXPECT_EQ(cap.events_of("chat_unread"), c.events) << c.what;
+    }
+}
+
 // A chat back in the main list, by each road the library takes: the interface dropped its
 // row when its main order went to 0, so the chat is asked for again and reported whole.
 struct ReturnRoad {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using corvid::service::HubSummary;
 using Kind = HubSummary::Decision::Kind;
 
@@ -93,17 +95,17 @@ TEST(HubSummary, UnreadRisesAndFalls) {
         qint64 pending;
     } steps[] = {{0, 0, 0}, {3, 3, 3}, {5, 5, 5}, {2, 2, 5}, {0, 0, 5}};
     for (const auto &st : steps) {
-        s.applyChatUnread(7, st.count, T0, true, false);
+        s.applyChatUnread(7, st.count, 0, T0, true, false);
         EXPECT_EQ(s.pendingUnreadTotal(), st.total) << st.count;
         EXPECT_EQ(s.pendingCount(), st.pending) << st.count;
     }
     EXPECT_EQ(s.pendingUnreadChats(), 0);
     // A chat's first count is where it stood: its messages may all be older than the summary.
     HubSummary first;
-    EXPECT_FALSE(first.applyChatUnread(8, 4, T0, true, false));
+    EXPECT_FALSE(first.applyChatUnread(8, 4, 0, T0, true, false));
     EXPECT_EQ(first.pendingUnreadTotal(), 0);
     EXPECT_EQ(first.takeDue(T0 + 5000, true, false, false).kind, Kind::Nothing);
-    EXPECT_TRUE(first.applyChatUnread(8, 5, T0, true, false));
+    EXPECT_TRUE(first.applyChatUnread(8, 5, 0, T0, true, false));
     EXPECT_EQ(first.takeDue(T0 + 5000, true, false, false).body, "1 new message from 1 chat");
 }
 
@@ -145,7 +147,7 @@ TEST(HubSummary, CountsOnlyWhatArrivedWhileItWasKept) {
         HubSummary s;
         for (const Arrival &a : c.arrivals) {
             if (a.title) s.enqueueMessage(message(a.chat, a.title, "hi"), T0, true, false);
-            s.applyChatUnread(a.chat, a.unread, T0, true, false);
+            s.applyChatUnread(a.chat, a.unread, 0, T0, true, false);
         }
         const auto d = s.takeDue(T0 + 5000, true, false, false);
         EXPECT_EQ(d.kind, Kind::Post) << c.what;
@@ -159,9 +161,11 @@ struct Report {
     qint64 chat;
     int unread;
     const char *title = nullptr;
+    int newUnread = 0;  // how many of the count the backend says have just arrived
 };
 Report notice(qint64 chat, const char *title) { return {chat, 0, title}; }
 Report unread(qint64 chat, int count) { return {chat, count}; }
+Report arrived(qint64 chat, int count, int newUnread) { return {chat, count, nullptr, newUnread}; }
 
 // The posted summary's body (as UTF-8, so that a failure shows it as text).
 std::string summaryOf(const QList<Report> &reports) {
@@ -170,7 +174,7 @@ std::string summaryOf(const QList<Report> &reports) {
         if (r.title)
             s.enqueueMessage(message(r.chat, r.title, "hi"), T0, true, false);
         else
-            s.applyChatUnread(r.chat, r.unread, T0, true, false);
+            s.applyChatUnread(r.chat, r.unread, r.newUnread, T0, true, false);
     }
     const auto d = s.takeDue(T0 + 5000, true, false, false);
     return d.kind == Kind::Post ? d.body.toStdString() : "(no post)";
@@ -231,6 +235,107 @@ TEST(HubSummary, BurstIntoChatsNotFetchedYetCountsEveryMessage) {
     EXPECT_EQ(body.substr(0, body.find('\n')), "1000 new messages from 500 chats");
 }
 
+// A burst as the backend reports it. Each chat is private (a positive id: its notices give
+// lines) or a group (a negative id: its notices count without lines); a muted chat has no
+// notices, only its count; a chat the backend has loaded is told of at once, so a message's
+// notice comes before its count, while one it has not loaded comes after the count of the first
+// message (the backend fetches the chat first). Every count tells how much of it has just
+// arrived, as the backend knows the chat's count from when the library announced the chat.
+struct BurstChat {
+    qint64 id;
+    bool muted;
+    bool loaded;
+    int before;    // unread messages the chat held before the summary began
+    int messages;  // new messages into it
+};
+
+std::string burstHeader(const QList<BurstChat> &chats) {
+    HubSummary s;
+    int maxMessages = 0;
+    for (const BurstChat &c : chats) maxMessages = std::max(maxMessages, c.messages);
+    // Round by round, one message into each chat, as a burst spread over chats comes.
+    for (int round = 1; round <= maxMessages; ++round) {
+        for (const BurstChat &c : chats) {
+            if (round > c.messages) continue;
+            const bool notified = !c.muted;
+            const bool noticeFirst = notified && (c.loaded || round > 1);
+            if (noticeFirst) s.enqueueMessage(message(c.id, "C", "hi"), T0, true, false);
+            s.applyChatUnread(c.id, c.before + round, 1, T0, true, false);
+            if (notified && !noticeFirst) s.enqueueMessage(message(c.id, "C", "hi"), T0, true, false);
+        }
+    }
+    const auto d = s.takeDue(T0 + 5000, true, false, false);
+    if (d.kind != Kind::Post) return "(no post)";
+    const std::string body = d.body.toStdString();
+    return body.substr(0, body.find('\n'));
+}
+
+TEST(HubSummary, ABurstCountsEachNewMessageOnceMutedChatsToo) {
+    constexpr bool kMuted = true, kLoaded = true;
+    QList<BurstChat> issueBurst;  // 2,000 chats, 87 of them muted, two messages into each
+    for (int i = 0; i < 2000; ++i)
+        issueBurst.append({i % 2 ? 3001 + i : -1000000003001 - i, i % 23 == 0, i % 3 == 0, i % 4, 2});
+    const struct {
+        const char *what;
+        QList<BurstChat> chats;
+        std::string header;
+    } cases[] = {
+        {"one message into a muted private chat", {{2001, kMuted, !kLoaded, 0, 1}}, "1 new message from 1 chat"},
+        {"one message into a muted group with unread messages from before",
+         {{-1000000000701, kMuted, kLoaded, 31, 1}},
+         "1 new message from 1 chat"},
+        {"two messages into a muted group not loaded",
+         {{-1000000000701, kMuted, !kLoaded, 0, 2}},
+         "2 new messages from 1 chat"},
+        {"two messages into a muted private chat with 4 unread from before",
+         {{2001, kMuted, kLoaded, 4, 2}},
+         "2 new messages from 1 chat"},
+        {"private and group chats, loaded and not, with unread from before, none muted",
+         {{2001, !kMuted, kLoaded, 0, 2},
+          {2002, !kMuted, !kLoaded, 5, 2},
+          {-1000000000701, !kMuted, kLoaded, 12, 1},
+          {-1000000000702, !kMuted, !kLoaded, 0, 1}},
+         "6 new messages from 4 chats"},
+        {"muted and notified chats mixed, one and two messages each",
+         {{2001, !kMuted, kLoaded, 0, 2},
+          {2002, kMuted, !kLoaded, 7, 2},
+          {2003, kMuted, kLoaded, 0, 1},
+          {-1000000000701, kMuted, !kLoaded, 3, 1},
+          {-1000000000702, !kMuted, !kLoaded, 2, 2}},
+         "8 new messages from 5 chats"},
+        {"4,000 messages into 2,000 chats, 87 of them muted", issueBurst, "4000 new messages from 2000 chats"},
+    };
+    int muted = 0;
+    for (const BurstChat &c : issueBurst) muted += c.muted ? 1 : 0;
+    ASSERT_EQ(muted, 87);
+    for (const auto &c : cases) EXPECT_EQ(burstHeader(c.chats), c.header) << c.what;
+}
+
+// A chat's first count without a word of new messages is where it stood: nothing of it counts,
+// whichever way it moved (messages read on another device, or a backend that did not know the
+// chat's count before); a count the backend tells has just risen counts by no more than the
+// count itself.
+TEST(HubSummary, AFirstCountWithoutNewMessagesCountsNothing) {
+    const struct {
+        const char *what;
+        QList<Report> reports;
+        std::string body;
+    } cases[] = {
+        {"a muted chat read down to 3 on another device, then a message",
+         {unread(2001, 3), arrived(2001, 4, 1)},
+         "1 new message from 1 chat"},
+        {"a first count of 5, none of it new", {unread(2001, 5)}, "(no post)"},
+        {"a first count of 2 said to hold 9 new messages", {arrived(2001, 2, 9)}, "2 new messages from 1 chat"},
+        {"a notice, then a first count of 0: the message was read",
+         {notice(2001, "A"), unread(2001, 0), arrived(2001, 1, 1), notice(2001, "A")},
+         "1 new message from 1 chat\nA: hi\nA: hi"},
+        {"a notice, then its first count with 2 from before",
+         {notice(2001, "A"), arrived(2001, 3, 1)},
+         "1 new message from 1 chat\nA: hi"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(summaryOf(c.reports), c.body) << c.what;
+}
+
 TEST(HubSummary, TimingRules) {
     HubSummary s;  // coalesce 5000, min interval 5000
     s.enqueueMessage(message(1, "A", "x"), T0, true, false);
@@ -246,7 +351,7 @@ TEST(HubSummary, TimingRules) {
     q.enqueueMessage(message(1, "A", "x"), T0, true, false);
     auto first = q.takeDue(T0, true, false, false);
     q.markPosted(T0, first.body);
-    q.applyChatUnread(1, 0, T0, true, false);  // seeds the chat
+    q.applyChatUnread(1, 0, 0, T0, true, false);  // seeds the chat
     q.enqueueMessage(message(0, "", ""), T0, true, false);
     EXPECT_EQ(q.takeDue(T0 + 100, true, false, false).kind, Kind::Post);  // body changed (count 2)
     // Minimum interval: an item 2 s after a post waits until 5 s after it.
@@ -265,19 +370,19 @@ TEST(HubSummary, DuplicateBodyWithinTwoSecondsIsSkipped) {
     t.coalesceMs = 0;
     t.minIntervalMs = 0;
     HubSummary s(t);
-    s.applyChatUnread(5, 0, T0, true, false);
-    s.applyChatUnread(5, 1, T0, true, false);
+    s.applyChatUnread(5, 0, 0, T0, true, false);
+    s.applyChatUnread(5, 1, 0, T0, true, false);
     auto d = s.takeDue(T0, true, false, false);
     s.markPosted(T0, d.body);
-    s.applyChatUnread(5, 0, T0, true, false);
-    s.applyChatUnread(5, 1, T0, true, false);
+    s.applyChatUnread(5, 0, 0, T0, true, false);
+    s.applyChatUnread(5, 1, 0, T0, true, false);
     EXPECT_EQ(s.takeDue(T0 + 1000, true, false, false).kind, Kind::SkipDuplicate);
 }
 
 TEST(HubSummary, DetailWaitWhileInterfaceAliveAndOnlyUnreadPending) {
     HubSummary s;
-    s.applyChatUnread(5, 0, T0, true, false);
-    s.applyChatUnread(5, 2, T0, true, false);
+    s.applyChatUnread(5, 0, 0, T0, true, false);
+    s.applyChatUnread(5, 2, 0, T0, true, false);
     auto d = s.takeDue(T0 + 5000, true, false, true);
     EXPECT_EQ(d.kind, Kind::RecheckDetail);
     EXPECT_EQ(d.delayMs, 750);
@@ -287,7 +392,7 @@ TEST(HubSummary, DetailWaitWhileInterfaceAliveAndOnlyUnreadPending) {
 TEST(HubSummary, ClearEmptiesState) {
     HubSummary s;
     s.enqueueMessage(message(1, "A", "x"), T0, true, false);
-    s.applyChatUnread(1, 3, T0, true, false);
+    s.applyChatUnread(1, 3, 0, T0, true, false);
     s.clear();
     s.dropPending();
     EXPECT_TRUE(s.lines().isEmpty());

@@ -82,6 +82,37 @@ TEST_F(Control, IncomingMessageArrivesWithItsChatUpdates) {
     EXPECT_EQ(page["messages"][0]["id"], update["message"]["id"]);
 }
 
+// As the real library does, a client hears of a chat before any update about it: a chat it was
+// not told of yet comes first, once, with its unread count as it stood before the message.
+TEST_F(Control, AnIncomingMessageIntoAChatNotToldOfYetAnnouncesTheChatFirst) {
+    control({{{"cmd", "incoming_message"}, {"chat_id", kHikers}, {"sender_user_id", 1002}, {"text", "one"}},
+             {{"cmd", "incoming_message"}, {"chat_id", kHikers}, {"sender_user_id", 1002}, {"text", "two"}}});
+    std::vector<std::string> order;
+    std::vector<int> counts;  // the announced count, then each read-inbox count
+    for (int tries = 0; tries < 200 && counts.size() < 3; ++tries) {
+        simtest::pump(0.05);
+        order.clear();
+        counts.clear();
+        for (const Json& o : client_.backlog()) {
+            const std::string type = o.value("@type", "");
+            if (type == "updateNewChat" && o["chat"]["id"] == kHikers) {
+                counts.push_back(o["chat"]["unread_count"].get<int>());
+            } else if (type == "updateNewMessage" && o["message"]["chat_id"] == kHikers) {
+            } else if (type == "updateChatReadInbox" && o["chat_id"] == kHikers) {
+                counts.push_back(o["unread_count"].get<int>());
+            } else {
+                continue;
+            }
+            order.push_back(type);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"updateNewChat", "updateNewMessage", "updateChatReadInbox",
+                                               "updateNewMessage", "updateChatReadInbox"}));
+    ASSERT_EQ(counts.size(), 3u);
+    EXPECT_EQ(counts[1], counts[0] + 1);
+    EXPECT_EQ(counts[2], counts[0] + 2);
+}
+
 TEST_F(Control, EditDeletionTitleAndRawUpdatesAreInjected) {
     Json page = history(kMaya, 0, 0, 2);
     int64_t newest = page["messages"][0]["id"];
