@@ -88,15 +88,20 @@ bool end_with_parent(pid_t parent) {
 
 std::string backend_lock_path(const std::string &dbDir) { return dbDir + "/wirehost.lock"; }
 
-pid_t backend_lock_holder(const std::string &lockPath) {
-    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return 0;
+struct flock backend_lock_request() {
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
     fl.l_len = 0;
+    return fl;
+}
+
+pid_t backend_lock_holder(const std::string &lockPath) {
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return 0;
+    struct flock fl = backend_lock_request();
     const int rc = ::fcntl(fd, F_GETLK, &fl);
     ::close(fd);
     if (rc != 0 || fl.l_type == F_UNLCK) return 0;

@@ -10,6 +10,7 @@
 //   program of this package, and its parent neither of the programs that start backends
 //   (corvid, corvid-service beside it), so a backend whose corvid or service still runs is
 //   left alone. Linux only (/proc and the parent-death signal).
+#include <fcntl.h>
 #include <string>
 #include <sys/types.h>
 
@@ -22,6 +23,10 @@ bool end_with_parent(pid_t parent);
 
 // "<dbDir>/wirehost.lock", the file whose whole-file write lock the backend holds.
 std::string backend_lock_path(const std::string &dbDir);
+
+// The backend's lock on that file, as fcntl takes it (F_SETLK) or asks who holds it (F_GETLK):
+// a write lock over the whole file.
+struct flock backend_lock_request();
 
 // The process holding the lock of `lockPath` (0 when it is free or the file is missing).
 pid_t backend_lock_holder(const std::string &lockPath);

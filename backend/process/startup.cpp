@@ -155,12 +155,7 @@ int acquire_db_lock(const std::string& db_dir) {
         dbg("DB_LOCK open failed path=" + path + " err=" + std::strerror(errno));
         return -1;
     }
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
+    struct flock fl = corvid::backend_lock_request();
     if (::fcntl(fd, F_SETLK, &fl) != 0) {
         dbg("DB_LOCK busy path=" + path + " err=" + std::strerror(errno));
         ::close(fd);
